@@ -1,0 +1,35 @@
+// The console port: the abstract text port that a console implements, the three registrations
+// through which debug output, error reports and line input reach it, and the free functions that
+// every package calls without knowing whether a console exists.
+#pragma once
+
+class DVConsoleIO {
+public:
+    virtual ~DVConsoleIO();
+
+    // Hooks that a console may use; they do nothing here.
+    virtual void SetArgs(int argc, char** argv);
+    virtual void LineEntered();
+
+    // Output and input.
+    virtual int PutString(const char* text) = 0;
+    virtual int Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    virtual int PutLine(const char* text) = 0;
+    virtual int PutChar(int ch) = 0;
+    virtual int Scanf(const char* format, ...) = 0;
+    virtual const char* GetLine(char* buffer, unsigned size) = 0;
+    virtual int GetChar() = 0;
+};
+
+// Registrations (null when free). Set only by a console window; cleared by the port's destructor.
+extern DVConsoleIO* gConsoleIO;
+extern DVConsoleIO* gErrorSink;
+extern DVConsoleIO* gInputIO;
+
+// Formats into a 1024-byte buffer (longer output is cut) and hands it to gConsoleIO->PutString.
+// Answers that result, or 0 while no console is registered.
+int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// gConsoleIO->PutLine(text), or 0 while no console is registered.
+int ConsolePutLine(const char* text);
+// gInputIO->GetLine(buffer, size), or null while no line input is registered.
+const char* ConsoleGetLine(char* buffer, unsigned size);
