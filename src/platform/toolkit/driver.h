@@ -1,0 +1,32 @@
+// The seam between the toolkit core and whatever shows it.
+//
+// The core keeps every window, menu, control and raster as data and runs the event contract itself.
+// A display driver (GTK, a later part) is told about changes through this interface and feeds user
+// input back through the core's ordinary entries (xvt_win_dispatch_event, the xvtp_ driving calls,
+// xvtp_clock_advance). Without a driver the core runs alone.
+#pragma once
+
+#include "platform/toolkit/toolkit.h"
+
+class XvtDriver {
+public:
+    virtual ~XvtDriver() = default;
+
+    // A window, dialog or control was made (after its E_CREATE) or is about to be freed.
+    virtual void WindowCreated(WINDOW win) = 0;
+    virtual void WindowDestroyed(WINDOW win) = 0;
+    // Title, rectangle, visibility, enabled state, cursor, scroll bars or control state changed.
+    virtual void WindowChanged(WINDOW win) = 0;
+    // The menu bar of win changed (xvt_menu_update, or items set).
+    virtual void MenuChanged(WINDOW win) = 0;
+    // Pixels of win's raster changed inside rct (after an E_UPDATE was handled, or a direct draw).
+    virtual void RasterChanged(WINDOW win, const RCT& rct) = 0;
+    virtual void Beep() = 0;
+    // Called by the event loop when the queue is empty: wait for input (block when asked) and feed
+    // it in. Answers false when there is nothing more to wait for (the loop then ends the run).
+    virtual bool WaitForInput(bool block) = 0;
+};
+
+// Installs the driver (not owned; null removes it).
+void xvtp_set_driver(XvtDriver* driver);
+XvtDriver* xvtp_driver();

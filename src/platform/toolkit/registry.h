@@ -1,0 +1,7 @@
+// Registration of live window records (core only).
+#pragma once
+
+#include "platform/toolkit/window.h"
+
+void xvtp_registry_add(XvtWindow* w);
+void xvtp_registry_remove(XvtWindow* w);
