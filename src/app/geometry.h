@@ -1,0 +1,151 @@
+// World geometry: points and rectangles in world coordinates, helpers for the toolkit's 16-bit
+// rectangles, and the glue through which documents and the clipboard load and save object graphs.
+//
+// World coordinates are signed 32-bit integers in units of 1/10000 inch; v grows downwards.
+// Points are stored v first and rectangles top, left, bottom, right, but every constructor and
+// setter takes the horizontal coordinate first: DVWPoint(h, v), DVWRect(left, top, right, bottom).
+// Rectangles are not normalised unless an operation says so; the zero rectangle (all four
+// coordinates 0) stands for "no rectangle" in union and intersection; containment and
+// intersection include the border. Arithmetic wraps in 32 bits (16 bits in the RCT helpers).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/toolkit/toolkit.h"
+
+class DVStream;
+
+class DVWPoint {
+public:
+    int32_t v;
+    int32_t h;
+
+    // construction
+    DVWPoint() : v(0), h(0) {}
+    DVWPoint(int32_t hh, int32_t vv) : v(vv), h(hh) {}
+    DVWPoint& Set(int32_t hh, int32_t vv)
+    {
+        h = hh;
+        v = vv;
+        return *this;
+    }
+
+    // arithmetic (component-wise, wrapping)
+    DVWPoint operator+(const DVWPoint& p) const;
+    DVWPoint operator-(const DVWPoint& p) const;
+    DVWPoint operator-() const;
+    DVWPoint& operator+=(const DVWPoint& p);
+    DVWPoint& operator-=(const DVWPoint& p);
+    bool operator==(const DVWPoint& p) const { return v == p.v && h == p.h; }
+    bool operator!=(const DVWPoint& p) const { return !(*this == p); }
+    // 1 when neither coordinate is smaller than p's.
+    int operator>=(const DVWPoint& p) const { return v >= p.v && h >= p.h; }
+
+    double Distance(const DVWPoint& p) const;
+    DVWPoint& Transpose();
+    // Constrain the point relative to an anchor (squares, circles, 45-degree lines).
+    DVWPoint& ConstrainSquareMax(const DVWPoint& anchor);
+    DVWPoint& ConstrainSquareMin(const DVWPoint& anchor);
+    DVWPoint& Constrain45(const DVWPoint& anchor);
+
+    static int ZZclassIndex() { return 28; }
+};
+
+class DVWRect {
+public:
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+
+    // construction
+    DVWRect() : top(0), left(0), bottom(0), right(0) {}
+    DVWRect(int32_t l, int32_t t, int32_t r, int32_t b) : top(t), left(l), bottom(b), right(r) {}
+    DVWRect(const DVWPoint& topLeft, const DVWPoint& bottomRight)
+        : top(topLeft.v), left(topLeft.h), bottom(bottomRight.v), right(bottomRight.h)
+    {
+    }
+    DVWRect& Set(int32_t l, int32_t t, int32_t r, int32_t b);
+    DVWRect& Set(const DVWPoint& topLeft, const DVWPoint& bottomRight);
+
+    // moving
+    DVWRect operator+(const DVWPoint& d) const;
+    DVWRect& operator+=(const DVWPoint& d);
+    DVWRect& operator-=(const DVWPoint& d);
+    DVWRect& MoveTo(const DVWPoint& topLeft);
+    DVWRect& CenterAt(const DVWPoint& p);
+
+    // comparison and set operations
+    bool operator==(const DVWRect& r) const
+    {
+        return top == r.top && left == r.left && bottom == r.bottom && right == r.right;
+    }
+    bool operator!=(const DVWRect& r) const { return !(*this == r); }
+    DVWRect operator&(const DVWRect& r) const;
+    DVWRect operator|(const DVWRect& r) const;
+    DVWRect& operator|=(const DVWRect& r);
+    bool IsZero() const { return top == 0 && left == 0 && bottom == 0 && right == 0; }
+
+    // corners and size
+    DVWPoint TopLeft() const { return DVWPoint(left, top); }
+    DVWPoint TopRight() const { return DVWPoint(right, top); }
+    DVWPoint BottomLeft() const { return DVWPoint(left, bottom); }
+    DVWPoint BottomRight() const { return DVWPoint(right, bottom); }
+    DVWPoint Center() const;
+    int32_t Width() const;
+    int32_t Height() const;
+    DVWPoint Size() const { return DVWPoint(Width(), Height()); }
+
+    // growing and shrinking
+    DVWRect& Inset(int32_t dh, int32_t dv);
+    DVWRect& Inset(const DVWPoint& d) { return Inset(d.h, d.v); }
+    DVWRect& Outset(int32_t dh, int32_t dv);
+    DVWRect& Outset(const DVWPoint& d) { return Outset(d.h, d.v); }
+    DVWRect& Enclose(const DVWPoint& p);
+    DVWRect& Enclose(const DVWPoint* points, int n);
+    bool IsNormal() const { return left <= right && top <= bottom; }
+    DVWRect& Normalize();
+
+    // tests
+    bool Contains(const DVWPoint& p) const;
+    bool Contains(const DVWRect& r) const;
+    bool Intersects(const DVWRect& r) const;
+    int OutCode(const DVWPoint& p) const;
+
+    // "DVWRect(%ld,%ld,%ld,%ld)" with left, top, right, bottom, in one static buffer shared by all
+    // calls: valid until the next call.
+    const char* ToString() const;
+
+    static int ZZclassIndex() { return 27; }
+};
+
+// Helpers for the toolkit's 16-bit rectangle.
+const char* RctToString(const RCT& rct);   // static buffer, as DVWRect::ToString
+RCT& NormalizeRct(RCT& rct);
+RCT& InsetRct(RCT& rct, int16_t dh, int16_t dv);
+int EqualRct(const RCT& a, const RCT& b);
+inline int32_t MaxLong(int32_t a, int32_t b) { return a > b ? a : b; }
+inline int32_t MinLong(int32_t a, int32_t b) { return a < b ? a : b; }
+// Halves go away from zero: the integer part of x + 0.5 (x >= 0) or of x - 0.5.
+int32_t RoundFloat(double x);
+
+// Object images: the way documents and the clipboard load and save object graphs.
+//   ascii: 1 the ASCII object format, 0 binary.
+//   medium: 1 an open FILE* the runtime reads and writes itself; 2 a DVStream reached through the
+//           stream callbacks (binary only).
+//   ownership: the runtime's file-control word; 1 = the caller keeps the file or stream open.
+// Both answer the pending error code; any runtime failure becomes 20004.
+enum { kImageMediumFile = 1, kImageMediumStream = 2 };
+int32_t ReadObjectImage(int ascii, int medium, int ownership, void* source, int count, void** roots,
+                        const char** rootTypes);
+int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int count, void** roots,
+                         const char** rootTypes);
+void InstallStreamIO();
+int StreamReadCallback(void* stream, char* buffer, int n);
+int StreamWriteCallback(void* stream, const char* buffer, int n);
+
+// Class-kind tests over the persistent class table.
+int ClassIndexOf(int staticIndex, const void* object);
+int IsKindOf(int baseIndex, int classIndex);
+int ObjIsKindOf(int baseIndex, int staticIndex, const void* object);
