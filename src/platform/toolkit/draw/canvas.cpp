@@ -195,6 +195,21 @@ void XvtCanvas::Target::Release()
 
 XvtPicture::~XvtPicture() { cairo_surface_destroy(surface_); }
 
+std::unique_ptr<XvtPicture> XvtPicture::Copy() const
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return std::unique_ptr<XvtPicture>(new XvtPicture(s, width_, height_));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
@@ -223,16 +238,16 @@ XvtCanvas::XvtCanvas(cairo_surface_t* surface, int width, int height, int dpiH, 
     invalid_ = cairo_region_create();
 }
 
-std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdf(const char* path, int width, int height, int dpi)
+std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdf(const char* path, int width, int height, int dpiH, int dpiV)
 {
-    if (!path || width <= 0 || height <= 0 || dpi <= 0)
+    if (!path || width <= 0 || height <= 0 || dpiH <= 0 || dpiV <= 0)
         return nullptr;
-    cairo_surface_t* s = cairo_pdf_surface_create(path, width * 72.0 / dpi, height * 72.0 / dpi);
+    cairo_surface_t* s = cairo_pdf_surface_create(path, width * 72.0 / dpiH, height * 72.0 / dpiV);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
     }
-    return std::unique_ptr<XvtCanvas>(new XvtCanvas(s, width, height, dpi, dpi, false));
+    return std::unique_ptr<XvtCanvas>(new XvtCanvas(s, width, height, dpiH, dpiV, false));
 }
 
 XvtCanvas::~XvtCanvas()
@@ -897,6 +912,23 @@ bool XvtCanvas::BeginUpdate(XvtCanvasRect* bounds)
     return true;
 }
 
+void XvtCanvas::SetUpdateClip(const XvtCanvasRect* r)
+{
+    if (!r) {
+        EndUpdate();
+        return;
+    }
+    cairo_rectangle_int_t c = ToCairo(Normalized(*r));
+    if (updating_ && cairo_region_num_rectangles(updating_) == 1) {
+        cairo_rectangle_int_t now;
+        cairo_region_get_rectangle(updating_, 0, &now);
+        if (std::memcmp(&now, &c, sizeof c) == 0)
+            return;
+    }
+    EndUpdate();
+    updating_ = cairo_region_create_rectangle(&c);
+}
+
 void XvtCanvas::EndUpdate()
 {
     if (updating_)
@@ -1016,6 +1048,11 @@ bool XvtCanvas::Finish()
     finished_ = true;
     cairo_surface_finish(main_.surface);
     return cairo_surface_status(main_.surface) == CAIRO_STATUS_SUCCESS;
+}
+
+bool XvtCanvas::PrintOk() const
+{
+    return !main_.raster && cairo_surface_status(main_.surface) == CAIRO_STATUS_SUCCESS;
 }
 
 bool XvtCanvas::WritePng(const char* path) const

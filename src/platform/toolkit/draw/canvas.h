@@ -72,7 +72,7 @@ enum : int { kXvtPatHollow = 1, kXvtPatSolid = 2 };
 enum : int { kXvtModeCopy = 0, kXvtModeXor = 2 };
 
 // A picture: pixels recorded over a rectangle, drawn later at any size.
-class XvtPicture {
+struct XvtPicture {
 public:
     ~XvtPicture();
     XvtPicture(const XvtPicture&) = delete;
@@ -80,6 +80,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     cairo_surface_t* Surface() const { return surface_; }
+    // An independent copy (the clipboard keeps one); null when memory runs out.
+    std::unique_ptr<XvtPicture> Copy() const;
 
 private:
     friend class XvtCanvas;
@@ -103,9 +105,9 @@ public:
     // --- construction
     // A window raster of width x height pixels, white; dpi are the device's pixels per inch.
     XvtCanvas(int width, int height, int dpiH = 96, int dpiV = 96);
-    // A print canvas writing pages of width x height device pixels at dpi pixels per inch into
-    // the PDF file at path; null when the file cannot be created.
-    static std::unique_ptr<XvtCanvas> CreatePdf(const char* path, int width, int height, int dpi);
+    // A print canvas writing pages of width x height device pixels at the given pixels per inch
+    // into the PDF file at path; null when the file cannot be created.
+    static std::unique_ptr<XvtCanvas> CreatePdf(const char* path, int width, int height, int dpiH, int dpiV);
     ~XvtCanvas();
     XvtCanvas(const XvtCanvas&) = delete;
     XvtCanvas& operator=(const XvtCanvas&) = delete;
@@ -180,6 +182,8 @@ public:
     bool BeginUpdate(XvtCanvasRect* bounds);
     void EndUpdate();
     bool InUpdate() const { return updating_ != nullptr; }
+    // Limits painting to r while an update that someone else tracks runs (null: no longer).
+    void SetUpdateClip(const XvtCanvasRect* r);
     // Moves the pixels inside r by (dh, dv), invalidates the part of r they uncover and moves the
     // invalid region inside r along with them.
     void ScrollRect(const XvtCanvasRect& r, int dh, int dv);
@@ -198,6 +202,8 @@ public:
     void EndPage();
     // Finishes the PDF file; false when writing it failed.
     bool Finish();
+    // False once the PDF file could not be written.
+    bool PrintOk() const;
 
     // --- raster access
     bool WritePng(const char* path) const;

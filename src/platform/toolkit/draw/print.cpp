@@ -1,0 +1,183 @@
+// Printing into a PDF file.
+//
+// A print record names the paper (in 1/72 inch, portrait), its orientation, the printer's pixels
+// per inch and the PDF file the pages go to. A print window is a window of type W_PRINT whose
+// raster is a PDF canvas of the page's size in printer pixels: everything drawn into it with the
+// ordinary drawing calls lands on the current page. Each page is one band, the whole page.
+//
+// Print job states (one job at a time: printing runs synchronously on the main thread):
+//   idle      no print window; open_page, get_next_band and close_page fail.
+//   between   a print window exists, no page open; open_page moves to "in page".
+//   in page   get_next_band answers the page once, then null; close_page ends the page.
+// Destroying the print window (from any state) finishes the PDF file and returns to idle.
+#include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/window.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+struct PrintJob {
+    WINDOW win = NULL_WIN;
+    XvtCanvas* canvas = nullptr;
+    bool pageOpen = false;
+    bool bandGiven = false;
+    RCT band{0, 0, 0, 0};
+};
+
+PrintJob gJob;
+
+// Page size in printer pixels; false for a record that is not one or describes no usable page.
+bool PageSize(const PRINT_RCD* rcd, int* width, int* height)
+{
+    if (!rcd || rcd->size != int32_t(sizeof(PRINT_RCD)))
+        return false;
+    if (rcd->hres <= 0 || rcd->vres <= 0 || rcd->hres > 2400 || rcd->vres > 2400)
+        return false;
+    if (rcd->paper_width <= 0 || rcd->paper_height <= 0)
+        return false;
+    int64_t pw = rcd->orientation == 1 ? rcd->paper_height : rcd->paper_width;
+    int64_t ph = rcd->orientation == 1 ? rcd->paper_width : rcd->paper_height;
+    int64_t w = pw * rcd->hres / 72, h = ph * rcd->vres / 72;
+    // Device coordinates are 16-bit.
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767)
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
+bool JobAlive()
+{
+    if (gJob.win && !xvtp_win_valid(gJob.win))
+        gJob = PrintJob{};
+    return gJob.win != NULL_WIN && gJob.canvas != nullptr;
+}
+
+long PrintWindowHandler(WINDOW, EVENT*) { return 0; }
+
+}  // namespace
+
+// Called when a raster is freed: the end of the print window finishes its job.
+void xvtp_print_canvas_freed(XvtCanvas* canvas)
+{
+    if (canvas && canvas == gJob.canvas)
+        gJob = PrintJob{};
+}
+
+PRINT_RCD* xvt_print_create(int* sizep)
+{
+    auto* rcd = new (std::nothrow) PRINT_RCD{};
+    if (!rcd)
+        return nullptr;
+    rcd->size = int32_t(sizeof(PRINT_RCD));
+    rcd->orientation = 0;
+    rcd->paper_width = 612;  // US letter
+    rcd->paper_height = 792;
+    rcd->hres = 300;
+    rcd->vres = 300;
+    rcd->copies = 1;
+    rcd->output[0] = '\0';
+    if (sizep)
+        *sizep = int(sizeof(PRINT_RCD));
+    return rcd;
+}
+
+void xvt_print_destroy(PRINT_RCD* rcd) { delete rcd; }
+
+long xvt_app_escape(int esc_code, ...)
+{
+    if (esc_code != XVT_ESC_GET_PRINTER_INFO)
+        return 0;
+    va_list ap;
+    va_start(ap, esc_code);
+    auto* rcd = va_arg(ap, PRINT_RCD*);
+    long* height = va_arg(ap, long*);
+    long* width = va_arg(ap, long*);
+    long* vres = va_arg(ap, long*);
+    long* hres = va_arg(ap, long*);
+    va_end(ap);
+    int w = 0, h = 0;
+    bool ok = PageSize(rcd, &w, &h);
+    if (height)
+        *height = ok ? h : 0;
+    if (width)
+        *width = ok ? w : 0;
+    if (vres)
+        *vres = ok ? rcd->vres : 0;
+    if (hres)
+        *hres = ok ? rcd->hres : 0;
+    return ok ? 1 : 0;
+}
+
+WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
+{
+    int w = 0, h = 0;
+    if (JobAlive() || !PageSize(rcd, &w, &h))
+        return NULL_WIN;
+    char path[SZ_PATH + 1];
+    std::memcpy(path, rcd->output, sizeof path);
+    path[SZ_PATH] = '\0';
+    if (path[0] == '\0')
+        std::snprintf(path, sizeof path, "%s", "print.pdf");
+    std::unique_ptr<XvtCanvas> pdf = XvtCanvas::CreatePdf(path, w, h, rcd->hres, rcd->vres);
+    if (!pdf)
+        return NULL_WIN;
+    RCT rect{0, 0, int16_t(h), int16_t(w)};
+    WINDOW win = xvt_win_create(W_PRINT, &rect, title ? title : "", 0, NULL_WIN, WSF_INVISIBLE, EM_ALL,
+                                PrintWindowHandler, nullptr);
+    XvtWindow* rec = xvtp_win(win);
+    if (!rec) {
+        pdf->Finish();
+        std::remove(path);
+        return NULL_WIN;
+    }
+    xvtp_canvas_free(rec->canvas);
+    rec->canvas = pdf.release();
+    rec->client_width = int16_t(w);
+    rec->client_height = int16_t(h);
+    gJob = PrintJob{};
+    gJob.win = win;
+    gJob.canvas = rec->canvas;
+    return win;
+}
+
+BOOLEAN xvt_print_open_page(PRINT_RCD*)
+{
+    if (!JobAlive() || gJob.pageOpen || !gJob.canvas->PrintOk())
+        return FALSE;
+    gJob.pageOpen = true;
+    gJob.bandGiven = false;
+    return TRUE;
+}
+
+RCT* xvt_print_get_next_band(void)
+{
+    if (!JobAlive() || !gJob.pageOpen || gJob.bandGiven)
+        return nullptr;
+    gJob.bandGiven = true;
+    gJob.band = RCT{0, 0, int16_t(gJob.canvas->Height()), int16_t(gJob.canvas->Width())};
+    return &gJob.band;
+}
+
+BOOLEAN xvt_print_close_page(PRINT_RCD*)
+{
+    if (!JobAlive() || !gJob.pageOpen)
+        return FALSE;
+    gJob.pageOpen = false;
+    gJob.canvas->EndPage();
+    return gJob.canvas->PrintOk() ? TRUE : FALSE;
+}
+
+BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data)
+{
+    if (!func)
+        return FALSE;
+    return func(data) ? TRUE : FALSE;
+}
