@@ -823,11 +823,12 @@ void XvtCanvas::DrawText(int x, int y, const char* text, int len)
         return;
     Target& t = Current();
     std::string utf8 = Latin1ToUtf8(text, len);
+    bool xorMode = mode_ == kXvtModeXor && t.raster;
     XvtFontMetrics m = GetFontMetrics();
-    int width = TextWidth(text, len);
+    int width = opaqueText_ || xorMode ? TextWidth(text, len) : 0;
     XvtCanvasRect boxRect{x, y - m.ascent, x + width, y + m.descent};
 
-    if (mode_ != kXvtModeXor || !t.raster) {
+    if (!xorMode) {
         CairoGuard g(t.cr);
         ApplyClip(t.cr);
         if (opaqueText_) {
@@ -1106,4 +1107,11 @@ bool XvtPixels::ReadPng(const char* path, XvtPixels* out)
     cairo_surface_destroy(argb);
     cairo_surface_destroy(s);
     return true;
+}
+
+// Fontconfig and Pango keep their font caches for the life of the process; the leak checker of
+// sanitized builds is told so, so that it reports only leaks of our own.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpangoft2\nleak:libpango-1.0\nleak:libharfbuzz\n";
 }

@@ -1,6 +1,7 @@
 // The toolkit's drawing calls: each forwards to the raster (XvtCanvas) of the window it names.
 // Calls on a dead handle, a control or a window without a raster do nothing and answer nothing.
 // While the core delivers a window's E_UPDATE, painting is limited to the rectangle being updated.
+#include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/window.h"
@@ -427,3 +428,18 @@ void xvt_dwin_draw_pict(WINDOW win, PICTURE pict, RCT* rctp)
 }
 
 void xvt_pict_destroy(PICTURE pict) { delete pict; }
+
+// ---------------------------------------------------------------------------------------------
+// Looking at rasters
+
+bool xvtp_win_write_png(WINDOW win, const char* path)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w && w->canvas && path && w->canvas->WritePng(path);
+}
+
+XvtPixels xvtp_win_pixels(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w && w->canvas ? w->canvas->Pixels() : XvtPixels{};
+}
