@@ -109,7 +109,8 @@ int ZZdelObj(void* block)
 void* ZZclassNew(std::size_t size)
 {
 #ifndef BRENIK_PLAIN_HEAP
-    if (!gPreset) {
+    // With a failure armed the block comes from the heap, so that the seam sees it.
+    if (!gPreset && gFailIn <= 0) {
         if (FreeList* list = ListFor(size); list && list->head) {
             void* p = list->head;
             memcpy(&list->head, p, sizeof(void*));

@@ -155,7 +155,7 @@ template <class X> void ZZregister() { ZZregisterClass(ZZopsOf<X>()); }
 #define ZZ_PERSISTENT(X, K)                                                                   \
     static constexpr int ZZclassIndex() { return K; }                                         \
     static constexpr int ZZselfIndex() { return -1; }                                         \
-    static void* operator new(std::size_t size) { return ZZclassNew(size); }                  \
+    static void* operator new(std::size_t size) noexcept { return ZZclassNew(size); }         \
     static void operator delete(void* block, std::size_t size) { ZZclassDelete(block, size); } \
     static void* operator new(std::size_t, void* at) { return at; }                           \
     static void operator delete(void*, void*) {}
