@@ -1,0 +1,276 @@
+#include "dbm/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/os/dosfile.h"
+#include "platform/os/ioseam.h"
+
+#define DV_ERR_PKG kPkgDbm
+#define DV_ERR_FILE 0
+
+namespace {
+// How long LockBytes and UnlockBytes let the system wait for a range held elsewhere.
+constexpr ULONG kLockTimeoutMs = 100;
+}  // namespace
+
+DVFile::DVFile() = default;
+
+DVFile::~DVFile()
+{
+    if (open_)
+        DosClose(handle_);
+    delete[] name_;
+}
+
+bool DVFile::CheckOpen(int line)
+{
+    if (open_)
+        return true;
+    DVSetError(kErrFileNotOpen, DV_ERR_PKG, DV_ERR_FILE, line, __FILE__);
+    return false;
+}
+
+void DVFile::SetName(const char* name)
+{
+    if (ErrorPending())
+        return;
+    if (!name) {
+        DV_SET_CODE(kErrFileSetName);
+        return;
+    }
+    if (open_) {
+        DV_FAIL(kErrFileAlreadyOpen);
+        return;
+    }
+    size_t n = strlen(name);
+    char* copy = new (std::nothrow) char[n + 1];
+    delete[] name_;
+    name_ = copy;
+    if (!copy) {
+        DV_FAIL(kErrOutOfMemory);
+        return;
+    }
+    memcpy(copy, name, n + 1);
+}
+
+bool DVFile::IsOpen() { return open_; }
+
+bool DVFile::Exists()
+{
+    if (ErrorPending())
+        return false;
+    if (!name_) {
+        DV_FAIL(kErrFileNoName);
+        return false;
+    }
+    if (access(name_, F_OK) == 0)
+        return true;
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return false;
+    case EACCES:
+    case 0:
+        return true;
+    default:
+        DV_FAIL_ERRNO(kErrFileExists);
+        return false;
+    }
+}
+
+void DVFile::Create()
+{
+    if (ErrorPending())
+        return;
+    if (open_) {
+        DV_FAIL(kErrFileAlreadyOpen);
+        return;
+    }
+    if (!name_) {
+        DV_FAIL(kErrFileNoName);
+        return;
+    }
+    int fd = -1;
+    if (!IoSeamEnter(kIoOpen)) {
+        do {
+            fd = open(name_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0) {
+        DV_FAIL_ERRNO(kErrFileCreate);
+        return;
+    }
+    close(fd);
+}
+
+void DVFile::Remove()
+{
+    if (ErrorPending())
+        return;
+    if (open_) {
+        DV_FAIL(kErrFileAlreadyOpen);
+        return;
+    }
+    if (!name_) {
+        DV_FAIL(kErrFileNoName);
+        return;
+    }
+    if (remove(name_) != 0)
+        DV_FAIL_ERRNO(kErrFileRemove);
+}
+
+void DVFile::Open(uint8_t access)
+{
+    if (ErrorPending())
+        return;
+    if (open_) {
+        DV_FAIL(kErrFileAlreadyOpen);
+        return;
+    }
+    if (!name_) {
+        DV_FAIL(kErrFileNoName);
+        return;
+    }
+    HFILE h = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(name_, &h, &action, 0, FILE_NORMAL,
+                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        static_cast<ULONG>(access) | OPEN_SHARE_DENYNONE, nullptr);
+    if (rc != NO_ERROR) {
+        DV_SET_CODE(kErrFileOpen);
+        return;
+    }
+    handle_ = h;
+    open_ = true;
+}
+
+void DVFile::Close()
+{
+    if (ErrorPending())
+        return;
+    if (!CheckOpen(__LINE__))
+        return;
+    if (DosClose(handle_) != NO_ERROR) {
+        DV_SET_CODE(kErrFileClose);
+        return;
+    }
+    open_ = false;
+}
+
+int32_t DVFile::ReadBytes(void* buffer, int32_t n)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return 0;
+    ULONG got = 0;
+    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER : DosRead(handle_, buffer, static_cast<ULONG>(n), &got);
+    lastCount_ = static_cast<int32_t>(got);
+    if (rc != NO_ERROR || lastCount_ != n)
+        DV_SET_CODE(kErrFileReadBytes);
+    return lastCount_;
+}
+
+int32_t DVFile::WriteBytes(const void* buffer, int32_t n)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return 0;
+    ULONG put = 0;
+    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER : DosWrite(handle_, buffer, static_cast<ULONG>(n), &put);
+    lastCount_ = static_cast<int32_t>(put);
+    if (rc != NO_ERROR || lastCount_ != n)
+        DV_SET_CODE(kErrFileWriteBytes);
+    return lastCount_;
+}
+
+int32_t DVFile::GetPosition()
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return 0;
+    ULONG pos = 0;
+    if (DosSetFilePtr(handle_, 0, FILE_CURRENT, &pos) != NO_ERROR) {
+        DV_SET_CODE(kErrFileGetPosition);
+        return 0;
+    }
+    return static_cast<int32_t>(pos);
+}
+
+void DVFile::SetPosition(int32_t offset, int origin)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    if (origin < 0 || origin > 2) {
+        DV_SET_CODE(kErrFileSetPosition);
+        return;
+    }
+    ULONG pos = 0;
+    if (DosSetFilePtr(handle_, offset, static_cast<ULONG>(origin), &pos) != NO_ERROR)
+        DV_SET_CODE(kErrFileSetPosition);
+}
+
+void DVFile::LockBytes(int32_t offset, int32_t length)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    FILELOCK range{offset, length};
+    if (DosSetFileLocks(handle_, nullptr, &range, kLockTimeoutMs, 0) != NO_ERROR)
+        DV_SET_CODE(kErrFileLockBytes);
+}
+
+void DVFile::UnlockBytes(int32_t offset, int32_t length)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    FILELOCK range{offset, length};
+    if (DosSetFileLocks(handle_, &range, nullptr, kLockTimeoutMs, 0) != NO_ERROR)
+        DV_SET_CODE(kErrFileUnlockBytes);
+}
+
+int32_t DVFile::GetSize()
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return 0;
+    ULONG here = 0;
+    ULONG end = 0;
+    ULONG back = 0;
+    if (DosSetFilePtr(handle_, 0, FILE_CURRENT, &here) != NO_ERROR ||
+        DosSetFilePtr(handle_, 0, FILE_END, &end) != NO_ERROR ||
+        DosSetFilePtr(handle_, static_cast<LONG>(here), FILE_BEGIN, &back) != NO_ERROR) {
+        DV_SET_CODE(kErrFileGetSize);
+        return 0;
+    }
+    return static_cast<int32_t>(end);
+}
+
+void DVFile::SetSize(int32_t size)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    if (size < 0 || DosSetFileSize(handle_, static_cast<ULONG>(size)) != NO_ERROR)
+        DV_SET_CODE(kErrFileSetSize);
+}
+
+bool DVFile::AtEnd()
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return false;
+    int32_t pos = GetPosition();
+    int32_t size = GetSize();
+    if (ErrorPending())
+        DV_SET_CODE(kErrFileAtEnd);
+    return pos == size;
+}
+
+bool DVFile::IsEmpty()
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return false;
+    int32_t size = GetSize();
+    if (ErrorPending())
+        DV_SET_CODE(kErrFileIsEmpty);
+    return size == 0;
+}

@@ -1,0 +1,320 @@
+#include "platform/os/dosfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/os/ioseam.h"
+
+namespace {
+
+int32_t gLockTimeoutOverride = -1;
+
+APIRET FromErrno(int err, APIRET fallback)
+{
+    switch (err) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case EINVAL:
+    case EFBIG:
+    case EOVERFLOW:
+        return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ESPIPE:
+        return ERROR_SEEK_ON_DEVICE;
+    default:
+        return fallback;
+    }
+}
+
+int64_t NowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void PauseMs(int64_t ms)
+{
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+bool ValidRange(const FILELOCK* r) { return r->lOffset >= 0 && r->lRange >= 1; }
+
+// One attempt on an open-file-description lock; 0 or errno.
+int TryLock(int fd, short type, const FILELOCK* r)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = r->lOffset;
+    fl.l_len = r->lRange;
+    fl.l_pid = 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return 0;
+    return errno;
+}
+
+}  // namespace
+
+APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSize, ULONG attribute,
+               ULONG openFlags, ULONG openMode, void* extendedAttributes)
+{
+    (void)attribute;
+    (void)extendedAttributes;
+    if (!fileName || !handle)
+        return ERROR_INVALID_PARAMETER;
+    int flags = O_CLOEXEC;
+    switch (openMode & 0x7) {
+    case OPEN_ACCESS_READONLY:
+        flags |= O_RDONLY;
+        break;
+    case OPEN_ACCESS_WRITEONLY:
+        flags |= O_WRONLY;
+        break;
+    case OPEN_ACCESS_READWRITE:
+        flags |= O_RDWR;
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    ULONG ifExists = openFlags & 0x0F;
+    ULONG ifNew = openFlags & 0xF0;
+    if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || (ifNew != 0 && ifNew != OPEN_ACTION_CREATE_IF_NEW) ||
+        (ifExists == OPEN_ACTION_FAIL_IF_EXISTS && ifNew == OPEN_ACTION_FAIL_IF_NEW))
+        return ERROR_INVALID_PARAMETER;
+    if (ifNew == OPEN_ACTION_CREATE_IF_NEW)
+        flags |= O_CREAT;
+    if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
+        flags |= O_EXCL;
+    if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS)
+        flags |= O_TRUNC;
+
+    if (IoSeamEnter(kIoOpen))
+        return ERROR_OPEN_FAILED;
+    // The previous state is needed to tell the caller what happened.
+    struct stat st;
+    bool existed = stat(fileName, &st) == 0;
+    int fd;
+    do {
+        fd = open(fileName, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return FromErrno(errno, ERROR_OPEN_FAILED);
+    if ((flags & O_CREAT) && !existed && fileSize > 0 && ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {
+        APIRET rc = FromErrno(errno, ERROR_WRITE_FAULT);
+        close(fd);
+        return rc;
+    }
+    *handle = static_cast<HFILE>(fd);
+    if (action)
+        *action = !existed ? FILE_CREATED : (flags & O_TRUNC) ? FILE_TRUNCATED : FILE_EXISTED;
+    return NO_ERROR;
+}
+
+APIRET DosRead(HFILE handle, void* buffer, ULONG count, ULONG* actual)
+{
+    if (actual)
+        *actual = 0;
+    if (count > static_cast<ULONG>(INT32_MAX) || (!buffer && count))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoRead))
+        return ERROR_READ_FAULT;
+    int fd = static_cast<int>(handle);
+    char* p = static_cast<char*>(buffer);
+    ULONG done = 0;
+    while (done < count) {
+        ssize_t n = read(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (actual)
+                *actual = done;
+            return FromErrno(errno, ERROR_READ_FAULT);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<ULONG>(n);
+    }
+    if (actual)
+        *actual = done;
+    return NO_ERROR;
+}
+
+APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual)
+{
+    if (actual)
+        *actual = 0;
+    if (count > static_cast<ULONG>(INT32_MAX) || (!buffer && count))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoWrite))
+        return ERROR_WRITE_FAULT;
+    int fd = static_cast<int>(handle);
+    // A file may not grow past the largest 32-bit position.
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && static_cast<int64_t>(at) + count > INT32_MAX)
+        return ERROR_DISK_FULL;
+    const char* p = static_cast<const char*>(buffer);
+    ULONG done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (actual)
+                *actual = done;
+            return FromErrno(errno, ERROR_WRITE_FAULT);
+        }
+        done += static_cast<ULONG>(n);
+    }
+    if (actual)
+        *actual = done;
+    return NO_ERROR;
+}
+
+APIRET DosSetFilePtr(HFILE handle, LONG distance, ULONG method, ULONG* newPosition)
+{
+    int whence;
+    switch (method) {
+    case FILE_BEGIN:
+        whence = SEEK_SET;
+        break;
+    case FILE_CURRENT:
+        whence = SEEK_CUR;
+        break;
+    case FILE_END:
+        whence = SEEK_END;
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (IoSeamEnter(kIoSeek))
+        return ERROR_SEEK_ON_DEVICE;
+    int fd = static_cast<int>(handle);
+    // Work out the target first so that a refused seek leaves the position alone.
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        off_t b = lseek(fd, 0, SEEK_CUR);
+        if (b < 0)
+            return FromErrno(errno, ERROR_SEEK_ON_DEVICE);
+        base = b;
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            return FromErrno(errno, ERROR_SEEK_ON_DEVICE);
+        base = st.st_size;
+    }
+    int64_t target = base + distance;
+    if (target < 0)
+        return ERROR_NEGATIVE_SEEK;
+    if (target > INT32_MAX)
+        return ERROR_INVALID_PARAMETER;
+    off_t r = lseek(fd, static_cast<off_t>(target), SEEK_SET);
+    if (r < 0)
+        return FromErrno(errno, ERROR_SEEK_ON_DEVICE);
+    if (newPosition)
+        *newPosition = static_cast<ULONG>(r);
+    return NO_ERROR;
+}
+
+APIRET DosSetFileSize(HFILE handle, ULONG size)
+{
+    if (size > static_cast<ULONG>(INT32_MAX))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoSize))
+        return ERROR_WRITE_FAULT;
+    int rc;
+    do {
+        rc = ftruncate(static_cast<int>(handle), static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return FromErrno(errno, ERROR_WRITE_FAULT);
+    return NO_ERROR;
+}
+
+APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
+                       ULONG flags)
+{
+    if ((unlock && !ValidRange(unlock)) || (lock && !ValidRange(lock)))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoLock))
+        return ERROR_LOCK_VIOLATION;
+    int fd = static_cast<int>(handle);
+    if (unlock) {
+        int err = TryLock(fd, F_UNLCK, unlock);
+        if (err != 0)
+            return FromErrno(err, ERROR_LOCK_VIOLATION);
+    }
+    if (!lock)
+        return NO_ERROR;
+
+    // An exclusive lock needs a descriptor open for writing; a read-only handle takes the shared
+    // kind, which still keeps every writer out.
+    short type = F_WRLCK;
+    int mode = fcntl(fd, F_GETFL);
+    if (mode < 0)
+        return FromErrno(errno, ERROR_INVALID_HANDLE);
+    if ((flags & 1) || (mode & O_ACCMODE) == O_RDONLY)
+        type = F_RDLCK;
+
+    int64_t wait = gLockTimeoutOverride >= 0 ? gLockTimeoutOverride : static_cast<int64_t>(timeoutMs);
+    int64_t deadline = NowMs() + wait;
+    for (;;) {
+        int err = TryLock(fd, type, lock);
+        if (err == 0)
+            return NO_ERROR;
+        if (err != EAGAIN && err != EACCES && err != EINTR)
+            return FromErrno(err, ERROR_LOCK_VIOLATION);
+        int64_t left = deadline - NowMs();
+        if (left <= 0)
+            return ERROR_LOCK_VIOLATION;
+        PauseMs(left < 2 ? left : 2);
+    }
+}
+
+APIRET DosResetBuffer(HFILE handle)
+{
+    if (IoSeamEnter(kIoSync))
+        return ERROR_WRITE_FAULT;
+    if (fsync(static_cast<int>(handle)) != 0)
+        return FromErrno(errno, ERROR_WRITE_FAULT);
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE handle)
+{
+    if (IoSeamEnter(kIoClose))
+        return ERROR_INVALID_HANDLE;
+    // The descriptor is gone after close() even when it reports EINTR: never close twice.
+    if (close(static_cast<int>(handle)) != 0 && errno != EINTR)
+        return FromErrno(errno, ERROR_INVALID_HANDLE);
+    return NO_ERROR;
+}
+
+void DosSetLockTimeoutOverride(int32_t ms) { gLockTimeoutOverride = ms < 0 ? -1 : ms; }
+
+int32_t DosGetLockTimeoutOverride() { return gLockTimeoutOverride; }

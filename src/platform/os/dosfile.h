@@ -1,0 +1,90 @@
+// The control program's file calls, over POSIX file descriptors.
+//
+// A handle is a file descriptor. Sharing modes are accepted and ignored: every open behaves as
+// deny-none, which is the only mode the callers use. Byte-range locks are open-file-description
+// locks, so two handles of one process conflict like handles of two processes, and closing a
+// handle drops only its own locks; a lock that is held elsewhere is retried by polling until the
+// time-out. Positions and counts are 32-bit; a position that would not fit is refused.
+// Every call passes the I/O seam (platform/os/ioseam.h) once.
+#pragma once
+
+#include <cstdint>
+
+typedef uint32_t ULONG;
+typedef int32_t LONG;
+typedef uint32_t APIRET;
+typedef uint32_t HFILE;
+
+struct FILELOCK {
+    LONG lOffset;
+    LONG lRange;
+};
+
+// Return codes.
+enum : APIRET {
+    NO_ERROR = 0,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_TOO_MANY_OPEN_FILES = 4,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_WRITE_FAULT = 29,
+    ERROR_READ_FAULT = 30,
+    ERROR_LOCK_VIOLATION = 33,
+    ERROR_FILE_EXISTS = 80,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_OPEN_FAILED = 110,
+    ERROR_DISK_FULL = 112,
+    ERROR_NEGATIVE_SEEK = 131,
+    ERROR_SEEK_ON_DEVICE = 132,
+};
+
+// Open actions (DosOpen's open flags): what to do when the file exists, and when it does not.
+enum : ULONG {
+    OPEN_ACTION_FAIL_IF_EXISTS = 0x0000,
+    OPEN_ACTION_OPEN_IF_EXISTS = 0x0001,
+    OPEN_ACTION_REPLACE_IF_EXISTS = 0x0002,
+    OPEN_ACTION_FAIL_IF_NEW = 0x0000,
+    OPEN_ACTION_CREATE_IF_NEW = 0x0010,
+};
+
+// Open mode: access in the low three bits, sharing in the next three.
+enum : ULONG {
+    OPEN_ACCESS_READONLY = 0x0000,
+    OPEN_ACCESS_WRITEONLY = 0x0001,
+    OPEN_ACCESS_READWRITE = 0x0002,
+    OPEN_SHARE_DENYREADWRITE = 0x0010,
+    OPEN_SHARE_DENYWRITE = 0x0020,
+    OPEN_SHARE_DENYREAD = 0x0030,
+    OPEN_SHARE_DENYNONE = 0x0040,
+};
+
+// What DosOpen did.
+enum : ULONG { FILE_EXISTED = 1, FILE_CREATED = 2, FILE_TRUNCATED = 3 };
+
+enum : ULONG { FILE_NORMAL = 0 };
+
+// Seek methods.
+enum : ULONG { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };
+
+APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSize, ULONG attribute,
+               ULONG openFlags, ULONG openMode, void* extendedAttributes);
+// Reads up to count bytes; fewer only at the end of the file.
+APIRET DosRead(HFILE handle, void* buffer, ULONG count, ULONG* actual);
+APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual);
+APIRET DosSetFilePtr(HFILE handle, LONG distance, ULONG method, ULONG* newPosition);
+APIRET DosSetFileSize(HFILE handle, ULONG size);
+// Releases the unlock range (when given), then takes the lock range (when given), waiting up to
+// timeoutMs milliseconds for it. Flags bit 0 asks for a shared lock, else the lock is exclusive.
+// A range must have a non-negative offset and a length of at least 1.
+APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
+                       ULONG flags);
+// Writes the file's buffers through to the disk.
+APIRET DosResetBuffer(HFILE handle);
+APIRET DosClose(HFILE handle);
+
+// Tests shorten the lock wait: a value of 0 or more replaces the time-out of every
+// DosSetFileLocks call; -1 (the default) keeps the callers' own.
+void DosSetLockTimeoutOverride(int32_t ms);
+int32_t DosGetLockTimeoutOverride();

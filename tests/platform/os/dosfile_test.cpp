@@ -1,0 +1,209 @@
+#include "platform/os/dosfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "platform/os/ioseam.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr ULONG kOpenExisting = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+constexpr ULONG kRw = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE;
+
+struct DosFileTest : ::testing::Test {
+    void SetUp() override
+    {
+        IoSeamReset();
+        path = dir.File("f");
+        TempDir::Spit(path, "0123456789");
+    }
+    void TearDown() override
+    {
+        IoSeamReset();
+        DosSetLockTimeoutOverride(-1);
+    }
+    HFILE OpenRw()
+    {
+        HFILE h = 0;
+        ULONG action = 0;
+        EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr), NO_ERROR);
+        EXPECT_EQ(action, FILE_EXISTED);
+        return h;
+    }
+    TempDir dir;
+    std::string path;
+};
+
+TEST_F(DosFileTest, ReadWriteSeekAndSize)
+{
+    HFILE h = OpenRw();
+    char buf[16] = {};
+    ULONG n = 0;
+    ULONG pos = 0;
+    ASSERT_EQ(DosSetFilePtr(h, 4, FILE_BEGIN, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 4u);
+    ASSERT_EQ(DosRead(h, buf, 16, &n), NO_ERROR);  // short only at the end of the file
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(std::string(buf, n), "456789");
+    ASSERT_EQ(DosSetFilePtr(h, -2, FILE_END, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 8u);
+    ASSERT_EQ(DosWrite(h, "XYZ", 3, &n), NO_ERROR);
+    EXPECT_EQ(n, 3u);
+    // A seek before the beginning is refused and leaves the position alone.
+    EXPECT_EQ(DosSetFilePtr(h, -100, FILE_CURRENT, &pos), ERROR_NEGATIVE_SEEK);
+    ASSERT_EQ(DosSetFilePtr(h, 0, FILE_CURRENT, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 11u);
+    EXPECT_EQ(DosSetFilePtr(h, 0, 3, &pos), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(DosSetFileSize(h, 5), NO_ERROR);
+    ASSERT_EQ(DosResetBuffer(h), NO_ERROR);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(TempDir::Slurp(path), "01234");
+}
+
+TEST_F(DosFileTest, OpenActions)
+{
+    HFILE h = 0;
+    ULONG action = 0;
+    std::string missing = dir.File("missing");
+    EXPECT_EQ(DosOpen(missing.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(DosOpen(missing.c_str(), &h, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, kRw, nullptr),
+              NO_ERROR);
+    EXPECT_EQ(action, FILE_CREATED);
+    DosClose(h);
+    EXPECT_EQ(DosOpen(missing.c_str(), &h, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, kRw, nullptr),
+              ERROR_FILE_EXISTS);
+    ASSERT_EQ(DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS, kRw, nullptr),
+              NO_ERROR);
+    EXPECT_EQ(action, FILE_TRUNCATED);
+    DosClose(h);
+    EXPECT_EQ(TempDir::Slurp(path), "");
+}
+
+TEST_F(DosFileTest, LocksOfTwoHandlesConflictAndCloseDropsOnlyItsOwn)
+{
+    HFILE a = OpenRw();
+    HFILE b = OpenRw();
+    FILELOCK byte0{0, 1};
+    FILELOCK byte1{1, 1};
+    ASSERT_EQ(DosSetFileLocks(a, nullptr, &byte0, 100, 0), NO_ERROR);
+    ASSERT_EQ(DosSetFileLocks(b, nullptr, &byte1, 100, 0), NO_ERROR);
+
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosSetFileLocks(b, nullptr, &byte0, 60, 0), ERROR_LOCK_VIOLATION);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(55));
+
+    HFILE c = OpenRw();
+    EXPECT_EQ(DosClose(b), NO_ERROR);  // drops byte 1 only
+    EXPECT_EQ(DosSetFileLocks(c, nullptr, &byte1, 0, 0), NO_ERROR);
+    EXPECT_EQ(DosSetFileLocks(c, nullptr, &byte0, 0, 0), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(DosSetFileLocks(a, &byte0, nullptr, 0, 0), NO_ERROR);
+    EXPECT_EQ(DosSetFileLocks(c, nullptr, &byte0, 0, 0), NO_ERROR);
+
+    FILELOCK empty{0, 0};
+    EXPECT_EQ(DosSetFileLocks(c, nullptr, &empty, 0, 0), ERROR_INVALID_PARAMETER);
+    DosClose(a);
+    DosClose(c);
+}
+
+TEST_F(DosFileTest, LockTimeoutOverrideShortensTheWait)
+{
+    HFILE a = OpenRw();
+    HFILE b = OpenRw();
+    FILELOCK byte0{0, 1};
+    ASSERT_EQ(DosSetFileLocks(a, nullptr, &byte0, 100, 0), NO_ERROR);
+    DosSetLockTimeoutOverride(0);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosSetFileLocks(b, nullptr, &byte0, 60000, 0), ERROR_LOCK_VIOLATION);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    DosClose(a);
+    DosClose(b);
+}
+
+TEST_F(DosFileTest, LockWaitEndsWhenAnotherProcessLetsGo)
+{
+    HFILE a = OpenRw();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HFILE h = 0;
+        ULONG action = 0;
+        FILELOCK byte0{0, 1};
+        if (DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr) != NO_ERROR ||
+            DosSetFileLocks(h, nullptr, &byte0, 0, 0) != NO_ERROR)
+            _exit(1);
+        char one = 1;
+        if (write(ready[1], &one, 1) != 1)
+            _exit(2);
+        usleep(150 * 1000);
+        _exit(DosClose(h) == NO_ERROR ? 0 : 3);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    FILELOCK byte0{0, 1};
+    EXPECT_EQ(DosSetFileLocks(a, nullptr, &byte0, 0, 0), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(DosSetFileLocks(a, nullptr, &byte0, 5000, 0), NO_ERROR);  // polled until the child closed
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
+    DosClose(a);
+}
+
+TEST_F(DosFileTest, SeamFailsTheArmedAccessOnceOrOnward)
+{
+    HFILE h = OpenRw();
+    char buf[4];
+    ULONG n = 0;
+    IoSeamArm(kIoRead, 2, kIoFailOnce);
+    EXPECT_EQ(DosRead(h, buf, 1, &n), NO_ERROR);
+    EXPECT_EQ(DosRead(h, buf, 1, &n), ERROR_READ_FAULT);
+    EXPECT_EQ(DosRead(h, buf, 1, &n), NO_ERROR);
+    EXPECT_EQ(IoSeamFailures(), 1);
+
+    IoSeamArm(kIoAny, 1, kIoFailOnward);
+    EXPECT_EQ(DosWrite(h, "a", 1, &n), ERROR_WRITE_FAULT);
+    EXPECT_EQ(DosSetFilePtr(h, 0, FILE_BEGIN, &n), ERROR_SEEK_ON_DEVICE);
+    FILELOCK byte0{0, 1};
+    EXPECT_EQ(DosSetFileLocks(h, nullptr, &byte0, 0, 0), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(DosResetBuffer(h), ERROR_WRITE_FAULT);
+    EXPECT_EQ(IoSeamCount(kIoRead), 3);
+    EXPECT_EQ(IoSeamCount(kIoAny), 8);  // with the open
+    IoSeamReset();
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+}
+
+TEST_F(DosFileTest, SeamKillsTheProcessAtTheArmedAccess)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HFILE h = 0;
+        ULONG action = 0;
+        ULONG n = 0;
+        DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr);
+        IoSeamArm(kIoWrite, 2, kIoKillProcess);
+        DosWrite(h, "AB", 2, &n);
+        DosWrite(h, "CD", 2, &n);  // never made
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(TempDir::Slurp(path), "AB23456789");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// A scratch directory for tests that make files; removed with everything in it.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* base = getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/brenik-XXXXXX";
+        if (mkdtemp(tmpl.data()))
+            path_ = tmpl;
+    }
+    ~TempDir() { RemoveTree(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+    static std::string Slurp(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Spit(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    static void RemoveTree(const std::string& dir)
+    {
+        if (dir.empty())
+            return;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                std::string p = dir + "/" + name;
+                struct stat st;
+                if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                    RemoveTree(p);
+                else
+                    unlink(p.c_str());
+            }
+            closedir(d);
+        }
+        rmdir(dir.c_str());
+    }
+
+    std::string path_;
+};
