@@ -103,8 +103,8 @@ private:
 // Chooses the menu item tag of win: E_COMMAND to win, when the item exists and it and its submenu
 // are enabled.
 bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift = false, bool control = false);
-// Clicks a control: push button (E_CONTROL), check box (toggles, then E_CONTROL), radio button
-// (checks it, unchecks its group, then E_CONTROL).
+// Clicks a push button, check box or radio button: E_CONTROL to its window. As the callers expect,
+// the click itself changes no check mark: the window's handler checks or unchecks in answer.
 bool xvtp_click(WINDOW ctl);
 // Types into an edit field: replaces its selection with text (one E_CONTROL per character, as
 // keystrokes); "\b" deletes backwards.

@@ -27,3 +27,10 @@ XvtCanvas* xvtp_canvas(WINDOW win)
 
 void xvtp_registry_add(XvtWindow* w) { Live().insert(w); }
 void xvtp_registry_remove(XvtWindow* w) { Live().erase(w); }
+
+std::vector<XvtWindow*> xvtp_registry_all()
+{
+    auto& live = Live();
+    std::vector<XvtWindow*> all(live.begin(), live.end());
+    return all;
+}

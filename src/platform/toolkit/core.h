@@ -1,0 +1,72 @@
+// State and helpers shared by the files of the toolkit core (not for callers of the layer).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/drive.h"
+#include "platform/toolkit/driver.h"
+#include "platform/toolkit/window.h"
+
+struct XvtQueued {
+    WINDOW win;
+    EVENT ev;
+};
+
+struct XvtTimer {
+    WINDOW win;
+    long interval;
+    long due;
+};
+
+struct XvtCore {
+    XvtWindow* task = nullptr;
+    EVENT_HANDLER appHandler = nullptr;
+    XVT_CONFIG config{};
+    std::string taskTitle;
+    int argc = 0;
+    char** argv = nullptr;
+
+    std::deque<XvtQueued> queue;
+    std::vector<XvtWindow*> graveyard;   // destroyed records, freed when no dispatch is running
+    int dispatchDepth = 0;
+    std::vector<WINDOW> modalStack;      // modal dialogs whose loops are running, innermost last
+    std::vector<WINDOW> zOrder;          // top-level windows, front last
+
+    WINDOW focus = nullptr;              // keyboard focus: a control or a window
+    WINDOW trap = nullptr;
+    bool quitQuery = false;
+    bool quitAllowed = false;
+    int beeps = 0;
+
+    std::map<long, long> attrs;          // attributes set with xvt_vobj_set_attr
+    long clock = 0;
+    long nextTimerId = 1;
+    std::map<long, XvtTimer> timers;
+
+    XvtIdleHook idle;
+    XvtResponder* responder = nullptr;
+    std::vector<XvtQuestion> questions;
+    XvtDriver* driver = nullptr;
+};
+
+XvtCore& xvtp_core();
+
+// Delivers ev to win's handler now (honouring the event mask); 0 when nobody handled it.
+long xvtp_dispatch(WINDOW win, EVENT& ev);
+// Queues ev for win.
+void xvtp_post(WINDOW win, const EVENT& ev);
+// Notifies the driver that win changed.
+void xvtp_changed(WINDOW win);
+// Whether user input may reach win now (a running modal dialog takes all input).
+bool xvtp_reachable(WINDOW win);
+// Builds a window's menu bar from its resource.
+void xvtp_menu_build(XvtWindow* w, int rid);
+// E_CONTROL for ctl to its window, with the kind's information filled by fill.
+long xvtp_notify(XvtWindow* ctl, void (*fill)(CONTROL_INFO&, const void*), const void* arg);
+long xvtp_notify_plain(XvtWindow* ctl);
+// Forgets the clipboard, timers and saved directories (xvtp_reset).
+void xvtp_clipboard_reset();
+void xvtp_fsys_reset();

@@ -1,0 +1,986 @@
+// Windows, dialogs and controls as records; the event contract; the event loops; the application.
+//
+// Delivery rules:
+// - E_CREATE is dispatched inside the create call, after the window's menu bar and controls exist.
+// - xvt_vobj_destroy destroys, in this order: the window's modeless dialogs and child windows (each
+//   the same way, dialogs first, newest first), its timers, then sends E_DESTROY to the window, then
+//   frees it. Queued events for it are dropped. The record itself is freed only when no dispatch is
+//   running, so a handle passed to the toolkit while a handler is still on the stack never names a
+//   new window by accident.
+// - A modal dialog's create call runs a loop until the dialog is destroyed.
+// - Updates are delivered when the queue is empty (or at once by xvt_dwin_update).
+#include "platform/toolkit/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/registry.h"
+#include "resources/templates.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0x57494e44;   // "WIND"
+constexpr int16_t kTaskWidth = 1024;
+constexpr int16_t kTaskHeight = 768;
+// A loop whose idle hook keeps answering true without ending the loop is given up after this many
+// rounds, so a test that forgot to close a dialog fails instead of hanging.
+constexpr int kMaxIdleRounds = 10000;
+
+bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_GROUPBOX; }
+bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
+
+int16_t Clamp16(long v)
+{
+    return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
+}
+
+void FreeRecord(XvtWindow* w)
+{
+    w->magic = 0;
+    delete w;
+}
+
+void FreeGraveyard()
+{
+    XvtCore& c = xvtp_core();
+    if (c.dispatchDepth != 0)
+        return;
+    std::vector<XvtWindow*> dead;
+    dead.swap(c.graveyard);
+    for (XvtWindow* w : dead)
+        FreeRecord(w);
+}
+
+XvtWindow* NewRecord(WIN_TYPE type, XvtWindow* parent, const RCT& outer, const char* title)
+{
+    auto* w = new XvtWindow;
+    w->magic = kMagic;
+    w->type = type;
+    w->parent = parent;
+    w->title = title != nullptr ? title : "";
+    w->outer = outer;
+    w->client_width = static_cast<int16_t>(std::max(0, outer.right - outer.left));
+    w->client_height = static_cast<int16_t>(std::max(0, outer.bottom - outer.top));
+    if (parent != nullptr)
+        parent->children.push_back(w);
+    xvtp_registry_add(w);
+    if (!IsControl(type))
+        w->canvas = xvtp_canvas_new(w->client_width, w->client_height);
+    return w;
+}
+
+bool IsTopLevel(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    return w != c.task && w->type != W_PRINT && !IsControl(w->type) &&
+           (w->parent == nullptr || w->parent == c.task);
+}
+
+void SendFocus(WINDOW win, bool active)
+{
+    if (!xvtp_win_valid(win))
+        return;
+    EVENT ev{};
+    ev.type = E_FOCUS;
+    ev.v.active = active ? TRUE : FALSE;
+    xvtp_dispatch(win, ev);
+}
+
+// Makes w the front top-level window; E_FOCUS tells the old front and the new one.
+void BringToFront(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    WINDOW old = c.zOrder.empty() ? nullptr : c.zOrder.back();
+    if (old == w)
+        return;
+    c.zOrder.erase(std::remove(c.zOrder.begin(), c.zOrder.end(), w), c.zOrder.end());
+    c.zOrder.push_back(w);
+    SendFocus(old, false);
+    SendFocus(w, true);
+    xvtp_changed(w);
+}
+
+void PurgeQueue(WINDOW win)
+{
+    auto& q = xvtp_core().queue;
+    q.erase(std::remove_if(q.begin(), q.end(), [win](const XvtQueued& e) { return e.win == win; }),
+            q.end());
+}
+
+void Destroy(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    if (w->destroying)
+        return;
+    w->destroying = true;
+    w->modal_done = true;
+
+    // Modeless dialogs belong to the task window; they go before its other children.
+    std::vector<XvtWindow*> kids(w->children.rbegin(), w->children.rend());
+    std::stable_partition(kids.begin(), kids.end(),
+                          [](XvtWindow* k) { return IsDialog(k->type); });
+    for (XvtWindow* k : kids)
+        if (xvtp_win(k) != nullptr)
+            Destroy(k);
+
+    for (auto it = c.timers.begin(); it != c.timers.end();)
+        it = it->second.win == w ? c.timers.erase(it) : std::next(it);
+    if (c.trap == w)
+        c.trap = nullptr;
+    if (c.focus == w)
+        c.focus = nullptr;
+
+    bool wasFront = !c.zOrder.empty() && c.zOrder.back() == w;
+    c.zOrder.erase(std::remove(c.zOrder.begin(), c.zOrder.end(), w), c.zOrder.end());
+
+    if (w->created && !IsControl(w->type)) {
+        EVENT ev{};
+        ev.type = E_DESTROY;
+        xvtp_dispatch(w, ev);
+    }
+    if (c.driver != nullptr)
+        c.driver->WindowDestroyed(w);
+
+    PurgeQueue(w);
+    if (w->parent != nullptr) {
+        auto& sib = w->parent->children;
+        sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+    }
+    xvtp_registry_remove(w);
+    xvtp_canvas_free(w->canvas);
+    w->canvas = nullptr;
+    if (w == c.task) {
+        c.task = nullptr;
+        c.zOrder.clear();
+    }
+    c.graveyard.push_back(w);
+    FreeGraveyard();
+
+    if (wasFront && !c.zOrder.empty())
+        SendFocus(c.zOrder.back(), true);
+}
+
+// Sends E_CREATE and finishes a new window: answers null when its handler destroyed it meanwhile.
+WINDOW Created(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    w->created = true;
+    EVENT ev{};
+    ev.type = E_CREATE;
+    xvtp_dispatch(w, ev);
+    if (xvtp_win(w) == nullptr)
+        return NULL_WIN;
+    if (c.driver != nullptr) {
+        c.driver->WindowCreated(w);
+        for (XvtWindow* k : w->children)
+            if (IsControl(k->type))
+                c.driver->WindowCreated(k);
+    }
+    if (w->type != W_PRINT)
+        xvt_dwin_invalidate_rect(w, nullptr);
+    if (IsTopLevel(w) && w->visible)
+        BringToFront(w);
+    return xvtp_win(w) != nullptr ? w : NULL_WIN;
+}
+
+XvtWindow* ResolveParent(WINDOW parent)
+{
+    XvtWindow* p = xvtp_win(parent);
+    return p != nullptr ? p : xvtp_core().task;
+}
+
+bool DeliverOneUpdate()
+{
+    // The first window (in tree order from the task window) with a pending update.
+    XvtCore& c = xvtp_core();
+    std::vector<XvtWindow*> stack;
+    if (c.task != nullptr)
+        stack.push_back(c.task);
+    for (XvtWindow* w : c.zOrder)
+        if (w->parent == nullptr)
+            stack.push_back(w);
+    while (!stack.empty()) {
+        XvtWindow* w = stack.back();
+        stack.pop_back();
+        if (w->update_pending) {
+            xvt_dwin_update(w);
+            return true;
+        }
+        for (XvtWindow* k : w->children)
+            stack.push_back(k);
+    }
+    return false;
+}
+
+bool DeliverOne()
+{
+    XvtCore& c = xvtp_core();
+    if (!c.queue.empty()) {
+        XvtQueued q = c.queue.front();
+        c.queue.pop_front();
+        if (xvtp_win(q.win) != nullptr)
+            xvtp_dispatch(q.win, q.ev);
+        return true;
+    }
+    return DeliverOneUpdate();
+}
+
+// Runs a loop until done() holds. When nothing is pending and nobody waits for input, the idle hook
+// acts; without it the loop is ended by ending(): true when that ended it.
+template <typename Done, typename Ending>
+void RunLoop(WINDOW looping, Done done, Ending ending)
+{
+    XvtCore& c = xvtp_core();
+    int idleRounds = 0;
+    while (!done()) {
+        if (DeliverOne()) {
+            idleRounds = 0;
+            continue;
+        }
+        if (c.driver != nullptr && c.driver->WaitForInput(true))
+            continue;
+        if (c.idle && ++idleRounds <= kMaxIdleRounds && c.idle(looping))
+            continue;
+        ending();
+        return;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+XvtCore& xvtp_core()
+{
+    static XvtCore core;
+    return core;
+}
+
+long xvtp_dispatch(WINDOW win, EVENT& ev)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || w->handler == nullptr)
+        return 0;
+    bool always = ev.type == E_CREATE || ev.type == E_DESTROY;
+    if (!always && ev.type >= 0 && ev.type < 32 && (w->event_mask & (1L << ev.type)) == 0)
+        return 0;
+    XvtCore& c = xvtp_core();
+    ++c.dispatchDepth;
+    long r = w->handler(w, &ev);
+    --c.dispatchDepth;
+    FreeGraveyard();
+    return r;
+}
+
+void xvtp_post(WINDOW win, const EVENT& ev) { xvtp_core().queue.push_back({win, ev}); }
+
+void xvtp_changed(WINDOW win)
+{
+    XvtCore& c = xvtp_core();
+    if (c.driver != nullptr && xvtp_win(win) != nullptr)
+        c.driver->WindowChanged(win);
+}
+
+bool xvtp_reachable(WINDOW win)
+{
+    XvtCore& c = xvtp_core();
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return false;
+    if (c.modalStack.empty())
+        return true;
+    WINDOW top = c.modalStack.back();
+    for (XvtWindow* p = w; p != nullptr; p = p->parent)
+        if (p == top)
+            return true;
+    return false;
+}
+
+void xvtp_set_driver(XvtDriver* driver) { xvtp_core().driver = driver; }
+XvtDriver* xvtp_driver() { return xvtp_core().driver; }
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+WINDOW xvt_win_create(WIN_TYPE type, RCT* rctp, const char* title, int menu_rid, WINDOW parent,
+                      long win_flags, long mask, EVENT_HANDLER handler, void* app_data)
+{
+    if (rctp == nullptr || IsControl(type) || IsDialog(type) || type == W_TASK)
+        return NULL_WIN;
+    XvtWindow* p = ResolveParent(parent);
+    XvtWindow* w = NewRecord(type, p, *rctp, title);
+    w->handler = handler;
+    w->app_data = app_data;
+    w->event_mask = mask;
+    w->flags = win_flags;
+    w->visible = (win_flags & WSF_INVISIBLE) == 0;
+    w->enabled = (win_flags & WSF_DISABLED) == 0;
+    if (menu_rid != 0)
+        xvtp_menu_build(w, menu_rid);
+    return Created(w);
+}
+
+WINDOW xvtp_create_print_window(const char* title, int width, int height)
+{
+    RCT r{0, 0, Clamp16(height), Clamp16(width)};
+    XvtWindow* w = NewRecord(W_PRINT, nullptr, r, title);
+    w->visible = false;
+    w->created = true;
+    return w;
+}
+
+namespace {
+
+WIN_TYPE ControlType(ResCtlKind k)
+{
+    switch (k) {
+    case ResCtlKind::PushButton: return WC_PUSHBUTTON;
+    case ResCtlKind::RadioButton: return WC_RADIOBUTTON;
+    case ResCtlKind::CheckBox: return WC_CHECKBOX;
+    case ResCtlKind::Edit: return WC_EDIT;
+    case ResCtlKind::Text: return WC_TEXT;
+    case ResCtlKind::GroupBox: return WC_GROUPBOX;
+    case ResCtlKind::ListBox: return WC_LBOX;
+    case ResCtlKind::HScrollBar: return WC_HSCROLL;
+    case ResCtlKind::VScrollBar: return WC_VSCROLL;
+    }
+    return WC_TEXT;
+}
+
+RCT DluRect(int x, int y, int width, int height)
+{
+    RCT r;
+    r.left = Clamp16(ResDluToPixelsH(x));
+    r.top = Clamp16(ResDluToPixelsV(y));
+    r.right = Clamp16(ResDluToPixelsH(x + width));
+    r.bottom = Clamp16(ResDluToPixelsV(y + height));
+    return r;
+}
+
+void AddControls(XvtWindow* w, const ResTemplate& t)
+{
+    int group = 0;
+    bool inRadios = false;
+    bool haveDefault = false;
+    for (const ResControl& rc : t.controls) {
+        WIN_TYPE type = ControlType(rc.kind);
+        XvtWindow* k = NewRecord(type, w, DluRect(rc.x, rc.y, rc.width, rc.height), rc.text.c_str());
+        k->ctl.id = rc.id;
+        k->ctl.flags = rc.flags;
+        // Only one default button per dialog: the first one marked wins.
+        if ((rc.flags & CTL_FLAG_DEFAULT) != 0) {
+            if (type != WC_PUSHBUTTON || haveDefault)
+                k->ctl.flags &= ~static_cast<uint32_t>(CTL_FLAG_DEFAULT);
+            else
+                haveDefault = true;
+        }
+        k->visible = (rc.flags & CTL_FLAG_INVISIBLE) == 0;
+        k->enabled = (rc.flags & CTL_FLAG_DISABLED) == 0;
+        k->ctl.checked = (rc.flags & CTL_FLAG_CHECKED) != 0 &&
+                         (type == WC_CHECKBOX || type == WC_RADIOBUTTON);
+        // Radio buttons in a row form a group; a group flag or any other control starts a new one.
+        if (type == WC_RADIOBUTTON) {
+            if (!inRadios || (rc.flags & CTL_FLAG_GROUP) != 0)
+                ++group;
+            inRadios = true;
+            k->ctl.group = group;
+        } else {
+            inRadios = false;
+        }
+        if (type == WC_EDIT) {
+            k->ctl.sel_first = k->ctl.sel_last = static_cast<int>(k->title.size());
+        }
+        k->created = true;
+    }
+}
+
+XvtWindow* FromTemplate(const ResTemplate& t, WIN_TYPE type, XvtWindow* parent, long mask,
+                        EVENT_HANDLER handler, void* app_data)
+{
+    XvtWindow* w = NewRecord(type, parent, DluRect(t.x, t.y, t.width, t.height), t.title.c_str());
+    w->handler = handler;
+    w->app_data = app_data;
+    w->event_mask = mask;
+    w->flags = t.winFlags;
+    w->visible = (t.winFlags & WSF_INVISIBLE) == 0;
+    w->enabled = (t.winFlags & WSF_DISABLED) == 0;
+    if (t.menuBar != 0)
+        xvtp_menu_build(w, t.menuBar);
+    AddControls(w, t);
+    return w;
+}
+
+}  // namespace
+
+WINDOW xvt_win_create_res(int rid, WINDOW parent, long mask, EVENT_HANDLER handler, void* app_data)
+{
+    const ResTemplate* t = ResFindTemplate(ResKind::Window, rid);
+    if (t == nullptr)
+        return NULL_WIN;
+    WIN_TYPE type = t->winType != 0 ? t->winType : W_DOC;
+    if (IsControl(type) || IsDialog(type) || type == W_TASK)
+        type = W_DOC;
+    XvtWindow* w = FromTemplate(*t, type, ResolveParent(parent), mask, handler, app_data);
+    return Created(w);
+}
+
+WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handler, void* app_data)
+{
+    if (!IsDialog(type))
+        return NULL_WIN;
+    const ResTemplate* t = ResFindTemplate(ResKind::Dialog, rid);
+    if (t == nullptr)
+        return NULL_WIN;
+    XvtCore& c = xvtp_core();
+    XvtWindow* w = FromTemplate(*t, type, c.task, mask, handler, app_data);
+    if (!c.zOrder.empty())
+        w->owner = xvtp_win(c.zOrder.back());
+    WINDOW made = Created(w);
+    if (type == WD_MODELESS || made == NULL_WIN)
+        return made;
+
+    c.modalStack.push_back(w);
+    bool closeSent = false;
+    RunLoop(
+        w, [w] { return xvtp_win(w) == nullptr || w->modal_done; },
+        [w, &closeSent] {
+            // Nobody will act: close the dialog as its frame's close box would, then force it.
+            if (!closeSent && xvtp_win(w) != nullptr) {
+                closeSent = true;
+                EVENT ev{};
+                ev.type = E_CLOSE;
+                xvtp_dispatch(w, ev);
+            }
+            if (xvtp_win(w) != nullptr)
+                xvt_vobj_destroy(w);
+        });
+    c.modalStack.erase(std::remove(c.modalStack.begin(), c.modalStack.end(), WINDOW(w)),
+                       c.modalStack.end());
+    return made;
+}
+
+void xvt_vobj_destroy(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w != nullptr)
+        Destroy(w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window state
+
+long xvt_vobj_get_attr(WINDOW, long attr)
+{
+    XvtCore& c = xvtp_core();
+    if (attr == ATTR_TASK_WINDOW)
+        return reinterpret_cast<long>(c.task);
+    auto it = c.attrs.find(attr);
+    if (it != c.attrs.end())
+        return it->second;
+    switch (attr) {
+    case ATTR_DISPLAY_TYPE: return 1;
+    case ATTR_CTL_HSCROLL_HEIGHT: return 16;
+    case ATTR_CTL_VSCROLL_WIDTH: return 16;
+    case ATTR_SCREEN_WIDTH: return kTaskWidth;
+    case ATTR_SCREEN_HEIGHT: return kTaskHeight;
+    case ATTR_PPI_HORZ: return 96;
+    case ATTR_PPI_VERT: return 96;
+    case ATTR_FRAME_WIDTH: return 20;
+    case ATTR_FRAME_HEIGHT: return 20;
+    case ATTR_TITLE_HEIGHT: return 20;
+    case ATTR_MENU_HEIGHT: return 20;
+    default: return 0;
+    }
+}
+
+void xvt_vobj_set_attr(WINDOW, long attr, long value)
+{
+    if (attr == ATTR_TASK_WINDOW)
+        return;
+    xvtp_core().attrs[attr] = value;
+}
+
+RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (rctp == nullptr)
+        return nullptr;
+    if (w == nullptr) {
+        *rctp = RCT{0, 0, 0, 0};
+        return nullptr;
+    }
+    *rctp = RCT{0, 0, w->client_height, w->client_width};
+    return rctp;
+}
+
+RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (rctp == nullptr)
+        return nullptr;
+    if (w == nullptr) {
+        *rctp = RCT{0, 0, 0, 0};
+        return nullptr;
+    }
+    *rctp = w->outer;
+    return rctp;
+}
+
+void* xvt_vobj_get_data(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr ? w->app_data : nullptr;
+}
+
+void xvt_vobj_set_data(WINDOW win, void* app_data)
+{
+    if (XvtWindow* w = xvtp_win(win))
+        w->app_data = app_data;
+}
+
+WINDOW xvt_vobj_get_parent(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr ? w->parent : NULL_WIN;
+}
+
+char* xvt_vobj_get_title(WINDOW win, char* title, int len)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || title == nullptr || len <= 0)
+        return nullptr;
+    size_t n = std::min(w->title.size(), static_cast<size_t>(len - 1));
+    std::memcpy(title, w->title.data(), n);
+    title[n] = '\0';
+    return title;
+}
+
+void xvt_vobj_set_title(WINDOW win, const char* title)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return;
+    w->title = title != nullptr ? title : "";
+    if (w->type == WC_EDIT) {
+        int n = static_cast<int>(w->title.size());
+        w->ctl.sel_first = std::min(w->ctl.sel_first, n);
+        w->ctl.sel_last = std::min(w->ctl.sel_last, n);
+    }
+    xvtp_changed(w);
+}
+
+void xvt_vobj_move(WINDOW win, RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || rctp == nullptr)
+        return;
+    w->outer = *rctp;
+    auto width = static_cast<int16_t>(std::max(0, rctp->right - rctp->left));
+    auto height = static_cast<int16_t>(std::max(0, rctp->bottom - rctp->top));
+    bool resized = width != w->client_width || height != w->client_height;
+    w->client_width = width;
+    w->client_height = height;
+    xvtp_changed(w);
+    if (!resized || IsControl(w->type))
+        return;
+    if (w->canvas != nullptr)
+        xvtp_canvas_resize(w->canvas, width, height);
+    else if (w->type != W_PRINT)
+        w->canvas = xvtp_canvas_new(width, height);
+    EVENT ev{};
+    ev.type = E_SIZE;
+    ev.v.size.height = height;
+    ev.v.size.width = width;
+    xvtp_dispatch(w, ev);
+    xvt_dwin_invalidate_rect(w, nullptr);
+}
+
+void xvt_vobj_set_enabled(WINDOW win, BOOLEAN enabled)
+{
+    if (XvtWindow* w = xvtp_win(win)) {
+        w->enabled = enabled != 0;
+        xvtp_changed(w);
+    }
+}
+
+BOOLEAN xvt_vobj_is_enabled(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr && w->enabled ? TRUE : FALSE;
+}
+
+void xvt_vobj_set_visible(WINDOW win, BOOLEAN visible)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return;
+    bool was = w->visible;
+    w->visible = visible != 0;
+    xvtp_changed(w);
+    if (!was && w->visible && !IsControl(w->type))
+        xvt_dwin_invalidate_rect(w, nullptr);
+}
+
+BOOLEAN xvt_vobj_is_visible(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr && w->visible ? TRUE : FALSE;
+}
+
+BOOLEAN xvt_vobj_is_valid(WINDOW win) { return xvtp_win(win) != nullptr ? TRUE : FALSE; }
+
+WIN_TYPE xvt_vobj_get_type(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr ? w->type : W_NONE;
+}
+
+namespace {
+
+// The screen position of a window's client origin.
+PNT Origin(XvtWindow* w)
+{
+    long h = 0;
+    long v = 0;
+    for (XvtWindow* p = w; p != nullptr; p = p->parent) {
+        h += p->outer.left;
+        v += p->outer.top;
+    }
+    return PNT{Clamp16(v), Clamp16(h)};
+}
+
+}  // namespace
+
+void xvt_vobj_translate_points(WINDOW from_win, WINDOW to_win, PNT* pntp, int npnts)
+{
+    if (pntp == nullptr || npnts <= 0)
+        return;
+    XvtWindow* from = xvtp_win(from_win);
+    XvtWindow* to = xvtp_win(to_win);
+    PNT a = from != nullptr ? Origin(from) : PNT{0, 0};
+    PNT b = to != nullptr ? Origin(to) : PNT{0, 0};
+    for (int i = 0; i < npnts; ++i) {
+        pntp[i].h = Clamp16(static_cast<long>(pntp[i].h) + a.h - b.h);
+        pntp[i].v = Clamp16(static_cast<long>(pntp[i].v) + a.v - b.v);
+    }
+}
+
+void xvt_vobj_raise(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return;
+    if (IsTopLevel(w)) {
+        BringToFront(w);
+        return;
+    }
+    // A child or control goes to the end of its parent's stacking order.
+    if (w->parent != nullptr) {
+        auto& sib = w->parent->children;
+        sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+        sib.push_back(w);
+    }
+    xvtp_changed(w);
+}
+
+void xvt_R3FNT_set_front_window(WINDOW win) { xvt_vobj_raise(win); }
+
+WINDOW xvt_win_get_ctl(WINDOW win, int ctl_id)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return NULL_WIN;
+    for (XvtWindow* k : w->children)
+        if (IsControl(k->type) && k->ctl.id == ctl_id)
+            return k;
+    return NULL_WIN;
+}
+
+int xvt_ctl_get_id(WINDOW ctl)
+{
+    XvtWindow* w = xvtp_win(ctl);
+    return w != nullptr && IsControl(w->type) ? w->ctl.id : -1;
+}
+
+CURSOR xvt_win_get_cursor(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr ? w->cursor : CURSOR_ARROW;
+}
+
+void xvt_win_set_cursor(WINDOW win, CURSOR cursor)
+{
+    if (XvtWindow* w = xvtp_win(win)) {
+        w->cursor = cursor;
+        xvtp_changed(w);
+    }
+}
+
+void xvt_win_trap_pointer(WINDOW win)
+{
+    if (xvtp_win(win) != nullptr)
+        xvtp_core().trap = win;
+}
+
+void xvt_win_release_pointer(void) { xvtp_core().trap = nullptr; }
+
+void xvt_win_set_doc_title(WINDOW win, const char* title)
+{
+    if (XvtWindow* w = xvtp_win(win)) {
+        w->doc_title = title != nullptr ? title : "";
+        xvtp_changed(w);
+    }
+}
+
+long xvt_win_dispatch_event(WINDOW win, EVENT* ep)
+{
+    if (ep == nullptr)
+        return 0;
+    return xvtp_dispatch(win, *ep);
+}
+
+void xvt_win_post_event(WINDOW win, EVENT* ep)
+{
+    if (ep != nullptr && xvtp_win(win) != nullptr)
+        xvtp_post(win, *ep);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updates
+
+void xvt_dwin_invalidate_rect(WINDOW win, RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || IsControl(w->type))
+        return;
+    RCT all{0, 0, w->client_height, w->client_width};
+    RCT r = all;
+    if (rctp != nullptr && !xvt_rect_intersect(&r, rctp, &all))
+        return;
+    if (xvt_rect_is_empty(&r))
+        return;
+    if (!w->update_pending) {
+        w->update_rect = r;
+        w->update_pending = true;
+        return;
+    }
+    RCT& u = w->update_rect;
+    u.left = std::min(u.left, r.left);
+    u.top = std::min(u.top, r.top);
+    u.right = std::max(u.right, r.right);
+    u.bottom = std::max(u.bottom, r.bottom);
+}
+
+BOOLEAN xvt_dwin_is_update_needed(WINDOW win, RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return FALSE;
+    if (w->updating == 0 || rctp == nullptr)
+        return TRUE;
+    RCT dummy;
+    return xvt_rect_intersect(&dummy, rctp, &w->updating_rect);
+}
+
+void xvt_dwin_update(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || !w->update_pending)
+        return;
+    XvtCore& c = xvtp_core();
+    w->update_pending = false;
+    RCT saved = w->updating_rect;
+    w->updating_rect = w->update_rect;
+    ++w->updating;
+    EVENT ev{};
+    ev.type = E_UPDATE;
+    ev.v.update.rct = w->update_rect;
+    xvtp_dispatch(w, ev);
+    if (xvtp_win(w) == nullptr)
+        return;
+    --w->updating;
+    w->updating_rect = saved;
+    if (c.driver != nullptr)
+        c.driver->RasterChanged(w, ev.v.update.rct);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue and loops
+
+int xvtp_run_pending()
+{
+    int n = 0;
+    while (DeliverOne())
+        ++n;
+    return n;
+}
+
+int xvtp_queue_size() { return static_cast<int>(xvtp_core().queue.size()); }
+
+void xvtp_set_idle_hook(XvtIdleHook hook) { xvtp_core().idle = std::move(hook); }
+
+void xvt_app_process_pending_events(void)
+{
+    XvtCore& c = xvtp_core();
+    if (c.driver != nullptr)
+        c.driver->WaitForInput(false);
+    xvtp_run_pending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The application
+
+void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER handler, XVT_CONFIG* config)
+{
+    xvtp_app_start(argc, argv, handler, config);
+}
+
+WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* config)
+{
+    XvtCore& c = xvtp_core();
+    if (c.task != nullptr)
+        return NULL_WIN;
+    c.argc = argc;
+    c.argv = argv;
+    c.appHandler = handler;
+    c.config = config != nullptr ? *config : XVT_CONFIG{};
+    c.taskTitle = config != nullptr && config->taskwin_title != nullptr ? config->taskwin_title : "";
+    c.config.taskwin_title = c.taskTitle.c_str();
+    c.quitAllowed = false;
+    RCT r{0, 0, kTaskHeight, kTaskWidth};
+    XvtWindow* w = NewRecord(W_TASK, nullptr, r, c.taskTitle.c_str());
+    w->handler = handler;
+    w->event_mask = -1;
+    c.task = w;
+    if (c.config.menu_bar_ID != 0)
+        xvtp_menu_build(w, c.config.menu_bar_ID);
+    return Created(w);
+}
+
+int xvt_R3FNT_system(int argc, char** argv, long flags, EVENT_HANDLER handler, XVT_CONFIG* config)
+{
+    xvt_app_create(argc, argv, flags, handler, config);
+    XvtCore& c = xvtp_core();
+    RunLoop(
+        c.task, [&c] { return c.task == nullptr; },
+        [&c] {
+            if (c.task != nullptr)
+                xvt_vobj_destroy(c.task);
+        });
+    return 0;
+}
+
+void xvt_app_destroy(void) { xvtp_app_shutdown(); }
+
+void xvtp_app_shutdown()
+{
+    XvtCore& c = xvtp_core();
+    if (c.task != nullptr)
+        xvt_vobj_destroy(c.task);
+    // Windows made without a parent (print windows) outlive the task window only until here.
+    for (WINDOW w : xvtp_windows())
+        xvt_vobj_destroy(w);
+    c.queue.clear();
+}
+
+void xvt_app_allow_quit(void)
+{
+    XvtCore& c = xvtp_core();
+    c.quitAllowed = true;
+    if (c.quitQuery || c.task == nullptr)
+        return;
+    EVENT ev{};
+    ev.type = E_QUIT;
+    ev.v.query = FALSE;
+    xvtp_post(c.task, ev);
+}
+
+bool xvtp_request_quit()
+{
+    XvtCore& c = xvtp_core();
+    if (c.task == nullptr)
+        return true;
+    WINDOW task = c.task;
+    c.quitAllowed = false;
+    c.quitQuery = true;
+    EVENT ev{};
+    ev.type = E_QUIT;
+    ev.v.query = TRUE;
+    xvtp_dispatch(task, ev);
+    c.quitQuery = false;
+    if (!c.quitAllowed || xvtp_win(task) == nullptr)
+        return xvtp_win(task) == nullptr;
+    ev.v.query = FALSE;
+    xvtp_dispatch(task, ev);
+    xvtp_run_pending();
+    return xvtp_win(task) == nullptr;
+}
+
+bool xvtp_quit_allowed() { return xvtp_core().quitAllowed; }
+
+void xvt_app_get_files_count(BOOLEAN* printit, int* count)
+{
+    XvtCore& c = xvtp_core();
+    if (printit != nullptr)
+        *printit = FALSE;
+    if (count == nullptr)
+        return;
+    *count = 0;
+    for (int i = 1; i < c.argc && c.argv != nullptr; ++i)
+        if (c.argv[i] != nullptr && c.argv[i][0] != '-')
+            ++*count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+void xvt_scr_beep(void)
+{
+    XvtCore& c = xvtp_core();
+    ++c.beeps;
+    if (c.driver != nullptr)
+        c.driver->Beep();
+}
+
+int xvtp_beep_count() { return xvtp_core().beeps; }
+
+WINDOW xvt_scr_get_focus_vobj(void)
+{
+    XvtCore& c = xvtp_core();
+    if (xvtp_win(c.focus) != nullptr)
+        return c.focus;
+    return c.zOrder.empty() ? NULL_WIN : c.zOrder.back();
+}
+
+WINDOW xvtp_task_win() { return xvtp_core().task; }
+
+std::vector<WINDOW> xvtp_windows()
+{
+    std::vector<WINDOW> all;
+    XvtCore& c = xvtp_core();
+    std::vector<XvtWindow*> stack;
+    // The task window's tree, then windows made without a parent (print windows).
+    for (XvtWindow* w : xvtp_registry_all())
+        if (w->parent == nullptr && w != c.task)
+            stack.push_back(w);
+    if (c.task != nullptr)
+        stack.push_back(c.task);
+    while (!stack.empty()) {
+        XvtWindow* w = stack.back();
+        stack.pop_back();
+        if (!IsControl(w->type))
+            all.push_back(w);
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return all;
+}
+
+WINDOW xvtp_front_window()
+{
+    XvtCore& c = xvtp_core();
+    return c.zOrder.empty() ? NULL_WIN : c.zOrder.back();
+}
+
+WINDOW xvtp_pointer_trap() { return xvtp_core().trap; }

@@ -1,0 +1,331 @@
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/fixture.h"
+#include "resources/templates.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+void AddDialog(int id, std::vector<ResControl> controls = {})
+{
+    ResTemplate t;
+    t.kind = ResKind::Dialog;
+    t.id = id;
+    t.title = "Dialog " + std::to_string(id);
+    t.width = 200;
+    t.height = 100;
+    t.controls = std::move(controls);
+    ResAddTemplate(t);
+}
+
+}  // namespace
+
+TEST_F(ToolkitTest, CreateAndDestroyDeliverTheirEventsInsideTheCall)
+{
+    StartApp();
+    EXPECT_THAT(EventLog(), ElementsAre("task:CREATE"));
+    EventLog().clear();
+
+    bool validInsideCreate = false;
+    Probe* p = NewProbe("doc");
+    p->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CREATE)
+            validInsideCreate = xvt_vobj_is_valid(w) != 0;
+        return 0L;
+    };
+    RCT r{0, 0, 100, 100};
+    WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, ProbeHandler, p);
+    ASSERT_NE(doc, NULL_WIN);
+    EXPECT_TRUE(validInsideCreate);
+    EXPECT_EQ(EventLog().front(), "doc:CREATE");
+    EXPECT_EQ(xvt_vobj_get_parent(doc), xvtp_task_win());
+
+    EventLog().clear();
+    xvt_vobj_destroy(doc);
+    EXPECT_THAT(Logged("DESTROY"), ElementsAre("doc"));
+    EXPECT_FALSE(xvt_vobj_is_valid(doc));
+}
+
+TEST_F(ToolkitTest, DestroyGoesToChildrenAndModelessDialogsFirst)
+{
+    AddDialog(500);
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    WINDOW pane1 = NewWin("pane1", doc, W_PLAIN);
+    NewWin("pane1a", pane1, W_PLAIN);
+    NewWin("pane2", doc, W_PLAIN);
+    ASSERT_NE(xvt_dlg_create_res(WD_MODELESS, 500, EM_ALL, ProbeHandler, NewProbe("dlg")), NULL_WIN);
+
+    EventLog().clear();
+    xvt_vobj_destroy(doc);
+    EXPECT_THAT(Logged("DESTROY"), ElementsAre("pane2", "pane1a", "pane1", "doc"));
+
+    EventLog().clear();
+    NewWin("doc2");
+    xvtp_app_shutdown();
+    EXPECT_THAT(Logged("DESTROY"), ElementsAre("dlg", "doc2", "task"));
+    EXPECT_EQ(xvtp_task_win(), NULL_WIN);
+}
+
+TEST_F(ToolkitTest, HandlerDestroyingItsOwnWindowDuringAnEvent)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    WINDOW child = NewWin("child", doc, W_PLAIN);
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    bool validAfter = true;
+    p->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CHAR) {
+            xvt_vobj_destroy(w);   // nested: E_DESTROY arrives before this returns
+            validAfter = xvt_vobj_is_valid(w) != 0;
+            xvt_vobj_set_title(w, "ignored");   // a dead handle is ignored, never a crash
+        }
+        return 0L;
+    };
+    EVENT later{};
+    later.type = E_USER;
+    xvt_win_post_event(doc, &later);
+    xvt_win_post_event(child, &later);
+
+    EventLog().clear();
+    ASSERT_TRUE(xvtp_key(doc, 'x'));
+    EXPECT_THAT(EventLog(), ElementsAre("doc:CHAR", "child:DESTROY", "doc:DESTROY"));
+    EXPECT_FALSE(validAfter);
+    // The queued events of both windows are dropped.
+    EXPECT_EQ(xvtp_queue_size(), 0);
+    xvtp_run_pending();
+    EXPECT_TRUE(Logged("USER").empty());
+}
+
+TEST_F(ToolkitTest, HandlerDestroyingItsWindowInsideCreateMakesNoWindow)
+{
+    StartApp();
+    Probe* p = NewProbe("dies");
+    p->on = [](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CREATE)
+            xvt_vobj_destroy(w);
+        return 0L;
+    };
+    RCT r{0, 0, 50, 50};
+    EXPECT_EQ(xvt_win_create(W_DOC, &r, "x", 0, NULL_WIN, 0, EM_ALL, ProbeHandler, p), NULL_WIN);
+    EXPECT_THAT(Logged("DESTROY"), ElementsAre("dies"));
+}
+
+TEST_F(ToolkitTest, PostedEventsRunInOrderWithUpdatesLast)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    xvtp_run_pending();   // the first full update
+    EventLog().clear();
+
+    RCT a{10, 10, 20, 20};
+    RCT b{50, 60, 70, 80};
+    xvt_dwin_invalidate_rect(doc, &a);
+    EVENT ev{};
+    ev.type = E_USER;
+    ev.v.user.id = 7;
+    xvt_win_post_event(doc, &ev);
+    xvt_dwin_invalidate_rect(doc, &b);
+    EXPECT_EQ(xvtp_run_pending(), 2);
+    EXPECT_THAT(EventLog(), ElementsAre("doc:USER", "doc:UPDATE"));
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    size_t n = p->events.size();
+    EXPECT_EQ(p->events[n - 2].v.user.id, 7);
+    RCT u = p->events[n - 1].v.update.rct;
+    EXPECT_EQ(u.top, 10);
+    EXPECT_EQ(u.left, 10);
+    EXPECT_EQ(u.bottom, 70);
+    EXPECT_EQ(u.right, 80);
+}
+
+TEST_F(ToolkitTest, UpdateNeededOnlyInsideTheAreaBeingUpdated)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    xvtp_run_pending();
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    std::vector<bool> needed;
+    p->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_UPDATE) {
+            RCT in{0, 0, 10, 10};
+            RCT out{100, 100, 110, 110};
+            needed.push_back(xvt_dwin_is_update_needed(w, &in) != 0);
+            needed.push_back(xvt_dwin_is_update_needed(w, &out) != 0);
+        }
+        return 0L;
+    };
+    RCT r{5, 5, 20, 20};
+    xvt_dwin_invalidate_rect(doc, &r);
+    xvt_dwin_update(doc);   // at once, not through the loop
+    EXPECT_THAT(needed, ElementsAre(true, false));
+    // Outside an update everything is needed; an invalidation outside the client does nothing.
+    RCT outside{500, 500, 600, 600};
+    xvt_dwin_invalidate_rect(doc, &outside);
+    EXPECT_EQ(xvtp_run_pending(), 0);
+}
+
+TEST_F(ToolkitTest, ModalDialogsRunNestedLoopsAndReturnAfterDestroy)
+{
+    AddDialog(601, {ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 10, 40, 12)});
+    AddDialog(602, {ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 10, 40, 12)});
+    StartApp();
+    std::vector<std::string> steps;
+    WINDOW outer = NULL_WIN;
+    WINDOW inner = NULL_WIN;
+
+    Probe* innerP = NewProbe("inner");
+    innerP->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CONTROL && ep->v.ctl.id == 1)
+            xvt_vobj_destroy(w);
+        return 0L;
+    };
+    Probe* outerP = NewProbe("outer");
+    outerP->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CONTROL && ep->v.ctl.id == 1) {
+            steps.push_back("outer ok");
+            WINDOW made = xvt_dlg_create_res(WD_MODAL, 602, EM_ALL, ProbeHandler, innerP);
+            steps.push_back(made != NULL_WIN && !xvt_vobj_is_valid(made) ? "inner returned"
+                                                                          : "inner wrong");
+            xvt_vobj_destroy(w);
+        }
+        return 0L;
+    };
+    // The "user": presses OK in whichever dialog is waiting.
+    xvtp_set_idle_hook([&](WINDOW looping) {
+        if (looping == xvtp_task_win())
+            return false;
+        if (xvt_vobj_get_data(looping) == outerP)
+            outer = looping;
+        else
+            inner = looping;
+        // Input outside the innermost modal dialog is refused.
+        if (inner != NULL_WIN && looping == inner) {
+            EXPECT_FALSE(xvtp_click(xvt_win_get_ctl(outer, 1)));
+        }
+        return xvtp_click(xvt_win_get_ctl(looping, 1));
+    });
+
+    WINDOW made = xvt_dlg_create_res(WD_MODAL, 601, EM_ALL, ProbeHandler, outerP);
+    steps.push_back("outer returned");
+    EXPECT_NE(made, NULL_WIN);
+    EXPECT_FALSE(xvt_vobj_is_valid(made));
+    EXPECT_THAT(steps, ElementsAre("outer ok", "inner returned", "outer returned"));
+    EXPECT_THAT(Logged("DESTROY"), ElementsAre("inner", "outer"));
+}
+
+TEST_F(ToolkitTest, ModalDialogWithNobodyToAnswerIsClosed)
+{
+    AddDialog(603);
+    StartApp();
+    // Without a hook the loop sends E_CLOSE; a handler that ignores it still gets its dialog ended.
+    WINDOW made = xvt_dlg_create_res(WD_MODAL, 603, EM_ALL, ProbeHandler, NewProbe("stubborn"));
+    EXPECT_NE(made, NULL_WIN);
+    EXPECT_THAT(EventLog(), ::testing::IsSupersetOf({"stubborn:CREATE", "stubborn:CLOSE",
+                                                     "stubborn:DESTROY"}));
+    EXPECT_EQ(xvt_dlg_create_res(WD_MODAL, 9999, EM_ALL, ProbeHandler, NewProbe("none")), NULL_WIN);
+}
+
+TEST_F(ToolkitTest, QuitIsAQueryThenTheRealQuit)
+{
+    StartApp();
+    std::vector<int> queries;
+    bool agree = false;
+    app_->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_QUIT) {
+            queries.push_back(ep->v.query);
+            if (ep->v.query != 0 && agree)
+                xvt_app_allow_quit();
+            else if (ep->v.query == 0)
+                xvt_vobj_destroy(w);
+        }
+        return 0L;
+    };
+    EXPECT_FALSE(xvtp_request_quit());
+    EXPECT_NE(xvtp_task_win(), NULL_WIN);
+    agree = true;
+    EXPECT_TRUE(xvtp_request_quit());
+    EXPECT_THAT(queries, ElementsAre(1, 1, 0));
+    EXPECT_EQ(xvtp_task_win(), NULL_WIN);
+}
+
+TEST_F(ToolkitTest, SystemRunsTheLoopUntilTheTaskWindowIsGone)
+{
+    static int ticks;
+    static std::vector<std::string> seen;
+    ticks = 0;
+    seen.clear();
+    XVT_CONFIG cfg{};
+    cfg.taskwin_title = "App";
+    auto handler = [](WINDOW w, EVENT* ep) -> long {
+        if (ep->type == E_CREATE) {
+            seen.push_back("create");
+            xvt_timer_create(w, 100);
+        } else if (ep->type == E_TIMER && ++ticks == 3) {
+            xvt_vobj_destroy(w);
+        } else if (ep->type == E_DESTROY) {
+            seen.push_back("destroy");
+        }
+        return 0;
+    };
+    // The idle hook stands for time passing in the real loop.
+    xvtp_set_idle_hook([](WINDOW) {
+        xvtp_clock_advance(100);
+        return true;
+    });
+    EXPECT_EQ(xvt_R3FNT_system(0, nullptr, 0, handler, &cfg), 0);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_THAT(seen, ElementsAre("create", "destroy"));
+}
+
+TEST_F(ToolkitTest, FocusFollowsTheFrontWindowAndTheEventMaskFilters)
+{
+    StartApp();
+    WINDOW a = NewWin("a");
+    WINDOW b = NewWin("b");
+    EXPECT_EQ(xvtp_front_window(), b);
+    EventLog().clear();
+    xvt_R3FNT_set_front_window(a);
+    EXPECT_THAT(EventLog(), ElementsAre("b:FOCUS", "a:FOCUS"));
+    Probe* pa = static_cast<Probe*>(xvt_vobj_get_data(a));
+    EXPECT_EQ(pa->events.back().v.active, TRUE);
+
+    EventLog().clear();
+    xvt_vobj_destroy(a);   // the next window comes to the front
+    EXPECT_THAT(EventLog(), ElementsAre("a:DESTROY", "b:FOCUS"));
+
+    RCT r{0, 0, 50, 50};
+    WINDOW m = xvt_win_create(W_PLAIN, &r, "m", 0, b, 0, 1L << E_CHAR, ProbeHandler, NewProbe("m"));
+    EventLog().clear();
+    xvtp_mouse(m, E_MOUSE_DOWN, 1, 1);
+    xvtp_key(m, 'q');
+    EXPECT_THAT(EventLog(), ElementsAre("m:CHAR"));
+}
+
+TEST_F(ToolkitTest, ResizeSendsSizeAndRedrawsAndPointsTranslate)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");   // at (10, 10) in the task window
+    RCT inner{20, 30, 60, 80};
+    WINDOW pane =
+        xvt_win_create(W_PLAIN, &inner, "pane", 0, doc, 0, EM_ALL, ProbeHandler, NewProbe("pane"));
+    xvtp_run_pending();
+    EventLog().clear();
+    ASSERT_TRUE(xvtp_resize(doc, 400, 300));
+    xvtp_run_pending();
+    EXPECT_THAT(EventLog(), ElementsAre("doc:SIZE", "doc:UPDATE"));
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    EXPECT_EQ(p->events[p->events.size() - 2].v.size.width, 400);
+    EXPECT_EQ(p->events[p->events.size() - 2].v.size.height, 300);
+    RCT c;
+    xvt_vobj_get_client_rect(doc, &c);
+    EXPECT_EQ(c.right, 400);
+    EXPECT_EQ(c.bottom, 300);
+
+    PNT pt{0, 0};
+    xvt_vobj_translate_points(pane, NULL_WIN, &pt, 1);
+    EXPECT_EQ(pt.h, 10 + 30);
+    EXPECT_EQ(pt.v, 10 + 20);
+    xvt_vobj_translate_points(NULL_WIN, pane, &pt, 1);
+    EXPECT_EQ(pt.h, 0);
+    EXPECT_EQ(pt.v, 0);
+}
