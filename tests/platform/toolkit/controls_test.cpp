@@ -1,0 +1,326 @@
+#include "platform/toolkit/fixture.h"
+#include "resources/menus.h"
+#include "resources/templates.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int kMenuBar = 7001;
+constexpr int kDialog = 7002;
+
+void AddMenuBar()
+{
+    ResMenuBar bar;
+    bar.id = kMenuBar;
+    bar.menus = {
+        ResSubmenu(100, "~File", {ResItem(101, "~Open...\tCtrl+O"), ResSeparator(),
+                                  ResItem(102, "E~xit", true)}),
+        ResSubmenu(200, "~Edit", {ResSubmenu(210, "Pen ~Width", {ResItem(211, "1"), ResItem(212, "2")}),
+                                  ResItem(220, "~Undo\tCtrl+Z", false, true)}),
+    };
+    ResAddMenuBar(bar);
+}
+
+void AddDialog()
+{
+    ResTemplate t;
+    t.kind = ResKind::Dialog;
+    t.id = kDialog;
+    t.title = "Connect";
+    t.width = 200;
+    t.height = 120;
+    t.controls = {
+        ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 100, 40, 12, kResCtlDefault),
+        ResCtl(ResCtlKind::PushButton, 2, "Cancel", 60, 100, 40, 12, kResCtlDefault),
+        ResCtl(ResCtlKind::Edit, 3, "user", 10, 10, 100, 12),
+        ResCtl(ResCtlKind::Edit, 4, "", 10, 25, 100, 12, kResCtlPassword),
+        ResCtl(ResCtlKind::CheckBox, 5, "Remember", 10, 40, 100, 10, kResCtlChecked),
+        ResCtl(ResCtlKind::RadioButton, 6, "A", 10, 55, 30, 10),
+        ResCtl(ResCtlKind::RadioButton, 7, "B", 40, 55, 30, 10),
+        ResCtl(ResCtlKind::ListBox, 8, "", 120, 10, 70, 60, kResCtlMultiple),
+        ResCtl(ResCtlKind::ListBox, 9, "", 120, 75, 70, 20),
+        ResCtl(ResCtlKind::HScrollBar, 10, "", 10, 70, 100, 8),
+        ResCtl(ResCtlKind::Text, 11, "Static", 10, 85, 50, 8, kResCtlDisabled),
+        ResCtl(ResCtlKind::GroupBox, 12, "Group", 5, 50, 80, 20),
+    };
+    ResAddTemplate(t);
+}
+
+std::vector<std::string> ListTexts(WINDOW lb)
+{
+    std::vector<std::string> r;
+    char buf[64];
+    for (int i = 0; i < xvt_list_count_all(lb); ++i)
+        r.push_back(xvt_list_get_elt(lb, i, buf, sizeof buf));
+    return r;
+}
+
+}  // namespace
+
+class ControlsTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        AddMenuBar();
+        AddDialog();
+        StartApp();
+        probe_ = NewProbe("dlg");
+        dlg_ = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, ProbeHandler, probe_);
+        ASSERT_NE(dlg_, NULL_WIN);
+        EventLog().clear();
+        probe_->events.clear();
+    }
+    WINDOW Ctl(int id) { return xvt_win_get_ctl(dlg_, id); }
+
+    Probe* probe_ = nullptr;
+    WINDOW dlg_ = NULL_WIN;
+};
+
+TEST_F(ControlsTest, MenusAreStateAddressedByTag)
+{
+    WINDOW doc = NewWin("doc", NULL_WIN, W_DOC, kMenuBar);
+    XvtMenuState s;
+    ASSERT_TRUE(xvtp_menu_item(doc, 101, &s));
+    EXPECT_EQ(s.text, "~Open...\tCtrl+O");
+    EXPECT_TRUE(s.enabled);
+    ASSERT_TRUE(xvtp_menu_item(doc, 220, &s));
+    EXPECT_TRUE(s.checked);
+    ASSERT_TRUE(xvtp_menu_item(doc, 210, &s));   // a submenu title is addressed by its tag
+    EXPECT_TRUE(s.has_items);
+    EXPECT_FALSE(xvtp_menu_item(doc, 999, &s));
+    EXPECT_FALSE(xvtp_menu_item(dlg_, 101, &s));   // menus belong to their window
+
+    xvt_menu_set_item_checked(doc, 211, TRUE);
+    xvt_menu_set_item_title(doc, 220, "~Redo");
+    xvtp_menu_item(doc, 211, &s);
+    EXPECT_TRUE(s.checked);
+    xvtp_menu_item(doc, 220, &s);
+    EXPECT_EQ(s.text, "~Redo");
+
+    // Choosing: disabled items, disabled submenus and submenu titles send nothing.
+    EventLog().clear();
+    EXPECT_TRUE(xvtp_choose(doc, 212, true, false));
+    EXPECT_FALSE(xvtp_choose(doc, 102));
+    EXPECT_FALSE(xvtp_choose(doc, 210));
+    xvt_menu_set_item_enabled(doc, 210, FALSE);
+    EXPECT_FALSE(xvtp_choose(doc, 211));
+    EXPECT_THAT(EventLog(), ElementsAre("doc:COMMAND"));
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    EXPECT_EQ(p->events.back().v.cmd.tag, 212);
+    EXPECT_EQ(p->events.back().v.cmd.shift, TRUE);
+
+    // A child window's choice goes to the window that owns the menu bar.
+    WINDOW pane = NewWin("pane", doc, W_PLAIN);
+    EventLog().clear();
+    EXPECT_TRUE(xvtp_choose(pane, 101));
+    EXPECT_THAT(EventLog(), ElementsAre("doc:COMMAND"));
+}
+
+TEST_F(ControlsTest, TemplateControlsStartAsTheTemplateSays)
+{
+    EXPECT_EQ(xvt_vobj_get_type(Ctl(1)), WC_PUSHBUTTON);
+    EXPECT_EQ(xvtp_default_button(dlg_), Ctl(1));   // one default: the first marked
+    EXPECT_EQ(xvtp_ctl_flags(Ctl(2)) & CTL_FLAG_DEFAULT, 0u);
+    EXPECT_TRUE(xvt_ctl_is_checked(Ctl(5)));
+    EXPECT_FALSE(xvt_vobj_is_enabled(Ctl(11)));
+    char buf[16];
+    EXPECT_STREQ(xvt_vobj_get_title(Ctl(3), buf, sizeof buf), "user");
+    EXPECT_STREQ(xvt_vobj_get_title(dlg_, buf, 4), "Con");   // bounded copy
+    RCT r;
+    xvt_vobj_get_outer_rect(Ctl(3), &r);
+    EXPECT_EQ(r.left, ResDluToPixelsH(10));
+    EXPECT_EQ(r.top, ResDluToPixelsV(10));
+    EXPECT_EQ(r.right, ResDluToPixelsH(110));
+    EXPECT_EQ(xvt_win_get_ctl(dlg_, 99), NULL_WIN);
+}
+
+TEST_F(ControlsTest, ClicksNotifyAndLeaveCheckMarksToTheHandler)
+{
+    struct Case {
+        int id;
+        bool accepted;
+    } cases[] = {{1, true}, {5, true}, {6, true}, {3, false}, {11, false}, {12, false}};
+    for (const Case& c : cases) {
+        probe_->events.clear();
+        EXPECT_EQ(xvtp_click(Ctl(c.id)), c.accepted) << c.id;
+        ASSERT_EQ(probe_->events.size(), c.accepted ? 1u : 0u) << c.id;
+        if (c.accepted) {
+            EXPECT_EQ(probe_->events[0].type, E_CONTROL);
+            EXPECT_EQ(probe_->events[0].v.ctl.id, c.id);
+            EXPECT_EQ(probe_->events[0].v.ctl.ctl_info.win, Ctl(c.id));
+        }
+    }
+    EXPECT_TRUE(xvt_ctl_is_checked(Ctl(5)));   // unchanged by the click
+    EXPECT_FALSE(xvt_ctl_is_checked(Ctl(6)));
+
+    WINDOW radios[] = {Ctl(6), Ctl(7)};
+    xvt_ctl_check_radio_button(Ctl(7), radios, 2);
+    EXPECT_TRUE(xvt_ctl_is_checked(Ctl(7)));
+    xvt_ctl_check_radio_button(Ctl(6), radios, 2);
+    EXPECT_TRUE(xvt_ctl_is_checked(Ctl(6)));
+    EXPECT_FALSE(xvt_ctl_is_checked(Ctl(7)));
+
+    xvt_vobj_set_enabled(Ctl(1), FALSE);
+    EXPECT_FALSE(xvtp_click(Ctl(1)));
+    xvt_vobj_set_enabled(Ctl(1), TRUE);
+    xvt_vobj_set_visible(dlg_, FALSE);
+    EXPECT_FALSE(xvtp_click(Ctl(1)));
+}
+
+TEST_F(ControlsTest, TypingEditsTheSelectionAndNotifiesEachKey)
+{
+    WINDOW name = Ctl(3);
+    xvt_ctl_set_text_sel(name, 0, 1000);   // past the end: to the end
+    int first = -1;
+    int last = -1;
+    xvt_ctl_get_text_sel(name, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 4);
+    ASSERT_TRUE(xvtp_type(name, "bob\b\bill"));
+    EXPECT_EQ(xvtp_ctl_text(name), "bill");
+
+    // The first key moved the focus: a focus-change notification, then one per key.
+    ASSERT_GE(probe_->events.size(), 2u);
+    const CONTROL_INFO& focus = probe_->events[0].v.ctl.ctl_info;
+    EXPECT_EQ(focus.v.edit.focus_change, TRUE);
+    EXPECT_EQ(focus.v.edit.active, TRUE);
+    EXPECT_EQ(probe_->events.size(), 1u + 8u);
+    EXPECT_EQ(probe_->events.back().v.ctl.ctl_info.v.edit.focus_change, FALSE);
+
+    // Moving to the password field tells the name field it lost the focus.
+    probe_->events.clear();
+    ASSERT_TRUE(xvtp_type(Ctl(4), "ab"));
+    EXPECT_EQ(probe_->events[0].v.ctl.id, 3);
+    EXPECT_EQ(probe_->events[0].v.ctl.ctl_info.v.edit.active, FALSE);
+    EXPECT_EQ(probe_->events[1].v.ctl.id, 4);
+    EXPECT_EQ(probe_->events[1].v.ctl.ctl_info.v.edit.active, TRUE);
+}
+
+TEST_F(ControlsTest, PasswordFieldHoldsTheTextAndShowsOnlyStars)
+{
+    WINDOW pw = Ctl(4);
+    ASSERT_TRUE(xvtp_type(pw, "s3cret"));
+    char buf[32];
+    EXPECT_STREQ(xvt_vobj_get_title(pw, buf, sizeof buf), "s3cret");
+    EXPECT_EQ(xvtp_ctl_shown_text(pw), "******");
+    EXPECT_EQ(xvtp_ctl_shown_text(Ctl(3)), "user");
+    ASSERT_TRUE(xvtp_type(pw, "\b"));
+    EXPECT_EQ(xvtp_ctl_shown_text(pw), "*****");
+    // A handler that masks the field itself (setting stars as the text) keeps working.
+    xvt_vobj_set_title(pw, "**");
+    xvt_ctl_set_text_sel(pw, 2, 2);
+    ASSERT_TRUE(xvtp_type(pw, "c"));
+    EXPECT_EQ(xvtp_ctl_text(pw), "**c");
+}
+
+TEST_F(ControlsTest, ListBoxesAsData)
+{
+    WINDOW multi = Ctl(8);
+    WINDOW single = Ctl(9);
+    for (const char* t : {"b", "d"})
+        xvt_list_add(multi, -1, t);
+    xvt_list_add(multi, 0, "a");
+    xvt_list_add(multi, 2, "c");
+    xvt_list_add(multi, 99, "e");
+    EXPECT_THAT(ListTexts(multi), ElementsAre("a", "b", "c", "d", "e"));
+
+    xvt_list_set_sel(multi, 1, TRUE);
+    xvt_list_set_sel(multi, 3, TRUE);
+    EXPECT_EQ(xvt_list_count_sel(multi), 2);
+    EXPECT_EQ(xvt_list_get_sel_index(multi), 1);
+    char buf[8];
+    EXPECT_STREQ(xvt_list_get_first_sel(multi, buf, sizeof buf), "b");
+    SLIST sel = xvt_list_get_sel(multi);
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(xvt_slist_count(sel), 2);
+    EXPECT_STREQ(xvt_slist_get_elt(sel, 1, nullptr), "d");
+    xvt_slist_destroy(sel);
+    EXPECT_TRUE(xvt_list_rem(multi, 1));
+    EXPECT_FALSE(xvt_list_rem(multi, 10));
+    EXPECT_EQ(xvt_list_get_sel_index(multi), 2);   // "d", now at 2
+    xvt_list_set_sel(multi, -1, TRUE);
+    EXPECT_EQ(xvt_list_count_sel(multi), 4);
+    xvt_list_set_sel(multi, -1, FALSE);
+    EXPECT_EQ(xvt_list_get_sel_index(multi), -1);
+    EXPECT_EQ(xvt_list_get_first_sel(multi, buf, sizeof buf), nullptr);
+
+    // A whole string list at once, suspended and resumed.
+    SLIST all = xvt_list_get_all(multi);
+    xvt_list_suspend(single);
+    xvt_list_clear(single);
+    xvt_list_add(single, -1, all);
+    xvt_list_resume(single);
+    xvt_slist_destroy(all);
+    EXPECT_THAT(ListTexts(single), ElementsAre("a", "c", "d", "e"));
+    // Single selection keeps one element selected.
+    xvt_list_set_sel(single, 0, TRUE);
+    xvt_list_set_sel(single, 2, TRUE);
+    EXPECT_EQ(xvt_list_count_sel(single), 1);
+    EXPECT_TRUE(xvt_list_is_sel(single, 2));
+}
+
+TEST_F(ControlsTest, ListClicksSelectAndDoubleClicksSaySo)
+{
+    WINDOW multi = Ctl(8);
+    for (const char* t : {"a", "b", "c"})
+        xvt_list_add(multi, -1, t);
+    ASSERT_TRUE(xvtp_list_click(multi, 0));
+    ASSERT_TRUE(xvtp_list_click(multi, 2, false, true));   // control adds to the selection
+    EXPECT_EQ(xvt_list_count_sel(multi), 2);
+    ASSERT_TRUE(xvtp_list_click(multi, 1, true));
+    EXPECT_EQ(xvt_list_count_sel(multi), 1);
+    EXPECT_FALSE(xvtp_list_click(multi, 3));
+    ASSERT_EQ(probe_->events.size(), 4u);
+    EXPECT_EQ(probe_->events[2].v.ctl.ctl_info.v.lbox.dbl_click, FALSE);
+    EXPECT_EQ(probe_->events[3].v.ctl.ctl_info.v.lbox.dbl_click, TRUE);
+}
+
+TEST_F(ControlsTest, ScrollBarsOfControlsAndWindows)
+{
+    WINDOW bar = Ctl(10);
+    xvt_sbar_set_range(bar, HVSCROLL, 0, 50);
+    xvt_sbar_set_pos(bar, HVSCROLL, 80);   // kept inside the range
+    EXPECT_EQ(xvt_sbar_get_pos(bar, HVSCROLL), 50);
+    ASSERT_TRUE(xvtp_scroll(bar, HVSCROLL, SC_THUMB, 20));
+    ASSERT_EQ(probe_->events.size(), 1u);
+    EXPECT_EQ(probe_->events[0].v.ctl.ctl_info.v.scroll.what, SC_THUMB);
+    EXPECT_EQ(probe_->events[0].v.ctl.ctl_info.v.scroll.pos, 20);
+    EXPECT_EQ(xvt_sbar_get_pos(bar, HVSCROLL), 50);   // the handler moves the thumb
+
+    WINDOW doc = NewWin("doc");
+    xvt_sbar_set_range(doc, VSCROLL, 0, 10);
+    xvt_sbar_set_proportion(doc, VSCROLL, 3);
+    xvt_sbar_set_pos(doc, VSCROLL, 4);
+    EXPECT_EQ(xvt_sbar_get_proportion(doc, VSCROLL), 3);
+    ASSERT_TRUE(xvtp_scroll(doc, VSCROLL, SC_LINE_DOWN));
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    EXPECT_EQ(p->events.back().type, E_VSCROLL);
+    EXPECT_EQ(p->events.back().v.scroll.what, SC_LINE_DOWN);
+    EXPECT_EQ(p->events.back().v.scroll.pos, 4);
+    EXPECT_FALSE(xvtp_scroll(doc, HVSCROLL, SC_LINE_DOWN));
+}
+
+TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndWindowsFromTemplates)
+{
+    ASSERT_TRUE(xvtp_key(dlg_, K_ENTER));
+    ASSERT_EQ(probe_->events.size(), 1u);
+    EXPECT_EQ(probe_->events[0].v.ctl.id, 1);
+
+    ResTemplate w;
+    w.kind = ResKind::Window;
+    w.id = kDialog;   // same id as the dialog: kinds keep them apart
+    w.title = "Event Printer Configuration";
+    w.width = 213;
+    w.height = 205;
+    w.menuBar = kMenuBar;
+    w.controls = {ResCtl(ResCtlKind::CheckBox, 3, "Enabled", 13, 10, 186, 9)};
+    ResAddTemplate(w);
+    WINDOW win = xvt_win_create_res(kDialog, NULL_WIN, EM_ALL, ProbeHandler, NewProbe("reswin"));
+    ASSERT_NE(win, NULL_WIN);
+    EXPECT_EQ(xvt_vobj_get_type(win), W_DOC);
+    EXPECT_EQ(xvt_vobj_get_type(xvt_win_get_ctl(win, 3)), WC_CHECKBOX);
+    EXPECT_TRUE(xvtp_menu_item(win, 101, nullptr));
+    EXPECT_EQ(xvt_win_create_res(4242, NULL_WIN, EM_ALL, ProbeHandler, nullptr), NULL_WIN);
+}
