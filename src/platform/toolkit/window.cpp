@@ -321,15 +321,6 @@ WINDOW xvt_win_create(WIN_TYPE type, RCT* rctp, const char* title, int menu_rid,
     return Created(w);
 }
 
-WINDOW xvtp_create_print_window(const char* title, int width, int height)
-{
-    RCT r{0, 0, Clamp16(height), Clamp16(width)};
-    XvtWindow* w = NewRecord(W_PRINT, nullptr, r, title);
-    w->visible = false;
-    w->created = true;
-    return w;
-}
-
 namespace {
 
 WIN_TYPE ControlType(ResCtlKind k)

@@ -98,10 +98,6 @@ struct XvtWindow {
     RCT updating_rect{0, 0, 0, 0};
 };
 
-// A window without a handler, for printing: not shown, never sent events, its raster the page
-// (width x height pixels). Destroyed with xvt_vobj_destroy.
-WINDOW xvtp_create_print_window(const char* title, int width, int height);
-
 // The record behind a handle, or null when the handle names no live window.
 XvtWindow* xvtp_win(WINDOW win);
 inline bool xvtp_win_valid(WINDOW win) { return xvtp_win(win) != nullptr; }
