@@ -65,8 +65,12 @@ XvtCanvasBrush ToCanvas(const CBRUSH& b)
 // ---------------------------------------------------------------------------------------------
 // Raster hooks of the core
 
+XvtCanvas* xvtp_print_canvas_pending();  // print.cpp
+
 XvtCanvas* xvtp_canvas_new(int width, int height)
 {
+    if (XvtCanvas* pdf = xvtp_print_canvas_pending())
+        return pdf;
     return new XvtCanvas(width, height, DeviceDpi(ATTR_PPI_HORZ), DeviceDpi(ATTR_PPI_VERT));
 }
 

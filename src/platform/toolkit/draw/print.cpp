@@ -32,6 +32,7 @@ struct PrintJob {
 };
 
 PrintJob gJob;
+XvtCanvas* gPendingPdf = nullptr;
 
 // Page size in printer pixels; false for a record that is not one or describes no usable page.
 bool PageSize(const PRINT_RCD* rcd, int* width, int* height)
@@ -60,9 +61,18 @@ bool JobAlive()
     return gJob.win != NULL_WIN && gJob.canvas != nullptr;
 }
 
+// A print window takes no part in the event traffic.
 long PrintWindowHandler(WINDOW, EVENT*) { return 0; }
 
 }  // namespace
+
+// The raster of a window being made: the PDF canvas while a print window is made.
+XvtCanvas* xvtp_print_canvas_pending()
+{
+    XvtCanvas* c = gPendingPdf;
+    gPendingPdf = nullptr;
+    return c;
+}
 
 // Called when a raster is freed: the end of the print window finishes its job.
 void xvtp_print_canvas_freed(XvtCanvas* canvas)
@@ -129,19 +139,23 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
     std::unique_ptr<XvtCanvas> pdf = XvtCanvas::CreatePdf(path, w, h, rcd->hres, rcd->vres);
     if (!pdf)
         return NULL_WIN;
+    // The new window's raster hook hands out the PDF canvas instead of making a raster.
+    gPendingPdf = pdf.get();
     RCT rect{0, 0, int16_t(h), int16_t(w)};
     WINDOW win = xvt_win_create(W_PRINT, &rect, title ? title : "", 0, NULL_WIN, WSF_INVISIBLE, EM_ALL,
                                 PrintWindowHandler, nullptr);
+    gPendingPdf = nullptr;
     XvtWindow* rec = xvtp_win(win);
     if (!rec) {
         pdf->Finish();
         std::remove(path);
         return NULL_WIN;
     }
-    xvtp_canvas_free(rec->canvas);
-    rec->canvas = pdf.release();
-    rec->client_width = int16_t(w);
-    rec->client_height = int16_t(h);
+    if (rec->canvas != pdf.get()) {
+        xvtp_canvas_free(rec->canvas);
+        rec->canvas = pdf.get();
+    }
+    pdf.release();
     gJob = PrintJob{};
     gJob.win = win;
     gJob.canvas = rec->canvas;
