@@ -21,7 +21,8 @@ int xvtp_queue_size();
 // queue empty and no driver waits for input. The hook acts like a user (types, clicks, closes) and
 // answers true; false (or no hook) means nobody will act: the loop then ends a modal dialog by
 // E_CLOSE (and destroys it if it stays), and ends the application loop by destroying the task
-// window. The dialog or window whose loop is idle is passed.
+// window. The dialog or window whose loop is idle is passed. xvt_app_process_pending_events, with
+// nothing pending, calls it once with the front window.
 using XvtIdleHook = std::function<bool(WINDOW looping)>;
 void xvtp_set_idle_hook(XvtIdleHook hook);
 

@@ -6,6 +6,8 @@
 // xvtp_clock_advance). Without a driver the core runs alone.
 #pragma once
 
+#include <string>
+
 #include "platform/toolkit/toolkit.h"
 
 class XvtDriver {
@@ -26,6 +28,15 @@ public:
     // it in. Answers false when there is nothing more to wait for (the loop then ends the run).
     virtual bool WaitForInput(bool block) = 0;
 };
+
+// A menu item's text split for showing: the label without the '~' marks, the mnemonic (the
+// character after the first '~', 0 when none) and the accelerator text (after a tab, "" when none).
+struct XvtMenuText {
+    std::string label;
+    char mnemonic = 0;
+    std::string accel;
+};
+XvtMenuText xvtp_menu_text(const std::string& text);
 
 // Installs the driver (not owned; null removes it).
 void xvtp_set_driver(XvtDriver* driver);

@@ -129,3 +129,21 @@ bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift, bool control)
     xvtp_dispatch(w, ev);
     return true;
 }
+
+XvtMenuText xvtp_menu_text(const std::string& text)
+{
+    XvtMenuText t;
+    size_t tab = text.find('\t');
+    std::string label = text.substr(0, tab);
+    if (tab != std::string::npos)
+        t.accel = text.substr(tab + 1);
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (label[i] != '~') {
+            t.label += label[i];
+            continue;
+        }
+        if (i + 1 < label.size() && t.mnemonic == 0)
+            t.mnemonic = label[i + 1];
+    }
+    return t;
+}

@@ -44,7 +44,7 @@ void FreeRecord(XvtWindow* w)
 void FreeGraveyard()
 {
     XvtCore& c = xvtp_core();
-    if (c.dispatchDepth != 0)
+    if (c.dispatchDepth != 0 || c.destroyDepth != 0)
         return;
     std::vector<XvtWindow*> dead;
     dead.swap(c.graveyard);
@@ -115,6 +115,7 @@ void Destroy(XvtWindow* w)
         return;
     w->destroying = true;
     w->modal_done = true;
+    ++c.destroyDepth;
 
     // Modeless dialogs belong to the task window; they go before its other children.
     std::vector<XvtWindow*> kids(w->children.rbegin(), w->children.rend());
@@ -155,6 +156,7 @@ void Destroy(XvtWindow* w)
         c.zOrder.clear();
     }
     c.graveyard.push_back(w);
+    --c.destroyDepth;
     FreeGraveyard();
 
     if (wasFront && !c.zOrder.empty())
@@ -813,10 +815,13 @@ void xvtp_set_idle_hook(XvtIdleHook hook) { xvtp_core().idle = std::move(hook); 
 
 void xvt_app_process_pending_events(void)
 {
+    // Callers loop on this while they wait for the user (the console's line input); without a
+    // driver the idle hook stands for the user, once per call when nothing else was pending.
     XvtCore& c = xvtp_core();
     if (c.driver != nullptr)
         c.driver->WaitForInput(false);
-    xvtp_run_pending();
+    if (xvtp_run_pending() == 0 && c.driver == nullptr && c.idle)
+        c.idle(xvtp_front_window());
 }
 
 // ---------------------------------------------------------------------------------------------

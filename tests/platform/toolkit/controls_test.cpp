@@ -1,3 +1,4 @@
+#include "platform/toolkit/driver.h"
 #include "platform/toolkit/fixture.h"
 #include "resources/menus.h"
 #include "resources/templates.h"
@@ -116,6 +117,26 @@ TEST_F(ControlsTest, MenusAreStateAddressedByTag)
     EventLog().clear();
     EXPECT_TRUE(xvtp_choose(pane, 101));
     EXPECT_THAT(EventLog(), ElementsAre("doc:COMMAND"));
+}
+
+TEST(MenuText, SplitsMnemonicAndAccelerator)
+{
+    struct Case {
+        const char* text;
+        const char* label;
+        char mnemonic;
+        const char* accel;
+    } cases[] = {{"~Undo\tCtrl+Z", "Undo", 'U', "Ctrl+Z"},
+                 {"Conform to Si~ze", "Conform to Size", 'z', ""},
+                 {"Plain", "Plain", 0, ""},
+                 {"S~ave ~As", "Save As", 'a', ""},
+                 {"End~", "End", 0, ""}};
+    for (const Case& c : cases) {
+        XvtMenuText t = xvtp_menu_text(c.text);
+        EXPECT_EQ(t.label, c.label) << c.text;
+        EXPECT_EQ(t.mnemonic, c.mnemonic) << c.text;
+        EXPECT_EQ(t.accel, c.accel) << c.text;
+    }
 }
 
 TEST_F(ControlsTest, TemplateControlsStartAsTheTemplateSays)

@@ -329,3 +329,24 @@ TEST_F(ToolkitTest, ResizeSendsSizeAndRedrawsAndPointsTranslate)
     EXPECT_EQ(pt.h, 0);
     EXPECT_EQ(pt.v, 0);
 }
+
+TEST_F(ToolkitTest, WaitingForTheUserThroughProcessPendingEvents)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    bool lineReady = false;
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(doc));
+    p->on = [&](WINDOW, EVENT* ep) {
+        if (ep->type == E_CHAR && ep->v.chr.ch == K_ENTER)
+            lineReady = true;
+        return 0L;
+    };
+    int idleCalls = 0;
+    xvtp_set_idle_hook([&](WINDOW front) {
+        ++idleCalls;
+        return xvtp_key(front, K_ENTER);
+    });
+    while (!lineReady)
+        xvt_app_process_pending_events();
+    EXPECT_EQ(idleCalls, 1);   // the first call delivered the pending update; the second waited
+}
