@@ -1,7 +1,10 @@
-// Full redraw of a 1600 x 1200 window raster with 10,000 mixed shapes (rectangles, ovals, lines,
-// polygons, text) through the drawing layer, against the same figures drawn straight with cairo and
-// Pango into an image surface. Prints the time per redraw of each and their ratio (goal: < 1.3).
+// Full redraw of a 1600 x 1200 window with 10,000 mixed shapes (rectangles, ovals, lines, polygons,
+// text) through the toolkit's drawing calls into the window's raster, against the same figures
+// drawn straight with cairo and Pango into an image surface. Prints the time per redraw of each and
+// their ratio (goal: < 1.3).
 #include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/drive.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -51,34 +54,51 @@ std::vector<Shape> MakeShapes()
     return shapes;
 }
 
-void DrawLayer(XvtCanvas& c, const std::vector<Shape>& shapes)
+RCT ToRct(const XvtCanvasRect& r)
 {
-    c.Clear(0x0BFFFFFF);
-    c.SetFont({8, 0, 10});
+    return RCT{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
+}
+
+PNT ToPnt(const XvtCanvasPoint& p) { return PNT{int16_t(p.v), int16_t(p.h)}; }
+
+void DrawLayer(WINDOW win, const std::vector<Shape>& shapes)
+{
+    xvt_dwin_clear(win, COLOR_WHITE);
+    FONT font = xvt_R3FNT_select_font(FF_HELVETICA, FS_NORMAL, 10);
+    xvt_R3FNT_win_set_font(win, &font, FALSE);
     for (const Shape& s : shapes) {
-        c.SetPen(XvtCanvasPen{1, 2, 0, s.pen});
-        c.SetBrush(XvtCanvasBrush{2, s.brush});
+        CPEN pen{1, PAT_SOLID, P_SOLID, s.pen};
+        CBRUSH brush{PAT_SOLID, s.brush};
+        xvt_dwin_set_cpen(win, &pen);
+        xvt_dwin_set_cbrush(win, &brush);
+        RCT r = ToRct(s.r);
         switch (s.kind) {
         case Kind::Rect:
-            c.DrawRect(s.r);
+            xvt_dwin_draw_rect(win, &r);
             break;
         case Kind::Oval:
-            c.DrawOval(s.r);
+            xvt_dwin_draw_oval(win, &r);
             break;
         case Kind::Line:
-            c.SetPos(s.pts[0]);
-            c.DrawLine(s.pts[1]);
+            xvt_dwin_draw_set_pos(win, ToPnt(s.pts[0]));
+            xvt_dwin_draw_line(win, ToPnt(s.pts[1]));
             break;
-        case Kind::Polygon:
-            c.DrawPolygon(s.pts, 5);
+        case Kind::Polygon: {
+            PNT pts[5];
+            for (int i = 0; i < 5; ++i)
+                pts[i] = ToPnt(s.pts[i]);
+            xvt_dwin_draw_polygon(win, pts, 5);
             break;
+        }
         case Kind::Text:
-            c.SetForeColor(s.pen);
-            c.DrawText(s.r.left, s.r.top + 12, s.text.c_str(), -1);
+            xvt_dwin_set_fore_color(win, s.pen);
+            xvt_dwin_draw_text(win, s.r.left, s.r.top + 12, s.text.c_str(), -1);
             break;
         }
     }
 }
+
+long BenchHandler(WINDOW, EVENT*) { return 0; }
 
 void SetRgb(cairo_t* cr, uint32_t c)
 {
@@ -171,21 +191,32 @@ int main()
 {
     std::vector<Shape> shapes = MakeShapes();
 
-    XvtCanvas canvas(kWidth, kHeight);
+    XVT_CONFIG config{};
+    config.taskwin_title = "bench";
+    xvtp_app_start(0, nullptr, BenchHandler, &config);
+    RCT area{0, 0, kHeight, kWidth};
+    WINDOW win = xvt_win_create(W_DOC, &area, "bench", 0, NULL_WIN, 0, EM_ALL, BenchHandler, nullptr);
+    RCT client;
+    xvt_vobj_get_client_rect(win, &client);
+    if (client.right != kWidth || client.bottom != kHeight) {
+        std::fprintf(stderr, "window client area is %dx%d\n", client.right, client.bottom);
+        return 1;
+    }
+    int ppi = int(xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_VERT));
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(font, 10 * 96 / 72.0 * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, 10 * (ppi > 0 ? ppi : 96) / 72.0 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
 
-    DrawLayer(canvas, shapes);  // warm the font caches of both
+    DrawLayer(win, shapes);  // warm the font caches of both
     DrawDirect(cr, layout, shapes);
     std::vector<double> layer, direct;
     for (int i = 0; i < kRuns; ++i) {
-        layer.push_back(Seconds([&] { DrawLayer(canvas, shapes); }));
+        layer.push_back(Seconds([&] { DrawLayer(win, shapes); }));
         direct.push_back(Seconds([&] { DrawDirect(cr, layout, shapes); }));
     }
     double l = Median(layer), d = Median(direct);
@@ -196,5 +227,6 @@ int main()
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    xvtp_app_shutdown();
     return 0;
 }
