@@ -1,0 +1,158 @@
+// Configuration files: named sections of typed variables.
+//
+// The program keeps a user (local) and a global configuration with the same syntax. Look-ups by
+// section and variable name search the user's first and the global one second; settings go to the
+// user's only.
+//
+// File syntax, one item per line; leading white space is skipped and "//" starts a comment
+// anywhere (also inside a string value):
+//   [Name]                   section; continues an earlier section of the same name
+//   l Name=<long>            "%li": 010 is octal, 0x10 hexadecimal
+//   f Name=<float>           "%f"
+//   s Name=<text>            the rest of the line, untrimmed
+//   L|F|S Name=<count>       then count value lines taken verbatim (no comments, no trimming)
+// Names are cut to 63 characters. Lines of a section named "Security" are kept aside unread unless
+// the reader is asked for them; they are written back unchanged and no look-up sees them.
+//
+// Written form: sections and their variables in strcmp order of their names, each section
+// followed by a blank line; longs "%ld", floats "%-+#23.15e".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class DVLongArray;
+class DVFloatArray;
+class DVStringArray;
+
+enum DVConfigError : int32_t {
+    kErrSectionNotFound = 20021,
+    kErrVariableNotFound = 20022,
+    kErrTypeMismatch = 20023,
+    kErrNameTooLong = 20024,
+};
+
+constexpr int kConfigNameSize = 64;         // names hold at most 63 characters
+constexpr int kConfigGrowStep = 16;         // tables grow by this many entries
+constexpr int32_t kConfigMaxListCount = 1 << 20;  // larger list counts are a damaged file
+
+struct DVConfigVariable {
+    char name[kConfigNameSize];
+    char type;  // 'l', 'f', 's', 'L', 'F', 'S'
+    union {
+        int32_t l;
+        float f;
+        char* s;  // new char[]; may be null
+        DVLongArray* L;
+        DVFloatArray* F;
+        DVStringArray* S;
+    } value;
+};
+
+class DVConfigSection {
+public:
+    DVConfigSection() = default;
+    DVConfigSection(const DVConfigSection&) = delete;
+    DVConfigSection& operator=(const DVConfigSection&) = delete;
+    ~DVConfigSection();
+
+    int32_t Count() const { return count_; }
+    DVConfigVariable* At(int32_t i) { return &vars_[i]; }
+    // Binary search over the sorted table, or a linear one while a file is being read.
+    DVConfigVariable* Find(const char* name, bool sorted);
+    // Appends a variable with its empty value; null (20001 reported) when the table cannot grow.
+    DVConfigVariable* Add(const char* name, char type);
+    void Sort();
+
+    // Lines kept aside unread (a "Security" section), with their line ends.
+    const char* Kept() const { return kept_ ? kept_ : ""; }
+    // Adds one line (a line end is added when it has none); false when out of memory.
+    bool Keep(const char* line);
+    // Drops the blank lines at the end of the kept text: the writer ends every section with one.
+    void TrimKeptBlankLines();
+
+private:
+    DVConfigVariable* vars_ = nullptr;  // malloc / realloc
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    char* kept_ = nullptr;  // malloc / realloc, NUL-terminated
+    size_t keptLength_ = 0;
+};
+
+class DVConfig {
+public:
+    DVConfig() = default;
+    DVConfig(const DVConfig&) = delete;
+    DVConfig& operator=(const DVConfig&) = delete;
+    ~DVConfig() { Clear(); }
+
+    // Deletes every section with all its values.
+    void Clear();
+    void Reset() { Clear(); }
+
+    // Reads the whole file into this object, adding to what it holds. Syntax errors print a
+    // message on the console and reading goes on; the first remembered code (20009 for syntax
+    // errors) is left pending, reported, and answered (0 for a clean file).
+    int32_t Read(FILE* file, bool includeSecurity = false);
+    // Writes the whole object; 20004 (reported) when a write fails. Answers the pending code.
+    int32_t Write(FILE* file);
+
+    // Reads the file at path; a file that cannot be opened gives 20004 (reported).
+    int32_t Load(const char* path, bool includeSecurity = false);
+    // Writes the whole object to path without ever leaving a half-written file there: the text
+    // goes to a new file (mode 0600) in the same directory, is synced, and replaces the old one
+    // by rename. On failure the old file is untouched and the code (20004, reported) pending.
+    int32_t Save(const char* path);
+
+    void RemoveSection(const char* name);
+
+    // True with the value when the variable exists with the getter's type. Missing: false with no
+    // code. Another type: 20023 reported, then cleared. A name of 64 characters or more: 20024
+    // left pending. Strings and lists point into the configuration (valid until it changes).
+    bool GetLong(const char* section, const char* name, int32_t& out);
+    bool GetString(const char* section, const char* name, const char*& out);
+    bool GetStringList(const char* section, const char* name, DVStringArray*& out);
+    // The value or the default; 0 / null while a code is pending or for a name too long.
+    int32_t GetLongDef(const char* section, const char* name, int32_t def);
+    const char* GetStringDef(const char* section, const char* name, const char* def);
+    DVStringArray* GetStringListDef(const char* section, const char* name, DVStringArray* def);
+
+    // Create section and variable when missing and store the value (strings and lists as
+    // copies). 20023 for a variable of another type, 20001 out of memory, 20009 when the section
+    // table cannot grow (all reported); 20024 for a long name. Answer the pending code.
+    int32_t SetLong(const char* section, const char* name, int32_t value);
+    int32_t SetString(const char* section, const char* name, const char* text);
+    int32_t SetStringList(const char* section, const char* name, const DVStringArray* list);
+
+    int32_t SectionCount() const { return count_; }
+    const char* SectionName(int32_t i) const { return sections_[i].name; }
+    DVConfigSection* Section(const char* name);
+
+private:
+    struct Entry {
+        char name[kConfigNameSize];
+        DVConfigSection* section;
+    };
+
+    Entry* FindEntry(const char* name, bool sorted);
+    Entry* AddSection(const char* name);
+    void SortSections();
+    // The variable of that name and type for a getter; null when there is none (code as above).
+    DVConfigVariable* Lookup(const char* section, const char* name, char type);
+    // The variable for a setter, created when missing; null with the code pending on failure.
+    DVConfigVariable* Prepare(const char* section, const char* name, char type);
+
+    Entry* sections_ = nullptr;  // malloc / realloc
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+};
+
+extern DVConfig gUserConfig;
+extern DVConfig gGlobalConfig;
+
+// Look-ups over both configurations, the user's first.
+bool ConfigGetString(const char* section, const char* name, const char*& out);
+bool ConfigGetStringList(const char* section, const char* name, DVStringArray*& out);
+int32_t ConfigGetLongDef(const char* section, const char* name, int32_t def);
+const char* ConfigGetStringDef(const char* section, const char* name, const char* def);
+DVStringArray* ConfigGetStringListDef(const char* section, const char* name, DVStringArray* def);
