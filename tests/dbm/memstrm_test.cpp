@@ -208,4 +208,29 @@ TEST_F(AnsiFileStreamTest, ReadsWritesAndPositions)
     EXPECT_EQ(gError.GetCode(), kErrMethodFailed);
 }
 
+TEST_F(AnsiFileStreamTest, NothingHappensWhileACodeIsPending)
+{
+    DVAnsiFileStream s(file);
+    s.SetPosition(2, 0);
+    const std::function<void(DVAnsiFileStream&)> ops[] = {
+        [](DVAnsiFileStream& a) { a.SetPosition(0, 0); },
+        [](DVAnsiFileStream& a) { a.SetSize(20); },
+        [](DVAnsiFileStream& a) { a.WriteBytes("zz", 2); },
+        [](DVAnsiFileStream& a) { char b[2]; a.ReadBytes(b, 2); },
+        [](DVAnsiFileStream& a) { a.GetSize(); },
+        [](DVAnsiFileStream& a) { a.AtEnd(); },
+        [](DVAnsiFileStream& a) { a.IsEmpty(); },
+        [](DVAnsiFileStream& a) { a.Write(5L); },
+    };
+    for (const auto& op : ops) {
+        gError.SetCode(kErrIO);
+        op(s);
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+        EXPECT_EQ(ftell(file), 2);
+    }
+    fflush(file);
+    EXPECT_EQ(TempDir::Slurp(path), "hello");
+}
+
 }  // namespace

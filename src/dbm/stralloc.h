@@ -1,0 +1,89 @@
+// Storage allocators inside a stream (in practice a shared file). Their free lists live in the
+// stream itself, so every process that opens the file sees the same lists; each list head is
+// changed only while its first byte is locked with LockBytesWait, so two processes never take
+// the same piece. Both grow the file by appending batches of about 32000 bytes and chaining the
+// new pieces into the free list; pieces are never split, merged or given back. Position 0 means
+// "none", and the heads precede every piece. L below is the coded width of a long in the stream
+// (4 binary, 12 ASCII).
+//
+// Node allocator layout:
+//   head position:  long   first free node, 0 when the list is empty
+//   free node:      long   next free node (0 ends the list); the rest is unused
+//
+// Block allocator layout:
+//   table position: K + 1 longs; entry j is the head of the free list of class j (0 = empty)
+//   class j < K:    blocks of (j + 1) * G bytes; class K: blocks of 32000 bytes
+//   every block:    long  next free block of its class (meaningless while in use)
+//                   int   its class
+//                   the caller's data (a record of n bytes goes to class (n + 2L) div G, or K)
+//
+// Failures inside Allocate and Free are reported and cleared there: Allocate then answers 0 and
+// Free changes nothing visible to its caller, so callers test Allocate's result.
+#pragma once
+
+#include <cstdint>
+
+class DVStream;
+
+class DVStreamNodeAlloc {
+public:
+    static constexpr int32_t kBatchBytes = 32000;
+
+    explicit DVStreamNodeAlloc(DVStream* stream) : stream_(stream) {}
+    virtual ~DVStreamNodeAlloc() = default;
+
+    // Makes an empty list head at the stream's current position.
+    void Create();
+    // Takes the head at the stream's current position and leaves the stream after it.
+    void Open();
+    // Position of a free node of the given size; 0 for a size outside 1..32000 or on failure.
+    int32_t Allocate(int32_t size);
+    void Free(int32_t position);
+    void Lock();
+    void Unlock();
+
+    int32_t GetHeadPosition() const { return headPos_; }
+
+private:
+    int32_t Pop(int32_t size);
+
+    DVStream* stream_;
+    int32_t headPos_ = 0;
+};
+
+class DVStreamAlloc {
+public:
+    static constexpr int32_t kBatchBytes = 32000;
+
+    // The stream's mode must be set before construction: it fixes L.
+    DVStreamAlloc(DVStream* stream, int32_t classCount, int32_t granularity);
+    virtual ~DVStreamAlloc() = default;
+
+    // Writes an empty table at the stream's current position.
+    void Create();
+    // Takes the table at the stream's current position (nothing is read).
+    void Open();
+    // Position of the data area of a block for n bytes; 0 for n outside 1..32000 - 2L or on failure.
+    int32_t Allocate(int32_t n);
+    // Gives back the block whose data area begins at position. A block header naming a class
+    // outside 0..K is reported and the lists stay as they were.
+    void Free(int32_t position);
+    void Lock();
+    void Unlock();
+
+    int32_t GetTablePosition() const { return tablePos_; }
+    int32_t GetLongWidth() const { return longWidth_; }
+    // The class that a record of n bytes goes to, and the block size of a class.
+    int32_t ClassOf(int32_t n) const;
+    int32_t BlockSize(int32_t cls) const;
+
+private:
+    int32_t Pop(int32_t cls);
+    void Push(int32_t position);
+
+    DVStream* stream_;
+    int32_t tablePos_ = 0;
+    int32_t longWidth_;
+    int32_t classCount_;
+    int32_t granularity_;
+};
