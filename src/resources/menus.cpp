@@ -1,11 +1,19 @@
 #include "resources/menus.h"
 
+#include "resources/framework.h"
+
 #include <map>
 
 namespace {
 
 // The program's menu bars; the parts of the program that own them add their tables here.
-std::vector<ResMenuBar> BuiltInMenuBars() { return {}; }
+std::vector<ResMenuBar> BuiltInMenuBars()
+{
+    std::vector<ResMenuBar> bars;
+    for (ResMenuBar& b : FrameworkMenuBars())
+        bars.push_back(std::move(b));
+    return bars;
+}
 
 std::map<int32_t, ResMenuBar>& Table()
 {

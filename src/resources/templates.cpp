@@ -1,12 +1,20 @@
 #include "resources/templates.h"
 
+#include "resources/framework.h"
+
 #include <map>
 #include <utility>
 
 namespace {
 
 // The program's dialogs and windows; the parts of the program that own them add their tables here.
-std::vector<ResTemplate> BuiltInTemplates() { return {}; }
+std::vector<ResTemplate> BuiltInTemplates()
+{
+    std::vector<ResTemplate> templates;
+    for (ResTemplate& t : FrameworkTemplates())
+        templates.push_back(std::move(t));
+    return templates;
+}
 
 using Key = std::pair<int, int32_t>;
 
