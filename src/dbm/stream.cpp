@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kTriesPerRound = 10;
+constexpr int32_t kSmallText = 4096;
 
 // Reads or writes every element of an array through the element's own coding and stops at the
 // first element after which a code is pending.
@@ -266,8 +267,9 @@ int32_t DVStream::Read(char*& text)
         return 0;
     }
     // The length comes from the file: a negative one, or one beyond what the stream still holds,
-    // is damage, never a reason to allocate.
-    int32_t left = length < -1 ? 0 : BytesLeft();
+    // is damage, never a reason to allocate. Short texts are not worth asking the stream for its
+    // size (a runtime file would drop its buffer): their short read fails below all the same.
+    int32_t left = length < -1 || length <= kSmallText ? -1 : BytesLeft();
     if (length < -1 || ErrorPending() || (left >= 0 && length > left)) {
         text = nullptr;
         DV_FAIL(kErrStreamRead);
@@ -283,7 +285,8 @@ int32_t DVStream::Read(char*& text)
     if (ErrorPending() || got != length) {
         delete[] buffer;
         text = nullptr;
-        if (!ErrorPending())
+        // Fewer characters than the length promised: the length was damage, as above.
+        if (got != length)
             DV_FAIL(kErrStreamRead);
         return 0;
     }
