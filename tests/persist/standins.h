@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "persist/zzarray.h"
 #include "persist/zzcodec.h"
 #include "persist/zzobj.h"
 
@@ -191,4 +192,89 @@ inline void RegisterShapeStandIns()
     ZZregister<DVEdge>();
     ZZregister<DVNode>();
     ZZregister<DVBchSelfLinkShp>();
+}
+
+// ---- a local store: a manager with a hash table of local objects, each with a text of lines ----
+
+struct DVTextLine {
+    ZZ_PERSISTENT(DVTextLine, 14)
+    ZZ_VIRTUAL_TYPE(DVTextLine)
+    char* aZZnDVTextLineBuf;
+    static constexpr auto ZZfirstPtr = &DVTextLine::aZZnDVTextLineBuf;
+    static void ZZparts(ZZpartRecorder&, const DVTextLine*) {}
+    static void ZZfields(ZZfieldVisitor&, DVTextLine&) {}
+    DVTextLine() { ZZconstructed(this); }
+    explicit DVTextLine(ZZregTag) { ZZrecordLayout(this); }
+    virtual ~DVTextLine() { ZZdestructed(this); }
+};
+
+struct DVTextBlkLine : DVTextLine {
+    ZZ_PERSISTENT(DVTextBlkLine, 13)
+    ZZ_VIRTUAL_TYPE(DVTextBlkLine)
+    DVTextBlkLine* aZZsDVTextLineCol;
+    static constexpr auto ZZfirstPtr = &DVTextBlkLine::aZZsDVTextLineCol;
+    static void ZZparts(ZZpartRecorder& r, const DVTextBlkLine* o) { r.Part<DVTextLine>(o); }
+    static void ZZfields(ZZfieldVisitor&, DVTextBlkLine&) {}
+    DVTextBlkLine() { ZZconstructed(this); }
+    explicit DVTextBlkLine(ZZregTag t) : DVTextLine(t) { ZZrecordLayout(this); }
+    ~DVTextBlkLine() override { ZZdestructed(this); }
+};
+
+struct DVText {
+    ZZ_PERSISTENT(DVText, 12)
+    ZZ_STATIC_TYPE(DVText)
+    DVTextBlkLine* aZZcDVTextLineCol;
+    int32_t nLines;
+    static constexpr auto ZZfirstPtr = &DVText::aZZcDVTextLineCol;
+    static void ZZparts(ZZpartRecorder&, const DVText*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVText& o) { ZZfieldOf(v, "nLines", 4, ZZfmt::D, o.nLines); }
+    DVText() { ZZconstructed(this); }
+    explicit DVText(ZZregTag) { ZZrecordLayout(this); }
+    ~DVText() { ZZdestructed(this); }
+};
+
+struct DVLclObjMngr;
+struct DVShpAddr;
+
+struct DVLclObj {
+    ZZ_PERSISTENT(DVLclObj, 5)
+    ZZ_VIRTUAL_TYPE(DVLclObj)
+    DVLclObjMngr* aZZfDVLclObj2HashTbl;
+    DVLclObj* aZZfDVLclObjHashTbl;
+    DVShpAddr* aZZcDVShpAddrCol;
+    uint8_t Access;
+    int32_t LclId;
+    DVText Name;
+    static constexpr auto ZZfirstPtr = &DVLclObj::aZZfDVLclObj2HashTbl;
+    static void ZZparts(ZZpartRecorder& r, const DVLclObj* o) { r.Part(&o->Name); }
+    static void ZZfields(ZZfieldVisitor& v, DVLclObj& o)
+    {
+        ZZfieldOf(v, "Access", 16, ZZfmt::LU, o.Access);
+        ZZfieldOf(v, "LclId", 20, ZZfmt::LD, o.LclId);
+    }
+    DVLclObj() { ZZconstructed(this); }
+    explicit DVLclObj(ZZregTag t) : Name(t) { ZZrecordLayout(this); }
+    virtual ~DVLclObj() { ZZdestructed(this); }
+};
+
+struct DVLclObjMngr {
+    ZZ_PERSISTENT(DVLclObjMngr, 2)
+    ZZ_STATIC_TYPE(DVLclObjMngr)
+    ZZarray* AZZaDVLclObjHashTbl;
+    int32_t LclIdCtr;
+    static constexpr auto ZZfirstPtr = &DVLclObjMngr::AZZaDVLclObjHashTbl;
+    static void ZZparts(ZZpartRecorder&, const DVLclObjMngr*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVLclObjMngr& o) { ZZfieldOf(v, "LclIdCtr", 4, ZZfmt::LD, o.LclIdCtr); }
+    DVLclObjMngr() { ZZconstructed(this); }
+    explicit DVLclObjMngr(ZZregTag) { ZZrecordLayout(this); }
+    ~DVLclObjMngr() { ZZdestructed(this); }
+};
+
+inline void RegisterStoreStandIns()
+{
+    ZZregister<DVTextLine>();
+    ZZregister<DVTextBlkLine>();
+    ZZregister<DVText>();
+    ZZregister<DVLclObj>();
+    ZZregister<DVLclObjMngr>();
 }
