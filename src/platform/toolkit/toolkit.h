@@ -182,9 +182,9 @@ enum : SCROLL_TYPE {
     HVSCROLL = 2,
 };
 
-// Key codes of E_CHAR beyond the character set.
+// Key codes of E_CHAR: characters as themselves, navigation and function keys from 301 on.
 enum : int16_t {
-    K_BTAB = 8,      // backspace
+    K_BACKSPACE = 8,
     K_TAB = 9,
     K_ENTER = 13,
     K_ESC = 27,
@@ -195,17 +195,12 @@ enum : int16_t {
     K_LEFT = 304,
     K_PREV = 305,    // page back
     K_NEXT = 306,    // page forward
-    K_LHOME = 307,
-    K_LEND = 308,
+    K_LHOME = 307,   // start of line
+    K_LEND = 308,    // end of line
     K_HOME = 309,
     K_END = 310,
     K_INS = 311,
-    K_WLEFT = 312,
-    K_WRIGHT = 313,
-    K_BTAB2 = 314,
-    K_PGUP2 = 315,
-    K_PGDN2 = 316,
-    K_DEL = 317,
+    K_DEL = 317,     // the delete key (beside K_DELETE, the character)
     K_F1 = 321,      // K_F1 .. K_F1 + 11
 };
 
