@@ -350,3 +350,30 @@ TEST_F(ToolkitTest, WaitingForTheUserThroughProcessPendingEvents)
         xvt_app_process_pending_events();
     EXPECT_EQ(idleCalls, 1);   // the first call delivered the pending update; the second waited
 }
+
+TEST_F(ToolkitTest, TrappedPointerSendsMouseEventsToTheTrapInItsCoordinates)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");   // at (10, 10)
+    RCT r{50, 40, 100, 100};
+    WINDOW pane = xvt_win_create(W_PLAIN, &r, "pane", 0, doc, 0, EM_ALL, ProbeHandler, NewProbe("pane"));
+    xvt_win_trap_pointer(pane);
+    EventLog().clear();
+    xvtp_mouse(doc, E_MOUSE_MOVE, 45, 55, true);
+    xvt_win_release_pointer();
+    xvtp_mouse(doc, E_MOUSE_UP, 45, 55);
+    EXPECT_THAT(EventLog(), ElementsAre("pane:MOVE", "doc:UP"));
+    Probe* p = static_cast<Probe*>(xvt_vobj_get_data(pane));
+    EXPECT_EQ(p->events.back().v.mouse.where.h, 5);
+    EXPECT_EQ(p->events.back().v.mouse.where.v, 5);
+    EXPECT_EQ(p->events.back().v.mouse.shift, TRUE);
+
+    // Attributes: the task window, defaults, and values set before start-up.
+    EXPECT_EQ(reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)), xvtp_task_win());
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_PPI_HORZ), 96);
+    xvt_vobj_set_attr(NULL_WIN, ATTR_TASKWIN_STYLE, 4227);
+    EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_TASKWIN_STYLE), 4227);
+    xvt_win_set_cursor(doc, CURSOR_WAIT);
+    EXPECT_EQ(xvt_win_get_cursor(doc), CURSOR_WAIT);
+    EXPECT_EQ(xvt_win_get_cursor(NULL_WIN), CURSOR_ARROW);
+}
