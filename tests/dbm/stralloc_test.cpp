@@ -142,6 +142,13 @@ TEST_F(StreamAllocTest, BlockBatchesAndFreeLists)
     EXPECT_EQ(LongAt(f, big - 4), 100);
     EXPECT_EQ(f.GetSize(), 404 + 250 * 128 + 32000);
 
+    console.Clear();
+    int32_t pair = a.Allocate(12784);  // class 99: blocks of 12800, two to a batch
+    EXPECT_EQ(console.Text(), "Allocating 2 nodes \n");
+    EXPECT_EQ(LongAt(f, 99 * 4), pair - 8 + 12800);
+    EXPECT_EQ(LongAt(f, pair - 8 + 12800), 0);
+    EXPECT_EQ(LongAt(f, pair - 8 + 12800 + 4), 99);
+
     int32_t size = f.GetSize();
     EXPECT_EQ(a.Allocate(31993), 0);
     EXPECT_EQ(a.Allocate(0), 0);
