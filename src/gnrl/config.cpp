@@ -12,6 +12,7 @@
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+#include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgGnrl
 #define DV_ERR_FILE 0
@@ -642,43 +643,78 @@ int32_t DVConfig::Write(FILE* file)
     return 0;
 }
 
+namespace {
+
+// Writes all n bytes to fd through the file seam; false (errno set) on failure.
+bool WriteAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        if (IoSeamEnter(kIoWrite))
+            return false;
+        ssize_t done = write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t DVConfig::Save(const char* path)
 {
     if (gError.IsPending())
         return gError.GetCode();
-    size_t n = strlen(path);
-    char* temp = static_cast<char*>(malloc(n + 8));
-    if (!temp) {
+
+    // The whole text first: a failure to format it never touches the file system.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    if (!memory) {
         DV_FAIL(kErrOutOfMemory);
+        return gError.GetCode();
+    }
+    Write(memory);
+    if (fclose(memory) != 0 && !gError.IsPending())
+        DV_FAIL(kErrOutOfMemory);
+    size_t n = strlen(path);
+    char* temp = gError.IsPending() ? nullptr : static_cast<char*>(malloc(n + 8));
+    if (!temp) {
+        if (!gError.IsPending())
+            DV_FAIL(kErrOutOfMemory);
+        free(text);
         return gError.GetCode();
     }
     memcpy(temp, path, n);
     memcpy(temp + n, ".XXXXXX", 8);
 
-    // The new text is complete and on disk before it takes the old file's name.
-    int fd = mkstemp(temp);  // mode 0600: settings are readable by their owner only
-    if (fd < 0) {
-        DV_FAIL_ERRNO(kErrIO);
-        free(temp);
-        return gError.GetCode();
+    // The new text is complete and on disk before it takes the old file's name; until the rename
+    // the old file is untouched, and a failure removes the temporary file.
+    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);  // mode 0600: for its owner only
+    bool ok = fd >= 0;
+    bool made = ok;
+    ok = ok && WriteAll(fd, text, size);
+    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
+    if (fd >= 0) {
+        bool closing = !IoSeamEnter(kIoClose);
+        int closed = close(fd);
+        ok = ok && closing && closed == 0;
     }
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
+    // Renaming writes the directory.
+    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    if (!ok) {
         DV_FAIL_ERRNO(kErrIO);
-        close(fd);
-    } else if (Write(file) == 0 && (fflush(file) != 0 || fsync(fd) != 0)) {
-        DV_FAIL_ERRNO(kErrIO);
-    }
-    if (file && fclose(file) != 0 && !gError.IsPending())
-        DV_FAIL_ERRNO(kErrIO);
-    if (!gError.IsPending() && rename(temp, path) != 0)
-        DV_FAIL_ERRNO(kErrIO);
-    if (gError.IsPending()) {
-        unlink(temp);
-        free(temp);
-        return gError.GetCode();
+        if (made)
+            unlink(temp);
     }
     free(temp);
+    free(text);
+    if (!ok)
+        return gError.GetCode();
 
     // Make the rename itself durable.
     const char* slash = strrchr(path, '/');
@@ -686,7 +722,7 @@ int32_t DVConfig::Save(const char* path)
     int dfd = dir ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
     free(dir);
     if (dfd >= 0) {
-        if (fsync(dfd) != 0 && errno != EINVAL)
+        if ((IoSeamEnter(kIoSync) || fsync(dfd) != 0) && errno != EINVAL)
             DV_FAIL_ERRNO(kErrIO);
         close(dfd);
     }

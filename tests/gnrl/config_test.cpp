@@ -16,6 +16,7 @@
 
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+#include "platform/os/ioseam.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -492,20 +493,61 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
     ASSERT_EQ(loaded.Load(path.c_str()), 0);
     EXPECT_EQ(loaded.GetLongDef("A", "b", 0), 1);
 
-    // A save that cannot complete leaves the old file as it was and no temporary behind.
-    config.SetString("A", "big", std::string(100000, 'q').c_str());
+    // A save that cannot complete (the file size limit of a full disk) leaves the old file as it
+    // was and no temporary behind.
+    DVConfig big;
+    big.SetString("A", "big", std::string(100000, 'q').c_str());
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        int32_t code = config.Save(path.c_str());
+        int32_t code = big.Save(path.c_str());
         _exit(code == kErrIO ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(FileText(path), "[A]\nl b=1\n\n");
+
+    // A failure, or the process killed, at each file access in turn: the file is always the old
+    // text or the new one, whole; a reported failure leaves no temporary file behind.
+    DVConfig next;
+    next.SetLong("A", "b", 2);
+    const std::string oldText = "[A]\nl b=1\n\n";
+    const std::string newText = "[A]\nl b=2\n\n";
+    for (int64_t k = 1;; ++k) {
+        ASSERT_LT(k, 50);
+        IoSeamReset();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        int32_t code = next.Save(path.c_str());
+        IoSeamReset();
+        const std::string text = FileText(path);
+        EXPECT_TRUE(text == oldText || text == newText) << k;
+        EXPECT_EQ(system(("test $(ls -A '" + Dir() + "' | wc -l) -eq 1").c_str()), 0) << k;
+        if (code == 0) {
+            EXPECT_EQ(text, newText);
+            break;
+        }
+        EXPECT_EQ(code, kErrIO) << k;
+        gError.Clear();
+        if (text == newText) {  // the failure came after the rename: put the old text back
+            ASSERT_EQ(config.Save(path.c_str()), 0);
+        }
+
+        pid_t child = fork();
+        if (child == 0) {
+            IoSeamArm(kIoAny, k, kIoKillProcess);
+            next.Save(path.c_str());
+            _exit(0);
+        }
+        int childStatus = 0;
+        waitpid(child, &childStatus, 0);
+        const std::string afterKill = FileText(path);
+        EXPECT_TRUE(afterKill == oldText || afterKill == newText) << k;
+        system(("rm -f '" + path + "'.??????").c_str());
+        ASSERT_EQ(config.Save(path.c_str()), 0);
+    }
 
     // A path that cannot be replaced (a directory) fails the same way.
     const std::string sub = Dir() + "/sub";
