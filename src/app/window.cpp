@@ -433,9 +433,13 @@ void DVWindow::SetWorldUnits(int kind, int32_t a, int32_t b, int32_t originH, in
     if (win_ != nullptr) {
         xvt_vobj_get_client_rect(win_, &view);
     } else {
-        float s = kind == 1 ? 64.0f : 32.0f;
-        view.right = TruncToShort(s * hres * static_cast<float>(b) / static_cast<float>(a));
-        view.bottom = TruncToShort(s * vres * static_cast<float>(b) / static_cast<float>(a));
+        // The single-precision resolutions times the size in double precision: 32 inches at 72 ppi
+        // give 2303 pixels (0.0072f is slightly below 0.0072), as stored layouts expect.
+        double s = kind == 1 ? 64.0 : 32.0;
+        double w = s * static_cast<double>(hres) * b / a;
+        double h = s * static_cast<double>(vres) * b / a;
+        view.right = static_cast<int16_t>(w > 32767.0 ? 32767 : static_cast<int32_t>(w));
+        view.bottom = static_cast<int16_t>(h > 32767.0 ? 32767 : static_cast<int32_t>(h));
     }
     xform_.Set(DVWPoint(originH, originV), view, hres, vres, hmag, vmag);
 }
