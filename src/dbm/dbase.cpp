@@ -1,0 +1,799 @@
+#include "dbm/dbase.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "dbm/cntstrm.h"
+#include "gnrl/console.h"
+#include "gnrl/error.h"
+
+#define DV_ERR_PKG kPkgDbm
+#define DV_ERR_FILE 7
+
+namespace {
+
+constexpr int32_t kLockRounds = 1000;
+constexpr int32_t kLockTicks = 1;
+constexpr int32_t kClassCount = 100;
+constexpr int32_t kGranularity = 128;
+
+// Sets the pending code aside while fn runs, so that locks are released and blocks freed after a
+// failure; the code that was pending before wins over one that fn sets.
+template <typename Fn>
+void WithCodeSetAside(Fn fn)
+{
+    int32_t saved = gError.GetCode();
+    gError.Clear();
+    fn();
+    if (saved != 0)
+        gError.SetCode(saved);
+}
+
+}  // namespace
+
+// ---- Index ------------------------------------------------------------------------------------
+
+DVDbIndex::DVDbIndex(DVStream* indexStream)
+    : freeHead_(indexStream), sessionCounter_(indexStream), recordCountVar_(indexStream),
+      index_(indexStream)
+{
+}
+
+void DVDbIndex::CodeEntry(DVStream& stream)
+{
+    stream.Write(entry_.state);
+    stream.Write(entry_.reserver);
+    stream.Write(entry_.refCount);
+    stream.Write(entry_.dataPos);
+    stream.Write(entry_.dataLen);
+    stream.Write(entry_.prevPos);
+    stream.Write(entry_.prevLen);
+}
+
+void DVDbIndex::MeasureEntry()
+{
+    if (ErrorPending())
+        return;
+    DVCountingStream counter;
+    counter.SetASCII(index_->IsASCII());
+    CodeEntry(counter);
+    entrySize_ = counter.GetPosition();
+}
+
+void DVDbIndex::TakeSessionNumber()
+{
+    if (ErrorPending())
+        return;
+    const int32_t lockPos = sessionCounter_.GetPos();
+    index_->LockBytesWait(lockPos, 1, kLockRounds, kLockTicks);
+    if (ErrorPending())
+        return;
+    int32_t v = sessionCounter_.GetValue();
+    if (!ErrorPending()) {
+        sessionCounter_.SetVar(v + 1);
+        if (!ErrorPending())
+            session_ = v + 1;
+    }
+    WithCodeSetAside([&] { index_->UnlockBytes(lockPos, 1); });
+}
+
+void DVDbIndex::CreateHeader()
+{
+    if (ErrorPending())
+        return;
+    const int32_t start = index_->GetPosition();
+    index_->LockBytesWait(start, 1, kLockRounds, kLockTicks);
+    if (ErrorPending())
+        return;
+    index_->SetPosition(start, 0);
+    freeHead_.Create();
+    sessionCounter_.Create();
+    recordCountVar_.Create();
+    headerSize_ = index_->GetPosition();
+    WithCodeSetAside([&] { index_->UnlockBytes(start, 1); });
+    recordCount_ = 0;
+    TakeSessionNumber();
+    MeasureEntry();
+}
+
+void DVDbIndex::OpenHeader()
+{
+    if (ErrorPending())
+        return;
+    const int32_t start = index_->GetPosition();
+    index_->LockBytesWait(start, 1, kLockRounds, kLockTicks);
+    if (ErrorPending())
+        return;
+    index_->SetPosition(start, 0);
+    freeHead_.Read();
+    for (DVStreamVar* var : {&sessionCounter_, &recordCountVar_}) {
+        const int32_t p = index_->GetPosition();
+        index_->LockBytesWait(p, 1, kLockRounds, kLockTicks);
+        if (ErrorPending())
+            break;
+        var->Read();
+        WithCodeSetAside([&] { index_->UnlockBytes(p, 1); });
+    }
+    headerSize_ = index_->GetPosition();
+    WithCodeSetAside([&] { index_->UnlockBytes(start, 1); });
+    TakeSessionNumber();
+    MeasureEntry();
+    GetRecordCount();
+    if (!ErrorPending() && recordCount_ < 0)
+        DV_FAIL(kErrIO);
+}
+
+int32_t DVDbIndex::EntryPosition(int32_t n)
+{
+    const int64_t position = static_cast<int64_t>(n - 1) * entrySize_ + headerSize_;
+    if (n < 1 || entrySize_ <= 0 || position + entrySize_ > INT32_MAX) {
+        if (!ErrorPending())
+            DV_FAIL(kErrIO);
+        return -1;
+    }
+    return static_cast<int32_t>(position);
+}
+
+bool DVDbIndex::ReadEntry(int32_t n)
+{
+    if (ErrorPending())
+        return false;
+    const int32_t position = EntryPosition(n);
+    if (position >= 0) {
+        index_->SetPosition(position, 0);
+        index_->ReadBytes(codingBuffer_, entrySize_);
+        entryCoder_.SetASCII(index_->IsASCII());
+        entryCoder_.SetPosition(0, 0);
+        entryCoder_.WriteBytes(codingBuffer_, entrySize_);
+        entryCoder_.SetPosition(0, 0);
+        DVDbEntry e = {};
+        entryCoder_.Read(e.state);
+        entryCoder_.Read(e.reserver);
+        entryCoder_.Read(e.refCount);
+        entryCoder_.Read(e.dataPos);
+        entryCoder_.Read(e.dataLen);
+        entryCoder_.Read(e.prevPos);
+        entryCoder_.Read(e.prevLen);
+        if (!ErrorPending()) {
+            entry_ = e;
+            return true;
+        }
+    }
+    ConsolePrintf("Could not read index entry for record %ld\n", static_cast<long>(n));
+    DV_REPORT(kDebugHigh);
+    return false;
+}
+
+bool DVDbIndex::WriteEntry(int32_t n)
+{
+    if (ErrorPending())
+        return false;
+    const int32_t position = EntryPosition(n);
+    if (position < 0)
+        return false;
+    entryCoder_.SetASCII(index_->IsASCII());
+    entryCoder_.SetPosition(0, 0);
+    CodeEntry(entryCoder_);
+    if (ErrorPending())
+        return false;
+    index_->SetPosition(position, 0);
+    index_->WriteBytes(entryCoder_.GetBuffer(), entrySize_);
+    return !ErrorPending();
+}
+
+bool DVDbIndex::LockEntry(int32_t n)
+{
+    if (ErrorPending())
+        return false;
+    const int32_t position = EntryPosition(n);
+    if (position < 0)
+        return false;
+    index_->LockBytesWait(position, 1, kLockRounds, kLockTicks);
+    return !ErrorPending();
+}
+
+// Releases even after a failure: a lock left behind would stop every other process.
+void DVDbIndex::UnlockEntry(int32_t n)
+{
+    WithCodeSetAside([&] {
+        const int32_t position = EntryPosition(n);
+        if (position >= 0)
+            index_->UnlockBytes(position, 1);
+    });
+}
+
+bool DVDbIndex::LockHeader()
+{
+    if (ErrorPending())
+        return false;
+    if (headerLocked_)
+        return true;
+    index_->LockBytesWait(recordCountVar_.GetPos(), 1, kLockRounds, kLockTicks);
+    if (ErrorPending())
+        return false;
+    headerLocked_ = true;
+    return true;
+}
+
+void DVDbIndex::UnlockHeader()
+{
+    if (!headerLocked_)
+        return;
+    headerLocked_ = false;
+    WithCodeSetAside([&] { index_->UnlockBytes(recordCountVar_.GetPos(), 1); });
+}
+
+int32_t DVDbIndex::GetRecordCount()
+{
+    if (ErrorPending())
+        return recordCount_;
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return recordCount_;
+    int32_t count = recordCountVar_.GetValue();
+    if (!ErrorPending())
+        recordCount_ = count;
+    if (took)
+        UnlockHeader();
+    return recordCount_;
+}
+
+bool DVDbIndex::CheckRecordCount()
+{
+    if (ErrorPending())
+        return false;
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return false;
+    const int32_t size = index_->GetSize();
+    const int32_t count = recordCountVar_.GetValue();
+    if (took)
+        UnlockHeader();
+    if (ErrorPending() || entrySize_ <= 0 || size < headerSize_)
+        return false;
+    return (size - headerSize_) % entrySize_ == 0 && (size - headerSize_) / entrySize_ == count;
+}
+
+int DVDbIndex::RepairRecordCount()
+{
+    if (ErrorPending())
+        return 0;
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return 0;
+    int result = 0;
+    const int32_t size = index_->GetSize();
+    if (!ErrorPending()) {
+        if (entrySize_ <= 0 || size < headerSize_ || (size - headerSize_) % entrySize_ != 0) {
+            ConsolePrintf("Non integral number of records in index file!!!\n");
+        } else {
+            const int32_t computed = (size - headerSize_) / entrySize_;
+            const int32_t stored = recordCountVar_.GetValue();
+            if (!ErrorPending() && stored != computed) {
+                ConsolePrintf("Original count=%ld, fixed count=%ld\n", static_cast<long>(stored),
+                              static_cast<long>(computed));
+                recordCountVar_.SetVar(computed);
+            }
+            if (!ErrorPending()) {
+                recordCount_ = computed;
+                result = 1;
+            }
+        }
+    }
+    if (took)
+        UnlockHeader();
+    return result;
+}
+
+// Under the header lock. The entry is written before the count, so a count never names an
+// entry that is not there.
+int32_t DVDbIndex::NewRecordNumber()
+{
+    if (ErrorPending())
+        return -1;
+    const int32_t count = recordCountVar_.GetValue();
+    if (ErrorPending())
+        return -1;
+    if (count < 0 || count == INT32_MAX) {
+        DV_FAIL(kErrIO);
+        return -1;
+    }
+    const int32_t n = count + 1;
+    entry_ = DVDbEntry{'A', 0, 0, 0, 0, 0, 0};
+    if (!LockEntry(n))
+        return -1;
+    WriteEntry(n);
+    UnlockEntry(n);
+    recordCountVar_.SetVar(n);
+    if (ErrorPending())
+        return -1;
+    recordCount_ = n;
+    return n;
+}
+
+// Chains entry n into the free pool: 'I' with its data position naming the next free number.
+bool DVDbIndex::FreeRecord(int32_t n)
+{
+    if (ErrorPending())
+        return false;
+    entry_ = DVDbEntry{'I', 0, 0, 0, 0, 0, 0};
+    const int32_t lockPos = freeHead_.GetPos();
+    index_->LockBytesWait(lockPos, 1, kLockRounds, kLockTicks);
+    if (ErrorPending())
+        return false;
+    entry_.dataPos = freeHead_.GetValue();
+    if (WriteEntry(n))
+        freeHead_.SetVar(n);
+    WithCodeSetAside([&] { index_->UnlockBytes(lockPos, 1); });
+    return !ErrorPending();
+}
+
+int DVDbIndex::ReserveEntry(int32_t n)
+{
+    if (entry_.reserver != 0 && entry_.reserver != session_) {
+        ConsolePrintf("Record %ld already reserved by %ld\n", static_cast<long>(n),
+                      static_cast<long>(entry_.reserver));
+        return 0;
+    }
+    entry_.reserver = session_;
+    return 1;
+}
+
+int DVDbIndex::ReleaseEntry(int32_t n)
+{
+    if (entry_.reserver != 0 && entry_.reserver != session_) {
+        ConsolePrintf("Record %ld reserved by %ld\n", static_cast<long>(n),
+                      static_cast<long>(entry_.reserver));
+        return 0;
+    }
+    entry_.reserver = 0;
+    return 1;
+}
+
+// ---- Database ---------------------------------------------------------------------------------
+
+DVDbase::DVDbase(DVStream* indexStream, DVStream* dataStream)
+    : DVDbIndex(indexStream), data_(dataStream), alloc_(dataStream, kClassCount, kGranularity)
+{
+}
+
+DVDbase::~DVDbase()
+{
+    // A closed session must not leave reservations or added records behind.
+    if (logCount_ > 0)
+        WithCodeSetAside([&] { Rollback(); });
+}
+
+void DVDbase::Create()
+{
+    if (ErrorPending())
+        return;
+    alloc_.Create();
+    CreateHeader();
+    if (ErrorPending())
+        DV_REPORT(kDebugHigh);
+}
+
+void DVDbase::Open()
+{
+    if (ErrorPending())
+        return;
+    alloc_.Open();
+    OpenHeader();
+    if (ErrorPending())
+        DV_REPORT(kDebugHigh);
+}
+
+void DVDbase::FreeBlock(int32_t position)
+{
+    if (position != 0)
+        WithCodeSetAside([&] { alloc_.Free(position); });
+}
+
+int DVDbase::SetCursor(int32_t n)
+{
+    if (ErrorPending())
+        return 0;
+    if (n > recordCount_) {
+        GetRecordCount();
+        if (ErrorPending()) {
+            DV_REPORT(kDebugHigh);
+            return 0;
+        }
+    }
+    if (n < 1 || n > recordCount_) {
+        ConsolePrintf("Error: Atempt to set cursor out of range %ld\n", static_cast<long>(n));
+        return 0;
+    }
+    cursor_ = n;
+    return 1;
+}
+
+int DVDbase::NextRecord() { return SetCursor(cursor_ + 1); }
+
+// Reserves the entry just read, in memory only; the caller stores it.
+int DVDbase::Reserve(int32_t n, Reservation& reservation)
+{
+    if (entry_.state == 'I')
+        return 0;
+    if (entry_.reserver == session_)
+        return 1;
+    if (!ReserveEntry(n))
+        return 0;
+    reservation.newly = true;
+    if (entry_.prevPos != 0 && entry_.prevPos != entry_.dataPos)
+        reservation.superseded = entry_.prevPos;
+    entry_.prevPos = entry_.dataPos;
+    entry_.prevLen = entry_.dataLen;
+    return 1;
+}
+
+// Stores the current entry of n. A new reservation is logged first and taken out of the log
+// again when the entry cannot be written; blocks that the entry no longer names are freed only
+// once it is on disk.
+bool DVDbase::StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter)
+{
+    if (ErrorPending())
+        return false;
+    const int32_t logPos = log_.GetPosition();
+    if (reservation.newly)
+        log_.Write(n);
+    if (ErrorPending() || !WriteEntry(n)) {
+        WithCodeSetAside([&] { log_.SetPosition(logPos, 0); });
+        return false;
+    }
+    if (reservation.newly)
+        ++logCount_;
+    FreeBlock(reservation.superseded);
+    FreeBlock(freeAfter);
+    return true;
+}
+
+int DVDbase::AddRecord(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    if (!LockHeader()) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    const int32_t n = NewRecordNumber();
+    int result = 0;
+    if (n > 0) {
+        record.RecNo = n;
+        result = WriteRecord(record);
+    }
+    UnlockHeader();
+    if (n > 0 && !result) {
+        // The new entry is nobody's: give it back rather than leave an 'A' entry for ever.
+        WithCodeSetAside([&] {
+            if (LockEntry(n)) {
+                if (ReadEntry(n) && entry_.state == 'A' && entry_.reserver == 0)
+                    FreeRecord(n);
+                UnlockEntry(n);
+            }
+        });
+    }
+    if (!result && ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return result;
+}
+
+int DVDbase::WriteRecord(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    const int32_t n = record.RecNo;
+    if (n < 1 || !SetCursor(n))
+        return 0;
+    if (!LockEntry(n)) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    int result = WriteLocked(record, n);
+    UnlockEntry(n);
+    if (!result && ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return result;
+}
+
+// The new version is coded, allocated and written first; the entry then names it; only after
+// that are the blocks that it replaces freed. Every earlier failure leaves the entry and the
+// log as they were.
+int DVDbase::WriteLocked(DVStreamObj& record, int32_t n)
+{
+    if (!ReadEntry(n))
+        return 0;
+    Reservation reservation;
+    if (!Reserve(n, reservation))
+        return 0;
+    if (entry_.state == 'D') {
+        ConsolePrintf("Atempt to write to Deleted record %ld\n", static_cast<long>(n));
+        return 0;
+    }
+    const int32_t ownOld =
+        entry_.dataPos != 0 && entry_.dataPos != entry_.prevPos ? entry_.dataPos : 0;
+
+    recordCoder_.SetASCII(data_->IsASCII());
+    recordCoder_.SetPosition(0, 0);
+    record.Write(recordCoder_);
+    if (ErrorPending())
+        return 0;
+    const int32_t length = recordCoder_.GetPosition();
+    // The allocator reports and clears its own failures; the code set here keeps the caller from
+    // taking the session for sound and committing the rest of it.
+    const int32_t position = alloc_.Allocate(length > 0 ? length : 1);
+    if (position <= 0 || ErrorPending()) {
+        if (!ErrorPending())
+            DV_FAIL(kErrIO);
+        return 0;
+    }
+    data_->LockBytesWait(position, 1, kLockRounds, kLockTicks);
+    data_->SetPosition(position, 0);
+    data_->WriteBytes(recordCoder_.GetBuffer(), length);
+    WithCodeSetAside([&] { data_->UnlockBytes(position, 1); });
+    if (ErrorPending()) {
+        FreeBlock(position);
+        return 0;
+    }
+    entry_.dataPos = position;
+    entry_.dataLen = length;
+    // When the entry cannot be stored the new block stays allocated: a write that failed part
+    // way may still have named it, and a leaked block is harmless where a reused one is not.
+    return StoreEntry(n, reservation, ownOld) ? 1 : 0;
+}
+
+int DVDbase::ReadVersion(DVStreamObj& record, int32_t position, int32_t length)
+{
+    if (position == 0) {
+        ConsolePrintf("Atempt to read Null Record \n");
+        return 0;
+    }
+    if (position < 0 || length < 0 || length > DVStreamAlloc::kBatchBytes - 2 * alloc_.GetLongWidth()) {
+        DV_FAIL(kErrIO);
+        return 0;
+    }
+    if (recordCoder_.GetSize() < length)
+        recordCoder_.SetSize(length);
+    if (ErrorPending())
+        return 0;
+    data_->SetPosition(position, 0);
+    data_->ReadBytes(recordCoder_.GetBuffer(), length);
+    if (ErrorPending())
+        return 0;
+    // The object reads from exactly the stored bytes: reading past them is a failure.
+    DVFixedMemStream version(recordCoder_.GetBuffer(), length);
+    version.SetASCII(data_->IsASCII());
+    version.SetSize(length);
+    record.Read(version);
+    return ErrorPending() ? 0 : 1;
+}
+
+// Other sessions never see uncommitted data: a record reserved by another session reads as its
+// previous (committed) version; this session reads its own newest one.
+int DVDbase::ReadChosen(DVStreamObj& record, int32_t n)
+{
+    if (entry_.reserver != 0 && entry_.reserver != session_)
+        return ReadVersion(record, entry_.prevPos, entry_.prevLen);
+    if (entry_.state == 'D') {
+        ConsolePrintf("Atempt to read Deleted record %ld\n", static_cast<long>(n));
+        return 0;
+    }
+    return ReadVersion(record, entry_.dataPos, entry_.dataLen);
+}
+
+int DVDbase::ReadRecord(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    const int32_t n = record.RecNo;
+    if (n <= 0 || !SetCursor(n))
+        return 0;
+    if (!LockEntry(n)) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    int result = 0;
+    if (ReadEntry(n)) {
+        if (entry_.state == 'I')
+            ConsolePrintf("Atempt to read Inactive record!\n");
+        else
+            result = ReadChosen(record, n);
+    }
+    UnlockEntry(n);
+    if (!result && ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return result;
+}
+
+int DVDbase::ReadCurrent(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    record.RecNo = cursor_;
+    return ReadRecord(record);
+}
+
+int DVDbase::ReserveRecord(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    const int32_t n = record.RecNo;
+    if (n <= 0 || !SetCursor(n))
+        return 0;
+    if (!LockEntry(n)) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    int result = 0;
+    Reservation reservation;
+    if (ReadEntry(n) && Reserve(n, reservation) && StoreEntry(n, reservation, 0))
+        result = ReadChosen(record, n);
+    UnlockEntry(n);
+    if (!result && ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return result;
+}
+
+int DVDbase::DeleteRecord(DVStreamObj& record)
+{
+    if (ErrorPending())
+        return 0;
+    const int32_t n = record.RecNo;
+    if (n <= 0 || !SetCursor(n))
+        return 0;
+    if (!LockEntry(n)) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    int result = 0;
+    Reservation reservation;
+    if (ReadEntry(n) && Reserve(n, reservation)) {
+        if (entry_.state == 'A') {
+            // Added in this session: the entry goes to the free pool at once, then its blocks.
+            const int32_t data = entry_.dataPos;
+            const int32_t prev = entry_.prevPos != entry_.dataPos ? entry_.prevPos : 0;
+            if (FreeRecord(n)) {
+                FreeBlock(data);
+                FreeBlock(prev);
+                FreeBlock(reservation.superseded);
+                result = 1;
+            }
+        } else {
+            entry_.state = 'D';
+            result = StoreEntry(n, reservation, 0) ? 1 : 0;
+        }
+    }
+    UnlockEntry(n);
+    if (!result && ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return result;
+}
+
+// Ends one logged record. An entry that is free, or that the disk does not show reserved by this
+// session, is passed over: handling it again (after a failed pass) must change nothing.
+bool DVDbase::EndEntry(int32_t n, bool commit)
+{
+    if (!ReadEntry(n))
+        return false;
+    if (entry_.state == 'I')
+        return true;
+    if (entry_.reserver != session_) {
+        ReleaseEntry(n);
+        return true;
+    }
+    const int32_t data = entry_.dataPos;
+    const int32_t prev = entry_.prevPos;
+    const int32_t prevOnly = prev != 0 && prev != data ? prev : 0;
+    const int32_t dataOnly = data != 0 && data != prev ? data : 0;
+    const char state = entry_.state;
+    if (commit ? state == 'D' : state == 'A') {
+        if (!FreeRecord(n))
+            return false;
+        FreeBlock(data);
+        FreeBlock(prevOnly);
+        return true;
+    }
+    entry_.state = 0;
+    entry_.reserver = 0;
+    if (!commit) {
+        entry_.dataPos = entry_.prevPos;
+        entry_.dataLen = entry_.prevLen;
+    }
+    if (!WriteEntry(n))
+        return false;
+    if (!commit)
+        FreeBlock(dataOnly);
+    return true;
+}
+
+int DVDbase::EndSession(bool commit)
+{
+    if (ErrorPending()) {
+        if (!commit)
+            DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    if (logCount_ == 0)
+        return 1;
+    std::vector<int32_t> numbers;
+    numbers.reserve(static_cast<size_t>(logCount_));
+    const int32_t end = log_.GetPosition();
+    log_.SetPosition(0, 0);
+    for (int32_t i = 0; i < logCount_ && !ErrorPending(); ++i) {
+        int32_t n = 0;
+        log_.Read(n);
+        numbers.push_back(n);
+    }
+    log_.SetPosition(end, 0);
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+
+    size_t locked = 0;
+    while (locked < numbers.size() && LockEntry(numbers[locked]))
+        ++locked;
+    if (locked == numbers.size()) {
+        for (int32_t n : numbers)
+            if (!EndEntry(n, commit))
+                break;
+    }
+    for (size_t i = 0; i < locked; ++i)
+        UnlockEntry(numbers[i]);
+    if (ErrorPending()) {
+        // The log stays: a later Commit or Rollback passes over what was already done.
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    log_.SetPosition(0, 0);
+    logCount_ = 0;
+    return 1;
+}
+
+int DVDbase::Commit() { return EndSession(true); }
+
+int DVDbase::Rollback() { return EndSession(false); }
+
+int32_t DVDbase::ClearReservations()
+{
+    if (ErrorPending())
+        return 0;
+    const int32_t count = GetRecordCount();
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        return 0;
+    }
+    ConsolePrintf("Clearing reservations on database of %ld records\n", static_cast<long>(count));
+    for (int32_t n = 1; n <= count; ++n) {
+        if (!ReadEntry(n))
+            break;
+        const int32_t reserver = entry_.reserver;
+        if (reserver == 0 || entry_.state == 'I')
+            continue;
+        const int32_t data = entry_.dataPos;
+        const int32_t prev = entry_.prevPos;
+        if (entry_.state == 'A') {
+            ConsolePrintf("Deleting Record Number %ld with reservation %ld \n",
+                          static_cast<long>(n), static_cast<long>(reserver));
+            if (!FreeRecord(n))
+                break;
+            FreeBlock(data);
+            FreeBlock(prev != 0 && prev != data ? prev : 0);
+            continue;
+        }
+        ConsolePrintf("Clearing reservation %ld on Record Number %ld\n",
+                      static_cast<long>(reserver), static_cast<long>(n));
+        entry_.state = 0;
+        entry_.reserver = 0;
+        entry_.dataPos = prev;
+        entry_.dataLen = entry_.prevLen;
+        if (!WriteEntry(n))
+            break;
+        FreeBlock(data != 0 && data != prev ? data : 0);
+    }
+    if (ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return count;
+}

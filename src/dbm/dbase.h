@@ -1,0 +1,178 @@
+// DVDbase: the multi-user record store of a data source, kept in an index file and a data file
+// that several processes open at the same time, guarded only by single-byte locks.
+//
+// Index file (every long in the coding of the index stream: 4 bytes binary, 12 characters ASCII):
+//
+//   offset            size   meaning
+//   0                 L      free-pool head: first free record number (0 = none)
+//   L                 L      session counter: number of the last session that opened the files
+//   2L                L      record count: the highest record number ever given
+//   H + (n-1)*E       E      entry of record n (H = 3L; E = 25 binary, 73 ASCII):
+//       +0            1        state: 'A' added, 'D' deleted (both uncommitted), 'I' free, 0 normal
+//       +1            L        reserver: session that holds the record, 0 = none
+//       +1+L          L        reference count, always 0
+//       +1+2L         L        data position of the current version (0 = none; in a free
+//                              entry: the next free record number)
+//       +1+3L         L        data length of the current version
+//       +1+4L         L        previous position: the committed version kept for rollback
+//       +1+5L         L        previous length
+//
+// Data file: the block table of a DVStreamAlloc (100 classes of 128 bytes) and its blocks; a
+// record version is the record's own coding in one block.
+//
+// Sessions and reservations (each opening is a session with a number of its own):
+//
+//   state           what is true
+//   not reserved    data = the committed version; every session reads it
+//   reserved by S   prev = the committed version (other sessions read it);
+//                   data = S's newest version (S reads it); n is in S's session log
+//   committed       S's version becomes data; the reservation ends; prev stays until the next
+//                   reservation frees it
+//   rolled back     prev becomes data again; S's blocks are freed
+//
+// What must stay true: an entry on disk never names a freed block. A new version is written and
+// its entry stored before any block it replaces is freed; an entry goes to the free pool before
+// its blocks are freed; a log entry exists exactly for the records that the disk shows reserved
+// by this session (Commit and Rollback also pass over any entry that is no longer this
+// session's). So a process that dies at any point leaves at most leaked blocks, and
+// ClearReservations brings every record back to its last committed version.
+//
+// Locks, always taken in this order: the header lock (first byte of the record count), entry
+// locks (first byte of the entry), then the allocator's table lock, the free-pool head and the
+// data byte of a block.
+#pragma once
+
+#include <cstdint>
+
+#include "dbm/memstrm.h"
+#include "dbm/stralloc.h"
+#include "dbm/stream.h"
+#include "dbm/strmhdr.h"
+#include "dbm/strmvar.h"
+
+// What the record database stores: an object that codes its fields through a stream and keeps
+// the number of its record (0 = none).
+class DVDbRecord : public DVStreamObj {
+public:
+    virtual void ReadFields(DVStream& stream) = 0;
+    virtual void WriteFields(DVStream& stream) = 0;
+    void Read(DVStream& stream) final { ReadFields(stream); }
+    void Write(DVStream& stream) final { WriteFields(stream); }
+    int32_t GetRecNum() const { return RecNo; }
+    void SetRecNum(int32_t n) { RecNo = n; }
+};
+
+struct DVDbEntry {
+    char state;
+    int32_t reserver;
+    int32_t refCount;
+    int32_t dataPos;
+    int32_t dataLen;
+    int32_t prevPos;
+    int32_t prevLen;
+};
+
+class DVDbIndex {
+public:
+    explicit DVDbIndex(DVStream* indexStream);
+    ~DVDbIndex() = default;
+    DVDbIndex(const DVDbIndex&) = delete;
+    DVDbIndex& operator=(const DVDbIndex&) = delete;
+
+    // The stored record count, re-read under the header lock.
+    int32_t GetRecordCount();
+    // Under the header lock: the index holds a whole number of entries, as many as the count.
+    bool CheckRecordCount();
+    // Under the header lock: stores the count that the index size gives; 0 when the size is not
+    // a whole number of entries.
+    int RepairRecordCount();
+
+    int32_t GetSessionId() const { return session_; }
+    int32_t GetHeaderSize() const { return headerSize_; }
+    int32_t GetEntrySize() const { return entrySize_; }
+
+protected:
+    void CreateHeader();
+    void OpenHeader();
+    void TakeSessionNumber();
+    void MeasureEntry();
+    int32_t EntryPosition(int32_t n);
+    bool ReadEntry(int32_t n);
+    bool WriteEntry(int32_t n);
+    bool LockEntry(int32_t n);
+    void UnlockEntry(int32_t n);
+    bool LockHeader();
+    void UnlockHeader();
+    int32_t NewRecordNumber();
+    bool FreeRecord(int32_t n);
+    int ReserveEntry(int32_t n);
+    int ReleaseEntry(int32_t n);
+    void CodeEntry(DVStream& stream);
+
+    int32_t recordCount_ = 0;
+    DVDbEntry entry_ = {};
+    char codingBuffer_[256] = {};
+    DVStreamVar freeHead_;
+    DVStreamVar sessionCounter_;
+    DVStreamVar recordCountVar_;
+    int32_t session_ = 0;
+    int32_t headerSize_ = 0;
+    int32_t entrySize_ = 0;
+    bool headerLocked_ = false;
+    DVStream* index_;
+    DVMemStream entryCoder_;
+};
+
+class DVDbase : public DVDbIndex {
+public:
+    // Both streams are open, at their start and in their modes before construction.
+    DVDbase(DVStream* indexStream, DVStream* dataStream);
+    // Rolls back what is still uncommitted, even while a code is pending (which it keeps).
+    ~DVDbase();
+
+    void Create();
+    void Open();
+
+    // Record operations answer 1 or 0. A refusal that belongs to multi-user work prints its
+    // console line and sets no code; a failure of the files leaves its code pending.
+    int AddRecord(DVStreamObj& record);
+    int ReadRecord(DVStreamObj& record);
+    int WriteRecord(DVStreamObj& record);
+    int DeleteRecord(DVStreamObj& record);
+    int ReserveRecord(DVStreamObj& record);
+    int ReadCurrent(DVStreamObj& record);
+    int SetCursor(int32_t n);
+    int NextRecord();
+    int32_t GetCursor() const { return cursor_; }
+
+    // End the session's changes: 1 when every logged record was handled.
+    int Commit();
+    int Rollback();
+    // Administration: ends every reservation left by sessions that are gone; answers the count.
+    int32_t ClearReservations();
+
+    int32_t GetLogCount() const { return logCount_; }
+
+private:
+    // What an in-memory reservation changed, applied once the entry is stored.
+    struct Reservation {
+        bool newly = false;
+        int32_t superseded = 0;
+    };
+
+    int Reserve(int32_t n, Reservation& reservation);
+    bool StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter);
+    int WriteLocked(DVStreamObj& record, int32_t n);
+    int ReadChosen(DVStreamObj& record, int32_t n);
+    int ReadVersion(DVStreamObj& record, int32_t position, int32_t length);
+    bool EndEntry(int32_t n, bool commit);
+    int EndSession(bool commit);
+    void FreeBlock(int32_t position);
+
+    DVStream* data_;
+    DVStreamAlloc alloc_;
+    DVMemStream log_;
+    int32_t logCount_ = 0;
+    DVMemStream recordCoder_;
+    int32_t cursor_ = 1;
+};

@@ -1,0 +1,616 @@
+#include "dbm/dbase.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbm/filestrm.h"
+#include "platform/os/dosfile.h"
+#include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
+#include "support/capture_console.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class TextRecord : public DVDbRecord {
+public:
+    explicit TextRecord(std::string t = "", int32_t n = 0) : text(std::move(t)) { SetRecNum(n); }
+    void ReadFields(DVStream& s) override
+    {
+        char* t = nullptr;
+        s.Read(t);
+        if (!ErrorPending())
+            text = t ? t : "";
+        delete[] t;
+    }
+    void WriteFields(DVStream& s) override { s.Write(text.c_str()); }
+    std::string text;
+};
+
+// The index and data files of one database, opened for reading and writing.
+struct DbFiles {
+    DbFiles(const TempDir& dir, bool create)
+    {
+        ix.SetName(dir.File("db.ix").c_str());
+        db.SetName(dir.File("db.db").c_str());
+        if (create) {
+            ix.Create();
+            db.Create();
+        }
+        ix.Open(kFileReadWrite);
+        db.Open(kFileReadWrite);
+    }
+    ~DbFiles()
+    {
+        if (ix.IsOpen())
+            ix.Close();
+        if (db.IsOpen())
+            db.Close();
+    }
+    DVFileStream ix;
+    DVFileStream db;
+};
+
+// A session: its own file handles (as another process would have) and its database object.
+struct Session {
+    Session(const TempDir& dir, bool create = false) : files(dir, create), base(&files.ix, &files.db)
+    {
+        if (create)
+            base.Create();
+        else
+            base.Open();
+    }
+    DbFiles files;
+    DVDbase base;
+};
+
+std::string Read(DVDbase& base, int32_t n)
+{
+    TextRecord r("", n);
+    if (!base.ReadRecord(r))
+        return "<none>";
+    return r.text;
+}
+
+uint32_t Be32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// A child process that runs fn and exits with its answer; the test's own state is not touched.
+pid_t Spawn(const std::function<int()>& fn)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int code = fn();
+        _exit(code);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One byte through a pipe, to step two processes in turn.
+void Signal(int fd) { (void)!write(fd, "x", 1); }
+void Await(int fd)
+{
+    char c;
+    (void)!read(fd, &c, 1);
+}
+
+struct DbaseTest : ::testing::Test {
+    void SetUp() override { gError.Clear(); }
+    void TearDown() override
+    {
+        IoSeamReset();
+        DosSetLockTimeoutOverride(-1);
+        DosSetSleepPercent(100);
+        gError.Clear();
+    }
+    TempDir dir;
+};
+
+TEST_F(DbaseTest, FilesAfterCreateAddAndCommit)
+{
+    {
+        Session s(dir, true);
+        ASSERT_FALSE(ErrorPending());
+        EXPECT_EQ(s.base.GetSessionId(), 1);
+        EXPECT_EQ(s.base.GetHeaderSize(), 12);
+        EXPECT_EQ(s.base.GetEntrySize(), 25);
+        EXPECT_EQ(s.files.ix.GetSize(), 12);
+        TextRecord r(std::string(46, 'r'));  // 4 + 46 = 50 bytes
+        ASSERT_EQ(s.base.AddRecord(r), 1);
+        EXPECT_EQ(r.GetRecNum(), 1);
+        ASSERT_EQ(s.base.Commit(), 1);
+    }
+    const std::string ix = TempDir::Slurp(dir.File("db.ix"));
+    const std::string want =
+        std::string("\0\0\0\0" "\0\0\0\1" "\0\0\0\1", 12) +  // free pool, session counter, count
+        std::string("\0" "\0\0\0\0" "\0\0\0\0" "\0\0\x01\x9C" "\0\0\0\x32" "\0\0\0\0" "\0\0\0\0", 25);
+    EXPECT_EQ(ix, want);
+
+    const std::string db = TempDir::Slurp(dir.File("db.db"));
+    ASSERT_EQ(db.size(), 404u + 250u * 128u);
+    EXPECT_EQ(Be32(db, 0), 404u + 128u);  // class 0: the second block of the batch is next
+    for (size_t j = 1; j <= 100; ++j)
+        EXPECT_EQ(Be32(db, 4 * j), 0u);
+    EXPECT_EQ(Be32(db, 404), 532u);  // block header: next free, class 0
+    EXPECT_EQ(Be32(db, 408), 0u);
+    EXPECT_EQ(Be32(db, 412), 46u);   // the record's own coding
+    EXPECT_EQ(db.substr(416, 46), std::string(46, 'r'));
+
+    Session again(dir);
+    EXPECT_EQ(again.base.GetSessionId(), 2);
+    EXPECT_EQ(Read(again.base, 1), std::string(46, 'r'));
+    EXPECT_TRUE(again.base.CheckRecordCount());
+    Session third(dir);
+    EXPECT_EQ(third.base.GetSessionId(), 3);
+}
+
+TEST_F(DbaseTest, SessionLifecycle)
+{
+    Session s(dir, true);
+    CaptureConsole console;
+    TextRecord a("alpha"), b("beta"), c("gamma");
+    ASSERT_EQ(s.base.AddRecord(a), 1);
+    ASSERT_EQ(s.base.AddRecord(b), 1);
+    ASSERT_EQ(s.base.Commit(), 1);
+
+    // Rollback after a write restores the previous bytes and frees the new block.
+    TextRecord a2("alpha-2", 1);
+    ASSERT_EQ(s.base.WriteRecord(a2), 1);
+    EXPECT_EQ(Read(s.base, 1), "alpha-2");
+    ASSERT_EQ(s.base.Rollback(), 1);
+    EXPECT_EQ(Read(s.base, 1), "alpha");
+
+    // Deleting a record added in the same session frees it at once.
+    ASSERT_EQ(s.base.AddRecord(c), 1);
+    EXPECT_EQ(c.GetRecNum(), 3);
+    ASSERT_EQ(s.base.DeleteRecord(c), 1);
+    console.Clear();
+    EXPECT_EQ(Read(s.base, 3), "<none>");
+    EXPECT_EQ(console.Text(), "Atempt to read Inactive record!\n");
+    ASSERT_EQ(s.base.Commit(), 1);
+
+    // A deleted committed record: gone for this session, back after rollback, freed at commit.
+    TextRecord b1("", 2);
+    ASSERT_EQ(s.base.DeleteRecord(b1), 1);
+    console.Clear();
+    EXPECT_EQ(Read(s.base, 2), "<none>");
+    EXPECT_EQ(console.Text(), "Atempt to read Deleted record 2\n");
+    TextRecord b2("beta-2", 2);
+    console.Clear();
+    EXPECT_EQ(s.base.WriteRecord(b2), 0);
+    EXPECT_EQ(console.Text(), "Atempt to write to Deleted record 2\n");
+    ASSERT_EQ(s.base.Rollback(), 1);
+    EXPECT_EQ(Read(s.base, 2), "beta");
+    ASSERT_EQ(s.base.DeleteRecord(b1), 1);
+    ASSERT_EQ(s.base.Commit(), 1);
+    EXPECT_EQ(Read(s.base, 2), "<none>");
+    EXPECT_FALSE(ErrorPending());
+
+    // Cursor.
+    console.Clear();
+    EXPECT_EQ(s.base.SetCursor(0), 0);
+    EXPECT_EQ(s.base.SetCursor(4), 0);
+    EXPECT_EQ(console.Text(), "Error: Atempt to set cursor out of range 0\n"
+                              "Error: Atempt to set cursor out of range 4\n");
+    ASSERT_EQ(s.base.SetCursor(1), 1);
+    TextRecord cur;
+    EXPECT_EQ(s.base.ReadCurrent(cur), 1);
+    EXPECT_EQ(cur.text, "alpha");
+    EXPECT_EQ(s.base.NextRecord(), 1);
+    EXPECT_EQ(s.base.NextRecord(), 1);
+    EXPECT_EQ(s.base.NextRecord(), 0);
+    EXPECT_FALSE(ErrorPending());
+}
+
+TEST_F(DbaseTest, RecordCountCheckAndRepair)
+{
+    Session s(dir, true);
+    for (int i = 0; i < 9; ++i) {
+        TextRecord r("x");
+        s.base.AddRecord(r);
+    }
+    s.base.Commit();
+    EXPECT_TRUE(s.base.CheckRecordCount());
+    s.files.ix.SetPosition(8, 0);
+    s.files.ix.Write(static_cast<int32_t>(7));
+    EXPECT_FALSE(s.base.CheckRecordCount());
+    CaptureConsole console;
+    EXPECT_EQ(s.base.RepairRecordCount(), 1);
+    EXPECT_EQ(console.Text(), "Original count=7, fixed count=9\n");
+    EXPECT_EQ(s.base.GetRecordCount(), 9);
+    s.files.ix.SetSize(12 + 9 * 25 + 3);
+    console.Clear();
+    EXPECT_EQ(s.base.RepairRecordCount(), 0);
+    EXPECT_EQ(console.Text(), "Non integral number of records in index file!!!\n");
+    EXPECT_FALSE(ErrorPending());
+}
+
+TEST_F(DbaseTest, DestructorRollsBackEvenWithACodePending)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("kept");
+        s.base.AddRecord(a);
+        s.base.Commit();
+    }
+    {
+        Session s(dir);
+        TextRecord a("changed", 1), b("added");
+        s.base.WriteRecord(a);
+        s.base.AddRecord(b);
+        DV_SET_CODE(kErrIO);
+    }
+    EXPECT_EQ(gError.GetCode(), kErrIO);
+    gError.Clear();
+    Session s(dir);
+    EXPECT_EQ(Read(s.base, 1), "kept");
+    TextRecord a("mine", 1);
+    EXPECT_EQ(s.base.WriteRecord(a), 1);  // no reservation outlived its session
+    EXPECT_EQ(Read(s.base, 2), "<none>");
+}
+
+TEST_F(DbaseTest, StoredLengthOutOfRangeIsAReadFailure)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("abc");
+        s.base.AddRecord(a);
+        s.base.Commit();
+    }
+    const std::string good = TempDir::Slurp(dir.File("db.ix"));
+    for (uint32_t length : {0xFFFFFFFFu, 31993u, 0x7FFFFFFFu}) {
+        std::string bad = good;
+        for (int i = 0; i < 4; ++i)
+            bad[12 + 1 + 12 + i] = static_cast<char>(length >> (24 - 8 * i));
+        TempDir::Spit(dir.File("db.ix"), bad);
+        Session s(dir);
+        TextRecord r("", 1);
+        EXPECT_EQ(s.base.ReadRecord(r), 0);
+        EXPECT_EQ(gError.GetCode(), kErrIO) << length;
+        gError.Clear();
+    }
+}
+
+// A commit that cannot lock every entry releases the locks it took.
+TEST_F(DbaseTest, CommitThatCannotLockReleasesItsLocks)
+{
+    Session s(dir, true);
+    TextRecord a("a"), b("b");
+    s.base.AddRecord(a);
+    s.base.AddRecord(b);
+    DVFileStream other;
+    other.SetName(dir.File("db.ix").c_str());
+    other.Open(kFileReadWrite);
+    other.LockBytes(12 + 25, 1);  // entry 2, held by another handle
+    ASSERT_FALSE(ErrorPending());
+    DosSetLockTimeoutOverride(0);
+    DosSetSleepPercent(0);
+    SetDebugLevel(kDebugLow);
+    EXPECT_EQ(s.base.Commit(), 0);
+    EXPECT_EQ(gError.GetCode(), kErrStreamLockBytesWait);
+    gError.Clear();
+    other.LockBytes(12, 1);  // entry 1 is free again
+    EXPECT_FALSE(ErrorPending());
+    other.UnlockBytes(12, 1);
+    other.UnlockBytes(12 + 25, 1);
+    other.Close();
+    EXPECT_EQ(s.base.Commit(), 1);
+    EXPECT_EQ(Read(s.base, 2), "b");
+}
+
+// A write or commit that fails at any file access leaves every committed record as it was, and
+// the session can still be rolled back or committed afterwards.
+TEST_F(DbaseTest, FailureAtEachAccessKeepsCommittedRecords)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two", "three"}) {
+            TextRecord r(t);
+            s.base.AddRecord(r);
+        }
+        s.base.Commit();
+    }
+    SetDebugLevel(kDebugLow);
+    DosSetLockTimeoutOverride(0);
+    DosSetSleepPercent(0);
+    for (int k = 1; k <= 400; ++k) {
+        SCOPED_TRACE(k);
+        bool failed = false;
+        {
+            Session s(dir);
+            IoSeamArm(kIoAny, k, kIoFailOnce);
+            TextRecord r1("one-new", 1), r2(std::string(300, 'L'), 2), r3("three-new", 3), r4("four");
+            bool ok = s.base.WriteRecord(r1) && s.base.WriteRecord(r2) && s.base.AddRecord(r4) &&
+                      s.base.DeleteRecord(r4) && s.base.WriteRecord(r3) && s.base.Commit();
+            failed = IoSeamFailures() > 0;
+            IoSeamReset();
+            if (!ok)
+                EXPECT_TRUE(ErrorPending());
+            gError.Clear();
+            s.base.Rollback();
+            gError.Clear();
+        }
+        Session check(dir);
+        check.base.ClearReservations();
+        ASSERT_FALSE(ErrorPending());
+        // Every record holds one of its committed versions, never garbage or a freed block.
+        const std::string one = Read(check.base, 1);
+        EXPECT_TRUE(one == "one" || one == "one-new") << one;
+        const std::string two = Read(check.base, 2);
+        EXPECT_TRUE(two == "two" || two == std::string(300, 'L')) << two;
+        const std::string three = Read(check.base, 3);
+        EXPECT_TRUE(three == "three" || three == "three-new") << three;
+        EXPECT_EQ(Read(check.base, 4), "<none>");
+        ASSERT_FALSE(ErrorPending());
+        // Put the database back for the next round.
+        TextRecord r1("one", 1), r2("two", 2), r3("three", 3);
+        ASSERT_TRUE(check.base.WriteRecord(r1) && check.base.WriteRecord(r2) &&
+                    check.base.WriteRecord(r3) && check.base.Commit());
+        if (!failed)
+            break;  // k is past the last access of the sequence
+        if (HasFailure())
+            return;
+    }
+}
+
+// Two processes: each sees the other's committed records and the previous version of a record
+// that the other holds reserved; a reservation held elsewhere is refused with its console line.
+TEST_F(DbaseTest, TwoProcessesShareRecords)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("committed");
+        s.base.AddRecord(a);
+        s.base.Commit();
+    }
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t child = Spawn([&] {
+        Session s(dir);
+        TextRecord a("child-draft", 1);
+        if (!s.base.WriteRecord(a))
+            return 1;
+        TextRecord b("child-added");
+        if (!s.base.AddRecord(b))
+            return 2;
+        Signal(toParent[1]);  // 1: record 1 written, record 2 added, neither committed
+        Await(toChild[0]);
+        if (!s.base.Commit())
+            return 3;
+        Signal(toParent[1]);  // 2: committed
+        Await(toChild[0]);
+        // The parent now holds record 2.
+        CaptureConsole console;
+        TextRecord b2("child-again", 2);
+        if (s.base.WriteRecord(b2) != 0 || ErrorPending())
+            return 4;
+        if (console.Text().find("Record 2 already reserved by ") != 0)
+            return 5;
+        if (Read(s.base, 2) != "child-added")
+            return 6;
+        Signal(toParent[1]);  // 3
+        return 0;
+    });
+    Session s(dir);
+    Await(toParent[0]);
+    CaptureConsole console;
+    EXPECT_EQ(Read(s.base, 1), "committed");  // the previous version of a reserved record
+    TextRecord mine("parent", 1);
+    EXPECT_EQ(s.base.WriteRecord(mine), 0);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_NE(console.Text().find("Record 1 already reserved by "), std::string::npos);
+    console.Clear();
+    EXPECT_EQ(Read(s.base, 2), "<none>");  // added, not committed
+    EXPECT_EQ(console.Text(), "Atempt to read Null Record \n");
+    Signal(toChild[1]);
+    Await(toParent[0]);
+    EXPECT_EQ(Read(s.base, 1), "child-draft");
+    EXPECT_EQ(Read(s.base, 2), "child-added");
+    TextRecord hold("", 2);
+    EXPECT_EQ(s.base.ReserveRecord(hold), 1);
+    EXPECT_EQ(hold.text, "child-added");
+    Signal(toChild[1]);
+    Await(toParent[0]);
+    EXPECT_EQ(Wait(child), 0);
+    EXPECT_EQ(s.base.WriteRecord(mine), 1);
+    EXPECT_EQ(s.base.Commit(), 1);
+    EXPECT_FALSE(ErrorPending());
+}
+
+// Several processes adding, rewriting and committing at once: every committed record is there.
+TEST_F(DbaseTest, ProcessesAddingAndCommittingAtOnce)
+{
+    { Session s(dir, true); }
+    constexpr int kProcs = 4, kRecords = 60;
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    std::vector<pid_t> pids;
+    for (int p = 0; p < kProcs; ++p) {
+        pids.push_back(Spawn([&, p] {
+            Session s(dir);
+            for (int i = 0; i < kRecords; ++i) {
+                TextRecord r("p" + std::to_string(p) + "-" + std::to_string(i));
+                if (!s.base.AddRecord(r))
+                    return 1;
+                if (i % 3 == 2) {
+                    TextRecord again(r.text + "-v2", r.GetRecNum());
+                    if (!s.base.WriteRecord(again))
+                        return 2;
+                    r.text = again.text;
+                }
+                if (!s.base.Commit())
+                    return 3;
+                int32_t msg[2] = {r.GetRecNum(), p * 1000 + i};
+                (void)!write(results[1], msg, sizeof msg);
+            }
+            return ErrorPending() ? 4 : 0;
+        }));
+    }
+    close(results[1]);
+    std::map<int32_t, std::string> expected;
+    int32_t msg[2];
+    while (read(results[0], msg, sizeof msg) == sizeof msg) {
+        int p = msg[1] / 1000, i = msg[1] % 1000;
+        std::string text = "p" + std::to_string(p) + "-" + std::to_string(i);
+        expected[msg[0]] = i % 3 == 2 ? text + "-v2" : text;
+    }
+    close(results[0]);
+    for (pid_t pid : pids)
+        EXPECT_EQ(Wait(pid), 0);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kProcs * kRecords));
+    Session s(dir);
+    for (const auto& [n, text] : expected)
+        EXPECT_EQ(Read(s.base, n), text) << n;
+    EXPECT_TRUE(s.base.CheckRecordCount());
+}
+
+// A process killed in the middle of its writes and commits: after ClearReservations every
+// committed record reads back intact, and the database keeps working. The writer sends each
+// batch before its Commit and a mark (record number 0) after it; a batch whose mark never came
+// may show either its old or its new versions.
+TEST_F(DbaseTest, KilledWriterLeavesCommittedRecordsIntact)
+{
+    { Session s(dir, true); }
+    auto send = [](int fd, int32_t n, const std::string& text) {
+        (void)!write(fd, &n, sizeof n);
+        (void)!write(fd, text.c_str(), text.size() + 1);
+    };
+    auto runWriter = [&](int64_t killAt, int fd) {
+        return Spawn([&, killAt, fd] {
+            Session s(dir);
+            if (killAt > 0)
+                IoSeamArm(kIoAny, killAt, kIoKillProcess);
+            std::mt19937 rng(static_cast<unsigned>(killAt));
+            std::vector<int32_t> mine;
+            for (int i = 0; i < 1000; ++i) {
+                std::map<int32_t, std::string> batch;
+                const int adds = mine.empty() ? 2 : static_cast<int>(rng() % 2);
+                for (int k = 0; k < adds; ++k) {
+                    TextRecord r("new-" + std::to_string(i) + std::string(rng() % 200, '+'));
+                    if (!s.base.AddRecord(r))
+                        return 1;
+                    mine.push_back(r.GetRecNum());
+                    batch[r.GetRecNum()] = r.text;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    int32_t n = mine[rng() % mine.size()];
+                    TextRecord r("upd-" + std::to_string(i) + "-" + std::to_string(k) +
+                                     std::string(rng() % 300, '*'),
+                                 n);
+                    if (s.base.WriteRecord(r))
+                        batch[n] = r.text;
+                }
+                if (rng() % 4 == 0) {
+                    s.base.Rollback();
+                    mine.resize(mine.size() - static_cast<size_t>(adds));
+                    continue;
+                }
+                for (auto& [n, text] : batch)
+                    send(fd, n, text);
+                if (!s.base.Commit())
+                    return 2;
+                send(fd, 0, "");
+            }
+            return 0;
+        });
+    };
+    std::map<int32_t, std::string> expected;
+    std::map<int32_t, std::string> unsure;  // the last batch, when its commit was not confirmed
+    auto collect = [&](int fd, pid_t killAfterSome) {
+        std::string buffer;
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+            buffer.append(chunk, static_cast<size_t>(got));
+            if (killAfterSome && buffer.size() > 20000) {
+                kill(killAfterSome, SIGKILL);
+                killAfterSome = 0;
+            }
+        }
+        std::map<int32_t, std::string> batch;
+        size_t at = 0;
+        while (at + 4 <= buffer.size()) {
+            int32_t n;
+            memcpy(&n, buffer.data() + at, 4);
+            size_t end = buffer.find('\0', at + 4);
+            if (end == std::string::npos)
+                break;
+            if (n == 0) {
+                for (auto& [m, text] : batch)
+                    expected[m] = text;
+                batch.clear();
+            } else {
+                batch[n] = buffer.substr(at + 4, end - at - 4);
+            }
+            at = end + 1;
+        }
+        unsure = batch;
+    };
+    // Killed at fixed access counts, and once at a moment the parent picks.
+    for (int64_t killAt : {37, 211, 1009, 2503, 4999, 0}) {
+        SCOPED_TRACE(killAt);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = runWriter(killAt, fds[1]);
+        close(fds[1]);
+        collect(fds[0], killAt == 0 ? child : 0);
+        close(fds[0]);
+        int code = Wait(child);
+        EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code;
+
+        Session s(dir);
+        s.base.ClearReservations();
+        ASSERT_FALSE(ErrorPending());
+        for (const auto& [n, text] : unsure) {
+            const std::string got = Read(s.base, n);
+            auto old = expected.find(n);
+            const std::string before = old == expected.end() ? "<none>" : old->second;
+            ASSERT_TRUE(got == text || got == before) << "record " << n << ": " << got;
+            if (got == "<none>")
+                expected.erase(n);
+            else
+                expected[n] = got;
+        }
+        gError.Clear();
+        for (const auto& [n, text] : expected)
+            ASSERT_EQ(Read(s.base, n), text) << "record " << n;
+    }
+    // After all that, every record can be rewritten and read back: no block is shared.
+    Session s(dir);
+    auto finalText = [](int32_t n) { return "final-" + std::to_string(n) + std::string(n % 50, '#'); };
+    for (const auto& [n, text] : expected) {
+        TextRecord r(finalText(n), n);
+        ASSERT_EQ(s.base.WriteRecord(r), 1);
+    }
+    ASSERT_EQ(s.base.Commit(), 1);
+    for (const auto& [n, text] : expected)
+        EXPECT_EQ(Read(s.base, n), finalText(n));
+    EXPECT_GT(expected.size(), 20u);
+}
+
+}  // namespace
