@@ -348,8 +348,9 @@ TEST_F(DbaseTest, FailureAtEachAccessKeepsCommittedRecords)
                       s.base.DeleteRecord(r4) && s.base.WriteRecord(r3) && s.base.Commit();
             failed = IoSeamFailures() > 0;
             IoSeamReset();
-            if (!ok)
-                EXPECT_TRUE(ErrorPending());
+            if (!ok) {
+                EXPECT_TRUE(ErrorPending()) << "a failed step must leave its code";
+            }
             gError.Clear();
             s.base.Rollback();
             gError.Clear();
