@@ -630,6 +630,11 @@ void xvt_dwin_update(WINDOW win);
 // Implemented by the drawing files (src/platform/toolkit/draw/): every call below draws into, or
 // reads, the raster of the window (its XvtCanvas, see toolkit/window.h) or deals in pictures,
 // fonts and printing.
+// Geometry the callers can rely on: a rectangle covers the pixels left..right-1, top..bottom-1; a
+// line includes both end pixels; arcs and pies sweep counter-clockwise on the screen from the ray
+// through the start point to the ray through the stop point (equal rays sweep nothing). M_XOR (and
+// M_NOT_XOR) turns each covered pixel p into p ^ ~colour (RGB bits): the colour shows on white,
+// other colours are inverted, and drawing the same figure twice restores every pixel.
 
 void xvt_dwin_clear(WINDOW win, COLOR col);
 void xvt_dwin_draw_arc(WINDOW win, RCT* rctp, int16_t start_x, int16_t start_y, int16_t stop_x,

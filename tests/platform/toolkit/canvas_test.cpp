@@ -488,6 +488,22 @@ TEST_F(CanvasFixedText, MetricsAndWidthsAreExact)
     }
 }
 
+TEST(CanvasText, SwitchingTheMetricsModeReachesCanvasesThatMeasuredBefore)
+{
+    XvtCanvas c(10, 10, 96, 96);
+    c.SetFont({8, 0, 12});
+    int pango = c.TextWidth("iiii", -1);
+    c.GetFontMetrics();
+    XvtCanvas::SetFixedMetrics(true);
+    XvtFontMetrics fixed = c.GetFontMetrics();
+    int fixedWidth = c.TextWidth("iiii", -1);
+    XvtCanvas::SetFixedMetrics(false);
+    EXPECT_EQ(fixed.ascent + fixed.descent, 16);
+    EXPECT_EQ(fixedWidth, 4 * 9);
+    EXPECT_EQ(c.TextWidth("iiii", -1), pango);
+    EXPECT_NE(pango, fixedWidth);
+}
+
 TEST_F(CanvasFixedText, GlyphsStayInsideTheirCellsAndOpaqueTextFillsTheBox)
 {
     XvtCanvas c(120, 40);

@@ -12,6 +12,8 @@
 namespace {
 
 bool gFixedMetrics = false;
+// Changes with every switch of the metrics mode, so that no canvas keeps fonts of the other mode.
+unsigned gMetricsEpoch = 1;
 
 // Keeps one operation's cairo state (source, clip, line style, matrix) from leaking into the next.
 class CairoGuard {
@@ -264,7 +266,12 @@ XvtCanvas::~XvtCanvas()
         cairo_region_destroy(updating_);
 }
 
-void XvtCanvas::SetFixedMetrics(bool on) { gFixedMetrics = on; }
+void XvtCanvas::SetFixedMetrics(bool on)
+{
+    if (on != gFixedMetrics)
+        ++gMetricsEpoch;
+    gFixedMetrics = on;
+}
 bool XvtCanvas::FixedMetrics() { return gFixedMetrics; }
 
 void XvtCanvas::Resize(int width, int height)
@@ -711,6 +718,7 @@ PangoLayout* XvtCanvas::Layout(Target& t)
         pango_layout_context_changed(t.layout);
         t.layoutFont = 0;
     }
+    SyncMetricsMode();
     if (t.layoutFont != fontSerial_) {
         if (fontDesc_)
             pango_font_description_free(fontDesc_);
@@ -728,8 +736,18 @@ PangoLayout* XvtCanvas::Layout(Target& t)
     return t.layout;
 }
 
+void XvtCanvas::SyncMetricsMode()
+{
+    if (fontEpoch_ == gMetricsEpoch)
+        return;
+    fontEpoch_ = gMetricsEpoch;
+    ++fontSerial_;
+    haveMetrics_ = false;
+}
+
 XvtFontMetrics XvtCanvas::GetFontMetrics()
 {
+    SyncMetricsMode();
     if (haveMetrics_)
         return metrics_;
     if (gFixedMetrics) {

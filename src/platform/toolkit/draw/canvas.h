@@ -232,6 +232,7 @@ private:
     void XorMasks(Target& t, const Mask& pen, uint32_t penColor, const Mask& fill, uint32_t fillColor,
                   int fillPat);
     PangoLayout* Layout(Target& t);
+    void SyncMetricsMode();
     void TextPath(cairo_t* cr, PangoLayout* layout, int x, int y, const std::string& utf8);
 
     Target main_;
@@ -249,6 +250,7 @@ private:
     unsigned fontSerial_ = 1;
     PangoFontDescription* fontDesc_ = nullptr;
     bool haveMetrics_ = false;
+    unsigned fontEpoch_ = 0;  // metrics mode that fontSerial_ and metrics_ belong to
     XvtFontMetrics metrics_;
     XvtCanvasPoint pos_;
 
