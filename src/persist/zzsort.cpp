@@ -15,8 +15,8 @@ struct Links {
     void SetNext(void* e, void* n) const { memcpy(static_cast<char*>(e) + offset, &n, sizeof n); }
 };
 
-// Merges two null-terminated lists; answers the head, *tail the last element.
-void* Merge(const Links& l, void* a, void* b, ZZcompareWith cmp, void* ctx, void** tail)
+// Merges two null-terminated lists, taking from b only when its head sorts strictly before a's.
+void* Merge(const Links& l, void* a, void* b, ZZcompareWith cmp, void* ctx)
 {
     void* head = nullptr;
     void* last = nullptr;
@@ -40,11 +40,6 @@ void* Merge(const Links& l, void* a, void* b, ZZcompareWith cmp, void* ctx, void
         l.SetNext(last, rest);
     else
         head = rest;
-    if (rest)
-        last = rest;
-    while (last && l.Next(last))
-        last = l.Next(last);
-    *tail = last;
     return head;
 }
 
@@ -58,42 +53,32 @@ void* ZZringSortWith(void* handle, std::ptrdiff_t linkOffset, ZZcompareWith comp
     void* first = l.Next(handle);
     if (!first || first == handle)
         return handle;
-    // Open the ring into a list from the handle's successor to the handle.
+    // Open the ring into a list from the handle's successor to the handle, then merge it as a
+    // binary counter: bin i holds a sorted run of 2^i elements (64 bins cover any list).
     l.SetNext(handle, nullptr);
-    size_t n = 0;
-    for (void* e = first; e; e = l.Next(e))
-        ++n;
-    // Bottom-up: merge neighbouring runs of width 1, 2, 4, ... in place.
-    void* head = first;
-    void* tail = handle;
-    for (size_t width = 1; width < n; width *= 2) {
-        void* rest = head;
-        void* newHead = nullptr;
-        void* newTail = nullptr;
-        while (rest) {
-            void* a = rest;
-            void* aEnd = a;
-            for (size_t i = 1; i < width && l.Next(aEnd); ++i)
-                aEnd = l.Next(aEnd);
-            void* b = l.Next(aEnd);
-            l.SetNext(aEnd, nullptr);
-            void* bEnd = b;
-            for (size_t i = 1; bEnd && i < width && l.Next(bEnd); ++i)
-                bEnd = l.Next(bEnd);
-            rest = bEnd ? l.Next(bEnd) : nullptr;
-            if (bEnd)
-                l.SetNext(bEnd, nullptr);
-            void* mergedTail;
-            void* merged = Merge(l, a, b, compare, context, &mergedTail);
-            if (newTail)
-                l.SetNext(newTail, merged);
-            else
-                newHead = merged;
-            newTail = mergedTail;
+    void* bins[64] = {};
+    int used = 0;
+    for (void* e = first; e;) {
+        void* next = l.Next(e);
+        l.SetNext(e, nullptr);
+        void* carry = e;
+        int i = 0;
+        for (; i < used && bins[i]; ++i) {
+            carry = Merge(l, bins[i], carry, compare, context);
+            bins[i] = nullptr;
         }
-        head = newHead;
-        tail = newTail;
+        bins[i] = carry;
+        if (i == used)
+            ++used;
+        e = next;
     }
+    void* head = nullptr;
+    for (int i = 0; i < used; ++i)
+        if (bins[i])
+            head = head ? Merge(l, bins[i], head, compare, context) : bins[i];
+    void* tail = head;
+    while (l.Next(tail))
+        tail = l.Next(tail);
     l.SetNext(tail, head);
     return tail;
 }
