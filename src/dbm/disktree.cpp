@@ -43,6 +43,19 @@ int LowerBound(const DVDiskNode& node, const char* key)
     return lo;
 }
 
+// The keys of a node reached between the separators lo and hi (null: no bound) must ascend
+// strictly and lie between them. Walks check it, so that links that lead back up the tree or
+// into another subtree are read failures rather than endless or repeated walks.
+bool KeysInRange(const DVDiskNode& node, const char* lo, const char* hi)
+{
+    for (int i = 0; i < node.count; ++i) {
+        const char* low = i > 0 ? node.key[i - 1] : lo;
+        if (low && strcmp(low, node.key[i]) >= 0)
+            return false;
+    }
+    return node.count == 0 || !hi || strcmp(node.key[node.count - 1], hi) < 0;
+}
+
 // Slots beyond the count hold no data: links and values -1, keys all NUL.
 void Normalize(DVDiskNode& node)
 {
@@ -146,7 +159,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
             DV_REPORT(kDebugHigh);
             return;
         }
-        if (n < 1 || (n + 2) * width > size) {
+        if (n < 1 || (static_cast<int64_t>(n) + 2) * width > size) {
             BadNode();
             return;
         }
@@ -169,7 +182,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
         return;
     }
     if (treeCount < 1 || treeIndex < 0 || treeIndex >= treeCount ||
-        (treeCount + 2) * width > INT32_MAX) {
+        (static_cast<int64_t>(treeCount) + 2) * width > INT32_MAX) {
         DV_FAIL(kErrBadArgument);
         return;
     }
@@ -366,6 +379,8 @@ int DVDiskTree::InsertNow(const char* key, int32_t value)
     };
     Level path[kMaxDepth];
     int depth = 0;
+    const char* lo = nullptr;
+    const char* hi = nullptr;
     for (int32_t position = rootPos_; position != -1;) {
         if (depth == kMaxDepth)
             return BadNode() ? 0 : -1;
@@ -375,7 +390,11 @@ int DVDiskTree::InsertNow(const char* key, int32_t value)
             level.node = root_;
         else if (!ReadNode(position, level.node))
             return -1;
+        if (!KeysInRange(level.node, lo, hi))
+            return BadNode() ? 0 : -1;
         int i = LowerBound(level.node, key);
+        lo = i > 0 ? level.node.key[i - 1] : lo;
+        hi = i < level.node.count ? level.node.key[i] : hi;
         if (i < level.node.count && strcmp(level.node.key[i], key) == 0)
             return 0;
         level.index = i;
@@ -745,7 +764,7 @@ int32_t DVDiskTree::Find(const char* key, int firstMode, int nextMode, int32_t l
     if (!ReadRoot())
         walk.failed = true;
     else if (limit > 0)
-        WalkFrom(walk, rootPos_, 0);
+        WalkFrom(walk, rootPos_, 0, nullptr, nullptr);
     UnlockTree();
     if (walk.failed || ErrorPending()) {
         DV_REPORT(kDebugHigh);
@@ -761,7 +780,7 @@ int32_t DVDiskTree::Find(const char* key, int firstMode, int nextMode, int32_t l
 
 // In-order walk from the first key not less than the search key. Answers false when the walk
 // is to stop (limit reached, a candidate refused, or a failure, which sets walk.failed).
-bool DVDiskTree::WalkFrom(Walk& walk, int32_t position, int depth)
+bool DVDiskTree::WalkFrom(Walk& walk, int32_t position, int depth, const char* lo, const char* hi)
 {
     if (position == -1)
         return true;
@@ -778,8 +797,14 @@ bool DVDiskTree::WalkFrom(Walk& walk, int32_t position, int depth)
         walk.failed = true;
         return false;
     }
+    if (!KeysInRange(*node, lo, hi)) {
+        BadNode();
+        walk.failed = true;
+        return false;
+    }
     for (int j = LowerBound(*node, walk.key); j <= node->count; ++j) {
-        if (!WalkFrom(walk, node->link[j], depth + 1))
+        if (!WalkFrom(walk, node->link[j], depth + 1, j > 0 ? node->key[j - 1] : lo,
+                      j < node->count ? node->key[j] : hi))
             return false;
         if (j == node->count)
             break;
@@ -866,13 +891,13 @@ void DVDiskTree::Dump()
     if (!LockTree())
         return;
     if (ReadRoot() && rootPos_ != -1)
-        DumpNode(rootPos_, 0);
+        DumpNode(rootPos_, 0, nullptr, nullptr);
     UnlockTree();
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }
 
-bool DVDiskTree::DumpNode(int32_t position, int level)
+bool DVDiskTree::DumpNode(int32_t position, int level, const char* lo, const char* hi)
 {
     if (level >= kMaxDepth)
         return BadNode();
@@ -882,6 +907,8 @@ bool DVDiskTree::DumpNode(int32_t position, int level)
         node = &root_;
     else if (!ReadNode(position, local))
         return false;
+    if (!KeysInRange(*node, lo, hi))
+        return BadNode();
     if (level > 0)
         ConsolePrintf("%*c", level * 2, ' ');
     for (int i = 0; i < node->count; ++i)
@@ -889,7 +916,8 @@ bool DVDiskTree::DumpNode(int32_t position, int level)
     ConsolePutLine("");
     if (!node->IsLeaf())
         for (int i = 0; i <= node->count; ++i)
-            if (!DumpNode(node->link[i], level + 1))
+            if (!DumpNode(node->link[i], level + 1, i > 0 ? node->key[i - 1] : lo,
+                          i < node->count ? node->key[i] : hi))
                 return false;
     return true;
 }

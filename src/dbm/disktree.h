@@ -126,8 +126,8 @@ private:
     int RemoveNow(const char* key);                 // 1 removed, 0 absent, -1 failed
     int RemoveFrom(int32_t position, DVDiskNode& node, const char* key, bool isRoot, int depth);
     int FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNode& child, bool isRoot);
-    bool WalkFrom(Walk& walk, int32_t position, int depth);
-    bool DumpNode(int32_t position, int level);
+    bool WalkFrom(Walk& walk, int32_t position, int depth, const char* lo, const char* hi);
+    bool DumpNode(int32_t position, int level, const char* lo, const char* hi);
     int ReplayLog(char kind);
     void FreeNodeKeepingError(int32_t position);
 

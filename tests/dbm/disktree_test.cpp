@@ -444,6 +444,7 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         const char* what;
         size_t at;
         std::string bytes;
+        bool onInsertPath = true;  // the damage lies on the path of the insertion below
     } cases[] = {
         {"count 21", root, std::string("\0\0\0\x15", 4)},
         {"negative count", root, std::string("\xFF\xFF\xFF\xFF", 4)},
@@ -452,6 +453,8 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         {"key slot without NUL", leftLeaf + 4 + 84 + 80, std::string(17, 'Z')},
         {"negative value", leftLeaf + 4 + 84, std::string("\xFF\xFF\xFF\xFE", 4)},
         {"root slot past the end", 4, std::string("\x01\0\0\0", 4)},
+        {"a link back to the root", root + 4, good.substr(4, 4)},
+        {"both links to one leaf", root + 8, good.substr(root + 4, 4), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,8 +468,18 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         EXPECT_EQ(tree.Find("", 2, 2, kNoLimit), 0);
         EXPECT_EQ(gError.GetCode(), kErrIO);
         gError.Clear();
-        EXPECT_EQ(tree.Insert("05x", 1), 0);
-        EXPECT_TRUE(ErrorPending());
+        if (c.onInsertPath) {
+            EXPECT_EQ(tree.Insert("05x", 1), 0);
+            EXPECT_TRUE(ErrorPending());
+        }
+        gError.Clear();
+    }
+    // A table that claims more trees than the file holds (the largest count once overflowed).
+    TempDir::Spit(path, std::string("\x7F\xFF\xFF\xFF", 4));
+    {
+        TreeFile f(path);
+        DVDiskTree tree(&f.stream, 0, 1);
+        EXPECT_EQ(gError.GetCode(), kErrIO);
         gError.Clear();
     }
     // A tree index outside the file's table.
