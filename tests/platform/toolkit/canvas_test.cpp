@@ -543,6 +543,8 @@ TEST(CanvasText, PangoMetricsFollowSizeAndStyle)
     EXPECT_GT(wBig, wSmall);
     EXPECT_GT(wBold, wBig);
     EXPECT_EQ(c.TextWidth("Booch", -1) + c.TextWidth(" diagram", -1) >= wBold - 2, true);
+    // Counted text is measured whole, NULs and all.
+    EXPECT_EQ(c.TextWidth("a\0b", 3), c.TextWidth("a b", 3));
 }
 
 TEST(CanvasText, TextSitsOnItsBaseline)

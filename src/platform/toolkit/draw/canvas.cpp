@@ -5,7 +5,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -86,7 +85,9 @@ std::string Latin1ToUtf8(const char* text, int len)
     out.reserve(size_t(len));
     for (int i = 0; i < len; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+        if (c == 0) {
+            out.push_back(' ');  // a NUL inside the counted text would end Pango's text early
+        } else if (c < 0x80) {
             out.push_back(char(c));
         } else {
             out.push_back(char(0xC0 | (c >> 6)));

@@ -14,7 +14,6 @@
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/window.h"
 
-#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
