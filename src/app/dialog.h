@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "app/evnthdlr.h"
+#include "persist/zzcodec.h"
+#include "persist/zzobj.h"
 #include "platform/toolkit/toolkit.h"
 
 class DVDialog : public DVEventHandler {
@@ -93,6 +95,21 @@ inline double PageHeightInches(const DVPageMetrics& m) { return static_cast<doub
 // The drawing's layout as a grid of printer pages (a persistent record of the draw document).
 class DVDrawingSpec {
 public:
+    ZZ_PERSISTENT(DVDrawingSpec, 15)
+    ZZ_STATIC_TYPE(DVDrawingSpec)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVDrawingSpec*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVDrawingSpec& o)
+    {
+        ZZfieldOf(v, "SpAttr", 0, ZZfmt::LD, o.SpAttr);
+        ZZfieldOf(v, "PgWidth", 4, ZZfmt::LF, o.PgWidth);
+        ZZfieldOf(v, "PgHeight", 12, ZZfmt::LF, o.PgHeight);
+        ZZfieldOf(v, "nPgHorz", 20, ZZfmt::LD, o.nPgHorz);
+        ZZfieldOf(v, "nPgVert", 24, ZZfmt::LD, o.nPgVert);
+        ZZfieldOf(v, "GridSpacing", 28, ZZfmt::LF, o.GridSpacing);
+    }
+    explicit DVDrawingSpec(ZZregTag) { ZZrecordLayout(this); }
+
     // SpAttr bits.
     enum : int32_t {
         kCentimetres = 1,
@@ -109,15 +126,25 @@ public:
     int32_t nPgVert;
     double GridSpacing;
 
-    DVDrawingSpec() { InitDefault(); }
+    DVDrawingSpec()
+    {
+        ZZconstructed(this);
+        InitDefault();
+    }
+    DVDrawingSpec(const DVDrawingSpec& o)
+        : SpAttr(o.SpAttr), PgWidth(o.PgWidth), PgHeight(o.PgHeight), nPgHorz(o.nPgHorz),
+          nPgVert(o.nPgVert), GridSpacing(o.GridSpacing)
+    {
+        ZZconstructed(this);
+    }
+    DVDrawingSpec& operator=(const DVDrawingSpec&) = default;
+    ~DVDrawingSpec() { ZZdestructed(this); }
     void InitDefault();
     void InitFromPrinter(PRINT_RCD* record, int32_t attr);
     int32_t WorldWidth() const;
     int32_t WorldHeight() const;
     void ToggleUnits();
     bool InCentimetres() const { return (SpAttr & kCentimetres) != 0; }
-
-    static constexpr int ZZclassIndex() { return 15; }
 };
 
 // The Drawing Size dialog (resource 8007): edits a specification within 100 inches (254 cm).

@@ -29,60 +29,11 @@ DVEventHandler* GetApp()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The tree (DVEhTree): c is the parent's entry into the child ring (the newest child), c.s the
-// oldest; s is the next sibling (a single child points to itself); p the parent.
-
-namespace {
-
-bool EhTreeAdd(DVEventHandler* parent, DVEventHandler* child)
-{
-    if (child->aZZpDVEhTree[0] != nullptr || child->aZZsDVEhTree[0] != nullptr)
-        return false;   // still connected elsewhere: refused, nothing linked
-    DVEventHandler* c = parent->aZZcDVEhTree[0];
-    if (c == nullptr) {
-        parent->aZZcDVEhTree[0] = child;
-        child->aZZsDVEhTree[0] = child;
-    } else {
-        child->aZZsDVEhTree[0] = c->aZZsDVEhTree[0];
-        c->aZZsDVEhTree[0] = child;
-    }
-    child->aZZpDVEhTree[0] = parent;
-    return true;
-}
-
-void EhTreeDelete(DVEventHandler* child)
-{
-    DVEventHandler* parent = child->aZZpDVEhTree[0];
-    if (parent != nullptr && parent->aZZcDVEhTree[0] != nullptr) {
-        if (child->aZZsDVEhTree[0] == child) {
-            parent->aZZcDVEhTree[0] = nullptr;
-        } else {
-            DVEventHandler* prev = parent->aZZcDVEhTree[0];
-            while (prev->aZZsDVEhTree[0] != child) {
-                prev = prev->aZZsDVEhTree[0];
-                if (prev == parent->aZZcDVEhTree[0])
-                    break;   // not a member: stop at the start instead of walking for ever
-            }
-            if (prev->aZZsDVEhTree[0] == child) {
-                prev->aZZsDVEhTree[0] = child->aZZsDVEhTree[0];
-                if (parent->aZZcDVEhTree[0] == child)
-                    parent->aZZcDVEhTree[0] = prev;
-            }
-        }
-    }
-    child->aZZsDVEhTree[0] = nullptr;
-    child->aZZpDVEhTree[0] = nullptr;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
 // Construction
 
-DVEventHandler::DVEventHandler()
-    : aZZsDVEhTree{nullptr}, aZZcDVEhTree{nullptr}, aZZpDVEhTree{nullptr}, TopLevelWindow(nullptr),
-      TopCommand(nullptr), Closing(0)
+DVEventHandler::DVEventHandler() : TopLevelWindow(nullptr), TopCommand(nullptr), Closing(0)
 {
+    ZZconstructed(this);   // clears the tree links
 }
 
 DVEventHandler::~DVEventHandler()
@@ -90,6 +41,7 @@ DVEventHandler::~DVEventHandler()
     // A handler deleted while one of its events is being dispatched must not be touched again by
     // the dispatches in progress.
     KillHandler(this);
+    ZZdestructed(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,10 +73,14 @@ long DVEventHandler::OnAfterEvent(EVENT*, long result)
 // ---------------------------------------------------------------------------------------------
 // Entries: the hook first; an answer of 1 climbs to the same entry of the parent.
 
+// A hook may delete its own handler (by destroying its window) and answer 0: nothing of the
+// handler is read again unless the hook asked to climb.
 #define DV_FORWARD(hookCall, entryCall)              \
     long r = hookCall;                               \
+    if (r != 1)                                      \
+        return r;                                    \
     DVEventHandler* p = GetParent();                 \
-    if (r == 1 && p != nullptr)                      \
+    if (p != nullptr)                                \
         return p->entryCall;                         \
     return r
 
@@ -389,9 +345,12 @@ int32_t DVEventHandler::CloseWindow()
 
 void DVEventHandler::AddChild(DVEventHandler* child)
 {
-    if (child == nullptr || !EhTreeAdd(this, child))
+    if (child == nullptr || child->aZZpDVEhTree != nullptr || child->aZZsDVEhTree != nullptr) {
+        DVEhTree.Add(this, child);   // refused: reported by the organisation, nothing linked
         return;
-    aZZcDVEhTree[0] = child;   // the newest child is the ring's entry: children walk oldest first
+    }
+    DVEhTree.Add(this, child);
+    DVEhTree.SetLast(this, child);   // the newest child is the ring's entry: oldest first walks
     ChildAdded(child);
 }
 
@@ -399,21 +358,20 @@ void DVEventHandler::RemoveChild(DVEventHandler* child)
 {
     if (child == nullptr || child->GetParent() != this)
         return;
-    EhTreeDelete(child);
+    DVEhTree.Delete(child);
     ChildRemoved(child);
 }
 
 DVEventHandler* DVEventHandler::FirstChild() const
 {
-    DVEventHandler* c = aZZcDVEhTree[0];
-    return c != nullptr ? c->aZZsDVEhTree[0] : nullptr;
+    return DVEhTree.First(this);
 }
 
 DVEventHandler* DVEventHandler::NextChild(DVEventHandler* child) const
 {
-    if (child == nullptr || child == aZZcDVEhTree[0] || child->GetParent() != this)
+    if (child == nullptr || child == aZZcDVEhTree || child->GetParent() != this)
         return nullptr;
-    return child->aZZsDVEhTree[0];
+    return DVEhTree.Next(child);
 }
 
 DVEventHandler* DVEventHandler::GetFocusHandler() const

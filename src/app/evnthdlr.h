@@ -25,6 +25,9 @@
 
 #include "app/geometry.h"
 #include "app/shptool.h"
+#include "persist/zzcodec.h"
+#include "persist/zzobj.h"
+#include "persist/zzorg.h"
 #include "platform/toolkit/toolkit.h"
 
 class DVCommand;
@@ -42,10 +45,20 @@ struct DVDispatchGuard {
 
 class DVEventHandler {
 public:
+    ZZ_PERSISTENT(DVEventHandler, 16)
+    ZZ_VIRTUAL_TYPE(DVEventHandler)
+    static void ZZparts(ZZpartRecorder&, const DVEventHandler*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVEventHandler& o)
+    {
+        ZZfieldOf(v, "Closing", 24, ZZfmt::LD, o.Closing);
+    }
+    explicit DVEventHandler(ZZregTag) { ZZrecordLayout(this); }
+
     // the tree links (DVEhTree): next sibling, the child-ring entry (newest child), parent
-    DVEventHandler* aZZsDVEhTree[1];
-    DVEventHandler* aZZcDVEhTree[1];
-    DVEventHandler* aZZpDVEhTree[1];
+    DVEventHandler* aZZsDVEhTree;
+    DVEventHandler* aZZcDVEhTree;
+    DVEventHandler* aZZpDVEhTree;
+    static constexpr auto ZZfirstPtr = &DVEventHandler::aZZsDVEhTree;
     DVTopLevelWindow* TopLevelWindow;   // not owned; a top-level window points to itself
     DVCommand* TopCommand;              // the newest command of this handler's history
     int32_t Closing;                    // 1 from the E_DESTROY of the handler's window on
@@ -53,9 +66,6 @@ public:
     DVEventHandler();
     DVEventHandler(const DVEventHandler&) = delete;
     DVEventHandler& operator=(const DVEventHandler&) = delete;
-
-    static constexpr int ZZclassIndex() { return 16; }
-    virtual int GetZZType() const { return ZZclassIndex(); }
     virtual ~DVEventHandler();
 
     // identity and window
@@ -158,7 +168,7 @@ public:
     // tree
     void AddChild(DVEventHandler* child);
     void RemoveChild(DVEventHandler* child);
-    DVEventHandler* GetParent() const { return aZZpDVEhTree[0]; }
+    DVEventHandler* GetParent() const { return aZZpDVEhTree; }
     DVTopLevelWindow* GetTopLevelWindow() const { return TopLevelWindow; }
     DVCommand* GetTopCommand() const { return TopCommand; }
     DVEventHandler* GetFocusHandler() const;
@@ -217,6 +227,11 @@ public:
 private:
     long Forward(long hookResult, long (DVEventHandler::*entry)());
 };
+
+// The event-handler tree.
+inline ZZtree<DVEventHandler, &DVEventHandler::aZZsDVEhTree, &DVEventHandler::aZZcDVEhTree,
+              &DVEventHandler::aZZpDVEhTree>
+    DVEhTree{"DVEhTree"};
 
 // The application object (set by the application's constructor).
 extern DVEventHandler* gApp;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/dialog.h"
+#include "app/evnthdlr.h"
+#include "app/shptool.h"
 #include "gnrl/error.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -349,4 +352,21 @@ int EqualRct(const RCT& a, const RCT& b)
 int32_t RoundFloat(double x)
 {
     return static_cast<int32_t>(x >= 0 ? x + 0.5 : x - 0.5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration of the framework's persistent classes
+
+void RegisterFrameworkClasses()
+{
+    ZZregister<DVWPoint>();
+    ZZregister<DVWRect>();
+    ZZregister<DVDrawingSpec>();
+    ZZregister<DVEventHandler>();
+    ZZregister<DVLineToolData>();
+    ZZregister<DVSolidToolData>();
+    ZZregister<DVTextToolData>();
+    ZZregister<DVLineTool>();
+    ZZregister<DVSolidTool>();
+    ZZregister<DVTextTool>();
 }

@@ -12,18 +12,37 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "persist/zzcodec.h"
+#include "persist/zzobj.h"
 #include "platform/toolkit/toolkit.h"
 
 class DVStream;
 
+// Points and rectangles are persistent classes without pointers. They are value types used in
+// every conversion, so their destructors are trivial: the runtime's release check has nothing to
+// check for a class without pointer members.
+
 class DVWPoint {
 public:
+    ZZ_PERSISTENT(DVWPoint, 28)
+    ZZ_STATIC_TYPE(DVWPoint)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVWPoint*) {}
+    static void ZZfields(ZZfieldVisitor& vis, DVWPoint& o)
+    {
+        ZZfieldOf(vis, "v", 0, ZZfmt::LD, o.v);
+        ZZfieldOf(vis, "h", 4, ZZfmt::LD, o.h);
+    }
+    explicit DVWPoint(ZZregTag) { ZZrecordLayout(this); }
+
     int32_t v;
     int32_t h;
 
     // construction
-    DVWPoint() : v(0), h(0) {}
-    DVWPoint(int32_t hh, int32_t vv) : v(vv), h(hh) {}
+    DVWPoint() : v(0), h(0) { ZZconstructed(this); }
+    DVWPoint(int32_t hh, int32_t vv) : v(vv), h(hh) { ZZconstructed(this); }
+    DVWPoint(const DVWPoint& p) : v(p.v), h(p.h) { ZZconstructed(this); }
+    DVWPoint& operator=(const DVWPoint&) = default;
     DVWPoint& Set(int32_t hh, int32_t vv)
     {
         h = hh;
@@ -48,24 +67,44 @@ public:
     DVWPoint& ConstrainSquareMax(const DVWPoint& anchor);
     DVWPoint& ConstrainSquareMin(const DVWPoint& anchor);
     DVWPoint& Constrain45(const DVWPoint& anchor);
-
-    static int ZZclassIndex() { return 28; }
 };
 
 class DVWRect {
 public:
+    ZZ_PERSISTENT(DVWRect, 27)
+    ZZ_STATIC_TYPE(DVWRect)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVWRect*) {}
+    static void ZZfields(ZZfieldVisitor& vis, DVWRect& o)
+    {
+        ZZfieldOf(vis, "top", 0, ZZfmt::LD, o.top);
+        ZZfieldOf(vis, "left", 4, ZZfmt::LD, o.left);
+        ZZfieldOf(vis, "bottom", 8, ZZfmt::LD, o.bottom);
+        ZZfieldOf(vis, "right", 12, ZZfmt::LD, o.right);
+    }
+    explicit DVWRect(ZZregTag) { ZZrecordLayout(this); }
+
     int32_t top;
     int32_t left;
     int32_t bottom;
     int32_t right;
 
     // construction
-    DVWRect() : top(0), left(0), bottom(0), right(0) {}
-    DVWRect(int32_t l, int32_t t, int32_t r, int32_t b) : top(t), left(l), bottom(b), right(r) {}
+    DVWRect() : top(0), left(0), bottom(0), right(0) { ZZconstructed(this); }
+    DVWRect(int32_t l, int32_t t, int32_t r, int32_t b) : top(t), left(l), bottom(b), right(r)
+    {
+        ZZconstructed(this);
+    }
     DVWRect(const DVWPoint& topLeft, const DVWPoint& bottomRight)
         : top(topLeft.v), left(topLeft.h), bottom(bottomRight.v), right(bottomRight.h)
     {
+        ZZconstructed(this);
     }
+    DVWRect(const DVWRect& r) : top(r.top), left(r.left), bottom(r.bottom), right(r.right)
+    {
+        ZZconstructed(this);
+    }
+    DVWRect& operator=(const DVWRect&) = default;
     DVWRect& Set(int32_t l, int32_t t, int32_t r, int32_t b);
     DVWRect& Set(const DVWPoint& topLeft, const DVWPoint& bottomRight);
 
@@ -116,8 +155,6 @@ public:
     // "DVWRect(%ld,%ld,%ld,%ld)" with left, top, right, bottom, in one static buffer shared by all
     // calls: valid until the next call.
     const char* ToString() const;
-
-    static int ZZclassIndex() { return 27; }
 };
 
 // Helpers for the toolkit's 16-bit rectangle.
@@ -144,6 +181,9 @@ int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int
 void InstallStreamIO();
 int StreamReadCallback(void* stream, char* buffer, int n);
 int StreamWriteCallback(void* stream, const char* buffer, int n);
+
+// Registers the framework's persistent classes with the runtime (the explicit start-up step).
+void RegisterFrameworkClasses();
 
 // Class-kind tests over the persistent class table.
 int ClassIndexOf(int staticIndex, const void* object);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "gnrl/console.h"
 #include "gnrl/error.h"
@@ -141,22 +142,99 @@ int StdColorIndex(COLOR color)
 
 DVLineToolData::DVLineToolData() : RefCnt(1), BgClr(kColorWhite)
 {
+    ZZconstructed(this);
     InitPen(Pen, 1, PAT_SOLID, P_SOLID, kColorBlack);
+    ++gToolDataLive;
+}
+
+DVLineToolData::DVLineToolData(const DVLineToolData& o) : RefCnt(1), Pen(o.Pen), BgClr(o.BgClr)
+{
+    ZZconstructed(this);
+    ++gToolDataLive;
+}
+
+DVLineToolData::~DVLineToolData()
+{
+    ZZdestructed(this);
+    --gToolDataLive;
+}
+
+void DVLineToolData::ZZfields(ZZfieldVisitor& v, DVLineToolData& o)
+{
+    ZZfieldOf(v, "RefCnt", 0, ZZfmt::D, o.RefCnt);
+    ZZfieldOf(v, "Pen.width", 4, ZZfmt::HD, o.Pen.width);
+    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::D, o.Pen.pat);
+    ZZfieldOf(v, "Pen.style", 12, ZZfmt::D, o.Pen.style);
+    ZZfieldOf(v, "Pen.color", 16, ZZfmt::D, o.Pen.color);
+    ZZfieldOf(v, "BgClr", 20, ZZfmt::D, o.BgClr);
 }
 
 DVSolidToolData::DVSolidToolData() : RefCnt(1), BgClr(kColorWhite)
 {
+    ZZconstructed(this);
     InitPen(Pen, 1, PAT_SOLID, P_SOLID, kColorBlack);
     InitBrush(Brush, PAT_SOLID, kColorWhite);
+    ++gToolDataLive;
+}
+
+DVSolidToolData::DVSolidToolData(const DVSolidToolData& o)
+    : RefCnt(1), Pen(o.Pen), Brush(o.Brush), BgClr(o.BgClr)
+{
+    ZZconstructed(this);
+    ++gToolDataLive;
+}
+
+DVSolidToolData::~DVSolidToolData()
+{
+    ZZdestructed(this);
+    --gToolDataLive;
+}
+
+void DVSolidToolData::ZZfields(ZZfieldVisitor& v, DVSolidToolData& o)
+{
+    ZZfieldOf(v, "RefCnt", 0, ZZfmt::D, o.RefCnt);
+    ZZfieldOf(v, "Pen.width", 4, ZZfmt::HD, o.Pen.width);
+    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::D, o.Pen.pat);
+    ZZfieldOf(v, "Pen.style", 12, ZZfmt::D, o.Pen.style);
+    ZZfieldOf(v, "Pen.color", 16, ZZfmt::D, o.Pen.color);
+    ZZfieldOf(v, "Brush.pat", 20, ZZfmt::D, o.Brush.pat);
+    ZZfieldOf(v, "Brush.color", 24, ZZfmt::D, o.Brush.color);
+    ZZfieldOf(v, "BgClr", 28, ZZfmt::D, o.BgClr);
 }
 
 DVTextToolData::DVTextToolData() : RefCnt(1), FgClr(kColorBlack), BgClr(kColorWhite), OpTxt(1)
 {
+    ZZconstructed(this);
     InitDefaultFont(Font);
+    ++gToolDataLive;
+}
+
+DVTextToolData::DVTextToolData(const DVTextToolData& o)
+    : RefCnt(1), Font(o.Font), FgClr(o.FgClr), BgClr(o.BgClr), OpTxt(o.OpTxt)
+{
+    ZZconstructed(this);
+    ++gToolDataLive;
+}
+
+DVTextToolData::~DVTextToolData()
+{
+    ZZdestructed(this);
+    --gToolDataLive;
+}
+
+void DVTextToolData::ZZfields(ZZfieldVisitor& v, DVTextToolData& o)
+{
+    ZZfieldOf(v, "RefCnt", 0, ZZfmt::D, o.RefCnt);
+    ZZfieldOf(v, "Font.FontFamily", 4, ZZfmt::D, o.Font.FontFamily);
+    ZZfieldOf(v, "Font.FontStyle", 8, ZZfmt::D, o.Font.FontStyle);
+    ZZfieldOf(v, "Font.FontSize", 12, ZZfmt::D, o.Font.FontSize);
+    ZZfieldOf(v, "FgClr", 16, ZZfmt::D, o.FgClr);
+    ZZfieldOf(v, "BgClr", 20, ZZfmt::D, o.BgClr);
+    ZZfieldOf(v, "OpTxt", 24, ZZfmt::HD, o.OpTxt);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The copy-on-write link
+// The copy-on-write protocol, shared by the three tools through their organisation's link.
 
 namespace {
 
@@ -167,123 +245,132 @@ Data* NewData(const Data* from)
     if (gToolAllocFailures > 0)
         --gToolAllocFailures;
     else
-        d = from != nullptr ? new (std::nothrow) Data(*from) : new (std::nothrow) Data();
-    if (d == nullptr) {
+        d = from != nullptr ? new Data(*from) : new Data();
+    if (d == nullptr)
         DV_FAIL(kErrOutOfMemory);
-        return nullptr;
-    }
-    d->RefCnt = 1;
-    ++gToolDataLive;
     return d;
 }
 
-template <class Data>
-void DeleteData(Data* d)
+template <class Tool, class Org>
+void LinkNew(Tool* tool, Org& org)
 {
-    --gToolDataLive;
-    delete d;
+    using Data = std::remove_pointer_t<decltype(org.Get(tool))>;
+    if (Data* d = NewData<Data>(nullptr))
+        org.Set(tool, d);
 }
 
-}  // namespace
-
-template <class Data>
-DVToolLink<Data>::DVToolLink() : data_(NewData<Data>(nullptr))
+template <class Tool, class Org>
+void LinkShared(Tool* tool, const Tool& other, Org& org)
 {
+    if (auto* d = org.Get(&other)) {
+        org.Set(tool, d);
+        ++d->RefCnt;
+    }
 }
 
-template <class Data>
-DVToolLink<Data>::DVToolLink(const DVToolLink& other) : data_(other.data_)
+template <class Tool, class Org>
+void ReleaseLink(Tool* tool, Org& org)
 {
-    if (data_ != nullptr)
-        ++data_->RefCnt;
-}
-
-template <class Data>
-DVToolLink<Data>& DVToolLink<Data>::operator=(const DVToolLink& other)
-{
-    if (this == &other)
-        return *this;
-    Release();
-    data_ = other.data_;
-    if (data_ != nullptr)
-        ++data_->RefCnt;
-    return *this;
-}
-
-template <class Data>
-DVToolLink<Data>::~DVToolLink()
-{
-    Release();
-}
-
-template <class Data>
-void DVToolLink<Data>::Release()
-{
-    Data* d = data_;
+    auto* d = org.Remove(tool);
     if (d == nullptr)
         return;
-    data_ = nullptr;
     if (d->RefCnt <= 1)
-        DeleteData(d);
+        delete d;
     else
         --d->RefCnt;
 }
 
-template <class Data>
-bool DVToolLink<Data>::Unshare()
+// Gives the tool data of its own; false (20001 set, nothing changed) when no copy can be made.
+template <class Tool, class Org>
+bool Unshare(Tool* tool, Org& org)
 {
-    if (data_ == nullptr)
+    auto* d = org.Get(tool);
+    if (d == nullptr)
         return false;
-    if (data_->RefCnt == 1)
+    if (d->RefCnt == 1)
         return true;
-    Data* copy = NewData<Data>(data_);
+    auto* copy = NewData(d);
     if (copy == nullptr)
         return false;   // the tool keeps the shared data and its count
-    --data_->RefCnt;
-    data_ = copy;
+    --d->RefCnt;
+    org.Remove(tool);
+    org.Set(tool, copy);
     return true;
 }
 
-template class DVToolLink<DVLineToolData>;
-template class DVToolLink<DVSolidToolData>;
-template class DVToolLink<DVTextToolData>;
+}  // namespace
+
+#define DV_TOOL_LIFECYCLE(Tool, Org)                 \
+    Tool::Tool()                                     \
+    {                                                \
+        ZZconstructed(this);                         \
+        LinkNew(this, Org);                          \
+    }                                                \
+    Tool::Tool(const Tool& other)                    \
+    {                                                \
+        ZZconstructed(this);                         \
+        LinkShared(this, other, Org);                \
+    }                                                \
+    Tool& Tool::operator=(const Tool& other)         \
+    {                                                \
+        if (this == &other)                          \
+            return *this;                            \
+        Release();                                   \
+        LinkShared(this, other, Org);                \
+        return *this;                                \
+    }                                                \
+    Tool::~Tool()                                    \
+    {                                                \
+        Release();                                   \
+        ZZdestructed(this);                          \
+    }                                                \
+    void Tool::Release()                             \
+    {                                                \
+        ReleaseLink(this, Org);                      \
+    }
+
+DV_TOOL_LIFECYCLE(DVLineTool, DVLnTlData)
+DV_TOOL_LIFECYCLE(DVSolidTool, DVSldTlData)
+DV_TOOL_LIFECYCLE(DVTextTool, DVTxtTlData)
+
+#undef DV_TOOL_LIFECYCLE
 
 // ---------------------------------------------------------------------------------------------
 // DVLineTool
 
 void DVLineTool::SetPen(const DVPen& pen)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->Pen = pen;
 }
 
 void DVLineTool::SetPenWidth(int16_t width)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->Pen.width = width;
 }
 
 void DVLineTool::SetPenPat(int32_t pat)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->Pen.pat = pat;
 }
 
 void DVLineTool::SetPenStyle(int32_t style)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->Pen.style = style;
 }
 
 void DVLineTool::SetPenColor(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->Pen.color = color;
 }
 
 void DVLineTool::SetBgClr(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVLnTlData))
         GetData()->BgClr = color;
 }
 
@@ -317,55 +404,55 @@ void DVLineTool::Dump() const
 
 void DVSolidTool::SetPen(const DVPen& pen)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Pen = pen;
 }
 
 void DVSolidTool::SetPenWidth(int16_t width)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Pen.width = width;
 }
 
 void DVSolidTool::SetPenPat(int32_t pat)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Pen.pat = pat;
 }
 
 void DVSolidTool::SetPenStyle(int32_t style)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Pen.style = style;
 }
 
 void DVSolidTool::SetPenColor(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Pen.color = color;
 }
 
 void DVSolidTool::SetBrush(const DVBrush& brush)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Brush = brush;
 }
 
 void DVSolidTool::SetBrushPat(int32_t pat)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Brush.pat = pat;
 }
 
 void DVSolidTool::SetBrushColor(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->Brush.color = color;
 }
 
 void DVSolidTool::SetBgClr(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVSldTlData))
         GetData()->BgClr = color;
 }
 
@@ -401,43 +488,43 @@ void DVSolidTool::Dump() const
 
 void DVTextTool::SetFont(const DVFont& font)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->Font = font;
 }
 
 void DVTextTool::SetFontFamily(int32_t family)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->Font.FontFamily = family;
 }
 
 void DVTextTool::SetFontStyle(int32_t style)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->Font.FontStyle = style;
 }
 
 void DVTextTool::SetFontSize(int32_t size)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->Font.FontSize = size;
 }
 
 void DVTextTool::SetFgClr(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->FgClr = color;
 }
 
 void DVTextTool::SetBgClr(COLOR color)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->BgClr = color;
 }
 
 void DVTextTool::SetOpTxt(int16_t opaque)
 {
-    if (Unshare())
+    if (Unshare(this, DVTxtTlData))
         GetData()->OpTxt = opaque;
 }
 

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "persist/zzcodec.h"
+#include "persist/zzobj.h"
+#include "persist/zzorg.h"
 #include "platform/toolkit/toolkit.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -84,27 +87,50 @@ int StdColorIndex(COLOR color);
 
 class DVLineToolData {
 public:
+    ZZ_PERSISTENT(DVLineToolData, 26)
+    ZZ_STATIC_TYPE(DVLineToolData)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVLineToolData*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVLineToolData& o);
+    explicit DVLineToolData(ZZregTag) { ZZrecordLayout(this); }
+
     int32_t RefCnt;
     DVPen Pen;
     COLOR BgClr;
 
     DVLineToolData();
-    static int ZZclassIndex() { return 26; }
+    DVLineToolData(const DVLineToolData& o);
+    ~DVLineToolData();
 };
 
 class DVSolidToolData {
 public:
+    ZZ_PERSISTENT(DVSolidToolData, 24)
+    ZZ_STATIC_TYPE(DVSolidToolData)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVSolidToolData*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVSolidToolData& o);
+    explicit DVSolidToolData(ZZregTag) { ZZrecordLayout(this); }
+
     int32_t RefCnt;
     DVPen Pen;
     DVBrush Brush;
     COLOR BgClr;
 
     DVSolidToolData();
-    static int ZZclassIndex() { return 24; }
+    DVSolidToolData(const DVSolidToolData& o);
+    ~DVSolidToolData();
 };
 
 class DVTextToolData {
 public:
+    ZZ_PERSISTENT(DVTextToolData, 22)
+    ZZ_STATIC_TYPE(DVTextToolData)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder&, const DVTextToolData*) {}
+    static void ZZfields(ZZfieldVisitor& v, DVTextToolData& o);
+    explicit DVTextToolData(ZZregTag) { ZZrecordLayout(this); }
+
     int32_t RefCnt;
     DVFont Font;
     COLOR FgClr;
@@ -112,39 +138,33 @@ public:
     int16_t OpTxt;
 
     DVTextToolData();
-    static int ZZclassIndex() { return 22; }
+    DVTextToolData(const DVTextToolData& o);
+    ~DVTextToolData();
 };
 
 // ---------------------------------------------------------------------------------------------
-// Tools
+// Tools: each is one link of a one-to-one organisation to its data.
 
-// The copy-on-write protocol shared by the three tools; Data is the tool's data class.
-template <class Data>
-class DVToolLink {
+class DVLineTool {
 public:
-    bool HasData() const { return data_ != nullptr; }
-    Data* GetData() const { return data_; }
-    int32_t GetRefCnt() const { return data_ != nullptr ? data_->RefCnt : 0; }
-    // Lets go of the data: deletes it when this was its last tool.
+    ZZ_PERSISTENT(DVLineTool, 25)
+    ZZ_STATIC_TYPE(DVLineTool)
+    static void ZZparts(ZZpartRecorder&, const DVLineTool*) {}
+    static void ZZfields(ZZfieldVisitor&, DVLineTool&) {}
+    explicit DVLineTool(ZZregTag) { ZZrecordLayout(this); }
+
+    DVLineToolData* aZZfDVLnTlData;
+    static constexpr auto ZZfirstPtr = &DVLineTool::aZZfDVLnTlData;
+
+    DVLineTool();   // new data with the defaults; out of memory sets 20001 and leaves none
+    DVLineTool(const DVLineTool& other);
+    DVLineTool& operator=(const DVLineTool& other);
+    ~DVLineTool();
+
+    bool HasData() const { return aZZfDVLnTlData != nullptr; }
+    DVLineToolData* GetData() const { return aZZfDVLnTlData; }
+    int32_t GetRefCnt() const { return HasData() ? aZZfDVLnTlData->RefCnt : 0; }
     void Release();
-
-protected:
-    DVToolLink();   // new data with the defaults; out of memory sets 20001 and leaves none
-    DVToolLink(const DVToolLink& other);
-    DVToolLink& operator=(const DVToolLink& other);
-    ~DVToolLink();
-    // Gives the tool data of its own; false (20001 set, nothing changed) when no copy can be made.
-    bool Unshare();
-
-private:
-    Data* data_ = nullptr;   // the one-to-one link to the shared data
-};
-
-class DVLineTool : public DVToolLink<DVLineToolData> {
-public:
-    DVLineTool() = default;
-    DVLineTool(const DVLineTool&) = default;
-    DVLineTool& operator=(const DVLineTool&) = default;
 
     const DVPen& GetPen() const { return GetData()->Pen; }
     COLOR GetBgClr() const { return GetData()->BgClr; }
@@ -158,15 +178,28 @@ public:
     void GetDrawTools(DVDrawTools& tools) const;
     void SetDrawTools(const DVDrawTools& tools);
     void Dump() const;
-
-    static int ZZclassIndex() { return 25; }
 };
 
-class DVSolidTool : public DVToolLink<DVSolidToolData> {
+class DVSolidTool {
 public:
-    DVSolidTool() = default;
-    DVSolidTool(const DVSolidTool&) = default;
-    DVSolidTool& operator=(const DVSolidTool&) = default;
+    ZZ_PERSISTENT(DVSolidTool, 23)
+    ZZ_STATIC_TYPE(DVSolidTool)
+    static void ZZparts(ZZpartRecorder&, const DVSolidTool*) {}
+    static void ZZfields(ZZfieldVisitor&, DVSolidTool&) {}
+    explicit DVSolidTool(ZZregTag) { ZZrecordLayout(this); }
+
+    DVSolidToolData* aZZfDVSldTlData;
+    static constexpr auto ZZfirstPtr = &DVSolidTool::aZZfDVSldTlData;
+
+    DVSolidTool();
+    DVSolidTool(const DVSolidTool& other);
+    DVSolidTool& operator=(const DVSolidTool& other);
+    ~DVSolidTool();
+
+    bool HasData() const { return aZZfDVSldTlData != nullptr; }
+    DVSolidToolData* GetData() const { return aZZfDVSldTlData; }
+    int32_t GetRefCnt() const { return HasData() ? aZZfDVSldTlData->RefCnt : 0; }
+    void Release();
 
     const DVPen& GetPen() const { return GetData()->Pen; }
     const DVBrush& GetBrush() const { return GetData()->Brush; }
@@ -184,15 +217,28 @@ public:
     void GetDrawTools(DVDrawTools& tools) const;
     void SetDrawTools(const DVDrawTools& tools);
     void Dump() const;
-
-    static int ZZclassIndex() { return 23; }
 };
 
-class DVTextTool : public DVToolLink<DVTextToolData> {
+class DVTextTool {
 public:
-    DVTextTool() = default;
-    DVTextTool(const DVTextTool&) = default;
-    DVTextTool& operator=(const DVTextTool&) = default;
+    ZZ_PERSISTENT(DVTextTool, 21)
+    ZZ_STATIC_TYPE(DVTextTool)
+    static void ZZparts(ZZpartRecorder&, const DVTextTool*) {}
+    static void ZZfields(ZZfieldVisitor&, DVTextTool&) {}
+    explicit DVTextTool(ZZregTag) { ZZrecordLayout(this); }
+
+    DVTextToolData* aZZfDVTxtTlData;
+    static constexpr auto ZZfirstPtr = &DVTextTool::aZZfDVTxtTlData;
+
+    DVTextTool();
+    DVTextTool(const DVTextTool& other);
+    DVTextTool& operator=(const DVTextTool& other);
+    ~DVTextTool();
+
+    bool HasData() const { return aZZfDVTxtTlData != nullptr; }
+    DVTextToolData* GetData() const { return aZZfDVTxtTlData; }
+    int32_t GetRefCnt() const { return HasData() ? aZZfDVTxtTlData->RefCnt : 0; }
+    void Release();
 
     const DVFont& GetFont() const { return GetData()->Font; }
     COLOR GetFgClr() const { return GetData()->FgClr; }
@@ -208,9 +254,12 @@ public:
 
     void GetDrawTools(DVDrawTools& tools) const;
     void SetDrawTools(const DVDrawTools& tools);
-
-    static int ZZclassIndex() { return 21; }
 };
+
+// The one-to-one organisations from tools to their data.
+inline ZZlink<DVLineTool, DVLineToolData, &DVLineTool::aZZfDVLnTlData> DVLnTlData{"DVLnTlData"};
+inline ZZlink<DVSolidTool, DVSolidToolData, &DVSolidTool::aZZfDVSldTlData> DVSldTlData{"DVSldTlData"};
+inline ZZlink<DVTextTool, DVTextToolData, &DVTextTool::aZZfDVTxtTlData> DVTxtTlData{"DVTxtTlData"};
 
 // Live tool data objects of all three classes (for leak checks in tests and debug builds).
 int32_t ToolDataLiveCount();

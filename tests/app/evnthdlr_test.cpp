@@ -41,11 +41,20 @@ public:
     void HistoryChanged() override { HookLog().push_back(name_ + ":HistoryChanged"); }
 };
 
+// A document: deleted with its window, as documents are.
+class RecDoc : public RecHandler, public DVDocumentHooks {
+public:
+    using RecHandler::RecHandler;
+    int CanClose() override { return 1; }
+    void FreeData() override {}
+    char* GetTitle(char* buffer, int) override { return buffer; }
+};
+
 struct Dispatch : AppTest {
     // app > doc > win (top level) > pane, the pane being the window's focus handler.
     void Build()
     {
-        doc = new RecHandler("doc");
+        doc = new RecDoc("doc");
         win = OpenTopLevel(new RecTopLevel("win"), doc);
         pane = new RecPane("pane");
         RCT r{10, 10, 110, 210};
@@ -54,7 +63,7 @@ struct Dispatch : AppTest {
         ASSERT_EQ(win->SetFocusHandler(pane), 1);
         HookLog().clear();
     }
-    RecHandler* doc = nullptr;
+    RecDoc* doc = nullptr;
     RecTopLevel* win = nullptr;
     RecPane* pane = nullptr;
 };
