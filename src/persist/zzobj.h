@@ -152,6 +152,9 @@ template <class X> void ZZregister() { ZZregisterClass(ZZopsOf<X>()); }
 //   static void ZZfields(ZZfieldVisitor&, X&);        its own data members in image order
 //   X(ZZregTag)                                       the registration constructor
 // and either ZZ_VIRTUAL_TYPE(X) (GetZZType as its first virtual operation) or ZZ_STATIC_TYPE(X).
+// DVObjRecData, although polymorphic, answers in the static form: its first virtual operation
+// belongs to its reference-counted base. Constructors call ZZconstructed(this) and destructors
+// ZZdestructed(this); the class registers with ZZregister<X>() where it is defined.
 #define ZZ_PERSISTENT(X, K)                                                                   \
     static constexpr int ZZclassIndex() { return K; }                                         \
     static constexpr int ZZselfIndex() { return -1; }                                         \

@@ -1,7 +1,9 @@
 #include "persist/zzsweep.h"
 
 #include <cstring>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "persist/zzarray.h"
 #include "persist/zzcodec.h"
@@ -31,6 +33,20 @@ Node* gTail = nullptr;
 Node* gSpent = nullptr;
 
 const ZZclassRec* gClasses = nullptr;
+
+// Entries by address, built when first located after a collection.
+struct Extent {
+    uintptr_t start;
+    uintptr_t end;
+    int entry;
+};
+std::vector<Extent>* gExtents = nullptr;
+
+void DropExtents()
+{
+    delete gExtents;
+    gExtents = nullptr;
+}
 const int32_t* gTargets = nullptr;
 
 bool Reserve(int capacity, int32_t hint, int count)
@@ -215,6 +231,7 @@ int ZZcollect(ZZclassRec* classTable, const int32_t* ptrTargets, void* const* ro
 {
     gClasses = classTable;
     gTargets = ptrTargets;
+    DropExtents();
     int32_t hint = ZZsweepHint ? ZZsweepHint : ZZobjCount;
     int64_t needed = static_cast<int64_t>(count) + hint;
     if (needed < 1)
@@ -279,8 +296,36 @@ int ZZsweepCount() { return gCount; }
 
 const ZZsweepEntry* ZZsweepEntryAt(int i) { return i >= 0 && i < gCount ? &gTable[i] : nullptr; }
 
+int ZZsweepLocate(const void* p, int32_t* offset)
+{
+    if (!gExtents) {
+        gExtents = new std::vector<Extent>;
+        gExtents->reserve(static_cast<size_t>(gCount));
+        for (int i = 0; i < gCount; ++i) {
+            const ZZsweepEntry& e = gTable[i];
+            size_t size = e.cls >= 0                ? static_cast<size_t>(ZZnativeLayoutOf(e.cls).size)
+                          : e.cls == kZZtypeArray ? sizeof(ZZarray)
+                                                  : strlen(static_cast<const char*>(e.object)) + 1;
+            auto start = reinterpret_cast<uintptr_t>(e.object);
+            gExtents->push_back({start, start + (size ? size : 1), i});
+        }
+        std::sort(gExtents->begin(), gExtents->end(),
+                  [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    }
+    auto at = reinterpret_cast<uintptr_t>(p);
+    auto it = std::upper_bound(gExtents->begin(), gExtents->end(), at,
+                               [](uintptr_t v, const Extent& e) { return v < e.start; });
+    if (it == gExtents->begin() || at >= (it - 1)->end)
+        return -1;
+    --it;
+    if (offset)
+        *offset = static_cast<int32_t>(at - it->start);
+    return it->entry;
+}
+
 void ZZsweepFree()
 {
+    DropExtents();
     ZZrawFree(gTable);
     gTable = nullptr;
     gCapacity = gCount = gSmallEnd = 0;

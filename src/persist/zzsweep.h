@@ -32,5 +32,10 @@ void ZZsweepForEach(void (*callback)(void* object, int cls, int size, void* data
 
 int ZZsweepCount();
 const ZZsweepEntry* ZZsweepEntryAt(int i);
+// The entry whose object contains address p (its own start included), with p's byte offset
+// inside that object's memory in *offset; -1 when p lies in no collected object. This is how a
+// pointer into a base part or an embedded member is traced to the record that holds it:
+// ZZnativeToImagePos of the entry's class turns the offset into the image's.
+int ZZsweepLocate(const void* p, int32_t* offset);
 // Releases the table; capacity and counts return to 0.
 void ZZsweepFree();

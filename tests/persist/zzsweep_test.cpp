@@ -150,6 +150,17 @@ TEST_F(SweepTest, InteriorPointersCollectTheWholeObject)
     ASSERT_EQ(ZZcollect(ZZclassTab, ZZptrTargetTable, roots, names, 1, 0), 3);
     EXPECT_EQ(Objects(), (std::vector<const void*>{&parent, link, &node}));
     EXPECT_EQ(ZZsweepEntryAt(1)->cls, 67);
+
+    // Any address inside a collected object leads back to its entry and to the image position.
+    int32_t offset = -1;
+    EXPECT_EQ(ZZsweepLocate(static_cast<DVShape*>(link), &offset), 1);
+    EXPECT_EQ(ZZnativeToImagePos(67, offset), 20);
+    EXPECT_EQ(ZZsweepLocate(&link->StopPt, &offset), 1);
+    EXPECT_EQ(ZZnativeToImagePos(67, offset), 96);
+    EXPECT_EQ(ZZsweepLocate(&node, &offset), 2);
+    EXPECT_EQ(offset, 0);
+    DVWRect elsewhere;
+    EXPECT_EQ(ZZsweepLocate(&elsewhere, &offset), -1);
     node.aZZeDVGraph = nullptr;
     link->aZZrDVGraph = nullptr;
     link->aZZxDVGraph = nullptr;
