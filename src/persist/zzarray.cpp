@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "persist/zzclass.h"
+#include "persist/zzcodec.h"
 #include "persist/zzmsg.h"
 #include "persist/zzobj.h"
 
@@ -138,4 +139,65 @@ ZZarray* ZZarrayFree(ZZarray* a, std::ptrdiff_t linkOffset)
     ZZdelObj(a->data);
     ZZdelObj(a);
     return nullptr;
+}
+
+// ---- images of arrays ---------------------------------------------------------------------------
+
+namespace {
+
+void Put32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* at)
+{
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void Bind(void** slot, uint32_t saved, int type, ZZptrBinder& binder)
+{
+    void* null = nullptr;
+    memcpy(slot, &null, sizeof null);
+    if (saved)
+        binder.FromFile(slot, saved, type);
+}
+
+} // namespace
+
+void ZZencodeArrayHeader(const ZZarray* a, uint8_t* image, ZZaddrMap& map)
+{
+    Put32(image + 0, static_cast<uint32_t>(a->slots));
+    Put32(image + 4, static_cast<uint32_t>(a->last));
+    Put32(image + 8, static_cast<uint32_t>(a->elemType));
+    Put32(image + 12, static_cast<uint32_t>(a->elemSize));
+    Put32(image + 16, static_cast<uint32_t>(a->incr));
+    Put32(image + 20, a->data ? map.ToFile(a->data, a->elemType) : 0);
+    Put32(image + 24, static_cast<uint32_t>(a->target));
+}
+
+void ZZdecodeArrayHeader(ZZarray* a, const uint8_t* image, ZZptrBinder& binder)
+{
+    a->slots = static_cast<int32_t>(Get32(image + 0));
+    a->last = static_cast<int32_t>(Get32(image + 4));
+    a->elemType = static_cast<int32_t>(Get32(image + 8));
+    a->elemSize = static_cast<int32_t>(Get32(image + 12));
+    a->incr = static_cast<int32_t>(Get32(image + 16));
+    a->target = static_cast<int32_t>(Get32(image + 24));
+    Bind(&a->data, Get32(image + 20), a->elemType, binder);
+}
+
+void ZZencodeArraySlots(const ZZarray* a, uint8_t* image, ZZaddrMap& map)
+{
+    for (int i = 0; i < a->slots; ++i) {
+        void* p = ZZarrayPtr(a, i);
+        Put32(image + 4 * i, p ? map.ToFile(p, a->target) : 0);
+    }
+}
+
+void ZZdecodeArraySlots(ZZarray* a, const uint8_t* image, ZZptrBinder& binder)
+{
+    for (int i = 0; i < a->slots; ++i)
+        Bind(static_cast<void**>(ZZarraySlotAddr(a, i)), Get32(image + 4 * i), a->target, binder);
 }

@@ -40,3 +40,17 @@ void* ZZarraySlotAddr(ZZarray* a, int i);
 // The pointer held by slot i of a pointer array; null outside the array.
 void* ZZarrayPtr(const ZZarray* a, int i);
 void ZZarraySetPtr(ZZarray* a, int i, void* p);
+
+// ---- images of arrays ---------------------------------------------------------------------------
+class ZZaddrMap;
+class ZZptrBinder;
+
+// The 28-byte image of a header: the data field is the file address that map gives the slot block
+// (type -5 for pointer arrays), 0 when there is none.
+void ZZencodeArrayHeader(const ZZarray* a, uint8_t* image, ZZaddrMap& map);
+// Reads a header image into a; the data field goes to the binder (types stay as the file has them).
+void ZZdecodeArrayHeader(ZZarray* a, const uint8_t* image, ZZptrBinder& binder);
+// The slots of a pointer array as 4-byte file addresses of their targets (slots × 4 bytes).
+void ZZencodeArraySlots(const ZZarray* a, uint8_t* image, ZZaddrMap& map);
+// Reads slots × 4 bytes of file addresses into the slots of a pointer array, through the binder.
+void ZZdecodeArraySlots(ZZarray* a, const uint8_t* image, ZZptrBinder& binder);

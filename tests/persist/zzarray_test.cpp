@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "persist/zzcodec.h"
 #include "persist/zzhash.h"
 #include "persist/zzobj.h"
 #include "persist/zzvirt.h"
@@ -249,6 +251,57 @@ TEST_F(ArrayTest, HashTableMisuseIsReported)
                                   std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&a))) +
                                   ", hash table=DVLclObjHashTbl\n");
     LclObjHashTbl.Free(&mgr);
+}
+
+} // namespace
+
+namespace {
+
+struct CountingMap : ZZaddrMap {
+    uint32_t ToFile(const void* target, int type) override
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target) & 0xFFF0) + static_cast<uint32_t>(type & 0xF);
+    }
+};
+struct SlotBinder : ZZptrBinder {
+    std::vector<std::pair<void**, uint32_t>> seen;
+    void FromFile(void** slot, uint32_t saved, int) override { seen.push_back({slot, saved}); }
+};
+
+TEST_F(ArrayTest, ArrayImagesRoundTrip)
+{
+    ZZarray* a = ZZarrayForm(3, 0, 4, "char *", "DVLclObj");
+    a->last = 3;
+    a->incr = 1;
+    int x;
+    ZZarraySetPtr(a, 1, &x);
+    CountingMap map;
+    uint8_t head[28], slots[12];
+    ZZencodeArrayHeader(a, head, map);
+    ZZencodeArraySlots(a, slots, map);
+    EXPECT_EQ(head[0], 3);
+    EXPECT_EQ(head[8], 0xFB); // -5
+    EXPECT_EQ(head[24], 5);
+    EXPECT_EQ(slots[0] | slots[1] | slots[2] | slots[3], 0);
+
+    ZZarray back{};
+    SlotBinder binder;
+    ZZdecodeArrayHeader(&back, head, binder);
+    EXPECT_EQ(back.slots, 3);
+    EXPECT_EQ(back.last, 3);
+    EXPECT_EQ(back.elemType, -5);
+    EXPECT_EQ(back.incr, 1);
+    EXPECT_EQ(back.target, 5);
+    ASSERT_EQ(binder.seen.size(), 1u);
+    EXPECT_EQ(binder.seen[0].first, &back.data);
+    binder.seen.clear();
+    ZZarray* b = ZZarrayForm(3, 0, 4, "char *", "DVLclObj");
+    ZZdecodeArraySlots(b, slots, binder);
+    ASSERT_EQ(binder.seen.size(), 1u);
+    EXPECT_EQ(binder.seen[0].first, ZZarraySlotAddr(b, 1));
+    EXPECT_EQ(binder.seen[0].second, map.ToFile(&x, 5));
+    ZZarrayFree(a, -1);
+    ZZarrayFree(b, -1);
 }
 
 } // namespace
