@@ -8,6 +8,8 @@
 #include "app/evnthdlr.h"
 #include "app/shptool.h"
 #include "gnrl/error.h"
+#include "persist/zzclass.h"
+#include "persist/zzfactory.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 1
@@ -359,6 +361,10 @@ int32_t RoundFloat(double x)
 
 void RegisterFrameworkClasses()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     ZZregister<DVWPoint>();
     ZZregister<DVWRect>();
     ZZregister<DVDrawingSpec>();
@@ -369,4 +375,41 @@ void RegisterFrameworkClasses()
     ZZregister<DVLineTool>();
     ZZregister<DVSolidTool>();
     ZZregister<DVTextTool>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class-kind tests
+
+int ClassIndexOf(int staticIndex, const void* object)
+{
+    int out = staticIndex;
+    ZZtypeOf(const_cast<void*>(object), staticIndex, &out);
+    return out;
+}
+
+int IsKindOf(int baseIndex, int classIndex)
+{
+    if (baseIndex == classIndex)
+        return 1;
+    if (classIndex < 0 || classIndex >= kZZnumClasses)
+        return 0;
+    int range[2] = {0, 0};
+    ZZmemberRange(range, classIndex);
+    for (int e = range[0] + 1; e < range[1] && e < kZZnumMembers; ++e) {
+        const ZZmemberRec& m = ZZmemberTable[e];
+        if (m.cls < 0)
+            return 0;
+        const char* name = m.name != nullptr ? m.name : "";
+        if (std::strncmp(name, "ZZ", 2) == 0)
+            name += 2;
+        if ((std::strcmp(name, "inherit") == 0 || std::strcmp(name, "virtual") == 0) &&
+            IsKindOf(baseIndex, m.cls))
+            return 1;
+    }
+    return 0;
+}
+
+int ObjIsKindOf(int baseIndex, int staticIndex, const void* object)
+{
+    return IsKindOf(baseIndex, ClassIndexOf(staticIndex, object));
 }
