@@ -8,6 +8,7 @@
 
 #include "app/dialog.h"
 #include "app/scroller.h"
+#include "app/tplvlwin.h"
 #include "gnrl/error.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -73,6 +74,12 @@ DVWindow::DVWindow()
 
 DVWindow::~DVWindow()
 {
+    // A view that goes away while it is its top-level window's focus handler hands the focus back
+    // to that window, so that menus and keys never reach a deleted handler. Windows are deleted
+    // after their E_DESTROY, which reaches them before their top-level window's.
+    if (TopLevelWindow != nullptr && TopLevelWindow != this &&
+        TopLevelWindow->FocusHandler == this)
+        TopLevelWindow->FocusHandler = TopLevelWindow;
     std::free(title_);
     delete scroller_;
 }

@@ -110,6 +110,20 @@ TEST_F(AppTest, ControlHelpersOnADialog)
     EXPECT_EQ(d->ListRemoveSel(6), 0);
     EXPECT_THAT(Elements(xvt_win_get_ctl(w, 6)), ElementsAre("b"));
     EXPECT_EQ(d->ListGetSelIndex(6), 0);   // the element now at its place is selected
+
+    XvtScriptedResponder answers;
+    xvtp_set_responder(&answers);
+    answers.PushText("c");
+    d->ListAddPrompt(6, "New:", -1);
+    answers.PushCancel();
+    d->ListAddPrompt(6, "New:", -1);   // cancelled: nothing added
+    answers.PushText("C");
+    EXPECT_EQ(d->ListEditSel(6, "Edit:", 0), 1);
+    answers.PushText("zzz");
+    d->ListEditSel(6, "View:", 1);   // view only: shown, never written
+    xvtp_set_responder(nullptr);
+    EXPECT_THAT(Elements(xvt_win_get_ctl(w, 6)), ElementsAre("b", "C"));
+    EXPECT_EQ(d->ListGetSelIndex(6), 1);
     xvt_vobj_destroy(sw);
     xvt_vobj_destroy(w);
 }

@@ -271,8 +271,10 @@ TEST_F(Dispatch, DestroyingAWindowFinishesAndDeletesItsCommands)
     xvt_vobj_destroy(pane->GetWindow());
     EXPECT_THAT(HookLog(), ::testing::Contains("c2:deleted"));
     EXPECT_THAT(HookLog(), ::testing::Contains("c1:deleted"));
-    EXPECT_EQ(win->FocusHandler, pane);   // stale pointer kept by design: nothing reads it here
-    win->FocusHandler = win;
+    // The focus went back to the window with the pane: keys and menus still work.
+    EXPECT_EQ(win->FocusHandler, win);
+    EXPECT_TRUE(xvtp_key(win->GetWindow(), 'k'));
+    EXPECT_THAT(HookLog(), ::testing::Contains("win:Char"));
 }
 
 TEST_F(Dispatch, DumpTreeIndentsEachLevelByTwo)
