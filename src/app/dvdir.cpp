@@ -1,0 +1,305 @@
+#include "app/dvdir.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dbm/file.h"
+#include "gnrl/config.h"
+#include "gnrl/dvarray.h"
+#include "gnrl/error.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 16
+
+namespace {
+
+constexpr int kPathBuffer = 1024;
+
+// Saves the current directory on construction and restores it on every way out.
+class DirKeeper {
+public:
+    DirKeeper() { xvt_fsys_save_dir(); }
+    ~DirKeeper() { xvt_fsys_restore_dir(); }
+    DirKeeper(const DirKeeper&) = delete;
+    DirKeeper& operator=(const DirKeeper&) = delete;
+};
+
+char* JoinPath(const char* dir, const char* name)
+{
+    size_t n = strlen(dir);
+    bool slash = n > 0 && dir[n - 1] == '/';
+    size_t m = strlen(name);
+    char* out = new (std::nothrow) char[n + (slash ? 0 : 1) + m + 1];
+    if (!out)
+        return nullptr;
+    memcpy(out, dir, n);
+    if (!slash)
+        out[n++] = '/';
+    memcpy(out + n, name, m + 1);
+    return out;
+}
+
+void CopyBounded(char* to, size_t size, const char* text)
+{
+    snprintf(to, size, "%s", text ? text : "");
+}
+
+}  // namespace
+
+char* DirToString(DIRECTORY* dir)
+{
+    char buffer[kPathBuffer];
+    if (!xvt_fsys_convert_dir_to_str(dir, buffer, sizeof buffer))
+        return nullptr;
+    return DVStrDup(buffer);
+}
+
+char* DirFilePath(DIRECTORY* dir, const char* name)
+{
+    if (!name)
+        return nullptr;
+    char buffer[kPathBuffer];
+    if (!xvt_fsys_convert_dir_to_str(dir, buffer, sizeof buffer))
+        return nullptr;
+    return JoinPath(buffer, name);
+}
+
+char* FileSpecPath(FILE_SPEC* spec)
+{
+    if (!spec)
+        return nullptr;
+    return DirFilePath(&spec->dir, spec->name);
+}
+
+bool SubDirectory(DIRECTORY* dir, DIRECTORY* out, const char* name)
+{
+    if (!out)
+        return false;
+    char* path = DirFilePath(dir, name);
+    if (!path)
+        return false;
+    bool ok = xvt_fsys_convert_str_to_dir(path, out) != 0;
+    delete[] path;
+    return ok;
+}
+
+bool IsFilePath(const char* path, FILE_SPEC* spec)
+{
+    if (!path)
+        return false;
+    char* own = FileSpecPath(spec);
+    bool same = own && strcmp(path, own) == 0;
+    delete[] own;
+    return same;
+}
+
+bool DirExists(DIRECTORY* dir)
+{
+    DirKeeper keep;
+    return xvt_fsys_set_dir(dir) != 0;
+}
+
+bool FileExistsIn(const char* name, DIRECTORY* dir)
+{
+    if (!name)
+        return false;
+    DirKeeper keep;
+    if (!xvt_fsys_set_dir(dir))
+        return false;
+    DVFile file;
+    file.SetName(name);
+    return file.Exists();
+}
+
+bool FileExists(FILE_SPEC* spec)
+{
+    if (!spec)
+        return false;
+    return FileExistsIn(spec->name, &spec->dir);
+}
+
+bool MakeDirectory(DIRECTORY* parent, const char* name)
+{
+    if (!name)
+        return false;
+    DirKeeper keep;
+    if (!xvt_fsys_set_dir(parent))
+        return false;
+    if (mkdir(name, 0777) != 0) {
+        gErrnoError.Report(DV_ERR_PKG, DV_ERR_FILE, __LINE__, kDebugHigh);
+        return false;
+    }
+    return true;
+}
+
+int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    if (!from || !to) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    DirKeeper keep;
+    if (!xvt_fsys_set_dir(&from->dir))
+        return 0;
+    FILE* in = fopen(from->name, "rb");
+    if (!in)
+        return 0;
+    if (!xvt_fsys_set_dir(&to->dir)) {
+        fclose(in);
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    FILE* out = fopen(to->name, "wb");
+    if (!out) {
+        fclose(in);
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    char block[8192];
+    for (;;) {
+        size_t n = fread(block, 1, sizeof block, in);
+        if (n == 0 || fwrite(block, 1, n, out) != n)
+            break;
+    }
+    bool ok = !ferror(in) && !ferror(out);
+    if (fclose(in) != 0)
+        ok = false;
+    if (fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        DV_FAIL(kErrIO);
+    return gError.GetCode();
+}
+
+int32_t RemoveFile(FILE_SPEC* spec)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    DirKeeper keep;
+    if (!spec || !xvt_fsys_set_dir(&spec->dir) || remove(spec->name) != 0)
+        DV_FAIL(kErrIO);
+    return gError.GetCode();
+}
+
+DVString AskDirectory(const char* prompt, const char* initial)
+{
+    if (ErrorPending())
+        return DVString();
+    char answer[kPathBuffer];
+    CopyBounded(answer, sizeof answer, initial);
+    const char* message = prompt ? prompt : "Please specify a directory path:";
+    for (;;) {
+        if (!xvt_dm_post_string_prompt(message, answer, sizeof answer))
+            return DVString();
+        DIRECTORY dir;
+        if (xvt_fsys_convert_str_to_dir(answer, &dir) && DirExists(&dir))
+            return DVString(answer);
+        xvt_scr_beep();
+    }
+}
+
+namespace {
+
+bool AskFile(FILE_SPEC* spec, const char* type, bool save, const char* name, const char* prompt)
+{
+    if (ErrorPending() || !spec)
+        return false;
+    CopyBounded(spec->type, sizeof spec->type, type);
+    if (save)
+        CopyBounded(spec->name, sizeof spec->name, name);
+    xvt_fsys_get_dir(&spec->dir);
+    FL_STATUS status = save ? xvt_dm_post_file_save(spec, prompt ? prompt : "Save as:")
+                            : xvt_dm_post_file_open(spec, prompt ? prompt : "Select document...");
+    if (status == FL_OK)
+        return true;
+    if (status == FL_BAD)
+        xvt_dm_post_error("%s", save ? "Error getting file name." : "Error getting file name");
+    return false;
+}
+
+}  // namespace
+
+bool AskOpenFile(FILE_SPEC* spec, const char* prompt, const char* type)
+{
+    return AskFile(spec, type, false, nullptr, prompt);
+}
+
+bool AskSaveFile(FILE_SPEC* spec, const char* name, const char* prompt, const char* type)
+{
+    return AskFile(spec, type, true, name, prompt);
+}
+
+const char* FileExtension(const char* name)
+{
+    if (!name)
+        return "";
+    const char* dot = strrchr(name, '.');
+    return dot ? dot + 1 : name + strlen(name);
+}
+
+char* FileExtension(char* name)
+{
+    return const_cast<char*>(FileExtension(static_cast<const char*>(name)));
+}
+
+DVString StripExtension(const char* name)
+{
+    if (!name)
+        return DVString("");
+    const char* dot = strrchr(name, '.');
+    if (!dot)
+        return DVString(name);
+    size_t n = static_cast<size_t>(dot - name);
+    char* copy = new (std::nothrow) char[n + 1];
+    if (!copy)
+        return DVString("");
+    memcpy(copy, name, n);
+    copy[n] = '\0';
+    DVString out;
+    out.Adopt(copy);
+    return out;
+}
+
+DVString GetFileType(FILE_SPEC* spec)
+{
+    if (spec)
+        spec->type[0] = '\0';
+    return DVString("");
+}
+
+bool IsModifiable(FILE_SPEC*) { return true; }
+
+DVStringArray* GetTextExtensions()
+{
+    return ConfigGetStringListDef("Extensions", "Text", nullptr);
+}
+
+bool SetTextExtensions(const DVStringArray* list)
+{
+    if (gUserConfig.SetStringList("Extensions", "Text", list) != 0) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        return false;
+    }
+    return true;
+}
+
+bool IsTextFile(const char* name)
+{
+    DVStringArray* list = GetTextExtensions();
+    return list && name && list->FindNoCase(FileExtension(name)) >= 0;
+}
+
+char* MakeHexFileName(const char* prefix, uint32_t number, char* buffer)
+{
+    const char* p = prefix ? prefix : "";
+    // Eight digits split five and three, so a three-letter prefix makes an 8.3 name.
+    snprintf(buffer, strlen(p) + 10, "%s%05x.%03x", p, static_cast<unsigned>(number >> 12),
+             static_cast<unsigned>(number & 0xFFFu));
+    return buffer;
+}
