@@ -70,6 +70,10 @@ void DVDbIndex::TakeSessionNumber()
     if (ErrorPending())
         return;
     int32_t v = sessionCounter_.GetValue();
+    // Session 0 would stand for "not reserved": a counter that cannot give a positive number is
+    // a damaged file.
+    if (!ErrorPending() && (v < 0 || v == INT32_MAX))
+        DV_FAIL(kErrIO);
     if (!ErrorPending()) {
         sessionCounter_.SetVar(v + 1);
         if (!ErrorPending())
@@ -385,10 +389,16 @@ void DVDbase::Open()
         DV_REPORT(kDebugHigh);
 }
 
+// Positions come from index entries, which a damaged file may fill with anything: only one that
+// can be the data of a block after the table is handed back.
 void DVDbase::FreeBlock(int32_t position)
 {
-    if (position != 0)
-        WithCodeSetAside([&] { alloc_.Free(position); });
+    const int32_t width = alloc_.GetLongWidth();
+    const int64_t first =
+        static_cast<int64_t>(alloc_.GetTablePosition()) + (kClassCount + 1 + 2) * width;
+    if (position < first)
+        return;
+    WithCodeSetAside([&] { alloc_.Free(position); });
 }
 
 int DVDbase::SetCursor(int32_t n)

@@ -168,6 +168,35 @@ TEST_F(DbaseTest, FilesAfterCreateAddAndCommit)
     EXPECT_EQ(third.base.GetSessionId(), 3);
 }
 
+TEST_F(DbaseTest, AsciiFilesUseTheWideCoding)
+{
+    {
+        DbFiles files(dir, true);
+        files.ix.SetASCII(true);
+        files.db.SetASCII(true);
+        DVDbase base(&files.ix, &files.db);
+        base.Create();
+        EXPECT_EQ(base.GetHeaderSize(), 36);
+        EXPECT_EQ(base.GetEntrySize(), 73);
+        TextRecord r("ascii");
+        ASSERT_EQ(base.AddRecord(r), 1);
+        ASSERT_EQ(base.Commit(), 1);
+    }
+    const std::string ix = TempDir::Slurp(dir.File("db.ix"));
+    EXPECT_EQ(ix.size(), 36u + 73u);
+    EXPECT_EQ(ix.substr(0, 36), "+0000000000\n+0000000001\n+0000000001\n");
+    // 101 longs of table (1212), then the block header (24): the data position is 1236.
+    EXPECT_EQ(ix.substr(36, 1 + 12 * 4), std::string(1, '\0') +
+                                              "+0000000000\n+0000000000\n+0000001236\n+0000000017\n");
+    DbFiles files(dir, false);
+    files.ix.SetASCII(true);
+    files.db.SetASCII(true);
+    DVDbase base(&files.ix, &files.db);
+    base.Open();
+    EXPECT_EQ(Read(base, 1), "ascii");
+    EXPECT_TRUE(base.CheckRecordCount());
+}
+
 TEST_F(DbaseTest, SessionLifecycle)
 {
     Session s(dir, true);
@@ -293,6 +322,38 @@ TEST_F(DbaseTest, StoredLengthOutOfRangeIsAReadFailure)
         EXPECT_EQ(gError.GetCode(), kErrIO) << length;
         gError.Clear();
     }
+}
+
+// Damaged index files found by fuzzing: a session counter that cannot grow, and an entry left
+// reserved with a data position far outside the file.
+TEST_F(DbaseTest, DamagedIndexValues)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("kept");
+        s.base.AddRecord(a);
+        s.base.Commit();
+    }
+    const std::string good = TempDir::Slurp(dir.File("db.ix"));
+    std::string bad = good;
+    bad.replace(4, 4, std::string("\x7F\xFF\xFF\xFF", 4));
+    TempDir::Spit(dir.File("db.ix"), bad);
+    {
+        Session s(dir);
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    bad = good;
+    // Entry 1: reserved by session 9, current version at -2^31, previous version the kept one.
+    // (entry fields: state +0, reserver +1, data +9, length +13, previous +17 and +21)
+    bad.replace(12 + 1, 4, std::string("\0\0\0\x09", 4));
+    bad.replace(12 + 17, 8, good.substr(12 + 9, 8));
+    bad.replace(12 + 9, 4, std::string("\x80\0\0\0", 4));
+    TempDir::Spit(dir.File("db.ix"), bad);
+    Session s(dir);
+    EXPECT_EQ(s.base.ClearReservations(), 1);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(Read(s.base, 1), "kept");
 }
 
 // A commit that cannot lock every entry releases the locks it took.
