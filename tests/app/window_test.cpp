@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "app/dialog.h"
 #include "app/scroller.h"
 #include "app_fixture.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/window.h"
 
 namespace {
 
@@ -326,6 +330,37 @@ TEST_F(Scrolling, ShowPointLandsThePointOnTheEdgeItCrossed)
     EXPECT_EQ(after.right, v.right + 5000);
     scroller->ShowPoint(DVWPoint(-100, 10));   // back past the left edge: stops at 0
     EXPECT_EQ(view->GetOriginX(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, PrintWindowsTakeThePrintersResolutionAndIgnoreInvalidation)
+{
+    int size = 0;
+    PRINT_RCD* rec = xvt_print_create(&size);
+    ASSERT_NE(rec, nullptr);
+    rec->hres = rec->vres = 300;
+    std::snprintf(rec->output, sizeof rec->output, "%s/framework_print.pdf", BRENIK_BINARY_DIR);
+    DVPageMetrics m;
+    GetPageMetrics(&m, rec);
+    EXPECT_EQ(m.hres, 300);
+    DVDrawingSpec spec;
+    spec.InitFromPrinter(rec, 0);
+    EXPECT_NEAR(spec.PgWidth, static_cast<double>(m.width) / 300, 1e-9);
+
+    DVWindow printer;
+    WINDOW pw = printer.CreatePrintWin(rec, "print");
+    ASSERT_NE(pw, NULL_WIN);
+    EXPECT_EQ(printer.GetHorzResolution(), 300);
+    EXPECT_FLOAT_EQ(printer.GetTransform().HorzRes, 300.0f / 10000.0f);
+    DVWRect all(0, 0, 10000, 10000);
+    printer.Invalidate(&all);   // a print window is never invalidated
+    EXPECT_FALSE(xvtp_win(pw)->update_pending);
+    xvt_vobj_destroy(pw);
+    printer.SetWindow(NULL_WIN);
+    xvt_print_destroy(rec);
 }
 
 }  // namespace
