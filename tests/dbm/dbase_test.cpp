@@ -504,6 +504,43 @@ TEST_F(DbaseTest, TwoProcessesShareRecords)
     EXPECT_FALSE(ErrorPending());
 }
 
+// Locks are taken header first, then the entry: a session that must re-read the record count
+// to read a record does not hold the record's entry lock while it waits for the header.
+TEST_F(DbaseTest, ReadWaitsForTheHeaderWithoutHoldingTheEntry)
+{
+    { Session s(dir, true); }
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t child = Spawn([&] {
+        Session s(dir);  // its cached record count is 0
+        Signal(toParent[1]);
+        Await(toChild[0]);
+        return Read(s.base, 1) == "late" ? 0 : 1;  // must re-read the count: waits for the header
+    });
+    Await(toParent[0]);
+    {
+        Session s(dir);
+        TextRecord r("late");
+        ASSERT_EQ(s.base.AddRecord(r), 1);
+        ASSERT_EQ(s.base.Commit(), 1);
+    }
+    DVFileStream raw;
+    raw.SetName(dir.File("db.ix").c_str());
+    raw.Open(kFileReadWrite);
+    raw.LockBytes(8, 1);  // the header lock
+    ASSERT_FALSE(ErrorPending());
+    Signal(toChild[1]);
+    usleep(300000);
+    raw.LockBytes(12, 1);  // entry 1: free, although the reader is waiting
+    EXPECT_FALSE(ErrorPending());
+    gError.Clear();
+    raw.UnlockBytes(12, 1);
+    raw.UnlockBytes(8, 1);
+    raw.Close();
+    EXPECT_EQ(Wait(child), 0);
+}
+
 // Several processes adding, rewriting and committing at once: every committed record is there.
 TEST_F(DbaseTest, ProcessesAddingAndCommittingAtOnce)
 {
