@@ -117,7 +117,8 @@ TEST_F(IndCol, RemoveRangeOnFiveItems)
         {1, 2, 0, {1, 4, 5}, {2, 3}},
         {0, 5, 0, {}, {1, 2, 3, 4, 5}},
         {4, 1, 0, {1, 2, 3, 4}, {5}},
-        {2, 0, 0, {1, 2, 3, 4, 5}, {}},   // an empty range deletes nothing
+        {0, 0, 0, {1, 2, 3, 4, 5}, {}},   // an empty range deletes nothing
+        {2, 0, 0, {1, 2, 3, 4, 5}, {}},
         {5, 0, 0, {1, 2, 3, 4, 5}, {}},
         {3, 3, kErrInternal, {1, 2, 3, 4, 5}, {}},
         {-1, 2, kErrInternal, {1, 2, 3, 4, 5}, {}},
