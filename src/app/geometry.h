@@ -179,8 +179,8 @@ int32_t ReadObjectImage(int ascii, int medium, int ownership, void* source, int 
 int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int count, void** roots,
                          const char** rootTypes);
 void InstallStreamIO();
-int StreamReadCallback(void* stream, char* buffer, int n);
-int StreamWriteCallback(void* stream, const char* buffer, int n);
+int StreamReadCallback(void* stream, void* buffer, int n);
+int StreamWriteCallback(void* stream, const void* buffer, int n);
 
 // Registers the framework's persistent classes with the runtime (the explicit start-up step).
 void RegisterFrameworkClasses();

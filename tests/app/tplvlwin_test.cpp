@@ -232,3 +232,67 @@ TEST_F(Menus, NewWindowsCascadeInTheClientArea)
 }
 
 }  // namespace
+
+namespace {
+
+// A view whose selection is one shape with a solid tool and a text tool: attribute choices change
+// the tools, and the menus show what the tools hold.
+class ToolView : public DVWindow {
+public:
+    void ShowSelection()
+    {
+        DVDrawTools t;
+        InitUnsetDrawTools(t);
+        solid.GetDrawTools(t);
+        text.GetDrawTools(t);
+        TopLevelWindow->ShowAttributes(t);
+    }
+    long OnPenChange(DVPen pen, uint8_t) override
+    {
+        solid.SetPen(pen);
+        ShowSelection();
+        return 0;
+    }
+    long OnBrushChange(DVBrush brush, uint8_t) override
+    {
+        solid.SetBrush(brush);
+        ShowSelection();
+        return 0;
+    }
+    long OnFontChange(DVFont font, uint8_t) override
+    {
+        text.SetFont(font);
+        ShowSelection();
+        return 0;
+    }
+    DVSolidTool solid;
+    DVTextTool text;
+};
+
+TEST_F(AppTest, CheckMarksFollowTheSelectionsTools)
+{
+    auto* top = OpenTopLevel(new DVTopLevelWindow);
+    WINDOW w = top->GetWindow();
+    auto* view = new ToolView;
+    RCT r{0, 0, 50, 50};
+    view->CreateWin(w, &r);
+    top->SetFocusHandler(view);
+    DVSolidTool shared(view->solid);   // another shape shares the tool data
+    view->ShowSelection();
+    using ::testing::ElementsAre;
+    EXPECT_THAT(CheckedIn(w, 20035, 20044), ElementsAre(20035));   // width 1
+    EXPECT_THAT(CheckedIn(w, 20065, 20072), ElementsAre(20066));   // solid fill
+    EXPECT_THAT(CheckedIn(w, 20015, 20029), ElementsAre(20019));   // 12 point
+
+    ASSERT_TRUE(xvtp_choose(w, 20038));   // Pen Width "4"
+    ASSERT_TRUE(xvtp_choose(w, 20068));   // Fill Pattern "Vertical"
+    ASSERT_TRUE(xvtp_choose(w, 20027));   // "54 Point"
+    EXPECT_THAT(CheckedIn(w, 20035, 20044), ElementsAre(20038));
+    EXPECT_THAT(CheckedIn(w, 20065, 20072), ElementsAre(20068));
+    EXPECT_THAT(CheckedIn(w, 20015, 20029), ElementsAre(20027));
+    EXPECT_EQ(view->solid.GetPen().width, 4);
+    EXPECT_EQ(shared.GetPen().width, 1);   // the other shape's tool was not written
+    EXPECT_EQ(shared.GetRefCnt(), 1);
+}
+
+}  // namespace
