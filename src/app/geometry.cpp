@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "app/dialog.h"
+#include "app/dvtext.h"
 #include "app/evnthdlr.h"
+#include "app/indcol.h"
 #include "app/shptool.h"
+#include "app/timer.h"
 #include "gnrl/error.h"
 #include "persist/zzclass.h"
 #include "persist/zzfactory.h"
@@ -375,6 +378,9 @@ void RegisterFrameworkClasses()
     ZZregister<DVLineTool>();
     ZZregister<DVSolidTool>();
     ZZregister<DVTextTool>();
+    RegisterTimerClass();
+    RegisterTextClasses();
+    RegisterIndexedColClasses();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -276,3 +276,36 @@ TEST_F(TextDraw, ExtentAndAlignment)
 }
 
 }  // namespace
+
+namespace {
+
+// Images as object files record them: 32-bit words, the pointer block at the class's start.
+TEST_F(Texts, ImagesFollowTheClassTable)
+{
+    struct Addr : ZZaddrMap {
+        uint32_t ToFile(const void*, int type) override
+        {
+            return type == kZZtypeString ? 0x100u : 0x200u + static_cast<uint32_t>(type);
+        }
+    } map;
+    RegisterTextClasses();
+    ZZstartUp();
+    auto word = [](const uint8_t* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+
+    DVText t;
+    t.SetText("a\nb\nc", '\n');
+    uint8_t text[8];
+    ASSERT_TRUE(ZZencodeImage(12, &t, text, sizeof text, map));
+    EXPECT_EQ(word(text), 0x200u + 13) << "the last line";
+    EXPECT_EQ(word(text + 4), 3u) << "nLines";
+
+    uint8_t line[12];
+    ASSERT_TRUE(ZZencodeImage(13, t.FirstLine(), line, sizeof line, map));
+    EXPECT_EQ(word(line), 0u) << "the virtual-table word";
+    EXPECT_EQ(word(line + 4), 0x100u) << "the text buffer";
+    EXPECT_EQ(word(line + 8), 0x200u + 13) << "the next line";
+}
+
+}  // namespace
