@@ -17,6 +17,15 @@ struct Walk {
 };
 Walk* gWalks = nullptr;
 
+// One per expiry in progress: a timer destroyed by its own handler is marked gone, so the reload
+// that follows the handler does not touch it.
+struct Expiry {
+    Expiry* outer;
+    DVTimer* timer;
+    bool alive;
+};
+Expiry* gExpiries = nullptr;
+
 }  // namespace
 
 void DVTimerClient::TimerExpired(int32_t data) { ConsolePrintf("Timer Id: %d\n", static_cast<int>(data)); }
@@ -39,6 +48,9 @@ void DVTimer::Init(DVTimerClient* client, int32_t data)
 
 DVTimer::~DVTimer()
 {
+    for (Expiry* e = gExpiries; e; e = e->outer)
+        if (e->timer == this)
+            e->alive = false;
     Unlink();
     ZZdestructed(this);
 }
@@ -71,11 +83,15 @@ void DVTimer::Count()
 {
     if (--CountDown >= 1)
         return;
+    Expiry expiry{gExpiries, this, true};
+    gExpiries = &expiry;
     if (Client)
         Client->TimerExpired(ClientData);
     else
         Expired();
-    CountDown = Period;
+    gExpiries = expiry.outer;
+    if (expiry.alive)
+        CountDown = Period;
 }
 
 void DVTimer::SetXvtTimerId(long id) { gXvtTimerId = id; }
