@@ -1,10 +1,34 @@
 #include "app/command.h"
 
+#include <cstdlib>
+
 #include "app/tplvlwin.h"
 #include "app/window.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 5
+
+namespace {
+
+// The document whose changes an undoable command counts: the parent of its top-level window. A
+// command without one (a window under the application, a dialog) counts nothing.
+DVDocumentHooks* DocumentOf(DVCommand* c)
+{
+    return dynamic_cast<DVDocumentHooks*>(c->GetDocument());
+}
+
+void CountChange(DVCommand* c, int delta)
+{
+    DVDocumentHooks* doc = DocumentOf(c);
+    if (doc == nullptr)
+        return;
+    if (delta > 0)
+        doc->IncrementChangeCount();
+    else
+        doc->DecrementChangeCount();
+}
+
+}  // namespace
 
 DVCommand::DVCommand() : OwnerHandler(nullptr), ViewWindow(nullptr), CmdState(kNew), CmdFlags(0) {}
 
@@ -26,8 +50,11 @@ long DVCommand::Do()
         return 1;
     CmdState = kDone;
     DoIt();
-    if (IsUndoable() && TopLevelWindow != nullptr)
-        TopLevelWindow->RefreshUndoItem();
+    if (IsUndoable()) {
+        CountChange(this, +1);
+        if (TopLevelWindow != nullptr)
+            TopLevelWindow->RefreshUndoItem();
+    }
     if (!IsUndoable() && !IsTransient() && OwnerHandler != nullptr)
         OwnerHandler->DeleteTopCommand();   // nothing may touch this command afterwards
     return 0;
@@ -35,17 +62,23 @@ long DVCommand::Do()
 
 long DVCommand::UndoRedo()
 {
+    int delta;
     if (CmdState == kDone) {
         CmdState = kUndone;
         UndoIt();
+        delta = -1;
     } else if (CmdState == kUndone) {
         CmdState = kDone;
         RedoIt();
+        delta = +1;
     } else {
         return 1;
     }
-    if (IsUndoable() && TopLevelWindow != nullptr)
-        TopLevelWindow->RefreshUndoItem();
+    if (IsUndoable()) {
+        CountChange(this, delta);
+        if (TopLevelWindow != nullptr)
+            TopLevelWindow->RefreshUndoItem();
+    }
     return 0;
 }
 
@@ -91,6 +124,37 @@ WINDOW DVCommand::GetWindow()
     return ViewWindow != nullptr ? ViewWindow->GetWindow() : nullptr;
 }
 
+DVViewportXform& DVCommand::GetTransform()
+{
+    static DVViewportXform identity;
+    return ViewWindow != nullptr ? ViewWindow->GetTransform() : identity;
+}
+
+long DVCommand::Update(RCT rct)
+{
+    if (DVEventHandler* p = GetParent())
+        p->Update(rct);
+    return OnUpdate(rct);
+}
+
+long DVCommand::WUpdate(const DVWRect& r)
+{
+    if (DVEventHandler* p = GetParent())
+        p->WUpdate(r);
+    return OnWUpdate(r);
+}
+
+long DVCommand::OnUpdate(RCT rct)
+{
+    if (ViewWindow == nullptr)
+        return OnWUpdate(DVWRect(rct.left, rct.top, rct.right, rct.bottom));
+    DVDrawTools saved;
+    ViewWindow->GetDrawTools(&saved);
+    long r = OnWUpdate(ViewWindow->GetTransform().DevToWorld(rct));
+    ViewWindow->SetDrawTools(saved);
+    return r;
+}
+
 long DVCommand::Destroy()
 {
     DVEventHandler* parent = GetParent();
@@ -131,7 +195,8 @@ long DVCommand::OnUpdateUndoItem()
     if (!IsUndoable() || (CmdState != kDone && CmdState != kUndone) || TopLevelWindow == nullptr)
         return 1;
     TopLevelWindow->SetUndoItemTitle(CmdState == kUndone, GetName());
-    TopLevelWindow->EnableMenuItem(kUndoItemTag, true);
+    DVDocumentHooks* doc = DocumentOf(this);
+    TopLevelWindow->EnableMenuItem(kUndoItemTag, doc == nullptr || !doc->IsReadOnly());
     return 0;
 }
 
@@ -162,4 +227,123 @@ long DVCommand::OnMouseMove(PNT where)
 long DVCommand::OnMouseUp(PNT where, int16_t shift, int16_t control, int16_t button)
 {
     return OnWMouseUp(ToWorld(ViewWindow, where), shift, control, button);
+}
+
+// ---- tracking -------------------------------------------------------------------------------
+
+DVTrackCommand::DVTrackCommand() : TrackPhase(0), Constrain(0), Hysteresis(1)
+{
+    InitPen(FeedbackPen, 1, PAT_SOLID, P_SOLID, kColorBlack);
+    InitBrush(FeedbackBrush, PAT_HOLLOW, kColorWhite);
+}
+
+DVWRect& DVTrackCommand::GetTrackRect(DVWRect& out) const
+{
+    out.Set(Anchor, CurPoint);
+    return out;
+}
+
+long DVTrackCommand::OnWMouseDown(const DVWPoint& p, int16_t, int16_t, int16_t)
+{
+    if (CmdState != kStarted || TrackPhase != 0)
+        return 1;
+    if (ViewWindow != nullptr && ViewWindow->GetWindow() != nullptr)
+        xvt_win_trap_pointer(ViewWindow->GetWindow());
+    Anchor = PrevPoint = RawPoint = CurPoint = p;
+    TrackPhase = 1;
+    FeedbackStart();
+    TrackStart();
+    return 0;
+}
+
+long DVTrackCommand::OnWMouseMove(const DVWPoint& p)
+{
+    if (CmdState != kStarted)
+        return 1;
+    if (TrackPhase == 1)
+        TrackPhase = 2;
+    else if (TrackPhase != 2)
+        return 1;
+    if (Hysteresis > 0) {
+        PNT a = GetTransform().WorldToDev(p);
+        PNT b = GetTransform().WorldToDev(RawPoint);
+        if (std::abs(a.v - b.v) < Hysteresis && std::abs(a.h - b.h) < Hysteresis)
+            return 0;
+    }
+    CurPoint = p;
+    if (Constrain)
+        ConstrainPoint();
+    FeedbackMove();
+    TrackMove();
+    PrevPoint = CurPoint;
+    RawPoint = p;
+    return 0;
+}
+
+long DVTrackCommand::OnWMouseUp(const DVWPoint& p, int16_t, int16_t, int16_t)
+{
+    if (CmdState != kStarted || (TrackPhase != 1 && TrackPhase != 2))
+        return 1;
+    TrackPhase = 3;
+    CurPoint = p;
+    if (Constrain)
+        ConstrainPoint();
+    FeedbackEnd();
+    TrackEnd();
+    xvt_win_release_pointer();
+    Do();   // may delete this command: nothing may follow
+    return 0;
+}
+
+void DVTrackCommand::FeedbackStart()
+{
+    if (ViewWindow == nullptr)
+        return;
+    ViewWindow->SetPen(FeedbackPen);
+    ViewWindow->SetBrush(&FeedbackBrush);
+    ViewWindow->SetDrawMode(M_XOR);
+    DrawFeedback(DVWRect(Anchor, CurPoint));
+}
+
+void DVTrackCommand::FeedbackMove()
+{
+    if (PrevPoint == CurPoint)
+        return;
+    DrawFeedback(DVWRect(Anchor, PrevPoint));
+    if (ViewWindow != nullptr) {
+        ViewWindow->AutoScroll(CurPoint);
+        ViewWindow->Update();
+    }
+    DrawFeedback(DVWRect(Anchor, CurPoint));
+}
+
+void DVTrackCommand::FeedbackEnd()
+{
+    DrawFeedback(DVWRect(Anchor, PrevPoint));
+}
+
+void DVTrackCommand::ConstrainPoint()
+{
+    if (gEventShift == 1)
+        CurPoint.ConstrainSquareMax(Anchor);
+}
+
+void DVRectTrackCommand::DrawFeedback(const DVWRect& r)
+{
+    if (ViewWindow != nullptr)
+        ViewWindow->DrawRect(r);
+}
+
+void DVLineTrackCommand::DrawFeedback(const DVWRect& r)
+{
+    if (ViewWindow == nullptr)
+        return;
+    ViewWindow->MoveTo(r.TopLeft());
+    ViewWindow->LineTo(DVWPoint(r.right, r.bottom));
+}
+
+void DVLineTrackCommand::ConstrainPoint()
+{
+    if (gEventShift == 1)
+        CurPoint.Constrain45(Anchor);
 }

@@ -6,12 +6,19 @@
 //   2 done / 3 undone --Finish--> 4 finished (CommitDone / CommitUndone run)
 //   0, 1, 4 --Finish--> 4 (nothing else runs)
 // Any other combination changes nothing and answers 1.
+//
+// An undoable command counts its Do and Redo as changes of its document (the parent of its
+// top-level window) and its Undo as one change less; a command without a document counts nothing
+// and keeps its Undo item enabled.
 #pragma once
 
 #include <cstdint>
 
 #include "app/evnthdlr.h"
+#include "app/geometry.h"
+#include "app/shptool.h"
 
+class DVViewportXform;
 class DVWindow;
 
 class DVCommand : public DVEventHandler {
@@ -28,6 +35,7 @@ public:
 
     int IsUndoable() const { return (CmdFlags & kUndoable) != 0; }
     int IsTransient() const { return (CmdFlags & kTransient) != 0; }
+    DVViewportXform& GetTransform();
 
     virtual long Post();
     virtual long Do();
@@ -44,6 +52,10 @@ public:
 
     WINDOW GetWindow() override;
     long Destroy() override;
+    // Feedback is drawn over the view: the handler below repaints first.
+    long Update(RCT rct) override;
+    long WUpdate(const DVWRect& r) override;
+    long OnUpdate(RCT rct) override;
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     long OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
     long OnUpdateUndoItem() override;
@@ -72,4 +84,53 @@ public:
     long OnMouseDown(PNT where, int16_t shift, int16_t control, int16_t button) override;
     long OnMouseMove(PNT where) override;
     long OnMouseUp(PNT where, int16_t shift, int16_t control, int16_t button) override;
+};
+
+// A command made by dragging the mouse: it follows the button from down to up with rubber-band
+// feedback drawn in XOR on the view window (drawing the same figure twice restores the view), and
+// runs Do when the button goes up.
+//
+// TrackPhase: 0 idle, 1 button down, 2 moving, 3 button up (once per posted command).
+class DVTrackCommand : public DVCommand {
+public:
+    DVWPoint Anchor;      // where the button went down
+    DVWPoint PrevPoint;   // where the feedback now on screen ends
+    DVWPoint RawPoint;    // unconstrained point of the last accepted move (hysteresis reference)
+    DVWPoint CurPoint;    // current point, constrained when Constrain is set
+    uint8_t TrackPhase;
+    uint8_t Constrain;
+    int32_t Hysteresis;   // device pixels a move must reach; 0 or less: every move counts
+    DVPen FeedbackPen;
+    DVBrush FeedbackBrush;
+
+    DVTrackCommand();
+
+    long OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
+    long OnWMouseMove(const DVWPoint& p) override;
+    long OnWMouseUp(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
+
+    virtual void TrackStart() {}
+    virtual void TrackMove() {}
+    virtual void TrackEnd() {}
+    virtual void FeedbackStart();
+    virtual void FeedbackMove();
+    virtual void FeedbackEnd();
+    virtual void DrawFeedback(const DVWRect&) {}
+    virtual void ConstrainPoint();
+
+    // The rectangle from Anchor to CurPoint, not normalised.
+    DVWRect& GetTrackRect(DVWRect& out) const;
+};
+
+// Rubber rectangle; Shift makes it square.
+class DVRectTrackCommand : public DVTrackCommand {
+public:
+    void DrawFeedback(const DVWRect& r) override;
+};
+
+// Rubber line; Shift snaps it to horizontal, vertical or diagonal.
+class DVLineTrackCommand : public DVTrackCommand {
+public:
+    void DrawFeedback(const DVWRect& r) override;
+    void ConstrainPoint() override;
 };

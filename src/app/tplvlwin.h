@@ -37,6 +37,11 @@ public:
     virtual int CanClose() = 0;                       // 1: the document agrees to close
     virtual void FreeData() = 0;
     virtual char* GetTitle(char* buffer, int size) = 0;
+    // What undoable commands ask of their document: they count done and undone changes, and
+    // their Undo item is disabled on a read-only document.
+    virtual void IncrementChangeCount() {}
+    virtual void DecrementChangeCount() {}
+    virtual int IsReadOnly() const { return 0; }
 };
 
 class DVTopLevelWindow : public DVWindow {
