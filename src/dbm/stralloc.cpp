@@ -140,6 +140,13 @@ void DVStreamNodeAlloc::Free(int32_t position)
 {
     if (ErrorPending())
         return;
+    // A node lies after the head; anything else (a damaged link) would chain a piece of the
+    // table, or a place before the file, into the list.
+    if (position < static_cast<int64_t>(headPos_) + stream_->IntWidth()) {
+        DV_SET_CODE(kErrBadArgument);
+        Recover(__LINE__);
+        return;
+    }
     Lock();
     if (Recover(__LINE__))
         return;
@@ -261,6 +268,14 @@ int32_t DVStreamAlloc::Allocate(int32_t n)
 void DVStreamAlloc::Push(int32_t position)
 {
     DVStream& s = *stream_;
+    // The position comes from the file as well: one that cannot be the data of a block after
+    // the table is refused before any arithmetic on it.
+    const int64_t firstData =
+        static_cast<int64_t>(tablePos_) + static_cast<int64_t>(classCount_ + 1 + 2) * longWidth_;
+    if (position < firstData) {
+        DV_SET_CODE(kErrBadArgument);
+        return;
+    }
     int32_t cls = ReadLongAt(s, position - longWidth_);
     if (ErrorPending())
         return;

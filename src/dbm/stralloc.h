@@ -38,6 +38,7 @@ public:
     void Open();
     // Position of a free node of the given size; 0 for a size outside 1..32000 or on failure.
     int32_t Allocate(int32_t size);
+    // A position that cannot be a node (at or before the head) is reported; the list stays.
     void Free(int32_t position);
     void Lock();
     void Unlock();
@@ -65,8 +66,9 @@ public:
     void Open();
     // Position of the data area of a block for n bytes; 0 for n outside 1..32000 - 2L or on failure.
     int32_t Allocate(int32_t n);
-    // Gives back the block whose data area begins at position. A block header naming a class
-    // outside 0..K is reported and the lists stay as they were.
+    // Gives back the block whose data area begins at position. A position that cannot be the
+    // data of a block after the table, or a block header naming a class outside 0..K, is
+    // reported and the lists stay as they were.
     void Free(int32_t position);
     void Lock();
     void Unlock();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +181,43 @@ TEST_F(StreamAllocTest, FreeRefusesAClassOutsideTheTable)
         SetDebugLevel(kDebugHigh);
         CaptureConsole console;
         a.Free(block);
+        EXPECT_FALSE(ErrorPending());
+        EXPECT_NE(console.Text().find("File#11"), std::string::npos);
+        EXPECT_EQ(TempDir::Slurp(path), before);
+    }
+    f.Close();
+}
+
+// Positions handed to Free come from index entries and tree links: garbage in either is
+// reported and changes no list, however far outside the file it points.
+TEST_F(StreamAllocTest, FreeRefusesPositionsThatCannotBeAPiece)
+{
+    DVFileStream f;
+    OpenFile(f);
+    DVStreamAlloc a(&f, 100, 128);
+    a.Create();
+    const int32_t block = a.Allocate(50);
+    ASSERT_EQ(block, 404 + 8);
+    DVStreamNodeAlloc nodes(&f);
+    f.SetPosition(0, 2);
+    const int32_t head = f.GetPosition();
+    nodes.Create();
+    ASSERT_GT(nodes.Allocate(508), head);
+    const std::string before = TempDir::Slurp(path);
+    SetDebugLevel(kDebugHigh);
+    struct Case {
+        bool node;
+        int32_t position;
+    };
+    for (const Case& c : {Case{false, INT32_MIN}, Case{false, -1}, Case{false, 0}, Case{false, 7},
+                          Case{false, 404 + 7}, Case{false, INT32_MAX}, Case{true, INT32_MIN},
+                          Case{true, -4}, Case{true, 0}, Case{true, head}}) {
+        SCOPED_TRACE(testing::Message() << (c.node ? "node " : "block ") << c.position);
+        CaptureConsole console;
+        if (c.node)
+            nodes.Free(c.position);
+        else
+            a.Free(c.position);
         EXPECT_FALSE(ErrorPending());
         EXPECT_NE(console.Text().find("File#11"), std::string::npos);
         EXPECT_EQ(TempDir::Slurp(path), before);
