@@ -1,10 +1,7 @@
 // Brenik's entry point.
-#include <cstdio>
+#include "bch/brenik.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::puts("Brenik 1.0");
-    return 0;
+    return BrenikMain(argc, argv);
 }

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/evnthdlr.h"
 #include "gnrl/console.h"
+#include "platform/toolkit/drive.h"
 
 DVEvntPntrSettingsRec DVEvntPntrSettings = {1, 1, -65793};
 
@@ -46,6 +48,13 @@ void EventText(const EVENT* ev, char* buf, size_t size)
     }
     case E_CHAR: {
         int ch = ev->v.chr.ch;
+        WINDOW focus = xvt_scr_get_focus_vobj();
+        if (focus != nullptr && xvt_vobj_get_type(focus) == WC_EDIT &&
+            (xvtp_ctl_flags(focus) & CTL_FLAG_PASSWORD) != 0) {
+            snprintf(buf, size, "E_CHAR: (password field), shift=%d, control=%d", ev->v.chr.shift,
+                     ev->v.chr.control);
+            break;
+        }
         snprintf(buf, size, "E_CHAR: char=%c(0x%X), shift=%d, control=%d",
                  (ch >= 32 && ch < 127) ? ch : '?', static_cast<unsigned>(ch & 0xFFFF),
                  ev->v.chr.shift, ev->v.chr.control);
@@ -113,4 +122,17 @@ void PrintEvent(const DVEvntPntrSettingsRec& settings, DVEventHandler* handler, 
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(win)),
              entering ? "<----" : "---->", text, tail);
     ConsolePutLine(line);
+}
+
+DVTopLevelWindow* DVEvntPntrDoc::MakeWindow()
+{
+    auto* w = new (std::nothrow) DVTopLevelWindow;
+    return w;
+}
+
+char* DVEvntPntrDoc::GetTitle(char* buffer, int size)
+{
+    if (buffer != nullptr && size > 0)
+        snprintf(buffer, static_cast<size_t>(size), "EvntPntr");
+    return buffer;
 }

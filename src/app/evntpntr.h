@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/document.h"
 #include "platform/toolkit/toolkit.h"
 
 class DVEventHandler;
@@ -18,5 +19,17 @@ extern DVEvntPntrSettingsRec DVEvntPntrSettings;
 void SetEvntPntrConsoleHandler(DVEventHandler* handler);
 
 // Prints "<name>(0x<window>) <---- | ----> <event text>[, return=<result>]" through ConsolePutLine.
+// A key typed while a password field has the focus is printed without its character.
 void PrintEvent(const DVEvntPntrSettingsRec& settings, DVEventHandler* handler, WINDOW win,
                 const EVENT* ev, int entering, long result);
+
+// The event printer's configuration document: File New "Event Printer Configuration". Its window
+// edits the EvntPntr settings through the application's setters.
+class DVEvntPntrDoc : public DVDocument {
+public:
+    DVEvntPntrDoc() = default;
+    ~DVEvntPntrDoc() override = default;
+
+    DVTopLevelWindow* MakeWindow() override;
+    char* GetTitle(char* buffer, int size) override;
+};

@@ -35,7 +35,7 @@ class DVDocumentHooks {
 public:
     virtual ~DVDocumentHooks() = default;
     virtual int CanClose() = 0;                       // 1: the document agrees to close
-    virtual void FreeData() = 0;
+    virtual int32_t FreeData() = 0;                   // answers the pending code
     virtual char* GetTitle(char* buffer, int size) = 0;
     // What undoable commands ask of their document: they count done and undone changes, and
     // their Undo item is disabled on a read-only document.

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 class DVLongArray;
 class DVFloatArray;
@@ -89,6 +90,14 @@ public:
     // Deletes every section with all its values.
     void Clear();
     void Reset() { Clear(); }
+    // Exchanges the whole contents with other (so a fresh read can replace this object only once
+    // it has succeeded).
+    void Swap(DVConfig& other)
+    {
+        std::swap(sections_, other.sections_);
+        std::swap(count_, other.count_);
+        std::swap(capacity_, other.capacity_);
+    }
 
     // Reads the whole file into this object, adding to what it holds. Syntax errors print a
     // message on the console and reading goes on; the first remembered code (20009 for syntax

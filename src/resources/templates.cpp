@@ -1,5 +1,6 @@
 #include "resources/templates.h"
 
+#include "resources/application.h"
 #include "resources/framework.h"
 
 #include <map>
@@ -12,6 +13,8 @@ std::vector<ResTemplate> BuiltInTemplates()
 {
     std::vector<ResTemplate> templates;
     for (ResTemplate& t : FrameworkTemplates())
+        templates.push_back(std::move(t));
+    for (ResTemplate& t : ApplicationTemplates())
         templates.push_back(std::move(t));
     return templates;
 }

@@ -41,3 +41,8 @@ XvtMenuText xvtp_menu_text(const std::string& text);
 // Installs the driver (not owned; null removes it).
 void xvtp_set_driver(XvtDriver* driver);
 XvtDriver* xvtp_driver();
+
+// Whether anybody will see the core or act in it: a driver, a responder or an idle hook. Without
+// one a run could only show nothing and answer every question with Cancel, so the program's entry
+// refuses to start.
+bool xvtp_attended();

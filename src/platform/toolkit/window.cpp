@@ -813,6 +813,12 @@ int xvtp_queue_size() { return static_cast<int>(xvtp_core().queue.size()); }
 
 void xvtp_set_idle_hook(XvtIdleHook hook) { xvtp_core().idle = std::move(hook); }
 
+bool xvtp_attended()
+{
+    const XvtCore& c = xvtp_core();
+    return c.driver != nullptr || c.responder != nullptr || static_cast<bool>(c.idle);
+}
+
 void xvt_app_process_pending_events(void)
 {
     // Callers loop on this while they wait for the user (the console's line input); without a

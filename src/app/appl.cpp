@@ -1,0 +1,339 @@
+#include "app/appl.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/appcnsol.h"
+#include "app/document.h"
+#include "app/evntpntr.h"
+#include "gnrl/console.h"
+#include "gnrl/error.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 10
+
+const char* const kMsgDataSourceNotSelected = "Data source not selected";
+
+namespace {
+
+volatile sig_atomic_t gBreakPending = 0;
+
+WINDOW TaskWindow()
+{
+    return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+}
+
+}  // namespace
+
+DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+DVApp::DVApp()
+{
+    gApp = this;
+    SetWantsFocus(true);
+    XvtConfig.menu_bar_ID = 20126;
+    XvtConfig.about_box_ID = 8009;
+    XvtConfig.base_appl_name = "dvapp";
+    XvtConfig.appl_name = "DVApp";
+    XvtConfig.taskwin_title = "Dovantic Application";
+}
+
+DVApp::~DVApp()
+{
+    DBManager.CloseAll();
+    free(CurrentUser);
+    CurrentUser = nullptr;
+    if (gApp == this)
+        gApp = nullptr;
+}
+
+int DVApp::Run(int argc, char** argv)
+{
+    Argc = argc;
+    Argv = argv;
+    SetTitle(XvtConfig.taskwin_title);
+    InitXVTAttrs();
+    // The application object is deleted with the task window, inside the loop: nothing of it may
+    // be touched after the toolkit returns.
+    return xvt_R3FNT_system(argc, argv, 0, DispatchEvent, &XvtConfig);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+long DVApp::Create()
+{
+    InstallBreakHandler();
+    StartupHook();
+
+    if (UseConfig) {
+        const char* failure = nullptr;
+        if (!FindAppDir())
+            failure = "Cannot find application directory";
+        else if (!FindConfigDir())
+            failure = "Cannot find configuration directory";
+        else if (!FindUserName())
+            failure = "Cannot find user name";
+        else if (!LoadConfig())
+            failure = "Error loading configuration files";
+        if (failure != nullptr)
+            xvt_dm_post_error("%s", failure);
+    }
+
+    ::SetDebugLevel(GetDebugLevel());
+    DVEvntPntrSettings.disabled = GetEvntPntrEnabled() ? 0 : 1;
+    DVEvntPntrSettings.exitMsgDisabled = GetExitMsgEnabled() ? 0 : 1;
+    DVEvntPntrSettings.mask = GetEnabledEvents();
+
+    if (TimerInterval != 0)
+        timerId_ = xvt_timer_create(TaskWindow(), TimerInterval);
+
+    StartConsole();
+
+    if (UseDataSources) {
+        RegisterSampleDataSource();
+        DBManager.OpenDefault();
+    }
+    return DVTopLevelWindow::Create();
+}
+
+void DVApp::StartConsole()
+{
+    BOOLEAN printIt = FALSE;
+    int count = 0;
+    xvt_app_get_files_count(&printIt, &count);
+    if (printIt != 0 || !GetCnslAtStartup())
+        return;
+    DVDocument* doc = NewConsole();
+    if (doc == nullptr)
+        return;
+    if (ErrorPending() || doc->OpenWindow() != 0) {
+        gError.Clear();
+        xvt_dm_post_error("Failed to create console window");
+        doc->FreeData();
+        delete doc;
+        return;
+    }
+    if (gInputIO != nullptr)
+        gInputIO->SetArgs(Argc, Argv);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+long DVApp::Destroy()
+{
+    if (UseConfig)
+        SaveConfig();
+    DeleteErrorLocator();
+    free(CurrentUser);
+    CurrentUser = nullptr;
+    if (UseDataSources)
+        DBManager.CloseAll();
+    if (timerId_ != -1) {
+        xvt_timer_destroy(timerId_);
+        timerId_ = -1;
+    }
+    signal(SIGINT, SIG_DFL);
+    gBreakPending = 0;
+    return DVTopLevelWindow::Destroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+long DVApp::Close()
+{
+    SetClosePending(CloseAllDocuments());
+    return 0;
+}
+
+long DVApp::Command(int16_t tag, int16_t shift, int16_t control)
+{
+    switch (tag) {
+    case kNewItemTag: {
+        DVDocument* doc = NewDocument();
+        if (doc != nullptr)
+            OpenNewDocument(doc);
+        return 0;
+    }
+    case kOpenItemTag: {
+        FILE_SPEC spec{};
+        if (ErrorPending())
+            return 0;
+        xvt_fsys_get_dir(&spec.dir);
+        FL_STATUS st = xvt_dm_post_file_open(&spec, "Select document...");
+        if (st == FL_OK)
+            OpenDocumentFile(&spec);
+        else if (st != FL_CANCEL)
+            xvt_dm_post_error("Error getting file name");
+        return 0;
+    }
+    case kCloseItemTag:
+        SetClosePending(CloseAllDocuments());
+        return 0;
+    case kExitItemTag:
+        if (CloseAllDocuments())
+            CloseWindow();
+        return 0;
+    case kDataSourceItemTag:
+        DataSourceCommand();
+        return 0;
+    case kProjectListItemTag:
+        ShowProjectList();
+        return 0;
+    default:
+        return DVTopLevelWindow::Command(tag, shift, control);
+    }
+}
+
+long DVApp::Quit(int16_t query)
+{
+    if (query) {
+        if (CloseAllDocuments())
+            xvt_app_allow_quit();
+    } else {
+        SetClosePending(1);
+    }
+    return DVTopLevelWindow::Quit(query);
+}
+
+long DVApp::Timer(int32_t id)
+{
+    ServiceBreak();
+    return DVTopLevelWindow::Timer(id);
+}
+
+long DVApp::OnAfterEvent(EVENT* ev, long result)
+{
+    if (ev == nullptr || ev->type != E_DESTROY)
+        ServiceBreak();
+    return DVTopLevelWindow::OnAfterEvent(ev, result);
+}
+
+long DVApp::UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled)
+{
+    if (win != nullptr)
+        win->EnableMenuItem(kDataSourceItemTag, false);
+    return DVTopLevelWindow::UpdateMenus(win, enable, undoHandled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interrupt signal
+
+void DVApp::BreakHandler(int sig)
+{
+    if (sig == SIGINT)
+        gBreakPending = 1;
+}
+
+bool DVApp::BreakPending() { return gBreakPending != 0; }
+
+void DVApp::InstallBreakHandler()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = &DVApp::BreakHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void DVApp::ServiceBreak()
+{
+    if (!gBreakPending || Closing)
+        return;
+    gBreakPending = 0;
+    // The task window goes after the current event, when the dispatcher sees close pending.
+    if (CloseAllDocuments())
+        SetClosePending(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+void DVApp::CloseDocument(DVDocument* doc)
+{
+    if (doc->GetDocWindow() != nullptr) {
+        doc->CloseWindow();
+        return;
+    }
+    doc->FreeData();
+    delete doc;
+}
+
+int DVApp::CloseAllDocuments()
+{
+    // Each document that agrees is closed before the next is asked, so that the ones asked before
+    // a refusal are gone and none remains when all agree.
+    for (DVEventHandler* c = FirstChild(); c != nullptr;) {
+        DVEventHandler* next = NextChild(c);
+        if (auto* doc = dynamic_cast<DVDocument*>(c)) {
+            if (!doc->CanClose())
+                return 0;
+            CloseDocument(doc);
+        }
+        c = next;
+    }
+    return 1;
+}
+
+DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }
+
+DVDocument* DVApp::NewConsole() { return new (std::nothrow) DVConsoleDoc; }
+
+const char* DVApp::GetBaseName() { return XvtConfig.base_appl_name; }
+const char* DVApp::GetCreatorSerialNo() { return nullptr; }
+const char* DVApp::GetDocVersion() { return nullptr; }
+const char* DVApp::GetUserName() { return CurrentUser; }
+const char* DVApp::GetAppTag() { return "????"; }
+DVDBEnv* DVApp::NewDataSourceObject(const char*) { return nullptr; }
+DVDataSource* DVApp::NewDataSource(const char*, const char*) { return nullptr; }
+
+const DVProjectType* DVApp::GetProjectTypes(int32_t* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    return nullptr;
+}
+
+RefCntObj DVApp::OpenPrjData(DVDataSource*, const RefCntObj&) { return RefCntObj(); }
+
+void DVApp::InitXVTAttrs() { xvt_vobj_set_attr(NULL_WIN, ATTR_TASKWIN_STYLE, 4227); }
+
+void DVApp::StartupHook() {}
+
+// ---------------------------------------------------------------------------------------------
+// Console and project list
+
+void DVApp::ShowConsole()
+{
+    if (ErrorPending())
+        return;
+    if (gConsoleIO != nullptr) {
+        if (DVWindow* w = ConsoleWindowOf(gConsoleIO))
+            w->Raise();
+        return;
+    }
+    DVDocument* doc = NewConsole();
+    if (doc != nullptr && doc->OpenWindow() != 0) {
+        gError.Clear();
+        doc->FreeData();
+        delete doc;
+    }
+}
+
+void DVApp::ShowProjectList()
+{
+    if (!UseDataSources)
+        return;
+    if (DBManager.GetCurrent() == nullptr) {
+        xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
+        return;
+    }
+}

@@ -1,0 +1,151 @@
+// DVApp: the one application object.
+//
+// The program's entry makes it (a product subclass) and calls Run, which hands the toolkit its
+// configuration and the shared event callback and runs the event loop until the task window is
+// gone. The application is the top-level window bound to the task window and the root of the
+// event-handler tree: every open document is its child, and menu commands that no window handles
+// reach its Command entry. Its Create entry (the task window's E_CREATE) is the start-up, its
+// Destroy entry the shut-down; its virtual operations are the hooks by which a product supplies
+// document types, data-source types and project types.
+//
+// The interrupt signal only raises a flag: the application acts on it from its own events (the
+// task-window timer), never inside the signal handler.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "app/dbmngr.h"
+#include "app/tplvlwin.h"
+#include "gnrl/refcnt.h"
+#include "platform/toolkit/toolkit.h"
+
+class DVDocument;
+class DVDocVisitor;
+class DVProjectListDialog;
+
+struct DVProjectType {
+    int32_t methodId;
+    const char* name;
+};
+
+// Application-level menu tags.
+enum : int16_t {
+    kNewItemTag = 32001,
+    kOpenItemTag = 32002,
+    kExitItemTag = 32009,
+    kDataSourceItemTag = 20148,
+    kProjectListItemTag = 20149,
+};
+
+class DVApp : public DVTopLevelWindow {
+public:
+    XVT_CONFIG XvtConfig;
+    int32_t DocTypeFirstId = 21104;
+    int32_t DocTypeLastId = 21104;
+    int32_t TimerInterval = 100;
+    int32_t Argc = 0;
+    char** Argv = nullptr;
+    uint8_t UseConfig = 0;
+    uint8_t UseDataSources = 0;
+    DIRECTORY AppDir{};
+    DIRECTORY ConfigDir{};
+    char* CurrentUser = nullptr;
+    DVDBManager DBManager;
+    DVProjectListDialog* ProjectListDialog = nullptr;
+
+    DVApp();
+    ~DVApp() override;
+
+    // ---- run, start-up and shut-down
+    int Run(int argc, char** argv);
+    long Close() override;
+    long Create() override;
+    long Destroy() override;
+    long Command(int16_t tag, int16_t shift, int16_t control) override;
+    long Quit(int16_t query) override;
+    long Timer(int32_t id) override;
+    long UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
+    long OnAfterEvent(EVENT* ev, long result) override;
+
+    // ---- hooks of the product
+    virtual int CloseAllDocuments();
+    virtual DVDocument* CreateDocument(int32_t typeId);
+    virtual DVDocument* NewConsole();
+    virtual const char* GetBaseName();
+    virtual const char* GetCreatorSerialNo();
+    virtual const char* GetDocVersion();
+    virtual const char* GetUserName();
+    virtual const char* GetAppTag();
+    virtual DVDBEnv* NewDataSourceObject(const char* name);
+    virtual DVDataSource* NewDataSource(const char* type, const char* name);
+    virtual const DVProjectType* GetProjectTypes(int32_t* count);
+    virtual RefCntObj OpenPrjData(DVDataSource* dataSource, const RefCntObj& project);
+    virtual void InitXVTAttrs();
+    virtual void StartupHook();
+    virtual int FindAppDir();
+    virtual int FindConfigDir();
+    virtual int FindUserName();
+    virtual int ValidateUserName(char* name);
+    virtual int MakeConfigDirs(DIRECTORY* dir, const char* name);
+    virtual int LoadConfig();
+    virtual int SaveConfig();
+    virtual void InstallBreakHandler();
+
+    // ---- application commands
+    void ShowConsole();
+    void ShowProjectList();
+    void DataSourceCommand() {}
+    DVDBManager& GetDBManager() { return DBManager; }
+
+    // The interrupt signal: the handler only raises the flag; ServiceBreak, run from the
+    // application's events, asks every document to close and ends the run when all agree.
+    static void BreakHandler(int signal);
+    static bool BreakPending();
+    void ServiceBreak();
+
+    // ---- configuration and user
+    char* GetLocalConfigPath();
+    char* GetGlobalConfigPath();
+    int SetGlobalConfig(const char* path);
+    int GetSaveOnExit();
+    int32_t GetDebugLevel();
+    int GetCnslAtStartup();
+    int GetEvntPntrEnabled();
+    int GetExitMsgEnabled();
+    int32_t GetEnabledEvents();
+    int SetSaveOnExit(int flag);
+    int SetCnslAtStartup(int flag);
+    int SetDebugLevel(int32_t level);
+    int SetEvntPntrEnabled(int flag);
+    int SetExitMsgEnabled(int flag);
+    int SetEnabledEvents(int32_t mask);
+    void RegisterSampleDataSource();
+
+    // ---- documents and projects
+    DVDocument* NewDocument();
+    DVDocument* OpenNewDocument(DVDocument* doc);
+    void OpenDocumentFile(FILE_SPEC* spec);
+    DVDocument* ShowDocument(DVDocument* doc);
+    void PrintAndDiscard(DVDocument* doc);
+    DVDocument* ReadDocumentData(DVDocument* doc);
+    DVDocument* FindDocumentByFile(FILE_SPEC* spec);
+    DVDocument* MakeDocumentForFile(FILE_SPEC* spec);
+    int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header);
+    void ForEachDocument(DVDocVisitor& visitor);
+    DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);
+    DVDocument* OpenProject(const DVString& dataSourceName, const RefCntObj& project);
+
+protected:
+    long timerId_ = -1;
+
+private:
+    void CloseDocument(DVDocument* doc);
+    void StartConsole();
+};
+
+// The application object as a DVApp (null while there is none or it is another kind of handler).
+DVApp* GetDVApp();
+
+// Texts of the framework's messages that callers and tests name.
+extern const char* const kMsgDataSourceNotSelected;   // "Data source not selected"

@@ -1,0 +1,341 @@
+// The application's directories, user name and configuration files.
+//
+// Layout beneath the application directory (the running program's directory):
+//   cfg/                 the configuration directory
+//   cfg/lclcfg/<user>    one configuration file per user (BRENIK_CFG may name another)
+//   cfg/glblcfg/global   the global configuration (Config/GlobalConfig may name another)
+//   cfg/username         optional; its first line is the user name
+//   db/sampledb          the data source "Sample Projects"
+// Configuration files may hold a data source's password: they are only ever written by
+// DVConfig::Save, which creates them for their owner only.
+#include "app/appl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/appldlg.h"
+#include "app/evntpntr.h"
+#include "gnrl/config.h"
+#include "gnrl/dvarray.h"
+#include "gnrl/error.h"
+#include "gnrl/utility.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 10
+
+namespace {
+
+constexpr size_t kUserBufferSize = 256;
+
+std::string Join(const char* dir, const char* name)
+{
+    std::string p = dir != nullptr ? dir : "";
+    if (p.empty() || p.back() != '/')
+        p += '/';
+    p += name;
+    return p;
+}
+
+bool IsDirectory(const char* path)
+{
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDir(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0)
+        return true;
+    gErrnoError.Report(DV_ERR_PKG, DV_ERR_FILE, __LINE__, 2);
+    return false;
+}
+
+char* Copy(const std::string& s) { return strdup(s.c_str()); }
+
+// Reports a pending code at level 2 and clears it; answers whether one was pending.
+bool ReportAndClear()
+{
+    if (!ErrorPending())
+        return false;
+    DV_REPORT(2);
+    gError.Clear();
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Directories
+
+int DVApp::FindAppDir()
+{
+    char exe[SZ_PATH + 1];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return 0;
+    exe[n] = '\0';
+    char* slash = strrchr(exe, '/');
+    if (slash == nullptr)
+        return 0;
+    if (slash == exe)
+        slash[1] = '\0';
+    else
+        *slash = '\0';
+    return xvt_fsys_convert_str_to_dir(exe, &AppDir) ? 1 : 0;
+}
+
+int DVApp::FindConfigDir()
+{
+    std::string cfg = Join(AppDir.path, "cfg");
+    if (IsDirectory(cfg.c_str()))
+        return xvt_fsys_convert_str_to_dir(cfg.c_str(), &ConfigDir) ? 1 : 0;
+    if (!MakeConfigDirs(&AppDir, "cfg"))
+        return 0;
+    return xvt_fsys_convert_str_to_dir(cfg.c_str(), &ConfigDir) ? 1 : 0;
+}
+
+int DVApp::MakeConfigDirs(DIRECTORY* dir, const char* name)
+{
+    if (dir == nullptr || name == nullptr)
+        return 0;
+    std::string top = Join(dir->path, name);
+    if (!MakeDir(top))
+        return 0;
+    bool local = MakeDir(Join(top.c_str(), "lclcfg"));
+    bool global = MakeDir(Join(top.c_str(), "glblcfg"));
+    return local && global ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user
+
+int DVApp::ValidateUserName(char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    if (strlen(name) > 8)
+        name[8] = '\0';
+    StrLower(name);
+    // Every printable character but letters, digits and the underscore.
+    ReplaceChars(name, " !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~", '_');
+    return 1;
+}
+
+int DVApp::FindUserName()
+{
+    char name[kUserBufferSize] = "";
+    bool found = false;
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"}) {
+        const char* value = getenv(var);
+        if (value != nullptr) {
+            snprintf(name, sizeof name, "%s", value);
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        std::string file = Join(ConfigDir.path, "username");
+        if (FILE* f = fopen(file.c_str(), "r")) {
+            if (ReadLine(name, sizeof name, f) != nullptr) {
+                size_t n = strlen(name);
+                if (n > 0 && name[n - 1] == '\n')
+                    name[n - 1] = '\0';
+            } else {
+                name[0] = '\0';
+            }
+            fclose(f);
+            found = ValidateUserName(name) != 0;
+        }
+    }
+    if (!found) {
+        std::string local = Join(ConfigDir.path, "lclcfg");
+        DIRECTORY saved{};
+        DIRECTORY localDir{};
+        bool haveSaved = xvt_fsys_get_dir(&saved) != FALSE;
+        if (IsDirectory(local.c_str()) && xvt_fsys_convert_str_to_dir(local.c_str(), &localDir) &&
+            xvt_fsys_set_dir(&localDir)) {
+            SLIST users = xvt_fsys_list_files("", "", FALSE);
+            if (users != nullptr) {
+                int newUser = 0;
+                auto* dlg = new (std::nothrow)
+                    DVUserNameDialog(name, static_cast<int>(sizeof name), &newUser, users);
+                if (dlg != nullptr && dlg->CreateDialog() == nullptr)
+                    delete dlg;
+                if (newUser && ValidateUserName(name)) {
+                    // The new user's empty file makes the name a known user from now on.
+                    int fd = open(Join(local.c_str(), name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                    if (fd >= 0)
+                        close(fd);
+                }
+                xvt_slist_destroy(users);
+            }
+        }
+        if (haveSaved)
+            xvt_fsys_set_dir(&saved);
+    }
+    if (!ValidateUserName(name))
+        snprintf(name, sizeof name, "guest");
+    char* copy = strdup(name);
+    if (copy == nullptr)
+        return 0;
+    free(CurrentUser);
+    CurrentUser = copy;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration files
+
+char* DVApp::GetLocalConfigPath()
+{
+    const char* env = getenv("BRENIK_CFG");
+    if (env != nullptr)
+        return strdup(env);
+    if (CurrentUser == nullptr || ConfigDir.path[0] == '\0')
+        return nullptr;
+    return Copy(Join(Join(ConfigDir.path, "lclcfg").c_str(), CurrentUser));
+}
+
+char* DVApp::GetGlobalConfigPath()
+{
+    const char* path = nullptr;
+    if (gUserConfig.GetString("Config", "GlobalConfig", path) && path != nullptr)
+        return strdup(path);
+    gError.Clear();
+    if (ConfigDir.path[0] == '\0')
+        return nullptr;
+    return Copy(Join(Join(ConfigDir.path, "glblcfg").c_str(), "global"));
+}
+
+int DVApp::LoadConfig()
+{
+    char* local = GetLocalConfigPath();
+    if (local != nullptr && access(local, R_OK) == 0)
+        gUserConfig.Load(local);
+    free(local);
+    if (!ErrorPending()) {
+        char* global = GetGlobalConfigPath();
+        if (global != nullptr && access(global, R_OK) == 0)
+            gGlobalConfig.Load(global);
+        free(global);
+    }
+    return ReportAndClear() ? 0 : 1;
+}
+
+int DVApp::SaveConfig()
+{
+    char* local = GetLocalConfigPath();
+    if (local == nullptr)
+        return 1;
+    if (GetSaveOnExit()) {
+        gUserConfig.Save(local);
+    } else {
+        // Saving is off: the file keeps what it holds and only records that saving is off.
+        DVConfig stored;
+        bool exists = access(local, F_OK) == 0;
+        if (exists)
+            stored.Load(local);
+        if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {
+            stored.SetLong("Config", "SaveOnExit", 0);
+            stored.Save(local);
+        }
+    }
+    free(local);
+    return ReportAndClear() ? 0 : 1;
+}
+
+int DVApp::SetGlobalConfig(const char* path)
+{
+    gUserConfig.SetString("Config", "GlobalConfig", path);
+    if (!ErrorPending()) {
+        // Read into a fresh object first: a file that cannot be read leaves the global
+        // configuration as it was.
+        DVConfig fresh;
+        if (path == nullptr || access(path, R_OK) != 0)
+            DV_FAIL(kErrIO);
+        else
+            fresh.Load(path);
+        if (!ErrorPending())
+            gGlobalConfig.Swap(fresh);
+    }
+    return ReportAndClear() ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+int DVApp::GetSaveOnExit() { return ConfigGetLongDef("Config", "SaveOnExit", 1) != 0; }
+int32_t DVApp::GetDebugLevel() { return ConfigGetLongDef("Console", "DebugLevel", 1); }
+int DVApp::GetCnslAtStartup() { return ConfigGetLongDef("Console", "CnslAtStartup", 0) != 0; }
+int DVApp::GetEvntPntrEnabled() { return ConfigGetLongDef("EvntPntr", "Enabled", 0) != 0; }
+int DVApp::GetExitMsgEnabled() { return ConfigGetLongDef("EvntPntr", "ExitMsgEnabled", 0) != 0; }
+int32_t DVApp::GetEnabledEvents() { return ConfigGetLongDef("EvntPntr", "EnabledEvents", -65793); }
+
+namespace {
+
+// Writes one long into the user's configuration; on failure reports, clears and answers false.
+bool WriteLong(const char* section, const char* name, int32_t value)
+{
+    gUserConfig.SetLong(section, name, value);
+    return !ReportAndClear();
+}
+
+}  // namespace
+
+int DVApp::SetSaveOnExit(int flag) { return WriteLong("Config", "SaveOnExit", flag ? 1 : 0); }
+int DVApp::SetCnslAtStartup(int flag) { return WriteLong("Console", "CnslAtStartup", flag ? 1 : 0); }
+
+int DVApp::SetDebugLevel(int32_t level)
+{
+    if (!WriteLong("Console", "DebugLevel", level))
+        return 0;
+    ::SetDebugLevel(level);
+    return 1;
+}
+
+int DVApp::SetEvntPntrEnabled(int flag)
+{
+    if (!WriteLong("EvntPntr", "Enabled", flag ? 1 : 0))
+        return 0;
+    DVEvntPntrSettings.disabled = flag ? 0 : 1;
+    return 1;
+}
+
+int DVApp::SetExitMsgEnabled(int flag)
+{
+    if (!WriteLong("EvntPntr", "ExitMsgEnabled", flag ? 1 : 0))
+        return 0;
+    DVEvntPntrSettings.exitMsgDisabled = flag ? 0 : 1;
+    return 1;
+}
+
+int DVApp::SetEnabledEvents(int32_t mask)
+{
+    if (!WriteLong("EvntPntr", "EnabledEvents", mask))
+        return 0;
+    DVEvntPntrSettings.mask = mask;
+    return 1;
+}
+
+void DVApp::RegisterSampleDataSource()
+{
+    std::string path = Join(Join(AppDir.path, "db").c_str(), "sampledb");
+    DVStringArray names(1);
+    names.Set(0, "Sample Projects");
+    gUserConfig.SetStringList("DataSources", "Names", &names);
+    gUserConfig.SetString("DataSources", "Default", "Sample Projects");
+    gUserConfig.SetString("Sample Projects", "Type", "ORSA");
+    gUserConfig.SetString("Sample Projects", "PrjDir", path.c_str());
+    gUserConfig.SetString("Sample Projects", "DatabaseDir", path.c_str());
+    gUserConfig.SetString("Sample Projects", "DatabaseName", "datasrc");
+    gUserConfig.SetString("Sample Projects", "BTreeList", "Generic");
+    gError.Clear();
+}

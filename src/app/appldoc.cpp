@@ -1,0 +1,420 @@
+// The application's operations on documents: File New and File Open, reading a document and
+// opening its windows, finding open documents, the document visitors, and opening a project.
+#include "app/appldoc.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/appcnsol.h"
+#include "app/appl.h"
+#include "app/appldlg.h"
+#include "app/document.h"
+#include "app/evntpntr.h"
+#include "app/prjdb.h"
+#include "dbm/filestrm.h"
+#include "dbm/strmhdr.h"
+#include "gnrl/config.h"
+#include "gnrl/console.h"
+#include "gnrl/dvarray.h"
+#include "gnrl/error.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 10
+
+namespace {
+
+const char* const kEvntPntrTypeName = "Event Printer Configuration";
+
+// The texts of the resource strings first..last, in id order; false when a string is missing.
+bool LoadNames(int32_t first, int32_t last, std::vector<std::string>* out)
+{
+    out->clear();
+    if (last < first)
+        return false;
+    SLIST list = xvt_res_get_str_list(first, last);
+    if (list == nullptr)
+        return false;
+    for (SLIST_ELT e = xvt_slist_get_first(list); e != nullptr; e = xvt_slist_get_next(list, e))
+        out->push_back(xvt_slist_get(list, e, nullptr));
+    xvt_slist_destroy(list);
+    return static_cast<int32_t>(out->size()) == last - first + 1;
+}
+
+std::string ResText(int32_t id)
+{
+    char buf[256] = "";
+    if (xvt_res_get_str(id, buf, sizeof buf) == nullptr)
+        return std::string();
+    return buf;
+}
+
+// Whether the file name's extension is one of the configured text-file extensions.
+bool IsTextFileName(const char* name)
+{
+    const char* dot = name != nullptr ? strrchr(name, '.') : nullptr;
+    const char* ext = dot != nullptr ? dot + 1 : "";
+    DVStringArray* list = ConfigGetStringListDef("Extensions", "Text", nullptr);
+    gError.Clear();
+    return list != nullptr && list->FindNoCase(ext) >= 0;
+}
+
+void ReportAndClear()
+{
+    if (ErrorPending()) {
+        DV_REPORT(2);
+        gError.Clear();
+    }
+}
+
+void Discard(DVDocument* doc)
+{
+    if (doc == nullptr)
+        return;
+    doc->FreeData();
+    delete doc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// File New
+
+DVDocument* DVApp::NewDocument()
+{
+    if (ErrorPending())
+        return nullptr;
+    DVDocument* doc = nullptr;
+    std::string chosen;
+    if (DocTypeFirstId == DocTypeLastId) {
+        doc = CreateDocument(DocTypeFirstId);
+        chosen = ResText(DocTypeFirstId);
+    } else {
+        char name[512] = "";
+        int index = SelectFromStrList(DocTypeFirstId, DocTypeLastId, "New", name, sizeof name);
+        if (index < 0)
+            return nullptr;
+        chosen = name;
+        std::vector<std::string> framework;
+        if (!LoadNames(21104, 21106, &framework) || ErrorPending()) {
+            gError.Clear();
+            return nullptr;
+        }
+        if (chosen == framework[0]) {
+            if (gConsoleIO != nullptr) {
+                if (DVWindow* w = ConsoleWindowOf(gConsoleIO))
+                    w->Raise();
+                return nullptr;
+            }
+            doc = NewConsole();
+        } else if (chosen == framework[1]) {
+            doc = new (std::nothrow) DVEditorDoc;
+        } else if (chosen == kEvntPntrTypeName) {
+            doc = new (std::nothrow) DVEvntPntrDoc;
+        } else {
+            doc = CreateDocument(DocTypeFirstId + index);
+        }
+    }
+    if (ErrorPending()) {
+        ReportAndClear();
+        delete doc;
+        return nullptr;
+    }
+    if (doc != nullptr && doc->InitHeader(chosen.c_str()) != 0)
+        ReportAndClear();
+    return doc;
+}
+
+DVDocument* DVApp::OpenNewDocument(DVDocument* doc)
+{
+    if (doc == nullptr)
+        return nullptr;
+    if (doc->Initialize() != 0) {
+        doc->FreeData();
+    } else if (doc->OpenWindow() == 0) {
+        return doc;
+    } else {
+        xvt_dm_post_error("Failed to create document windows");
+        doc->FreeData();
+    }
+    delete doc;
+    gError.Clear();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File Open
+
+void DVApp::OpenDocumentFile(FILE_SPEC* spec)
+{
+    if (DVDocument* open = FindDocumentByFile(spec)) {
+        if (open->GetDocWindow() != nullptr)
+            open->GetDocWindow()->Raise();
+        return;
+    }
+    ShowDocument(MakeDocumentForFile(spec));
+}
+
+DVDocument* DVApp::ShowDocument(DVDocument* doc)
+{
+    doc = ReadDocumentData(doc);
+    if (doc == nullptr)
+        return nullptr;
+    if (doc->OpenWindow() != 0) {
+        xvt_dm_post_error("Failed to create document windows");
+        Discard(doc);
+        gError.Clear();
+        return nullptr;
+    }
+    return doc;
+}
+
+void DVApp::PrintAndDiscard(DVDocument* doc)
+{
+    doc = ReadDocumentData(doc);
+    if (doc == nullptr)
+        return;
+    doc->Print();
+    Discard(doc);
+}
+
+DVDocument* DVApp::ReadDocumentData(DVDocument* doc)
+{
+    if (doc == nullptr)
+        return nullptr;
+    WINDOW win = GetWindow();
+    CURSOR saved = win != nullptr ? xvt_win_get_cursor(win) : CURSOR_ARROW;
+    if (win != nullptr)
+        xvt_win_set_cursor(win, CURSOR_WAIT);
+    doc->SetChangeCount(0);
+    doc->FreeData();
+    int32_t failed = doc->ReadData();
+    if (win != nullptr)
+        xvt_win_set_cursor(win, saved);
+    if (failed != 0) {
+        xvt_dm_post_error("Failed to read document data");
+        delete doc;
+        gError.Clear();
+        return nullptr;
+    }
+    if (doc->Initialize() != 0) {
+        Discard(doc);
+        gError.Clear();
+        return nullptr;
+    }
+    return doc;
+}
+
+DVDocument* DVApp::FindDocumentByFile(FILE_SPEC* spec)
+{
+    char wanted[SZ_PATH + SZ_FNAME + 2];
+    if (!DVFileSpecToPath(spec, wanted, sizeof wanted))
+        return nullptr;
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        FILE_SPEC* other = doc != nullptr ? doc->GetFileSpec() : nullptr;
+        char path[SZ_PATH + SZ_FNAME + 2];
+        if (other != nullptr && DVFileSpecToPath(other, path, sizeof path) && strcmp(path, wanted) == 0)
+            return doc;
+    }
+    return nullptr;
+}
+
+int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header)
+{
+    if (ErrorPending() || spec == nullptr || header == nullptr)
+        return 0;
+    DIRECTORY saved{};
+    bool haveSaved = xvt_fsys_get_dir(&saved) != FALSE;
+    int read = 0;
+    if (!xvt_fsys_set_dir(&spec->dir)) {
+        DV_SET_CODE(kErrIO);
+    } else {
+        DVFileStream stream;
+        stream.SetASCII(true);
+        stream.SetName(spec->name);
+        stream.Open(kFileReadOnly);
+        if (!ErrorPending()) {
+            header->Read(stream);
+            read = ErrorPending() ? 0 : 1;
+            gError.Clear();
+            stream.Close();
+            gError.Clear();
+        }
+    }
+    if (haveSaved)
+        xvt_fsys_set_dir(&saved);
+    if (ErrorPending())
+        DV_REPORT(2);
+    return read;
+}
+
+DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec)
+{
+    if (spec == nullptr)
+        return nullptr;
+    auto* header = new (std::nothrow) DVStreamHeader;
+    if (header == nullptr)
+        return nullptr;
+    int valid = ReadFileHeader(spec, header);
+    if (ErrorPending()) {
+        ReportAndClear();
+        delete header;
+        xvt_dm_post_error("File does not exist");
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    if (!LoadNames(DocTypeFirstId, DocTypeLastId, &names) || ErrorPending()) {
+        ReportAndClear();
+        delete header;
+        return nullptr;
+    }
+    DVDocument* doc = nullptr;
+    int index = -1;
+    if (valid && header->DocTypeStr != nullptr) {
+        for (size_t k = 0; k < names.size(); ++k)
+            if (names[k] == header->DocTypeStr) {
+                index = static_cast<int>(k);
+                break;
+            }
+    }
+    if (index >= 0) {
+        doc = CreateDocument(DocTypeFirstId + index);
+    } else {
+        spec->type[0] = '\0';
+        if (IsTextFileName(spec->name) ||
+            xvt_dm_post_ask("Yes", "No", nullptr, "%s: Unknown document type. Read as text?",
+                            spec->name) == RESP_DEFAULT)
+            doc = new (std::nothrow) DVEditorDoc;
+    }
+    if (ErrorPending()) {
+        ReportAndClear();
+        delete doc;
+        delete header;
+        return nullptr;
+    }
+    if (doc == nullptr) {
+        delete header;
+        return nullptr;
+    }
+    // A text file's header is no header of the document.
+    if (index >= 0)
+        doc->SetStreamHeader(header);
+    else
+        delete header;
+    doc->SetFileSpec(spec);
+    doc->SetHasFileName(1);
+    return doc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visitors and projects
+
+void DVApp::ForEachDocument(DVDocVisitor& visitor)
+{
+    for (DVEventHandler* c = FirstChild(); c != nullptr;) {
+        DVEventHandler* next = NextChild(c);
+        if (auto* doc = dynamic_cast<DVDocument*>(c))
+            if (!visitor.Apply(doc))
+                return;
+        c = next;
+    }
+}
+
+DVDocument* DVApp::FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project)
+{
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        if (doc == nullptr || !doc->IsProjectDocument())
+            continue;
+        RefCntObj data = doc->GetPrjData();
+        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+        if (prj != nullptr && prj->IsSamePrj(dataSourceName, project))
+            return doc;
+    }
+    return nullptr;
+}
+
+DVDocument* DVApp::OpenProject(const DVString& dataSourceName, const RefCntObj& project)
+{
+    if (DVDocument* open = FindPrjDoc(dataSourceName, project)) {
+        RefCntObj data = open->GetPrjData();
+        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+        if (prj == nullptr)
+            return nullptr;
+        if (DVPrjClient* client = prj->GetClient()) {
+            client->RaiseClient();
+            return client->GetClientDoc();
+        }
+        return ShowDocument(prj->CreatePrjMgrDoc(data));
+    }
+    DVDataSource* ds = DBManager.GetCurrent();
+    if (ds == nullptr) {
+        xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
+        return nullptr;
+    }
+    if (ds->GetName().Compare(dataSourceName) != 0 || !ds->IsOpen()) {
+        xvt_dm_post_error("Data source not valid");
+        return nullptr;
+    }
+    RefCntObj data = OpenPrjData(ds, project);
+    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+    if (prj == nullptr)
+        return nullptr;
+    return ShowDocument(prj->CreatePrjMgrDoc(data));
+}
+
+bool DVDocVisitor::Matches(DVDocument* doc)
+{
+    if (doc == nullptr)
+        return false;
+    RefCntObj data = doc->GetPrjData();
+    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+    if (prj == nullptr || !prj->IsSamePrj(dataSourceName_, project_))
+        return false;
+    RefCntObj group = doc->GetDocGroup();
+    return group.Get() != nullptr && group.Get()->ObjId() == groupId_;
+}
+
+int DVSetReadOnlyVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->SetReadOnly(flag_);
+    return 1;
+}
+
+int DVSaveGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly())
+        doc->DoSave();
+    return 1;
+}
+
+int DVFreeGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->FreeData();
+    return 1;
+}
+
+int DVReloadGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->Reload();
+    return 1;
+}
+
+int DVClearGroupHistoryVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->GetDocWindow() != nullptr)
+        doc->GetDocWindow()->ClearFocusHistory();
+    return 1;
+}
+
+int DVCloseGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->CloseWindow();
+    return 1;
+}

@@ -1,0 +1,57 @@
+// The document visitors: operations that the application applies to every open document of one
+// document group of one project (check-in, check-out, save and revert of a group).
+#pragma once
+
+#include <cstdint>
+
+#include "gnrl/dvstring.h"
+#include "gnrl/refcnt.h"
+
+class DVDocument;
+
+class DVDocVisitor {
+public:
+    DVDocVisitor(const DVString& dataSourceName, const RefCntObj& project, int32_t groupId)
+        : dataSourceName_(dataSourceName), project_(project), groupId_(groupId)
+    {
+    }
+    virtual ~DVDocVisitor() = default;
+
+    // 1 to go on with the next document, 0 to stop.
+    virtual int Apply(DVDocument* doc) = 0;
+
+protected:
+    // The document belongs to the visitor's project and document group.
+    bool Matches(DVDocument* doc);
+
+    DVString dataSourceName_;
+    RefCntObj project_;
+    int32_t groupId_;
+};
+
+class DVSetReadOnlyVisitor : public DVDocVisitor {
+public:
+    DVSetReadOnlyVisitor(const DVString& ds, const RefCntObj& prj, int32_t group, int flag)
+        : DVDocVisitor(ds, prj, group), flag_(flag)
+    {
+    }
+    int Apply(DVDocument* doc) override;
+
+private:
+    int flag_;
+};
+
+#define DV_DOC_VISITOR(Name)                                                      \
+    class Name : public DVDocVisitor {                                            \
+    public:                                                                       \
+        using DVDocVisitor::DVDocVisitor;                                         \
+        int Apply(DVDocument* doc) override;                                      \
+    }
+
+DV_DOC_VISITOR(DVSaveGroupDocVisitor);
+DV_DOC_VISITOR(DVFreeGroupDocVisitor);
+DV_DOC_VISITOR(DVReloadGroupDocVisitor);
+DV_DOC_VISITOR(DVClearGroupHistoryVisitor);
+DV_DOC_VISITOR(DVCloseGroupDocVisitor);
+
+#undef DV_DOC_VISITOR

@@ -1,0 +1,722 @@
+#include "app/document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/appl.h"
+#include "app/lcldb.h"
+#include "dbm/ansifstr.h"
+#include "dbm/filestrm.h"
+#include "dbm/memstrm.h"
+#include "dbm/strmhdr.h"
+#include "gnrl/config.h"
+#include "gnrl/error.h"
+#include "platform/os/ioseam.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 6
+
+namespace {
+
+int32_t gUntitledCounter = 0;
+
+const char* const kSaveError = "Error while saving document";
+const char* const kReadError = "Error while reading document";
+
+int32_t Pending() { return gError.GetCode(); }
+
+DVApp* App() { return GetDVApp(); }
+
+// Copies text (null: empty) into a fresh header field.
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+WINDOW TaskWindow()
+{
+    return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+}
+
+// Writes all n bytes to fd through the seam; false (errno set) on failure.
+bool WriteAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        if (IoSeamEnter(kIoWrite))
+            return false;
+        ssize_t done = write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (done == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool DirectoryExists(const DIRECTORY& dir)
+{
+    struct stat st;
+    return dir.path[0] != '\0' && stat(dir.path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Keeps the window's cursor and shows the wait cursor for the time of a long operation.
+class WaitCursor {
+public:
+    explicit WaitCursor(DVTopLevelWindow* w) : win_(w != nullptr ? w->GetWindow() : nullptr)
+    {
+        if (win_ != nullptr) {
+            saved_ = xvt_win_get_cursor(win_);
+            xvt_win_set_cursor(win_, CURSOR_WAIT);
+        }
+    }
+    ~WaitCursor()
+    {
+        if (win_ != nullptr && xvt_vobj_is_valid(win_))
+            xvt_win_set_cursor(win_, saved_);
+    }
+
+private:
+    WINDOW win_;
+    CURSOR saved_ = CURSOR_ARROW;
+};
+
+// Keeps the current directory and restores it on every path out.
+class KeepDir {
+public:
+    KeepDir() { ok_ = xvt_fsys_get_dir(&dir_) != FALSE; }
+    ~KeepDir()
+    {
+        if (ok_)
+            xvt_fsys_set_dir(&dir_);
+    }
+
+private:
+    DIRECTORY dir_{};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Safe writing
+
+bool DVFileSpecToPath(const FILE_SPEC* spec, char* buffer, size_t size)
+{
+    if (spec == nullptr || buffer == nullptr || size == 0)
+        return false;
+    const char* dir = spec->dir.path;
+    size_t n = strlen(dir);
+    const char* sep = (n > 0 && dir[n - 1] == '/') ? "" : "/";
+    int r = snprintf(buffer, size, "%s%s%s", dir, sep, spec->name);
+    return r > 0 && static_cast<size_t>(r) < size;
+}
+
+int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
+{
+    if (ErrorPending())
+        return Pending();
+    if (path == nullptr || path[0] == '\0') {
+        DV_FAIL(kErrBadArgument);
+        return Pending();
+    }
+    size_t len = strlen(path);
+    char* temp = static_cast<char*>(malloc(len + 8));
+    if (temp == nullptr) {
+        DV_FAIL(kErrOutOfMemory);
+        return Pending();
+    }
+    memcpy(temp, path, len);
+    memcpy(temp + len, ".XXXXXX", 8);
+
+    // The mode a plain new file would get, or the old file's: the temporary file replaces it.
+    struct stat old;
+    mode_t mode;
+    if (stat(path, &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    // Until the rename the old file is untouched; a failure removes the temporary file.
+    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);
+    bool made = fd >= 0;
+    bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
+    if (made) {
+        bool closing = !IoSeamEnter(kIoClose);
+        int closed = close(fd);
+        ok = ok && closing && closed == 0;
+    }
+    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    if (!ok) {
+        DV_FAIL_ERRNO(kErrIO);
+        if (made)
+            unlink(temp);
+        free(temp);
+        return Pending();
+    }
+    free(temp);
+
+    // The rename itself becomes durable with the directory.
+    const char* slash = strrchr(path, '/');
+    char* dir = slash != nullptr ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path))
+                                 : strdup(".");
+    int dfd = dir != nullptr ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
+    free(dir);
+    if (dfd >= 0) {
+        if ((IoSeamEnter(kIoSync) || fsync(dfd) != 0) && errno != EINVAL)
+            DV_FAIL_ERRNO(kErrIO);
+        close(dfd);
+    }
+    return Pending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+DVDocument::DVDocument()
+{
+    if (gApp != nullptr)
+        gApp->AddChild(this);
+    PrintRecord = xvt_print_create(nullptr);
+}
+
+DVDocument::~DVDocument()
+{
+    if (GetParent() != nullptr)
+        GetParent()->RemoveChild(this);
+    delete StreamHeader;
+    StreamHeader = nullptr;
+    if (PrintRecord != nullptr)
+        xvt_print_destroy(PrintRecord);
+    PrintRecord = nullptr;
+}
+
+void DVDocument::ResetUntitledCounter() { gUntitledCounter = 0; }
+
+int DVDocument::GetSaveASCII()
+{
+    return ConfigGetLongDef("Document", "SaveASCII", 1) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event-handler overrides
+
+const char* DVDocument::GetName()
+{
+    static char name[64];
+    const char* win = TopLevelWindow != nullptr ? TopLevelWindow->GetName() : nullptr;
+    snprintf(name, sizeof name, "Document %.54s", win != nullptr ? win : "");
+    return name;
+}
+
+long DVDocument::Command(int16_t tag, int16_t shift, int16_t control)
+{
+    if (ErrorPending())
+        return Pending();
+    switch (tag) {
+    case kSaveItemTag:
+        Save();
+        break;
+    case kSaveAsItemTag:
+        SaveAs();
+        break;
+    case kRevertItemTag:
+        Revert();
+        break;
+    case kPrintSetupItemTag:
+        if (PrintRecord != nullptr && xvt_dm_post_page_setup(PrintRecord))
+            PageSetupChanged();
+        break;
+    case kPrintItemTag:
+        Print();
+        break;
+    default:
+        return DVEventHandler::Command(tag, shift, control);
+    }
+    gError.Clear();
+    return 0;
+}
+
+long DVDocument::UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled)
+{
+    EnableSaveAs(enable);
+    EnableSave(enable);
+    EnableRevert(enable);
+    EnablePrint(enable);
+    EnablePageSetup(enable);
+    return DVEventHandler::UpdateMenus(win, enable, undoHandled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File menu
+
+void DVDocument::Save()
+{
+    RefCntObj group = GetLclDB();
+    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+        store->SaveGroup();
+        return;
+    }
+    if (DoSave() != 0) {
+        gError.Clear();
+        xvt_dm_post_error("%s", kSaveError);
+    }
+}
+
+void DVDocument::SaveAs()
+{
+    if (SaveFileAs() != 0) {
+        gError.Clear();
+        xvt_dm_post_error("%s", kSaveError);
+    }
+    EnableSave(1);
+    EnableRevert(1);
+}
+
+void DVDocument::Revert()
+{
+    RefCntObj group = GetLclDB();
+    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+        if (!ReadOnly && xvt_dm_post_ask("Cancel", "Discard", nullptr,
+                                         "Discard changes to ALL documents in \"%s\"?",
+                                         store->GetName()) == RESP_DEFAULT)
+            return;
+        store->RevertGroup();
+        return;
+    }
+    if (!ReadOnly && ChangeCount > 0) {
+        const char* name = TopLevelWindow != nullptr ? TopLevelWindow->GetName() : nullptr;
+        if (xvt_dm_post_ask("Cancel", "Discard", nullptr, "Discard changes to \"%s\"?",
+                            name != nullptr ? name : "Unknown") == RESP_DEFAULT)
+            return;
+    }
+    if (Reload() != 0) {
+        gError.Clear();
+        CloseWindow();
+        xvt_dm_post_error("%s", kReadError);
+    }
+}
+
+int DVDocument::CanClose()
+{
+    RefCntObj group = GetLclDB();
+    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+        // A group whose save failed keeps its documents open: closing would drop their changes.
+        return store->SaveGroup() == 0 ? 1 : 0;
+    }
+    if (ChangeCount <= 0 || ReadOnly)
+        return 1;
+    const char* name = TopLevelWindow != nullptr ? TopLevelWindow->GetName() : nullptr;
+    ASK_RESPONSE r = xvt_dm_post_ask("Save", "Cancel", "Discard",
+                                     "Save changes to \"%s\" before closing?",
+                                     name != nullptr ? name : "Unknown");
+    if (r == RESP_2)
+        return 0;
+    if (r == RESP_3)
+        return 1;
+    if (DoSave() != 0) {
+        gError.Clear();
+        xvt_dm_post_error("%s", kSaveError);
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+int32_t DVDocument::Initialize() { return Pending(); }
+
+DVTopLevelWindow* DVDocument::MakeWindow() { return nullptr; }
+
+int32_t DVDocument::OpenWindow()
+{
+    if (ErrorPending())
+        return Pending();
+    DVTopLevelWindow* w = MakeWindow();
+    if (w == nullptr) {
+        DV_SET_CODE(kErrOutOfMemory);
+        return Pending();
+    }
+    TopLevelWindow = w;
+    AddChild(w);
+    w->UpdateTitle();
+    WINDOW made = w->GetResourceId() != 0 ? w->CreateFromResource(TaskWindow(), w->GetResourceId())
+                                          : w->CreateInParent(TaskWindow());
+    if (made == nullptr) {
+        RemoveChild(w);
+        delete w;
+        TopLevelWindow = nullptr;
+        DV_SET_CODE(kErrWindowSystem);
+    } else {
+        w->GetCommandTarget()->ReadOnlyChanged(ReadOnly);
+    }
+    if (ErrorPending())
+        DV_REPORT(2);
+    return Pending();
+}
+
+int32_t DVDocument::FreeData() { return Pending(); }
+int32_t DVDocument::ReadData() { return Pending(); }
+int32_t DVDocument::WriteData() { return Pending(); }
+int32_t DVDocument::AfterWriteData() { return Pending(); }
+int32_t DVDocument::SaveFileAs() { return Pending(); }
+
+int32_t DVDocument::DoSave()
+{
+    if (ErrorPending() || ReadOnly)
+        return Pending();
+    return SaveToFile();
+}
+
+int32_t DVDocument::SaveToFile()
+{
+    if (!HasFileName())
+        return SaveFileAs();
+    KeepDir keep;
+    WaitCursor wait(TopLevelWindow);
+    if (TopLevelWindow != nullptr)
+        TopLevelWindow->ClearFocusHistory();
+    WriteData();
+    AfterWriteData();
+    if (!ErrorPending())
+        SetChangeCount(0);
+    return Pending();
+}
+
+int32_t DVDocument::Reload()
+{
+    if (ErrorPending())
+        return Pending();
+    KeepDir keep;
+    {
+        WaitCursor wait(TopLevelWindow);
+        if (TopLevelWindow != nullptr)
+            TopLevelWindow->ClearFocusHistory();
+        SetChangeCount(0);
+        FreeData();
+        ReadData();
+    }
+    if (TopLevelWindow != nullptr)
+        TopLevelWindow->UpdateMenusFor(true);
+    return Pending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file and its header
+
+int32_t DVDocument::ReadFile(FILE_SPEC* spec)
+{
+    if (ErrorPending())
+        return Pending();
+    char path[SZ_PATH + SZ_FNAME + 2];
+    if (spec == nullptr || !DirectoryExists(spec->dir) || !DVFileSpecToPath(spec, path, sizeof path)) {
+        DV_FAIL(kErrOperatingSystem);
+        return Pending();
+    }
+    DVFileStream stream;
+    stream.SetName(path);
+    stream.Open(kFileReadOnly);
+    ReadStream(stream);
+    ReadContents(stream);
+    if (stream.IsOpen()) {
+        // A failure to close a file that was only read loses nothing; the read's own code stays.
+        int32_t code = Pending();
+        gError.Clear();
+        stream.Close();
+        if (code != 0)
+            gError.SetCode(code);
+        else
+            gError.Clear();
+    }
+    return Pending();
+}
+
+int32_t DVDocument::ReadOpenFile(FILE* file)
+{
+    if (ErrorPending())
+        return Pending();
+    DVAnsiFileStream stream(file);
+    return ReadStream(stream);
+}
+
+int32_t DVDocument::ReadStream(DVStream& stream)
+{
+    if (ErrorPending())
+        return Pending();
+    if (StreamHeader == nullptr) {
+        StreamHeader = new (std::nothrow) DVStreamHeader;
+        if (StreamHeader == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return Pending();
+        }
+    }
+    StreamHeader->Read(stream);
+    CheckHeader(StreamHeader);
+    return Pending();
+}
+
+int32_t DVDocument::WriteFile(FILE_SPEC* spec)
+{
+    if (ErrorPending())
+        return Pending();
+    char path[SZ_PATH + SZ_FNAME + 2];
+    if (spec == nullptr || !DirectoryExists(spec->dir) || !DVFileSpecToPath(spec, path, sizeof path)) {
+        DV_FAIL(kErrOperatingSystem);
+        return Pending();
+    }
+    // The whole image is made in memory first, so that nothing touches the file system until it
+    // is complete.
+    DVMemStream image;
+    image.SetASCII(GetSaveASCII() != 0);
+    WriteHeader(image);
+    WriteContents(image);
+    if (ErrorPending())
+        return Pending();
+    return DVWriteFileSafely(path, image.GetBuffer(), static_cast<size_t>(image.GetSize()));
+}
+
+int32_t DVDocument::WriteOpenFile(FILE* file)
+{
+    if (ErrorPending())
+        return Pending();
+    DVAnsiFileStream stream(file);
+    stream.SetASCII(GetSaveASCII() != 0);
+    return WriteHeader(stream);
+}
+
+int32_t DVDocument::WriteHeader(DVStream& stream)
+{
+    if (ErrorPending() || StreamHeader == nullptr)
+        return Pending();
+    StreamHeader->IncChangeCount();
+    StreamHeader->Write(stream);
+    return Pending();
+}
+
+int32_t DVDocument::ReadContents(DVStream&) { return Pending(); }
+int32_t DVDocument::WriteContents(DVStream&) { return Pending(); }
+
+int32_t DVDocument::InitHeader(const char* docType)
+{
+    if (ErrorPending())
+        return Pending();
+    if (StreamHeader == nullptr) {
+        StreamHeader = new (std::nothrow) DVStreamHeader;
+        if (StreamHeader == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return Pending();
+        }
+    }
+    DVApp* app = App();
+    const char* version = GetDocTypeVersion();
+    if (version == nullptr && app != nullptr)
+        version = app->GetDocVersion();
+    StreamHeader->SetCreator(OrEmpty(app != nullptr ? app->GetBaseName() : nullptr));
+    StreamHeader->SetCreatorSerialNo(OrEmpty(app != nullptr ? app->GetCreatorSerialNo() : nullptr));
+    StreamHeader->SetDocTypeStr(OrEmpty(docType));
+    StreamHeader->SetDocTypeVersNum(OrEmpty(version));
+    StreamHeader->SetDocNumber(OrEmpty(GetDocNumber()));
+    StreamHeader->SetTitle(OrEmpty(GetHeaderTitle()));
+    StreamHeader->SetAuthor(OrEmpty(app != nullptr ? app->GetUserName() : nullptr));
+    StreamHeader->SetNotes(OrEmpty(GetNotes()));
+    return Pending();
+}
+
+int32_t DVDocument::CheckHeader(DVStreamHeader* header)
+{
+    if (ErrorPending())
+        return Pending();
+    if (header == nullptr) {
+        DV_SET_CODE(kErrIO);
+    } else if (header->StreamMode == 'B' && header->CompilerType != DVStreamHeader::kCompilerType) {
+        DV_SET_CODE(kErrIO);
+    } else {
+        DVApp* app = App();
+        const char* expected = GetDocTypeVersion();
+        if (expected == nullptr && app != nullptr)
+            expected = app->GetDocVersion();
+        if (expected != nullptr) {
+            if (header->DocTypeVersNum == nullptr) {
+                DV_SET_CODE(kErrIO);
+            } else if (strcmp(header->DocTypeVersNum, expected) != 0) {
+                xvt_dm_post_error("Incompatible document version %s (expected version %s)",
+                                  header->DocTypeVersNum, expected);
+                DV_SET_CODE(kErrIO);
+            }
+        }
+    }
+    if (ErrorPending())
+        DV_REPORT(2);
+    return Pending();
+}
+
+const char* DVDocument::GetDocType() { return "????"; }
+
+// ---------------------------------------------------------------------------------------------
+// Menu items
+
+void DVDocument::EnableItem(int tag, int enable)
+{
+    if (TopLevelWindow != nullptr)
+        TopLevelWindow->EnableMenuItem(tag, enable != 0);
+}
+
+void DVDocument::EnableSaveAs(int) { EnableItem(kSaveAsItemTag, 0); }
+void DVDocument::EnableSave(int) { EnableItem(kSaveItemTag, 0); }
+
+void DVDocument::EnableRevert(int enable)
+{
+    EnableItem(kRevertItemTag, CanRevert() && HasFileName() ? enable : 0);
+}
+
+void DVDocument::EnablePrint(int enable) { EnableItem(kPrintItemTag, CanPrint() ? enable : 0); }
+
+void DVDocument::EnablePageSetup(int enable)
+{
+    EnableItem(kPrintSetupItemTag, CanPageSetup() ? enable : 0);
+}
+
+char* DVDocument::GetTitle(char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return buffer;
+    snprintf(buffer, static_cast<size_t>(size), "Untitled%d", static_cast<int>(++gUntitledCounter));
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Non-virtual operations
+
+void DVDocument::SetChangeCount(int32_t n)
+{
+    ChangeCount = n;
+    EnableSave(1);
+    if (TopLevelWindow != nullptr)
+        TopLevelWindow->RefreshUndoItem();
+}
+
+void DVDocument::IncrementChangeCount()
+{
+    if (++ChangeCount == 1)
+        EnableSave(1);
+}
+
+void DVDocument::DecrementChangeCount()
+{
+    if (--ChangeCount == 0)
+        EnableSave(1);
+}
+
+void DVDocument::SetStreamHeader(DVStreamHeader* header)
+{
+    if (header == StreamHeader)
+        return;
+    delete StreamHeader;
+    StreamHeader = header;
+}
+
+void DVDocument::SetReadOnly(int flag)
+{
+    if (!ReadOnly && flag && ChangeCount > 0) {
+        // A changed document is saved before it turns read-only; when that fails it stays
+        // writable, so that its changes can still be saved.
+        if (DoSave() != 0 || ChangeCount > 0)
+            return;
+    }
+    ReadOnly = flag ? 1 : 0;
+    if (TopLevelWindow != nullptr) {
+        EnableSaveAs(1);
+        EnableSave(1);
+        EnableRevert(1);
+        TopLevelWindow->RefreshUndoItem();
+        TopLevelWindow->GetCommandTarget()->ReadOnlyChanged(ReadOnly);
+    }
+}
+
+int32_t DVDocument::CloseWindow()
+{
+    if (TopLevelWindow != nullptr)
+        return TopLevelWindow->CloseWindow();
+    return Pending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVFileDocument
+
+DVFileDocument::DVFileDocument()
+{
+    FileSpec.type[0] = '\0';
+    xvt_fsys_get_default_dir(&FileSpec.dir);
+}
+
+int32_t DVFileDocument::AfterWriteData() { return Pending(); }
+
+int32_t DVFileDocument::SaveFileAs()
+{
+    if (ErrorPending())
+        return Pending();
+    FILE_SPEC spec = FileSpec;
+    spec.type[0] = '\0';
+    spec.name[0] = '\0';
+    xvt_fsys_get_dir(&spec.dir);
+    FL_STATUS st = xvt_dm_post_file_save(&spec, "Save as:");
+    if (st == FL_CANCEL)
+        return 0;
+    if (st != FL_OK) {
+        xvt_dm_post_error("Error getting file name.");
+        return 0;
+    }
+    FileSpec = spec;
+    SetHasFileName(1);
+    return DoSave();
+}
+
+char* DVFileDocument::GetFileName()
+{
+    if (!HasFileNameFlag)
+        return nullptr;
+    char path[SZ_PATH + SZ_FNAME + 2];
+    if (!DVFileSpecToPath(&FileSpec, path, sizeof path))
+        return nullptr;
+    return strdup(path);
+}
+
+FILE_SPEC* DVFileDocument::GetFileSpec() { return HasFileNameFlag ? &FileSpec : nullptr; }
+
+char* DVFileDocument::GetTitle(char* buffer, int size)
+{
+    if (!HasFileNameFlag)
+        return DVDocument::GetTitle(buffer, size);
+    if (buffer != nullptr && size > 0)
+        snprintf(buffer, static_cast<size_t>(size), "%s", FileSpec.name);
+    return buffer;
+}
+
+void DVFileDocument::SetFileSpec(const FILE_SPEC* spec)
+{
+    if (spec != nullptr)
+        FileSpec = *spec;
+}
+
+void DVFileDocument::SetHasFileName(int flag)
+{
+    HasFileNameFlag = flag ? 1 : 0;
+    if (TopLevelWindow != nullptr)
+        TopLevelWindow->UpdateTitle();
+}

@@ -1,0 +1,177 @@
+// Documents: the in-memory content of one file or one project item, with the File menu operations
+// that save, revert, print and close it.
+//
+// A DVDocument is an event handler below the application object. It owns one top-level window (its
+// view, the TopLevelWindow field; null until OpenWindow), counts unsaved changes, keeps the stream
+// header that opens its file and reads and writes that header around the contents that each
+// subclass handles. DVFileDocument adds the file specification and Save As.
+//
+// A grouped document (one whose GetLclDB names its group's local store) never saves or reverts
+// alone: Save, Revert and closing act on the whole group through the store.
+//
+// States of a document:
+//   unchanged   ChangeCount == 0: closes without a question
+//   changed     ChangeCount > 0: closing asks Save / Cancel / Discard unless read-only
+//   read-only   ReadOnly != 0: never saved and never asked about; only SetReadOnly(0) leaves it,
+//               and SetReadOnly(1) enters it only after a successful save of a changed document
+//
+// Saving never destroys the previous file before the new one is complete: the whole image is
+// written to a temporary file beside the target, synced, and renamed over it (DVWriteFileSafely).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/evnthdlr.h"
+#include "app/tplvlwin.h"
+#include "gnrl/refcnt.h"
+#include "platform/toolkit/toolkit.h"
+
+class DVStream;
+class DVStreamHeader;
+
+// File menu tags of a document.
+enum : int16_t {
+    kSaveItemTag = 32004,
+    kSaveAsItemTag = 32005,
+    kRevertItemTag = 32006,
+    kPrintSetupItemTag = 32007,
+    kPrintItemTag = 32008,
+};
+
+class DVDocument : public DVEventHandler, public DVDocumentHooks {
+public:
+    int32_t ChangeCount = 0;
+    DVStreamHeader* StreamHeader = nullptr;
+    uint8_t ReadOnly = 0;
+    PRINT_RCD* PrintRecord = nullptr;
+
+    DVDocument();
+    ~DVDocument() override;
+
+    // ---- event-handler overrides
+    const char* GetName() override;
+    long Command(int16_t tag, int16_t shift, int16_t control) override;
+    long UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
+
+    // ---- File menu
+    virtual void Save();
+    virtual void SaveAs();
+    virtual void Revert();
+    int CanClose() override;
+
+    // ---- life cycle (each answers the pending code)
+    virtual int32_t Initialize();
+    virtual int32_t OpenWindow();
+    virtual DVTopLevelWindow* MakeWindow();
+    int32_t FreeData() override;
+    virtual int32_t ReadData();
+    virtual int32_t WriteData();
+    virtual int32_t AfterWriteData();
+    virtual int32_t SaveFileAs();
+    virtual int32_t DoSave();
+    virtual int32_t SaveToFile();
+    virtual int32_t Reload();
+
+    // ---- the file and its header
+    virtual int32_t ReadFile(FILE_SPEC* spec);
+    virtual int32_t ReadOpenFile(FILE* file);
+    virtual int32_t ReadStream(DVStream& stream);
+    virtual int32_t WriteFile(FILE_SPEC* spec);
+    virtual int32_t WriteOpenFile(FILE* file);
+    virtual int32_t WriteHeader(DVStream& stream);
+    // What follows the header in a file that ReadFile reads or WriteFile writes: the subclass's
+    // own contents on the same stream. Nothing in the base.
+    virtual int32_t ReadContents(DVStream& stream);
+    virtual int32_t WriteContents(DVStream& stream);
+    virtual int32_t InitHeader(const char* docType);
+    virtual int32_t CheckHeader(DVStreamHeader* header);
+    virtual const char* GetDocType();
+
+    // ---- printing
+    virtual void Print() {}
+    virtual void PageSetupChanged() {}
+
+    // ---- header texts
+    virtual const char* GetDocTypeVersion() { return nullptr; }
+    virtual const char* GetDocNumber() { return nullptr; }
+    virtual const char* GetHeaderTitle() { return nullptr; }
+    virtual const char* GetNotes() { return nullptr; }
+
+    // ---- what the document can do
+    virtual int CanRevert() { return 0; }
+    virtual int HasFileName() { return 0; }
+    virtual int CanPrint() { return 0; }
+    virtual int CanPageSetup() { return 0; }
+
+    // ---- projects and groups
+    virtual int IsProjectDocument() { return 0; }
+    virtual RefCntObj GetPrjData() { return RefCntObj(); }
+    virtual RefCntObj GetDocGroup() { return RefCntObj(); }
+    virtual int UsesLclDB() { return 0; }
+    virtual void SetLclDB(const RefCntObj&) {}
+    virtual RefCntObj GetLclDB() { return RefCntObj(); }
+
+    // ---- File menu items of the document's window
+    virtual void EnableSaveAs(int enable);
+    virtual void EnableSave(int enable);
+    virtual void EnableRevert(int enable);
+    virtual void EnablePrint(int enable);
+    virtual void EnablePageSetup(int enable);
+
+    // ---- file specification
+    virtual char* GetFileName() { return nullptr; }
+    virtual FILE_SPEC* GetFileSpec() { return nullptr; }
+    char* GetTitle(char* buffer, int size) override;
+    virtual void SelectShape(int32_t) {}
+    virtual void SetFileSpec(const FILE_SPEC*) {}
+    virtual void SetHasFileName(int) {}
+
+    // ---- non-virtual operations
+    void SetChangeCount(int32_t n);
+    void IncrementChangeCount();
+    void DecrementChangeCount();
+    void SetStreamHeader(DVStreamHeader* header);
+    DVStreamHeader* GetStreamHeader() const { return StreamHeader; }
+    int IsReadOnly() const { return ReadOnly; }
+    void SetReadOnly(int flag);
+    int32_t CloseWindow() override;
+    DVTopLevelWindow* GetDocWindow() const { return TopLevelWindow; }
+
+    // Document/SaveASCII (default 1): documents are written in the ASCII coding.
+    static int GetSaveASCII();
+    // Restarts the numbering of untitled documents (tests).
+    static void ResetUntitledCounter();
+
+private:
+    void EnableItem(int tag, int enable);
+};
+
+class DVFileDocument : public DVDocument {
+public:
+    FILE_SPEC FileSpec{};
+    uint8_t HasFileNameFlag = 0;
+
+    DVFileDocument();
+
+    int32_t AfterWriteData() override;
+    int32_t SaveFileAs() override;
+    int CanRevert() override { return 1; }
+    int HasFileName() override { return HasFileNameFlag; }
+    char* GetFileName() override;
+    FILE_SPEC* GetFileSpec() override;
+    char* GetTitle(char* buffer, int size) override;
+    void SetFileSpec(const FILE_SPEC* spec) override;
+    void SetHasFileName(int flag) override;
+};
+
+// Writes a complete file image at path so that the previous file survives every failure: the bytes
+// go to a new file in the same directory, which is synced and then renamed over path; the
+// directory is synced after. A failure removes the temporary file and leaves 20004 pending with
+// the old file untouched. A new file keeps the mode that the process's umask gives; a replaced one
+// keeps the old file's mode. Every file access passes the I/O seam. Answers the pending code.
+int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n);
+
+// The full path of a file specification ("dir/name") into buffer; false when it does not fit.
+bool DVFileSpecToPath(const FILE_SPEC* spec, char* buffer, size_t size);

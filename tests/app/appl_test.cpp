@@ -1,0 +1,277 @@
+#include "app/appl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+#include "app/dvtxedit.h"
+#include "appl_fixture.h"
+#include "gnrl/dvarray.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+bool IsDir(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+mode_t ModeOf(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
+{
+    setenv("USER", "John.Smith", 1);
+    // The global file exists beforehand; the user's file does not yet.
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/glblcfg").c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n");
+
+    Start(true, true);
+    EXPECT_STREQ(app->AppDir.path, appDir.c_str());
+    EXPECT_EQ(std::string(app->ConfigDir.path), appDir + "/cfg");
+    EXPECT_STREQ(app->GetUserName(), "john_smi");
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    XvtMenuState item;
+    EXPECT_TRUE(xvtp_menu_item(task, kExitItemTag, &item));   // menu bar 20126
+    // The sample data source is registered as the default and tried; its type is the product's.
+    EXPECT_THAT(app->dataSourceTypes, Contains("ORSA"));
+    EXPECT_TRUE(Asked("ORSA - Unkown data source type"));
+    EXPECT_EQ(app->DBManager.GetCurrent(), nullptr);
+    EXPECT_TRUE(Running());
+
+    Stop();
+    const std::string saved = appDir + "/cfg/lclcfg/john_smi";
+    EXPECT_THAT(TempDir::Slurp(saved), HasSubstr("s Default=Sample Projects"));
+    EXPECT_EQ(ModeOf(saved), 0600u);
+}
+
+TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)
+{
+    appDir = dir.File("missing/prog");   // neither exists nor can be made
+    Start();
+    EXPECT_TRUE(Asked("Cannot find configuration directory"));
+    EXPECT_EQ(app->GetUserName(), nullptr);     // the user name was not looked for
+    EXPECT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_TRUE(Running());
+}
+
+TEST_F(ApplTest, WithoutUseConfigNothingIsLookedUpOrSaved)
+{
+    setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
+    Start(false);
+    EXPECT_EQ(app->GetUserName(), nullptr);
+    EXPECT_FALSE(IsDir(appDir + "/cfg"));
+    Stop();
+    EXPECT_EQ(access(dir.File("user.cfg").c_str(), F_OK), -1);
+}
+
+TEST_F(ApplTest, UserNamesAreValidatedFromEnvironmentFileOrDialog)
+{
+    struct Case {
+        const char* user;       // nullptr: unset
+        const char* file;       // contents of cfg/username, nullptr: none
+        const char* expected;
+    } cases[] = {
+        {"John.Smith", nullptr, "john_smi"},
+        {"", "alice\n", "guest"},          // set but empty: no further look-up
+        {nullptr, "   \n", "___"},
+        {nullptr, "Bob-2\n", "bob_2"},
+        {nullptr, nullptr, "guest"},       // the dialog is cancelled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir root;
+        appDir = root.Path();
+        mkdir((appDir + "/cfg").c_str(), 0755);
+        mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+        if (c.user != nullptr)
+            setenv("USER", c.user, 1);
+        else
+            unsetenv("USER");
+        if (c.file != nullptr)
+            TempDir::Spit(appDir + "/cfg/username", c.file);
+        Start();
+        EXPECT_STREQ(app->GetUserName(), c.expected);
+        Stop();
+    }
+}
+
+TEST_F(ApplTest, NewUserInTheUserNameDialogBecomesAKnownUser)
+{
+    unsetenv("USER");
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/lclcfg/carol", "");
+    std::vector<std::string> listed;
+    actions.push_back([&](WINDOW dlg) {
+        WINDOW list = xvt_win_get_ctl(dlg, 4);
+        char buf[32];
+        for (int i = 0; i < xvt_list_count_all(list); ++i)
+            listed.push_back(xvt_list_get_elt(list, i, buf, sizeof buf));
+        responder.PushCancel();            // the first prompt is cancelled: the dialog stays
+        xvtp_click(xvt_win_get_ctl(dlg, 3));
+    });
+    actions.push_back([&](WINDOW dlg) {
+        responder.PushText("Dave X");
+        xvtp_click(xvt_win_get_ctl(dlg, 3));
+    });
+    Start();
+    EXPECT_EQ(listed, std::vector<std::string>{"carol"});
+    EXPECT_STREQ(app->GetUserName(), "dave_x");
+    EXPECT_EQ(ModeOf(appDir + "/cfg/lclcfg/dave_x"), 0600u);
+    std::vector<std::string> asked = QuestionTexts();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "Enter user name (8 characters max)"), 2);
+}
+
+TEST_F(ApplTest, SaveOnExitOffRecordsOnlyThatInTheStoredFile)
+{
+    const std::string file = dir.File("user.cfg");
+    setenv("BRENIK_CFG", file.c_str(), 1);
+    TempDir::Spit(file, "[Console]\nl DebugLevel=2\n");
+    Start();
+    app->SetCnslAtStartup(1);
+    app->SetSaveOnExit(0);
+    Stop();
+    std::string text = TempDir::Slurp(file);
+    EXPECT_THAT(text, HasSubstr("l SaveOnExit=0"));
+    EXPECT_THAT(text, HasSubstr("l DebugLevel=2"));
+    EXPECT_THAT(text, Not(HasSubstr("CnslAtStartup")));
+
+    // A file that already says 0 is left as it is.
+    TempDir::Spit(file, "[Config]\nl SaveOnExit=0\n// kept\n");
+    Start();
+    app->SetDebugLevel(1);
+    Stop();
+    EXPECT_EQ(TempDir::Slurp(file), "[Config]\nl SaveOnExit=0\n// kept\n");
+}
+
+TEST_F(ApplTest, SetGlobalConfigKeepsTheOldContentsWhenTheFileCannotBeRead)
+{
+    Start();
+    TempDir::Spit(dir.File("g1"), "[Console]\nl DebugLevel=2\n");
+    EXPECT_EQ(app->SetGlobalConfig(dir.File("g1").c_str()), 1);
+    EXPECT_EQ(app->GetDebugLevel(), 2);
+
+    EXPECT_EQ(app->SetGlobalConfig(dir.File("nothing").c_str()), 0);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(app->GetDebugLevel(), 2);   // still the old global configuration
+    const char* stored = nullptr;
+    ASSERT_TRUE(gUserConfig.GetString("Config", "GlobalConfig", stored));
+    EXPECT_EQ(std::string(stored), dir.File("nothing"));
+}
+
+TEST_F(ApplTest, SettersWriteTheUsersConfigurationAndApplyAtOnce)
+{
+    Start();
+    EXPECT_EQ(app->SetEvntPntrEnabled(1), 1);
+    EXPECT_EQ(DVEvntPntrSettings.disabled, 0);
+    EXPECT_EQ(app->SetEnabledEvents(1 << E_COMMAND), 1);
+    EXPECT_EQ(DVEvntPntrSettings.mask, 1 << E_COMMAND);
+    EXPECT_EQ(app->SetDebugLevel(2), 1);
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    EXPECT_EQ(gUserConfig.GetLongDef("EvntPntr", "Enabled", 0), 1);
+    // A key of another type cannot be written: reported, cleared, nothing applied.
+    gUserConfig.SetString("EvntPntr", "ExitMsgEnabled", "yes");
+    EXPECT_EQ(app->SetExitMsgEnabled(1), 0);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(DVEvntPntrSettings.exitMsgDisabled, 1);
+    DVEvntPntrSettings = {1, 1, -65793};
+    ::SetDebugLevel(1);
+}
+
+TEST_F(ApplTest, ConsoleOpensAtStartUpWhenConfigured)
+{
+    setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
+    TempDir::Spit(dir.File("user.cfg"), "[Console]\nl CnslAtStartup=1\n");
+    Start();
+    ASSERT_NE(gConsoleIO, nullptr);
+    ConsolePrintf("hello %d", 1);
+    auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetText(), "hello 1");
+    ASSERT_NE(editor->GetWindow(), nullptr);
+    Stop();
+    EXPECT_EQ(gConsoleIO, nullptr);
+}
+
+TEST_F(ApplTest, ExitWithARefusingDocumentKeepsTheApplicationRunning)
+{
+    Start(false);
+    auto* first = new NoteDoc;
+    auto* second = new NoteDoc;
+    ASSERT_EQ(first->OpenWindow(), 0);
+    ASSERT_EQ(second->OpenWindow(), 0);
+    first->Edit("a");
+    second->Edit("b");
+    responder.PushButton(RESP_3);   // the first: Discard
+    responder.PushButton(RESP_2);   // the second: Cancel
+    ASSERT_TRUE(xvtp_choose(task, kExitItemTag));
+    xvtp_run_pending();
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Notes(), std::vector<NoteDoc*>{second});
+
+    // The toolkit's quit query is allowed only when every document agrees.
+    responder.PushButton(RESP_2);
+    EXPECT_FALSE(xvtp_request_quit());
+    responder.PushButton(RESP_3);
+    EXPECT_TRUE(xvtp_request_quit());
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(ApplTest, InterruptOnlyRaisesAFlagThatTheNextTimerTickActsOn)
+{
+    Start(false);
+    auto* doc = new NoteDoc;
+    ASSERT_EQ(doc->OpenWindow(), 0);
+    doc->Edit("x");
+    responder.PushButton(RESP_2);   // Cancel: the document refuses
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_TRUE(DVApp::BreakPending());
+    EXPECT_TRUE(xvtp_questions().empty());   // nothing ran inside the signal handler
+    xvtp_clock_advance(100);
+    EXPECT_FALSE(DVApp::BreakPending());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Notes().size(), 1u);
+
+    responder.PushButton(RESP_3);   // Discard
+    ASSERT_EQ(raise(SIGINT), 0);
+    xvtp_clock_advance(100);
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(ApplTest, TheTaskWindowTimerTicksEveryIntervalAndNotAtZero)
+{
+    Start(false);
+    xvtp_clock_advance(300);
+    EXPECT_EQ(app->ticks, 3);
+    Stop();
+
+    app = new FixtureApp;
+    app->TimerInterval = 0;
+    task = xvtp_app_start(0, nullptr, DispatchEvent, &app->XvtConfig);
+    ASSERT_NE(task, NULL_WIN);
+    xvtp_clock_advance(1000);
+    EXPECT_EQ(app->ticks, 0);
+}
+
+TEST_F(ApplTest, ProjectListWithoutADataSourceSaysSo)
+{
+    Start(false, true);
+    app->ShowProjectList();
+    EXPECT_TRUE(Asked("Data source not selected"));
+}
+
+}  // namespace
