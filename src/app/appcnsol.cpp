@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 
+#include "app/dvdir.h"
 #include "app/dvtxedit.h"
 #include "app/evntpntr.h"
 #include "gnrl/console.h"
@@ -62,7 +64,7 @@ long DVConsoleWin::OnCreate()
 // ---------------------------------------------------------------------------------------------
 // Documents
 
-DVTopLevelWindow* DVConsoleDoc::MakeWindow() { return new (std::nothrow) DVConsoleWin; }
+DVTopLevelWindow* DVConsoleDoc::MakeWindow() { return new DVConsoleWin; }
 
 DVTextEditor* DVConsoleDoc::GetEditor()
 {
@@ -93,12 +95,12 @@ int32_t DVConsoleDoc::ReadData()
 {
     if (ErrorPending())
         return gError.GetCode();
-    char path[SZ_PATH + SZ_FNAME + 2];
-    if (!DVFileSpecToPath(&FileSpec, path, sizeof path)) {
+    std::unique_ptr<char[]> path(FileSpecPath(&FileSpec));
+    if (path == nullptr) {
         DV_FAIL(kErrBadArgument);
         return gError.GetCode();
     }
-    FILE* f = fopen(path, "rb");
+    FILE* f = fopen(path.get(), "rb");
     if (f == nullptr) {
         DV_FAIL_ERRNO(kErrIO);
         return gError.GetCode();
@@ -122,13 +124,13 @@ int32_t DVConsoleDoc::WriteData()
 {
     if (ErrorPending())
         return gError.GetCode();
-    char path[SZ_PATH + SZ_FNAME + 2];
-    if (!DVFileSpecToPath(&FileSpec, path, sizeof path)) {
+    std::unique_ptr<char[]> path(FileSpecPath(&FileSpec));
+    if (path == nullptr) {
         DV_FAIL(kErrBadArgument);
         return gError.GetCode();
     }
     std::string text = GetText();
-    return DVWriteFileSafely(path, text.data(), text.size());
+    return DVWriteFileSafely(path.get(), text.data(), text.size());
 }
 
 void DVConsoleDoc::EnableSaveAs(int enable)
@@ -155,6 +157,6 @@ char* DVConsoleDoc::GetTitle(char* buffer, int size)
     return buffer;
 }
 
-DVTopLevelWindow* DVEditorDoc::MakeWindow() { return new (std::nothrow) DVEditorWin; }
+DVTopLevelWindow* DVEditorDoc::MakeWindow() { return new DVEditorWin; }
 
 char* DVEditorDoc::GetTitle(char* buffer, int size) { return DVFileDocument::GetTitle(buffer, size); }

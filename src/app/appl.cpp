@@ -6,8 +6,11 @@
 #include <new>
 
 #include "app/appcnsol.h"
+#include "app/apperr.h"
 #include "app/document.h"
+#include "app/dvdir.h"
 #include "app/evntpntr.h"
+#include "app/timer.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
 
@@ -71,6 +74,21 @@ long DVApp::Create()
     InstallBreakHandler();
     StartupHook();
 
+    auto* locator = new (std::nothrow) DVAppErrorLocator;
+    if (locator == nullptr || ErrorPending()) {
+        delete locator;
+        gError.Clear();
+    } else {
+        SetErrorLocator(locator);
+    }
+    auto* texts = new (std::nothrow) DVAppErrorText;
+    if (texts == nullptr || ErrorPending()) {
+        delete texts;
+        gError.Clear();
+    } else {
+        gError.SetTextTable(texts);
+    }
+
     if (UseConfig) {
         const char* failure = nullptr;
         if (!FindAppDir())
@@ -90,8 +108,10 @@ long DVApp::Create()
     DVEvntPntrSettings.exitMsgDisabled = GetExitMsgEnabled() ? 0 : 1;
     DVEvntPntrSettings.mask = GetEnabledEvents();
 
-    if (TimerInterval != 0)
+    if (TimerInterval != 0) {
         timerId_ = xvt_timer_create(TaskWindow(), TimerInterval);
+        DVTimer::SetXvtTimerId(timerId_);
+    }
 
     StartConsole();
 
@@ -164,14 +184,8 @@ long DVApp::Command(int16_t tag, int16_t shift, int16_t control)
     }
     case kOpenItemTag: {
         FILE_SPEC spec{};
-        if (ErrorPending())
-            return 0;
-        xvt_fsys_get_dir(&spec.dir);
-        FL_STATUS st = xvt_dm_post_file_open(&spec, "Select document...");
-        if (st == FL_OK)
+        if (AskOpenFile(&spec))
             OpenDocumentFile(&spec);
-        else if (st != FL_CANCEL)
-            xvt_dm_post_error("Error getting file name");
         return 0;
     }
     case kCloseItemTag:
@@ -206,6 +220,7 @@ long DVApp::Quit(int16_t query)
 long DVApp::Timer(int32_t id)
 {
     ServiceBreak();
+    DVTimer::Tick(id);
     return DVTopLevelWindow::Timer(id);
 }
 
@@ -285,7 +300,7 @@ int DVApp::CloseAllDocuments()
 
 DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }
 
-DVDocument* DVApp::NewConsole() { return new (std::nothrow) DVConsoleDoc; }
+DVDocument* DVApp::NewConsole() { return new DVConsoleDoc; }
 
 const char* DVApp::GetBaseName() { return XvtConfig.base_appl_name; }
 const char* DVApp::GetCreatorSerialNo() { return nullptr; }

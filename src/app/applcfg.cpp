@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/appldlg.h"
+#include "app/dvdir.h"
 #include "app/evntpntr.h"
 #include "gnrl/config.h"
 #include "gnrl/dvarray.h"
@@ -48,14 +49,6 @@ bool IsDirectory(const char* path)
 {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool MakeDir(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0777) == 0)
-        return true;
-    gErrnoError.Report(DV_ERR_PKG, DV_ERR_FILE, __LINE__, 2);
-    return false;
 }
 
 char* Copy(const std::string& s) { return strdup(s.c_str()); }
@@ -94,23 +87,26 @@ int DVApp::FindAppDir()
 
 int DVApp::FindConfigDir()
 {
-    std::string cfg = Join(AppDir.path, "cfg");
-    if (IsDirectory(cfg.c_str()))
-        return xvt_fsys_convert_str_to_dir(cfg.c_str(), &ConfigDir) ? 1 : 0;
-    if (!MakeConfigDirs(&AppDir, "cfg"))
+    DIRECTORY cfg{};
+    if (SubDirectory(&AppDir, &cfg, "cfg") && DirExists(&cfg)) {
+        ConfigDir = cfg;
+        return 1;
+    }
+    if (!MakeConfigDirs(&AppDir, "cfg") || !SubDirectory(&AppDir, &cfg, "cfg"))
         return 0;
-    return xvt_fsys_convert_str_to_dir(cfg.c_str(), &ConfigDir) ? 1 : 0;
+    ConfigDir = cfg;
+    return 1;
 }
 
 int DVApp::MakeConfigDirs(DIRECTORY* dir, const char* name)
 {
-    if (dir == nullptr || name == nullptr)
+    if (dir == nullptr || name == nullptr || !MakeDirectory(dir, name))
         return 0;
-    std::string top = Join(dir->path, name);
-    if (!MakeDir(top))
+    DIRECTORY top{};
+    if (!SubDirectory(dir, &top, name))
         return 0;
-    bool local = MakeDir(Join(top.c_str(), "lclcfg"));
-    bool global = MakeDir(Join(top.c_str(), "glblcfg"));
+    bool local = MakeDirectory(&top, "lclcfg");
+    bool global = MakeDirectory(&top, "glblcfg");
     return local && global ? 1 : 0;
 }
 
@@ -165,8 +161,7 @@ int DVApp::FindUserName()
             SLIST users = xvt_fsys_list_files("", "", FALSE);
             if (users != nullptr) {
                 int newUser = 0;
-                auto* dlg = new (std::nothrow)
-                    DVUserNameDialog(name, static_cast<int>(sizeof name), &newUser, users);
+                auto* dlg = new DVUserNameDialog(name, static_cast<int>(sizeof name), &newUser, users);
                 if (dlg != nullptr && dlg->CreateDialog() == nullptr)
                     delete dlg;
                 if (newUser && ValidateUserName(name)) {

@@ -33,7 +33,7 @@ int SelectFromList(SLIST list, const char* title, char* buffer, int length)
     if (list == nullptr)
         return -1;
     int result = -1;
-    if (!RunModal(new (std::nothrow) DVSelectDialog(title, list, &result)))
+    if (!RunModal(new DVSelectDialog(title, list, &result)))
         return -1;
     if (result >= 0 && buffer != nullptr && length > 0) {
         const char* text = xvt_slist_get_elt(list, result, nullptr);

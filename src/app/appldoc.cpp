@@ -3,6 +3,7 @@
 #include "app/appldoc.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "app/appcnsol.h"
 #include "app/appl.h"
 #include "app/appldlg.h"
+#include "app/apperr.h"
+#include "app/dvdir.h"
 #include "app/document.h"
 #include "app/evntpntr.h"
 #include "app/prjdb.h"
@@ -27,19 +30,19 @@ namespace {
 
 const char* const kEvntPntrTypeName = "Event Printer Configuration";
 
-// The texts of the resource strings first..last, in id order; false when a string is missing.
+// The texts of the resource strings first..last, in id order; false (with any code left pending)
+// when they cannot all be loaded.
 bool LoadNames(int32_t first, int32_t last, std::vector<std::string>* out)
 {
     out->clear();
-    if (last < first)
+    std::unique_ptr<DVStringArray> names(LoadResStringArray(first, last));
+    if (names == nullptr)
         return false;
-    SLIST list = xvt_res_get_str_list(first, last);
-    if (list == nullptr)
-        return false;
-    for (SLIST_ELT e = xvt_slist_get_first(list); e != nullptr; e = xvt_slist_get_next(list, e))
-        out->push_back(xvt_slist_get(list, e, nullptr));
-    xvt_slist_destroy(list);
-    return static_cast<int32_t>(out->size()) == last - first + 1;
+    for (int32_t k = 0; k < names->Count(); ++k) {
+        const char* t = names->Get(k);
+        out->push_back(t != nullptr ? t : "");
+    }
+    return true;
 }
 
 std::string ResText(int32_t id)
@@ -48,16 +51,6 @@ std::string ResText(int32_t id)
     if (xvt_res_get_str(id, buf, sizeof buf) == nullptr)
         return std::string();
     return buf;
-}
-
-// Whether the file name's extension is one of the configured text-file extensions.
-bool IsTextFileName(const char* name)
-{
-    const char* dot = name != nullptr ? strrchr(name, '.') : nullptr;
-    const char* ext = dot != nullptr ? dot + 1 : "";
-    DVStringArray* list = ConfigGetStringListDef("Extensions", "Text", nullptr);
-    gError.Clear();
-    return list != nullptr && list->FindNoCase(ext) >= 0;
 }
 
 void ReportAndClear()
@@ -109,9 +102,9 @@ DVDocument* DVApp::NewDocument()
             }
             doc = NewConsole();
         } else if (chosen == framework[1]) {
-            doc = new (std::nothrow) DVEditorDoc;
+            doc = new DVEditorDoc;
         } else if (chosen == kEvntPntrTypeName) {
-            doc = new (std::nothrow) DVEvntPntrDoc;
+            doc = new DVEvntPntrDoc;
         } else {
             doc = CreateDocument(DocTypeFirstId + index);
         }
@@ -208,14 +201,13 @@ DVDocument* DVApp::ReadDocumentData(DVDocument* doc)
 
 DVDocument* DVApp::FindDocumentByFile(FILE_SPEC* spec)
 {
-    char wanted[SZ_PATH + SZ_FNAME + 2];
-    if (!DVFileSpecToPath(spec, wanted, sizeof wanted))
+    if (spec == nullptr)
         return nullptr;
+    std::unique_ptr<char[]> wanted(FileSpecPath(spec));
     for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
         auto* doc = dynamic_cast<DVDocument*>(c);
         FILE_SPEC* other = doc != nullptr ? doc->GetFileSpec() : nullptr;
-        char path[SZ_PATH + SZ_FNAME + 2];
-        if (other != nullptr && DVFileSpecToPath(other, path, sizeof path) && strcmp(path, wanted) == 0)
+        if (other != nullptr && IsFilePath(wanted.get(), other))
             return doc;
     }
     return nullptr;
@@ -282,11 +274,11 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec)
     if (index >= 0) {
         doc = CreateDocument(DocTypeFirstId + index);
     } else {
-        spec->type[0] = '\0';
-        if (IsTextFileName(spec->name) ||
+        GetFileType(spec);
+        if (IsTextFile(spec->name) ||
             xvt_dm_post_ask("Yes", "No", nullptr, "%s: Unknown document type. Read as text?",
                             spec->name) == RESP_DEFAULT)
-            doc = new (std::nothrow) DVEditorDoc;
+            doc = new DVEditorDoc;
     }
     if (ErrorPending()) {
         ReportAndClear();

@@ -62,7 +62,7 @@ int DVDataSource::Login()
         return 1;
 
     int cancelled = 1;
-    DVConnectDialog* dlg = new (std::nothrow) DVConnectDialog(userName_, password_, &cancelled);
+    DVConnectDialog* dlg = new DVConnectDialog(userName_, password_, &cancelled);
     if (dlg == nullptr)
         return 0;
     if (dlg->CreateDialog() == nullptr) {

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "app/appl.h"
+#include "app/dvdir.h"
 #include "app/lcldb.h"
 #include "dbm/ansifstr.h"
 #include "dbm/filestrm.h"
@@ -64,12 +66,6 @@ bool WriteAll(int fd, const char* data, size_t n)
     return true;
 }
 
-bool DirectoryExists(const DIRECTORY& dir)
-{
-    struct stat st;
-    return dir.path[0] != '\0' && stat(dir.path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Keeps the window's cursor and shows the wait cursor for the time of a long operation.
 class WaitCursor {
 public:
@@ -110,17 +106,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Safe writing
-
-bool DVFileSpecToPath(const FILE_SPEC* spec, char* buffer, size_t size)
-{
-    if (spec == nullptr || buffer == nullptr || size == 0)
-        return false;
-    const char* dir = spec->dir.path;
-    size_t n = strlen(dir);
-    const char* sep = (n > 0 && dir[n - 1] == '/') ? "" : "/";
-    int r = snprintf(buffer, size, "%s%s%s", dir, sep, spec->name);
-    return r > 0 && static_cast<size_t>(r) < size;
-}
 
 int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
 {
@@ -424,13 +409,13 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
 {
     if (ErrorPending())
         return Pending();
-    char path[SZ_PATH + SZ_FNAME + 2];
-    if (spec == nullptr || !DirectoryExists(spec->dir) || !DVFileSpecToPath(spec, path, sizeof path)) {
+    std::unique_ptr<char[]> path(spec != nullptr && DirExists(&spec->dir) ? FileSpecPath(spec) : nullptr);
+    if (path == nullptr) {
         DV_FAIL(kErrOperatingSystem);
         return Pending();
     }
     DVFileStream stream;
-    stream.SetName(path);
+    stream.SetName(path.get());
     stream.Open(kFileReadOnly);
     ReadStream(stream);
     ReadContents(stream);
@@ -475,8 +460,8 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
 {
     if (ErrorPending())
         return Pending();
-    char path[SZ_PATH + SZ_FNAME + 2];
-    if (spec == nullptr || !DirectoryExists(spec->dir) || !DVFileSpecToPath(spec, path, sizeof path)) {
+    std::unique_ptr<char[]> path(spec != nullptr && DirExists(&spec->dir) ? FileSpecPath(spec) : nullptr);
+    if (path == nullptr) {
         DV_FAIL(kErrOperatingSystem);
         return Pending();
     }
@@ -488,7 +473,7 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
     WriteContents(image);
     if (ErrorPending())
         return Pending();
-    return DVWriteFileSafely(path, image.GetBuffer(), static_cast<size_t>(image.GetSize()));
+    return DVWriteFileSafely(path.get(), image.GetBuffer(), static_cast<size_t>(image.GetSize()));
 }
 
 int32_t DVDocument::WriteOpenFile(FILE* file)
@@ -671,30 +656,15 @@ int32_t DVFileDocument::SaveFileAs()
 {
     if (ErrorPending())
         return Pending();
-    FILE_SPEC spec = FileSpec;
-    spec.type[0] = '\0';
-    spec.name[0] = '\0';
-    xvt_fsys_get_dir(&spec.dir);
-    FL_STATUS st = xvt_dm_post_file_save(&spec, "Save as:");
-    if (st == FL_CANCEL)
+    if (!AskSaveFile(&FileSpec, nullptr))
         return 0;
-    if (st != FL_OK) {
-        xvt_dm_post_error("Error getting file name.");
-        return 0;
-    }
-    FileSpec = spec;
     SetHasFileName(1);
     return DoSave();
 }
 
 char* DVFileDocument::GetFileName()
 {
-    if (!HasFileNameFlag)
-        return nullptr;
-    char path[SZ_PATH + SZ_FNAME + 2];
-    if (!DVFileSpecToPath(&FileSpec, path, sizeof path))
-        return nullptr;
-    return strdup(path);
+    return HasFileNameFlag ? FileSpecPath(&FileSpec) : nullptr;
 }
 
 FILE_SPEC* DVFileDocument::GetFileSpec() { return HasFileNameFlag ? &FileSpec : nullptr; }

@@ -121,6 +121,7 @@ public:
     virtual void EnablePageSetup(int enable);
 
     // ---- file specification
+    // A new char[] path of the document's file (the caller deletes it), or null.
     virtual char* GetFileName() { return nullptr; }
     virtual FILE_SPEC* GetFileSpec() { return nullptr; }
     char* GetTitle(char* buffer, int size) override;
@@ -172,6 +173,3 @@ public:
 // the old file untouched. A new file keeps the mode that the process's umask gives; a replaced one
 // keeps the old file's mode. Every file access passes the I/O seam. Answers the pending code.
 int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n);
-
-// The full path of a file specification ("dir/name") into buffer; false when it does not fit.
-bool DVFileSpecToPath(const FILE_SPEC* spec, char* buffer, size_t size);

@@ -126,7 +126,7 @@ void PrintEvent(const DVEvntPntrSettingsRec& settings, DVEventHandler* handler, 
 
 DVTopLevelWindow* DVEvntPntrDoc::MakeWindow()
 {
-    auto* w = new (std::nothrow) DVTopLevelWindow;
+    auto* w = new DVTopLevelWindow;
     return w;
 }
 

@@ -37,7 +37,7 @@ int BrenikMain(int argc, char** argv)
                 "Run it on a desktop, or under a virtual display, for example: xvfb-run make run\n");
         return 2;
     }
-    auto* app = new (std::nothrow) BrenikApp;
+    auto* app = new BrenikApp;
     if (app == nullptr) {
         fprintf(stderr, "Brenik: out of memory\n");
         return 1;

@@ -46,7 +46,7 @@ class RecDoc : public RecHandler, public DVDocumentHooks {
 public:
     using RecHandler::RecHandler;
     int CanClose() override { return 1; }
-    void FreeData() override {}
+    int32_t FreeData() override { return 0; }
     char* GetTitle(char* buffer, int) override { return buffer; }
 };
 
