@@ -131,11 +131,11 @@ public:
 
     // ---- non-virtual operations
     void SetChangeCount(int32_t n);
-    void IncrementChangeCount();
-    void DecrementChangeCount();
+    void IncrementChangeCount() override;
+    void DecrementChangeCount() override;
     void SetStreamHeader(DVStreamHeader* header);
     DVStreamHeader* GetStreamHeader() const { return StreamHeader; }
-    int IsReadOnly() const { return ReadOnly; }
+    int IsReadOnly() const override { return ReadOnly; }
     void SetReadOnly(int flag);
     int32_t CloseWindow() override;
     DVTopLevelWindow* GetDocWindow() const { return TopLevelWindow; }

@@ -26,7 +26,7 @@ std::string Title(WINDOW w, int tag)
 class Doc : public DVEventHandler, public DVDocumentHooks {
 public:
     int CanClose() override { return 1; }
-    void FreeData() override {}
+    int32_t FreeData() override { return 0; }
     char* GetTitle(char* b, int size) override
     {
         snprintf(b, static_cast<size_t>(size), "Doc");
