@@ -51,13 +51,15 @@ DVTextEditor* DVEditorWin::MakeEditor() { return new (std::nothrow) DVTextEditor
 
 long DVConsoleWin::OnCreate()
 {
+    // The text read before the window existed moves into the editor.
+    auto* doc = dynamic_cast<DVConsoleDoc*>(GetParent());
+    std::string initial = doc != nullptr ? doc->GetText() : std::string();
     Editor = MakeEditor();
     if (Editor == nullptr) {
         DV_FAIL(kErrOutOfMemory);
         return 0;
     }
-    if (auto* doc = dynamic_cast<DVConsoleDoc*>(GetParent()))
-        Editor->SetText(doc->GetText());
+    Editor->SetText(initial);
     return 0;
 }
 

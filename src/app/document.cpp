@@ -687,6 +687,8 @@ void DVFileDocument::SetFileSpec(const FILE_SPEC* spec)
 void DVFileDocument::SetHasFileName(int flag)
 {
     HasFileNameFlag = flag ? 1 : 0;
-    if (TopLevelWindow != nullptr)
+    if (TopLevelWindow != nullptr) {
         TopLevelWindow->UpdateTitle();
+        EnableRevert(1);   // a file to revert to exists from now on
+    }
 }

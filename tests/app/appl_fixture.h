@@ -33,6 +33,14 @@ public:
     int freed = 0;
 
     DVTopLevelWindow* MakeWindow() override { return new DVTopLevelWindow; }
+    // A document that can be saved enables its Save items (the base keeps them disabled).
+    void EnableSave(int enable) override { EnableItem(kSaveItemTag, enable); }
+    void EnableSaveAs(int enable) override { EnableItem(kSaveAsItemTag, enable); }
+    void EnableItem(int tag, int enable)
+    {
+        if (GetDocWindow() != nullptr)
+            GetDocWindow()->EnableMenuItem(tag, enable != 0);
+    }
     int32_t ReadData() override { return ReadFile(&FileSpec); }
     int32_t WriteData() override { return WriteFile(&FileSpec); }
     int32_t FreeData() override
