@@ -38,6 +38,7 @@ DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
 DVApp::DVApp()
 {
     gApp = this;
+    SetPixmapSource(&PixManager, &ConfigDir);
     SetWantsFocus(true);
     XvtConfig.menu_bar_ID = 20126;
     XvtConfig.about_box_ID = 8009;
@@ -151,6 +152,7 @@ long DVApp::Destroy()
     if (UseConfig)
         SaveConfig();
     DeleteErrorLocator();
+    PixManager.Clear();
     free(CurrentUser);
     CurrentUser = nullptr;
     if (UseDataSources)

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "app/dbmngr.h"
+#include "app/pixmap.h"
 #include "app/tplvlwin.h"
 #include "gnrl/refcnt.h"
 #include "platform/toolkit/toolkit.h"
@@ -52,6 +53,7 @@ public:
     DIRECTORY ConfigDir{};
     char* CurrentUser = nullptr;
     DVDBManager DBManager;
+    DVPixManager PixManager;   // the pictures of the configuration directory's pcx folder
     DVProjectListDialog* ProjectListDialog = nullptr;
 
     DVApp();

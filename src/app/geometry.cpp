@@ -8,6 +8,7 @@
 #include "app/dvtext.h"
 #include "app/evnthdlr.h"
 #include "app/indcol.h"
+#include "app/pixmap.h"
 #include "app/shptool.h"
 #include "app/timer.h"
 #include "gnrl/error.h"
@@ -381,6 +382,7 @@ void RegisterFrameworkClasses()
     RegisterTimerClass();
     RegisterTextClasses();
     RegisterIndexedColClasses();
+    RegisterPixmapClasses();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -136,7 +136,7 @@ void DVPixmap::Reset(uint32_t id, DVWindow* window)
 
 FILE* DVPixmap::OpenPCXFile()
 {
-    if (gPixManager == nullptr || gConfigDir == nullptr || Id == 0)
+    if (gPixManager == nullptr || gConfigDir == nullptr || gConfigDir->path[0] == '\0' || Id == 0)
         return nullptr;
     // The whole path is formed here, so the current directory is never changed.
     char names[2][16];
