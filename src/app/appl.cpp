@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/appcnsol.h"
+#include "app/appldlg.h"
 #include "app/apperr.h"
 #include "app/document.h"
 #include "app/dvdir.h"
@@ -349,8 +350,20 @@ void DVApp::ShowProjectList()
 {
     if (!UseDataSources)
         return;
+    if (ProjectListDialog != nullptr) {
+        xvt_R3FNT_set_front_window(ProjectListDialog->GetWindow());
+        return;
+    }
     if (DBManager.GetCurrent() == nullptr) {
         xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
         return;
+    }
+    auto* dlg = new DVProjectListDialog;
+    if (dlg == nullptr)
+        return;
+    ProjectListDialog = dlg;
+    if (dlg->CreateDialog() == nullptr) {
+        delete dlg;
+        ProjectListDialog = nullptr;
     }
 }

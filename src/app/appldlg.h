@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/dialog.h"
+#include "app/prjdb.h"
 #include "gnrl/dvstring.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -80,4 +81,28 @@ private:
     int* cancelled_;
     WINDOW nameCtl_ = nullptr;
     WINDOW passwordCtl_ = nullptr;
+};
+
+// The modeless list of the projects of the current data source; Open (or a double click) opens the
+// chosen project and closes the list.
+class DVProjectListDialog : public DVDialog {
+public:
+    enum { kOpen = 1, kNew = 3, kDelete = 4, kRename = 5, kDone = 6, kList = 7 };
+
+    DVProjectListDialog();
+
+    char* GetTitle(char* buf, int len) override;
+    long OnCreate() override;
+    long OnDestroy() override;
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+    void FillList();
+    void UpdateButtons();
+    void OpenAndClose();
+    DVDocument* OpenSelectedProject();
+
+private:
+    WINDOW listCtl_ = nullptr;
+    DVDataSource* dataSource_ = nullptr;
+    DVPrjRecCol projects_;
+    uint8_t busy_ = 0;
 };

@@ -3,8 +3,10 @@
 // objects; the framework only compares, raises and asks them for the project's main document.
 #pragma once
 
+#include "app/indcol.h"
 #include "gnrl/dvstring.h"
 #include "gnrl/refcnt.h"
+#include "platform/toolkit/toolkit.h"
 
 class DVDocument;
 
@@ -29,4 +31,17 @@ public:
 
 private:
     DVPrjClient* client_ = nullptr;
+};
+
+// The project records of a data source, as the project list shows them: each item holds a handle
+// to one record.
+class DVPrjRecCol : public DVRefCntObjCol {
+public:
+    // Takes a new handle to record at the end.
+    int32_t AppendRecord(const RefCntObj& record);
+    // A new string list of every record's name in collection order (the caller destroys it); null
+    // when it cannot be made.
+    SLIST MakeNameList();
+    // The name of a record of the collection; the repository's records answer their PrjName.
+    virtual const char* NameOf(DVRefCntData* record);
 };

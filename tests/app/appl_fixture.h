@@ -95,10 +95,17 @@ public:
         return id == kNoteTypeId ? new NoteDoc : nullptr;
     }
     const char* GetDocVersion() override { return version; }
-    DVDataSource* NewDataSource(const char* type, const char*) override
+    std::function<DVDataSource*(const char* type, const char* name)> makeDataSource;
+    std::function<RefCntObj(DVDataSource*, const RefCntObj&)> openPrjData;
+
+    DVDataSource* NewDataSource(const char* type, const char* name) override
     {
         dataSourceTypes.push_back(type);
-        return nullptr;
+        return makeDataSource ? makeDataSource(type, name) : nullptr;
+    }
+    RefCntObj OpenPrjData(DVDataSource* ds, const RefCntObj& prj) override
+    {
+        return openPrjData ? openPrjData(ds, prj) : RefCntObj();
     }
 };
 
