@@ -1,0 +1,260 @@
+// Message boxes, the string prompt, the file choosers and page setup as GTK's own dialogs.
+//
+// Each runs modal over the window of the moment and answers as the core's responder. While one is
+// open the core does nothing (it waits in the call that asked), so no event reaches the program
+// until the user answered.
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/gtk/gtkdrv.h"
+#include "platform/gtk/gtkint.h"
+#include "platform/toolkit/core.h"
+
+namespace {
+
+GtkWidget* gOpen = nullptr;
+
+std::string Utf8(const std::string& s)
+{
+    if (g_utf8_validate(s.c_str(), static_cast<gssize>(s.size()), nullptr))
+        return s;
+    gchar* u = g_convert(s.c_str(), static_cast<gssize>(s.size()), "UTF-8", "ISO-8859-1", nullptr,
+                         nullptr, nullptr);
+    std::string r = u != nullptr ? u : "";
+    g_free(u);
+    return r;
+}
+
+std::string Latin1(const char* utf8)
+{
+    if (utf8 == nullptr)
+        return std::string();
+    gchar* l = g_convert_with_fallback(utf8, -1, "ISO-8859-1", "UTF-8", "?", nullptr, nullptr, nullptr);
+    std::string r = l != nullptr ? l : utf8;
+    g_free(l);
+    return r;
+}
+
+std::string ButtonLabel(const std::string& text)
+{
+    std::string r;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_')
+            r += "__";
+        else if (text[i] == '~')
+            r += i + 1 < text.size() ? "_" : "";
+        else
+            r += text[i];
+    }
+    return Utf8(r);
+}
+
+int Run(GtkWidget* dlg)
+{
+    gOpen = dlg;
+    gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER_ON_PARENT);
+    int r = gtk_dialog_run(GTK_DIALOG(dlg));
+    gOpen = nullptr;
+    return r;
+}
+
+XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
+{
+    GtkMessageType type = q.kind == XvtAskKind::Error     ? GTK_MESSAGE_ERROR
+                          : q.kind == XvtAskKind::Warning ? GTK_MESSAGE_WARNING
+                                                          : GTK_MESSAGE_INFO;
+    GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
+                                            Utf8(q.text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), q.kind == XvtAskKind::Error     ? "Error"
+                                          : q.kind == XvtAskKind::Warning ? "Warning"
+                                                                          : "Note");
+    Run(dlg);
+    gtk_widget_destroy(dlg);
+    XvtAnswer a;
+    a.cancel = false;
+    return a;
+}
+
+XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
+{
+    GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                            GTK_BUTTONS_NONE, "%s", Utf8(q.text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), "Question");
+    for (int i = 0; i < 3; ++i)
+        if (!q.buttons[i].empty())
+            gtk_dialog_add_button(GTK_DIALOG(dlg), ButtonLabel(q.buttons[i]).c_str(), i + 1);
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), 1);
+    int r = Run(dlg);
+    gtk_widget_destroy(dlg);
+    XvtAnswer a;
+    if (r >= 1 && r <= 3) {
+        a.cancel = false;
+        a.button = r;
+    }
+    return a;
+}
+
+XvtAnswer Prompt(const XvtQuestion& q, GtkWindow* parent)
+{
+    GtkWidget* dlg = gtk_dialog_new_with_buttons("", parent, GTK_DIALOG_MODAL, "_Cancel",
+                                                 GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
+    GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dlg));
+    gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+    gtk_box_set_spacing(GTK_BOX(box), 8);
+    GtkWidget* label = gtk_label_new(Utf8(q.text).c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), Utf8(q.default_text).c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 40);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_widget_show_all(box);
+    int r = Run(dlg);
+    XvtAnswer a;
+    if (r == GTK_RESPONSE_OK) {
+        a.cancel = false;
+        a.text = Latin1(gtk_entry_get_text(GTK_ENTRY(entry)));
+    }
+    gtk_widget_destroy(dlg);
+    return a;
+}
+
+XvtAnswer File(const XvtQuestion& q, GtkWindow* parent)
+{
+    bool save = q.kind == XvtAskKind::FileSave;
+    std::string title = q.text.empty() ? (save ? "Save" : "Open") : Utf8(q.text);
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(
+        title.c_str(), parent, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+        "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+    if (save)
+        gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+    const FILE_SPEC* fsp = q.fsp;
+    if (fsp != nullptr) {
+        if (fsp->dir.path[0] != '\0')
+            gtk_file_chooser_set_current_folder(fc, fsp->dir.path);
+        if (save && fsp->name[0] != '\0')
+            gtk_file_chooser_set_current_name(fc, Utf8(fsp->name).c_str());
+        if (fsp->type[0] != '\0') {
+            GtkFileFilter* f = gtk_file_filter_new();
+            std::string pattern = std::string("*.") + fsp->type;
+            gtk_file_filter_set_name(f, pattern.c_str());
+            gtk_file_filter_add_pattern(f, pattern.c_str());
+            gtk_file_chooser_add_filter(fc, f);
+            GtkFileFilter* all = gtk_file_filter_new();
+            gtk_file_filter_set_name(all, "*");
+            gtk_file_filter_add_pattern(all, "*");
+            gtk_file_chooser_add_filter(fc, all);
+        }
+    }
+    int r = Run(dlg);
+    XvtAnswer a;
+    if (r == GTK_RESPONSE_ACCEPT) {
+        gchar* path = gtk_file_chooser_get_filename(fc);
+        if (path != nullptr) {
+            a.cancel = false;
+            a.path = path;
+            g_free(path);
+        }
+    }
+    gtk_widget_destroy(dlg);
+    return a;
+}
+
+XvtAnswer PageSetup(const XvtQuestion& q, GtkWindow* parent)
+{
+    PRINT_RCD* rcd = q.print;
+    GtkPageSetup* setup = gtk_page_setup_new();
+    if (rcd != nullptr && rcd->paper_width > 0 && rcd->paper_height > 0) {
+        GtkPaperSize* paper = gtk_paper_size_new_custom("brenik", "Paper", rcd->paper_width,
+                                                         rcd->paper_height, GTK_UNIT_POINTS);
+        // A standard size of the same dimensions shows by its name.
+        GList* all = gtk_paper_size_get_paper_sizes(FALSE);
+        for (GList* l = all; l != nullptr; l = l->next) {
+            auto* p = static_cast<GtkPaperSize*>(l->data);
+            if (std::abs(gtk_paper_size_get_width(p, GTK_UNIT_POINTS) - rcd->paper_width) < 1 &&
+                std::abs(gtk_paper_size_get_height(p, GTK_UNIT_POINTS) - rcd->paper_height) < 1) {
+                gtk_paper_size_free(paper);
+                paper = gtk_paper_size_copy(p);
+                break;
+            }
+        }
+        g_list_free_full(all, [](gpointer p) { gtk_paper_size_free(static_cast<GtkPaperSize*>(p)); });
+        gtk_page_setup_set_paper_size(setup, paper);
+        gtk_paper_size_free(paper);
+        gtk_page_setup_set_orientation(setup, rcd->orientation == 1 ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                    : GTK_PAGE_ORIENTATION_PORTRAIT);
+    }
+    GtkWidget* dlg = gtk_page_setup_unix_dialog_new("Page Setup", parent);
+    gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dlg), setup);
+    g_object_unref(setup);
+    int r = Run(dlg);
+    XvtAnswer a;
+    if (r == GTK_RESPONSE_OK && rcd != nullptr) {
+        GtkPageSetup* got = gtk_page_setup_unix_dialog_get_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dlg));
+        GtkPaperSize* paper = gtk_page_setup_get_paper_size(got);
+        double w = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS);
+        double h = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
+        if (w > 0 && h > 0 && w < 100000 && h < 100000) {
+            rcd->paper_width = static_cast<int32_t>(std::min(w, h) + 0.5);
+            rcd->paper_height = static_cast<int32_t>(std::max(w, h) + 0.5);
+        }
+        GtkPageOrientation o = gtk_page_setup_get_orientation(got);
+        rcd->orientation = o == GTK_PAGE_ORIENTATION_LANDSCAPE || o == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE
+                               ? 1
+                               : 0;
+        a.cancel = false;
+    }
+    gtk_widget_destroy(dlg);
+    return a;
+}
+
+class GtkResponder : public XvtResponder {
+public:
+    XvtAnswer Answer(const XvtQuestion& q) override
+    {
+        xvtp_gtk_flush();
+        auto* parent = reinterpret_cast<GtkWindow*>(xvtp_gtk_parent_window());
+        switch (q.kind) {
+        case XvtAskKind::Error:
+        case XvtAskKind::Note:
+        case XvtAskKind::Warning: return Message(q, parent);
+        case XvtAskKind::Ask: return Ask(q, parent);
+        case XvtAskKind::StringPrompt: return Prompt(q, parent);
+        case XvtAskKind::FileOpen:
+        case XvtAskKind::FileSave: return File(q, parent);
+        case XvtAskKind::PageSetup: return PageSetup(q, parent);
+        }
+        return XvtAnswer{};
+    }
+};
+
+GtkResponder gResponder;
+bool gInstalled = false;
+
+}  // namespace
+
+void xvtp_gtk_install_responder()
+{
+    if (xvtp_core().responder != nullptr)
+        return;
+    xvtp_set_responder(&gResponder);
+    gInstalled = true;
+}
+
+void xvtp_gtk_remove_responder()
+{
+    if (gInstalled && xvtp_core().responder == &gResponder)
+        xvtp_set_responder(nullptr);
+    gInstalled = false;
+}
+
+GtkWidget* xvtp_gtk_open_question() { return gOpen; }

@@ -1,0 +1,1260 @@
+// The GTK driver: windows, menus, controls, input, timers.
+#include "platform/gtk/gtkdrv.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/gtk/gtkint.h"
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/draw/canvas.h"
+
+namespace {
+
+bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_GROUPBOX; }
+bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
+
+// What the driver made for one core window.
+struct Native {
+    GtkWidget* top = nullptr;       // GtkWindow of a top-level window or dialog
+    GtkWidget* fixed = nullptr;     // holds the area and the controls of a window with controls
+    GtkWidget* area = nullptr;      // shows the raster
+    GtkWidget* menubar = nullptr;
+    GtkWidget* hbar = nullptr;      // the window's own scroll bars
+    GtkWidget* vbar = nullptr;
+    GtkAccelGroup* accel = nullptr;
+    std::map<MENU_TAG, GtkWidget*> items;
+    std::string menuShape;          // tags and nesting the menu widgets were built for
+    std::set<MENU_TAG> checkable;   // items that have shown a check mark: they keep its room
+    GtkWidget* widget = nullptr;    // a control's widget (the scrolled window of a list box)
+    GtkWidget* inner = nullptr;     // a list box's tree view
+    GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
+    GtkListStore* store = nullptr;
+    bool shown = false;
+};
+
+class GtkDriver : public XvtDriver {
+public:
+    std::map<WINDOW, Native> natives;
+    std::deque<std::function<void()>> actions;
+    bool motionQueued = false;
+    int syncing = 0;
+    bool dirty = true;
+    WINDOW front = nullptr;
+    gint64 startUs = 0;
+    guint timerSource = 0;
+    GtkCssProvider* css = nullptr;
+    GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
+
+    void WindowCreated(WINDOW win) override;
+    void WindowDestroyed(WINDOW win) override;
+    void WindowChanged(WINDOW win) override;
+    void MenuChanged(WINDOW win) override;
+    void RasterChanged(WINDOW win, const RCT& rct) override;
+    void Beep() override;
+    bool WaitForInput(bool block) override;
+
+    void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
+    void Flush();
+    bool RunActions();
+    bool AdvanceClock();
+    void ArmTimer();
+    void MakeTop(XvtWindow* w);
+    void MakeControl(XvtWindow* k);
+    void SyncTop(XvtWindow* w, Native& n);
+    void SyncControl(XvtWindow* k, Native& n);
+    void SyncScroll(GtkWidget* bar, const XvtScrollBar& s);
+    void BuildMenus(XvtWindow* w, Native& n);
+    void SyncMenus(XvtWindow* w, Native& n);
+    void Redraw(XvtWindow* w);
+};
+
+GtkDriver* gDriver = nullptr;
+
+// The top-level window (task window, document, dialog) that shows w.
+XvtWindow* TopOf(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    while (w != nullptr && w->parent != nullptr && w->parent != c.task && !IsDialog(w->type))
+        w = w->parent;
+    return w;
+}
+
+bool WantsTop(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    if (IsControl(w->type) || w->type == W_PRINT || w->type == W_PIXMAP || w->type == W_SCREEN)
+        return false;
+    return w == c.task || w->parent == nullptr || w->parent == c.task || IsDialog(w->type);
+}
+
+Native* NativeOf(WINDOW win)
+{
+    if (gDriver == nullptr)
+        return nullptr;
+    auto it = gDriver->natives.find(win);
+    return it != gDriver->natives.end() ? &it->second : nullptr;
+}
+
+// A label with the toolkit's '~' mnemonic mark turned into GTK's '_' (literal '_' doubled).
+std::string Mnemonic(const std::string& text)
+{
+    std::string r;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_')
+            r += "__";
+        else if (text[i] == '~' && i + 1 < text.size())
+            r += '_';
+        else if (text[i] != '~')
+            r += text[i];
+    }
+    return r;
+}
+
+// The toolkit's texts are Latin-1; GTK's are UTF-8.
+std::string Utf8(const std::string& s)
+{
+    if (g_utf8_validate(s.c_str(), static_cast<gssize>(s.size()), nullptr))
+        return s;
+    gchar* u = g_convert(s.c_str(), static_cast<gssize>(s.size()), "UTF-8", "ISO-8859-1", nullptr,
+                         nullptr, nullptr);
+    std::string r = u != nullptr ? u : "";
+    g_free(u);
+    return r;
+}
+
+std::string Latin1(const char* utf8)
+{
+    if (utf8 == nullptr)
+        return std::string();
+    gchar* l = g_convert_with_fallback(utf8, -1, "ISO-8859-1", "UTF-8", "?", nullptr, nullptr, nullptr);
+    std::string r = l != nullptr ? l : utf8;
+    g_free(l);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+int KeyCode(guint keyval, bool* isChar)
+{
+    *isChar = false;
+    switch (keyval) {
+    case GDK_KEY_BackSpace: return K_BACKSPACE;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return K_TAB;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return K_ENTER;
+    case GDK_KEY_Escape: return K_ESC;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return K_DEL;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return K_UP;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return K_DOWN;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return K_RIGHT;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return K_LEFT;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return K_PREV;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return K_NEXT;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return K_LHOME;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return K_LEND;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return K_INS;
+    default: break;
+    }
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return K_F1 + static_cast<int>(keyval - GDK_KEY_F1);
+    gunichar u = gdk_keyval_to_unicode(keyval);
+    if (u >= 32 && u < 256 && u != 127) {
+        *isChar = true;
+        return static_cast<int>(u);
+    }
+    return -1;
+}
+
+// The deepest visible child window of w under (h, v), with the point moved into its coordinates.
+XvtWindow* HitChild(XvtWindow* w, int* h, int* v)
+{
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+        XvtWindow* k = *it;
+        if (IsControl(k->type) || IsDialog(k->type) || !k->visible || k->canvas == nullptr)
+            continue;
+        if (*h >= k->outer.left && *h < k->outer.right && *v >= k->outer.top && *v < k->outer.bottom) {
+            *h -= k->outer.left;
+            *v -= k->outer.top;
+            return HitChild(k, h, v);
+        }
+    }
+    return w;
+}
+
+gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
+{
+    auto* top = static_cast<XvtWindow*>(data);
+    if (e->type == GDK_3BUTTON_PRESS)
+        return TRUE;
+    gtk_widget_grab_focus(area);
+    int h = static_cast<int>(e->x);
+    int v = static_cast<int>(e->y);
+    XvtWindow* w = xvtp_win(top) != nullptr ? HitChild(top, &h, &v) : top;
+    EVENT_TYPE t = e->type == GDK_BUTTON_RELEASE ? E_MOUSE_UP
+                   : e->type == GDK_2BUTTON_PRESS ? E_MOUSE_DBL
+                                                  : E_MOUSE_DOWN;
+    bool shift = (e->state & GDK_SHIFT_MASK) != 0;
+    bool control = (e->state & GDK_CONTROL_MASK) != 0;
+    int button = e->button == 3 ? 1 : e->button == 2 ? 2 : 0;
+    gDriver->Queue([w, t, h, v, shift, control, button] {
+        xvtp_mouse(w, t, h, v, shift, control, button);
+    });
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
+{
+    auto* top = static_cast<XvtWindow*>(data);
+    // Moves pile up faster than a handler may draw: only the newest one waiting counts.
+    if (gDriver->motionQueued)
+        return TRUE;
+    gDriver->motionQueued = true;
+    int h = static_cast<int>(e->x);
+    int v = static_cast<int>(e->y);
+    XvtWindow* w = xvtp_win(top) != nullptr ? HitChild(top, &h, &v) : top;
+    bool shift = (e->state & GDK_SHIFT_MASK) != 0;
+    bool control = (e->state & GDK_CONTROL_MASK) != 0;
+    gdk_event_request_motions(e);
+    gDriver->Queue([w, h, v, shift, control] {
+        gDriver->motionQueued = false;
+        xvtp_mouse(w, E_MOUSE_MOVE, h, v, shift, control, 0);
+    });
+    return TRUE;
+}
+
+gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    bool isChar = false;
+    int ch = KeyCode(e->keyval, &isChar);
+    if (ch < 0)
+        return FALSE;
+    bool shift = (e->state & GDK_SHIFT_MASK) != 0;
+    bool control = (e->state & GDK_CONTROL_MASK) != 0;
+    if (control && isChar && ch >= 'a' && ch <= 'z')
+        ch = ch - 'a' + 'A';
+    gDriver->Queue([w, ch, shift, control] { xvtp_key(w, ch, shift, control); });
+    return TRUE;
+}
+
+gboolean OnTopKey(GtkWidget*, GdkEventKey* e, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    // Escape in a dialog does what its close box does.
+    if (IsDialog(w->type) && e->keyval == GDK_KEY_Escape) {
+        gDriver->Queue([w] { xvtp_close(w); });
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    if (w == xvtp_task_win())
+        gDriver->Queue([] { xvtp_request_quit(); });
+    else
+        gDriver->Queue([w] { xvtp_close(w); });
+    return TRUE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    gDriver->Queue([w] {
+        if (xvtp_win(w) != nullptr && xvtp_front_window() != w && w != xvtp_task_win() &&
+            !IsDialog(w->type)) {
+            gDriver->front = w;
+            xvt_vobj_raise(w);
+        }
+    });
+    return FALSE;
+}
+
+void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    int width = a->width;
+    int height = a->height;
+    Native* n = NativeOf(w);
+    if (n == nullptr || n->fixed != nullptr)
+        return;
+    gDriver->Queue([w, width, height] {
+        XvtWindow* live = xvtp_win(w);
+        if (live != nullptr && (live->client_width != width || live->client_height != height))
+            xvtp_resize(w, width, height);
+    });
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    if (xvtp_win(w) == nullptr || w->canvas == nullptr)
+        return TRUE;
+    cairo_set_source_surface(cr, w->canvas->Surface(), 0, 0);
+    cairo_paint(cr);
+    // Child windows are regions of their parent: their rasters go over it, newest on top.
+    std::function<void(XvtWindow*, int, int)> children = [&](XvtWindow* p, int ox, int oy) {
+        for (XvtWindow* k : p->children) {
+            if (IsControl(k->type) || IsDialog(k->type) || !k->visible || k->canvas == nullptr)
+                continue;
+            int x = ox + k->outer.left;
+            int y = oy + k->outer.top;
+            cairo_save(cr);
+            cairo_rectangle(cr, x, y, k->client_width, k->client_height);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, k->canvas->Surface(), x, y);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            children(k, x, y);
+        }
+    };
+    children(w, 0, 0);
+    return TRUE;
+}
+
+SCROLL_CONTROL ScrollCode(GtkScrollType s)
+{
+    switch (s) {
+    case GTK_SCROLL_STEP_BACKWARD: case GTK_SCROLL_STEP_UP: case GTK_SCROLL_STEP_LEFT: return SC_LINE_UP;
+    case GTK_SCROLL_STEP_FORWARD: case GTK_SCROLL_STEP_DOWN: case GTK_SCROLL_STEP_RIGHT: return SC_LINE_DOWN;
+    case GTK_SCROLL_PAGE_BACKWARD: case GTK_SCROLL_PAGE_UP: case GTK_SCROLL_PAGE_LEFT: return SC_PAGE_UP;
+    case GTK_SCROLL_PAGE_FORWARD: case GTK_SCROLL_PAGE_DOWN: case GTK_SCROLL_PAGE_RIGHT: return SC_PAGE_DOWN;
+    case GTK_SCROLL_JUMP: return SC_THUMB;
+    default: return SC_NONE;
+    }
+}
+
+struct ScrollTarget {
+    WINDOW win;
+    SCROLL_TYPE type;
+};
+
+gboolean OnScroll(GtkRange*, GtkScrollType s, gdouble value, gpointer data)
+{
+    auto* t = static_cast<ScrollTarget*>(data);
+    SCROLL_CONTROL what = ScrollCode(s);
+    if (gDriver->syncing != 0 || what == SC_NONE)
+        return TRUE;
+    WINDOW win = t->win;
+    SCROLL_TYPE type = t->type;
+    int pos = static_cast<int>(value + 0.5);
+    gDriver->Queue([win, type, what, pos] {
+        xvtp_scroll(win, type, what, pos);
+        xvtp_changed(win);
+    });
+    // The bar moves when the program sets its position, as the callers expect.
+    return TRUE;
+}
+
+// A wheel turn over a window scrolls it as its scroll bar's arrows would.
+gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    SCROLL_TYPE t = VSCROLL;
+    SCROLL_CONTROL what = SC_NONE;
+    if (e->direction == GDK_SCROLL_UP || e->direction == GDK_SCROLL_DOWN) {
+        what = e->direction == GDK_SCROLL_UP ? SC_LINE_UP : SC_LINE_DOWN;
+    } else if (e->direction == GDK_SCROLL_LEFT || e->direction == GDK_SCROLL_RIGHT) {
+        t = HSCROLL;
+        what = e->direction == GDK_SCROLL_LEFT ? SC_LINE_UP : SC_LINE_DOWN;
+    }
+    long need = t == VSCROLL ? WSF_VSCROLL : WSF_HSCROLL;
+    if (what == SC_NONE || (w->flags & need) == 0)
+        return FALSE;
+    gDriver->Queue([w, t, what] { xvtp_scroll(w, t, what, 0); });
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void OnClicked(GtkButton*, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    gDriver->Queue([k] {
+        xvtp_click(k);
+        // The check mark is the window handler's to set: show what it decided.
+        xvtp_changed(k);
+    });
+    // Until the handler answers, keep showing the core's state.
+    if (Native* n = NativeOf(k))
+        if (xvtp_win(k) != nullptr)
+            gDriver->SyncControl(k, *n);
+}
+
+void OnEditChanged(GtkEditable* e, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    std::string text = Latin1(gtk_entry_get_text(GTK_ENTRY(e)));
+    gDriver->Queue([k, text] {
+        if (xvtp_win(k) != nullptr && xvtp_ctl_text(k) != text)
+            xvtp_set_text(k, text.c_str());
+    });
+}
+
+gboolean OnEditFocus(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    gDriver->Queue([k] {
+        if (xvtp_win(k) != nullptr && xvtp_core().focus != k)
+            xvtp_focus(k);
+    });
+    return FALSE;
+}
+
+gboolean OnListButton(GtkWidget* view, GdkEventButton* e, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS)
+        return e->type == GDK_3BUTTON_PRESS;
+    GtkTreePath* path = nullptr;
+    if (!gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), static_cast<gint>(e->x),
+                                       static_cast<gint>(e->y), &path, nullptr, nullptr, nullptr))
+        return TRUE;
+    int index = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    gtk_widget_grab_focus(view);
+    bool dbl = e->type == GDK_2BUTTON_PRESS;
+    bool control = (e->state & GDK_CONTROL_MASK) != 0;
+    gDriver->Queue([k, index, dbl, control] {
+        // The first press of a double click has already selected the element.
+        if (dbl)
+            xvtp_list_click(k, index, true, control);
+        else
+            xvtp_list_click(k, index, false, control);
+        xvtp_changed(k);
+    });
+    return TRUE;
+}
+
+GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
+{
+    std::string text = Utf8(k->title);
+    switch (k->type) {
+    case WC_PUSHBUTTON: {
+        GtkWidget* b = gtk_button_new_with_mnemonic(Mnemonic(text).c_str());
+        g_signal_connect(b, "clicked", G_CALLBACK(OnClicked), k);
+        if ((k->ctl.flags & CTL_FLAG_DEFAULT) != 0) {
+            gtk_widget_set_can_default(b, TRUE);
+            gtk_style_context_add_class(gtk_widget_get_style_context(b), "suggested-action");
+        }
+        return b;
+    }
+    case WC_CHECKBOX:
+    case WC_RADIOBUTTON: {
+        GtkWidget* b = nullptr;
+        if (k->type == WC_CHECKBOX) {
+            b = gtk_check_button_new_with_mnemonic(Mnemonic(text).c_str());
+        } else {
+            // The core keeps each radio group; GTK's own group would refuse a button that is off
+            // alone, so every button has a hidden partner that is on while the button is off.
+            n.ghost = gtk_radio_button_new(nullptr);
+            g_object_ref_sink(n.ghost);
+            b = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(n.ghost),
+                                                               Mnemonic(text).c_str());
+        }
+        g_signal_connect(b, "clicked", G_CALLBACK(OnClicked), k);
+        return b;
+    }
+    case WC_EDIT: {
+        GtkWidget* e = gtk_entry_new();
+        if ((k->ctl.flags & CTL_FLAG_PASSWORD) != 0) {
+            gtk_entry_set_visibility(GTK_ENTRY(e), FALSE);
+            gtk_entry_set_invisible_char(GTK_ENTRY(e), '*');
+            gtk_entry_set_input_purpose(GTK_ENTRY(e), GTK_INPUT_PURPOSE_PASSWORD);
+        }
+        gtk_editable_set_editable(GTK_EDITABLE(e), (k->ctl.flags & CTL_FLAG_READONLY) == 0);
+        gtk_entry_set_activates_default(GTK_ENTRY(e), TRUE);
+        gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
+        gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
+        g_signal_connect(e, "changed", G_CALLBACK(OnEditChanged), k);
+        g_signal_connect(e, "focus-in-event", G_CALLBACK(OnEditFocus), k);
+        return e;
+    }
+    case WC_TEXT: {
+        GtkWidget* l = gtk_label_new_with_mnemonic(Mnemonic(text).c_str());
+        gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+        gtk_label_set_line_wrap(GTK_LABEL(l), text.size() > 24);
+        return l;
+    }
+    case WC_GROUPBOX:
+        return gtk_frame_new(text.empty() ? nullptr : text.c_str());
+    case WC_LBOX: {
+        n.store = gtk_list_store_new(1, G_TYPE_STRING);
+        GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(n.store));
+        g_object_unref(n.store);
+        gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
+        GtkCellRenderer* r = gtk_cell_renderer_text_new();
+        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, "", r, "text", 0, nullptr);
+        gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
+                                    (k->ctl.flags & CTL_FLAG_MULTIPLE) != 0 ? GTK_SELECTION_MULTIPLE
+                                                                            : GTK_SELECTION_SINGLE);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(OnListButton), k);
+        GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        gtk_container_add(GTK_CONTAINER(sw), view);
+        n.inner = view;
+        return sw;
+    }
+    case WC_HSCROLL:
+    case WC_VSCROLL: {
+        GtkWidget* s = gtk_scrollbar_new(k->type == WC_HSCROLL ? GTK_ORIENTATION_HORIZONTAL
+                                                               : GTK_ORIENTATION_VERTICAL,
+                                         nullptr);
+        auto* t = new ScrollTarget{k, HVSCROLL};
+        g_signal_connect_data(s, "change-value", G_CALLBACK(OnScroll), t,
+                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
+                              GConnectFlags(0));
+        return s;
+    }
+    default:
+        return gtk_label_new("");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+struct MenuTarget {
+    WINDOW win;
+    MENU_TAG tag;
+};
+
+void OnMenuActivate(GtkMenuItem*, gpointer data)
+{
+    auto* t = static_cast<MenuTarget*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    GdkModifierType state{};
+    gtk_get_current_event_state(&state);
+    bool shift = (state & GDK_SHIFT_MASK) != 0;
+    bool control = (state & GDK_CONTROL_MASK) != 0;
+    WINDOW win = t->win;
+    MENU_TAG tag = t->tag;
+    gDriver->Queue([win, tag, shift, control] {
+        xvtp_choose(win, tag, shift, control);
+        if (xvtp_win(win) != nullptr)
+            gDriver->MenuChanged(win);
+    });
+    // A check item shows the core's mark until the handler changes it.
+    if (Native* n = NativeOf(win))
+        if (XvtWindow* w = xvtp_win(win))
+            gDriver->SyncMenus(w, *n);
+}
+
+// "Ctrl+Z", "Shift+Del", "F1" to a GTK key and modifiers; false when not understood.
+bool ParseAccel(const std::string& text, guint* key, GdkModifierType* mods)
+{
+    *mods = GdkModifierType(0);
+    std::string rest = text;
+    for (;;) {
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 >= rest.size())
+            break;
+        std::string m = rest.substr(0, plus);
+        if (g_ascii_strcasecmp(m.c_str(), "Ctrl") == 0)
+            *mods = GdkModifierType(*mods | GDK_CONTROL_MASK);
+        else if (g_ascii_strcasecmp(m.c_str(), "Shift") == 0)
+            *mods = GdkModifierType(*mods | GDK_SHIFT_MASK);
+        else if (g_ascii_strcasecmp(m.c_str(), "Alt") == 0)
+            *mods = GdkModifierType(*mods | GDK_MOD1_MASK);
+        else
+            return false;
+        rest = rest.substr(plus + 1);
+    }
+    static const std::pair<const char*, guint> kNames[] = {
+        {"Del", GDK_KEY_Delete}, {"Delete", GDK_KEY_Delete}, {"Ins", GDK_KEY_Insert},
+        {"Insert", GDK_KEY_Insert}, {"Bksp", GDK_KEY_BackSpace}, {"Backspace", GDK_KEY_BackSpace},
+        {"Esc", GDK_KEY_Escape}, {"Enter", GDK_KEY_Return}, {"Home", GDK_KEY_Home},
+        {"End", GDK_KEY_End}, {"PgUp", GDK_KEY_Page_Up}, {"PgDn", GDK_KEY_Page_Down},
+        {"Tab", GDK_KEY_Tab},
+    };
+    for (const auto& [name, k] : kNames) {
+        if (g_ascii_strcasecmp(rest.c_str(), name) == 0) {
+            *key = k;
+            return true;
+        }
+    }
+    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f')) {
+        int f = std::atoi(rest.c_str() + 1);
+        if (f >= 1 && f <= 12) {
+            *key = GDK_KEY_F1 + static_cast<guint>(f - 1);
+            return true;
+        }
+    }
+    if (rest.size() == 1) {
+        *key = gdk_keyval_to_lower(gdk_unicode_to_keyval(static_cast<guchar>(rest[0])));
+        return true;
+    }
+    return false;
+}
+
+void Shape(Native& n, const std::vector<XvtMenuItem>& items, std::string* out)
+{
+    for (const XvtMenuItem& m : items) {
+        *out += m.separator ? "-" : std::to_string(m.tag);
+        if (m.checked)
+            n.checkable.insert(m.tag);
+        if (n.checkable.count(m.tag) != 0)
+            *out += "c";
+        if (!m.items.empty()) {
+            *out += "(";
+            Shape(n, m.items, out);
+            *out += ")";
+        }
+        *out += ",";
+    }
+}
+
+GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& items, bool bar)
+{
+    GtkWidget* shell = bar ? gtk_menu_bar_new() : gtk_menu_new();
+    if (!bar)
+        gtk_menu_set_accel_group(GTK_MENU(shell), n.accel);
+    for (const XvtMenuItem& m : items) {
+        GtkWidget* item = nullptr;
+        if (m.separator) {
+            item = gtk_separator_menu_item_new();
+        } else {
+            XvtMenuText t = xvtp_menu_text(m.text);
+            std::string label = Mnemonic(m.text.substr(0, m.text.find('\t')));
+            if (!m.items.empty() || bar || n.checkable.count(m.tag) == 0) {
+                item = gtk_menu_item_new_with_mnemonic(Utf8(label).c_str());
+            } else {
+                item = gtk_check_menu_item_new_with_mnemonic(Utf8(label).c_str());
+            }
+            if (!m.items.empty()) {
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(w, n, m.items, false));
+            } else {
+                auto* target = new MenuTarget{w, m.tag};
+                g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuActivate), target,
+                                      [](gpointer p, GClosure*) { delete static_cast<MenuTarget*>(p); },
+                                      GConnectFlags(0));
+                guint key = 0;
+                GdkModifierType mods{};
+                if (!t.accel.empty() && ParseAccel(t.accel, &key, &mods))
+                    gtk_widget_add_accelerator(item, "activate", n.accel, key, mods, GTK_ACCEL_VISIBLE);
+            }
+            n.items[m.tag] = item;
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+    }
+    return shell;
+}
+
+void SyncItems(Native& n, const std::vector<XvtMenuItem>& items)
+{
+    for (const XvtMenuItem& m : items) {
+        if (m.separator)
+            continue;
+        auto it = n.items.find(m.tag);
+        if (it == n.items.end())
+            continue;
+        GtkWidget* item = it->second;
+        gtk_widget_set_sensitive(item, m.enabled);
+        std::string label = Utf8(Mnemonic(m.text.substr(0, m.text.find('\t'))));
+        if (label != gtk_menu_item_get_label(GTK_MENU_ITEM(item)))
+            gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
+        if (GTK_IS_CHECK_MENU_ITEM(item))
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), m.checked);
+        SyncItems(n, m.items);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void GtkDriver::BuildMenus(XvtWindow* w, Native& n)
+{
+    if (n.menubar != nullptr) {
+        gtk_widget_destroy(n.menubar);
+        n.menubar = nullptr;
+    }
+    n.items.clear();
+    n.menuShape.clear();
+    Shape(n, w->menubar, &n.menuShape);
+    if (w->menubar.empty())
+        return;
+    n.menubar = BuildMenu(w, n, w->menubar, true);
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(n.top));
+    gtk_box_pack_start(GTK_BOX(box), n.menubar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box), n.menubar, 0);
+    gtk_widget_show_all(n.menubar);
+    SyncMenus(w, n);
+}
+
+void GtkDriver::SyncMenus(XvtWindow* w, Native& n)
+{
+    std::string shape;
+    Shape(n, w->menubar, &shape);
+    if (shape != n.menuShape) {
+        BuildMenus(w, n);
+        return;
+    }
+    ++syncing;
+    SyncItems(n, w->menubar);
+    --syncing;
+}
+
+void GtkDriver::MakeTop(XvtWindow* w)
+{
+    Native& n = natives[w];
+    n.top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    n.accel = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(n.top), n.accel);
+    gtk_window_set_title(GTK_WINDOW(n.top), Utf8(w->title).c_str());
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(n.top), box);
+
+    n.area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(n.area, TRUE);
+    gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
+                                      GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
+    g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
+    g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(n.area, "button-release-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(OnMotion), w);
+    g_signal_connect(n.area, "key-press-event", G_CALLBACK(OnAreaKey), w);
+    g_signal_connect(n.area, "scroll-event", G_CALLBACK(OnWheel), w);
+    g_signal_connect(n.area, "size-allocate", G_CALLBACK(OnAreaSize), w);
+    g_signal_connect(n.top, "delete-event", G_CALLBACK(OnDelete), w);
+    g_signal_connect(n.top, "key-press-event", G_CALLBACK(OnTopKey), w);
+    g_signal_connect(n.top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
+
+    bool hasControls = std::any_of(w->children.begin(), w->children.end(),
+                                   [](XvtWindow* k) { return IsControl(k->type); });
+    bool fixedSize = IsDialog(w->type) || hasControls;
+    GtkWidget* grid = gtk_grid_new();
+    gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
+    if (fixedSize) {
+        // Controls sit at their template positions over the raster.
+        n.fixed = gtk_fixed_new();
+        gtk_widget_set_size_request(n.area, w->client_width, w->client_height);
+        gtk_fixed_put(GTK_FIXED(n.fixed), n.area, 0, 0);
+        gtk_grid_attach(GTK_GRID(grid), n.fixed, 0, 0, 1, 1);
+    } else {
+        gtk_widget_set_hexpand(n.area, TRUE);
+        gtk_widget_set_vexpand(n.area, TRUE);
+        gtk_grid_attach(GTK_GRID(grid), n.area, 0, 0, 1, 1);
+    }
+    if ((w->flags & WSF_VSCROLL) != 0) {
+        n.vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+        auto* t = new ScrollTarget{w, VSCROLL};
+        g_signal_connect_data(n.vbar, "change-value", G_CALLBACK(OnScroll), t,
+                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
+                              GConnectFlags(0));
+        gtk_grid_attach(GTK_GRID(grid), n.vbar, 1, 0, 1, 1);
+    }
+    if ((w->flags & WSF_HSCROLL) != 0) {
+        n.hbar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+        auto* t = new ScrollTarget{w, HSCROLL};
+        g_signal_connect_data(n.hbar, "change-value", G_CALLBACK(OnScroll), t,
+                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
+                              GConnectFlags(0));
+        gtk_grid_attach(GTK_GRID(grid), n.hbar, 0, 1, 1, 1);
+    }
+    gtk_widget_show_all(box);
+    BuildMenus(w, n);
+
+    // The window is as large as its client area plus what GTK puts around it.
+    int extraH = 0;
+    int extraW = 0;
+    int minimum = 0;
+    int natural = 0;
+    if (n.menubar != nullptr) {
+        gtk_widget_get_preferred_height(n.menubar, &minimum, &natural);
+        extraH += natural;
+    }
+    if (n.hbar != nullptr) {
+        gtk_widget_get_preferred_height(n.hbar, &minimum, &natural);
+        extraH += natural;
+    }
+    if (n.vbar != nullptr) {
+        gtk_widget_get_preferred_width(n.vbar, &minimum, &natural);
+        extraW += natural;
+    }
+    gtk_window_set_default_size(GTK_WINDOW(n.top), std::max(1, w->client_width + extraW),
+                                std::max(1, w->client_height + extraH));
+    gtk_window_move(GTK_WINDOW(n.top), w->outer.left, w->outer.top);
+    bool resizable = !fixedSize && (w->type == W_TASK || (w->flags & WSF_SIZE) != 0 || w->type == W_DOC);
+    gtk_window_set_resizable(GTK_WINDOW(n.top), resizable);
+    if (IsDialog(w->type)) {
+        gtk_window_set_type_hint(GTK_WINDOW(n.top), GDK_WINDOW_TYPE_HINT_DIALOG);
+        gtk_window_set_modal(GTK_WINDOW(n.top), w->type == WD_MODAL);
+        Native* owner = NativeOf(w->owner != nullptr ? TopOf(w->owner) : xvtp_front_window());
+        if (owner != nullptr && owner->top != nullptr)
+            gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(owner->top));
+    }
+    dirty = true;
+}
+
+void GtkDriver::MakeControl(XvtWindow* k)
+{
+    XvtWindow* top = k->parent;
+    Native* pn = NativeOf(top);
+    if (pn == nullptr || pn->fixed == nullptr)
+        return;
+    Native& n = natives[k];
+    n.widget = NewControlWidget(k, n);
+    int width = std::max(1, k->outer.right - k->outer.left);
+    int height = std::max(1, k->outer.bottom - k->outer.top);
+    gtk_widget_set_size_request(n.widget, width, height);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(n.widget), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // A static text's mnemonic moves the focus to the control after it.
+    if (pendingLabel != nullptr && gtk_widget_get_can_focus(n.inner != nullptr ? n.inner : n.widget))
+        gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel), n.inner != nullptr ? n.inner : n.widget);
+    pendingLabel = k->type == WC_TEXT ? n.widget : nullptr;
+    gtk_fixed_put(GTK_FIXED(pn->fixed), n.widget, k->outer.left, k->outer.top);
+    gtk_widget_show_all(n.widget);
+    if ((k->ctl.flags & CTL_FLAG_DEFAULT) != 0)
+        gtk_widget_grab_default(n.widget);
+    SyncControl(k, n);
+}
+
+void GtkDriver::SyncScroll(GtkWidget* bar, const XvtScrollBar& s)
+{
+    GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(bar));
+    double page = std::max(1, s.proportion);
+    double upper = std::max(s.min, s.max) + page;
+    if (gtk_adjustment_get_lower(a) != s.min || gtk_adjustment_get_upper(a) != upper ||
+        gtk_adjustment_get_page_size(a) != page || gtk_adjustment_get_value(a) != s.pos)
+        gtk_adjustment_configure(a, s.pos, s.min, upper, 1, page, page);
+}
+
+void GtkDriver::SyncControl(XvtWindow* k, Native& n)
+{
+    ++syncing;
+    GtkWidget* wd = n.widget;
+    gtk_widget_set_visible(wd, k->visible);
+    gtk_widget_set_sensitive(wd, k->enabled);
+    std::string text = Utf8(k->title);
+    switch (k->type) {
+    case WC_PUSHBUTTON:
+    case WC_CHECKBOX:
+    case WC_RADIOBUTTON: {
+        std::string label = Mnemonic(text);
+        const gchar* cur = gtk_button_get_label(GTK_BUTTON(wd));
+        if (cur == nullptr || label != cur)
+            gtk_button_set_label(GTK_BUTTON(wd), label.c_str());
+        if (k->type != WC_PUSHBUTTON &&
+            gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(wd)) != (k->ctl.checked ? TRUE : FALSE)) {
+            if (n.ghost != nullptr && !k->ctl.checked)
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(n.ghost), TRUE);
+            else
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), k->ctl.checked);
+        }
+        break;
+    }
+    case WC_EDIT: {
+        if (text != gtk_entry_get_text(GTK_ENTRY(wd)))
+            gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
+        break;
+    }
+    case WC_TEXT:
+        if (Mnemonic(text) != gtk_label_get_label(GTK_LABEL(wd)))
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(wd), Mnemonic(text).c_str());
+        break;
+    case WC_GROUPBOX:
+        gtk_frame_set_label(GTK_FRAME(wd), text.empty() ? nullptr : text.c_str());
+        break;
+    case WC_LBOX: {
+        if (k->ctl.suspended != 0)
+            break;
+        GtkTreeModel* m = GTK_TREE_MODEL(n.store);
+        int count = gtk_tree_model_iter_n_children(m, nullptr);
+        bool same = count == static_cast<int>(k->ctl.elts.size());
+        GtkTreeIter it;
+        for (int i = 0; same && i < count; ++i) {
+            gtk_tree_model_iter_nth_child(m, &it, nullptr, i);
+            gchar* s = nullptr;
+            gtk_tree_model_get(m, &it, 0, &s, -1);
+            same = s != nullptr && Utf8(k->ctl.elts[static_cast<size_t>(i)].text) == s;
+            g_free(s);
+        }
+        if (!same) {
+            gtk_list_store_clear(n.store);
+            for (const XvtListElt& e : k->ctl.elts)
+                gtk_list_store_insert_with_values(n.store, nullptr, -1, 0, Utf8(e.text).c_str(), -1);
+        }
+        GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(n.inner));
+        for (size_t i = 0; i < k->ctl.elts.size(); ++i) {
+            if (!gtk_tree_model_iter_nth_child(m, &it, nullptr, static_cast<gint>(i)))
+                break;
+            if (k->ctl.elts[i].selected)
+                gtk_tree_selection_select_iter(sel, &it);
+            else
+                gtk_tree_selection_unselect_iter(sel, &it);
+        }
+        break;
+    }
+    case WC_HSCROLL:
+    case WC_VSCROLL:
+        SyncScroll(wd, k->ctl.sbar);
+        break;
+    default:
+        break;
+    }
+    --syncing;
+}
+
+void GtkDriver::SyncTop(XvtWindow* w, Native& n)
+{
+    ++syncing;
+    std::string title = Utf8(w->title);
+    if (title != gtk_window_get_title(GTK_WINDOW(n.top)))
+        gtk_window_set_title(GTK_WINDOW(n.top), title.c_str());
+    gtk_widget_set_sensitive(n.top, w->enabled);
+    if (!w->visible && gtk_widget_get_visible(n.top)) {
+        gtk_widget_hide(n.top);
+        n.shown = false;
+    }
+    if (n.vbar != nullptr)
+        SyncScroll(n.vbar, w->vscroll);
+    if (n.hbar != nullptr)
+        SyncScroll(n.hbar, w->hscroll);
+    // The program resized the window: the client area takes the new size.
+    if (n.fixed != nullptr) {
+        gtk_widget_set_size_request(n.area, w->client_width, w->client_height);
+    } else if (gtk_widget_get_realized(n.area)) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(n.area, &a);
+        if (a.width != w->client_width || a.height != w->client_height) {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(GTK_WINDOW(n.top), &width, &height);
+            gtk_window_resize(GTK_WINDOW(n.top), std::max(1, width + w->client_width - a.width),
+                              std::max(1, height + w->client_height - a.height));
+        }
+    }
+    // The cursor shows at once, even while the program works without reading input.
+    if (GdkWindow* gw = gtk_widget_get_window(n.area)) {
+        const char* name = "default";
+        switch (w->cursor) {
+        case CURSOR_IBEAM: name = "text"; break;
+        case CURSOR_CROSS: name = "crosshair"; break;
+        case CURSOR_PLUS: name = "cell"; break;
+        case CURSOR_WAIT: name = "wait"; break;
+        default: break;
+        }
+        GdkCursor* cur = gdk_cursor_new_from_name(gdk_window_get_display(gw), name);
+        gdk_window_set_cursor(gw, cur);
+        if (cur != nullptr)
+            g_object_unref(cur);
+        gdk_display_flush(gdk_window_get_display(gw));
+    }
+    --syncing;
+}
+
+void GtkDriver::Redraw(XvtWindow* w)
+{
+    Native* n = NativeOf(TopOf(w));
+    if (n != nullptr && n->area != nullptr)
+        gtk_widget_queue_draw(n->area);
+}
+
+void GtkDriver::WindowCreated(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || natives.count(w) != 0)
+        return;
+    if (IsControl(w->type))
+        MakeControl(w);
+    else if (WantsTop(w))
+        MakeTop(w);
+    else
+        Redraw(w);
+    dirty = true;
+}
+
+void GtkDriver::WindowDestroyed(WINDOW win)
+{
+    auto it = natives.find(win);
+    if (it == natives.end()) {
+        if (XvtWindow* w = xvtp_win(win))
+            if (w->parent != nullptr)
+                Redraw(w->parent);
+        return;
+    }
+    Native n = it->second;
+    natives.erase(it);
+    if (front == win)
+        front = nullptr;
+    if (n.top != nullptr) {
+        gtk_widget_destroy(n.top);
+        g_object_unref(n.accel);
+    } else if (n.widget != nullptr) {
+        gtk_widget_destroy(n.widget);
+        if (n.ghost != nullptr) {
+            gtk_widget_destroy(n.ghost);
+            g_object_unref(n.ghost);
+        }
+    }
+    dirty = true;
+}
+
+void GtkDriver::WindowChanged(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr)
+        return;
+    Native* n = NativeOf(win);
+    if (n == nullptr) {
+        Redraw(w);
+    } else if (n->top != nullptr) {
+        SyncTop(w, *n);
+    } else if (n->widget != nullptr) {
+        SyncControl(w, *n);
+    }
+    dirty = true;
+}
+
+void GtkDriver::MenuChanged(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    Native* n = NativeOf(win);
+    if (w != nullptr && n != nullptr && n->top != nullptr)
+        SyncMenus(w, *n);
+}
+
+void GtkDriver::RasterChanged(WINDOW win, const RCT&)
+{
+    if (XvtWindow* w = xvtp_win(win))
+        Redraw(w);
+}
+
+void GtkDriver::Beep() { gdk_display_beep(gdk_display_get_default()); }
+
+// Shows what changed since the loop last waited: new windows, the front window, every raster
+// (drawing outside updates, such as XOR feedback while the mouse moves, tells nobody).
+void GtkDriver::Flush()
+{
+    if (!dirty)
+        return;
+    dirty = false;
+    for (auto& [win, n] : natives) {
+        if (n.top == nullptr)
+            continue;
+        XvtWindow* w = xvtp_win(win);
+        if (w == nullptr)
+            continue;
+        if (w->visible && !n.shown) {
+            n.shown = true;
+            gtk_widget_show(n.top);
+            if (n.fixed == nullptr)
+                gtk_widget_grab_focus(n.area);
+        }
+        gtk_widget_queue_draw(n.area);
+    }
+    WINDOW f = xvtp_front_window();
+    XvtCore& c = xvtp_core();
+    if (!c.modalStack.empty())
+        f = c.modalStack.back();
+    if (f != front) {
+        front = f;
+        Native* n = NativeOf(f);
+        if (n != nullptr && n->top != nullptr && n->shown)
+            gtk_window_present(GTK_WINDOW(n->top));
+    }
+}
+
+bool GtkDriver::RunActions()
+{
+    bool any = false;
+    while (!actions.empty()) {
+        auto fn = std::move(actions.front());
+        actions.pop_front();
+        fn();
+        any = true;
+        dirty = true;
+    }
+    return any;
+}
+
+bool GtkDriver::AdvanceClock()
+{
+    long now = static_cast<long>((g_get_monotonic_time() - startUs) / 1000);
+    long clock = xvtp_clock_now();
+    if (now <= clock)
+        return false;
+    XvtCore& c = xvtp_core();
+    bool due = std::any_of(c.timers.begin(), c.timers.end(),
+                           [now](const auto& t) { return t.second.due <= now; });
+    xvtp_clock_advance(now - clock);
+    if (due)
+        dirty = true;
+    return due;
+}
+
+void GtkDriver::ArmTimer()
+{
+    if (timerSource != 0) {
+        g_source_remove(timerSource);
+        timerSource = 0;
+    }
+    XvtCore& c = xvtp_core();
+    if (c.timers.empty())
+        return;
+    long next = LONG_MAX;
+    for (const auto& t : c.timers)
+        next = std::min(next, t.second.due);
+    long wait = std::max(0L, next - xvtp_clock_now());
+    timerSource = g_timeout_add(static_cast<guint>(std::min(wait, 60000L)), [](gpointer) -> gboolean {
+        gDriver->timerSource = 0;
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+bool GtkDriver::WaitForInput(bool block)
+{
+    Flush();
+    if (RunActions())
+        return true;
+    if (AdvanceClock())
+        return true;
+    ArmTimer();
+    Flush();
+    g_main_context_iteration(nullptr, block ? TRUE : FALSE);
+    RunActions();
+    AdvanceClock();
+    return xvtp_task_win() != nullptr || !natives.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool xvtp_gtk_start(int* argc, char*** argv)
+{
+    if (gDriver != nullptr)
+        return true;
+    if (!gtk_init_check(argc, argv))
+        return false;
+    gDriver = new GtkDriver;
+    gDriver->startUs = g_get_monotonic_time() - xvtp_clock_now() * 1000L;
+    gDriver->css = gtk_css_provider_new();
+    // Dialog controls keep the sizes their templates give them.
+    gtk_css_provider_load_from_data(gDriver->css,
+                                    "button { padding: 0 6px; min-height: 0; }"
+                                    "entry { padding: 0 4px; min-height: 0; }"
+                                    "scrollbar slider { min-width: 8px; min-height: 8px; }",
+                                    -1, nullptr);
+    GdkRectangle geo{0, 0, 0, 0};
+    if (GdkMonitor* mon = gdk_display_get_primary_monitor(gdk_display_get_default()))
+        gdk_monitor_get_workarea(mon, &geo);
+    else if (GdkMonitor* first = gdk_display_get_monitor(gdk_display_get_default(), 0))
+        gdk_monitor_get_workarea(first, &geo);
+    if (geo.width > 0 && geo.height > 0) {
+        xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_WIDTH, geo.width);
+        xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_HEIGHT, geo.height);
+    }
+    xvtp_set_driver(gDriver);
+    xvtp_gtk_install_responder();
+    return true;
+}
+
+void xvtp_gtk_stop()
+{
+    if (gDriver == nullptr)
+        return;
+    xvtp_gtk_remove_responder();
+    if (xvtp_driver() == gDriver)
+        xvtp_set_driver(nullptr);
+    for (auto& [win, n] : gDriver->natives)
+        if (n.top != nullptr)
+            gtk_widget_destroy(n.top);
+    if (gDriver->timerSource != 0)
+        g_source_remove(gDriver->timerSource);
+    g_object_unref(gDriver->css);
+    delete gDriver;
+    gDriver = nullptr;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+bool xvtp_gtk_running() { return gDriver != nullptr; }
+
+GtkWidget* xvtp_gtk_toplevel(WINDOW win)
+{
+    Native* n = NativeOf(win);
+    return n != nullptr ? n->top : nullptr;
+}
+
+GtkWidget* xvtp_gtk_control(WINDOW ctl)
+{
+    Native* n = NativeOf(ctl);
+    if (n == nullptr)
+        return nullptr;
+    return n->inner != nullptr ? n->inner : n->widget;
+}
+
+GtkWidget* xvtp_gtk_menu_item(WINDOW win, MENU_TAG tag)
+{
+    Native* n = NativeOf(win);
+    if (n == nullptr)
+        return nullptr;
+    auto it = n->items.find(tag);
+    return it != n->items.end() ? it->second : nullptr;
+}
+
+GtkWidget* xvtp_gtk_area(WINDOW win)
+{
+    Native* n = NativeOf(win);
+    return n != nullptr ? n->area : nullptr;
+}
+
+GtkWidget* xvtp_gtk_parent_window()
+{
+    XvtCore& c = xvtp_core();
+    WINDOW f = !c.modalStack.empty() ? c.modalStack.back() : xvtp_front_window();
+    if (f == nullptr)
+        f = c.task;
+    Native* n = NativeOf(f);
+    return n != nullptr && n->shown ? n->top : nullptr;
+}
+
+void xvtp_gtk_flush()
+{
+    if (gDriver != nullptr)
+        gDriver->Flush();
+}
+
+bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
+{
+    if (widget == nullptr || path == nullptr)
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!gtk_widget_get_mapped(top))
+        return false;
+    // Let GTK finish laying out what was just shown.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    int width = gtk_widget_get_allocated_width(top);
+    int height = gtk_widget_get_allocated_height(top);
+    if (width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(top, cr);
+    cairo_destroy(cr);
+    bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}

@@ -1,0 +1,39 @@
+// The GTK 3 display driver: shows what the toolkit core holds in real windows and feeds real input
+// back through the core.
+//
+// Top-level windows (the task window, document windows, dialogs) become GtkWindows; a window's
+// client area shows its raster, with its child windows painted at their places; menu bars, scroll
+// bars and dialog controls are real GTK widgets kept in step with the core's state. Message boxes,
+// the string prompt, file choosers and page setup are GTK's own dialogs, unless a responder is
+// already installed. Timers run on GLib timeouts: the core's clock follows real time.
+//
+// GTK callbacks never call into the core directly: they queue an action that the core's event loop
+// runs when it next waits for input, so the core is never entered from inside a GTK signal.
+#pragma once
+
+#include "platform/toolkit/toolkit.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+// Opens the display and installs the driver (and, when none is installed, its responder). False,
+// with nothing installed, when no display can be opened.
+bool xvtp_gtk_start(int* argc, char*** argv);
+// Removes the driver; its windows are gone by then (the core destroys them first).
+void xvtp_gtk_stop();
+bool xvtp_gtk_running();
+
+// ---------------------------------------------------------------------------------------------
+// Looking at what the driver shows, for tests and screenshots.
+
+// The GtkWindow of a top-level window or dialog (null when it has none).
+GtkWidget* xvtp_gtk_toplevel(WINDOW win);
+// The widget of a control, of a window's menu item tag (a submenu title or an item), or the
+// drawing area showing a window's raster; null when there is none.
+GtkWidget* xvtp_gtk_control(WINDOW ctl);
+GtkWidget* xvtp_gtk_menu_item(WINDOW win, MENU_TAG tag);
+GtkWidget* xvtp_gtk_area(WINDOW win);
+// The message box, prompt or file chooser now open (null when none).
+GtkWidget* xvtp_gtk_open_question();
+// Renders a widget's whole window (a GtkWindow, or the popup window of an open menu) into a PNG
+// file; false when it is not shown or the file cannot be written.
+bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);

@@ -1,0 +1,13 @@
+// Shared between the files of the GTK driver.
+#pragma once
+
+typedef struct _GtkWidget GtkWidget;
+
+// The GtkWindow that dialogs of the moment belong to (the running modal dialog, else the front
+// window); null when none is shown.
+GtkWidget* xvtp_gtk_parent_window();
+// Shows windows made or changed since the loop last waited.
+void xvtp_gtk_flush();
+// The responder that answers with GTK's own dialogs: installed unless one is already there.
+void xvtp_gtk_install_responder();
+void xvtp_gtk_remove_responder();
