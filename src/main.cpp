@@ -1,7 +1,12 @@
 // Brenik's entry point.
 #include "bch/brenik.h"
+#include "platform/gtk/gtkdrv.h"
 
 int main(int argc, char** argv)
 {
-    return BrenikMain(argc, argv);
+    // Real windows when a display can be opened; without one the entry says how to run Brenik.
+    xvtp_gtk_start(&argc, &argv);
+    int rc = BrenikMain(argc, argv);
+    xvtp_gtk_stop();
+    return rc;
 }

@@ -57,7 +57,9 @@ std::string ButtonLabel(const std::string& text)
 int Run(GtkWidget* dlg)
 {
     gOpen = dlg;
-    gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_position(GTK_WINDOW(dlg), gtk_window_get_transient_for(GTK_WINDOW(dlg)) != nullptr
+                                                 ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                 : GTK_WIN_POS_CENTER);
     int r = gtk_dialog_run(GTK_DIALOG(dlg));
     gOpen = nullptr;
     return r;
