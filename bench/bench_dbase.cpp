@@ -2,7 +2,8 @@
 // insert N records with a text key (committed in batches of 1000), look each up by key, update
 // each (same batches), read all back. SQLite runs one table with an index on the key, the same
 // batches and synchronous=OFF, matching the record database, which never syncs. Prints the time
-// of each phase and the ratio record database / SQLite (goal: below 1 on every phase).
+// of each phase, the ratio record database / SQLite (goal: below 1 on every phase) and the file
+// accesses per record of the record database (each one system call).
 //
 // Usage: bench_dbase [N] (default 100000). Files go to $TMPDIR (or /tmp) and are removed.
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 #include "dbm/dbase.h"
 #include "dbm/disktree.h"
 #include "dbm/filestrm.h"
+#include "platform/os/ioseam.h"
 
 namespace {
 
@@ -52,14 +54,18 @@ std::string TextOf(int i, int version)
 
 struct Timer {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int64_t accesses = IoSeamCount(kIoAny);
     double Seconds() const
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // File accesses (system calls through the I/O seam) since the timer started.
+    int64_t Accesses() const { return IoSeamCount(kIoAny) - accesses; }
 };
 
 struct Phases {
     double insert = 0, lookup = 0, update = 0, readAll = 0;
+    int64_t insertCalls = 0, lookupCalls = 0, updateCalls = 0, readAllCalls = 0;
 };
 
 bool Fail(const char* what)
@@ -96,6 +102,7 @@ bool RunDbase(const std::string& base, int n, Phases& t)
                     ok = dbase.Commit() && tree.Commit();
             }
             t.insert = timer.Seconds();
+            t.insertCalls = timer.Accesses();
         }
         if (!ok)
             return Fail("insert");
@@ -107,6 +114,7 @@ bool RunDbase(const std::string& base, int n, Phases& t)
                 ok = ok && dbase.ReadRecord(rec) && rec.id == i;
             }
             t.lookup = timer.Seconds();
+            t.lookupCalls = timer.Accesses();
         }
         if (!ok)
             return Fail("lookup");
@@ -122,6 +130,7 @@ bool RunDbase(const std::string& base, int n, Phases& t)
                     ok = dbase.Commit() && tree.Commit();
             }
             t.update = timer.Seconds();
+            t.updateCalls = timer.Accesses();
         }
         if (!ok)
             return Fail("update");
@@ -135,6 +144,7 @@ bool RunDbase(const std::string& base, int n, Phases& t)
                 } while (ok && dbase.NextRecord());
             }
             t.readAll = timer.Seconds();
+            t.readAllCalls = timer.Accesses();
             ok = ok && count == n;
         }
         if (!ok)
@@ -250,15 +260,17 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("N = %d, commits every %d\n", n, kBatch);
-    printf("%-10s %12s %12s %8s\n", "phase", "dbase (s)", "sqlite (s)", "ratio");
+    printf("%-10s %12s %12s %8s %14s\n", "phase", "dbase (s)", "sqlite (s)", "ratio", "calls/record");
     const struct {
         const char* name;
         double a, b;
-    } rows[] = {{"insert", ours.insert, sqlite.insert},
-                {"lookup", ours.lookup, sqlite.lookup},
-                {"update", ours.update, sqlite.update},
-                {"read all", ours.readAll, sqlite.readAll}};
+        int64_t calls;
+    } rows[] = {{"insert", ours.insert, sqlite.insert, ours.insertCalls},
+                {"lookup", ours.lookup, sqlite.lookup, ours.lookupCalls},
+                {"update", ours.update, sqlite.update, ours.updateCalls},
+                {"read all", ours.readAll, sqlite.readAll, ours.readAllCalls}};
     for (const auto& r : rows)
-        printf("%-10s %12.3f %12.3f %8.2f\n", r.name, r.a, r.b, r.b > 0 ? r.a / r.b : 0.0);
+        printf("%-10s %12.3f %12.3f %8.2f %14.1f\n", r.name, r.a, r.b, r.b > 0 ? r.a / r.b : 0.0,
+               n > 0 ? static_cast<double>(r.calls) / n : 0.0);
     return 0;
 }

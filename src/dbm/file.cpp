@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -148,6 +149,7 @@ void DVFile::Open(uint8_t access)
     }
     handle_ = h;
     open_ = true;
+    position_ = 0;
 }
 
 void DVFile::Close()
@@ -168,8 +170,10 @@ int32_t DVFile::ReadBytes(void* buffer, int32_t n)
     if (ErrorPending() || !CheckOpen(__LINE__))
         return 0;
     ULONG got = 0;
-    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER : DosRead(handle_, buffer, static_cast<ULONG>(n), &got);
+    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER
+                      : DosReadAt(handle_, position_, buffer, static_cast<ULONG>(n), &got);
     lastCount_ = static_cast<int32_t>(got);
+    position_ += lastCount_;
     if (rc != NO_ERROR || lastCount_ != n)
         DV_SET_CODE(kErrFileReadBytes);
     return lastCount_;
@@ -180,8 +184,10 @@ int32_t DVFile::WriteBytes(const void* buffer, int32_t n)
     if (ErrorPending() || !CheckOpen(__LINE__))
         return 0;
     ULONG put = 0;
-    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER : DosWrite(handle_, buffer, static_cast<ULONG>(n), &put);
+    APIRET rc = n < 0 ? ERROR_INVALID_PARAMETER
+                      : DosWriteAt(handle_, position_, buffer, static_cast<ULONG>(n), &put);
     lastCount_ = static_cast<int32_t>(put);
+    position_ += lastCount_;
     if (rc != NO_ERROR || lastCount_ != n)
         DV_SET_CODE(kErrFileWriteBytes);
     return lastCount_;
@@ -191,12 +197,7 @@ int32_t DVFile::GetPosition()
 {
     if (ErrorPending() || !CheckOpen(__LINE__))
         return 0;
-    ULONG pos = 0;
-    if (DosSetFilePtr(handle_, 0, FILE_CURRENT, &pos) != NO_ERROR) {
-        DV_SET_CODE(kErrFileGetPosition);
-        return 0;
-    }
-    return static_cast<int32_t>(pos);
+    return position_;
 }
 
 void DVFile::SetPosition(int32_t offset, int origin)
@@ -207,9 +208,22 @@ void DVFile::SetPosition(int32_t offset, int origin)
         DV_SET_CODE(kErrFileSetPosition);
         return;
     }
-    ULONG pos = 0;
-    if (DosSetFilePtr(handle_, offset, static_cast<ULONG>(origin), &pos) != NO_ERROR)
+    // Only a seek from the end needs the system (for the size); the others are arithmetic.
+    int64_t base = origin == 0 ? 0 : position_;
+    if (origin == 2) {
+        ULONG size = 0;
+        if (DosQueryFileSize(handle_, &size) != NO_ERROR) {
+            DV_SET_CODE(kErrFileSetPosition);
+            return;
+        }
+        base = size;
+    }
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) {
         DV_SET_CODE(kErrFileSetPosition);
+        return;
+    }
+    position_ = static_cast<int32_t>(target);
 }
 
 void DVFile::LockBytes(int32_t offset, int32_t length)
@@ -234,16 +248,12 @@ int32_t DVFile::GetSize()
 {
     if (ErrorPending() || !CheckOpen(__LINE__))
         return 0;
-    ULONG here = 0;
-    ULONG end = 0;
-    ULONG back = 0;
-    if (DosSetFilePtr(handle_, 0, FILE_CURRENT, &here) != NO_ERROR ||
-        DosSetFilePtr(handle_, 0, FILE_END, &end) != NO_ERROR ||
-        DosSetFilePtr(handle_, static_cast<LONG>(here), FILE_BEGIN, &back) != NO_ERROR) {
+    ULONG size = 0;
+    if (DosQueryFileSize(handle_, &size) != NO_ERROR) {
         DV_SET_CODE(kErrFileGetSize);
         return 0;
     }
-    return static_cast<int32_t>(end);
+    return static_cast<int32_t>(size);
 }
 
 void DVFile::SetSize(int32_t size)

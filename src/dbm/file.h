@@ -1,6 +1,11 @@
 // DVFile: a named file over an operating-system handle, with raw reads and writes at the
 // current position, seeking, size, and exclusive byte-range locks that keep processes apart.
 //
+// The file keeps its current position itself and moves bytes with positioned transfers, so a
+// seek is arithmetic and a read or write at a new place is one system call; a seek from the end
+// and the size ask the system for the size. The position is that of this object, never shared
+// with another handle.
+//
 // States: closed (no handle; SetName, Create, Remove and Open allowed) and open (a handle;
 // every byte operation allowed, Close moves back). Byte-range locks belong to the handle and go
 // with it. Every operation returns at once, changing nothing, while gError holds a code.
@@ -94,4 +99,5 @@ private:
     bool open_ = false;
     int32_t lastCount_ = 0;
     uint32_t handle_ = 0;
+    int32_t position_ = 0;  // the current position of the open file
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -61,6 +62,44 @@ TEST_F(FileTest, OpenReadWriteSeekSize)
     f.Close();
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(TempDir::Slurp(path), "012");
+}
+
+// Each open file has a position of its own; a seek past the end and a write there extend the
+// file, and a seek that would leave the 32-bit range is refused without moving.
+TEST_F(FileTest, PositionsAreEachHandlesOwn)
+{
+    DVFile a;
+    DVFile b;
+    OpenRw(a);
+    OpenRw(b);
+    char buf[4];
+    a.SetPosition(2, 0);
+    b.SetPosition(-3, 2);
+    EXPECT_EQ(a.ReadBytes(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "23");
+    EXPECT_EQ(b.ReadBytes(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "78");
+    a.SetPosition(1, 1);
+    EXPECT_EQ(a.GetPosition(), 5);
+    b.SetPosition(12, 0);
+    b.WriteBytes("Z", 1);
+    EXPECT_EQ(a.GetSize(), 13);
+    EXPECT_EQ(a.GetPosition(), 5);
+    for (int origin : {0, 1, 2}) {
+        SCOPED_TRACE(origin);
+        a.SetPosition(origin == 0 ? -1 : -100, origin);
+        EXPECT_EQ(gError.GetCode(), kErrFileSetPosition);
+        gError.Clear();
+        EXPECT_EQ(a.GetPosition(), 5);
+    }
+    a.SetPosition(INT32_MAX, 0);
+    a.SetPosition(1, 1);
+    EXPECT_EQ(gError.GetCode(), kErrFileSetPosition);
+    gError.Clear();
+    EXPECT_EQ(a.GetPosition(), INT32_MAX);
+    a.Close();
+    b.Close();
+    EXPECT_EQ(TempDir::Slurp(path), std::string("0123456789\0\0Z", 13));
 }
 
 TEST_F(FileTest, CreateExistsAndRemove)

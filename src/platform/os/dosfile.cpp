@@ -196,6 +196,80 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual)
     return NO_ERROR;
 }
 
+APIRET DosReadAt(HFILE handle, LONG position, void* buffer, ULONG count, ULONG* actual)
+{
+    if (actual)
+        *actual = 0;
+    if (position < 0 || count > static_cast<ULONG>(INT32_MAX) || (!buffer && count))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoRead))
+        return ERROR_READ_FAULT;
+    int fd = static_cast<int>(handle);
+    char* p = static_cast<char*>(buffer);
+    ULONG done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(position) + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (actual)
+                *actual = done;
+            return FromErrno(errno, ERROR_READ_FAULT);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<ULONG>(n);
+    }
+    if (actual)
+        *actual = done;
+    return NO_ERROR;
+}
+
+APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, ULONG* actual)
+{
+    if (actual)
+        *actual = 0;
+    if (position < 0 || count > static_cast<ULONG>(INT32_MAX) || (!buffer && count))
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoWrite))
+        return ERROR_WRITE_FAULT;
+    // A file may not grow past the largest 32-bit position.
+    if (static_cast<int64_t>(position) + count > INT32_MAX)
+        return ERROR_DISK_FULL;
+    int fd = static_cast<int>(handle);
+    const char* p = static_cast<const char*>(buffer);
+    ULONG done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(position) + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (actual)
+                *actual = done;
+            return FromErrno(errno, ERROR_WRITE_FAULT);
+        }
+        done += static_cast<ULONG>(n);
+    }
+    if (actual)
+        *actual = done;
+    return NO_ERROR;
+}
+
+APIRET DosQueryFileSize(HFILE handle, ULONG* size)
+{
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoSeek))
+        return ERROR_SEEK_ON_DEVICE;
+    struct stat st;
+    if (fstat(static_cast<int>(handle), &st) != 0)
+        return FromErrno(errno, ERROR_SEEK_ON_DEVICE);
+    if (st.st_size > INT32_MAX)
+        return ERROR_INVALID_PARAMETER;
+    *size = static_cast<ULONG>(st.st_size);
+    return NO_ERROR;
+}
+
 APIRET DosSetFilePtr(HFILE handle, LONG distance, ULONG method, ULONG* newPosition)
 {
     int whence;
@@ -273,20 +347,25 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
         return NO_ERROR;
 
     // An exclusive lock needs a descriptor open for writing; a read-only handle takes the shared
-    // kind, which still keeps every writer out.
-    short type = F_WRLCK;
-    int mode = fcntl(fd, F_GETFL);
-    if (mode < 0)
-        return FromErrno(errno, ERROR_INVALID_HANDLE);
-    if ((flags & 1) || (mode & O_ACCMODE) == O_RDONLY)
-        type = F_RDLCK;
+    // kind, which still keeps every writer out. The system says which by refusing the exclusive
+    // kind with EBADF, so the common case costs one call.
+    short type = (flags & 1) ? F_RDLCK : F_WRLCK;
 
     int64_t wait = gLockTimeoutOverride >= 0 ? gLockTimeoutOverride : static_cast<int64_t>(timeoutMs);
-    int64_t deadline = NowMs() + wait;
+    int64_t deadline = -1;
     for (;;) {
         int err = TryLock(fd, type, lock);
+        if (err == EBADF && type == F_WRLCK) {
+            int mode = fcntl(fd, F_GETFL);
+            if (mode < 0 || (mode & O_ACCMODE) != O_RDONLY)
+                return FromErrno(mode < 0 ? errno : EBADF, ERROR_INVALID_HANDLE);
+            type = F_RDLCK;
+            continue;
+        }
         if (err == 0)
             return NO_ERROR;
+        if (deadline < 0)
+            deadline = NowMs() + wait;
         if (err != EAGAIN && err != EACCES && err != EINTR)
             return FromErrno(err, ERROR_LOCK_VIOLATION);
         int64_t left = deadline - NowMs();

@@ -74,6 +74,14 @@ APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSiz
 APIRET DosRead(HFILE handle, void* buffer, ULONG count, ULONG* actual);
 APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosSetFilePtr(HFILE handle, LONG distance, ULONG method, ULONG* newPosition);
+// Positioned transfers: DosRead and DosWrite at the given position, as one call that neither
+// uses nor moves the handle's file pointer. A caller that keeps its own position needs no
+// separate seek before each transfer.
+APIRET DosReadAt(HFILE handle, LONG position, void* buffer, ULONG count, ULONG* actual);
+APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, ULONG* actual);
+// The size of the file in bytes, without moving the file pointer. It takes the place of a seek
+// to the end and passes the seam as a seek.
+APIRET DosQueryFileSize(HFILE handle, ULONG* size);
 APIRET DosSetFileSize(HFILE handle, ULONG size);
 // Releases the unlock range (when given), then takes the lock range (when given), waiting up to
 // timeoutMs milliseconds for it. Flags bit 0 asks for a shared lock, else the lock is exclusive.

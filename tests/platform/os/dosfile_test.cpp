@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 
 #include "platform/os/ioseam.h"
@@ -64,6 +65,52 @@ TEST_F(DosFileTest, ReadWriteSeekAndSize)
     ASSERT_EQ(DosResetBuffer(h), NO_ERROR);
     EXPECT_EQ(DosClose(h), NO_ERROR);
     EXPECT_EQ(TempDir::Slurp(path), "01234");
+}
+
+// Positioned transfers neither use nor move the handle's file pointer, and a seek from the end
+// is not needed to learn the size.
+TEST_F(DosFileTest, PositionedTransfersAndSize)
+{
+    HFILE h = OpenRw();
+    char buf[16] = {};
+    ULONG n = 0;
+    ULONG pos = 0;
+    ASSERT_EQ(DosSetFilePtr(h, 1, FILE_BEGIN, &pos), NO_ERROR);
+    ASSERT_EQ(DosReadAt(h, 7, buf, 16, &n), NO_ERROR);  // short only at the end of the file
+    EXPECT_EQ(std::string(buf, n), "789");
+    ASSERT_EQ(DosWriteAt(h, 12, "AB", 2, &n), NO_ERROR);  // past the end: the gap reads as NULs
+    EXPECT_EQ(n, 2u);
+    ULONG size = 0;
+    ASSERT_EQ(DosQueryFileSize(h, &size), NO_ERROR);
+    EXPECT_EQ(size, 14u);
+    ASSERT_EQ(DosSetFilePtr(h, 0, FILE_CURRENT, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 1u);
+    EXPECT_EQ(DosReadAt(h, -1, buf, 1, &n), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosWriteAt(h, -1, "x", 1, &n), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosWriteAt(h, INT32_MAX - 1, "xyz", 3, &n), ERROR_DISK_FULL);
+    EXPECT_EQ(DosQueryFileSize(h, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(TempDir::Slurp(path), std::string("0123456789\0\0AB", 14));
+}
+
+// A read-only handle cannot hold an exclusive lock; it takes the shared kind, which still keeps
+// every writer's exclusive lock out.
+TEST_F(DosFileTest, ReadOnlyHandleLocksShared)
+{
+    HFILE ro = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen(path.c_str(), &ro, &action, 0, FILE_NORMAL, kOpenExisting,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr),
+              NO_ERROR);
+    HFILE rw = OpenRw();
+    FILELOCK byte0{0, 1};
+    ASSERT_EQ(DosSetFileLocks(ro, nullptr, &byte0, 0, 0), NO_ERROR);
+    EXPECT_EQ(DosSetFileLocks(rw, nullptr, &byte0, 0, 0), ERROR_LOCK_VIOLATION);
+    ASSERT_EQ(DosSetFileLocks(ro, &byte0, nullptr, 0, 0), NO_ERROR);
+    EXPECT_EQ(DosSetFileLocks(rw, nullptr, &byte0, 0, 0), NO_ERROR);
+    EXPECT_EQ(DosSetFileLocks(ro, nullptr, &byte0, 0, 0), ERROR_LOCK_VIOLATION);
+    DosClose(ro);
+    DosClose(rw);
 }
 
 TEST_F(DosFileTest, OpenActions)
