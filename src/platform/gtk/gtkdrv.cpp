@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -51,6 +52,7 @@ public:
     WINDOW front = nullptr;
     gint64 startUs = 0;
     guint timerSource = 0;
+    guint probeSource = 0;
     GtkCssProvider* css = nullptr;
     GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
 
@@ -1137,6 +1139,121 @@ bool GtkDriver::WaitForInput(bool block)
     return xvtp_task_win() != nullptr || !natives.empty();
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The probe: with BRENIK_GTK_PROBE naming a file, the driver keeps in it, line by line, what the
+// core holds and where GTK shows it on the screen, so that a test outside the process can drive
+// the program with synthesized X input and check the outcome. Written every 50 ms when it changed,
+// whichever loop runs (a GTK message box runs its own), by renaming a complete file into place.
+
+namespace {
+
+std::string gProbePath;
+std::string gProbeLast;
+
+// Root-window coordinates of a widget's centre; false when it is not on the screen.
+bool RootCentre(GtkWidget* w, int* x, int* y)
+{
+    if (w == nullptr || !gtk_widget_get_mapped(w))
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (gw == nullptr)
+        return false;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(gw, &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    int tx = 0;
+    int ty = 0;
+    if (!gtk_widget_translate_coordinates(w, top, a.width / 2, a.height / 2, &tx, &ty))
+        return false;
+    *x = ox + tx;
+    *y = oy + ty;
+    return true;
+}
+
+std::string OneLine(std::string s)
+{
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    return s;
+}
+
+void ProbeMenus(std::string* out, WINDOW win, const std::vector<XvtMenuItem>& items, Native& n)
+{
+    for (const XvtMenuItem& m : items) {
+        if (m.separator)
+            continue;
+        auto it = n.items.find(m.tag);
+        int x = -1;
+        int y = -1;
+        bool shown = it != n.items.end() && RootCentre(it->second, &x, &y);
+        *out += "menu " + std::to_string(m.tag) + " " + std::to_string(m.enabled) + " " +
+                std::to_string(m.checked) + " " + std::to_string(shown) + " " + std::to_string(x) + " " +
+                std::to_string(y) + " " + OneLine(xvtp_menu_text(m.text).label) + "\n";
+        ProbeMenus(out, win, m.items, n);
+    }
+}
+
+std::string ProbeState()
+{
+    std::string out;
+    XvtCore& c = xvtp_core();
+    out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    for (auto& [win, n] : gDriver->natives) {
+        XvtWindow* w = xvtp_win(win);
+        if (w == nullptr)
+            continue;
+        if (n.top != nullptr) {
+            int x = -1;
+            int y = -1;
+            bool shown = RootCentre(n.area, &x, &y);
+            out += "window " + std::to_string(w->type) + " " + std::to_string(shown) + " " +
+                   std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
+            ProbeMenus(&out, win, w->menubar, n);
+        } else if (n.widget != nullptr) {
+            int x = -1;
+            int y = -1;
+            bool shown = RootCentre(n.widget, &x, &y);
+            std::string text = w->type == WC_LBOX ? std::to_string(w->ctl.elts.size()) + " elements"
+                                                  : xvtp_ctl_shown_text(w);
+            out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
+                   std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                   OneLine(text) + "\n";
+        }
+    }
+    if (GtkWidget* q = xvtp_gtk_open_question()) {
+        int x = -1;
+        int y = -1;
+        bool shown = RootCentre(q, &x, &y);
+        std::string text = c.questions.empty() ? std::string() : c.questions.back().text;
+        out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
+               " " + OneLine(text) + "\n";
+    }
+    out += "end\n";
+    return out;
+}
+
+gboolean ProbeTick(gpointer)
+{
+    if (gDriver == nullptr)
+        return G_SOURCE_REMOVE;
+    std::string state = ProbeState();
+    if (state == gProbeLast)
+        return G_SOURCE_CONTINUE;
+    std::string tmp = gProbePath + ".tmp";
+    if (g_file_set_contents(tmp.c_str(), state.data(), static_cast<gssize>(state.size()), nullptr) &&
+        std::rename(tmp.c_str(), gProbePath.c_str()) == 0)
+        gProbeLast = state;
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 bool xvtp_gtk_start(int* argc, char*** argv)
@@ -1165,6 +1282,11 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     }
     xvtp_set_driver(gDriver);
     xvtp_gtk_install_responder();
+    const char* probe = g_getenv("BRENIK_GTK_PROBE");
+    if (probe != nullptr && probe[0] != '\0') {
+        gProbePath = probe;
+        gDriver->probeSource = g_timeout_add(50, ProbeTick, nullptr);
+    }
     return true;
 }
 
@@ -1180,6 +1302,8 @@ void xvtp_gtk_stop()
             gtk_widget_destroy(n.top);
     if (gDriver->timerSource != 0)
         g_source_remove(gDriver->timerSource);
+    if (gDriver->probeSource != 0)
+        g_source_remove(gDriver->probeSource);
     g_object_unref(gDriver->css);
     delete gDriver;
     gDriver = nullptr;

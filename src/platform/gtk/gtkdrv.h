@@ -37,3 +37,14 @@ GtkWidget* xvtp_gtk_open_question();
 // Renders a widget's whole window (a GtkWindow, or the popup window of an open menu) into a PNG
 // file; false when it is not shown or the file cannot be written.
 bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
+
+// With the environment variable BRENIK_GTK_PROBE naming a file, the driver keeps in that file what
+// the core holds and where it shows on the screen, one item a line, so that a test can drive the
+// running program from outside with synthesized X input:
+//   modal <modal dialogs running>
+//   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
+//   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
+//   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
+//   question <shown> <x> <y> <text>                        (a message box or prompt is open)
+//   end
+// Coordinates are those of the root window; -1 when not shown.

@@ -1,0 +1,270 @@
+// The real program on an X display (run under xvfb-run): a copy of it starts in a scratch
+// directory, xdotool opens its File menu and the New dialog, cancels the dialog and chooses Exit.
+// What the program holds is read from the driver's probe file; what it shows from screenshots of
+// the root window. Every wait has a deadline.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Item {
+    int tag = 0;
+    bool enabled = false;
+    bool shown = false;
+    int x = -1, y = -1;
+};
+
+struct Probe {
+    int modal = 0;
+    bool taskShown = false;
+    int taskX = -1, taskY = -1;
+    bool dialogShown = false;
+    std::string dialogTitle;
+    std::map<std::string, Item> menus;      // by label
+    std::map<std::string, Item> controls;   // by shown text
+    int lists = 0;
+    std::string listText;
+    bool question = false;
+    int qx = -1, qy = -1;
+    std::string questionText;
+    bool complete = false;
+};
+
+Probe ReadProbe(const std::string& path)
+{
+    Probe p;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        auto rest = [&ls] {
+            std::string r;
+            std::getline(ls, r);
+            return r.empty() ? r : r.substr(1);
+        };
+        if (kind == "modal") {
+            ls >> p.modal;
+        } else if (kind == "window") {
+            int type = 0, shown = 0, x = 0, y = 0, front = 0;
+            ls >> type >> shown >> x >> y >> front;
+            std::string title = rest();
+            if (type == 5) {
+                p.taskShown = shown != 0;
+                p.taskX = x;
+                p.taskY = y;
+            } else if (type == 9 && shown != 0) {
+                p.dialogShown = true;
+                p.dialogTitle = title;
+            }
+        } else if (kind == "menu") {
+            Item it;
+            int enabled = 0, checked = 0, shown = 0;
+            ls >> it.tag >> enabled >> checked >> shown >> it.x >> it.y;
+            it.enabled = enabled != 0;
+            it.shown = shown != 0;
+            p.menus[rest()] = it;
+        } else if (kind == "control") {
+            Item it;
+            int type = 0, shown = 0;
+            ls >> it.tag >> type >> shown >> it.x >> it.y;
+            it.shown = shown != 0;
+            std::string text = rest();
+            if (type == 107) {
+                ++p.lists;
+                p.listText = text;
+            }
+            p.controls[text] = it;
+        } else if (kind == "question") {
+            int shown = 0;
+            ls >> shown >> p.qx >> p.qy;
+            p.question = shown != 0;
+            p.questionText = rest();
+        } else if (kind == "end") {
+            p.complete = true;
+        }
+    }
+    return p;
+}
+
+void RunCommand(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    GError* err = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      nullptr, &status, &err)) {
+        ADD_FAILURE() << args[0] << ": " << (err != nullptr ? err->message : "?");
+        g_clear_error(&err);
+    }
+}
+
+void Click(int x, int y)
+{
+    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
+}
+
+// A screenshot of the whole virtual screen; answers whether it shows more than one colour.
+bool Screenshot(const std::string& path)
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                               gdk_window_get_height(root));
+    if (pb == nullptr)
+        return false;
+    bool varied = false;
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
+    for (int i = 3; i < n && !varied; i += 3)
+        varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
+    bool saved = gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+    return saved && varied;
+}
+
+TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    // A copy of the program in a directory of its own, as a user would install it.
+    TempDir root;
+    std::string prog = root.Path() + "/prog";
+    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+    std::string exe = prog + "/brenik";
+    {
+        std::ifstream in(BRENIK_PROGRAM, std::ios::binary);
+        ASSERT_TRUE(in.good()) << BRENIK_PROGRAM;
+        std::ofstream out(exe, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        ASSERT_EQ(mkdir((prog + d).c_str(), 0755), 0);
+    std::string probe = root.Path() + "/probe";
+
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
+    env = g_environ_unsetenv(env, "BRENIK_CFG");
+    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
+    GPid pid = 0;
+    GError* err = nullptr;
+    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err))
+        << (err != nullptr ? err->message : "?");
+    g_strfreev(env);
+    bool exited = false;
+    int status = -1;
+    struct Exit {
+        bool* exited;
+        int* status;
+    } ex{&exited, &status};
+    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
+        auto* e = static_cast<Exit*>(data);
+        *e->exited = true;
+        *e->status = st;
+        g_spawn_close_pid(p);
+    }, &ex);
+
+    // Polls until cond holds on a fresh probe, or the deadline passes.
+    Probe p;
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
+        while (g_get_monotonic_time() < deadline) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            p = ReadProbe(probe);
+            if (p.complete && cond(p))
+                return true;
+            if (exited)
+                break;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
+        return false;
+    };
+
+    // Start-up may ask or tell something first (a data source it cannot open): answer with Enter.
+    gint64 lastAnswer = 0;
+    bool started = waitFor("the task window", [&](const Probe& q) {
+        if (q.question && g_get_monotonic_time() - lastAnswer > 500000) {
+            if (lastAnswer == 0) {
+                EXPECT_TRUE(Screenshot(dir + "/gtk_program_message.png"));
+            }
+            lastAnswer = g_get_monotonic_time();
+            RunCommand({"xdotool", "mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+        }
+        return q.taskShown && !q.question && q.menus.count("File") != 0 && q.menus.at("File").shown;
+    });
+    if (started) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_program_task.png"));
+        Click(p.menus["File"].x, p.menus["File"].y);
+    }
+    bool menuOpen = started && waitFor("the File menu", [](const Probe& q) {
+        return q.menus.count("New") != 0 && q.menus.at("New").shown && q.menus.count("Exit") != 0 &&
+               q.menus.at("Exit").shown;
+    });
+    if (menuOpen) {
+        EXPECT_TRUE(p.menus["New"].enabled);
+        EXPECT_TRUE(p.menus["Exit"].enabled);
+        EXPECT_TRUE(Screenshot(dir + "/gtk_program_menu.png"));
+        Click(p.menus["New"].x, p.menus["New"].y);
+    }
+    bool dialog = menuOpen && waitFor("the New dialog", [](const Probe& q) {
+        return q.modal == 1 && q.dialogShown && q.lists == 1 && q.controls.count("Cancel") != 0 &&
+               q.controls.at("Cancel").shown;
+    });
+    if (dialog) {
+        // The list of document kinds, as the core holds it.
+        EXPECT_EQ(p.listText, "2 elements");
+        EXPECT_TRUE(Screenshot(dir + "/gtk_program_dialog.png"));
+        Click(p.controls["Cancel"].x, p.controls["Cancel"].y);
+    }
+    bool closed = dialog && waitFor("the dialog to close", [](const Probe& q) {
+        return q.modal == 0 && !q.dialogShown && q.menus.count("File") != 0 && q.menus.at("File").shown;
+    });
+    if (closed)
+        Click(p.menus["File"].x, p.menus["File"].y);
+    bool menuAgain = closed && waitFor("the File menu again", [](const Probe& q) {
+        return q.menus.count("Exit") != 0 && q.menus.at("Exit").shown;
+    });
+    if (menuAgain)
+        Click(p.menus["Exit"].x, p.menus["Exit"].y);
+
+    // The program ends by itself, cleanly.
+    gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!exited && g_get_monotonic_time() < until) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+    }
+    if (!exited) {
+        ADD_FAILURE() << "the program did not end";
+        kill(pid, SIGKILL);
+        while (!exited)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_TRUE(menuAgain);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
