@@ -17,6 +17,8 @@ constexpr int32_t kLockRounds = 1000;
 constexpr int32_t kLockTicks = 1;
 constexpr int32_t kClassCount = 100;
 constexpr int32_t kGranularity = 128;
+// The most entries that Commit and Rollback read or write with one call.
+constexpr size_t kMaxRun = 1024;
 
 // Sets the pending code aside while fn runs, so that locks are released and blocks freed after a
 // failure; the code that was pending before wins over one that fn sets.
@@ -139,6 +141,38 @@ int32_t DVDbIndex::EntryPosition(int32_t n)
     return static_cast<int32_t>(position);
 }
 
+bool DVDbIndex::DecodeEntry(const char* bytes)
+{
+    if (ErrorPending())
+        return false;
+    entryCoder_.SetASCII(index_->IsASCII());
+    entryCoder_.SetPosition(0, 0);
+    entryCoder_.WriteBytes(bytes, entrySize_);
+    entryCoder_.SetPosition(0, 0);
+    DVDbEntry e = {};
+    entryCoder_.Read(e.state);
+    entryCoder_.Read(e.reserver);
+    entryCoder_.Read(e.refCount);
+    entryCoder_.Read(e.dataPos);
+    entryCoder_.Read(e.dataLen);
+    entryCoder_.Read(e.prevPos);
+    entryCoder_.Read(e.prevLen);
+    if (ErrorPending())
+        return false;
+    entry_ = e;
+    return true;
+}
+
+const char* DVDbIndex::EncodeEntry()
+{
+    if (ErrorPending())
+        return nullptr;
+    entryCoder_.SetASCII(index_->IsASCII());
+    entryCoder_.SetPosition(0, 0);
+    CodeEntry(entryCoder_);
+    return ErrorPending() ? nullptr : entryCoder_.GetBuffer();
+}
+
 bool DVDbIndex::ReadEntry(int32_t n)
 {
     if (ErrorPending())
@@ -147,22 +181,8 @@ bool DVDbIndex::ReadEntry(int32_t n)
     if (position >= 0) {
         index_->SetPosition(position, 0);
         index_->ReadBytes(codingBuffer_, entrySize_);
-        entryCoder_.SetASCII(index_->IsASCII());
-        entryCoder_.SetPosition(0, 0);
-        entryCoder_.WriteBytes(codingBuffer_, entrySize_);
-        entryCoder_.SetPosition(0, 0);
-        DVDbEntry e = {};
-        entryCoder_.Read(e.state);
-        entryCoder_.Read(e.reserver);
-        entryCoder_.Read(e.refCount);
-        entryCoder_.Read(e.dataPos);
-        entryCoder_.Read(e.dataLen);
-        entryCoder_.Read(e.prevPos);
-        entryCoder_.Read(e.prevLen);
-        if (!ErrorPending()) {
-            entry_ = e;
+        if (DecodeEntry(codingBuffer_))
             return true;
-        }
     }
     ConsolePrintf("Could not read index entry for record %ld\n", static_cast<long>(n));
     DV_REPORT(kDebugHigh);
@@ -176,13 +196,11 @@ bool DVDbIndex::WriteEntry(int32_t n)
     const int32_t position = EntryPosition(n);
     if (position < 0)
         return false;
-    entryCoder_.SetASCII(index_->IsASCII());
-    entryCoder_.SetPosition(0, 0);
-    CodeEntry(entryCoder_);
-    if (ErrorPending())
+    const char* bytes = EncodeEntry();
+    if (!bytes)
         return false;
     index_->SetPosition(position, 0);
-    index_->WriteBytes(entryCoder_.GetBuffer(), entrySize_);
+    index_->WriteBytes(bytes, entrySize_);
     return !ErrorPending();
 }
 
@@ -291,8 +309,9 @@ int DVDbIndex::RepairRecordCount()
 }
 
 // Under the header lock. The entry is written before the count, so a count never names an
-// entry that is not there.
-int32_t DVDbIndex::NewRecordNumber()
+// entry that is not there. With keepEntryLock the entry lock of a new number stays taken for the
+// caller, which then knows the entry without reading it again.
+int32_t DVDbIndex::NewRecordNumber(bool keepEntryLock)
 {
     if (ErrorPending())
         return -1;
@@ -308,10 +327,14 @@ int32_t DVDbIndex::NewRecordNumber()
     if (!LockEntry(n))
         return -1;
     WriteEntry(n);
-    UnlockEntry(n);
+    if (!keepEntryLock || ErrorPending())
+        UnlockEntry(n);
     recordCountVar_.SetVar(n);
-    if (ErrorPending())
+    if (ErrorPending()) {
+        if (keepEntryLock)
+            UnlockEntry(n);
         return -1;
+    }
     recordCount_ = n;
     return n;
 }
@@ -468,23 +491,24 @@ int DVDbase::AddRecord(DVStreamObj& record)
         DV_REPORT(kDebugHigh);
         return 0;
     }
-    const int32_t n = NewRecordNumber();
+    // The entry lock of the new number is held from its first write to the write of the
+    // record, so the entry just written need not be read back.
+    const int32_t n = NewRecordNumber(true);
     int result = 0;
     if (n > 0) {
         record.RecNo = n;
-        result = WriteRecord(record);
-    }
-    UnlockHeader();
-    if (n > 0 && !result) {
-        // The new entry is nobody's: give it back rather than leave an 'A' entry for ever.
-        WithCodeSetAside([&] {
-            if (LockEntry(n)) {
+        if (SetCursor(n))
+            result = WriteLocked(record, n, true);
+        if (!result) {
+            // The new entry is nobody's: give it back rather than leave an 'A' entry for ever.
+            WithCodeSetAside([&] {
                 if (ReadEntry(n) && entry_.state == 'A' && entry_.reserver == 0)
                     FreeRecord(n);
-                UnlockEntry(n);
-            }
-        });
+            });
+        }
+        UnlockEntry(n);
     }
+    UnlockHeader();
     if (!result && ErrorPending())
         DV_REPORT(kDebugHigh);
     return result;
@@ -501,7 +525,7 @@ int DVDbase::WriteRecord(DVStreamObj& record)
         DV_REPORT(kDebugHigh);
         return 0;
     }
-    int result = WriteLocked(record, n);
+    int result = WriteLocked(record, n, false);
     UnlockEntry(n);
     if (!result && ErrorPending())
         DV_REPORT(kDebugHigh);
@@ -511,9 +535,9 @@ int DVDbase::WriteRecord(DVStreamObj& record)
 // The new version is coded, allocated and written first; the entry then names it; only after
 // that are the blocks that it replaces freed. Every earlier failure leaves the entry and the
 // log as they were.
-int DVDbase::WriteLocked(DVStreamObj& record, int32_t n)
+int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool entryKnown)
 {
-    if (!ReadEntry(n))
+    if (!entryKnown && !ReadEntry(n))
         return 0;
     Reservation reservation;
     if (!Reserve(n, reservation))
@@ -687,11 +711,33 @@ bool DVDbase::EndEntry(int32_t n, bool commit)
 {
     if (!ReadEntry(n))
         return false;
-    if (entry_.state == 'I')
+    int32_t freeAfter = 0;
+    switch (EndDecided(n, commit, freeAfter)) {
+    case kEndSkip:
+    case kEndDone:
         return true;
+    case kEndFailed:
+        return false;
+    case kEndRewrite:
+        break;
+    }
+    if (!WriteEntry(n))
+        return false;
+    FreeBlock(freeAfter);
+    return true;
+}
+
+// Decides the end of the entry in entry_ (of record n). A record whose entry goes to the free
+// pool is handled here (kEndDone or kEndFailed); kEndRewrite leaves in entry_ what is to be
+// written, and in freeAfter a block to free once it is written.
+DVDbase::EndAction DVDbase::EndDecided(int32_t n, bool commit, int32_t& freeAfter)
+{
+    freeAfter = 0;
+    if (entry_.state == 'I')
+        return kEndSkip;
     if (entry_.reserver != session_) {
         ReleaseEntry(n);
-        return true;
+        return kEndSkip;
     }
     const int32_t data = entry_.dataPos;
     const int32_t prev = entry_.prevPos;
@@ -700,22 +746,91 @@ bool DVDbase::EndEntry(int32_t n, bool commit)
     const char state = entry_.state;
     if (commit ? state == 'D' : state == 'A') {
         if (!FreeRecord(n))
-            return false;
+            return kEndFailed;
         FreeBlock(data);
         FreeBlock(prevOnly);
-        return true;
+        return kEndDone;
     }
     entry_.state = 0;
     entry_.reserver = 0;
     if (!commit) {
         entry_.dataPos = entry_.prevPos;
         entry_.dataLen = entry_.prevLen;
+        freeAfter = dataOnly;
     }
-    if (!WriteEntry(n))
+    return kEndRewrite;
+}
+
+// Ends the records first .. first + count - 1, all logged and all under their entry locks: their
+// entries are read with one call, and each stretch of rewritten entries is written with one
+// call. The effects and their order on disk are those of ending them one by one: a free-pool
+// entry is chained after the entries before it are written, and a block is freed only once the
+// entry that named it is written.
+bool DVDbase::EndRun(int32_t first, int32_t count, bool commit)
+{
+    if (count == 1)
+        return EndEntry(first, commit);
+    const int32_t position = EntryPosition(first);
+    const int32_t last = EntryPosition(first + count - 1);
+    bool ok = position >= 0 && last >= 0;
+    if (ok) {
+        runBytes_.resize(static_cast<size_t>(count) * static_cast<size_t>(entrySize_));
+        index_->SetPosition(position, 0);
+        index_->ReadBytes(runBytes_.data(), count * entrySize_);
+        ok = !ErrorPending();
+    }
+    if (!ok) {
+        ConsolePrintf("Could not read index entry for record %ld\n", static_cast<long>(first));
+        DV_REPORT(kDebugHigh);
         return false;
-    if (!commit)
-        FreeBlock(dataOnly);
-    return true;
+    }
+    int32_t from = 0;  // entries from .. to - 1 are rewritten in the buffer, not yet on disk
+    int32_t to = 0;
+    std::vector<int32_t> freeAfter;
+    auto flush = [&]() {
+        if (from < to) {
+            index_->SetPosition(position + from * entrySize_, 0);
+            index_->WriteBytes(runBytes_.data() + static_cast<size_t>(from) * entrySize_,
+                               (to - from) * entrySize_);
+            if (ErrorPending())
+                return false;
+        }
+        from = to = 0;
+        for (int32_t block : freeAfter)
+            FreeBlock(block);
+        freeAfter.clear();
+        return true;
+    };
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t n = first + k;
+        char* bytes = runBytes_.data() + static_cast<size_t>(k) * entrySize_;
+        if (!DecodeEntry(bytes)) {
+            ConsolePrintf("Could not read index entry for record %ld\n", static_cast<long>(n));
+            DV_REPORT(kDebugHigh);
+            return false;
+        }
+        int32_t block = 0;
+        const EndAction action = EndDecided(n, commit, block);
+        if (action != kEndRewrite) {
+            // Only entries that change are written; the free pool's own writes come after the
+            // ones before them.
+            if (action == kEndFailed)
+                return false;
+            if (!flush())
+                return false;
+            continue;
+        }
+        const char* coded = EncodeEntry();
+        if (!coded)
+            return false;
+        memcpy(bytes, coded, static_cast<size_t>(entrySize_));
+        if (from == to)
+            from = k;
+        to = k + 1;
+        if (block != 0)
+            freeAfter.push_back(block);
+    }
+    return flush();
 }
 
 int DVDbase::EndSession(bool commit)
@@ -746,9 +861,17 @@ int DVDbase::EndSession(bool commit)
     while (locked < numbers.size() && LockEntry(numbers[locked]))
         ++locked;
     if (locked == numbers.size()) {
-        for (int32_t n : numbers)
-            if (!EndEntry(n, commit))
+        // Consecutive numbers in the log are ended as one run (the usual case: a session's
+        // additions).
+        for (size_t i = 0; i < numbers.size();) {
+            size_t j = i + 1;
+            while (j < numbers.size() && j - i < kMaxRun &&
+                   static_cast<int64_t>(numbers[j]) == static_cast<int64_t>(numbers[j - 1]) + 1)
+                ++j;
+            if (!EndRun(numbers[i], static_cast<int32_t>(j - i), commit))
                 break;
+            i = j;
+        }
     }
     for (size_t i = 0; i < locked; ++i)
         UnlockEntry(numbers[i]);

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dbm/memstrm.h"
 #include "dbm/stralloc.h"
@@ -97,13 +98,17 @@ protected:
     void TakeSessionNumber();
     void MeasureEntry();
     int32_t EntryPosition(int32_t n);
+    // Decodes E coded bytes into entry_; codes entry_ (the bytes stay valid until the next use
+    // of the entry coder).
+    bool DecodeEntry(const char* bytes);
+    const char* EncodeEntry();
     bool ReadEntry(int32_t n);
     bool WriteEntry(int32_t n);
     bool LockEntry(int32_t n);
     void UnlockEntry(int32_t n);
     bool LockHeader();
     void UnlockHeader();
-    int32_t NewRecordNumber();
+    int32_t NewRecordNumber(bool keepEntryLock);
     bool FreeRecord(int32_t n);
     int ReserveEntry(int32_t n);
     int ReleaseEntry(int32_t n);
@@ -162,10 +167,14 @@ private:
 
     int Reserve(int32_t n, Reservation& reservation);
     bool StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter);
-    int WriteLocked(DVStreamObj& record, int32_t n);
+    // Under the entry lock of n; entryKnown: entry_ already holds the entry as it is on disk.
+    int WriteLocked(DVStreamObj& record, int32_t n, bool entryKnown);
     int ReadChosen(DVStreamObj& record, int32_t n);
     int ReadVersion(DVStreamObj& record, int32_t position, int32_t length);
+    enum EndAction { kEndSkip, kEndDone, kEndFailed, kEndRewrite };
     bool EndEntry(int32_t n, bool commit);
+    EndAction EndDecided(int32_t n, bool commit, int32_t& freeAfter);
+    bool EndRun(int32_t first, int32_t count, bool commit);
     int EndSession(bool commit);
     void FreeBlock(int32_t position);
 
@@ -175,4 +184,5 @@ private:
     int32_t logCount_ = 0;
     DVMemStream recordCoder_;
     int32_t cursor_ = 1;
+    std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends
 };

@@ -383,6 +383,65 @@ TEST_F(DbaseTest, CommitThatCannotLockReleasesItsLocks)
     EXPECT_EQ(Read(s.base, 2), "b");
 }
 
+// A session whose log holds consecutive records with every kind of change: rollback and commit
+// give each record its right version and state, and chain the freed entries in log order.
+TEST_F(DbaseTest, RollbackAndCommitOfConsecutiveRecords)
+{
+    {
+        Session s(dir, true);
+        for (int i = 1; i <= 5; ++i) {
+            TextRecord r("v1-" + std::to_string(i));
+            s.base.AddRecord(r);
+        }
+        s.base.Commit();
+    }
+    const std::string ix = dir.File("db.ix");
+    auto change = [](DVDbase& base) {
+        TextRecord w2("v2-2", 2), d3("", 3), w4("v2-4", 4), r5("", 5), a6("new-6"), a7("new-7");
+        return base.WriteRecord(w2) && base.DeleteRecord(d3) && base.WriteRecord(w4) &&
+               base.ReserveRecord(r5) && base.AddRecord(a6) && base.AddRecord(a7) &&
+               base.GetLogCount() == 6;
+    };
+    {
+        Session s(dir);
+        ASSERT_TRUE(change(s.base));
+        ASSERT_EQ(s.base.Rollback(), 1);
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(Read(s.base, i), "v1-" + std::to_string(i));
+        const std::string bytes = TempDir::Slurp(ix);
+        EXPECT_EQ(Be32(bytes, 0), 7u);                    // the free pool: 7, then 6
+        EXPECT_EQ(bytes[12 + 6 * 25], 'I');
+        EXPECT_EQ(Be32(bytes, 12 + 6 * 25 + 9), 6u);
+        EXPECT_EQ(bytes[12 + 5 * 25], 'I');
+        EXPECT_EQ(Be32(bytes, 12 + 5 * 25 + 9), 0u);
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bytes[12 + (i - 1) * 25], '\0');
+            EXPECT_EQ(Be32(bytes, 12 + (i - 1) * 25 + 1), 0u);  // no reserver left
+        }
+    }
+    {
+        Session s(dir);
+        ASSERT_TRUE(change(s.base));
+        ASSERT_EQ(s.base.Commit(), 1);
+        const std::string bytes = TempDir::Slurp(ix);
+        EXPECT_EQ(Be32(bytes, 0), 3u);  // the deleted record joins the pool at commit
+        EXPECT_EQ(bytes[12 + 2 * 25], 'I');
+        EXPECT_EQ(Be32(bytes, 12 + 2 * 25 + 9), 7u);
+        for (int i : {1, 2, 4, 5, 8, 9}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bytes[12 + (i - 1) * 25], '\0');
+            EXPECT_EQ(Be32(bytes, 12 + (i - 1) * 25 + 1), 0u);
+        }
+    }
+    Session check(dir);
+    const std::map<int32_t, std::string> expected = {
+        {1, "v1-1"}, {2, "v2-2"}, {3, "<none>"}, {4, "v2-4"}, {5, "v1-5"}, {8, "new-6"}, {9, "new-7"}};
+    for (const auto& [n, text] : expected)
+        EXPECT_EQ(Read(check.base, n), text) << n;
+    EXPECT_TRUE(check.base.CheckRecordCount());
+}
+
 // A write or commit that fails at any file access leaves every committed record as it was, and
 // the session can still be rolled back or committed afterwards.
 TEST_F(DbaseTest, FailureAtEachAccessKeepsCommittedRecords)
