@@ -1,5 +1,6 @@
 #include "dbm/disktree.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,51 @@ void CloseGap(DVDiskNode& node, int i)
     Normalize(node);
 }
 
+// The binary coding of a node, done directly on its bytes (a node is read and written at every
+// step of every operation): count, 21 links and 20 values as 4-byte big-endian integers, then
+// the 340 key bytes. It gives exactly the bytes of the stream's own binary coding.
+constexpr int32_t kBinaryNodeSize = 4 * (1 + (kMax + 1) + kMax) + kMax * kKeySize;
+
+int32_t GetBe32(const unsigned char*& p)
+{
+    const uint32_t v = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                       (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+    p += 4;
+    return static_cast<int32_t>(v);
+}
+
+void PutBe32(unsigned char*& p, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+    p += 4;
+}
+
+void DecodeBinaryNode(const char* bytes, DVDiskNode& node)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    node.count = GetBe32(p);
+    for (int i = 0; i <= kMax; ++i)
+        node.link[i] = GetBe32(p);
+    for (int i = 0; i < kMax; ++i)
+        node.value[i] = GetBe32(p);
+    memcpy(&node.key[0][0], p, sizeof node.key);
+}
+
+void EncodeBinaryNode(const DVDiskNode& node, char* bytes)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(bytes);
+    PutBe32(p, node.count);
+    for (int i = 0; i <= kMax; ++i)
+        PutBe32(p, node.link[i]);
+    for (int i = 0; i < kMax; ++i)
+        PutBe32(p, node.value[i]);
+    memcpy(p, &node.key[0][0], sizeof node.key);
+}
+
 // Sets the pending code aside while fn runs (so that clean-up works after a failure); the code
 // that was pending before wins over one that fn sets.
 template <typename Fn>
@@ -144,6 +190,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
     counter.Write(root_.value, kMax);
     counter.Write(&root_.key[0][0], kMax * kKeySize);
     nodeSize_ = counter.GetPosition();
+    assert((stream_->IsASCII() || nodeSize_ == kBinaryNodeSize) && "DVDiskTree: binary node size");
     const int64_t width = stream_->IntWidth();
 
     stream_->SetPosition(0, 0);
@@ -290,14 +337,20 @@ bool DVDiskTree::ReadNode(int32_t position, DVDiskNode& node)
         nodeCoder_.SetSize(nodeSize_);
     stream_->SetPosition(position, 0);
     stream_->ReadBytes(nodeCoder_.GetBuffer(), nodeSize_);
-    nodeCoder_.SetASCII(stream_->IsASCII());
-    nodeCoder_.SetPosition(0, 0);
-    nodeCoder_.Read(node.count);
-    nodeCoder_.Read(node.link, kMax + 1);
-    nodeCoder_.Read(node.value, kMax);
-    nodeCoder_.Read(&node.key[0][0], kMax * kKeySize);
     if (ErrorPending())
         return false;
+    if (!stream_->IsASCII()) {
+        DecodeBinaryNode(nodeCoder_.GetBuffer(), node);
+    } else {
+        nodeCoder_.SetASCII(true);
+        nodeCoder_.SetPosition(0, 0);
+        nodeCoder_.Read(node.count);
+        nodeCoder_.Read(node.link, kMax + 1);
+        nodeCoder_.Read(node.value, kMax);
+        nodeCoder_.Read(&node.key[0][0], kMax * kKeySize);
+        if (ErrorPending())
+            return false;
+    }
     if (!CheckNode(node))
         return ErrorPending() ? false : BadNode();
     Normalize(node);
@@ -318,12 +371,20 @@ bool DVDiskTree::WriteNode(const DVDiskNode& node, int32_t position)
         return false;
     DVDiskNode clean = node;
     Normalize(clean);
-    nodeCoder_.SetASCII(stream_->IsASCII());
-    nodeCoder_.SetPosition(0, 0);
-    nodeCoder_.Write(clean.count);
-    nodeCoder_.Write(clean.link, kMax + 1);
-    nodeCoder_.Write(clean.value, kMax);
-    nodeCoder_.Write(&clean.key[0][0], kMax * kKeySize);
+    if (!stream_->IsASCII()) {
+        if (nodeCoder_.GetSize() < nodeSize_)
+            nodeCoder_.SetSize(nodeSize_);
+        if (ErrorPending())
+            return false;
+        EncodeBinaryNode(clean, nodeCoder_.GetBuffer());
+    } else {
+        nodeCoder_.SetASCII(true);
+        nodeCoder_.SetPosition(0, 0);
+        nodeCoder_.Write(clean.count);
+        nodeCoder_.Write(clean.link, kMax + 1);
+        nodeCoder_.Write(clean.value, kMax);
+        nodeCoder_.Write(&clean.key[0][0], kMax * kKeySize);
+    }
     stream_->SetPosition(position, 0);
     stream_->WriteBytes(nodeCoder_.GetBuffer(), nodeSize_);
     if (!ErrorPending() && static_cast<int64_t>(position) + nodeSize_ > fileSize_)
