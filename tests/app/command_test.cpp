@@ -93,7 +93,7 @@ public:
 
 class Tracker : public DVRectTrackCommand {
 public:
-    explicit Tracker(std::vector<std::string>* log) : log_(log) {}
+    explicit Tracker(std::vector<std::string>* log) : log_(log) { CmdFlags = kUndoable; }
     void TrackStart() override { log_->push_back("TrackStart"); }
     void TrackMove() override { log_->push_back("TrackMove"); }
     void TrackEnd() override { log_->push_back("TrackEnd"); }
@@ -110,6 +110,7 @@ private:
 
 class LineTracker : public DVLineTrackCommand {
 public:
+    LineTracker() { CmdFlags = kUndoable; }
     void DoIt() override { end = CurPoint; }
     DVWPoint end;
 };
