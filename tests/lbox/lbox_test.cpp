@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -223,4 +224,61 @@ TEST_F(ListBoxTest, SelectionChangesRedrawOnlyTheRowsConcerned)
     lb->drawn.clear();
     lb->SelectRow(9);   // not shown: its redraws are skipped
     EXPECT_EQ(lb->drawn, (std::vector<std::pair<int, int>>{{4, 1}, {4, 2}}));
+}
+
+namespace {
+
+// Draws each row as "Row n" with the selection filled and the focus row framed green.
+class TextRows : public Rows {
+public:
+    using Rows::Rows;
+    void DrawRow(int row, int, RCT* rect) override
+    {
+        WINDOW w = GetWindow();
+        bool sel = ItemAt(row)->IsSelected();
+        CPEN pen{1, PAT_SOLID, P_SOLID, row == FocusRow && HasFocus ? COLOR_GREEN : sel ? COLOR_BLUE : COLOR_WHITE};
+        CBRUSH brush{PAT_SOLID, sel ? COLOR_BLUE : COLOR_WHITE};
+        xvt_dwin_set_draw_mode(w, M_COPY);
+        xvt_dwin_set_cpen(w, &pen);
+        xvt_dwin_set_cbrush(w, &brush);
+        xvt_dwin_draw_rect(w, rect);
+        xvt_dwin_set_fore_color(w, sel ? COLOR_WHITE : COLOR_BLACK);
+        char text[32];
+        snprintf(text, sizeof text, "Row %d", row);
+        xvt_dwin_draw_text(w, rect->left + 4, rect->bottom - 4, text, -1);
+    }
+};
+
+}  // namespace
+
+TEST_F(ListBoxTest, AMultipleSelectionListAsDrawn)
+{
+    TextRows* lb = Make(new TextRows(20, 18, 150), 160, 120, DVListBox::kMultipleSelection);
+    WINDOW w = lb->GetWindow();
+    EVENT e{};
+    e.type = E_FOCUS;
+    e.v.active = TRUE;
+    xvt_win_dispatch_event(w, &e);
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 20, 18 + 5));
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 20, 3 * 18 + 5, true));   // shift: rows 1..3
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 20, 5 * 18 + 5, false, true));   // control: row 5
+    xvtp_run_pending();
+    std::string dir = BRENIK_BINARY_DIR "/lbox-png";
+    mkdir(dir.c_str(), 0755);
+    ASSERT_TRUE(xvtp_win_write_png(w, (dir + "/list-1-mouse.png").c_str()));
+    XvtPixels px = xvtp_win_pixels(w);
+    EXPECT_EQ(px.At(100, 2 * 18 + 2), 0xFF0000FFu) << "row 2 selected";
+    EXPECT_EQ(px.At(100, 4 * 18 + 2), 0xFFFFFFFFu) << "row 4 not";
+
+    ASSERT_TRUE(xvtp_key(w, K_DOWN, true));   // shift: anchor 5 to 6
+    ASSERT_TRUE(xvtp_key(w, K_NEXT));         // page forward moves the view and the selection
+    xvtp_run_pending();
+    ASSERT_TRUE(xvtp_win_write_png(w, (dir + "/list-2-keys-scrolled.png").c_str()));
+    EXPECT_GT(lb->First, 0);
+    EXPECT_EQ(lb->Selection(), (std::vector<int>{lb->FocusRow}));
+    RCT r;
+    ASSERT_TRUE(lb->GetRowRect(lb->FocusRow, &r));
+    px = xvtp_win_pixels(w);
+    EXPECT_EQ(px.At(100, r.top + 2), 0xFF0000FFu) << "the selected row is drawn where it now is";
+    EXPECT_EQ(px.At(0, r.top), 0xFF00FF00u) << "with the focus frame";
 }
