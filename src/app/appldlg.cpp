@@ -206,6 +206,16 @@ int32_t DVPrjRecCol::AppendRecord(const RefCntObj& record)
     return Append(item);
 }
 
+DVPrjRecCol::~DVPrjRecCol()
+{
+    // The items go whatever code is pending; the code stays for whoever set it.
+    int32_t code = gError.GetCode();
+    gError.Clear();
+    Clear();
+    if (code != 0)
+        gError.SetCode(code);
+}
+
 const char* DVPrjRecCol::NameOf(DVRefCntData*) { return nullptr; }
 
 SLIST DVPrjRecCol::MakeNameList()

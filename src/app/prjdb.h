@@ -37,6 +37,9 @@ private:
 // to one record.
 class DVPrjRecCol : public DVRefCntObjCol {
 public:
+    DVPrjRecCol() = default;
+    // Releases every record it holds.
+    ~DVPrjRecCol() override;
     // Takes a new handle to record at the end.
     int32_t AppendRecord(const RefCntObj& record);
     // A new string list of every record's name in collection order (the caller destroys it); null

@@ -75,6 +75,7 @@ TEST_F(ApplTest, ConnectDialogKeepsThePasswordOutOfSightAndOutOfTheEventPrinter)
         xvtp_focus(pw);
         xvtp_type(pw, "s*cr3t");
         xvtp_type(pw, "\b");          // an edit that is not at the end of a mask
+        xvtp_key(dlg, 'Q');            // a key event while the password field has the focus
         shown = xvtp_ctl_shown_text(pw);
         xvtp_click(xvt_win_get_ctl(dlg, 1));
     });
@@ -86,6 +87,8 @@ TEST_F(ApplTest, ConnectDialogKeepsThePasswordOutOfSightAndOutOfTheEventPrinter)
     EXPECT_EQ(shown, "*****");
     EXPECT_THAT(console.Text(), HasSubstr("E_CONTROL"));
     EXPECT_THAT(console.Text(), Not(HasSubstr("cr3")));
+    EXPECT_THAT(console.Text(), HasSubstr("E_CHAR: (password field)"));
+    EXPECT_THAT(console.Text(), Not(HasSubstr("char=Q")));
 
     actions.push_back([](WINDOW dlg) { xvtp_click(xvt_win_get_ctl(dlg, 2)); });
     DVString other;
