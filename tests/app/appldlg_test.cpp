@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/appcnsol.h"
+#include "app/appldoc.h"
 #include "app/dbmngr.h"
 #include "app/prjdb.h"
 #include "appl_fixture.h"
@@ -262,6 +264,83 @@ TEST_F(DataSourceTest, ProjectListShowsTheProjectsAndOpensTheChosenOne)
     dlg = app->ProjectListDialog->GetWindow();
     EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(dlg, 7)), 0);
     EXPECT_FALSE(xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+struct GroupRec : DVRefCntData {
+    explicit GroupRec(int32_t id) : id(id) {}
+    int32_t ObjId() override { return id; }
+    int32_t id;
+};
+
+// A project document of a group that counts its saves.
+class GroupDoc : public ProjectDoc {
+public:
+    RefCntObj group;
+    int saves = 0;
+    RefCntObj GetDocGroup() override { return group; }
+    int32_t DoSave() override
+    {
+        ++saves;
+        SetChangeCount(0);
+        return gError.GetCode();
+    }
+};
+
+TEST_F(ApplTest, GroupVisitorsActOnlyOnTheDocumentsOfTheirProjectAndGroup)
+{
+    Start(false);
+    RefCntObj project(new Project("p")), otherProject(new Project("q"));
+    RefCntObj data(new TestPrjData(project)), otherData(new TestPrjData(otherProject));
+    RefCntObj g7(new GroupRec(7)), g8(new GroupRec(8));
+    auto make = [&](RefCntObj d, RefCntObj g, int changes, int readOnly) {
+        auto* doc = new GroupDoc;
+        doc->data = d;
+        doc->group = g;
+        doc->ChangeCount = changes;
+        doc->ReadOnly = static_cast<uint8_t>(readOnly);
+        return doc;
+    };
+    GroupDoc* target = make(data, g7, 1, 0);
+    GroupDoc* unchanged = make(data, g7, 0, 0);
+    GroupDoc* readOnly = make(data, g7, 1, 1);
+    GroupDoc* otherGroup = make(data, g8, 1, 0);
+    GroupDoc* elsewhere = make(otherData, g7, 1, 0);
+
+    DVSaveGroupDocVisitor save(DVString("Src"), project, 7);
+    app->ForEachDocument(save);
+    EXPECT_EQ(target->saves, 1);
+    for (GroupDoc* d : {unchanged, readOnly, otherGroup, elsewhere})
+        EXPECT_EQ(d->saves, 0);
+
+    DVSetReadOnlyVisitor lock(DVString("Src"), project, 7, 1);
+    app->ForEachDocument(lock);
+    EXPECT_EQ(target->IsReadOnly(), 1);
+    EXPECT_EQ(unchanged->IsReadOnly(), 1);
+    EXPECT_EQ(otherGroup->IsReadOnly(), 0);
+    EXPECT_EQ(elsewhere->IsReadOnly(), 0);
+    for (GroupDoc* d : {target, unchanged, readOnly, otherGroup, elsewhere})
+        delete d;
+}
+
+TEST_F(ApplTest, FileNewConsoleWhileOneIsOpenOnlyRaisesIt)
+{
+    Start(false);
+    auto chooseConsole = [](WINDOW dlg) {
+        xvtp_list_click(xvt_win_get_ctl(dlg, 3), 0);
+        xvtp_click(xvt_win_get_ctl(dlg, 1));
+    };
+    actions.push_back(chooseConsole);
+    ASSERT_TRUE(xvtp_choose(task, kNewItemTag));
+    ASSERT_NE(gConsoleIO, nullptr);
+    EXPECT_EQ(app->CountChildren(), 1);
+    actions.push_back(chooseConsole);
+    ASSERT_TRUE(xvtp_choose(task, kNewItemTag));
+    EXPECT_EQ(app->CountChildren(), 1);
+    EXPECT_EQ(xvtp_front_window(), ConsoleWindowOf(gConsoleIO)->GetWindow());
 }
 
 }  // namespace
