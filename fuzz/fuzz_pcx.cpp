@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     WINDOW win = Window();
     DVPCXHeader h;
-    if (ReadPCXHeader(f, &h)) {
+    if (ReadPCXHeader(f, &h) && PCXDataCanFill(f, h)) {
         if (h.hsize > kPCXMaxSide || h.vsize > kPCXMaxSide || h.hsize > h.lbpline * 8)
             __builtin_trap();
         RCT r{0, 0, static_cast<int16_t>(h.vsize), static_cast<int16_t>(h.hsize)};

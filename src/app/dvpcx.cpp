@@ -70,6 +70,21 @@ bool ReadPCXHeader(FILE* file, DVPCXHeader* h)
     return PCXHeaderIsValid(*h);
 }
 
+bool PCXDataCanFill(FILE* file, const DVPCXHeader& h)
+{
+    long here = ftell(file);
+    if (here < 0 || fseek(file, 0, SEEK_END) != 0)
+        return true;
+    long end = ftell(file);
+    if (fseek(file, here, SEEK_SET) != 0)
+        return false;
+    if (end < here)
+        return false;
+    int64_t perPlaneRow = (static_cast<int64_t>(h.lbpline) + 62) / 63;
+    int64_t least = perPlaneRow * h.nplanes * h.vsize;
+    return static_cast<int64_t>(end - here) >= least;
+}
+
 COLOR PCXColor(const DVPCXHeader& h, int index)
 {
     index &= 15;
@@ -147,7 +162,7 @@ bool ReadPCX(FILE* file, DVWindow* window, DVPixData* record)
     if (file == nullptr || window == nullptr || record == nullptr)
         return false;
     DVPCXHeader h;
-    if (!ReadPCXHeader(file, &h))
+    if (!ReadPCXHeader(file, &h) || !PCXDataCanFill(file, h))
         return false;
     if (!record->BeginPicture(window, static_cast<int16_t>(h.hsize), static_cast<int16_t>(h.vsize)))
         return false;

@@ -72,6 +72,10 @@ bool ReadPCXHeader(FILE* file, DVPCXHeader* header);
 // Width and height 1..kPCXMaxSide, at least one byte per plane row, and a width that the row
 // holds: at most bpline x 8 pixels (the decoded row is bpline x 8 bytes).
 bool PCXHeaderIsValid(const DVPCXHeader& header);
+// False when the rest of the file is too short to hold the image's rows (every 63 decoded bytes of
+// a plane row take at least one file byte), so that a truncated or forged file is refused before
+// a picture of its claimed size is made. A file whose size cannot be learned passes.
+bool PCXDataCanFill(FILE* file, const DVPCXHeader& header);
 // The toolkit colour of colour index 0..15 under the header (fixed table for version 3).
 COLOR PCXColor(const DVPCXHeader& header, int index);
 // Decodes row y and draws one line per run of equal colour into win at row y. False when the data

@@ -246,6 +246,23 @@ TEST_F(PcxDraw, PictureHoldsOneLinePerRunInTheImageColours)
     EXPECT_EQ(px.At(26, 10), 0xFFFFFFFFu);
 }
 
+TEST_F(PcxDraw, AFileTooShortForItsSizeMakesNoPicture)
+{
+    // 4096 x 4096 claimed in 130 bytes: refused before a picture of that size is made.
+    auto bytes = Header(5, 8, 1, 0, kPCXMaxSide - 1, kPCXMaxSide - 1, kPCXMaxSide);
+    bytes.insert(bytes.end(), {0xFF, 0x00});
+    FILE* f = FileOf(bytes);
+    DVPCXHeader h;
+    ASSERT_TRUE(ReadPCXHeader(f, &h));
+    EXPECT_FALSE(PCXDataCanFill(f, h));
+    EXPECT_EQ(ftell(f), 128) << "the position is kept";
+    rewind(f);
+    DVPixData data;
+    EXPECT_FALSE(ReadPCX(f, view, &data));
+    fclose(f);
+    EXPECT_EQ(data.Picture, nullptr);
+}
+
 TEST_F(PcxDraw, DamagedDataKeepsNoPicture)
 {
     auto bytes = Header(5, 8, 1, 0, 3, 3, 4);
