@@ -32,6 +32,28 @@ void WithCodeSetAside(Fn fn)
         gError.SetCode(saved);
 }
 
+// The binary coding of an entry, done directly on its bytes (entries are read and written at
+// every step): the state byte and six 4-byte big-endian longs, exactly the stream's coding.
+constexpr int32_t kBinaryEntrySize = 1 + 6 * 4;
+
+int32_t GetBe32(const unsigned char*& p)
+{
+    const uint32_t v = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                       (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+    p += 4;
+    return static_cast<int32_t>(v);
+}
+
+void PutBe32(unsigned char*& p, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+    p += 4;
+}
+
 }  // namespace
 
 // ---- Index ------------------------------------------------------------------------------------
@@ -145,6 +167,15 @@ bool DVDbIndex::DecodeEntry(const char* bytes)
 {
     if (ErrorPending())
         return false;
+    if (!index_->IsASCII() && entrySize_ == kBinaryEntrySize) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+        DVDbEntry e = {};
+        e.state = static_cast<char>(*p++);
+        for (int32_t* field : {&e.reserver, &e.refCount, &e.dataPos, &e.dataLen, &e.prevPos, &e.prevLen})
+            *field = GetBe32(p);
+        entry_ = e;
+        return true;
+    }
     entryCoder_.SetASCII(index_->IsASCII());
     entryCoder_.SetPosition(0, 0);
     entryCoder_.WriteBytes(bytes, entrySize_);
@@ -167,6 +198,14 @@ const char* DVDbIndex::EncodeEntry()
 {
     if (ErrorPending())
         return nullptr;
+    if (!index_->IsASCII() && entrySize_ == kBinaryEntrySize) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(codedEntry_);
+        *p++ = static_cast<unsigned char>(entry_.state);
+        for (int32_t field : {entry_.reserver, entry_.refCount, entry_.dataPos, entry_.dataLen,
+                              entry_.prevPos, entry_.prevLen})
+            PutBe32(p, field);
+        return codedEntry_;
+    }
     entryCoder_.SetASCII(index_->IsASCII());
     entryCoder_.SetPosition(0, 0);
     CodeEntry(entryCoder_);

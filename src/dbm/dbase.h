@@ -117,6 +117,7 @@ protected:
     int32_t recordCount_ = 0;
     DVDbEntry entry_ = {};
     char codingBuffer_[256] = {};
+    char codedEntry_[32] = {};  // a binary entry coded by EncodeEntry
     DVStreamVar freeHead_;
     DVStreamVar sessionCounter_;
     DVStreamVar recordCountVar_;
