@@ -63,6 +63,8 @@ public:
     void RasterChanged(WINDOW win, const RCT& rct) override;
     void Beep() override;
     bool WaitForInput(bool block) override;
+    void ClipboardWritten() override { xvtp_gtk_clip_written(); }
+    void ClipboardReading() override { xvtp_gtk_clip_reading(); }
 
     void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
     void Flush();
@@ -1295,6 +1297,7 @@ void xvtp_gtk_stop()
     if (gDriver == nullptr)
         return;
     xvtp_gtk_remove_responder();
+    xvtp_gtk_clip_stop();
     if (xvtp_driver() == gDriver)
         xvtp_set_driver(nullptr);
     for (auto& [win, n] : gDriver->natives)
@@ -1365,9 +1368,9 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
     GtkWidget* top = gtk_widget_get_toplevel(widget);
     if (!gtk_widget_get_mapped(top))
         return false;
-    // Let GTK finish laying out what was just shown.
-    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
-        g_main_context_iteration(nullptr, FALSE);
+    // Lay out what was just shown or changed before drawing it.
+    if (GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
     int width = gtk_widget_get_allocated_width(top);
     int height = gtk_widget_get_allocated_height(top);
     if (width <= 0 || height <= 0)

@@ -11,3 +11,7 @@ void xvtp_gtk_flush();
 // The responder that answers with GTK's own dialogs: installed unless one is already there.
 void xvtp_gtk_install_responder();
 void xvtp_gtk_remove_responder();
+// The desktop clipboard: offer the toolkit clipboard's new contents; bring in another program's.
+void xvtp_gtk_clip_written();
+void xvtp_gtk_clip_reading();
+void xvtp_gtk_clip_stop();

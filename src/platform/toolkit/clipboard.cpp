@@ -50,6 +50,9 @@ BOOLEAN xvt_cb_open(BOOLEAN writing)
     Clip& c = C();
     if (c.open)
         return FALSE;
+    if (writing == 0)
+        if (XvtDriver* d = xvtp_core().driver)
+            d->ClipboardReading();
     c.open = true;
     c.writing = writing != 0;
     c.cleared = false;
@@ -63,7 +66,38 @@ BOOLEAN xvt_cb_close(void)
         return FALSE;
     c.open = false;
     c.fetched.clear();
+    if (c.writing && c.cleared)
+        if (XvtDriver* d = xvtp_core().driver)
+            d->ClipboardWritten();
     return TRUE;
+}
+
+XvtClipData xvtp_cb_contents(PICTURE* pict)
+{
+    Clip& c = C();
+    XvtClipData d;
+    for (const auto& [key, bytes] : c.data) {
+        if (key == Key(CB_TEXT, nullptr)) {
+            d.hasText = true;
+            d.text = bytes;
+        } else if (key.rfind(Key(CB_APPL, ""), 0) == 0) {
+            d.appl.emplace_back(key.substr(Key(CB_APPL, "").size()), bytes);
+        }
+    }
+    if (pict != nullptr)
+        *pict = c.pict;
+    return d;
+}
+
+void xvtp_cb_replace(const XvtClipData& d)
+{
+    Clip& c = C();
+    ClearContents();
+    for (const auto& [name, bytes] : d.appl)
+        if (!name.empty())
+            c.data[Key(CB_APPL, name.c_str())] = bytes;
+    if (d.hasText)
+        c.data[Key(CB_TEXT, nullptr)] = d.text;
 }
 
 char* xvt_cb_alloc(long size)

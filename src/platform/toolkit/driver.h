@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolkit/toolkit.h"
 
@@ -27,7 +29,23 @@ public:
     // Called by the event loop when the queue is empty: wait for input (block when asked) and feed
     // it in. Answers false when there is nothing more to wait for (the loop then ends the run).
     virtual bool WaitForInput(bool block) = 0;
+    // The program closed the clipboard after putting new contents (offer them to the desktop), or
+    // is opening it to read (bring in what another program put there).
+    virtual void ClipboardWritten() {}
+    virtual void ClipboardReading() {}
 };
+
+// The clipboard's contents as the driver moves them between the core and the desktop: the bytes
+// of each application format by name, the text, and the picture.
+struct XvtClipData {
+    std::vector<std::pair<std::string, std::vector<char>>> appl;
+    bool hasText = false;
+    std::vector<char> text;
+};
+// What the clipboard holds now; *pict (when asked) is the clipboard's own picture, not a copy.
+XvtClipData xvtp_cb_contents(PICTURE* pict);
+// Replaces what the clipboard holds (it holds no picture afterwards).
+void xvtp_cb_replace(const XvtClipData& data);
 
 // A menu item's text split for showing: the label without the '~' marks, the mnemonic (the
 // character after the first '~', 0 when none) and the accelerator text (after a tab, "" when none).

@@ -123,7 +123,7 @@ void Click(int x, int y)
 }
 
 // A screenshot of the whole virtual screen; answers whether it shows more than one colour.
-bool Screenshot(const std::string& path)
+bool ScreenshotOnce(const std::string& path)
 {
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
@@ -135,9 +135,21 @@ bool Screenshot(const std::string& path)
     int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
     for (int i = 3; i < n && !varied; i += 3)
         varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
-    bool saved = gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+    bool saved = varied && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
-    return saved && varied;
+    return saved;
+}
+
+// A window just mapped may not be painted yet: tries again for a few seconds.
+bool Screenshot(const std::string& path)
+{
+    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    do {
+        if (ScreenshotOnce(path))
+            return true;
+        g_usleep(50000);
+    } while (g_get_monotonic_time() < until);
+    return false;
 }
 
 TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)

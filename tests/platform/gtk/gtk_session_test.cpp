@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -437,6 +438,88 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
     EXPECT_EQ(gRunning, 0);
     if (g_main_context_find_source_by_id(nullptr, tick) != nullptr)
         g_source_remove(tick);
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace
+
+namespace {
+
+std::string ClipText()
+{
+    long size = 0;
+    char* p = xvt_cb_get_data(CB_TEXT, nullptr, &size);
+    return p != nullptr ? std::string(p, static_cast<size_t>(size)) : std::string("<none>");
+}
+
+// The toolkit's clipboard and the desktop's are one: the program's own format, its text and its
+// picture go out to other programs; what another program puts there comes back in.
+TEST(GtkClipboard, CarriesTheProgramsFormatTextAndPictureBothWays)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    WINDOW task = xvtp_app_start(0, nullptr, TaskHandler, nullptr);
+    ASSERT_NE(task, NULL_WIN);
+    RCT r{0, 0, 20, 30};
+    ASSERT_TRUE(xvt_dwin_open_pict(task, &r));
+    CBRUSH brush{PAT_SOLID, COLOR_RED};
+    xvt_dwin_set_cbrush(task, &brush);
+    xvt_dwin_draw_rect(task, &r);
+    PICTURE pict = xvt_dwin_close_pict(task);
+    ASSERT_NE(pict, nullptr);
+
+    const std::string object("DV\0\1object", 10);
+    ASSERT_TRUE(xvt_cb_open(TRUE));
+    char* mem = xvt_cb_alloc(static_cast<long>(object.size()));
+    std::memcpy(mem, object.data(), object.size());
+    ASSERT_TRUE(xvt_cb_put_data(CB_APPL, "DVCN", static_cast<long>(object.size()), nullptr));
+    char* text = xvt_cb_alloc(5);
+    std::memcpy(text, "Class", 5);
+    ASSERT_TRUE(xvt_cb_put_data(CB_TEXT, nullptr, 5, nullptr));
+    ASSERT_TRUE(xvt_cb_put_data(CB_PICT, nullptr, 0, pict));
+    ASSERT_TRUE(xvt_cb_close());
+    xvt_cb_free(mem);
+    xvt_cb_free(text);
+    xvt_pict_destroy(pict);
+
+    // Another program on the display sees the three.
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GtkSelectionData* sel = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern("application/x-brenik-DVCN", FALSE));
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(sel)),
+                          static_cast<size_t>(gtk_selection_data_get_length(sel))),
+              object);
+    gtk_selection_data_free(sel);
+    gchar* got = gtk_clipboard_wait_for_text(cb);
+    EXPECT_STREQ(got, "Class");
+    g_free(got);
+    GdkPixbuf* image = gtk_clipboard_wait_for_image(cb);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(image), 30);
+    EXPECT_EQ(gdk_pixbuf_get_height(image), 20);
+    // Inside the outline: the brush's red.
+    const guchar* px = gdk_pixbuf_read_pixels(image) + 10 * gdk_pixbuf_get_rowstride(image) +
+                       15 * gdk_pixbuf_get_n_channels(image);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[2], 0);
+    g_object_unref(image);
+
+    // The program reads its own contents back unchanged.
+    ASSERT_TRUE(xvt_cb_open(FALSE));
+    EXPECT_TRUE(xvt_cb_has_format(CB_APPL, "DVCN"));
+    EXPECT_TRUE(xvt_cb_has_format(CB_PICT, nullptr));
+    EXPECT_EQ(ClipText(), "Class");
+    ASSERT_TRUE(xvt_cb_close());
+
+    // Another program takes the clipboard with text only: the program's own format is gone.
+    gtk_clipboard_set_text(cb, "caf\xc3\xa9 au lait", -1);
+    ASSERT_TRUE(xvt_cb_open(FALSE));
+    EXPECT_FALSE(xvt_cb_has_format(CB_APPL, "DVCN"));
+    EXPECT_FALSE(xvt_cb_has_format(CB_PICT, nullptr));
+    EXPECT_EQ(ClipText(), "caf\xe9 au lait");
+    ASSERT_TRUE(xvt_cb_close());
+
     xvtp_reset();
     xvtp_gtk_stop();
 }
