@@ -1,6 +1,5 @@
 #include "dbm/disktree.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,7 +189,6 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
     counter.Write(root_.value, kMax);
     counter.Write(&root_.key[0][0], kMax * kKeySize);
     nodeSize_ = counter.GetPosition();
-    assert((stream_->IsASCII() || nodeSize_ == kBinaryNodeSize) && "DVDiskTree: binary node size");
     const int64_t width = stream_->IntWidth();
 
     stream_->SetPosition(0, 0);
@@ -339,10 +337,10 @@ bool DVDiskTree::ReadNode(int32_t position, DVDiskNode& node)
     stream_->ReadBytes(nodeCoder_.GetBuffer(), nodeSize_);
     if (ErrorPending())
         return false;
-    if (!stream_->IsASCII()) {
+    if (!stream_->IsASCII() && nodeSize_ == kBinaryNodeSize) {
         DecodeBinaryNode(nodeCoder_.GetBuffer(), node);
     } else {
-        nodeCoder_.SetASCII(true);
+        nodeCoder_.SetASCII(stream_->IsASCII());
         nodeCoder_.SetPosition(0, 0);
         nodeCoder_.Read(node.count);
         nodeCoder_.Read(node.link, kMax + 1);
@@ -371,14 +369,14 @@ bool DVDiskTree::WriteNode(const DVDiskNode& node, int32_t position)
         return false;
     DVDiskNode clean = node;
     Normalize(clean);
-    if (!stream_->IsASCII()) {
+    if (!stream_->IsASCII() && nodeSize_ == kBinaryNodeSize) {
         if (nodeCoder_.GetSize() < nodeSize_)
             nodeCoder_.SetSize(nodeSize_);
         if (ErrorPending())
             return false;
         EncodeBinaryNode(clean, nodeCoder_.GetBuffer());
     } else {
-        nodeCoder_.SetASCII(true);
+        nodeCoder_.SetASCII(stream_->IsASCII());
         nodeCoder_.SetPosition(0, 0);
         nodeCoder_.Write(clean.count);
         nodeCoder_.Write(clean.link, kMax + 1);
