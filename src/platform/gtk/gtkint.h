@@ -15,3 +15,5 @@ void xvtp_gtk_remove_responder();
 void xvtp_gtk_clip_written();
 void xvtp_gtk_clip_reading();
 void xvtp_gtk_clip_stop();
+// A print job wrote its PDF file: offer GTK's print dialog where a printer exists.
+void xvtp_gtk_printed(const char* path);

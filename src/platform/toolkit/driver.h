@@ -33,6 +33,8 @@ public:
     // is opening it to read (bring in what another program put there).
     virtual void ClipboardWritten() {}
     virtual void ClipboardReading() {}
+    // A print job finished its PDF file at path (the driver may send it to a printer).
+    virtual void Printed(const char* path) { (void)path; }
 };
 
 // The clipboard's contents as the driver moves them between the core and the desktop: the bytes

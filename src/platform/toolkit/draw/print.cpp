@@ -11,6 +11,7 @@
 //   in page   get_next_band answers the page once, then null; close_page ends the page.
 // Destroying the print window (from any state) finishes the PDF file and returns to idle.
 #include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/driver.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/window.h"
 
@@ -32,6 +33,7 @@ struct PrintJob {
 
 PrintJob gJob;
 XvtCanvas* gPendingPdf = nullptr;
+std::string gLastPdf;   // the file of the last print window made
 
 // Page size in printer pixels; false for a record that is not one or describes no usable page.
 bool PageSize(const PRINT_RCD* rcd, int* width, int* height)
@@ -155,6 +157,7 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
         rec->canvas = pdf.get();
     }
     pdf.release();
+    gLastPdf = path;
     gJob = PrintJob{};
     gJob.win = win;
     gJob.canvas = rec->canvas;
@@ -192,5 +195,12 @@ BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data)
 {
     if (!func)
         return FALSE;
-    return func(data) ? TRUE : FALSE;
+    gLastPdf.clear();
+    if (!func(data))
+        return FALSE;
+    // A job that made its file and closed it: the display driver may send it to a printer.
+    if (!gLastPdf.empty() && !JobAlive())
+        if (XvtDriver* d = xvtp_driver())
+            d->Printed(gLastPdf.c_str());
+    return TRUE;
 }
