@@ -47,6 +47,7 @@ public:
     std::map<WINDOW, Native> natives;
     std::deque<std::function<void()>> actions;
     bool motionQueued = false;
+    std::function<void()> motion;   // the newest mouse move not yet delivered
     int syncing = 0;
     bool dirty = true;
     WINDOW front = nullptr;
@@ -219,20 +220,23 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
 gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
 {
     auto* top = static_cast<XvtWindow*>(data);
-    // Moves pile up faster than a handler may draw: only the newest one waiting counts.
-    if (gDriver->motionQueued)
-        return TRUE;
-    gDriver->motionQueued = true;
     int h = static_cast<int>(e->x);
     int v = static_cast<int>(e->y);
     XvtWindow* w = xvtp_win(top) != nullptr ? HitChild(top, &h, &v) : top;
     bool shift = (e->state & GDK_SHIFT_MASK) != 0;
     bool control = (e->state & GDK_CONTROL_MASK) != 0;
-    gdk_event_request_motions(e);
-    gDriver->Queue([w, h, v, shift, control] {
-        gDriver->motionQueued = false;
-        xvtp_mouse(w, E_MOUSE_MOVE, h, v, shift, control, 0);
-    });
+    // Moves pile up faster than a handler may draw: one move waits at a time, at the newest place.
+    gDriver->motion = [w, h, v, shift, control] { xvtp_mouse(w, E_MOUSE_MOVE, h, v, shift, control, 0); };
+    if (!gDriver->motionQueued) {
+        gDriver->motionQueued = true;
+        gDriver->Queue([] {
+            gDriver->motionQueued = false;
+            auto move = std::move(gDriver->motion);
+            gDriver->motion = nullptr;
+            if (move)
+                move();
+        });
+    }
     return TRUE;
 }
 
@@ -730,7 +734,7 @@ void GtkDriver::MakeTop(XvtWindow* w)
     n.area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(n.area, TRUE);
     gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
+                                      GDK_POINTER_MOTION_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
     g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
     g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);

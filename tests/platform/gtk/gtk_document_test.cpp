@@ -1,0 +1,251 @@
+// A document window in GTK on an X display (run under xvfb-run): real scroll bars, XOR feedback
+// drawn and erased exactly while the mouse drags, timers on real time, the wait cursor, resizing
+// from either side and the close box.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/drive.h"
+
+namespace {
+
+struct Doc {
+    int ticks = 0;
+    int sizes = 0;
+    int downs = 0, moves = 0, ups = 0;
+    bool banding = false;
+    PNT anchor{0, 0}, last{0, 0};
+    std::vector<SCROLL_CONTROL> vscrolls;
+};
+Doc gDoc;
+
+void Band(WINDOW win)
+{
+    // The rubber band: a dotted rectangle in XOR, so drawing it again erases it.
+    xvt_dwin_set_draw_mode(win, M_XOR);
+    CPEN pen{1, PAT_RUBBER, P_DOT, COLOR_BLACK};
+    xvt_dwin_set_cpen(win, &pen);
+    CBRUSH brush{PAT_HOLLOW, COLOR_WHITE};
+    xvt_dwin_set_cbrush(win, &brush);
+    RCT r;
+    xvt_rect_set(&r, std::min(gDoc.anchor.h, gDoc.last.h), std::min(gDoc.anchor.v, gDoc.last.v),
+                 std::max(gDoc.anchor.h, gDoc.last.h), std::max(gDoc.anchor.v, gDoc.last.v));
+    xvt_dwin_draw_rect(win, &r);
+    xvt_dwin_set_draw_mode(win, M_COPY);
+}
+
+long DocHandler(WINDOW win, EVENT* ep)
+{
+    switch (ep->type) {
+    case E_UPDATE: {
+        xvt_dwin_clear(win, COLOR_WHITE);
+        CBRUSH brush{PAT_SOLID, COLOR_GREEN};
+        xvt_dwin_set_cbrush(win, &brush);
+        RCT r{30, 30, 90, 150};
+        xvt_dwin_draw_oval(win, &r);
+        return 0;
+    }
+    case E_TIMER: ++gDoc.ticks; return 0;
+    case E_SIZE: ++gDoc.sizes; return 0;
+    case E_MOUSE_DOWN:
+        ++gDoc.downs;
+        gDoc.anchor = gDoc.last = ep->v.mouse.where;
+        gDoc.banding = true;
+        Band(win);
+        return 0;
+    case E_MOUSE_MOVE:
+        if (!gDoc.banding)
+            return 0;
+        ++gDoc.moves;
+        Band(win);
+        gDoc.last = ep->v.mouse.where;
+        Band(win);
+        return 0;
+    case E_MOUSE_UP:
+        if (!gDoc.banding)
+            return 0;
+        ++gDoc.ups;
+        Band(win);
+        gDoc.banding = false;
+        return 0;
+    case E_VSCROLL: {
+        gDoc.vscrolls.push_back(ep->v.scroll.what);
+        int pos = xvt_sbar_get_pos(win, VSCROLL);
+        if (ep->v.scroll.what == SC_THUMB || ep->v.scroll.what == SC_THUMBTRACK)
+            pos = ep->v.scroll.pos;
+        else if (ep->v.scroll.what == SC_PAGE_DOWN)
+            pos += 20;
+        else if (ep->v.scroll.what == SC_PAGE_UP)
+            pos -= 20;
+        xvt_sbar_set_pos(win, VSCROLL, std::clamp(pos, 0, 100));
+        return 0;
+    }
+    case E_CLOSE: xvt_vobj_destroy(win); return 0;
+    default: return 0;
+    }
+}
+
+long TaskHandler(WINDOW, EVENT*) { return 0; }
+
+// Runs the toolkit's loop until cond holds; false after the time-out.
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+bool Xdotool(const std::string& args)
+{
+    std::string cmd = "xdotool " + args;
+    gint status = -1;
+    return g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, &status, nullptr) && status == 0;
+}
+
+// What the client area shows, as 0xRRGGBB values, against the window's raster.
+int DifferingPixels(WINDOW win)
+{
+    GtkWidget* area = xvtp_gtk_area(win);
+    XvtPixels raster = xvtp_win_pixels(win);
+    int w = gtk_widget_get_allocated_width(area);
+    int h = gtk_widget_get_allocated_height(area);
+    if (w != raster.width || h != raster.height)
+        return -1;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < w; ++x)
+            if ((row[x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
+                ++differ;
+    }
+    cairo_surface_destroy(s);
+    return differ;
+}
+
+TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    gDoc = Doc{};
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    RCT rect{300, 300, 540, 620};
+    WINDOW doc = xvt_win_create(W_DOC, &rect, "Drawing", 0, xvtp_task_win(),
+                                WSF_SIZE | WSF_CLOSE | WSF_HSCROLL | WSF_VSCROLL, EM_ALL, DocHandler, nullptr);
+    ASSERT_NE(doc, NULL_WIN);
+    xvt_sbar_set_range(doc, VSCROLL, 0, 100);
+    xvt_sbar_set_proportion(doc, VSCROLL, 10);
+    xvt_sbar_set_pos(doc, VSCROLL, 10);
+    xvt_timer_create(doc, 30);
+
+    GtkWidget* area = xvtp_gtk_area(doc);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_width(area) == 320 &&
+               gtk_widget_get_allocated_height(area) == 240 && DifferingPixels(doc) == 0;
+    })) << "the document window shows its raster";
+    EXPECT_EQ(gDoc.sizes, 0);
+
+    // The scroll bar is GTK's, set as the program set it.
+    GtkWidget* vbar = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+        if (GTK_IS_SCROLLBAR(w) && gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == GTK_ORIENTATION_VERTICAL)
+            vbar = w;
+        if (GTK_IS_CONTAINER(w))
+            gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget* k, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(k);
+            }, &find);
+    };
+    find(xvtp_gtk_toplevel(doc));
+    ASSERT_NE(vbar, nullptr);
+    GtkAdjustment* adj = gtk_range_get_adjustment(GTK_RANGE(vbar));
+    EXPECT_EQ(gtk_adjustment_get_value(adj), 10);
+    EXPECT_EQ(gtk_adjustment_get_page_size(adj), 10);
+    EXPECT_EQ(gtk_adjustment_get_upper(adj), 110);
+
+    // Timers tick on real time.
+    EXPECT_TRUE(WaitUntil([] { return gDoc.ticks >= 3; }));
+
+    // A drag draws the rubber band in XOR; releasing erases it to the last pixel.
+    XvtPixels before = xvtp_win_pixels(doc);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(area, &a);
+    ox += gtk_widget_get_has_window(area) ? 0 : a.x;
+    oy += gtk_widget_get_has_window(area) ? 0 : a.y;
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(ox + 20) + " " + std::to_string(oy + 20) +
+                        " mousedown 1 mousemove --sync " + std::to_string(ox + 200) + " " +
+                        std::to_string(oy + 150)));
+    ASSERT_TRUE(WaitUntil([] { return gDoc.moves > 0 && gDoc.last.h == 200 && gDoc.last.v == 150; }))
+        << gDoc.downs << " down, " << gDoc.moves << " moves, last at " << gDoc.last.h << "," << gDoc.last.v;
+    XvtPixels banded = xvtp_win_pixels(doc);
+    EXPECT_NE(banded, before);
+    EXPECT_NE(banded.At(100, 20) & 0xFFFFFF, 0xFFFFFFu) << "the band's top edge shows";
+    EXPECT_TRUE(WaitUntil([&] { return DifferingPixels(doc) == 0; })) << "the screen shows the band";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(doc), (dir + "/gtk_document_band.png").c_str()));
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(WaitUntil([] { return gDoc.ups == 1; }));
+    EXPECT_EQ(xvtp_win_pixels(doc), before);
+    EXPECT_TRUE(WaitUntil([&] { return DifferingPixels(doc) == 0; })) << "the screen shows the band erased";
+
+    // A click low in the trough scrolls; the bar follows the position the program sets.
+    int bx = 0, by = 0;
+    gdk_window_get_origin(gtk_widget_get_window(vbar), &bx, &by);
+    GtkAllocation b;
+    gtk_widget_get_allocation(vbar, &b);
+    if (!gtk_widget_get_has_window(vbar)) {
+        bx += b.x;
+        by += b.y;
+    }
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(bx + b.width / 2) + " " +
+                        std::to_string(by + b.height - 12) + " click 1"));
+    ASSERT_TRUE(WaitUntil([] { return !gDoc.vscrolls.empty(); }));
+    EXPECT_GT(xvt_sbar_get_pos(doc, VSCROLL), 10);
+    EXPECT_TRUE(WaitUntil([&] { return gtk_adjustment_get_value(adj) == xvt_sbar_get_pos(doc, VSCROLL); }));
+
+    // The wait cursor shows at once.
+    xvt_win_set_cursor(doc, CURSOR_WAIT);
+    EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(area)), nullptr);
+    xvt_win_set_cursor(doc, CURSOR_ARROW);
+
+    // The program resizes the window; then the user does (as a window manager would).
+    RCT smaller{300, 300, 500, 560};
+    xvt_vobj_move(doc, &smaller);
+    EXPECT_TRUE(WaitUntil([&] {
+        return gtk_widget_get_allocated_width(area) == 260 && gtk_widget_get_allocated_height(area) == 200;
+    }));
+    int sizesBefore = gDoc.sizes;
+    int ww = 0, wh = 0;
+    gtk_window_get_size(GTK_WINDOW(xvtp_gtk_toplevel(doc)), &ww, &wh);
+    gtk_window_resize(GTK_WINDOW(xvtp_gtk_toplevel(doc)), ww + 40, wh + 30);
+    EXPECT_TRUE(WaitUntil([&] {
+        RCT r;
+        xvt_vobj_get_client_rect(doc, &r);
+        return r.right == 300 && r.bottom == 230 && gDoc.sizes > sizesBefore && DifferingPixels(doc) == 0;
+    }));
+
+    // The close box.
+    gtk_window_close(GTK_WINDOW(xvtp_gtk_toplevel(doc)));
+    EXPECT_TRUE(WaitUntil([&] { return !xvt_vobj_is_valid(doc); }));
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace
