@@ -93,6 +93,8 @@ struct ZZclassOps {
     void* (*typeOf)(void* object, int* out);
     // Visits the class's own data members in image order (not those of bases and members).
     void (*fields)(ZZfieldVisitor& visitor, void* object);
+    // Destroys an object of the class (as ZZconstruct made it) and frees its memory.
+    void (*destroy)(void* object);
 };
 
 // Registers a class's operations under ops.index (0..80). When start-up has already run, the

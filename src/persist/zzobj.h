@@ -140,6 +140,7 @@ template <class X> ZZclassOps ZZopsOf()
     ops.layout = [](void* instance) { ZZrecordLayout(static_cast<const X*>(instance)); };
     ops.typeOf = &ZZtypeOfAs<X>;
     ops.fields = [](ZZfieldVisitor& v, void* object) { X::ZZfields(v, *static_cast<X*>(object)); };
+    ops.destroy = [](void* object) { delete static_cast<X*>(object); };
     return ops;
 }
 

@@ -1,0 +1,41 @@
+#include "persist/zzbind.h"
+
+#include "persist/zzbindint.h"
+#include "persist/zzclass.h"
+#include "persist/zzmsg.h"
+
+int32_t ZZasciiFlag = 1;
+int32_t ZZoutsideControl = 0;
+int32_t ZZnTbType = 9;
+int32_t ZZpTbType = 1;
+
+namespace zzbind {
+void CloseFile(void* file);
+}
+
+int ZZsave(void* file, int count, void** keys, const char** names)
+{
+    ZZstartUp();
+    zzbind::SaveGraph(file, count, keys, names, zzbind::ProgramTables(), nullptr);
+    if (ZZoutsideControl != 2)
+        zzbind::CloseFile(file);
+    return 0;
+}
+
+void ZZcloseFile(void* file) { zzbind::CloseFile(file); }
+
+int ZZreadBind(void* file, int count, void** keys, const char** names, int /*flag*/)
+{
+    return zzbind::ReadBind(file, count, keys, names, nullptr);
+}
+
+int ZZopen(void* file, int count, void** keys, const char** names)
+{
+    ZZstartUp();
+    int result = ZZreadBind(file, count, keys, names, 0);
+    if (result == 2)
+        ZZstatus |= kZZopenFailed;
+    else if (result != 0)
+        ZZstatus |= kZZbadData;
+    return result == 0 ? 0 : ZZstatus;
+}
