@@ -136,11 +136,18 @@ public:
     size_t Size() const { return used_; }
 
 private:
+    struct Slot {
+        uint64_t key;
+        uint32_t value;
+    };
     void Grow();
-    std::vector<uint64_t> keys_;
-    std::vector<uint32_t> values_;
+    std::vector<Slot> slots_; // key and value side by side: one cache line per probe
     size_t used_ = 0;
+    int shift_ = 64;
 };
+
+// Appends a decimal number (the "%d" and "%u" of the ASCII form, without a format parser).
+void AppendDecimal(std::string& out, int64_t v);
 
 // ---- output -------------------------------------------------------------------------------------
 

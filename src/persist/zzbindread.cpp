@@ -498,6 +498,8 @@ bool Reader::OwnDataBytes(int32_t fc) const
 
 // ---- records ----------------------------------------------------------------------------------
 
+// count < 0 stands for "not in the file" (binary records carry no element count); an ASCII
+// header's count must agree with its byte count.
 bool Reader::CheckRecordHeader(uint32_t address, int32_t type, int64_t bytes, int64_t count)
 {
     if (type >= ft_.ClassCount() || type < kZZtypeChar) {
@@ -686,7 +688,7 @@ bool Reader::ReadRecordsAscii()
         int64_t count = static_cast<int32_t>(h[3]);
         if (bytes < 0)
             return true;
-        if (!CheckRecordHeader(address, type, bytes, count))
+        if (count < 0 || !CheckRecordHeader(address, type, bytes, count))
             return false;
         size_t at = arena_.size();
         bool complete = true;
@@ -878,19 +880,30 @@ int32_t Reader::MapOffset(int32_t fc, int32_t offset, int32_t inner, int depth) 
 bool Reader::Merge()
 {
     const BindTables& pt = ProgramTables();
-    std::vector<int32_t> order;
-    order.reserve(recs_.size());
+    // Sort keys side by side with the record numbers; records arrive mostly in address order.
+    struct Key {
+        uint32_t address;
+        uint32_t bytes;
+        int32_t index;
+        bool operator<(const Key& o) const
+        {
+            if (address != o.address)
+                return address < o.address;
+            if (bytes != o.bytes)
+                return bytes > o.bytes;
+            return index < o.index;
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(recs_.size());
     for (size_t i = 0; i < recs_.size(); ++i)
-        order.push_back(static_cast<int32_t>(i));
-    std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
-        const Rec& x = recs_[static_cast<size_t>(a)];
-        const Rec& y = recs_[static_cast<size_t>(b)];
-        if (x.address != y.address)
-            return x.address < y.address;
-        if (x.bytes != y.bytes)
-            return x.bytes > y.bytes;
-        return a < b;
-    });
+        keys.push_back({recs_[i].address, recs_[i].bytes, static_cast<int32_t>(i)});
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
+    std::vector<int32_t> order;
+    order.reserve(keys.size());
+    for (const Key& k : keys)
+        order.push_back(k.index);
     std::vector<int32_t> live;
     live.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

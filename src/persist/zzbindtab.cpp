@@ -195,21 +195,21 @@ void FormatDataLine(const std::vector<ZZfield>& fields, const uint8_t* image, st
         }
         bool isSigned = f.fmt == ZZfmt::D || f.fmt == ZZfmt::LD || f.fmt == ZZfmt::HD;
         if (f.width == 1) {
-            snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(raw & 0xFF));
+            AppendDecimal(out, static_cast<int64_t>(raw & 0xFF));
         } else if (f.width == 2 && isSigned) {
-            snprintf(buf, sizeof buf, "%hd", static_cast<short>(static_cast<uint16_t>(raw)));
+            AppendDecimal(out, static_cast<int16_t>(static_cast<uint16_t>(raw)));
         } else if (f.width == 2) {
-            snprintf(buf, sizeof buf, "%hu", static_cast<unsigned short>(raw));
+            AppendDecimal(out, static_cast<int64_t>(raw & 0xFFFF));
         } else if (f.width == 4 && isSigned) {
-            snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(static_cast<uint32_t>(raw)));
+            AppendDecimal(out, static_cast<int32_t>(static_cast<uint32_t>(raw)));
         } else if (f.width == 4) {
-            snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(raw));
+            AppendDecimal(out, static_cast<int64_t>(raw & 0xFFFFFFFFu));
         } else if (isSigned) {
-            snprintf(buf, sizeof buf, "%lld", static_cast<long long>(raw));
+            AppendDecimal(out, static_cast<int64_t>(raw));
         } else {
             snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(raw));
+            out += buf;
         }
-        out += buf;
     }
 }
 
@@ -334,7 +334,11 @@ int32_t ImagePartOf(int32_t k, int32_t pos, int32_t t) { return CachedSearch(k, 
 
 namespace {
 
-size_t Slot(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask; }
+// Keys are addresses (of objects in memory, or saved in a file) that come in long ascending runs
+// and are looked up in much the order they were added: slots follow the addresses themselves,
+// so that neighbouring keys share cache lines. Distinct addresses 8 bytes apart never collide
+// within one sweep of the table.
+size_t SlotOf(uint64_t key, size_t mask) { return static_cast<size_t>((key >> 3) ^ (key >> 40)) & mask; }
 
 } // namespace
 
@@ -343,35 +347,33 @@ void AddrIndex::Reserve(size_t n)
     size_t want = 16;
     while (want < n * 2)
         want *= 2;
-    if (want <= keys_.size())
+    if (want <= slots_.size())
         return;
-    std::vector<uint64_t> oldKeys;
-    std::vector<uint32_t> oldValues;
-    oldKeys.swap(keys_);
-    oldValues.swap(values_);
-    keys_.assign(want, 0);
-    values_.assign(want, 0);
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(want, Slot{0, 0});
     used_ = 0;
-    for (size_t i = 0; i < oldKeys.size(); ++i)
-        if (oldKeys[i])
-            Put(oldKeys[i], oldValues[i]);
+    shift_ = 64 - __builtin_ctzll(want);
+    for (const Slot& e : old)
+        if (e.key)
+            Put(e.key, e.value);
 }
 
-void AddrIndex::Grow() { Reserve(keys_.empty() ? 8 : keys_.size()); }
+void AddrIndex::Grow() { Reserve(slots_.empty() ? 8 : slots_.size()); }
 
 void AddrIndex::Put(uint64_t key, uint32_t value)
 {
-    if ((used_ + 1) * 2 > keys_.size())
+    if ((used_ + 1) * 2 > slots_.size())
         Grow();
-    size_t mask = keys_.size() - 1;
-    for (size_t i = Slot(key, mask);; i = (i + 1) & mask) {
-        if (keys_[i] == key) {
-            values_[i] = value;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = SlotOf(key, mask);; i = (i + 1) & mask) {
+        Slot& e = slots_[i];
+        if (e.key == key) {
+            e.value = value;
             return;
         }
-        if (keys_[i] == 0) {
-            keys_[i] = key;
-            values_[i] = value;
+        if (e.key == 0) {
+            e = {key, value};
             ++used_;
             return;
         }
@@ -380,15 +382,30 @@ void AddrIndex::Put(uint64_t key, uint32_t value)
 
 uint32_t AddrIndex::Get(uint64_t key) const
 {
-    if (keys_.empty())
+    if (slots_.empty())
         return UINT32_MAX;
-    size_t mask = keys_.size() - 1;
-    for (size_t i = Slot(key, mask);; i = (i + 1) & mask) {
-        if (keys_[i] == key)
-            return values_[i];
-        if (keys_[i] == 0)
+    size_t mask = slots_.size() - 1;
+    for (size_t i = SlotOf(key, mask);; i = (i + 1) & mask) {
+        const Slot& e = slots_[i];
+        if (e.key == key)
+            return e.value;
+        if (e.key == 0)
             return UINT32_MAX;
     }
+}
+
+void AppendDecimal(std::string& out, int64_t v)
+{
+    char buf[24];
+    char* p = buf + sizeof buf;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--p = '-';
+    out.append(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 // ---- output -------------------------------------------------------------------------------------

@@ -103,6 +103,7 @@ private:
     bool Encode(int32_t k, const void* object, std::vector<uint8_t>& image);
     void Fail(const char* where);
     void Record(uint32_t address, int32_t k, void* object, int keyFlag);
+    void AsciiHeader(uint32_t address, int32_t type, int64_t bytes, int32_t count);
     void AsciiElement(int32_t k, const uint8_t* programImage, const uint8_t* fileImage);
     void AsciiParts(uint32_t address, int32_t k, void* object, const uint8_t* programImage, int depth);
     void Arrays(int32_t k, void* object);
@@ -248,7 +249,7 @@ void Saver::WriteEntries()
         const char* text = static_cast<const char*>(en.object);
         size_t n = strlen(text) + 1;
         if (out_.Ascii()) {
-            out_.Printf("%u %d %d %d\n", en.address, -1, static_cast<int32_t>(n), 1);
+            AsciiHeader(en.address, -1, static_cast<int64_t>(n), 1);
             out_.Bytes(text, n - 1);
             out_.Bytes("\n", 1);
         } else {
@@ -275,7 +276,7 @@ void Saver::Record(uint32_t address, int32_t k, void* object, int keyFlag)
         out_.Header(address, k, bytes);
         out_.Bytes(file->data(), file->size());
     } else {
-        out_.Printf("%u %d %d %d\n", address, k, bytes, 1);
+        AsciiHeader(address, k, bytes, 1);
         AsciiElement(k, image_.data(), file->data());
     }
     if (keyFlag == 1)
@@ -285,17 +286,32 @@ void Saver::Record(uint32_t address, int32_t k, void* object, int keyFlag)
     Arrays(k, object);
 }
 
+// "%u %d %d %d\n": address, type, byte count, element count.
+void Saver::AsciiHeader(uint32_t address, int32_t type, int64_t bytes, int32_t count)
+{
+    line_.clear();
+    AppendDecimal(line_, address);
+    line_.push_back(' ');
+    AppendDecimal(line_, type);
+    line_.push_back(' ');
+    AppendDecimal(line_, static_cast<int32_t>(bytes));
+    line_.push_back(' ');
+    AppendDecimal(line_, count);
+    line_.push_back('\n');
+    out_.Bytes(line_.data(), line_.size());
+}
+
 // The pointer line (the file's pointer block) and the data line (the program's own members).
 void Saver::AsciiElement(int32_t k, const uint8_t* programImage, const uint8_t* fileImage)
 {
     const BindClass& c = tables_.classes[static_cast<size_t>(k)];
     if (c.numPtr > 0) {
         line_.clear();
-        char buf[16];
         for (int32_t j = 0; j < c.numPtr; ++j) {
             const PtrPlace& p = places_[static_cast<size_t>(c.ptrInd + j)];
-            snprintf(buf, sizeof buf, j ? " %d" : "%d", static_cast<int32_t>(GetWord(fileImage + p.offset)));
-            line_ += buf;
+            if (j)
+                line_.push_back(' ');
+            AppendDecimal(line_, static_cast<int32_t>(GetWord(fileImage + p.offset)));
         }
         line_.push_back('\n');
         out_.Bytes(line_.data(), line_.size());
@@ -320,7 +336,7 @@ void Saver::AsciiParts(uint32_t address, int32_t k, void* object, const uint8_t*
         uint32_t partAddress = address + static_cast<uint32_t>(ZZimagePartPos(e));
         const uint8_t* partImage = programImage + ZZimagePartPos(e);
         void* part = ZZpartAddress(object, e);
-        out_.Printf("%u %d %d %d\n", partAddress, m.cls, size * n, n);
+        AsciiHeader(partAddress, m.cls, static_cast<int64_t>(size) * n, n);
         for (int32_t i = 0; i < n; ++i)
             AsciiElement(m.cls, partImage + i * size, partImage + i * size);
         for (int32_t i = 0; i < n; ++i) {
@@ -356,12 +372,16 @@ void Saver::ArrayRecords(const Array& a)
         return;
     }
     if (out_.Ascii()) {
-        out_.Printf("%u %d %d %d\n", a.address, kZZtypeArray, 28, 1);
+        AsciiHeader(a.address, kZZtypeArray, 28, 1);
         out_.Printf("%d %d %d %d %d %d %d\n", slots, h.last, h.elemType, 4, h.increment, h.target,
                     static_cast<int32_t>(a.dataAddress));
-        out_.Printf("%u %d %d %d\n", a.dataAddress, kZZtypePointer, 4 * slots, slots);
-        for (int32_t i = 0; i < slots; ++i)
-            out_.Printf("%d\n", static_cast<int32_t>(ToFile(ArraySlot(a.header, i), h.target)));
+        AsciiHeader(a.dataAddress, kZZtypePointer, 4 * static_cast<int64_t>(slots), slots);
+        for (int32_t i = 0; i < slots; ++i) {
+            line_.clear();
+            AppendDecimal(line_, static_cast<int32_t>(ToFile(ArraySlot(a.header, i), h.target)));
+            line_.push_back('\n');
+            out_.Bytes(line_.data(), line_.size());
+        }
         return;
     }
     out_.Header(a.address, kZZtypeArray, 28);

@@ -457,3 +457,38 @@ TEST_F(BindTest, EveryTruncationFailsCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// An allocation that fails anywhere in a read leaves nothing behind and fails the read; one that
+// fails in a save leaves a status bit.
+TEST_F(BindTest, AllocationFailureAtEachPoint)
+{
+    for (int ascii : {0, 1}) {
+        ZZasciiFlag = ascii;
+        Owned own;
+        Keys k = Build(own);
+        const std::string file = Save(k);
+        for (int n = 1; n < 200; ++n) {
+            ZZstatus = 0;
+            Owned back;
+            Keys r;
+            ZZfailAllocAfter(n);
+            int result = Load(file, back, r);
+            ZZfailAllocAfter(0);
+            if (result != 0) {
+                EXPECT_TRUE(back.items.empty()) << ascii << " " << n;
+                EXPECT_EQ(r.keys[0], nullptr);
+            } else {
+                ExpectGraph(r, {"first line", "", "second, longer line"});
+            }
+            ZZstatus = 0;
+            ZZfailAllocAfter(n);
+            std::string again = Save(k);
+            ZZfailAllocAfter(0);
+            EXPECT_TRUE(ZZstatus != 0 || again == file) << ascii << " " << n;
+        }
+    }
+}
+
+} // namespace

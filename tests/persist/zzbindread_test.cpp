@@ -155,6 +155,9 @@ TEST_F(DamageTest, AsciiFilesThatFailTheirChecks)
         {"count that does not fit the byte count", " 7 32 1\n", " 7 2147483616 67108863\n"},
         {"byte count that does not fit an int", " 7 32 1\n", " 7 4294967328 1\n"},
         {"negative element count", " 7 32 1\n", " 7 32 -1\n"},
+        // Found by fuzzing: a negative count once passed as "no count given" and the elements
+        // were then walked past the record's memory.
+        {"negative element count behind a collection", " 52 24 1\n", " 52 24 -1 -1 0\n"},
         {"text shorter than its count", "\n65536 -1 1 1\n", "\n65536 -1 4000 1\n"},
         {"malformed data line", "\n250 1000\n", "\n250 1x00\n"},
         {"malformed pointer line", " 5 40 1\n", " 5 40 1\nzero "},
