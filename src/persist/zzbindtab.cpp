@@ -139,15 +139,18 @@ const std::vector<ZZfield>& ProgramFields(int32_t k)
 const std::vector<uint8_t>& TemplateImage(int32_t k)
 {
     static std::vector<std::vector<uint8_t>> cache(kZZnumClasses);
+    static std::vector<bool> made(kZZnumClasses, false);
     static const std::vector<uint8_t> none;
     if (k < 0 || k >= kZZnumClasses)
         return none;
     std::vector<uint8_t>& image = cache[static_cast<size_t>(k)];
-    if (image.empty()) {
+    // Zeros stand in until the class is registered; its template replaces them then.
+    if (image.empty() || !made[static_cast<size_t>(k)]) {
         image.assign(static_cast<size_t>(ZZclassTable[k].size), 0);
         NullMap map;
-        if (ZZclassTable[k].template1)
-            ZZencodeImage(k, ZZclassTable[k].template1, image.data(), ZZclassTable[k].size, map);
+        if (ZZclassTable[k].template1 &&
+            ZZencodeImage(k, ZZclassTable[k].template1, image.data(), ZZclassTable[k].size, map))
+            made[static_cast<size_t>(k)] = true;
     }
     return image;
 }
