@@ -71,3 +71,5 @@ long xvtp_notify_plain(XvtWindow* ctl);
 // Forgets the clipboard, timers and saved directories (xvtp_reset).
 void xvtp_clipboard_reset();
 void xvtp_fsys_reset();
+// Destroys the text edits of a window that is going away (after its E_DESTROY).
+void xvtp_tx_window_gone(WINDOW win);

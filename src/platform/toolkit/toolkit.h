@@ -451,9 +451,43 @@ enum : CB_FORMAT {
     CB_APPL = 2,   // application format named by a short string ("DVCN")
 };
 
-// Text-edit object handle (the text-edit model is a later part of the layer).
+// Text edits (toolkit/txedit.cpp): paragraphs of Latin-1 text shown inside a rectangle of a
+// window, wrapped into lines, with a selection, scrolling and the editing keys. A handle fits in a
+// signed 16-bit number; BAD_TXEDIT names none.
 typedef int32_t TXEDIT;
 #define BAD_TXEDIT ((TXEDIT) - 1)
+
+// Paragraph, line and character numbers. Lines are numbered within their paragraph, characters
+// within their line, except where a call says "first visible line" (numbered over the whole text).
+typedef uint16_t T_PNUM;
+typedef uint16_t T_LNUM;
+typedef uint16_t T_CNUM;
+
+// Attribute word of a text edit.
+enum : uint32_t {
+    TX_WRAP = 0x2,           // paragraphs wrap at the margin
+    TX_AUTOVSCROLL = 0x4,    // the view follows the caret up and down
+    TX_AUTOHSCROLL = 0x8,    // the view follows the caret left and right
+    TX_BORDER = 0x10,        // framed; the text sits 4 pixels inside the rectangle
+    TX_OVERTYPE = 0x2000,    // typed characters replace the one after the caret
+};
+
+// Access kinds of xvt_tx_get_line.
+enum : int { A_LOCK = 0, A_GET = 1, A_UNLOCK = 2 };
+
+// Edit-menu commands that a text edit carries out on its selection (E_COMMAND through
+// xvt_R3FNT_tx_event): text goes through the clipboard as CB_TEXT, paragraphs separated by "\n".
+enum : MENU_TAG {
+    M_EDIT_CUT = 32027,
+    M_EDIT_COPY = 32028,
+    M_EDIT_PASTE = 32029,
+    M_EDIT_CLEAR = 32030,
+};
+
+// Told (text edit, first visible line, number of lines, horizontal origin in pixels) whenever one
+// of them changes; a value that did not change is given as TX_UNCHANGED.
+enum : uint16_t { TX_UNCHANGED = 0xFFFF };
+typedef void (*TX_SCROLL_CALLBACK)(TXEDIT tx, T_LNUM first_line, T_LNUM num_lines, uint16_t h_origin);
 
 // =============================================================================================
 // Calls implemented by the core
@@ -684,6 +718,67 @@ RCT* xvt_print_get_next_band(void);   // null after the last band of the page
 // runs func (data) now, on this thread, and answers whether it succeeded
 BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data);
 long xvt_app_escape(int esc_code, ...);   // XVT_ESC_GET_PRINTER_INFO
+
+// =============================================================================================
+// Text edits (toolkit/txedit.cpp). A paragraph number at or beyond the number of paragraphs (0xFFFF,
+// -1) means "at the end" where text is added. Every call on a bad handle does nothing and answers
+// FALSE, null or 0. Changes are drawn at once into the window (unless suspended); an E_UPDATE of the
+// window, passed through xvt_R3FNT_tx_event, draws its text edits again.
+
+// rctp: the edit's rectangle in the window's client coordinates; margin: the width in pixels at
+// which TX_WRAP breaks lines (0 or less: the width of the text area); limit: most characters the
+// edit holds (0: no limit). Answers BAD_TXEDIT when win has no raster.
+TXEDIT xvt_R3FNT_tx_create(WINDOW win, const RCT* rctp, unsigned long attrs, const FONT* fontp,
+                           int margin, int limit);
+void xvt_tx_destroy(TXEDIT tx);
+// Hands win's event to its text edits: E_UPDATE draws them; mouse events select in the edit under
+// the pointer (which becomes the window's active edit); E_CHAR edits the active edit; E_COMMAND
+// M_EDIT_CUT .. M_EDIT_CLEAR act on its selection. Answers whether a text edit used the event.
+BOOLEAN xvt_R3FNT_tx_event(WINDOW win, EVENT* ep);
+// While win's E_UPDATE is delivered: whether all it covers lies in text edits that scrolled and
+// will draw it themselves (through xvt_R3FNT_tx_event), so that the window need not draw.
+BOOLEAN xvt_tx_is_scroll_update(WINDOW win);
+
+BOOLEAN xvt_R3FNT_tx_set_font(TXEDIT tx, const FONT* fontp);
+BOOLEAN xvt_tx_set_attr(TXEDIT tx, unsigned long attrs);
+unsigned long xvt_tx_get_attr(TXEDIT tx);
+BOOLEAN xvt_tx_set_colors(TXEDIT tx, COLOR text, COLOR frame, COLOR back);
+BOOLEAN xvt_tx_set_margin(TXEDIT tx, int margin);
+BOOLEAN xvt_tx_move(TXEDIT tx, const RCT* rctp);
+RCT* xvt_tx_get_rect(TXEDIT tx, RCT* rctp);
+void xvt_tx_set_data(TXEDIT tx, void* data);
+void* xvt_tx_get_data(TXEDIT tx);
+void xvt_tx_set_scroll_callback(TXEDIT tx, TX_SCROLL_CALLBACK cb);
+// Drawing stops until as many resumes as suspends; the last resume draws the whole edit.
+void xvt_tx_suspend(TXEDIT tx);
+void xvt_tx_resume(TXEDIT tx);
+
+// Text
+BOOLEAN xvt_tx_add_par(TXEDIT tx, int par, const char* text);   // a new paragraph before par
+BOOLEAN xvt_tx_append(TXEDIT tx, int par, const char* text);    // at the end of paragraph par
+BOOLEAN xvt_tx_clear(TXEDIT tx);                                // removes every paragraph
+// Back to the start: selection and view at the start of the text, no selecting in progress.
+BOOLEAN xvt_tx_reset(TXEDIT tx);
+T_PNUM xvt_tx_get_num_pars(TXEDIT tx);
+T_LNUM xvt_tx_get_num_par_lines(TXEDIT tx, int par);
+T_CNUM xvt_tx_get_num_chars(TXEDIT tx, int par, int line);
+// A_LOCK and A_GET copy the line into the edit's line buffer and answer it, NUL-terminated, with
+// its length in *lenp; the copy stays valid until the next xvt_tx_get_line on the edit, A_UNLOCK
+// releases it (and answers null).
+char* xvt_tx_get_line(TXEDIT tx, int par, int line, int access, T_CNUM* lenp);
+
+// Selection: from (par1, line1, ch1) to (par2, line2, ch2); the caret is at the second position.
+// Positions beyond the text are moved to its nearest end.
+BOOLEAN xvt_tx_set_sel(TXEDIT tx, int par1, int line1, int ch1, int par2, int line2, int ch2);
+// The selection in text order (first before last).
+BOOLEAN xvt_tx_get_sel(TXEDIT tx, T_PNUM* par1, T_LNUM* line1, T_CNUM* ch1, T_PNUM* par2,
+                       T_LNUM* line2, T_CNUM* ch2);
+
+// Scrolling: the first visible line (over the whole text) and the horizontal origin in pixels;
+// scrolling by (lines, pixels) moves the text that far down or right on the screen.
+BOOLEAN xvt_tx_get_origin(TXEDIT tx, T_LNUM* first_line, int16_t* h_origin);
+BOOLEAN xvt_tx_scroll_vert(TXEDIT tx, int lines);
+BOOLEAN xvt_tx_scroll_hor(TXEDIT tx, int pixels);
 
 // Hooks (toolkit/window.h) by which the core creates, resizes and frees a window's raster, and
 // copies a picture for the clipboard, are implemented there too:

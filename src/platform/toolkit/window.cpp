@@ -140,6 +140,7 @@ void Destroy(XvtWindow* w)
         ev.type = E_DESTROY;
         xvtp_dispatch(w, ev);
     }
+    xvtp_tx_window_gone(w);
     if (c.driver != nullptr)
         c.driver->WindowDestroyed(w);
 

@@ -1,0 +1,1335 @@
+// Text edits: the model (XvtTextEdit) and the xvt_tx_ calls that name one by its handle.
+//
+// Drawing: a change is painted at once into the window's raster (unless the edit is suspended) and
+// the display driver told. Scrolling moves the pixels of the text area and invalidates what they
+// uncover; the window's next E_UPDATE, handed to xvt_R3FNT_tx_event, paints it, and while that
+// update is delivered xvt_tx_is_scroll_update tells the window it need not draw it too.
+#include "platform/toolkit/txedit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/window.h"
+
+namespace {
+
+constexpr int kMaxPars = 0xFFFF;      // paragraph numbers are 16-bit
+constexpr int kBorderInset = 4;       // a framed edit's text sits this far inside its rectangle
+constexpr int kMaxOrigin = 0x7FFF;    // device coordinates are 16-bit
+
+XvtCanvasRect ToCanvas(const RCT& r)
+{
+    return XvtCanvasRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                         std::max(r.top, r.bottom)};
+}
+
+XvtCanvasFont ToCanvasFont(const FONT& f) { return XvtCanvasFont{f.family, int(f.style), f.size}; }
+
+bool Contains(const RCT& outer, const RCT& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The window's drawing state, restored when the edit has painted.
+class ToolsGuard {
+public:
+    explicit ToolsGuard(XvtCanvas& c)
+        : c_(c), pen_(c.Pen()), brush_(c.Brush()), mode_(c.DrawMode()), fore_(c.ForeColor()),
+          back_(c.BackColor()), opaque_(c.OpaqueText()), font_(c.Font()), pos_(c.Pos()), clip_(c.GetClip())
+    {
+    }
+    ~ToolsGuard()
+    {
+        c_.SetPen(pen_);
+        c_.SetBrush(brush_);
+        c_.SetDrawMode(mode_);
+        c_.SetForeColor(fore_);
+        c_.SetBackColor(back_);
+        c_.SetOpaqueText(opaque_);
+        c_.SetFont(font_);
+        c_.SetPos(pos_);
+        // GetClip answers the whole canvas when there is no clip: that stays "no clip", so that a
+        // later resize is not clipped to the old size.
+        if (clip_ == XvtCanvasRect{0, 0, c_.Width(), c_.Height()})
+            c_.SetClip(nullptr);
+        else
+            c_.SetClip(&clip_);
+    }
+    ToolsGuard(const ToolsGuard&) = delete;
+    ToolsGuard& operator=(const ToolsGuard&) = delete;
+
+private:
+    XvtCanvas& c_;
+    XvtCanvasPen pen_;
+    XvtCanvasBrush brush_;
+    int mode_;
+    uint32_t fore_, back_;
+    bool opaque_;
+    XvtCanvasFont font_;
+    XvtCanvasPoint pos_;
+    XvtCanvasRect clip_;
+};
+
+}  // namespace
+
+// Text widths in the edit's font, measured on the window's raster (whose own font is put back).
+class XvtTextEdit::Measure {
+public:
+    Measure(WINDOW win, const FONT& font) : c_(xvtp_canvas(win))
+    {
+        if (c_ == nullptr)
+            return;
+        saved_ = c_->Font();
+        c_->SetFont(ToCanvasFont(font));
+    }
+    ~Measure()
+    {
+        if (c_ != nullptr)
+            c_->SetFont(saved_);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+    int Width(const std::string& s, int from, int to)
+    {
+        return c_ != nullptr && to > from ? c_->TextWidth(s.data() + from, to - from) : 0;
+    }
+    XvtFontMetrics Metrics() { return c_ != nullptr ? c_->GetFontMetrics() : XvtFontMetrics{}; }
+
+private:
+    XvtCanvas* c_;
+    XvtCanvasFont saved_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Construction and settings
+
+XvtTextEdit::XvtTextEdit(TXEDIT id, WINDOW win, const RCT& rect, uint32_t attrs, const FONT& font, int margin,
+                         int limit)
+    : id_(id), win_(win), rect_(rect), attrs_(attrs), font_(font), margin_(margin), limit_(std::max(0, limit))
+{
+    UpdateMetrics();
+}
+
+void XvtTextEdit::UpdateMetrics()
+{
+    Measure m(win_, font_);
+    XvtFontMetrics fm = m.Metrics();
+    lineH_ = std::max(1, fm.leading + fm.ascent + fm.descent);
+    ascent_ = fm.ascent;
+}
+
+void XvtTextEdit::SetFont(const FONT& font)
+{
+    font_ = font;
+    UpdateMetrics();
+    RelayoutAll();
+    Changed();
+}
+
+void XvtTextEdit::SetAttrs(uint32_t attrs)
+{
+    attrs_ = attrs;
+    RelayoutAll();
+    Changed();
+}
+
+void XvtTextEdit::SetColors(COLOR text, COLOR frame, COLOR back)
+{
+    text_ = text;
+    frame_ = frame;
+    back_ = back;
+    Changed();
+}
+
+void XvtTextEdit::SetMargin(int margin)
+{
+    margin_ = margin;
+    RelayoutAll();
+    Changed();
+}
+
+void XvtTextEdit::Move(const RCT& rect)
+{
+    RCT old = rect_;
+    rect_ = rect;
+    if (old.left != rect.left || old.top != rect.top || old.right != rect.right || old.bottom != rect.bottom)
+        xvt_dwin_invalidate_rect(win_, &old);
+    RelayoutAll();
+    Changed();
+}
+
+void XvtTextEdit::Resume()
+{
+    if (suspended_ == 0)
+        return;
+    if (--suspended_ == 0)
+        Redraw();
+}
+
+void XvtTextEdit::SetActive(bool on)
+{
+    if (active_ == on)
+        return;
+    active_ = on;
+    dragging_ = false;
+    Redraw();
+}
+
+RCT XvtTextEdit::TextArea() const
+{
+    XvtCanvasRect r = ToCanvas(rect_);
+    if (attrs_ & TX_BORDER) {
+        r.left += kBorderInset;
+        r.top += kBorderInset;
+        r.right = std::max(r.left, r.right - kBorderInset);
+        r.bottom = std::max(r.top, r.bottom - kBorderInset);
+    }
+    return RCT{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
+}
+
+int XvtTextEdit::VisibleLines() const
+{
+    RCT t = TextArea();
+    return std::max(1, (t.bottom - t.top) / lineH_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+int XvtTextEdit::WrapWidth() const
+{
+    if (margin_ > 0)
+        return margin_;
+    RCT t = TextArea();
+    return t.right - t.left;
+}
+
+void XvtTextEdit::Relayout(int par, Measure& m)
+{
+    Par& p = pars_[size_t(par)];
+    long before = long(p.starts.size());
+    p.starts.assign(1, 0);
+    if (attrs_ & TX_WRAP) {
+        const std::string& s = p.text;
+        const int n = int(s.size());
+        const int w = WrapWidth();
+        int i = 0;
+        while (m.Width(s, i, n) > w) {
+            // j: the most characters from i that fit, at least one.
+            int j = i + 1;
+            for (int lo = i + 2, hi = n - 1; lo <= hi;) {
+                int mid = lo + (hi - lo) / 2;
+                if (m.Width(s, i, mid) <= w) {
+                    j = mid;
+                    lo = mid + 1;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+            int brk = j;
+            if (IsBlank(s[size_t(j)])) {
+                // Blanks after a fitting word hang at the end of its line.
+                while (brk < n && IsBlank(s[size_t(brk)]))
+                    ++brk;
+            } else {
+                int k = j - 1;
+                while (k > i && !IsBlank(s[size_t(k)]))
+                    --k;
+                if (k > i)
+                    brk = k + 1;
+            }
+            if (brk >= n)
+                break;
+            p.starts.push_back(brk);
+            i = brk;
+        }
+    }
+    totalLines_ += long(p.starts.size()) - before;
+}
+
+void XvtTextEdit::RelayoutAll()
+{
+    Measure m(win_, font_);
+    for (int i = 0; i < NumPars(); ++i)
+        Relayout(i, m);
+}
+
+int XvtTextEdit::LineOf(XvtTxPos p) const
+{
+    const std::vector<int>& st = pars_[size_t(p.par)].starts;
+    return int(std::upper_bound(st.begin(), st.end(), p.off) - st.begin()) - 1;
+}
+
+int XvtTextEdit::LineEnd(int par, int line) const
+{
+    const Par& p = pars_[size_t(par)];
+    return size_t(line) + 1 < p.starts.size() ? p.starts[size_t(line) + 1] : int(p.text.size());
+}
+
+int XvtTextEdit::GlobalLine(XvtTxPos p) const
+{
+    if (pars_.empty())
+        return 0;
+    long g = 0;
+    for (int i = 0; i < p.par; ++i)
+        g += long(pars_[size_t(i)].starts.size());
+    return int(g + LineOf(p));
+}
+
+bool XvtTextEdit::FromGlobal(int g, int* par, int* line) const
+{
+    if (g < 0)
+        return false;
+    for (int i = 0; i < NumPars(); ++i) {
+        int n = int(pars_[size_t(i)].starts.size());
+        if (g < n) {
+            *par = i;
+            *line = g;
+            return true;
+        }
+        g -= n;
+    }
+    return false;
+}
+
+XvtTxPos XvtTextEdit::Clamp(int par, int line, int ch) const
+{
+    if (pars_.empty() || par < 0)
+        return XvtTxPos{};
+    if (par >= NumPars())
+        return XvtTxPos{NumPars() - 1, int(pars_.back().text.size())};
+    const Par& p = pars_[size_t(par)];
+    if (line < 0)
+        return XvtTxPos{par, 0};
+    if (size_t(line) >= p.starts.size())
+        return XvtTxPos{par, int(p.text.size())};
+    int st = p.starts[size_t(line)];
+    return XvtTxPos{par, st + std::clamp(ch, 0, LineEnd(par, line) - st)};
+}
+
+int XvtTextEdit::XOf(XvtTxPos p, Measure& m) const
+{
+    if (pars_.empty())
+        return 0;
+    const Par& pr = pars_[size_t(p.par)];
+    return m.Width(pr.text, pr.starts[size_t(LineOf(p))], p.off);
+}
+
+int XvtTextEdit::OffsetAtX(int par, int line, int x, Measure& m) const
+{
+    const Par& p = pars_[size_t(par)];
+    int st = p.starts[size_t(line)];
+    int en = LineEnd(par, line);
+    // The place after a wrapped line's last character is the next line's start: stop before it.
+    int last = size_t(line) + 1 < p.starts.size() ? std::max(st, en - 1) : en;
+    if (x <= 0)
+        return st;
+    int k = st;
+    for (int lo = st + 1, hi = last; lo <= hi;) {
+        int mid = lo + (hi - lo) / 2;
+        if (m.Width(p.text, st, mid) <= x) {
+            k = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (k < last && m.Width(p.text, st, k + 1) - x < x - m.Width(p.text, st, k))
+        ++k;
+    return k;
+}
+
+XvtTxPos XvtTextEdit::PosAt(PNT where)
+{
+    if (pars_.empty())
+        return XvtTxPos{};
+    RCT t = TextArea();
+    int dy = where.v - t.top;
+    int row = dy >= 0 ? dy / lineH_ : -1 - (-dy - 1) / lineH_;
+    int g = int(std::clamp<long>(long(top_) + row, 0, totalLines_ - 1));
+    int par = 0, line = 0;
+    FromGlobal(g, &par, &line);
+    Measure m(win_, font_);
+    return XvtTxPos{par, OffsetAtX(par, line, where.h - t.left + h_, m)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+bool XvtTextEdit::AddPar(int par, const char* text)
+{
+    std::string s = text != nullptr ? text : "";
+    if (NumPars() >= kMaxPars || (limit_ > 0 && totalChars_ + long(s.size()) > limit_))
+        return false;
+    if (par < 0 || par > NumPars())
+        par = NumPars();
+    pars_.insert(pars_.begin() + par, Par{std::move(s), {}});
+    totalChars_ += long(pars_[size_t(par)].text.size());
+    Measure m(win_, font_);
+    Relayout(par, m);
+    for (XvtTxPos* p : {&anchor_, &caret_})
+        if (NumPars() > 1 && p->par >= par)
+            ++p->par;
+    Changed();
+    return true;
+}
+
+bool XvtTextEdit::Append(int par, const char* text)
+{
+    std::string s = text != nullptr ? text : "";
+    if (limit_ > 0 && totalChars_ + long(s.size()) > limit_)
+        return false;
+    if (pars_.empty())
+        return AddPar(0, s.c_str());
+    if (par < 0 || par >= NumPars())
+        par = NumPars() - 1;
+    pars_[size_t(par)].text += s;
+    totalChars_ += long(s.size());
+    Measure m(win_, font_);
+    Relayout(par, m);
+    Changed();
+    return true;
+}
+
+void XvtTextEdit::Clear()
+{
+    pars_.clear();
+    totalLines_ = 0;
+    totalChars_ = 0;
+    anchor_ = caret_ = XvtTxPos{};
+    goalX_ = -1;
+    top_ = h_ = 0;
+    Changed();
+}
+
+void XvtTextEdit::Reset()
+{
+    anchor_ = caret_ = XvtTxPos{};
+    goalX_ = -1;
+    top_ = h_ = 0;
+    dragging_ = false;
+    lock_.clear();
+    Changed();
+}
+
+int XvtTextEdit::NumParLines(int par) const
+{
+    return par >= 0 && par < NumPars() ? int(pars_[size_t(par)].starts.size()) : 0;
+}
+
+int XvtTextEdit::NumChars(int par, int line) const
+{
+    if (line < 0 || line >= NumParLines(par))
+        return 0;
+    return LineEnd(par, line) - pars_[size_t(par)].starts[size_t(line)];
+}
+
+bool XvtTextEdit::LineText(int par, int line, std::string* out) const
+{
+    if (line < 0 || line >= NumParLines(par))
+        return false;
+    int st = pars_[size_t(par)].starts[size_t(line)];
+    *out = pars_[size_t(par)].text.substr(size_t(st), size_t(LineEnd(par, line) - st));
+    return true;
+}
+
+std::string XvtTextEdit::Extract(XvtTxPos a, XvtTxPos b) const
+{
+    std::string r;
+    for (int p = a.par; p <= b.par; ++p) {
+        const std::string& s = pars_[size_t(p)].text;
+        int from = p == a.par ? a.off : 0;
+        int to = p == b.par ? b.off : int(s.size());
+        r.append(s, size_t(from), size_t(to - from));
+        if (p < b.par)
+            r += '\n';
+    }
+    return r;
+}
+
+void XvtTextEdit::Delete(XvtTxPos a, XvtTxPos b)
+{
+    if (!(a < b))
+        return;
+    Par& pa = pars_[size_t(a.par)];
+    long before = 0;
+    for (int p = a.par; p <= b.par; ++p) {
+        before += long(pars_[size_t(p)].text.size());
+        if (p > a.par)
+            totalLines_ -= long(pars_[size_t(p)].starts.size());
+    }
+    pa.text = pa.text.substr(0, size_t(a.off)) + pars_[size_t(b.par)].text.substr(size_t(b.off));
+    pars_.erase(pars_.begin() + a.par + 1, pars_.begin() + b.par + 1);
+    totalChars_ += long(pars_[size_t(a.par)].text.size()) - before;
+    Measure m(win_, font_);
+    Relayout(a.par, m);
+}
+
+XvtTxPos XvtTextEdit::Insert(XvtTxPos p, const std::string& text)
+{
+    if (pars_.empty()) {
+        pars_.push_back(Par{"", {0}});
+        totalLines_ = 1;
+        p = XvtTxPos{};
+    }
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == '\n')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    std::string& s = pars_[size_t(p.par)].text;
+    std::string tail = s.substr(size_t(p.off));
+    s.erase(size_t(p.off));
+    s += pieces[0];
+    std::vector<Par> added;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        added.push_back(Par{pieces[i], {}});
+    XvtTxPos end{p.par + int(added.size()), added.empty() ? p.off + int(pieces[0].size())
+                                                          : int(pieces.back().size())};
+    if (added.empty())
+        s += tail;
+    else
+        added.back().text += tail;
+    for (const std::string& piece : pieces)
+        totalChars_ += long(piece.size());
+    pars_.insert(pars_.begin() + p.par + 1, added.begin(), added.end());
+    Measure m(win_, font_);
+    for (int i = p.par; i <= end.par; ++i)
+        Relayout(i, m);
+    return end;
+}
+
+bool XvtTextEdit::ReplaceSelection(const std::string& text)
+{
+    XvtTxPos a = SelFirst(), b = SelLast();
+    long breaks = long(std::count(text.begin(), text.end(), '\n'));
+    long chars = long(text.size()) - breaks;
+    long removed = 0;
+    if (!pars_.empty()) {
+        std::string old = Extract(a, b);
+        removed = long(old.size()) - (b.par - a.par);
+    }
+    long pars = std::max(1, NumPars()) + breaks - (b.par - a.par);
+    if (pars > kMaxPars || (limit_ > 0 && totalChars_ - removed + chars > limit_)) {
+        xvt_scr_beep();
+        return false;
+    }
+    if (!pars_.empty())
+        Delete(a, b);
+    anchor_ = caret_ = Insert(a, text);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and scrolling
+
+void XvtTextEdit::SetSel(int par1, int line1, int ch1, int par2, int line2, int ch2)
+{
+    anchor_ = Clamp(par1, line1, ch1);
+    caret_ = Clamp(par2, line2, ch2);
+    goalX_ = -1;
+    FollowCaret();
+    Changed();
+}
+
+void XvtTextEdit::GetSel(int* par1, int* line1, int* ch1, int* par2, int* line2, int* ch2) const
+{
+    XvtTxPos a = SelFirst(), b = SelLast();
+    int la = pars_.empty() ? 0 : LineOf(a);
+    int lb = pars_.empty() ? 0 : LineOf(b);
+    *par1 = a.par;
+    *line1 = la;
+    *ch1 = pars_.empty() ? 0 : a.off - pars_[size_t(a.par)].starts[size_t(la)];
+    *par2 = b.par;
+    *line2 = lb;
+    *ch2 = pars_.empty() ? 0 : b.off - pars_[size_t(b.par)].starts[size_t(lb)];
+}
+
+void XvtTextEdit::MoveCaret(XvtTxPos p, bool extend)
+{
+    caret_ = p;
+    if (!extend)
+        anchor_ = p;
+}
+
+XvtTxPos XvtTextEdit::Vertical(int lines)
+{
+    if (pars_.empty())
+        return caret_;
+    Measure m(win_, font_);
+    if (goalX_ < 0)
+        goalX_ = XOf(caret_, m);
+    int g = int(std::clamp<long>(long(GlobalLine(caret_)) + lines, 0, totalLines_ - 1));
+    int par = 0, line = 0;
+    FromGlobal(g, &par, &line);
+    return XvtTxPos{par, OffsetAtX(par, line, goalX_, m)};
+}
+
+void XvtTextEdit::FollowCaret()
+{
+    if (pars_.empty())
+        return;
+    if (attrs_ & TX_AUTOVSCROLL) {
+        int g = GlobalLine(caret_);
+        int vis = VisibleLines();
+        if (g < top_)
+            top_ = g;
+        else if (g >= top_ + vis)
+            top_ = g - vis + 1;
+    }
+    if (attrs_ & TX_AUTOHSCROLL) {
+        Measure m(win_, font_);
+        int x = XOf(caret_, m);
+        RCT t = TextArea();
+        int w = std::max(1, t.right - t.left);
+        // Jump a quarter of the width beyond the caret, so typing does not scroll at every key.
+        if (x < h_)
+            h_ = std::max(0, x - w / 4);
+        else if (x >= h_ + w)
+            h_ = x - w + w / 4 + 1;
+    }
+}
+
+void XvtTextEdit::ClampView()
+{
+    top_ = int(std::clamp<long>(top_, 0, std::max(0L, totalLines_ - 1)));
+    h_ = std::clamp(h_, 0, kMaxOrigin);
+}
+
+void XvtTextEdit::ScrollTo(int top, int h)
+{
+    int oldTop = top_, oldH = h_;
+    top_ = top;
+    h_ = h;
+    ClampView();
+    if (top_ == oldTop && h_ == oldH)
+        return;
+    XvtWindow* w = xvtp_win(win_);
+    RCT t = TextArea();
+    int dv = (oldTop - top_) * lineH_;
+    int dh = oldH - h_;
+    if (suspended_ == 0 && w != nullptr && w->canvas != nullptr) {
+        if (w->updating > 0 || std::abs(dv) >= t.bottom - t.top || std::abs(dh) >= t.right - t.left) {
+            Redraw();
+        } else {
+            xvt_dwin_scroll_rect(win_, &t, dh, dv);
+            scrolled_ = true;
+            if (XvtDriver* d = xvtp_core().driver)
+                d->RasterChanged(win_, t);
+        }
+    }
+    Notify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool XvtTextEdit::Key(int ch, bool shift, bool control)
+{
+    auto prev = [this](XvtTxPos p) {
+        if (p.off > 0)
+            return XvtTxPos{p.par, p.off - 1};
+        if (p.par > 0)
+            return XvtTxPos{p.par - 1, int(pars_[size_t(p.par - 1)].text.size())};
+        return p;
+    };
+    auto next = [this](XvtTxPos p) {
+        if (pars_.empty())
+            return p;
+        if (p.off < int(pars_[size_t(p.par)].text.size()))
+            return XvtTxPos{p.par, p.off + 1};
+        if (p.par + 1 < NumPars())
+            return XvtTxPos{p.par + 1, 0};
+        return p;
+    };
+    XvtTxPos end = pars_.empty() ? XvtTxPos{} : XvtTxPos{NumPars() - 1, int(pars_.back().text.size())};
+    bool vertical = false;
+    switch (ch) {
+    case K_LEFT:
+        MoveCaret(HasSelection() && !shift ? SelFirst() : prev(caret_), shift);
+        break;
+    case K_RIGHT:
+        MoveCaret(HasSelection() && !shift ? SelLast() : next(caret_), shift);
+        break;
+    case K_UP:
+    case K_DOWN:
+    case K_PREV:
+    case K_NEXT: {
+        int n = ch == K_UP || ch == K_DOWN ? 1 : VisibleLines();
+        MoveCaret(Vertical(ch == K_UP || ch == K_PREV ? -n : n), shift);
+        vertical = true;
+        break;
+    }
+    case K_LHOME:
+    case K_LEND:
+        if (!pars_.empty()) {
+            int line = LineOf(caret_);
+            const Par& p = pars_[size_t(caret_.par)];
+            int off = p.starts[size_t(line)];
+            if (ch == K_LEND) {
+                // The end of a wrapped line is the next line's start: stop before its last character.
+                off = LineEnd(caret_.par, line);
+                if (size_t(line) + 1 < p.starts.size())
+                    off = std::max(p.starts[size_t(line)], off - 1);
+            }
+            MoveCaret(XvtTxPos{caret_.par, off}, shift);
+        }
+        break;
+    case K_HOME:
+        MoveCaret(XvtTxPos{}, shift);
+        break;
+    case K_END:
+        MoveCaret(end, shift);
+        break;
+    case K_BACKSPACE:
+        if (!HasSelection())
+            anchor_ = prev(caret_);
+        if (HasSelection())
+            ReplaceSelection("");
+        break;
+    case K_DELETE:
+    case K_DEL:
+        if (!HasSelection())
+            anchor_ = next(caret_);
+        if (HasSelection())
+            ReplaceSelection("");
+        break;
+    case K_ENTER:
+        ReplaceSelection("\n");
+        break;
+    default: {
+        bool printable = (ch >= 32 && ch < 127) || (ch >= 160 && ch <= 255);
+        if (control || !printable)
+            return false;
+        if ((attrs_ & TX_OVERTYPE) && !HasSelection() && !pars_.empty() &&
+            caret_.off < int(pars_[size_t(caret_.par)].text.size()))
+            anchor_ = XvtTxPos{caret_.par, caret_.off + 1};
+        ReplaceSelection(std::string(1, char(ch)));
+        break;
+    }
+    }
+    if (!vertical)
+        goalX_ = -1;
+    FollowCaret();
+    Changed();
+    return true;
+}
+
+bool XvtTextEdit::MouseDown(PNT where, bool shift, bool dbl)
+{
+    XvtTxPos p = PosAt(where);
+    goalX_ = -1;
+    if (dbl && !pars_.empty()) {
+        // A double click selects the word (or the run of blanks) under the pointer.
+        const std::string& s = pars_[size_t(p.par)].text;
+        int a = p.off, b = p.off;
+        bool blank = a < int(s.size()) ? IsBlank(s[size_t(a)]) : (a > 0 && IsBlank(s[size_t(a - 1)]));
+        while (a > 0 && IsBlank(s[size_t(a - 1)]) == blank)
+            --a;
+        while (b < int(s.size()) && IsBlank(s[size_t(b)]) == blank)
+            ++b;
+        anchor_ = XvtTxPos{p.par, a};
+        caret_ = XvtTxPos{p.par, b};
+        dragging_ = false;
+    } else {
+        MoveCaret(p, shift);
+        dragging_ = true;
+    }
+    FollowCaret();
+    Changed();
+    return true;
+}
+
+bool XvtTextEdit::MouseMove(PNT where)
+{
+    if (!dragging_)
+        return false;
+    XvtTxPos p = PosAt(where);
+    if (p == caret_)
+        return true;
+    caret_ = p;
+    FollowCaret();
+    Changed();
+    return true;
+}
+
+bool XvtTextEdit::MouseUp(PNT where)
+{
+    if (!dragging_)
+        return false;
+    MouseMove(where);
+    dragging_ = false;
+    return true;
+}
+
+bool XvtTextEdit::Command(MENU_TAG tag)
+{
+    switch (tag) {
+    case M_EDIT_COPY:
+    case M_EDIT_CUT: {
+        if (!HasSelection())
+            return true;
+        std::string text = Extract(SelFirst(), SelLast());
+        bool copied = false;
+        if (xvt_cb_open(TRUE)) {
+            char* mem = xvt_cb_alloc(long(text.size()));
+            if (mem != nullptr) {
+                std::memcpy(mem, text.data(), text.size());
+                copied = xvt_cb_put_data(CB_TEXT, nullptr, long(text.size()), nullptr) != FALSE;
+                xvt_cb_free(mem);
+            }
+            xvt_cb_close();
+        }
+        // Cut removes only what reached the clipboard.
+        if (tag == M_EDIT_CUT && copied)
+            ReplaceSelection("");
+        break;
+    }
+    case M_EDIT_PASTE: {
+        std::string text;
+        bool got = false;
+        if (xvt_cb_open(FALSE)) {
+            long size = 0;
+            if (const char* data = xvt_cb_get_data(CB_TEXT, nullptr, &size)) {
+                text.assign(data, size_t(size));
+                got = true;
+            }
+            xvt_cb_close();
+        }
+        if (!got)
+            return true;
+        // Line ends of any convention become paragraph breaks; NUL characters are dropped.
+        std::string norm;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '\r') {
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+                norm += '\n';
+            } else if (c != '\0') {
+                norm += c;
+            }
+        }
+        ReplaceSelection(norm);
+        break;
+    }
+    case M_EDIT_CLEAR:
+        if (HasSelection())
+            ReplaceSelection("");
+        break;
+    default:
+        return false;
+    }
+    goalX_ = -1;
+    FollowCaret();
+    Changed();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void XvtTextEdit::Changed()
+{
+    ClampView();
+    Redraw();
+    Notify();
+}
+
+void XvtTextEdit::Redraw()
+{
+    XvtWindow* w = xvtp_win(win_);
+    if (suspended_ > 0 || w == nullptr || w->canvas == nullptr)
+        return;
+    Paint();
+    if (w->updating == 0)
+        if (XvtDriver* d = xvtp_core().driver)
+            d->RasterChanged(win_, rect_);
+}
+
+void XvtTextEdit::Paint()
+{
+    XvtWindow* w = xvtp_win(win_);
+    if (w == nullptr || w->canvas == nullptr)
+        return;
+    XvtCanvas& c = *w->canvas;
+    ToolsGuard guard(c);
+    XvtCanvasRect upd = ToCanvas(w->updating_rect);
+    c.SetUpdateClip(w->updating > 0 ? &upd : nullptr);
+
+    XvtCanvasRect r = ToCanvas(rect_);
+    c.SetClip(&r);
+    c.SetDrawMode(kXvtModeCopy);
+    bool framed = (attrs_ & TX_BORDER) != 0;
+    c.SetPen(XvtCanvasPen{1, framed ? kXvtPatSolid : kXvtPatHollow, 0, frame_});
+    c.SetBrush(XvtCanvasBrush{kXvtPatSolid, back_});
+    c.DrawRect(r);
+
+    XvtCanvasRect t = ToCanvas(TextArea());
+    c.SetClip(&t);
+    c.SetFont(ToCanvasFont(font_));
+    c.SetForeColor(text_);
+    c.SetOpaqueText(false);
+    auto width = [&c](const std::string& s, int from, int to) {
+        return to > from ? c.TextWidth(s.data() + from, to - from) : 0;
+    };
+
+    XvtTxPos a = SelFirst(), b = SelLast();
+    std::vector<XvtCanvasRect> marks;
+    int par = 0, line = 0;
+    const int x0 = t.left - h_;
+    if (FromGlobal(top_, &par, &line)) {
+        for (int y = t.top; y < t.bottom && par < NumPars(); y += lineH_) {
+            const Par& p = pars_[size_t(par)];
+            int st = p.starts[size_t(line)];
+            int en = LineEnd(par, line);
+            c.DrawText(x0, y + ascent_, p.text.data() + st, en - st);
+            if (HasSelection() && par >= a.par && par <= b.par) {
+                int from = par == a.par ? std::max(st, a.off) : st;
+                int to = par == b.par ? std::min(en, b.off) : en;
+                int left = x0 + width(p.text, st, std::min(from, en));
+                int right = to > from ? x0 + width(p.text, st, to) : left;
+                // A selected paragraph break shows as one blank's width after the line.
+                bool lastLine = size_t(line) + 1 == p.starts.size();
+                if (par < b.par && lastLine && from <= en)
+                    right += std::max(1, c.TextWidth(" ", 1));
+                if (right > left && from <= en)
+                    marks.push_back(XvtCanvasRect{left, y, right, y + lineH_});
+            }
+            if (size_t(++line) >= p.starts.size()) {
+                ++par;
+                line = 0;
+            }
+        }
+    }
+    if (!marks.empty()) {
+        // Selected text is shown inverted: XOR with black flips every colour bit.
+        c.SetDrawMode(kXvtModeXor);
+        c.SetPen(XvtCanvasPen{1, kXvtPatHollow, 0, 0});
+        c.SetBrush(XvtCanvasBrush{kXvtPatSolid, 0x000000});
+        for (const XvtCanvasRect& m : marks)
+            c.DrawRect(m);
+        c.SetDrawMode(kXvtModeCopy);
+    }
+    if (active_ && !HasSelection()) {
+        int row = GlobalLine(caret_) - top_;
+        int y = t.top + row * lineH_;
+        if (row >= 0 && y < t.bottom) {
+            int x = x0;
+            if (!pars_.empty()) {
+                const Par& p = pars_[size_t(caret_.par)];
+                x += width(p.text, p.starts[size_t(LineOf(caret_))], caret_.off);
+            }
+            c.SetPen(XvtCanvasPen{1, kXvtPatSolid, 0, text_});
+            c.SetPos(XvtCanvasPoint{x, y});
+            c.DrawLine(XvtCanvasPoint{x, y + lineH_ - 1});
+        }
+    }
+    if (w->updating == 0)
+        c.SetUpdateClip(nullptr);
+    scrolled_ = false;
+}
+
+void XvtTextEdit::Notify()
+{
+    long lines = std::min(totalLines_, 0xFFFEL);
+    long top = std::min(long(top_), 0xFFFEL);
+    long h = std::min(long(h_), 0xFFFEL);
+    if (callback_ == nullptr || (lines == sentLines_ && top == sentTop_ && h == sentH_))
+        return;
+    auto value = [](long now, long sent) { return now == sent ? T_LNUM(TX_UNCHANGED) : T_LNUM(now); };
+    T_LNUM vTop = value(top, sentTop_), vLines = value(lines, sentLines_);
+    uint16_t vH = value(h, sentH_);
+    sentTop_ = top;
+    sentLines_ = lines;
+    sentH_ = h;
+    // Last thing the edit does: the callback may call back into it.
+    callback_(id_, vTop, vLines, vH);
+}
+
+// =============================================================================================
+// Handles
+
+namespace {
+
+struct TxRegistry {
+    std::vector<std::unique_ptr<XvtTextEdit>> edits;   // in creation order
+    TXEDIT next = 0;
+};
+
+TxRegistry& Reg()
+{
+    static TxRegistry r;
+    return r;
+}
+
+XvtTextEdit* Find(TXEDIT tx)
+{
+    for (auto& e : Reg().edits)
+        if (e->Id() == tx)
+            return e.get();
+    return nullptr;
+}
+
+// A free handle; handles fit in a signed 16-bit number and are not reused while alive.
+TXEDIT NewId()
+{
+    TxRegistry& r = Reg();
+    for (int tries = 0; tries <= 0x7FFF; ++tries) {
+        TXEDIT id = r.next;
+        r.next = (r.next + 1) % 0x7FFF;
+        if (Find(id) == nullptr)
+            return id;
+    }
+    return BAD_TXEDIT;
+}
+
+std::vector<XvtTextEdit*> EditsOf(WINDOW win)
+{
+    std::vector<XvtTextEdit*> v;
+    for (auto& e : Reg().edits)
+        if (e->Win() == win)
+            v.push_back(e.get());
+    return v;
+}
+
+void Activate(XvtTextEdit* edit)
+{
+    for (XvtTextEdit* e : EditsOf(edit->Win()))
+        if (e != edit)
+            e->SetActive(false);
+    edit->SetActive(true);
+}
+
+}  // namespace
+
+void xvtp_tx_window_gone(WINDOW win)
+{
+    auto& v = Reg().edits;
+    v.erase(std::remove_if(v.begin(), v.end(), [win](const auto& e) { return e->Win() == win; }), v.end());
+}
+
+TXEDIT xvt_R3FNT_tx_create(WINDOW win, const RCT* rctp, unsigned long attrs, const FONT* fontp, int margin,
+                           int limit)
+{
+    XvtCanvas* c = xvtp_canvas(win);
+    if (c == nullptr || rctp == nullptr)
+        return BAD_TXEDIT;
+    TXEDIT id = NewId();
+    if (id == BAD_TXEDIT)
+        return BAD_TXEDIT;
+    FONT font = fontp != nullptr ? *fontp : FONT{c->Font().family, uint32_t(c->Font().style), c->Font().size};
+    Reg().edits.push_back(std::make_unique<XvtTextEdit>(id, win, *rctp, uint32_t(attrs), font, margin, limit));
+    XvtTextEdit* e = Reg().edits.back().get();
+    // The newest edit of a window takes the keys.
+    Activate(e);
+    return id;
+}
+
+void xvt_tx_destroy(TXEDIT tx)
+{
+    auto& v = Reg().edits;
+    auto it = std::find_if(v.begin(), v.end(), [tx](const auto& e) { return e->Id() == tx; });
+    if (it == v.end())
+        return;
+    WINDOW win = (*it)->Win();
+    RCT r = (*it)->Rect();
+    v.erase(it);
+    xvt_dwin_invalidate_rect(win, &r);
+}
+
+BOOLEAN xvt_R3FNT_tx_event(WINDOW win, EVENT* ep)
+{
+    if (ep == nullptr || !xvtp_win_valid(win))
+        return FALSE;
+    std::vector<XvtTextEdit*> edits = EditsOf(win);
+    if (edits.empty())
+        return FALSE;
+    auto active = [&edits]() -> XvtTextEdit* {
+        for (XvtTextEdit* e : edits)
+            if (e->Active())
+                return e;
+        return nullptr;
+    };
+    switch (ep->type) {
+    case E_UPDATE: {
+        bool painted = false;
+        for (XvtTextEdit* e : edits) {
+            RCT r = e->Rect(), dummy;
+            if (xvt_rect_intersect(&dummy, &r, &ep->v.update.rct)) {
+                e->Paint();
+                painted = true;
+            }
+        }
+        return painted ? TRUE : FALSE;
+    }
+    case E_MOUSE_DOWN:
+    case E_MOUSE_DBL:
+        // The newest edit under the pointer is the one on top.
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+            RCT r = (*it)->Rect();
+            if (xvt_rect_has_point(&r, ep->v.mouse.where)) {
+                Activate(*it);
+                return (*it)->MouseDown(ep->v.mouse.where, ep->v.mouse.shift != FALSE, ep->type == E_MOUSE_DBL)
+                           ? TRUE
+                           : FALSE;
+            }
+        }
+        return FALSE;
+    case E_MOUSE_MOVE:
+    case E_MOUSE_UP:
+        for (XvtTextEdit* e : edits) {
+            bool used = ep->type == E_MOUSE_MOVE ? e->MouseMove(ep->v.mouse.where) : e->MouseUp(ep->v.mouse.where);
+            if (used)
+                return TRUE;
+        }
+        return FALSE;
+    case E_CHAR: {
+        XvtTextEdit* e = active();
+        return e != nullptr && e->Key(ep->v.chr.ch, ep->v.chr.shift != FALSE, ep->v.chr.control != FALSE) ? TRUE
+                                                                                                        : FALSE;
+    }
+    case E_COMMAND: {
+        XvtTextEdit* e = active();
+        return e != nullptr && e->Command(ep->v.cmd.tag) ? TRUE : FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+BOOLEAN xvt_tx_is_scroll_update(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || w->updating == 0)
+        return FALSE;
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->WaitsForScrollUpdate() && Contains(e->TextArea(), w->updating_rect))
+            return TRUE;
+    return FALSE;
+}
+
+BOOLEAN xvt_R3FNT_tx_set_font(TXEDIT tx, const FONT* fontp)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr || fontp == nullptr)
+        return FALSE;
+    e->SetFont(*fontp);
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_set_attr(TXEDIT tx, unsigned long attrs)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->SetAttrs(uint32_t(attrs));
+    return TRUE;
+}
+
+unsigned long xvt_tx_get_attr(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? e->Attrs() : 0;
+}
+
+BOOLEAN xvt_tx_set_colors(TXEDIT tx, COLOR text, COLOR frame, COLOR back)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->SetColors(text, frame, back);
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_set_margin(TXEDIT tx, int margin)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->SetMargin(margin);
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_move(TXEDIT tx, const RCT* rctp)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr || rctp == nullptr)
+        return FALSE;
+    e->Move(*rctp);
+    return TRUE;
+}
+
+RCT* xvt_tx_get_rect(TXEDIT tx, RCT* rctp)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr || rctp == nullptr)
+        return nullptr;
+    *rctp = e->Rect();
+    return rctp;
+}
+
+void xvt_tx_set_data(TXEDIT tx, void* data)
+{
+    if (XvtTextEdit* e = Find(tx))
+        e->SetData(data);
+}
+
+void* xvt_tx_get_data(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? e->Data() : nullptr;
+}
+
+void xvt_tx_set_scroll_callback(TXEDIT tx, TX_SCROLL_CALLBACK cb)
+{
+    if (XvtTextEdit* e = Find(tx))
+        e->SetScrollCallback(cb);
+}
+
+void xvt_tx_suspend(TXEDIT tx)
+{
+    if (XvtTextEdit* e = Find(tx))
+        e->Suspend();
+}
+
+void xvt_tx_resume(TXEDIT tx)
+{
+    if (XvtTextEdit* e = Find(tx))
+        e->Resume();
+}
+
+BOOLEAN xvt_tx_add_par(TXEDIT tx, int par, const char* text)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr && e->AddPar(par, text) ? TRUE : FALSE;
+}
+
+BOOLEAN xvt_tx_append(TXEDIT tx, int par, const char* text)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr && e->Append(par, text) ? TRUE : FALSE;
+}
+
+BOOLEAN xvt_tx_clear(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->Clear();
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_reset(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->Reset();
+    return TRUE;
+}
+
+T_PNUM xvt_tx_get_num_pars(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? T_PNUM(e->NumPars()) : 0;
+}
+
+T_LNUM xvt_tx_get_num_par_lines(TXEDIT tx, int par)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? T_LNUM(std::min(e->NumParLines(par), 0xFFFF)) : 0;
+}
+
+T_CNUM xvt_tx_get_num_chars(TXEDIT tx, int par, int line)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? T_CNUM(std::min(e->NumChars(par, line), 0xFFFF)) : 0;
+}
+
+char* xvt_tx_get_line(TXEDIT tx, int par, int line, int access, T_CNUM* lenp)
+{
+    if (lenp != nullptr)
+        *lenp = 0;
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return nullptr;
+    std::string& buf = e->LockBuffer();
+    if (access == A_UNLOCK) {
+        buf.clear();
+        return nullptr;
+    }
+    if (access != A_LOCK && access != A_GET)
+        return nullptr;
+    if (!e->LineText(par, line, &buf))
+        return nullptr;
+    // The length is 16-bit: a longer line is handed out cut at that length.
+    if (buf.size() > 0xFFFF)
+        buf.resize(0xFFFF);
+    if (lenp != nullptr)
+        *lenp = T_CNUM(buf.size());
+    return buf.data();
+}
+
+BOOLEAN xvt_tx_set_sel(TXEDIT tx, int par1, int line1, int ch1, int par2, int line2, int ch2)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->SetSel(par1, line1, ch1, par2, line2, ch2);
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_get_sel(TXEDIT tx, T_PNUM* par1, T_LNUM* line1, T_CNUM* ch1, T_PNUM* par2, T_LNUM* line2,
+                       T_CNUM* ch2)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    int v[6];
+    e->GetSel(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    uint16_t* out[6] = {par1, line1, ch1, par2, line2, ch2};
+    for (int i = 0; i < 6; ++i)
+        if (out[i] != nullptr)
+            *out[i] = uint16_t(std::min(v[i], 0xFFFF));
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_get_origin(TXEDIT tx, T_LNUM* first_line, int16_t* h_origin)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    if (first_line != nullptr)
+        *first_line = T_LNUM(std::min(e->FirstLine(), 0xFFFE));
+    if (h_origin != nullptr)
+        *h_origin = int16_t(e->HOrigin());
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_scroll_vert(TXEDIT tx, int lines)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->ScrollTo(e->FirstLine() - lines, e->HOrigin());
+    return TRUE;
+}
+
+BOOLEAN xvt_tx_scroll_hor(TXEDIT tx, int pixels)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr)
+        return FALSE;
+    e->ScrollTo(e->FirstLine(), e->HOrigin() - pixels);
+    return TRUE;
+}

@@ -1,0 +1,154 @@
+// XvtTextEdit: the model behind a TXEDIT handle (the xvt_tx_ calls in txedit.cpp forward to it).
+//
+// The text is a list of paragraphs of Latin-1 characters. Each paragraph is laid out as lines: one
+// line when TX_WRAP is clear, else broken at the margin after the last blank that fits (a word too
+// long for a line is broken between characters). What must stay true:
+//  - The lines of a paragraph partition it: joined, they give the paragraph back exactly, blanks
+//    included (a blank at a break stays at the end of the earlier line). A paragraph always has at
+//    least one line, an empty paragraph one empty line.
+//  - A position is (paragraph, offset in the paragraph). An offset on a break belongs to the later
+//    line, so the position after the last character of a wrapped line is the start of the next.
+//  - Widths come from the window's raster in the edit's font, so layout and drawing agree; with the
+//    canvas's fixed metrics every character is one cell wide and layout is exact.
+//  - The view is (first visible line over the whole text, horizontal origin in pixels); the line
+//    count and the characters are kept as running totals, so adding paragraphs one by one stays
+//    linear.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/toolkit.h"
+
+class XvtCanvas;
+
+struct XvtTxPos {
+    int par = 0;
+    int off = 0;
+    auto operator<=>(const XvtTxPos&) const = default;
+};
+
+class XvtTextEdit {
+public:
+    // --- construction
+    XvtTextEdit(TXEDIT id, WINDOW win, const RCT& rect, uint32_t attrs, const FONT& font, int margin,
+                int limit);
+    TXEDIT Id() const { return id_; }
+    WINDOW Win() const { return win_; }
+
+    // --- settings
+    void SetFont(const FONT& font);
+    void SetAttrs(uint32_t attrs);
+    uint32_t Attrs() const { return attrs_; }
+    void SetColors(COLOR text, COLOR frame, COLOR back);
+    void SetMargin(int margin);
+    // New rectangle; the area it leaves is invalidated so the window draws it again.
+    void Move(const RCT& rect);
+    const RCT& Rect() const { return rect_; }
+    void SetData(void* data) { data_ = data; }
+    void* Data() const { return data_; }
+    void SetScrollCallback(TX_SCROLL_CALLBACK cb) { callback_ = cb; }
+    void Suspend() { ++suspended_; }
+    void Resume();
+    void SetActive(bool on);
+    bool Active() const { return active_; }
+
+    // --- text
+    bool AddPar(int par, const char* text);
+    bool Append(int par, const char* text);
+    void Clear();
+    void Reset();
+    int NumPars() const { return int(pars_.size()); }
+    int NumParLines(int par) const;
+    int NumChars(int par, int line) const;
+    // The line's text, or false when there is no such line.
+    bool LineText(int par, int line, std::string* out) const;
+    std::string& LockBuffer() { return lock_; }
+
+    // --- selection
+    void SetSel(int par1, int line1, int ch1, int par2, int line2, int ch2);
+    void GetSel(int* par1, int* line1, int* ch1, int* par2, int* line2, int* ch2) const;
+
+    // --- scrolling
+    int FirstLine() const { return top_; }
+    int HOrigin() const { return h_; }
+    // Scrolls to the first visible line and origin given (clamped to the text).
+    void ScrollTo(int top, int h);
+    // Whether the edit scrolled its pixels and waits for the update that draws what they uncovered.
+    bool WaitsForScrollUpdate() const { return scrolled_ && suspended_ == 0; }
+
+    // --- events
+    bool Key(int ch, bool shift, bool control);
+    bool MouseDown(PNT where, bool shift, bool dbl);
+    bool MouseMove(PNT where);
+    bool MouseUp(PNT where);
+    bool Command(MENU_TAG tag);
+    // Draws the whole edit (within the window's update area while one is delivered).
+    void Paint();
+    // The text area: the rectangle, 4 pixels in on every side when framed.
+    RCT TextArea() const;
+
+private:
+    struct Par {
+        std::string text;
+        std::vector<int> starts;   // offset where each line begins; starts[0] == 0
+    };
+    class Measure;
+
+    int WrapWidth() const;
+    void Relayout(int par, Measure& m);
+    void RelayoutAll();
+    void UpdateMetrics();
+    int LineOf(XvtTxPos p) const;
+    int LineEnd(int par, int line) const;
+    int GlobalLine(XvtTxPos p) const;
+    bool FromGlobal(int g, int* par, int* line) const;
+    XvtTxPos Clamp(int par, int line, int ch) const;
+    int XOf(XvtTxPos p, Measure& m) const;   // from the start of its line
+    int OffsetAtX(int par, int line, int x, Measure& m) const;
+    XvtTxPos PosAt(PNT where);
+    int VisibleLines() const;
+
+    bool HasSelection() const { return anchor_ != caret_; }
+    XvtTxPos SelFirst() const { return std::min(anchor_, caret_); }
+    XvtTxPos SelLast() const { return std::max(anchor_, caret_); }
+    std::string Extract(XvtTxPos a, XvtTxPos b) const;
+    void Delete(XvtTxPos a, XvtTxPos b);
+    XvtTxPos Insert(XvtTxPos p, const std::string& text);   // '\n' separates paragraphs
+    bool ReplaceSelection(const std::string& text);
+    void MoveCaret(XvtTxPos p, bool extend);
+    XvtTxPos Vertical(int lines);
+
+    void FollowCaret();
+    void Changed();   // draws (unless suspended) and tells the scroll callback
+    void Redraw();
+    void Notify();
+    void ClampView();
+
+    TXEDIT id_;
+    WINDOW win_;
+    RCT rect_;
+    uint32_t attrs_;
+    FONT font_;
+    int margin_;
+    int limit_;
+    COLOR text_ = COLOR_BLACK, frame_ = COLOR_BLACK, back_ = COLOR_WHITE;
+
+    std::vector<Par> pars_;
+    long totalLines_ = 0;
+    long totalChars_ = 0;
+    XvtTxPos anchor_, caret_;
+    int goalX_ = -1;   // horizontal place kept while moving up and down
+    int top_ = 0, h_ = 0;
+    int lineH_ = 1, ascent_ = 0;
+
+    int suspended_ = 0;
+    bool active_ = false;
+    bool dragging_ = false;
+    bool scrolled_ = false;
+    void* data_ = nullptr;
+    TX_SCROLL_CALLBACK callback_ = nullptr;
+    long sentTop_ = 0, sentLines_ = 0, sentH_ = 0;
+    std::string lock_;
+};
