@@ -21,6 +21,6 @@ if [ -z "$display" ]; then
   exit 1
 fi
 trap 'kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
-export DISPLAY=":$display" NO_AT_BRIDGE=1 GDK_BACKEND=x11
+export DISPLAY=":$display" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY
 "$@"

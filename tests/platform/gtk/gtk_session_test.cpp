@@ -408,9 +408,21 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
         {"the message box answered",
          [&] { return xvtp_gtk_open_question() == nullptr; },
          [&] {
-             // The pointer is still over the task window.
-             Xdotool({"key", "ctrl+q"});
+             // The mnemonic of the Edit menu, with the pointer still over the task window.
+             Xdotool({"key", "alt+e"});
          }},
+        {"the Edit menu open by its mnemonic",
+         [&] {
+             GtkWidget* edit = gtk_menu_item_get_submenu(GTK_MENU_ITEM(xvtp_gtk_menu_item(task(), kEdit)));
+             return gtk_widget_get_mapped(edit) && gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid));
+         },
+         [&] {
+             EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_menu_item(task(), kGrid), (dir + "/gtk_menu_edit.png").c_str()));
+             Xdotool({"key", "Escape"});
+         }},
+        {"the Edit menu closed",
+         [&] { return !gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid)); },
+         [&] { Xdotool({"key", "ctrl+q"}); }},
     };
     s.start = g_get_monotonic_time();
     s.deadline = s.start + 60 * G_USEC_PER_SEC;
