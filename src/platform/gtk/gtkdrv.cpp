@@ -40,6 +40,8 @@ struct Native {
     GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
     GtkListStore* store = nullptr;
     bool shown = false;
+    int posLeft = 0;                // the position last given to the window manager
+    int posTop = 0;
 };
 
 class GtkDriver : public XvtDriver {
@@ -802,6 +804,8 @@ void GtkDriver::MakeTop(XvtWindow* w)
     gtk_window_set_default_size(GTK_WINDOW(n.top), std::max(1, w->client_width + extraW),
                                 std::max(1, w->client_height + extraH));
     gtk_window_move(GTK_WINDOW(n.top), w->outer.left, w->outer.top);
+    n.posLeft = w->outer.left;
+    n.posTop = w->outer.top;
     bool resizable = !fixedSize && (w->type == W_TASK || (w->flags & WSF_SIZE) != 0 || w->type == W_DOC);
     gtk_window_set_resizable(GTK_WINDOW(n.top), resizable);
     if (IsDialog(w->type)) {
@@ -939,6 +943,12 @@ void GtkDriver::SyncTop(XvtWindow* w, Native& n)
         SyncScroll(n.vbar, w->vscroll);
     if (n.hbar != nullptr)
         SyncScroll(n.hbar, w->hscroll);
+    // The program moved the window.
+    if (w->outer.left != n.posLeft || w->outer.top != n.posTop) {
+        n.posLeft = w->outer.left;
+        n.posTop = w->outer.top;
+        gtk_window_move(GTK_WINDOW(n.top), n.posLeft, n.posTop);
+    }
     // The program resized the window: the client area takes the new size.
     if (n.fixed != nullptr) {
         gtk_widget_set_size_request(n.area, w->client_width, w->client_height);

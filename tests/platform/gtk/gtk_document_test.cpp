@@ -226,10 +226,13 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     xvt_win_set_cursor(doc, CURSOR_ARROW);
 
     // The program resizes the window; then the user does (as a window manager would).
-    RCT smaller{300, 300, 500, 560};
+    RCT smaller{320, 340, 520, 600};
     xvt_vobj_move(doc, &smaller);
     EXPECT_TRUE(WaitUntil([&] {
-        return gtk_widget_get_allocated_width(area) == 260 && gtk_widget_get_allocated_height(area) == 200;
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(xvtp_gtk_toplevel(doc)), &x, &y);
+        return gtk_widget_get_allocated_width(area) == 260 && gtk_widget_get_allocated_height(area) == 200 &&
+               x == 340 && y == 320;
     }));
     int sizesBefore = gDoc.sizes;
     int ww = 0, wh = 0;
