@@ -13,7 +13,12 @@
 #include "app/timer.h"
 #include "gnrl/error.h"
 #include "persist/zzclass.h"
+#include "persist/zzbind.h"
 #include "persist/zzfactory.h"
+#include "persist/zzfileio.h"
+#include "persist/zzmsg.h"
+#include "persist/zzsweep.h"
+#include "dbm/stream.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 1
@@ -420,4 +425,99 @@ int IsKindOf(int baseIndex, int classIndex)
 int ObjIsKindOf(int baseIndex, int staticIndex, const void* object)
 {
     return IsKindOf(baseIndex, ClassIndexOf(staticIndex, object));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object images
+
+namespace {
+
+// Source lines of the reports the stream callbacks make, as the system has always numbered them.
+constexpr int kReadReportLine = 906;
+constexpr int kWriteReportLine = 922;
+
+int32_t ObjectImage(bool writing, int ascii, int medium, int ownership, void* file, int count,
+                    void** roots, const char** rootTypes)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    RegisterFrameworkClasses();
+    ZZstatus = 0;
+    if (ascii == 0 && medium == kImageMediumStream)
+        InstallStreamIO();
+    if (writing)
+        ZZsweepHint = 1000;
+    ZZasciiFlag = ascii;
+    ZZioMode = medium;
+    ZZoutsideControl = ownership;
+    ZZnTbType = 9;
+    ZZpTbType = 1;
+    if (medium == kImageMediumStream && !ZZuserIOInstalled())
+        ZZmsg(65);
+    if (writing) {
+        ZZsave(file, count, roots, rootTypes);
+    } else {
+        for (int i = 0; roots != nullptr && i < count; ++i)
+            roots[i] = nullptr;
+        ZZopen(file, count, roots, rootTypes);
+        // A file that ends before its first records reads as an empty graph: the roots asked for
+        // were never given, and that is a failed read, not a document without contents.
+        for (int i = 0; ZZstatus == 0 && roots != nullptr && i < count; ++i)
+            if (roots[i] == nullptr)
+                ZZstatus |= kZZbadData;
+    }
+    if (ZZstatus != 0) {
+        ZZstatus = 0;
+        // A graph that did not load whole is never handed out.
+        if (!writing && roots != nullptr)
+            for (int i = 0; i < count; ++i)
+                roots[i] = nullptr;
+        DV_FAIL(kErrIO);
+    }
+    return gError.GetCode();
+}
+
+}  // namespace
+
+int32_t ReadObjectImage(int ascii, int medium, int ownership, void* source, int count, void** roots,
+                        const char** rootTypes)
+{
+    return ObjectImage(false, ascii, medium, ownership, source, count, roots, rootTypes);
+}
+
+int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int count, void** roots,
+                         const char** rootTypes)
+{
+    return ObjectImage(true, ascii, medium, ownership, target, count, roots, rootTypes);
+}
+
+void InstallStreamIO()
+{
+    ZZsetUserIO(nullptr, StreamReadCallback, StreamWriteCallback, nullptr);
+}
+
+// A stream failure is reported and cleared at once, so that the runtime sees a short count (which
+// fails its operation) instead of a pending code.
+int StreamReadCallback(void* stream, void* buffer, int n)
+{
+    if (ErrorPending() || stream == nullptr)
+        return -1;
+    int32_t r = static_cast<DVStream*>(stream)->ReadBytes(buffer, n);
+    if (ErrorPending()) {
+        gError.Report(kPkgApp, DV_ERR_FILE, kReadReportLine, 2);
+        gError.Clear();
+    }
+    return r;
+}
+
+int StreamWriteCallback(void* stream, const void* buffer, int n)
+{
+    if (ErrorPending() || stream == nullptr)
+        return -1;
+    int32_t r = static_cast<DVStream*>(stream)->WriteBytes(buffer, n);
+    if (ErrorPending()) {
+        gError.Report(kPkgApp, DV_ERR_FILE, kWriteReportLine, 2);
+        gError.Clear();
+    }
+    return r;
 }
