@@ -7,6 +7,7 @@
 #include "platform/toolkit/txedit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,33 +80,25 @@ private:
 
 }  // namespace
 
-// Text widths in the edit's font, measured on the window's raster (whose own font is put back).
-class XvtTextEdit::Measure {
-public:
-    Measure(WINDOW win, const FONT& font) : c_(xvtp_canvas(win))
-    {
-        if (c_ == nullptr)
-            return;
-        saved_ = c_->Font();
-        c_->SetFont(ToCanvasFont(font));
-    }
-    ~Measure()
-    {
-        if (c_ != nullptr)
-            c_->SetFont(saved_);
-    }
-    Measure(const Measure&) = delete;
-    Measure& operator=(const Measure&) = delete;
-    int Width(const std::string& s, int from, int to)
-    {
-        return c_ != nullptr && to > from ? c_->TextWidth(s.data() + from, to - from) : 0;
-    }
-    XvtFontMetrics Metrics() { return c_ != nullptr ? c_->GetFontMetrics() : XvtFontMetrics{}; }
+int XvtTextEdit::Measure::Exact(const std::string& s, int from, int to) const
+{
+    return to > from ? e_.measure_->TextWidth(s.data() + from, to - from) : 0;
+}
 
-private:
-    XvtCanvas* c_;
-    XvtCanvasFont saved_;
-};
+int XvtTextEdit::Measure::Width(const std::string& s, int from, int to) const
+{
+    int w = 0;
+    for (int i = from; i < to; ++i) {
+        unsigned char ch = static_cast<unsigned char>(s[size_t(i)]);
+        int& a = e_.advance_[ch];
+        if (a < 0) {
+            char c = char(ch);
+            a = e_.measure_->TextWidth(&c, 1);
+        }
+        w += a;
+    }
+    return w;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and settings
@@ -114,13 +107,18 @@ XvtTextEdit::XvtTextEdit(TXEDIT id, WINDOW win, const RCT& rect, uint32_t attrs,
                          int limit)
     : id_(id), win_(win), rect_(rect), attrs_(attrs), font_(font), margin_(margin), limit_(std::max(0, limit))
 {
+    XvtCanvas* c = xvtp_canvas(win);
+    measure_ = std::make_unique<XvtCanvas>(1, 1, c != nullptr ? c->DpiH() : 96, c != nullptr ? c->DpiV() : 96);
     UpdateMetrics();
 }
 
+XvtTextEdit::~XvtTextEdit() = default;
+
 void XvtTextEdit::UpdateMetrics()
 {
-    Measure m(win_, font_);
-    XvtFontMetrics fm = m.Metrics();
+    measure_->SetFont(ToCanvasFont(font_));
+    std::fill(std::begin(advance_), std::end(advance_), -1);
+    XvtFontMetrics fm = measure_->GetFontMetrics();
     lineH_ = std::max(1, fm.leading + fm.ascent + fm.descent);
     ascent_ = fm.ascent;
 }
@@ -256,7 +254,7 @@ void XvtTextEdit::Relayout(int par, Measure& m)
 
 void XvtTextEdit::RelayoutAll()
 {
-    Measure m(win_, font_);
+    Measure m(*this);
     for (int i = 0; i < NumPars(); ++i)
         Relayout(i, m);
 }
@@ -319,7 +317,7 @@ int XvtTextEdit::XOf(XvtTxPos p, Measure& m) const
     if (pars_.empty())
         return 0;
     const Par& pr = pars_[size_t(p.par)];
-    return m.Width(pr.text, pr.starts[size_t(LineOf(p))], p.off);
+    return m.Exact(pr.text, pr.starts[size_t(LineOf(p))], p.off);
 }
 
 int XvtTextEdit::OffsetAtX(int par, int line, int x, Measure& m) const
@@ -334,14 +332,14 @@ int XvtTextEdit::OffsetAtX(int par, int line, int x, Measure& m) const
     int k = st;
     for (int lo = st + 1, hi = last; lo <= hi;) {
         int mid = lo + (hi - lo) / 2;
-        if (m.Width(p.text, st, mid) <= x) {
+        if (m.Exact(p.text, st, mid) <= x) {
             k = mid;
             lo = mid + 1;
         } else {
             hi = mid - 1;
         }
     }
-    if (k < last && m.Width(p.text, st, k + 1) - x < x - m.Width(p.text, st, k))
+    if (k < last && m.Exact(p.text, st, k + 1) - x < x - m.Exact(p.text, st, k))
         ++k;
     return k;
 }
@@ -356,7 +354,7 @@ XvtTxPos XvtTextEdit::PosAt(PNT where)
     int g = int(std::clamp<long>(long(top_) + row, 0, totalLines_ - 1));
     int par = 0, line = 0;
     FromGlobal(g, &par, &line);
-    Measure m(win_, font_);
+    Measure m(*this);
     return XvtTxPos{par, OffsetAtX(par, line, where.h - t.left + h_, m)};
 }
 
@@ -365,6 +363,7 @@ XvtTxPos XvtTextEdit::PosAt(PNT where)
 
 bool XvtTextEdit::AddPar(int par, const char* text)
 {
+    const Snapshot before = Snap();
     std::string s = text != nullptr ? text : "";
     if (NumPars() >= kMaxPars || (limit_ > 0 && totalChars_ + long(s.size()) > limit_))
         return false;
@@ -372,17 +371,18 @@ bool XvtTextEdit::AddPar(int par, const char* text)
         par = NumPars();
     pars_.insert(pars_.begin() + par, Par{std::move(s), {}});
     totalChars_ += long(pars_[size_t(par)].text.size());
-    Measure m(win_, font_);
+    Measure m(*this);
     Relayout(par, m);
     for (XvtTxPos* p : {&anchor_, &caret_})
         if (NumPars() > 1 && p->par >= par)
             ++p->par;
-    Changed();
+    ChangedSince(before, par);
     return true;
 }
 
 bool XvtTextEdit::Append(int par, const char* text)
 {
+    const Snapshot before = Snap();
     std::string s = text != nullptr ? text : "";
     if (limit_ > 0 && totalChars_ + long(s.size()) > limit_)
         return false;
@@ -392,9 +392,9 @@ bool XvtTextEdit::Append(int par, const char* text)
         par = NumPars() - 1;
     pars_[size_t(par)].text += s;
     totalChars_ += long(s.size());
-    Measure m(win_, font_);
+    Measure m(*this);
     Relayout(par, m);
-    Changed();
+    ChangedSince(before, par);
     return true;
 }
 
@@ -468,7 +468,7 @@ void XvtTextEdit::Delete(XvtTxPos a, XvtTxPos b)
     pa.text = pa.text.substr(0, size_t(a.off)) + pars_[size_t(b.par)].text.substr(size_t(b.off));
     pars_.erase(pars_.begin() + a.par + 1, pars_.begin() + b.par + 1);
     totalChars_ += long(pars_[size_t(a.par)].text.size()) - before;
-    Measure m(win_, font_);
+    Measure m(*this);
     Relayout(a.par, m);
 }
 
@@ -502,7 +502,7 @@ XvtTxPos XvtTextEdit::Insert(XvtTxPos p, const std::string& text)
     for (const std::string& piece : pieces)
         totalChars_ += long(piece.size());
     pars_.insert(pars_.begin() + p.par + 1, added.begin(), added.end());
-    Measure m(win_, font_);
+    Measure m(*this);
     for (int i = p.par; i <= end.par; ++i)
         Relayout(i, m);
     return end;
@@ -534,11 +534,12 @@ bool XvtTextEdit::ReplaceSelection(const std::string& text)
 
 void XvtTextEdit::SetSel(int par1, int line1, int ch1, int par2, int line2, int ch2)
 {
+    const Snapshot before = Snap();
     anchor_ = Clamp(par1, line1, ch1);
     caret_ = Clamp(par2, line2, ch2);
     goalX_ = -1;
     FollowCaret();
-    Changed();
+    ChangedSince(before);
 }
 
 void XvtTextEdit::GetSel(int* par1, int* line1, int* ch1, int* par2, int* line2, int* ch2) const
@@ -565,7 +566,7 @@ XvtTxPos XvtTextEdit::Vertical(int lines)
 {
     if (pars_.empty())
         return caret_;
-    Measure m(win_, font_);
+    Measure m(*this);
     if (goalX_ < 0)
         goalX_ = XOf(caret_, m);
     int g = int(std::clamp<long>(long(GlobalLine(caret_)) + lines, 0, totalLines_ - 1));
@@ -587,7 +588,7 @@ void XvtTextEdit::FollowCaret()
             top_ = g - vis + 1;
     }
     if (attrs_ & TX_AUTOHSCROLL) {
-        Measure m(win_, font_);
+        Measure m(*this);
         int x = XOf(caret_, m);
         RCT t = TextArea();
         int w = std::max(1, t.right - t.left);
@@ -623,6 +624,8 @@ void XvtTextEdit::ScrollTo(int top, int h)
         } else {
             xvt_dwin_scroll_rect(win_, &t, dh, dv);
             scrolled_ = true;
+            paintedTop_ = top_;
+            paintedH_ = h_;
             if (XvtDriver* d = xvtp_core().driver)
                 d->RasterChanged(win_, t);
         }
@@ -635,6 +638,7 @@ void XvtTextEdit::ScrollTo(int top, int h)
 
 bool XvtTextEdit::Key(int ch, bool shift, bool control)
 {
+    const Snapshot before = Snap();
     auto prev = [this](XvtTxPos p) {
         if (p.off > 0)
             return XvtTxPos{p.par, p.off - 1};
@@ -720,12 +724,13 @@ bool XvtTextEdit::Key(int ch, bool shift, bool control)
     if (!vertical)
         goalX_ = -1;
     FollowCaret();
-    Changed();
+    ChangedSince(before);
     return true;
 }
 
 bool XvtTextEdit::MouseDown(PNT where, bool shift, bool dbl)
 {
+    const Snapshot before = Snap();
     XvtTxPos p = PosAt(where);
     goalX_ = -1;
     if (dbl && !pars_.empty()) {
@@ -745,12 +750,13 @@ bool XvtTextEdit::MouseDown(PNT where, bool shift, bool dbl)
         dragging_ = true;
     }
     FollowCaret();
-    Changed();
+    ChangedSince(before);
     return true;
 }
 
 bool XvtTextEdit::MouseMove(PNT where)
 {
+    const Snapshot before = Snap();
     if (!dragging_)
         return false;
     XvtTxPos p = PosAt(where);
@@ -758,7 +764,7 @@ bool XvtTextEdit::MouseMove(PNT where)
         return true;
     caret_ = p;
     FollowCaret();
-    Changed();
+    ChangedSince(before);
     return true;
 }
 
@@ -773,6 +779,7 @@ bool XvtTextEdit::MouseUp(PNT where)
 
 bool XvtTextEdit::Command(MENU_TAG tag)
 {
+    const Snapshot before = Snap();
     switch (tag) {
     case M_EDIT_COPY:
     case M_EDIT_CUT: {
@@ -831,7 +838,7 @@ bool XvtTextEdit::Command(MENU_TAG tag)
     }
     goalX_ = -1;
     FollowCaret();
-    Changed();
+    ChangedSince(before);
     return true;
 }
 
@@ -842,6 +849,56 @@ void XvtTextEdit::Changed()
 {
     ClampView();
     Redraw();
+    Notify();
+}
+
+void XvtTextEdit::ChangedSince(const Snapshot& before, int changedPar)
+{
+    ClampView();
+    XvtWindow* w = xvtp_win(win_);
+    if (suspended_ > 0 || w == nullptr || w->canvas == nullptr) {
+        Notify();
+        return;
+    }
+    // Scrolled up or down by less than a view: move the pixels and draw the rows they uncover
+    // (the update that moving asks for then finds them drawn already).
+    int uncovered0 = INT_MAX, uncovered1 = INT_MIN;
+    RCT t = TextArea();
+    long dv = (long(paintedTop_) - top_) * lineH_;
+    if (!pars_.empty() && top_ != paintedTop_ && h_ == paintedH_ && paintedTop_ >= 0 && w->updating == 0 &&
+        std::labs(dv) < t.bottom - t.top) {
+        xvt_dwin_scroll_rect(win_, &t, 0, int(dv));
+        scrolled_ = true;
+        if (dv < 0) {
+            uncovered0 = top_ + int((t.bottom - t.top + dv) / lineH_);
+            uncovered1 = INT_MAX;
+        } else {
+            uncovered0 = top_;
+            uncovered1 = top_ + int((dv + lineH_ - 1) / lineH_);
+        }
+        paintedTop_ = top_;
+    }
+    if (pars_.empty() || top_ != paintedTop_ || h_ != paintedH_) {
+        Redraw();
+        Notify();
+        return;
+    }
+    int p0 = std::min(before.firstPar, SelFirst().par);
+    int p1 = std::max(before.lastPar, SelLast().par);
+    if (changedPar >= 0) {
+        p0 = std::min(p0, changedPar);
+        p1 = std::max(p1, changedPar);
+    }
+    p0 = std::clamp(p0, 0, NumPars() - 1);
+    p1 = std::clamp(p1, 0, NumPars() - 1);
+    int g0 = GlobalLine(XvtTxPos{p0, 0});
+    // Lines below a change that added or removed lines all move.
+    int g1 = totalLines_ != before.lines || NumPars() != before.pars ? INT_MAX
+                                                                     : GlobalLine(XvtTxPos{p1, 0}) + NumParLines(p1);
+    PaintLines(std::min(g0, uncovered0), std::max(g1, uncovered1), false);
+    if (w->updating == 0)
+        if (XvtDriver* d = xvtp_core().driver)
+            d->RasterChanged(win_, rect_);
     Notify();
 }
 
@@ -856,7 +913,7 @@ void XvtTextEdit::Redraw()
             d->RasterChanged(win_, rect_);
 }
 
-void XvtTextEdit::Paint()
+void XvtTextEdit::PaintLines(int g0, int g1, bool full)
 {
     XvtWindow* w = xvtp_win(win_);
     if (w == nullptr || w->canvas == nullptr)
@@ -867,41 +924,62 @@ void XvtTextEdit::Paint()
     c.SetUpdateClip(w->updating > 0 ? &upd : nullptr);
 
     XvtCanvasRect r = ToCanvas(rect_);
-    c.SetClip(&r);
-    c.SetDrawMode(kXvtModeCopy);
-    bool framed = (attrs_ & TX_BORDER) != 0;
-    c.SetPen(XvtCanvasPen{1, framed ? kXvtPatSolid : kXvtPatHollow, 0, frame_});
-    c.SetBrush(XvtCanvasBrush{kXvtPatSolid, back_});
-    c.DrawRect(r);
-
     XvtCanvasRect t = ToCanvas(TextArea());
-    c.SetClip(&t);
+    c.SetDrawMode(kXvtModeCopy);
+    c.SetBrush(XvtCanvasBrush{kXvtPatSolid, back_});
+    if (full) {
+        g0 = top_;
+        g1 = INT_MAX;
+        c.SetClip(&r);
+        bool framed = (attrs_ & TX_BORDER) != 0;
+        c.SetPen(XvtCanvasPen{1, framed ? kXvtPatSolid : kXvtPatHollow, 0, frame_});
+        c.DrawRect(r);
+        c.SetClip(&t);
+    } else {
+        // The band of rows of those lines, within the text area.
+        long bandTop = t.top + (long(std::max(g0, top_)) - top_) * lineH_;
+        long bandBottom = g1 == INT_MAX ? t.bottom : t.top + (long(g1) - top_) * lineH_;
+        XvtCanvasRect band{t.left, int(std::min<long>(bandTop, t.bottom)), t.right,
+                           int(std::clamp<long>(bandBottom, t.top, t.bottom))};
+        paintedTop_ = top_;
+        paintedH_ = h_;
+        if (band.IsEmpty())
+            return;
+        c.SetClip(&band);
+        c.SetPen(XvtCanvasPen{1, kXvtPatHollow, 0, frame_});
+        c.DrawRect(band);
+    }
     c.SetFont(ToCanvasFont(font_));
     c.SetForeColor(text_);
     c.SetOpaqueText(false);
-    auto width = [&c](const std::string& s, int from, int to) {
-        return to > from ? c.TextWidth(s.data() + from, to - from) : 0;
-    };
+    Measure width(*this);
 
     XvtTxPos a = SelFirst(), b = SelLast();
     std::vector<XvtCanvasRect> marks;
     int par = 0, line = 0;
     const int x0 = t.left - h_;
     if (FromGlobal(top_, &par, &line)) {
-        for (int y = t.top; y < t.bottom && par < NumPars(); y += lineH_) {
+        for (int g = top_, y = t.top; y < t.bottom && par < NumPars() && g < g1; ++g, y += lineH_) {
             const Par& p = pars_[size_t(par)];
+            if (g < g0) {
+                if (size_t(++line) >= p.starts.size()) {
+                    ++par;
+                    line = 0;
+                }
+                continue;
+            }
             int st = p.starts[size_t(line)];
             int en = LineEnd(par, line);
             c.DrawText(x0, y + ascent_, p.text.data() + st, en - st);
             if (HasSelection() && par >= a.par && par <= b.par) {
                 int from = par == a.par ? std::max(st, a.off) : st;
                 int to = par == b.par ? std::min(en, b.off) : en;
-                int left = x0 + width(p.text, st, std::min(from, en));
-                int right = to > from ? x0 + width(p.text, st, to) : left;
+                int left = x0 + width.Exact(p.text, st, std::min(from, en));
+                int right = to > from ? x0 + width.Exact(p.text, st, to) : left;
                 // A selected paragraph break shows as one blank's width after the line.
                 bool lastLine = size_t(line) + 1 == p.starts.size();
                 if (par < b.par && lastLine && from <= en)
-                    right += std::max(1, c.TextWidth(" ", 1));
+                    right += std::max(1, width.Exact(" ", 0, 1));
                 if (right > left && from <= en)
                     marks.push_back(XvtCanvasRect{left, y, right, y + lineH_});
             }
@@ -920,14 +998,15 @@ void XvtTextEdit::Paint()
             c.DrawRect(m);
         c.SetDrawMode(kXvtModeCopy);
     }
-    if (active_ && !HasSelection()) {
-        int row = GlobalLine(caret_) - top_;
+    int caretLine = GlobalLine(caret_);
+    if (active_ && !HasSelection() && caretLine >= g0 && caretLine < g1) {
+        int row = caretLine - top_;
         int y = t.top + row * lineH_;
         if (row >= 0 && y < t.bottom) {
             int x = x0;
             if (!pars_.empty()) {
                 const Par& p = pars_[size_t(caret_.par)];
-                x += width(p.text, p.starts[size_t(LineOf(caret_))], caret_.off);
+                x += width.Exact(p.text, p.starts[size_t(LineOf(caret_))], caret_.off);
             }
             c.SetPen(XvtCanvasPen{1, kXvtPatSolid, 0, text_});
             c.SetPos(XvtCanvasPoint{x, y});
@@ -936,7 +1015,10 @@ void XvtTextEdit::Paint()
     }
     if (w->updating == 0)
         c.SetUpdateClip(nullptr);
-    scrolled_ = false;
+    if (full)
+        scrolled_ = false;
+    paintedTop_ = top_;
+    paintedH_ = h_;
 }
 
 void XvtTextEdit::Notify()
@@ -1063,9 +1145,10 @@ BOOLEAN xvt_R3FNT_tx_event(WINDOW win, EVENT* ep)
     switch (ep->type) {
     case E_UPDATE: {
         bool painted = false;
+        // A suspended edit may be half-way through a change: it draws when resumed.
         for (XvtTextEdit* e : edits) {
             RCT r = e->Rect(), dummy;
-            if (xvt_rect_intersect(&dummy, &r, &ep->v.update.rct)) {
+            if (!e->Suspended() && xvt_rect_intersect(&dummy, &r, &ep->v.update.rct)) {
                 e->Paint();
                 painted = true;
             }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // --- construction
     XvtTextEdit(TXEDIT id, WINDOW win, const RCT& rect, uint32_t attrs, const FONT& font, int margin,
                 int limit);
+    ~XvtTextEdit();
+    XvtTextEdit(const XvtTextEdit&) = delete;
+    XvtTextEdit& operator=(const XvtTextEdit&) = delete;
     TXEDIT Id() const { return id_; }
     WINDOW Win() const { return win_; }
 
@@ -51,6 +55,7 @@ public:
     void SetScrollCallback(TX_SCROLL_CALLBACK cb) { callback_ = cb; }
     void Suspend() { ++suspended_; }
     void Resume();
+    bool Suspended() const { return suspended_ > 0; }
     void SetActive(bool on);
     bool Active() const { return active_; }
 
@@ -85,7 +90,7 @@ public:
     bool MouseUp(PNT where);
     bool Command(MENU_TAG tag);
     // Draws the whole edit (within the window's update area while one is delivered).
-    void Paint();
+    void Paint() { PaintLines(0, 0, true); }
     // The text area: the rectangle, 4 pixels in on every side when framed.
     RCT TextArea() const;
 
@@ -94,7 +99,20 @@ private:
         std::string text;
         std::vector<int> starts;   // offset where each line begins; starts[0] == 0
     };
-    class Measure;
+    // Widths in the edit's font, on a canvas of the edit's own at the window's resolution (so the
+    // window's font is not switched back and forth). Layout sums character advances, each measured
+    // once (shaping every candidate line would make loading a long file slow); kerning makes a
+    // drawn line differ from that sum by a few pixels, mostly narrower. Places within a line
+    // (caret, selection, clicks) are shaped as drawn. With fixed metrics both are exact.
+    class Measure {
+    public:
+        explicit Measure(XvtTextEdit& e) : e_(e) {}
+        int Width(const std::string& s, int from, int to) const;
+        int Exact(const std::string& s, int from, int to) const;
+
+    private:
+        XvtTextEdit& e_;
+    };
 
     int WrapWidth() const;
     void Relayout(int par, Measure& m);
@@ -120,8 +138,20 @@ private:
     void MoveCaret(XvtTxPos p, bool extend);
     XvtTxPos Vertical(int lines);
 
+    // What a change may have touched: the selection's paragraphs, the line count, the view.
+    struct Snapshot {
+        int firstPar, lastPar, pars;
+        long lines;
+    };
+    Snapshot Snap() const { return Snapshot{SelFirst().par, SelLast().par, NumPars(), totalLines_}; }
+
     void FollowCaret();
     void Changed();   // draws (unless suspended) and tells the scroll callback
+    // As Changed, but when the view stayed, draws only the lines of the paragraphs the selection
+    // covered before and covers now and of changedPar (and all below when the line count changed).
+    void ChangedSince(const Snapshot& before, int changedPar = -1);
+    // Draws the lines whose numbers over the whole text lie in [g0, g1); full: the whole edit.
+    void PaintLines(int g0, int g1, bool full);
     void Redraw();
     void Notify();
     void ClampView();
@@ -141,8 +171,11 @@ private:
     XvtTxPos anchor_, caret_;
     int goalX_ = -1;   // horizontal place kept while moving up and down
     int top_ = 0, h_ = 0;
+    int paintedTop_ = -1, paintedH_ = -1;   // the view last drawn (-1: nothing drawn yet)
     int lineH_ = 1, ascent_ = 0;
 
+    std::unique_ptr<XvtCanvas> measure_;
+    int advance_[256];   // -1 until measured
     int suspended_ = 0;
     bool active_ = false;
     bool dragging_ = false;

@@ -462,6 +462,45 @@ TEST_F(TxEditTest, DrawsFrameTextSelectionAndCaretInsideItsRectangle)
     EXPECT_EQ(clip.right - clip.left, 300);
 }
 
+TEST_F(TxEditTest, ChangesDrawnInPlaceLookAsTheWholeEditDrawnAgain)
+{
+    TXEDIT tx = Create(TX_WRAP | TX_BORDER | TX_AUTOVSCROLL, 8, 4);
+    xvt_tx_set_colors(tx, COLOR_BLUE, COLOR_BLACK, COLOR_YELLOW);
+    xvt_tx_add_par(tx, -1, "one two three");
+    xvt_tx_add_par(tx, -1, "four");
+    xvtp_run_pending();
+    auto same = [this](const char* step) {
+        XvtPixels now = xvtp_win_pixels(win_);
+        xvt_dwin_invalidate_rect(win_, nullptr);
+        xvtp_run_pending();
+        EXPECT_EQ(now, xvtp_win_pixels(win_)) << step;
+    };
+    xvt_tx_set_sel(tx, 0, 0, 3, 0, 0, 3);
+    same("caret moved");
+    Keys("xx");
+    same("typing rewraps");
+    xvtp_key(win_, K_BACKSPACE);
+    same("backspace");
+    xvtp_key(win_, K_ENTER);
+    same("enter");
+    xvtp_key(win_, K_BACKSPACE);
+    same("join");
+    xvtp_key(win_, K_DOWN, true);
+    same("selection grown");
+    xvtp_key(win_, K_LEFT);
+    same("selection collapsed");
+    xvt_tx_append(tx, 1, " more words");
+    same("appended");
+    xvt_tx_add_par(tx, 0, "new");
+    same("paragraph added");
+    xvtp_mouse(win_, E_MOUSE_DOWN, 30, 30);
+    xvtp_mouse(win_, E_MOUSE_MOVE, 60, 50);
+    xvtp_mouse(win_, E_MOUSE_UP, 60, 50);
+    same("dragged");
+    Keys("\r\r\r\r");
+    same("scrolled by typing");
+}
+
 TEST_F(TxEditTest, SuspendedEditsDrawNothingUntilResumed)
 {
     xvtp_run_pending();
@@ -474,6 +513,10 @@ TEST_F(TxEditTest, SuspendedEditsDrawNothingUntilResumed)
     xvt_tx_add_par(tx, -1, "hidden");
     xvt_tx_resume(tx);
     EXPECT_EQ(xvtp_win_pixels(win_), before);
+    // Nor when the window is updated: the window's own drawing shows there meanwhile.
+    xvt_dwin_invalidate_rect(win_, nullptr);
+    xvtp_run_pending();
+    EXPECT_EQ(xvtp_win_pixels(win_), blank);
     xvt_tx_resume(tx);
     EXPECT_NE(xvtp_win_pixels(win_), before);
     // Destroying an edit gives its area back to the window.
