@@ -72,6 +72,8 @@ GtkWidget* FindEntry(GtkWidget* w)
 TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
 {
     ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    // Page setup needs no print system here.
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
     xvtp_run_pending();
 
