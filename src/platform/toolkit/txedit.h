@@ -1,6 +1,6 @@
 // XvtTextEdit: the model behind a TXEDIT handle (the xvt_tx_ calls in txedit.cpp forward to it).
 //
-// The text is a list of paragraphs of Latin-1 characters. Each paragraph is laid out as lines: one
+// The text is a list of at most 0xFFFF paragraphs of Latin-1 characters. Each paragraph is laid out as lines: one
 // line when TX_WRAP is clear, else broken at the margin after the last blank that fits (a word too
 // long for a line is broken between characters). What must stay true:
 //  - The lines of a paragraph partition it: joined, they give the paragraph back exactly, blanks

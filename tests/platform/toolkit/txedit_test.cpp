@@ -190,6 +190,23 @@ TEST_F(TxEditTest, ParagraphsAreAddedAppendedAndClearedWithinTheLimit)
     EXPECT_EQ(xvt_tx_get_data(other), nullptr);
 }
 
+TEST_F(TxEditTest, ParagraphNumbersStayWithinSixteenBits)
+{
+    TXEDIT tx = Create(0);
+    xvt_tx_suspend(tx);
+    for (int i = 0; i < 0xFFFF; ++i)
+        ASSERT_TRUE(xvt_tx_add_par(tx, 0xFFFF, "")) << i;
+    EXPECT_EQ(xvt_tx_get_num_pars(tx), 0xFFFF);
+    EXPECT_FALSE(xvt_tx_add_par(tx, 0xFFFF, "one too many"));
+    // Enter would make one more: refused with a beep, the text unchanged.
+    xvt_tx_set_sel(tx, 0, 0, 0, 0, 0, 0);
+    xvtp_key(win_, K_ENTER);
+    EXPECT_EQ(xvt_tx_get_num_pars(tx), 0xFFFF);
+    EXPECT_EQ(xvtp_beep_count(), 1);
+    xvtp_key(win_, K_DEL);
+    EXPECT_EQ(xvt_tx_get_num_pars(tx), 0xFFFE);
+}
+
 TEST_F(TxEditTest, SelectionIsClampedOrderedAndRoundTripsOnWrappedLines)
 {
     TXEDIT tx = Create(TX_WRAP, 6);
