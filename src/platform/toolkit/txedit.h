@@ -1,14 +1,14 @@
 // XvtTextEdit: the model behind a TXEDIT handle (the xvt_tx_ calls in txedit.cpp forward to it).
 //
-// The text is a list of at most 0xFFFF paragraphs of Latin-1 characters. Each paragraph is laid out as lines: one
-// line when TX_WRAP is clear, else broken at the margin after the last blank that fits (a word too
-// long for a line is broken between characters). What must stay true:
+// The text is a list of at most 0xFFFF paragraphs of Latin-1 characters. Each paragraph is laid
+// out as lines: one line when TX_WRAP is clear, else broken at the margin after the last blank that
+// fits (a word too long for a line is broken between characters). What must stay true:
 //  - The lines of a paragraph partition it: joined, they give the paragraph back exactly, blanks
 //    included (a blank at a break stays at the end of the earlier line). A paragraph always has at
 //    least one line, an empty paragraph one empty line.
 //  - A position is (paragraph, offset in the paragraph). An offset on a break belongs to the later
 //    line, so the position after the last character of a wrapped line is the start of the next.
-//  - Widths come from the window's raster in the edit's font, so layout and drawing agree; with the
+//  - Widths are those of the edit's font at the window's resolution (see Measure); with the
 //    canvas's fixed metrics every character is one cell wide and layout is exact.
 //  - The view is (first visible line over the whole text, horizontal origin in pixels); the line
 //    count and the characters are kept as running totals, so adding paragraphs one by one stays

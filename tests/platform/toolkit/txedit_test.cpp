@@ -98,7 +98,10 @@ protected:
     }
 
     // Client-area point of character ch of visible row in an edit made by Create(0, ...).
-    static PNT At(int row, int ch, int dx = 0) { return PNT{int16_t(20 + row * kLineH + 5), int16_t(20 + ch * kCw + dx)}; }
+    static PNT At(int row, int ch, int dx = 0)
+    {
+        return PNT{int16_t(20 + row * kLineH + 5), int16_t(20 + ch * kCw + dx)};
+    }
 
     WINDOW win_ = NULL_WIN;
     Probe* probe_ = nullptr;
