@@ -11,9 +11,11 @@
 #include "app/document.h"
 #include "app/dvdir.h"
 #include "app/evntpntr.h"
+#include "app/geometry.h"
 #include "app/timer.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
+#include "persist/zzclass.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 10
@@ -28,6 +30,18 @@ WINDOW TaskWindow()
 {
     return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
 }
+
+// The persistence start-up runs before the program's entry: by the time the application object,
+// the first persistent object, is made, every framework class is registered and has its
+// template instances and layout. Both calls run once however often they are reached.
+struct FrameworkStartUp {
+    FrameworkStartUp()
+    {
+        RegisterFrameworkClasses();
+        ZZstartUp();
+    }
+};
+const FrameworkStartUp gFrameworkStartUp;
 
 }  // namespace
 

@@ -286,6 +286,13 @@ SLIST DVText::ToSlist() const
     return list;
 }
 
+void DVText::AddToTextEdit(TXEDIT tx) const
+{
+    for (const DVTextBlkLine* l = FirstLine(); l; l = NextLine(l))
+        if (l->GetText())
+            xvt_tx_add_par(tx, -1, l->GetText());
+}
+
 DVWPoint DVText::Extent(DVWindow* window) const
 {
     int32_t widest = 0;

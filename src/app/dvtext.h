@@ -121,6 +121,8 @@ public:
     void FromSlist(SLIST list);
     // A new string list (the caller's) with every line that has text; null when it cannot be made.
     SLIST ToSlist() const;
+    // Appends every line that has text to the text edit as a paragraph of its own.
+    void AddToTextEdit(TXEDIT tx) const;
 
     DVWPoint Extent(DVWindow* window) const;
     // Draws the lines from box.top down, one line height apart; box.top ends one line below the

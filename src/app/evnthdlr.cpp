@@ -815,11 +815,11 @@ void SetButton(int16_t button, int16_t down)
         gButtonDown[button] = down;
 }
 
-// The toolkit's text edits never scroll their window through update events, so there is no scroll
-// update to skip yet; this is where it would be recognised.
-bool IsTextEditScrollUpdate(WINDOW)
+// An update that only the window's scrolled text edits need: they draw it themselves when the
+// event reaches them, and the window's own drawing would paint over their text.
+bool IsTextEditScrollUpdate(WINDOW win)
 {
-    return false;
+    return xvt_tx_is_scroll_update(win) != FALSE;
 }
 
 long CallEntry(DVEventHandler* t, WINDOW win, EVENT* ev)

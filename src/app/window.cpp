@@ -749,6 +749,43 @@ int DVWindow::GetAvgCharWidth()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Text edits
+
+namespace {
+
+// A text edit's font follows the zoom like the window's text, but without the lower limit of one
+// point that the window's own font has.
+FONT TextEditFont(const DVFont& font, float vmag)
+{
+    int32_t size = RoundFloat(static_cast<float>(font.FontSize) * vmag);
+    return xvt_R3FNT_select_font(font.FontFamily, static_cast<uint32_t>(font.FontStyle), size);
+}
+
+}  // namespace
+
+TXEDIT DVWindow::CreateTextEdit(const DVWRect& r, unsigned long attributes, const DVFont& font,
+                                int margin, int limit)
+{
+    if (win_ == nullptr)
+        return BAD_TXEDIT;
+    RCT d = xform_.WorldToDevKeepSize(r);
+    FONT f = TextEditFont(font, xform_.VertMag);
+    return xvt_R3FNT_tx_create(win_, &d, attributes, &f, margin, limit);
+}
+
+void DVWindow::MoveTextEdit(TXEDIT tx, const DVWRect& r)
+{
+    RCT d = xform_.WorldToDev(r);
+    xvt_tx_move(tx, &d);
+}
+
+void DVWindow::SetTextEditFont(TXEDIT tx, const DVFont& font)
+{
+    FONT f = TextEditFont(font, xform_.VertMag);
+    xvt_R3FNT_tx_set_font(tx, &f);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Clipping
 
 RCT* DVWindow::GetClip(RCT* r)

@@ -165,6 +165,12 @@ public:
     int32_t GetTextWidth(const char* text, int len);
     int GetAvgCharWidth();   // device pixels
 
+    // text edits inside the window; the font is scaled by the vertical magnification only
+    TXEDIT CreateTextEdit(const DVWRect& r, unsigned long attributes, const DVFont& font,
+                          int margin = 0, int limit = 0);
+    void MoveTextEdit(TXEDIT tx, const DVWRect& r);
+    void SetTextEditFont(TXEDIT tx, const DVFont& font);
+
     // clipping
     RCT* GetClip(RCT* r);
     void SetClip(RCT* r);
