@@ -79,6 +79,30 @@ int TryLock(int fd, short type, const FILELOCK* r)
     return errno;
 }
 
+// Repeats a transfer until count bytes have moved, an error other than EINTR comes, or (reads) the
+// end of the file is met; *actual gets the bytes moved either way.
+template <class Step>
+APIRET TransferAll(ULONG count, ULONG* actual, bool stopAtEnd, APIRET fault, Step step)
+{
+    ULONG done = 0;
+    while (done < count) {
+        ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (actual)
+                *actual = done;
+            return FromErrno(errno, fault);
+        }
+        if (n == 0 && stopAtEnd)
+            break;
+        done += static_cast<ULONG>(n);
+    }
+    if (actual)
+        *actual = done;
+    return NO_ERROR;
+}
+
 }  // namespace
 
 APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSize, ULONG attribute,
@@ -146,23 +170,9 @@ APIRET DosRead(HFILE handle, void* buffer, ULONG count, ULONG* actual)
         return ERROR_READ_FAULT;
     int fd = static_cast<int>(handle);
     char* p = static_cast<char*>(buffer);
-    ULONG done = 0;
-    while (done < count) {
-        ssize_t n = read(fd, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (actual)
-                *actual = done;
-            return FromErrno(errno, ERROR_READ_FAULT);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<ULONG>(n);
-    }
-    if (actual)
-        *actual = done;
-    return NO_ERROR;
+    return TransferAll(count, actual, true, ERROR_READ_FAULT, [&](ULONG done) {
+        return read(fd, p + done, count - done);
+    });
 }
 
 APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual)
@@ -179,21 +189,9 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual)
     if (at >= 0 && static_cast<int64_t>(at) + count > INT32_MAX)
         return ERROR_DISK_FULL;
     const char* p = static_cast<const char*>(buffer);
-    ULONG done = 0;
-    while (done < count) {
-        ssize_t n = write(fd, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (actual)
-                *actual = done;
-            return FromErrno(errno, ERROR_WRITE_FAULT);
-        }
-        done += static_cast<ULONG>(n);
-    }
-    if (actual)
-        *actual = done;
-    return NO_ERROR;
+    return TransferAll(count, actual, false, ERROR_WRITE_FAULT, [&](ULONG done) {
+        return write(fd, p + done, count - done);
+    });
 }
 
 APIRET DosReadAt(HFILE handle, LONG position, void* buffer, ULONG count, ULONG* actual)
@@ -206,23 +204,9 @@ APIRET DosReadAt(HFILE handle, LONG position, void* buffer, ULONG count, ULONG* 
         return ERROR_READ_FAULT;
     int fd = static_cast<int>(handle);
     char* p = static_cast<char*>(buffer);
-    ULONG done = 0;
-    while (done < count) {
-        ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(position) + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (actual)
-                *actual = done;
-            return FromErrno(errno, ERROR_READ_FAULT);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<ULONG>(n);
-    }
-    if (actual)
-        *actual = done;
-    return NO_ERROR;
+    return TransferAll(count, actual, true, ERROR_READ_FAULT, [&](ULONG done) {
+        return pread(fd, p + done, count - done, static_cast<off_t>(position) + done);
+    });
 }
 
 APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, ULONG* actual)
@@ -238,21 +222,9 @@ APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, 
         return ERROR_DISK_FULL;
     int fd = static_cast<int>(handle);
     const char* p = static_cast<const char*>(buffer);
-    ULONG done = 0;
-    while (done < count) {
-        ssize_t n = pwrite(fd, p + done, count - done, static_cast<off_t>(position) + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (actual)
-                *actual = done;
-            return FromErrno(errno, ERROR_WRITE_FAULT);
-        }
-        done += static_cast<ULONG>(n);
-    }
-    if (actual)
-        *actual = done;
-    return NO_ERROR;
+    return TransferAll(count, actual, false, ERROR_WRITE_FAULT, [&](ULONG done) {
+        return pwrite(fd, p + done, count - done, static_cast<off_t>(position) + done);
+    });
 }
 
 APIRET DosQueryFileSize(HFILE handle, ULONG* size)
