@@ -39,18 +39,27 @@ char* DVStrDup(const char* text)
     return copy;
 }
 
-DVLongArray::DVLongArray(int32_t n) : count_(n), values_(NewTable<int32_t>(count_)) {}
-
-DVLongArray::DVLongArray(const DVLongArray& other)
-    : count_(other.count_), values_(NewTable<int32_t>(count_))
+template <typename T>
+DVNumberArray<T>::DVNumberArray(int32_t n) : count_(n), values_(NewTable<T>(count_))
 {
-    if (values_)
-        memcpy(values_, other.values_, sizeof(int32_t) * static_cast<size_t>(count_));
 }
 
-DVLongArray::~DVLongArray() { delete[] values_; }
+template <typename T>
+DVNumberArray<T>::DVNumberArray(const DVNumberArray& other)
+    : count_(other.count_), values_(NewTable<T>(count_))
+{
+    if (values_)
+        memcpy(values_, other.values_, sizeof(T) * static_cast<size_t>(count_));
+}
 
-int32_t DVLongArray::Set(int32_t index, int32_t value)
+template <typename T>
+DVNumberArray<T>::~DVNumberArray()
+{
+    delete[] values_;
+}
+
+template <typename T>
+int32_t DVNumberArray<T>::Set(int32_t index, T value)
 {
     if (gError.IsPending())
         return gError.GetCode();
@@ -62,46 +71,18 @@ int32_t DVLongArray::Set(int32_t index, int32_t value)
     return 0;
 }
 
-int32_t DVLongArray::Get(int32_t index) const
+template <typename T>
+T DVNumberArray<T>::Get(int32_t index) const
 {
     if (!InRange(index, count_)) {
         gError.SetCode(kErrInvalidOperation);
-        return 0;
+        return T{};
     }
     return values_[index];
 }
 
-DVFloatArray::DVFloatArray(int32_t n) : count_(n), values_(NewTable<float>(count_)) {}
-
-DVFloatArray::DVFloatArray(const DVFloatArray& other)
-    : count_(other.count_), values_(NewTable<float>(count_))
-{
-    if (values_)
-        memcpy(values_, other.values_, sizeof(float) * static_cast<size_t>(count_));
-}
-
-DVFloatArray::~DVFloatArray() { delete[] values_; }
-
-int32_t DVFloatArray::Set(int32_t index, float value)
-{
-    if (gError.IsPending())
-        return gError.GetCode();
-    if (!InRange(index, count_)) {
-        gError.SetCode(kErrInvalidOperation);
-        return gError.GetCode();
-    }
-    values_[index] = value;
-    return 0;
-}
-
-float DVFloatArray::Get(int32_t index) const
-{
-    if (!InRange(index, count_)) {
-        gError.SetCode(kErrInvalidOperation);
-        return 0.0f;
-    }
-    return values_[index];
-}
+template class DVNumberArray<int32_t>;
+template class DVNumberArray<float>;
 
 DVStringArray::DVStringArray(int32_t n) : count_(n > 0 ? n : 0)
 {

@@ -7,39 +7,38 @@
 
 #include <cstdint>
 
-class DVLongArray {
+// The fixed-size array of numbers behind DVLongArray and DVFloatArray.
+template <typename T>
+class DVNumberArray {
 public:
     // n values, all 0; out of memory gives count 0 and 20001.
-    explicit DVLongArray(int32_t n);
-    DVLongArray(const DVLongArray& other);
-    DVLongArray& operator=(const DVLongArray&) = delete;
-    ~DVLongArray();
+    explicit DVNumberArray(int32_t n);
+    DVNumberArray(const DVNumberArray& other);
+    DVNumberArray& operator=(const DVNumberArray&) = delete;
+    ~DVNumberArray();
 
     int32_t Count() const { return count_; }
     // Stores value at index; 20006 when index is outside 0..Count()-1. Answers the pending code.
-    int32_t Set(int32_t index, int32_t value);
+    int32_t Set(int32_t index, T value);
     // The value at index; 0 and 20006 when index is outside 0..Count()-1.
-    int32_t Get(int32_t index) const;
+    T Get(int32_t index) const;
 
 private:
     int32_t count_ = 0;
-    int32_t* values_ = nullptr;
+    T* values_ = nullptr;
 };
 
-class DVFloatArray {
+extern template class DVNumberArray<int32_t>;
+extern template class DVNumberArray<float>;
+
+class DVLongArray : public DVNumberArray<int32_t> {
 public:
-    explicit DVFloatArray(int32_t n);
-    DVFloatArray(const DVFloatArray& other);
-    DVFloatArray& operator=(const DVFloatArray&) = delete;
-    ~DVFloatArray();
+    using DVNumberArray::DVNumberArray;
+};
 
-    int32_t Count() const { return count_; }
-    int32_t Set(int32_t index, float value);
-    float Get(int32_t index) const;
-
-private:
-    int32_t count_ = 0;
-    float* values_ = nullptr;
+class DVFloatArray : public DVNumberArray<float> {
+public:
+    using DVNumberArray::DVNumberArray;
 };
 
 // Every string is the array's own copy, allocated with new char[]; an entry may be null.
