@@ -20,6 +20,7 @@
 #include "dbm/strmhdr.h"
 #include "gnrl/config.h"
 #include "gnrl/error.h"
+#include "gnrl/utility.h"
 #include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -42,28 +43,6 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 WINDOW TaskWindow()
 {
     return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
-}
-
-// Writes all n bytes to fd through the seam; false (errno set) on failure.
-bool WriteAll(int fd, const char* data, size_t n)
-{
-    while (n > 0) {
-        if (IoSeamEnter(kIoWrite))
-            return false;
-        ssize_t done = write(fd, data, n);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (done == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
 }
 
 // Keeps the window's cursor and shows the wait cursor for the time of a long operation.
@@ -115,16 +94,7 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
         DV_FAIL(kErrBadArgument);
         return Pending();
     }
-    size_t len = strlen(path);
-    char* temp = static_cast<char*>(malloc(len + 8));
-    if (temp == nullptr) {
-        DV_FAIL(kErrOutOfMemory);
-        return Pending();
-    }
-    memcpy(temp, path, len);
-    memcpy(temp + len, ".XXXXXX", 8);
-
-    // The mode a plain new file would get, or the old file's: the temporary file replaces it.
+    // The mode a plain new file would get, or the old file's: the new file replaces it.
     struct stat old;
     mode_t mode;
     if (stat(path, &old) == 0) {
@@ -134,39 +104,11 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
         umask(mask);
         mode = 0666 & ~mask;
     }
-
-    // Until the rename the old file is untouched; a failure removes the temporary file.
-    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);
-    bool made = fd >= 0;
-    bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
-    ok = ok && fchmod(fd, mode) == 0;
-    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
-    if (made) {
-        bool closing = !IoSeamEnter(kIoClose);
-        int closed = close(fd);
-        ok = ok && closing && closed == 0;
-    }
-    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
-    if (!ok) {
+    ReplaceFileResult result = ReplaceFile(path, bytes, n, static_cast<int>(mode));
+    if (result == ReplaceFileResult::kNoMemory)
+        DV_FAIL(kErrOutOfMemory);
+    else if (result != ReplaceFileResult::kDone)
         DV_FAIL_ERRNO(kErrIO);
-        if (made)
-            unlink(temp);
-        free(temp);
-        return Pending();
-    }
-    free(temp);
-
-    // The rename itself becomes durable with the directory.
-    const char* slash = strrchr(path, '/');
-    char* dir = slash != nullptr ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path))
-                                 : strdup(".");
-    int dfd = dir != nullptr ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
-    free(dir);
-    if (dfd >= 0) {
-        if ((IoSeamEnter(kIoSync) || fsync(dfd) != 0) && errno != EINVAL)
-            DV_FAIL_ERRNO(kErrIO);
-        close(dfd);
-    }
     return Pending();
 }
 

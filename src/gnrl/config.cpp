@@ -5,14 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
-#include "platform/os/ioseam.h"
+#include "gnrl/utility.h"
 
 #define DV_ERR_PKG kPkgGnrl
 #define DV_ERR_FILE 0
@@ -643,28 +641,6 @@ int32_t DVConfig::Write(FILE* file)
     return 0;
 }
 
-namespace {
-
-// Writes all n bytes to fd through the file seam; false (errno set) on failure.
-bool WriteAll(int fd, const char* data, size_t n)
-{
-    while (n > 0) {
-        if (IoSeamEnter(kIoWrite))
-            return false;
-        ssize_t done = write(fd, data, n);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-}  // namespace
-
 int32_t DVConfig::Save(const char* path)
 {
     if (gError.IsPending())
@@ -681,51 +657,16 @@ int32_t DVConfig::Save(const char* path)
     Write(memory);
     if (fclose(memory) != 0 && !gError.IsPending())
         DV_FAIL(kErrOutOfMemory);
-    size_t n = strlen(path);
-    char* temp = gError.IsPending() ? nullptr : static_cast<char*>(malloc(n + 8));
-    if (!temp) {
-        if (!gError.IsPending())
-            DV_FAIL(kErrOutOfMemory);
+    if (gError.IsPending()) {
         free(text);
         return gError.GetCode();
     }
-    memcpy(temp, path, n);
-    memcpy(temp + n, ".XXXXXX", 8);
-
-    // The new text is complete and on disk before it takes the old file's name; until the rename
-    // the old file is untouched, and a failure removes the temporary file.
-    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);  // mode 0600: for its owner only
-    bool ok = fd >= 0;
-    bool made = ok;
-    ok = ok && WriteAll(fd, text, size);
-    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
-    if (fd >= 0) {
-        bool closing = !IoSeamEnter(kIoClose);
-        int closed = close(fd);
-        ok = ok && closing && closed == 0;
-    }
-    // Renaming writes the directory.
-    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
-    if (!ok) {
-        DV_FAIL_ERRNO(kErrIO);
-        if (made)
-            unlink(temp);
-    }
-    free(temp);
+    ReplaceFileResult result = ReplaceFile(path, text, size, -1);
     free(text);
-    if (!ok)
-        return gError.GetCode();
-
-    // Make the rename itself durable.
-    const char* slash = strrchr(path, '/');
-    char* dir = slash ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path)) : strdup(".");
-    int dfd = dir ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
-    free(dir);
-    if (dfd >= 0) {
-        if ((IoSeamEnter(kIoSync) || fsync(dfd) != 0) && errno != EINVAL)
-            DV_FAIL_ERRNO(kErrIO);
-        close(dfd);
-    }
+    if (result == ReplaceFileResult::kNoMemory)
+        DV_FAIL(kErrOutOfMemory);
+    else if (result != ReplaceFileResult::kDone)
+        DV_FAIL_ERRNO(kErrIO);
     return gError.GetCode();
 }
 

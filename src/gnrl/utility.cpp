@@ -1,10 +1,18 @@
 #include "gnrl/utility.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
 
 int ToUpper(int ch) { return toupper(static_cast<unsigned char>(ch)); }
 int ToLower(int ch) { return tolower(static_cast<unsigned char>(ch)); }
@@ -98,4 +106,73 @@ char* ReadLine(char* buffer, int n, FILE* file)
         }
     }
     return ferror(file) ? nullptr : buffer;
+}
+
+namespace {
+
+// Writes all n bytes to fd through the file seam; false (errno set) on failure.
+bool WriteAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        if (IoSeamEnter(kIoWrite))
+            return false;
+        ssize_t done = write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (done == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
+{
+    size_t len = strlen(path);
+    char* temp = static_cast<char*>(malloc(len + 8));
+    if (temp == nullptr)
+        return ReplaceFileResult::kNoMemory;
+    memcpy(temp, path, len);
+    memcpy(temp + len, ".XXXXXX", 8);
+
+    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);  // mode 0600: for its owner only
+    bool made = fd >= 0;
+    bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
+    ok = ok && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
+    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
+    if (made) {
+        bool closing = !IoSeamEnter(kIoClose);
+        int closed = close(fd);
+        ok = ok && closing && closed == 0;
+    }
+    // Renaming writes the directory.
+    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    int saved = errno;
+    if (!ok && made)
+        unlink(temp);
+    free(temp);
+    errno = saved;
+    if (!ok)
+        return ReplaceFileResult::kFailed;
+
+    const char* slash = strrchr(path, '/');
+    char* dir = slash != nullptr ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path))
+                                 : strdup(".");
+    int dfd = dir != nullptr ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
+    free(dir);
+    if (dfd < 0)
+        return ReplaceFileResult::kDone;
+    bool synced = (!IoSeamEnter(kIoSync) && fsync(dfd) == 0) || errno == EINVAL;
+    saved = errno;
+    close(dfd);
+    errno = saved;
+    return synced ? ReplaceFileResult::kDone : ReplaceFileResult::kNotDurable;
 }

@@ -4,6 +4,7 @@
 // None of these reports; none sets a code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,3 +33,17 @@ int HashIndex(int32_t key, int n);
 // ends the text is dropped. A longer line comes back in pieces over successive calls, only the
 // last ending in LF; the last line of a file may have no LF.
 char* ReadLine(char* buffer, int n, FILE* file);
+
+// How ReplaceFile ended; on a failure errno tells why.
+enum class ReplaceFileResult {
+    kDone,
+    kNoMemory,    // nothing was touched
+    kFailed,      // the old file is untouched and the temporary file is gone
+    kNotDurable,  // the new file is in place, but the directory could not be synced
+};
+
+// Writes the n bytes to a temporary file beside path, syncs it and renames it over path: until
+// the rename the old file is untouched, and a failure removes the temporary file. Then syncs the
+// directory, so that the rename itself is durable. mode < 0 leaves the new file readable by its
+// owner only; otherwise the new file gets mode. Every access passes the file seam.
+ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
