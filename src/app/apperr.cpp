@@ -18,18 +18,6 @@ constexpr int kLastPackage = kPkgBch;
 constexpr int kGeneralFirst = kErrOutOfMemory;
 constexpr int kGeneralLast = kErrMethodFailed;
 
-// Sets a code without a report (where the caller decides about reporting).
-void SetCodeQuietly(int32_t code, int line)
-{
-    gError.SetCode(code);
-#ifndef NDEBUG
-    gError.setFile = __FILE__;
-    gError.setLine = line;
-#else
-    (void)line;
-#endif
-}
-
 // Destroys a toolkit string list on every way out.
 class SlistHolder {
 public:
@@ -79,7 +67,7 @@ DVStringArray* LoadResStringArray(int first, int last)
     if (ErrorPending())
         return nullptr;
     if (last < first) {
-        SetCodeQuietly(kErrInternal, __LINE__);
+        DVSetCodeAt(kErrInternal, __LINE__, __FILE__);
         return nullptr;
     }
     SlistHolder list(xvt_res_get_str_list(first, last));
@@ -92,7 +80,7 @@ DVStringArray* LoadResStringArray(int first, int last)
     if (!array || array->Count() != n) {
         delete array;
         if (!ErrorPending())
-            SetCodeQuietly(kErrOutOfMemory, __LINE__);
+            DVSetCodeAt(kErrOutOfMemory, __LINE__, __FILE__);
         DV_REPORT(kDebugHigh);
         return nullptr;
     }
@@ -100,7 +88,7 @@ DVStringArray* LoadResStringArray(int first, int last)
     for (SLIST_ELT e = xvt_slist_get_first(list.Get()); e && i < n; e = xvt_slist_get_next(list.Get(), e))
         array->Set(i++, xvt_slist_get(list.Get(), e, nullptr));
     if (i < n && !ErrorPending())
-        SetCodeQuietly(kErrInternal, __LINE__);
+        DVSetCodeAt(kErrInternal, __LINE__, __FILE__);
     if (ErrorPending()) {
         delete array;
         DV_REPORT(kDebugHigh);
@@ -268,7 +256,7 @@ DVAppErrorLocator::DVAppErrorLocator()
 {
     SlistHolder list(xvt_res_get_str_list(kFirstPackage, kLastPackage));
     if (!list.Get()) {
-        SetCodeQuietly(kErrResource, __LINE__);
+        DVSetCodeAt(kErrResource, __LINE__, __FILE__);
         return;
     }
     int i = 0;

@@ -94,15 +94,21 @@ void DeleteErrorLocator()
 void SetDebugLevel(int32_t level) { gDebugLevel = level; }
 int32_t GetDebugLevel() { return gDebugLevel; }
 
-void DVSetError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile)
+void DVSetCodeAt(int32_t code, int line, const char* srcFile)
 {
     gError.SetCode(code);
 #ifndef NDEBUG
     gError.setFile = srcFile;
     gError.setLine = line;
 #else
+    (void)line;
     (void)srcFile;
 #endif
+}
+
+void DVSetError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile)
+{
+    DVSetCodeAt(code, line, srcFile);
     gError.Report(packageId, fileIndex, line, kDebugHigh);
 }
 

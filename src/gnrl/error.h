@@ -121,6 +121,9 @@ int32_t GetDebugLevel();
 
 inline bool ErrorPending() { return gError.IsPending(); }
 
+// Sets the pending code and notes where (debug builds) without reporting: for the few places that
+// decide about the report themselves.
+void DVSetCodeAt(int32_t code, int line, const char* srcFile);
 // Sets the pending code and reports it at level 2: the single place where codes are set.
 void DVSetError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile = nullptr);
 // For failures inside the runtime library: reports on gErrnoError first, then as DVSetError.
