@@ -588,6 +588,14 @@ int32_t DVConfig::Write(FILE* file)
         DV_FAIL(kErrIO);
         return true;
     };
+    // A list: its count after the name, then one value a line; a missing list counts 0.
+    auto printList = [file](const DVConfigVariable& v, const auto* list, auto printValue) {
+        int32_t n = list ? list->Count() : 0;
+        int r = fprintf(file, "%c %s=%d\n", v.type, v.name, static_cast<int>(n));
+        for (int32_t k = 0; k < n && r >= 0; ++k)
+            r = printValue(list->Get(k));
+        return r;
+    };
     for (int32_t i = 0; i < count_; ++i) {
         DVConfigSection* section = sections_[i].section;
         if (failed(fprintf(file, "[%s]\n", sections_[i].name)))
@@ -605,29 +613,21 @@ int32_t DVConfig::Write(FILE* file)
             case 's':
                 r = fprintf(file, "s %s=%s\n", v.name, v.value.s ? v.value.s : "");
                 break;
-            case 'L': {
-                int32_t n = v.value.L ? v.value.L->Count() : 0;
-                r = fprintf(file, "L %s=%d\n", v.name, static_cast<int>(n));
-                for (int32_t k = 0; k < n && r >= 0; ++k)
-                    r = fprintf(file, "%ld\n", static_cast<long>(v.value.L->Get(k)));
+            case 'L':
+                r = printList(v, v.value.L, [file](int32_t x) {
+                    return fprintf(file, "%ld\n", static_cast<long>(x));
+                });
                 break;
-            }
-            case 'F': {
-                int32_t n = v.value.F ? v.value.F->Count() : 0;
-                r = fprintf(file, "F %s=%d\n", v.name, static_cast<int>(n));
-                for (int32_t k = 0; k < n && r >= 0; ++k)
-                    r = fprintf(file, "%-+#23.15e\n", static_cast<double>(v.value.F->Get(k)));
+            case 'F':
+                r = printList(v, v.value.F, [file](float x) {
+                    return fprintf(file, "%-+#23.15e\n", static_cast<double>(x));
+                });
                 break;
-            }
-            case 'S': {
-                int32_t n = v.value.S ? v.value.S->Count() : 0;
-                r = fprintf(file, "S %s=%d\n", v.name, static_cast<int>(n));
-                for (int32_t k = 0; k < n && r >= 0; ++k) {
-                    const char* s = v.value.S->Get(k);
-                    r = fprintf(file, "%s\n", s ? s : "");
-                }
+            case 'S':
+                r = printList(v, v.value.S, [file](const char* x) {
+                    return fprintf(file, "%s\n", x ? x : "");
+                });
                 break;
-            }
             default:
                 DV_FAIL(kErrInternal);
                 return gError.GetCode();
