@@ -77,60 +77,44 @@ ResMenuBar StandardMenuBar()
 ResTemplate DrawingSizeDialog()
 {
     using K = ResCtlKind;
-    ResTemplate t;
-    t.kind = ResKind::Dialog;
-    t.id = 8007;
-    t.title = "Drawing Size Specification";
-    t.width = 232;
-    t.height = 196;
-    t.controls = {
-        ResCtl(K::GroupBox, 3, "Page Size", 6, 6, 220, 58),
-        ResCtl(K::Text, 4, "Printer", 70, 16, 60, 10),
-        ResCtl(K::Text, 5, "Diagram", 150, 16, 60, 10),
-        ResCtl(K::Text, 6, "Width:", 12, 30, 50, 10),
-        ResCtl(K::Text, 7, "Height:", 12, 46, 50, 10),
-        ResCtl(K::Text, 8, "", 70, 30, 60, 10),
-        ResCtl(K::Text, 9, "", 70, 46, 60, 10),
-        ResCtl(K::Edit, 10, "", 150, 28, 60, 12),
-        ResCtl(K::Edit, 11, "", 150, 44, 60, 12),
-        ResCtl(K::GroupBox, 12, "Number of Pages", 6, 68, 220, 42),
-        ResCtl(K::Text, 13, "Across:", 12, 80, 50, 10),
-        ResCtl(K::Text, 14, "Down:", 12, 94, 50, 10),
-        ResCtl(K::Edit, 15, "", 150, 78, 60, 12),
-        ResCtl(K::Edit, 16, "", 150, 92, 60, 12),
-        ResCtl(K::GroupBox, 17, "Units", 6, 114, 106, 40),
-        ResCtl(K::RadioButton, 18, "inch", 12, 124, 90, 12, kResCtlGroup),
-        ResCtl(K::RadioButton, 19, "cm", 12, 138, 90, 12),
-        ResCtl(K::GroupBox, 20, "Printing Order", 120, 114, 106, 40),
-        ResCtl(K::RadioButton, 21, "Down", 126, 124, 90, 12, kResCtlGroup),
-        ResCtl(K::RadioButton, 22, "Across", 126, 138, 90, 12),
-        ResCtl(K::CheckBox, 23, "Print page overlap", 12, 158, 110, 12),
-        ResCtl(K::CheckBox, 24, "Print footer", 126, 158, 100, 12),
-        ResCtl(K::PushButton, 1, "OK", 62, 176, 50, 14, kResCtlDefault),
-        ResCtl(K::PushButton, 2, "Cancel", 120, 176, 50, 14),
-    };
-    return t;
+    return ResDialog(8007, "Drawing Size Specification", 232, 196,
+                     {ResCtl(K::GroupBox, 3, "Page Size", 6, 6, 220, 58),
+                      ResCtl(K::Text, 4, "Printer", 70, 16, 60, 10),
+                      ResCtl(K::Text, 5, "Diagram", 150, 16, 60, 10),
+                      ResCtl(K::Text, 6, "Width:", 12, 30, 50, 10),
+                      ResCtl(K::Text, 7, "Height:", 12, 46, 50, 10),
+                      ResCtl(K::Text, 8, "", 70, 30, 60, 10),
+                      ResCtl(K::Text, 9, "", 70, 46, 60, 10),
+                      ResCtl(K::Edit, 10, "", 150, 28, 60, 12),
+                      ResCtl(K::Edit, 11, "", 150, 44, 60, 12),
+                      ResCtl(K::GroupBox, 12, "Number of Pages", 6, 68, 220, 42),
+                      ResCtl(K::Text, 13, "Across:", 12, 80, 50, 10),
+                      ResCtl(K::Text, 14, "Down:", 12, 94, 50, 10),
+                      ResCtl(K::Edit, 15, "", 150, 78, 60, 12),
+                      ResCtl(K::Edit, 16, "", 150, 92, 60, 12),
+                      ResCtl(K::GroupBox, 17, "Units", 6, 114, 106, 40),
+                      ResCtl(K::RadioButton, 18, "inch", 12, 124, 90, 12, kResCtlGroup),
+                      ResCtl(K::RadioButton, 19, "cm", 12, 138, 90, 12),
+                      ResCtl(K::GroupBox, 20, "Printing Order", 120, 114, 106, 40),
+                      ResCtl(K::RadioButton, 21, "Down", 126, 124, 90, 12, kResCtlGroup),
+                      ResCtl(K::RadioButton, 22, "Across", 126, 138, 90, 12),
+                      ResCtl(K::CheckBox, 23, "Print page overlap", 12, 158, 110, 12),
+                      ResCtl(K::CheckBox, 24, "Print footer", 126, 158, 100, 12),
+                      ResCtl(K::PushButton, 1, "OK", 62, 176, 50, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 120, 176, 50, 14)});
 }
 
 ResTemplate OrderDialog()
 {
     using K = ResCtlKind;
-    ResTemplate t;
-    t.kind = ResKind::Dialog;
-    t.id = 8008;
-    t.title = "Order";
-    t.width = 236;
-    t.height = 150;
-    t.controls = {
-        ResCtl(K::Text, 3, "Old", 6, 6, 96, 10),
-        ResCtl(K::ListBox, 4, "", 6, 18, 96, 100, kResCtlMultiple),
-        ResCtl(K::Text, 5, "New", 134, 6, 96, 10),
-        ResCtl(K::ListBox, 6, "", 134, 18, 96, 100, kResCtlMultiple),
-        ResCtl(K::PushButton, 7, ">>>", 106, 60, 24, 14),
-        ResCtl(K::PushButton, 1, "OK", 62, 128, 50, 14, kResCtlDefault),
-        ResCtl(K::PushButton, 2, "Cancel", 124, 128, 50, 14),
-    };
-    return t;
+    return ResDialog(8008, "Order", 236, 150,
+                     {ResCtl(K::Text, 3, "Old", 6, 6, 96, 10),
+                      ResCtl(K::ListBox, 4, "", 6, 18, 96, 100, kResCtlMultiple),
+                      ResCtl(K::Text, 5, "New", 134, 6, 96, 10),
+                      ResCtl(K::ListBox, 6, "", 134, 18, 96, 100, kResCtlMultiple),
+                      ResCtl(K::PushButton, 7, ">>>", 106, 60, 24, 14),
+                      ResCtl(K::PushButton, 1, "OK", 62, 128, 50, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 124, 128, 50, 14)});
 }
 
 }  // namespace

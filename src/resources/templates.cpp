@@ -49,6 +49,19 @@ ResControl ResCtl(ResCtlKind kind, int32_t id, const char* text, int x, int y, i
     return c;
 }
 
+ResTemplate ResDialog(int32_t id, const char* title, int width, int height,
+                      std::vector<ResControl> controls)
+{
+    ResTemplate t;
+    t.kind = ResKind::Dialog;
+    t.id = id;
+    t.title = title != nullptr ? title : "";
+    t.width = static_cast<int16_t>(width);
+    t.height = static_cast<int16_t>(height);
+    t.controls = std::move(controls);
+    return t;
+}
+
 const ResTemplate* ResFindTemplate(ResKind kind, int32_t id)
 {
     auto& t = Table();

@@ -59,6 +59,9 @@ inline int ResDluToPixelsV(int dlu) { return dlu * 7 / 4; }
 
 ResControl ResCtl(ResCtlKind kind, int32_t id, const char* text, int x, int y, int width, int height,
                   uint32_t flags = 0);
+// A dialog template at 0,0 of that size with those controls.
+ResTemplate ResDialog(int32_t id, const char* title, int width, int height,
+                      std::vector<ResControl> controls);
 
 // The template of that kind and id, or null.
 const ResTemplate* ResFindTemplate(ResKind kind, int32_t id);
