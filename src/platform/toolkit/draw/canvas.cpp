@@ -109,6 +109,24 @@ const char* FamilyName(int family)
     }
 }
 
+// The ellipse inscribed in a rectangle: its centre and radii.
+struct Ellipse {
+    double cx, cy, rx, ry;
+
+    // The angle of the ray from the centre through the middle of pixel p, as on the unit circle
+    // the ellipse is scaled from.
+    double RayAngle(XvtCanvasPoint p) const
+    {
+        return std::atan2((p.v + 0.5 - cy) / ry, (p.h + 0.5 - cx) / rx);
+    }
+};
+
+Ellipse EllipseIn(const XvtCanvasRect& r)
+{
+    return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0, (r.right - r.left) / 2.0,
+            (r.bottom - r.top) / 2.0};
+}
+
 // Builds the path of the ellipse inscribed in (cx +- rx, cy +- ry).
 void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry)
 {
@@ -564,15 +582,14 @@ void XvtCanvas::DrawOval(const XvtCanvasRect& rect)
     if (r.IsEmpty())
         return;
     int w = PenWidth(pen_);
-    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    PaintFigure([&](cairo_t* cr) { EllipsePath(cr, cx, cy, rx, ry); },
+    Ellipse e = EllipseIn(r);
+    PaintFigure([&](cairo_t* cr) { EllipsePath(cr, e.cx, e.cy, e.rx, e.ry); },
                 [&](cairo_t* cr) {
-                    if (w >= rx || w >= ry) {
-                        EllipsePath(cr, cx, cy, rx, ry);
+                    if (w >= e.rx || w >= e.ry) {
+                        EllipsePath(cr, e.cx, e.cy, e.rx, e.ry);
                         return true;
                     }
-                    EllipsePath(cr, cx, cy, rx - w / 2.0, ry - w / 2.0);
+                    EllipsePath(cr, e.cx, e.cy, e.rx - w / 2.0, e.ry - w / 2.0);
                     return false;
                 },
                 true, false);
@@ -608,16 +625,14 @@ void XvtCanvas::DrawArc(const XvtCanvasRect& rect, XvtCanvasPoint start, XvtCanv
     if (r.IsEmpty())
         return;
     int w = PenWidth(pen_);
-    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    double a1 = std::atan2((start.v + 0.5 - cy) / ry, (start.h + 0.5 - cx) / rx);
-    double a2 = std::atan2((stop.v + 0.5 - cy) / ry, (stop.h + 0.5 - cx) / rx);
+    Ellipse e = EllipseIn(r);
+    double a1 = e.RayAngle(start), a2 = e.RayAngle(stop);
     if (a1 == a2)
         return;
-    double d = std::min({w / 2.0, rx / 2, ry / 2});
+    double d = std::min({w / 2.0, e.rx / 2, e.ry / 2});
     PaintFigure([](cairo_t*) {},
                 [&](cairo_t* cr) {
-                    SweepPath(cr, cx, cy, rx - d, ry - d, a1, a2, false);
+                    SweepPath(cr, e.cx, e.cy, e.rx - d, e.ry - d, a1, a2, false);
                     return false;
                 },
                 false, true);
@@ -629,14 +644,12 @@ void XvtCanvas::DrawPie(const XvtCanvasRect& rect, XvtCanvasPoint start, XvtCanv
     if (r.IsEmpty())
         return;
     int w = PenWidth(pen_);
-    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    double a1 = std::atan2((start.v + 0.5 - cy) / ry, (start.h + 0.5 - cx) / rx);
-    double a2 = std::atan2((stop.v + 0.5 - cy) / ry, (stop.h + 0.5 - cx) / rx);
-    double d = std::min({w / 2.0, rx / 2, ry / 2});
-    PaintFigure([&](cairo_t* cr) { SweepPath(cr, cx, cy, rx, ry, a1, a2, true); },
+    Ellipse e = EllipseIn(r);
+    double a1 = e.RayAngle(start), a2 = e.RayAngle(stop);
+    double d = std::min({w / 2.0, e.rx / 2, e.ry / 2});
+    PaintFigure([&](cairo_t* cr) { SweepPath(cr, e.cx, e.cy, e.rx, e.ry, a1, a2, true); },
                 [&](cairo_t* cr) {
-                    SweepPath(cr, cx, cy, rx - d, ry - d, a1, a2, true);
+                    SweepPath(cr, e.cx, e.cy, e.rx - d, e.ry - d, a1, a2, true);
                     return false;
                 },
                 true, false);
