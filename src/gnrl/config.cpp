@@ -23,6 +23,19 @@ namespace {
 
 bool NameTooLong(const char* name) { return strnlen(name, kConfigNameSize) >= kConfigNameSize; }
 
+// Whether a variable can be looked up by these names: no code pending, both names given, and
+// neither too long (which sets 20024 without a report).
+bool NamesUsable(const char* section, const char* name)
+{
+    if (gError.IsPending() || !section || !name)
+        return false;
+    if (NameTooLong(section) || NameTooLong(name)) {
+        gError.SetCode(kErrNameTooLong);
+        return false;
+    }
+    return true;
+}
+
 void CopyName(char (&dst)[kConfigNameSize], const char* src, size_t n)
 {
     if (n > kConfigNameSize - 1)
@@ -674,12 +687,8 @@ int32_t DVConfig::Save(const char* path)
 
 DVConfigVariable* DVConfig::Lookup(const char* section, const char* name, char type)
 {
-    if (gError.IsPending() || !section || !name)
+    if (!NamesUsable(section, name))
         return nullptr;
-    if (NameTooLong(section) || NameTooLong(name)) {
-        gError.SetCode(kErrNameTooLong);
-        return nullptr;
-    }
     Entry* e = FindEntry(section, true);
     if (!e)
         return nullptr;
@@ -744,12 +753,8 @@ DVStringArray* DVConfig::GetStringListDef(const char* section, const char* name,
 
 DVConfigVariable* DVConfig::Prepare(const char* section, const char* name, char type)
 {
-    if (gError.IsPending() || !section || !name)
+    if (!NamesUsable(section, name))
         return nullptr;
-    if (NameTooLong(section) || NameTooLong(name)) {
-        gError.SetCode(kErrNameTooLong);
-        return nullptr;
-    }
     Entry* e = FindEntry(section, true);
     if (!e) {
         if (!AddSection(section)) {
