@@ -45,6 +45,15 @@ WINDOW TaskWindow()
     return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
 }
 
+// The path of spec's file when its directory exists; else null, reported.
+std::unique_ptr<char[]> SpecPath(FILE_SPEC* spec)
+{
+    std::unique_ptr<char[]> path(spec != nullptr && DirExists(&spec->dir) ? FileSpecPath(spec) : nullptr);
+    if (path == nullptr)
+        DV_FAIL(kErrOperatingSystem);
+    return path;
+}
+
 // Keeps the window's cursor and shows the wait cursor for the time of a long operation.
 class WaitCursor {
 public:
@@ -351,11 +360,9 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
 {
     if (ErrorPending())
         return Pending();
-    std::unique_ptr<char[]> path(spec != nullptr && DirExists(&spec->dir) ? FileSpecPath(spec) : nullptr);
-    if (path == nullptr) {
-        DV_FAIL(kErrOperatingSystem);
+    std::unique_ptr<char[]> path = SpecPath(spec);
+    if (path == nullptr)
         return Pending();
-    }
     DVFileStream stream;
     stream.SetName(path.get());
     stream.Open(kFileReadOnly);
@@ -402,11 +409,9 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
 {
     if (ErrorPending())
         return Pending();
-    std::unique_ptr<char[]> path(spec != nullptr && DirExists(&spec->dir) ? FileSpecPath(spec) : nullptr);
-    if (path == nullptr) {
-        DV_FAIL(kErrOperatingSystem);
+    std::unique_ptr<char[]> path = SpecPath(spec);
+    if (path == nullptr)
         return Pending();
-    }
     // The whole image is made in memory first, so that nothing touches the file system until it
     // is complete.
     DVMemStream image;
