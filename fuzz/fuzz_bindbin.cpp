@@ -1,43 +1,7 @@
-// Reads arbitrary bytes as a binary object file over the stand-in classes of the tests. A read
-// either fails with nothing made or gives a graph that saves again and is then taken apart.
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
-
-#include "persist/objgraph.h"
-#include "persist/zzbind.h"
-#include "persist/zzbindint.h"
-#include "persist/zzmsg.h"
+// Reads arbitrary bytes as a binary object file (see fuzz_bind.h).
+#include "fuzz_bind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterGraphStandIns(), true);
-    (void)registered;
-    if (size == 0 || size > (1u << 20))
-        return 0;
-    FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (!f)
-        return 0;
-    ZZstatus = 0;
-    ZZasciiFlag = 0;
-    ZZioMode = 1;
-    ZZoutsideControl = 1;
-    void* keys[3] = {};
-    const char* names[3] = {};
-    std::vector<zzbind::Built> built;
-    int result = zzbind::ReadBind(f, 3, keys, names, &built);
-    fclose(f);
-    if (result == 0 && keys[0] && keys[1] && keys[2]) {
-        char* out = nullptr;
-        size_t outSize = 0;
-        FILE* w = open_memstream(&out, &outSize);
-        ZZsave(w, 3, keys, names);
-        fclose(w);
-        free(out);
-    }
-    zzbind::FreeBuilt(built);
-    ZZstatus = 0;
-    return 0;
+    return FuzzBindRead(data, size, 0);
 }

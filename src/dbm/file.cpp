@@ -85,18 +85,25 @@ bool DVFile::Exists()
     }
 }
 
-void DVFile::Create()
+bool DVFile::ClosedAndNamed()
 {
     if (ErrorPending())
-        return;
+        return false;
     if (open_) {
         DV_FAIL(kErrFileAlreadyOpen);
-        return;
+        return false;
     }
     if (!name_) {
         DV_FAIL(kErrFileNoName);
-        return;
+        return false;
     }
+    return true;
+}
+
+void DVFile::Create()
+{
+    if (!ClosedAndNamed())
+        return;
     int fd = -1;
     if (!IoSeamEnter(kIoOpen)) {
         do {
@@ -112,32 +119,16 @@ void DVFile::Create()
 
 void DVFile::Remove()
 {
-    if (ErrorPending())
+    if (!ClosedAndNamed())
         return;
-    if (open_) {
-        DV_FAIL(kErrFileAlreadyOpen);
-        return;
-    }
-    if (!name_) {
-        DV_FAIL(kErrFileNoName);
-        return;
-    }
     if (remove(name_) != 0)
         DV_FAIL_ERRNO(kErrFileRemove);
 }
 
 void DVFile::Open(uint8_t access)
 {
-    if (ErrorPending())
+    if (!ClosedAndNamed())
         return;
-    if (open_) {
-        DV_FAIL(kErrFileAlreadyOpen);
-        return;
-    }
-    if (!name_) {
-        DV_FAIL(kErrFileNoName);
-        return;
-    }
     HFILE h = 0;
     ULONG action = 0;
     APIRET rc = DosOpen(name_, &h, &action, 0, FILE_NORMAL,

@@ -93,6 +93,8 @@ public:
     int32_t GetLastCount() const { return lastCount_; }
 
 private:
+    // No code pending, the file closed and named; otherwise false, with the code set.
+    bool ClosedAndNamed();
     bool CheckOpen(int line);
 
     char* name_ = nullptr;

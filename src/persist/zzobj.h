@@ -74,7 +74,7 @@ public:
 
 private:
     void Add(int cls, const void* part);
-    int k_;
+    [[maybe_unused]] int k_;  // read by the debug checks only
     const char* object_;
     int entry_;
 };
