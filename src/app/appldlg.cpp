@@ -192,49 +192,7 @@ long DVConnectDialog::OnControl(int16_t id, CONTROL_INFO)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Project records and the project list
-
-int32_t DVPrjRecCol::AppendRecord(const RefCntObj& record)
-{
-    auto* handle = new (std::nothrow) RefCntObj(record);
-    auto* item = handle != nullptr ? new DVItemOnCol(handle) : nullptr;
-    if (item == nullptr) {
-        delete handle;
-        DV_FAIL(kErrOutOfMemory);
-        return gError.GetCode();
-    }
-    return Append(item);
-}
-
-DVPrjRecCol::~DVPrjRecCol()
-{
-    // The items go whatever code is pending; the code stays for whoever set it.
-    int32_t code = gError.GetCode();
-    gError.Clear();
-    Clear();
-    if (code != 0)
-        gError.SetCode(code);
-}
-
-const char* DVPrjRecCol::NameOf(DVRefCntData*) { return nullptr; }
-
-SLIST DVPrjRecCol::MakeNameList()
-{
-    SLIST list = xvt_slist_create();
-    if (list == nullptr)
-        return nullptr;
-    if (!HasIndex())
-        BuildIndex();
-    for (int i = 0; i < Count(); ++i) {
-        RefCntObj r = RefAt(i);
-        const char* name = NameOf(r.Get());
-        if (!xvt_slist_add_at_elt(list, nullptr, name != nullptr ? name : "", 0)) {
-            xvt_slist_destroy(list);
-            return nullptr;
-        }
-    }
-    return list;
-}
+// The project list
 
 DVProjectListDialog::DVProjectListDialog()
 {

@@ -9,6 +9,7 @@
 #include "app/evnthdlr.h"
 #include "app/indcol.h"
 #include "app/pixmap.h"
+#include "app/prjrec.h"
 #include "app/shptool.h"
 #include "app/timer.h"
 #include "gnrl/error.h"
@@ -388,6 +389,7 @@ void RegisterFrameworkClasses()
     RegisterTextClasses();
     RegisterIndexedColClasses();
     RegisterPixmapClasses();
+    RegisterProjectRecordClasses();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,50 +1,207 @@
-// What the framework knows of a project of a data source: the project-data object that project
-// documents name, and the window registered as its client. The project repository supplies the
-// objects; the framework only compares, raises and asks them for the project's main document.
+// DVPrjData: one open project of a data source, with its record cache, its transactions, the
+// reservation of records, check-out and check-in of document groups, renaming and deleting with
+// confirmation, and the adding of projects, groups, documents and exported objects with ids from
+// the data source's counter. DVPrjClient: the project's client window (the project manager).
+//
+// DVPrjData is abstract: the data-source operations (insert, delete, lock, read, write, files,
+// commit, rollback, ids, queries, index maintenance) and the document-type operations come from the
+// product's project class; DVORSAPrj (orsaprj.h) routes the data-source ones to a DVORSAConnection.
+//
+// Transactions. Every public operation runs between Begin and End. The database files are open
+// exactly while the depth is above 0; OpenFiles runs when the depth becomes 1 and CloseFiles when
+// it drops back to 0. End commits (or, with an error pending, rolls back) everything the session
+// has not committed yet at every level, so an inner End commits its caller's changes too.
+//
+// Check-out states of a document group (its record's Owner, changed only under a reservation of
+// the record and written at once):
+//
+//   state                 Owner        the group's open local DB and documents
+//   checked in            empty        read-only
+//   checked out by me     my name      writable
+//   checked out by other  other name   read-only
+//
+// Reservation: LockObj reserves a record for the session until the next commit or rollback, that
+// is until the End of the transaction in which it was taken.
 #pragma once
 
-#include "app/indcol.h"
+#include <cstdint>
+
+#include "app/prjrec.h"
 #include "gnrl/dvstring.h"
+#include "gnrl/error.h"
 #include "gnrl/refcnt.h"
 #include "platform/toolkit/toolkit.h"
 
+class DVDataSource;
 class DVDocument;
+class DVLclDBData;
+class DVPrjData;
 
 class DVPrjClient {
 public:
-    virtual ~DVPrjClient() = default;
+    // Takes a handle to its project data.
+    explicit DVPrjClient(const RefCntObj& prjData = RefCntObj());
+    virtual ~DVPrjClient();
+    DVPrjClient(const DVPrjClient&) = delete;
+    DVPrjClient& operator=(const DVPrjClient&) = delete;
+
+    // Fills the window from the project; answers an error code.
+    virtual int32_t FillTree() { return 0; }
+    // RefreshTree, then RefreshList.
+    virtual void Refresh();
+    virtual void RefreshTree() {}
+    virtual void RefreshList() {}
     // Brings the client's window to the front.
     virtual void RaiseClient() = 0;
     virtual DVDocument* GetClientDoc() = 0;
+
+    // Makes this the project data's client; Detach leaves it without one.
+    void Attach();
+    void Detach();
+    DVPrjData* GetPrjData() const;
+    const RefCntObj& GetPrjDataHandle() const { return prjData_; }
+
+private:
+    RefCntObj prjData_;
 };
 
-class DVPrjData : public DVRefCntData {
+// The abstract store of project records: shared through handles, with its record cache.
+class DVObjStore : public DVRefCntData {
 public:
-    // True when the data-source name and the project record denote this project.
-    virtual bool IsSamePrj(const DVString& dataSourceName, const RefCntObj& project) = 0;
-    // A new, not yet read main document of the project (owned by the caller); self is the
-    // handle through which the caller holds this object.
+    DVObjStore();
+    ~DVObjStore() override;
+
+    // ---- the record operations of a store (answer the pending code, 0 for success)
+    virtual int32_t InsertObj(const RefCntObj& record) = 0;
+    virtual int32_t DeleteObj(const RefCntObj& record) = 0;
+    virtual int32_t LockObj(const RefCntObj& record) = 0;
+    virtual int32_t LockObjTree(const RefCntObj& record) = 0;
+    virtual int32_t ReadRecord(const RefCntObj& record) = 0;
+    virtual int32_t WriteRecord(const RefCntObj& record) = 0;
+    virtual int32_t CreateRecord(RefCntObj& result, int16_t objType) = 0;
+
+    DVRsrcMngr& GetCache() { return *cache_; }
+
+protected:
+    DVRsrcMngr* cache_;
+};
+
+class DVPrjData : public DVObjStore {
+public:
+    // Copies the data source's name and PrjDir (20008 when it is not open; none for null) and takes
+    // a handle to the project record.
+    DVPrjData(DVDataSource* dataSource, const RefCntObj& project);
+    // A client still attached or an open transaction: 20008, reported.
+    ~DVPrjData() override;
+
+    // ---- identity
+    int32_t ObjId() override { return 0; }
+    int16_t ObjType() override { return kObjTypePrjData; }
+    // Same data-source name (case-sensitive) and the same project ObjId.
+    virtual bool IsSamePrj(const DVString& dataSourceName, const RefCntObj& project);
+    const DVString& GetDataSourceName() const { return dataSourceName_; }
+    const RefCntObj& GetProject() const { return project_; }
+    DIRECTORY* GetPrjDir() { return &prjDir_; }
+    int32_t GetDepth() const { return depth_; }
+
+    // ---- records and names
+    int32_t CreateRecord(RefCntObj& result, int16_t objType) override;
+    virtual void GetObjectName(DVString& result, const RefCntObj& record);
+    virtual void SetObjectName(const RefCntObj& record, const char* name);
+    virtual void ShowParent(int32_t groupId);
+
+    // ---- document types and documents of the product
+    virtual const char* GetDocTypeName(int16_t docType) = 0;
+    virtual const char* GetDocTypeLongName(int16_t docType) = 0;
+    virtual int16_t GetDocTypeByName(const char* docTypeStr) = 0;
+    virtual DVDocument* CreateDoc(const RefCntObj& docRecord, const RefCntObj& prjData) = 0;
+    // A new, not yet read main document of the project (owned by the caller); self is the handle
+    // through which the caller holds this object.
     virtual DVDocument* CreatePrjMgrDoc(const RefCntObj& self) = 0;
 
+    // ---- adding (answer the pending code)
+    virtual int32_t AddPrjRec(WINDOW win);
+    virtual int32_t AddNewObj(const RefCntObj& record, WINDOW win);
+    virtual int32_t AddNewDoc(const RefCntObj& docRecord, WINDOW win);
+
+    // ---- the data source's own operations
+    virtual int32_t OpenFiles() { return gError.GetCode(); }
+    virtual int32_t CloseFiles() { return gError.GetCode(); }
+    virtual int Commit() = 0;
+    virtual int Rollback() = 0;
+    virtual int32_t NextIds(int32_t& first, int32_t n) = 0;
+    virtual int32_t GetPrjEntries(DVRecCol& col, int32_t prjId) = 0;
+    virtual int32_t GetPrjIdOfGroup(int32_t groupId) = 0;
+    virtual int32_t GetSubGroups(DVRecCol& col, int32_t groupId) = 0;
+    virtual int32_t GetParentGroupId(int32_t groupId) = 0;
+    virtual int32_t GetRootGroupId(int32_t groupId) = 0;
+    virtual int32_t GetPrjIdOfAnyGroup(int32_t groupId) = 0;
+    virtual int32_t GetDocs(DVRecCol& col, int32_t groupId) = 0;
+    virtual int32_t GetExpObjsOfGroup(DVRecCol& col, int32_t groupId) = 0;
+    virtual int32_t GetExpObjsOfType(DVRecCol& col, int16_t expType, int32_t leaveOutGroup) = 0;
+    virtual int32_t DumpIndexes() = 0;
+    virtual int32_t RepairIndexes() = 0;
+    // Whether the last failed LockObj was a refusal by another session's reservation (and not a
+    // failure of the files); Reserve retries only those.
+    virtual bool LockRefused() { return false; }
+
+    // ---- project documents and local databases (the document layer supplies them; until then
+    // they find nothing and do nothing)
+    virtual DVDocument* FindOpenDoc(int32_t docId);
+    virtual int32_t FindLclDB(RefCntObj& result, const RefCntObj& group);
+    virtual int32_t RemoveDocFromLclDB(const RefCntObj& docRecord);
+    virtual int32_t CreateDocFile(const RefCntObj& docRecord);
+
+    // ---- client
+    void ShowPrjMgr();
+    void RefreshClientTree();
+    void RefreshClientList();
     DVPrjClient* GetClient() const { return client_; }
     void SetClient(DVPrjClient* client) { client_ = client; }
 
-private:
-    DVPrjClient* client_ = nullptr;
-};
+    // ---- transactions
+    int32_t Begin();
+    void End();
+    int32_t OpenDB();
+    int32_t CloseDB();
 
-// The project records of a data source, as the project list shows them: each item holds a handle
-// to one record.
-class DVPrjRecCol : public DVRefCntObjCol {
-public:
-    DVPrjRecCol() = default;
-    // Releases every record it holds.
-    ~DVPrjRecCol() override;
-    // Takes a new handle to record at the end.
-    int32_t AppendRecord(const RefCntObj& record);
-    // A new string list of every record's name in collection order (the caller destroys it); null
-    // when it cannot be made.
-    SLIST MakeNameList();
-    // The name of a record of the collection; the repository's records answer their PrjName.
-    virtual const char* NameOf(DVRefCntData* record);
+    // ---- records (answer the pending code unless a result is named)
+    int32_t FindObj(RefCntObj& result, int32_t objId, int16_t objType);
+    int32_t FetchObj(RefCntObj& result, int32_t objId, int16_t objType);
+    RefCntObj GetObj(int32_t objId, int16_t objType);
+    RefCntObj ReloadObj(int32_t objId, int16_t objType);
+    int32_t StoreObj(const RefCntObj& record);
+    int32_t AddObj(const RefCntObj& record);
+    int32_t ReadObj(const RefCntObj& record);
+    int32_t WriteObj(const RefCntObj& record);
+    int32_t NewIds(int32_t& first, int32_t n);
+    bool Reserve(const RefCntObj& record, int tries);
+    using DVObjStore::DeleteObj;
+    int32_t DeleteObj(int32_t objId, int16_t objType);
+    int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);
+    int32_t DeletePrj(int ask);
+    int32_t Rename(const RefCntObj& record, const char* newName);
+    int32_t CheckOut(int32_t groupId);
+    int32_t CheckIn(int32_t groupId);
+    // Saves the group's open local DB and documents; 0 when saved or nothing is open, nonzero when
+    // the save failed.
+    int SaveGroup(int32_t groupId);
+    void RefreshCache();
+    int32_t DumpBTrees();
+    int32_t FixRecordCount();
+
+private:
+    // Steps 2 and 3 of a delete: the document's window and shapes, then the data source's delete.
+    int32_t DeleteRecordNow(const RefCntObj& record);
+    // The group's open local DB made read-only unless this user has it; reverting it first when so
+    // asked; then the group's open documents alike.
+    void SetGroupAccess(const RefCntObj& group, bool revert);
+    // Steps of AddPrjRec, AddNewObj and AddNewDoc.
+    int32_t AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile);
+
+    DVString dataSourceName_;
+    RefCntObj project_;
+    int32_t depth_ = 0;
+    DIRECTORY prjDir_{};
+    DVPrjClient* client_ = nullptr;
 };

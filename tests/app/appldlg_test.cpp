@@ -10,6 +10,7 @@
 #include "app/appldoc.h"
 #include "app/dbmngr.h"
 #include "app/prjdb.h"
+#include "app/prjdata_stub.h"
 #include "appl_fixture.h"
 #include "support/capture_console.h"
 
@@ -211,7 +212,7 @@ public:
     int32_t ReadData() override { return gError.GetCode(); }
 };
 
-class TestPrjData : public DVPrjData {
+class TestPrjData : public PrjDataStub {
 public:
     explicit TestPrjData(RefCntObj p) : project(std::move(p)) {}
     bool IsSamePrj(const DVString& ds, const RefCntObj& p) override
