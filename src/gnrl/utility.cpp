@@ -134,7 +134,11 @@ bool WriteAll(int fd, const char* data, size_t n)
 
 }  // namespace
 
-ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
+namespace {
+
+// The file is written whole beside path and then either renamed over path or linked to it (which
+// fails when path exists); see ReplaceFile and CreateWholeFile.
+ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
 {
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 8));
@@ -153,13 +157,21 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
         int closed = close(fd);
         ok = ok && closing && closed == 0;
     }
-    // Renaming writes the directory.
-    ok = ok && !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    // Renaming or linking writes the directory.
+    bool exists = false;
+    if (ok && replace) {
+        ok = !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    } else if (ok) {
+        ok = !IoSeamEnter(kIoWrite) && link(temp, path) == 0;
+        exists = !ok && errno == EEXIST;
+    }
     int saved = errno;
-    if (!ok && made)
+    if ((!ok || !replace) && made)
         unlink(temp);
     free(temp);
     errno = saved;
+    if (exists)
+        return ReplaceFileResult::kExists;
     if (!ok)
         return ReplaceFileResult::kFailed;
 
@@ -175,4 +187,16 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
     close(dfd);
     errno = saved;
     return synced ? ReplaceFileResult::kDone : ReplaceFileResult::kNotDurable;
+}
+
+}  // namespace
+
+ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
+{
+    return PutWholeFile(path, bytes, n, mode, true);
+}
+
+ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode)
+{
+    return PutWholeFile(path, bytes, n, mode, false);
 }

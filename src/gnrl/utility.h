@@ -40,6 +40,7 @@ enum class ReplaceFileResult {
     kNoMemory,    // nothing was touched
     kFailed,      // the old file is untouched and the temporary file is gone
     kNotDurable,  // the new file is in place, but the directory could not be synced
+    kExists,      // CreateWholeFile: a file of that name was there; it is untouched
 };
 
 // Writes the n bytes to a temporary file beside path, syncs it and renames it over path: until
@@ -47,3 +48,6 @@ enum class ReplaceFileResult {
 // directory, so that the rename itself is durable. mode < 0 leaves the new file readable by its
 // owner only; otherwise the new file gets mode. Every access passes the file seam.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
+// The same, but the new file is linked into place only when no file of that name exists, so that
+// other processes see either no file or the whole one, and of several creators exactly one wins.
+ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode);
