@@ -164,8 +164,12 @@ void DVApp::StartConsole()
 
 long DVApp::Destroy()
 {
-    if (UseConfig)
-        SaveConfig();
+    if (UseConfig && !SaveConfig()) {
+        // The report went to the console, which the user may not see: say it where it shows.
+        char* path = GetLocalConfigPath();
+        xvt_dm_post_error("Error saving configuration file %s", path != nullptr ? path : "");
+        free(path);
+    }
     DeleteErrorLocator();
     PixManager.Clear();
     free(CurrentUser);

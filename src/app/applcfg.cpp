@@ -90,6 +90,14 @@ int DVApp::FindConfigDir()
     DIRECTORY cfg{};
     if (SubDirectory(&AppDir, &cfg, "cfg") && DirExists(&cfg)) {
         ConfigDir = cfg;
+        // A configuration directory made by the build (for its images) or by hand may lack the
+        // directories of the configuration files: the missing ones are made now, so that the
+        // files can be saved at exit. One that cannot be made shows when the save fails.
+        for (const char* sub : {"lclcfg", "glblcfg"}) {
+            DIRECTORY d{};
+            if (!SubDirectory(&cfg, &d, sub) || !DirExists(&d))
+                MakeDirectory(&cfg, sub);
+        }
         return 1;
     }
     if (!MakeConfigDirs(&AppDir, "cfg") || !SubDirectory(&AppDir, &cfg, "cfg"))

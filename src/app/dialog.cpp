@@ -1,5 +1,6 @@
 #include "app/dialog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,7 +343,8 @@ void DVDrawingSizeDialog::CheckField(int id)
     auto clampSide = [&](double& side, int32_t pages) {
         double P = pages > 0 ? M / pages : M;
         double lower = P < 1.0 ? P : 1.0;
-        if (side < lower) {
+        // Not a number is out of range like any other value that no page can have.
+        if (side < lower || std::isnan(side)) {
             side = lower;
             corrected = true;
         } else if (side > P) {

@@ -30,6 +30,10 @@ namespace {
 
 int32_t gUntitledCounter = 0;
 
+// Source lines of the reports that name them, as the system has always numbered them.
+constexpr int kOpenWindowReportLine = 296;
+constexpr int kCheckHeaderReportLine = 555;
+
 const char* const kSaveError = "Error while saving document";
 const char* const kReadError = "Error while reading document";
 
@@ -303,7 +307,7 @@ int32_t DVDocument::OpenWindow()
         w->GetCommandTarget()->ReadOnlyChanged(ReadOnly);
     }
     if (ErrorPending())
-        DV_REPORT(2);
+        gError.Report(DV_ERR_PKG, DV_ERR_FILE, kOpenWindowReportLine, 2);
     return Pending();
 }
 
@@ -494,7 +498,7 @@ int32_t DVDocument::CheckHeader(DVStreamHeader* header)
         }
     }
     if (ErrorPending())
-        DV_REPORT(2);
+        gError.Report(DV_ERR_PKG, DV_ERR_FILE, kCheckHeaderReportLine, 2);
     return Pending();
 }
 

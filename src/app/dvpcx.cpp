@@ -46,7 +46,8 @@ bool PCXHeaderIsValid(const DVPCXHeader& h)
 {
     if (h.hsize < 1 || h.hsize > kPCXMaxSide || h.vsize < 1 || h.vsize > kPCXMaxSide)
         return false;
-    if (h.lbpline < 1)
+    // A row is made of its planes: without one there is no image, only a damaged header.
+    if (h.lbpline < 1 || h.nplanes < 1)
         return false;
     return h.hsize <= h.lbpline * 8;
 }

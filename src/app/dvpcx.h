@@ -69,8 +69,8 @@ constexpr int32_t kPCXMaxSide = 4096;
 // Reads the 128 header bytes and computes the derived values. False when the file ends first or
 // the header cannot describe a readable image (see PCXHeaderIsValid).
 bool ReadPCXHeader(FILE* file, DVPCXHeader* header);
-// Width and height 1..kPCXMaxSide, at least one byte per plane row, and a width that the row
-// holds: at most bpline x 8 pixels (the decoded row is bpline x 8 bytes).
+// Width and height 1..kPCXMaxSide, at least one plane and one byte per plane row, and a width that
+// the row holds: at most bpline x 8 pixels (the decoded row is bpline x 8 bytes).
 bool PCXHeaderIsValid(const DVPCXHeader& header);
 // False when the rest of the file is too short to hold the image's rows (every 63 decoded bytes of
 // a plane row take at least one file byte), so that a truncated or forged file is refused before

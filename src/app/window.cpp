@@ -189,6 +189,14 @@ long DVWindow::Create()
     if (parentWin != nullptr)
         xvt_vobj_get_client_rect(parentWin, &attach_.parent);
     xvt_vobj_get_outer_rect(win_, &attach_.own);
+    // The view follows the client area from the start: until the first size event the world
+    // area, the scroll bars and auto-scrolling must not be computed for the 32-inch view of a
+    // window that does not exist yet.
+    RCT client{0, 0, 0, 0};
+    xvt_vobj_get_client_rect(win_, &client);
+    xform_.SetView(RCT{0, 0, client.bottom, client.right});
+    if (scroller_ != nullptr)
+        scroller_->Update();
     return DVEventHandler::Create();
 }
 

@@ -1,5 +1,6 @@
 #include "gnrl/utility.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
@@ -136,6 +138,82 @@ bool WriteAll(int fd, const char* data, size_t n)
 
 namespace {
 
+// A temporary file of a save is the target's name, a dot and the six characters that mkstemp
+// chose (letters and digits).
+bool IsTemporaryOf(const char* entry, const char* base, size_t baseLen)
+{
+    if (strncmp(entry, base, baseLen) != 0 || entry[baseLen] != '.')
+        return false;
+    const char* tail = entry + baseLen + 1;
+    for (int i = 0; i < 6; ++i) {
+        char c = tail[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return tail[6] == '\0';
+}
+
+// An exclusive lock on the whole file, owned by the open file description: a save holds one on
+// its temporary file from its creation until the rename, so a lock that can be taken on another
+// temporary of the same target means that the save which made it is gone.
+bool LockWhole(int fd)
+{
+    struct flock l{};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// Removes the temporary files that saves of path killed midway left beside it. Only tidying: it
+// never decides how the save ends, so it stays outside the file seam.
+void RemoveLeftovers(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    std::string dir = slash == nullptr ? std::string(".") : std::string(path, slash == path ? 1 : slash - path);
+    const char* base = slash == nullptr ? path : slash + 1;
+    const size_t baseLen = strlen(base);
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (dirent* e = readdir(d)) {
+        if (!IsTemporaryOf(e->d_name, base, baseLen))
+            continue;
+        std::string name = dir + "/" + e->d_name;
+        int fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockWhole(fd))
+            unlink(name.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Makes the temporary file from the template and locks it. A temporary that another save's
+// tidying removed between its creation and the lock is made again under a new name.
+int MakeLockedTemporary(char* temp, size_t len)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        memcpy(temp + len, ".XXXXXX", 8);
+        int fd = mkstemp(temp);   // mode 0600: for its owner only
+        if (fd < 0)
+            return -1;
+        if (!LockWhole(fd)) {
+            if (errno != EAGAIN && errno != EACCES)
+                return fd;   // no locks on this file system: nothing to tell saves apart by
+            close(fd);
+            continue;
+        }
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The file is written whole beside path and then either renamed over path or linked to it (which
 // fails when path exists); see ReplaceFile and CreateWholeFile.
 ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
@@ -145,10 +223,12 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
     if (temp == nullptr)
         return ReplaceFileResult::kNoMemory;
     memcpy(temp, path, len);
-    memcpy(temp + len, ".XXXXXX", 8);
 
-    int fd = IoSeamEnter(kIoOpen) ? -1 : mkstemp(temp);  // mode 0600: for its owner only
+    int fd = IoSeamEnter(kIoOpen) ? -1 : MakeLockedTemporary(temp, len);
     bool made = fd >= 0;
+    // The lock lives as long as one descriptor of the file is open: this one keeps it until the
+    // temporary file has become the target.
+    int hold = made ? dup(fd) : -1;
     bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
     ok = ok && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
     ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
@@ -168,12 +248,15 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
     int saved = errno;
     if ((!ok || !replace) && made)
         unlink(temp);
+    if (hold >= 0)
+        close(hold);
     free(temp);
     errno = saved;
     if (exists)
         return ReplaceFileResult::kExists;
     if (!ok)
         return ReplaceFileResult::kFailed;
+    RemoveLeftovers(path);
 
     const char* slash = strrchr(path, '/');
     char* dir = slash != nullptr ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path))

@@ -43,10 +43,13 @@ enum class ReplaceFileResult {
     kExists,      // CreateWholeFile: a file of that name was there; it is untouched
 };
 
-// Writes the n bytes to a temporary file beside path, syncs it and renames it over path: until
-// the rename the old file is untouched, and a failure removes the temporary file. Then syncs the
-// directory, so that the rename itself is durable. mode < 0 leaves the new file readable by its
-// owner only; otherwise the new file gets mode. Every access passes the file seam.
+// Writes the n bytes to a temporary file beside path (path, a dot and six letters or digits),
+// syncs it and renames it over path: until the rename the old file is untouched, and a failure
+// removes the temporary file. A save that succeeds also removes the temporary files of path that
+// saves killed midway left behind (a save in progress keeps its own locked, so it is never
+// mistaken for one). Then syncs the directory, so that the rename itself is durable. mode < 0
+// leaves the new file readable by its owner only; otherwise the new file gets mode. Every access
+// of the save passes the file seam.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.

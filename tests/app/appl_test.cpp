@@ -58,6 +58,25 @@ TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
     EXPECT_EQ(ModeOf(saved), 0600u);
 }
 
+TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
+{
+    // The build leaves cfg/pcx beside the program, and nothing else.
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/pcx").c_str(), 0755);
+    Start();
+    EXPECT_TRUE(IsDir(appDir + "/cfg/lclcfg"));
+    EXPECT_TRUE(IsDir(appDir + "/cfg/glblcfg"));
+    Stop();
+    EXPECT_EQ(access((appDir + "/cfg/lclcfg/tester").c_str(), F_OK), 0);
+    EXPECT_TRUE(xvtp_questions().empty());
+
+    const std::string nowhere = dir.File("gone/user.cfg");
+    setenv("BRENIK_CFG", nowhere.c_str(), 1);
+    Start();
+    Stop();
+    EXPECT_TRUE(Asked("Error saving configuration file " + nowhere)) << ::testing::PrintToString(QuestionTexts());
+}
+
 TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)
 {
     appDir = dir.File("missing/prog");   // neither exists nor can be made

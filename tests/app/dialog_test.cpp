@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +186,36 @@ TEST_F(DrawingSize, LimitsCorrectFieldsAndOkWritesBack)
     EXPECT_DOUBLE_EQ(spec.PgWidth, 8.5);
     EXPECT_EQ(spec.nPgHorz, 11);
     EXPECT_EQ(spec.SpAttr, DVDrawingSpec::kShowPageBreaks | DVDrawingSpec::kFooter);
+}
+
+TEST_F(DrawingSize, ValuesThatAreNoFiniteSizeAreCorrectedWithTheBeep)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"nan", "1.00"}, {"-nan", "1.00"}, {"inf", "100.00"}, {"-inf", "1.00"}, {"-5", "1.00"}};
+    for (const Case& c : cases) {
+        DVDrawingSpec spec;
+        char changed = 0;
+        std::string shown;
+        int beeps = xvtp_beep_count();
+        int beepsAtLeave = -1;
+        Script({
+            [&](WINDOW d) { Enter(d, 10, c.typed, 11); },
+            [&](WINDOW d) {
+                shown = Text(d, 10);
+                beepsAtLeave = xvtp_beep_count();
+                Enter(d, 10, c.typed, 11);   // typed again, then OK checks the field it left
+            },
+            [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
+        });
+        (new DVDrawingSizeDialog(&spec, nullptr, false, &changed))->Create();
+        xvtp_set_idle_hook(nullptr);
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        EXPECT_EQ(beepsAtLeave - beeps, 1) << c.typed;
+        EXPECT_TRUE(std::isfinite(spec.PgWidth)) << c.typed;
+        EXPECT_EQ(spec.PgWidth, std::atof(c.shown)) << c.typed;
+    }
 }
 
 TEST_F(DrawingSize, CentimetresConvertBothColumnsAndCancelWritesNothing)

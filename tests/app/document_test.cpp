@@ -11,6 +11,7 @@
 #include "app/lcldb.h"
 #include "appl_fixture.h"
 #include "dbm/strmhdr.h"
+#include "support/capture_console.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -245,6 +246,31 @@ TEST_F(DocumentTest, HeadersAreCheckedAgainstTheApplicationsVersion)
     EXPECT_TRUE(Asked("Failed to read document data"));
     EXPECT_TRUE(Notes().empty());
     EXPECT_FALSE(ErrorPending());
+}
+
+// A document whose window names a window resource that does not exist.
+class NoWindowDoc : public NoteDoc {
+public:
+    struct MissingResourceWindow : DVTopLevelWindow {
+        int GetResourceId() override { return 9999; }
+    };
+    DVTopLevelWindow* MakeWindow() override { return new MissingResourceWindow; }
+};
+
+TEST_F(DocumentTest, ReportsCarryTheLinesTheSystemHasAlwaysGivenThem)
+{
+    Start(false);
+    CaptureConsole console;
+    SetDebugLevel(kDebugHigh);
+    auto* doc = new NoWindowDoc;
+    EXPECT_EQ(doc->CheckHeader(nullptr), kErrIO);
+    gError.Clear();
+    EXPECT_EQ(doc->OpenWindow(), kErrWindowSystem);
+    gError.Clear();
+    SetDebugLevel(kDebugLow);
+    EXPECT_NE(console.Text().find("line#555"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("line#296"), std::string::npos) << console.Text();
+    delete doc;
 }
 
 TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)

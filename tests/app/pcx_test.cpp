@@ -181,6 +181,7 @@ TEST(PcxDecode, DamagedFilesFail)
         cases.push_back({"width beyond the row", f});
     }
     cases.push_back({"no bytes per line", Header(5, 8, 1, 0, 0, 0, 0)});
+    cases.push_back({"no colour planes", Header(5, 1, 0, 0, 4095, 4095, 512)});
     cases.push_back({"width 65536", Header(5, 8, 1, 0, 0xFFFF, 0, 0x2000)});
     cases.push_back({"too tall", Header(5, 8, 1, 0, 0, kPCXMaxSide, 1)});
     {

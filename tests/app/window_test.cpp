@@ -248,6 +248,29 @@ struct Scrolling : Windows {
     }
 };
 
+TEST_F(Scrolling, ANewWindowsViewIsItsClientAreaBeforeAnySizeEvent)
+{
+    Make(1000000, 1000000, 400, 300);
+    RCT client;
+    xvt_vobj_get_client_rect(w, &client);
+    for (DVWindow* win : {static_cast<DVWindow*>(top), view}) {
+        RCT c;
+        xvt_vobj_get_client_rect(win->GetWindow(), &c);
+        EXPECT_TRUE(EqualRct(win->GetTransform().GetView(), c)) << RctToString(win->GetTransform().GetView());
+    }
+    // 400 by 300 pixels at 96 ppi, not 32 inches: the bars, pages and auto-scrolling follow.
+    const DVWRect visible = view->GetWorldRect();
+    EXPECT_NEAR(visible.Width(), 41667, 1);
+    EXPECT_NEAR(visible.Height(), 31250, 1);
+    EXPECT_EQ(scroller->HLimit(), 1000000 - visible.Width());
+    xvtp_scroll(w, HSCROLL, SC_PAGE_DOWN);
+    EXPECT_LE(std::abs(view->GetOriginX() - visible.Width()), view->GetTransform().DevToWorldLenH(8));
+    xvtp_scroll(w, HSCROLL, SC_THUMB, 0);
+    view->AutoScroll(DVWPoint(visible.right + 2000, 10));   // in whole 8-pixel steps
+    EXPECT_GT(view->GetOriginX(), 0);
+    EXPECT_LE(2000 - view->GetOriginX(), view->GetTransform().DevToWorldLenH(8));
+}
+
 TEST_F(Scrolling, BarUnitsAndRanges)
 {
     struct Case { int32_t world; int32_t unit; int max; } cases[] = {

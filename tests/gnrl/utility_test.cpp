@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/os/ioseam.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -120,6 +129,65 @@ TEST(CharacterTest, CaseAndComparison)
     EXPECT_STREQ(path, "a/b/c.d");
     ReplaceChars(path, "/.", '_');
     EXPECT_STREQ(path, "a_b_c_d");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file replacement
+
+std::set<std::string> Entries(const std::string& dir)
+{
+    std::set<std::string> r;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                r.insert(e->d_name);
+        closedir(d);
+    }
+    return r;
+}
+
+TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothingElse)
+{
+    TempDir dir;
+    const std::string target = dir.File("doc");
+    ASSERT_EQ(ReplaceFile(target.c_str(), "one", 3, -1), ReplaceFileResult::kDone);
+
+    // A save killed after writing its temporary file, before the rename.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        IoSeamReset();
+        IoSeamArm(kIoSync, 1, kIoKillProcess);
+        ReplaceFile(target.c_str(), "two", 3, -1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::set<std::string> before = Entries(dir.Path());
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(TempDir::Slurp(target), "one");
+
+    // A save in progress holds its temporary file locked; names of other patterns are not a
+    // save's temporaries at all.
+    const std::string live = dir.File("doc.Ab12Cd");
+    int fd = open(live.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    struct flock l{};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    const std::vector<std::string> others = {"doc.bak", "doc.Ab12Cd7", "doc.Ab-2Cd", "docs.Ab12Cd",
+                                             "other.Ab12Cd", "doc.Ab12C"};
+    for (const std::string& name : others)
+        TempDir::Spit(dir.File(name), "x");
+
+    ASSERT_EQ(ReplaceFile(target.c_str(), "three", 5, -1), ReplaceFileResult::kDone);
+    close(fd);
+    std::set<std::string> expect = {"doc", "doc.Ab12Cd"};
+    expect.insert(others.begin(), others.end());
+    EXPECT_EQ(Entries(dir.Path()), expect);
+    EXPECT_EQ(TempDir::Slurp(target), "three");
 }
 
 }  // namespace
