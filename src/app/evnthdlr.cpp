@@ -902,7 +902,7 @@ long DispatchEvent(WINDOW win, EVENT* ev)
     if (type == E_UPDATE)
         ++gUpdateDepth;
 
-    PrintEvent(DVEvntPntrSettings, h, win, ev, 1, 0);
+    PrintEvent(DVEvntPntrSettings, h, ev, 1, 0);
 
     long result = 0;
     DVEventHandler* t = h;
@@ -926,7 +926,7 @@ long DispatchEvent(WINDOW win, EVENT* ev)
     if (h != nullptr && guard->alive)
         result = h->AfterEvent(ev, result);
     if (h != nullptr && guard->alive)
-        PrintEvent(DVEvntPntrSettings, h, win, ev, 0, result);
+        PrintEvent(DVEvntPntrSettings, h, ev, 0, result);
 
     if (type == E_DESTROY) {
         if (h != nullptr && guard->alive) {

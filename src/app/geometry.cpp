@@ -1,5 +1,7 @@
 #include "app/geometry.h"
 
+#include "app/dvtxedit.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -390,6 +392,7 @@ void RegisterFrameworkClasses()
     RegisterIndexedColClasses();
     RegisterPixmapClasses();
     RegisterProjectRecordClasses();
+    RegisterConsoleClasses();
 }
 
 // ---------------------------------------------------------------------------------------------

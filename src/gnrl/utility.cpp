@@ -110,6 +110,32 @@ char* ReadLine(char* buffer, int n, FILE* file)
     return ferror(file) ? nullptr : buffer;
 }
 
+bool ReadLineString(FILE* file, std::string* line)
+{
+    line->clear();
+    int ch = getc_unlocked(file);
+    if (ch == EOF)
+        return false;
+    for (; ch != EOF; ch = getc_unlocked(file)) {
+        if (ch == '\n')
+            return true;
+        if (ch == '\r') {
+            int next = getc_unlocked(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+            return true;
+        }
+        if (ch == 26) {
+            int next = getc_unlocked(file);
+            if (next == EOF)
+                return !line->empty() && !ferror(file);
+            ungetc(next, file);
+        }
+        line->push_back(static_cast<char>(ch));
+    }
+    return !ferror(file);
+}
+
 namespace {
 
 // Writes all n bytes to fd through the file seam; false (errno set) on failure.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Characters are taken as bytes 0-255 whatever the signedness of char, so that bytes above 127
 // never reach the runtime's character tables as negative values.
@@ -33,6 +34,10 @@ int HashIndex(int32_t key, int n);
 // ends the text is dropped. A longer line comes back in pieces over successive calls, only the
 // last ending in LF; the last line of a file may have no LF.
 char* ReadLine(char* buffer, int n, FILE* file);
+// Reads one line of any length into line, without its line end: CR LF, a lone CR and LF each end
+// a line, and a Ctrl-Z that ends the file is dropped (a last line holding only it is no line).
+// False at the end of the file or on a read error.
+bool ReadLineString(FILE* file, std::string* line);
 
 // How ReplaceFile ended; on a failure errno tells why.
 enum class ReplaceFileResult {

@@ -9,13 +9,7 @@ const char* const kColorNames[11] = {"Red",       "Green",     "Blue",  "Cyan",
                                      "Magenta",   "Yellow",    "Black", "Dark Gray",
                                      "Gray",      "Light Gray", "White"};
 
-ResMenuItem ColorMenu(int32_t tag, const char* title)
-{
-    std::vector<ResMenuItem> items;
-    for (int k = 0; k < 11; ++k)
-        items.push_back(ResItem(tag + 1 + k, kColorNames[k]));
-    return ResSubmenu(tag, title, items);
-}
+ResMenuItem ColorMenu(int32_t tag, const char* title) { return FrameworkColorMenu(tag, title); }
 
 ResMenuBar StandardMenuBar()
 {
@@ -118,6 +112,16 @@ ResTemplate OrderDialog()
 }
 
 }  // namespace
+
+ResMenuItem FrameworkColorMenu(int32_t tag, const char* title)
+{
+    std::vector<ResMenuItem> items;
+    for (int k = 0; k < 11; ++k)
+        items.push_back(ResItem(tag + 1 + k, kColorNames[k]));
+    return ResSubmenu(tag, title, items);
+}
+
+ResMenuBar FrameworkStandardMenuBar() { return StandardMenuBar(); }
 
 std::vector<ResMenuBar> FrameworkMenuBars()
 {

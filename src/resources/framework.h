@@ -8,4 +8,8 @@
 #include "resources/templates.h"
 
 std::vector<ResMenuBar> FrameworkMenuBars();
+// The standard menu bar (20126), whose menus other menu bars take over.
+ResMenuBar FrameworkStandardMenuBar();
+// A colour submenu: tag, then its eleven colours at tag + 1 .. tag + 11.
+ResMenuItem FrameworkColorMenu(int32_t tag, const char* title);
 std::vector<ResTemplate> FrameworkTemplates();

@@ -1,5 +1,6 @@
 #include "resources/menus.h"
 
+#include "resources/console.h"
 #include "resources/framework.h"
 
 #include <map>
@@ -11,6 +12,8 @@ std::vector<ResMenuBar> BuiltInMenuBars()
 {
     std::vector<ResMenuBar> bars;
     for (ResMenuBar& b : FrameworkMenuBars())
+        bars.push_back(std::move(b));
+    for (ResMenuBar& b : ConsoleMenuBars())
         bars.push_back(std::move(b));
     return bars;
 }

@@ -1,6 +1,7 @@
 #include "resources/templates.h"
 
 #include "resources/application.h"
+#include "resources/console.h"
 #include "resources/framework.h"
 
 #include <map>
@@ -15,6 +16,8 @@ std::vector<ResTemplate> BuiltInTemplates()
     for (ResTemplate& t : FrameworkTemplates())
         templates.push_back(std::move(t));
     for (ResTemplate& t : ApplicationTemplates())
+        templates.push_back(std::move(t));
+    for (ResTemplate& t : ConsoleTemplates())
         templates.push_back(std::move(t));
     return templates;
 }

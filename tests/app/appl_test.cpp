@@ -220,7 +220,8 @@ TEST_F(ApplTest, ConsoleOpensAtStartUpWhenConfigured)
     ConsolePrintf("hello %d", 1);
     auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->GetText(), "hello 1");
+    char line[64];
+    EXPECT_STREQ(editor->GetParText(0, line, sizeof line), "hello 1");
     ASSERT_NE(editor->GetWindow(), nullptr);
     Stop();
     EXPECT_EQ(gConsoleIO, nullptr);

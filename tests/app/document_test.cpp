@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/appcnsol.h"
+#include "app/dvtxedit.h"
 #include "app/lcldb.h"
 #include "appl_fixture.h"
 #include "dbm/strmhdr.h"
@@ -292,7 +293,10 @@ TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)
     ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
     auto* editor = dynamic_cast<DVEditorDoc*>(app->FirstChild());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->GetText(), "just text\n");
+    ASSERT_NE(editor->GetEditor(), nullptr);
+    ASSERT_EQ(editor->GetEditor()->GetParCount(), 1);
+    char line[64];
+    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "just text");
     char title[64];
     EXPECT_STREQ(editor->GetTitle(title, sizeof title), "plain.xyz");
 }

@@ -499,6 +499,9 @@ void xvt_app_destroy(void);
 void xvt_app_allow_quit(void);
 void xvt_app_get_files_count(BOOLEAN* printit, int* count);
 void xvt_app_process_pending_events(void);
+// Delivers the next event, waiting for input while none is pending (without a display driver the
+// idle hook stands for the user). FALSE when none will come: the run ended, or nobody acts.
+BOOLEAN xvt_app_process_next_event(void);
 
 // Windows and controls as objects
 void xvt_vobj_destroy(WINDOW win);

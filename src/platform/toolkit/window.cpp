@@ -831,6 +831,16 @@ void xvt_app_process_pending_events(void)
         c.idle(xvtp_front_window());
 }
 
+BOOLEAN xvt_app_process_next_event(void)
+{
+    XvtCore& c = xvtp_core();
+    if (DeliverOne())
+        return TRUE;
+    if (c.driver != nullptr)
+        return c.driver->WaitForInput(true) ? TRUE : FALSE;
+    return c.idle && c.idle(xvtp_front_window()) ? TRUE : FALSE;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The application
 
