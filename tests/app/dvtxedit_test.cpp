@@ -62,3 +62,349 @@ TEST_F(LineEnds, MacFileTypeComesFromTheEditorSectionWithTextAsDefault)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The editor in console and editor windows of a headless application
+
+#include <gmock/gmock.h>
+
+#include "app/appcnsol.h"
+#include "appl_fixture.h"
+#include "platform/toolkit/draw/canvas.h"
+
+namespace {
+
+class EditorTest : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        XvtCanvas::SetFixedMetrics(true);
+        setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ApplTest::TearDown();
+        XvtCanvas::SetFixedMetrics(false);
+    }
+
+    DVConsoleDoc* OpenConsole()
+    {
+        auto* doc = new DVConsoleDoc;
+        EXPECT_EQ(doc->OpenWindow(), 0);
+        return doc;
+    }
+    // An editor window showing the file at path.
+    DVEditorDoc* OpenFile(const std::string& path)
+    {
+        auto* doc = new DVEditorDoc;
+        FILE_SPEC spec{};
+        EXPECT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &spec));
+        doc->SetFileSpec(&spec);
+        doc->SetHasFileName(1);
+        EXPECT_EQ(doc->OpenWindow(), 0);
+        return doc;
+    }
+    static std::vector<std::string> Pars(DVTextEditor* e)
+    {
+        std::vector<std::string> out;
+        std::string s;
+        for (int i = 0; i < e->GetParCount(); ++i) {
+            e->GetParString(i, &s);
+            out.push_back(s);
+        }
+        return out;
+    }
+    static WINDOW Win(DVDocument* doc) { return doc->GetDocWindow()->GetWindow(); }
+};
+
+using ::testing::ElementsAre;
+
+TEST_F(EditorTest, OutputIsSplitAtEveryLineBreakAndCounted)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->PutString("a\r\nb\rc\n"), 6);
+    EXPECT_THAT(Pars(e), ElementsAre("a", "b", "c", ""));
+    // Output goes to the end of the last line; a Ctrl-Z breaks a line too.
+    EXPECT_EQ(e->Printf("%d\x1A%s", 42, "x"), 4);
+    EXPECT_EQ(e->PutLine(""), 1);
+    EXPECT_EQ(e->PutChar('z'), 'z');
+    EXPECT_THAT(Pars(e), ElementsAre("a", "b", "c", "42", "x", "z"));
+    // Console output counts as a change of the console document.
+    EXPECT_GT(doc->ChangeCount, 0);
+    EXPECT_EQ(e->PutString(nullptr), -1);
+}
+
+TEST_F(EditorTest, AFileEditorInsertsOutputAtTheCaretsParagraph)
+{
+    Start(false);
+    TempDir::Spit(dir.File("t.txt"), "one\ntwo\n");
+    DVEditorDoc* doc = OpenFile(dir.File("t.txt"));
+    DVTextEditor* e = doc->GetEditor();
+    xvt_tx_set_sel(e->GetTxEdit(), 0, 0, 1, 0, 0, 1);
+    EXPECT_EQ(e->PutString("+\n-"), 3);
+    EXPECT_THAT(Pars(e), ElementsAre("one+", "-", "two"));
+}
+
+// A window whose repaint writes to the console, as a trace in a paint routine does.
+class TracingWindow : public DVTopLevelWindow {
+public:
+    int n = 0;
+    long OnUpdate(RCT) override
+    {
+        ConsolePrintf("paint %d\n", ++n);
+        ConsolePrintf("again %d\n", n);
+        return 0;
+    }
+};
+
+TEST_F(EditorTest, OutputDuringAnUpdateAppearsAfterItInOrder)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    auto* w = new TracingWindow;
+    app->AddChild(w);
+    ASSERT_NE(w->CreateInParent(task), nullptr);
+    xvtp_run_pending();
+    ConsolePrintf("%s", "");   // output takes what waited before it
+    ASSERT_EQ(e->PendingCount(), 0);
+    int before = e->GetParCount();
+    w->n = 0;
+    xvt_dwin_invalidate_rect(w->GetWindow(), nullptr);
+    xvt_dwin_update(w->GetWindow());
+    ASSERT_GE(w->n, 1);
+    EXPECT_EQ(e->GetParCount(), before) << "nothing is added while the update runs";
+    EXPECT_EQ(e->PendingCount(), 2 * w->n);
+    ConsolePrintf("after\n");   // later output waits for what came first
+    EXPECT_EQ(e->PendingCount(), 0);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= w->n; ++i) {
+        expected.push_back("paint " + std::to_string(i));
+        expected.push_back("again " + std::to_string(i));
+    }
+    expected.push_back("after");
+    expected.push_back("");
+    std::vector<std::string> p = Pars(e);
+    EXPECT_EQ(std::vector<std::string>(p.end() - static_cast<long>(expected.size()), p.end()), expected);
+    // The next event of the console that is no update also drains the queue.
+    w->n = 10;
+    xvt_dwin_invalidate_rect(w->GetWindow(), nullptr);
+    xvt_dwin_update(w->GetWindow());
+    EXPECT_GE(e->PendingCount(), 2);
+    xvtp_key(Win(doc), K_RIGHT);
+    EXPECT_EQ(e->PendingCount(), 0);
+    p = Pars(e);
+    EXPECT_THAT(std::vector<std::string>(p.end() - 3, p.end()), ElementsAre("paint 11", "again 11", ""));
+}
+
+TEST_F(EditorTest, FilesOfEveryLineEndAreReadAndWrittenBackWithTheChosenOne)
+{
+    Start(false);
+    const std::string longLine(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> pars;
+    } cases[] = {
+        {"unix", "a\nb\n", {"a", "b"}},
+        {"dos", "a\r\nb\r\n", {"a", "b"}},
+        {"mac", "a\rb\r", {"a", "b"}},
+        {"mixed", "a\r\nb\rc\n\nd", {"a", "b", "c", "", "d"}},
+        {"long", longLine + "\n" + longLine + "y\r\n", {longLine, longLine + "y"}},
+        {"ctrlz", "a\nb\n\x1A", {"a", "b"}},
+        {"ctrlz2", "a\nb\x1A", {"a", "b"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.File(std::string(c.name) + ".txt");
+        TempDir::Spit(path, c.bytes);
+        DVEditorDoc* doc = OpenFile(path);
+        DVTextEditor* e = doc->GetEditor();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Pars(e), c.pars) << c.name;
+        for (uint8_t type = 0; type < 3; ++type) {
+            std::string expected;
+            for (const std::string& p : c.pars)
+                expected += p + LineEnd(type);
+            ASSERT_TRUE(e->SetFileType(type));
+            ASSERT_EQ(doc->WriteData(), 0) << c.name;
+            EXPECT_EQ(TempDir::Slurp(path), expected) << c.name << " type " << int(type);
+        }
+        xvt_vobj_destroy(Win(doc));
+    }
+}
+
+TEST_F(EditorTest, AFileThatCannotBeReadFailsBeforeAWindowIsMade)
+{
+    Start(false);
+    auto* doc = new DVEditorDoc;
+    FILE_SPEC spec{};
+    xvt_fsys_convert_str_to_fspec(dir.File("missing.txt").c_str(), &spec);
+    doc->SetFileSpec(&spec);
+    doc->SetHasFileName(1);
+    EXPECT_EQ(doc->ReadData(), kErrIO);
+    gError.Clear();
+    delete doc;
+}
+
+TEST_F(EditorTest, EnterCompletesALineForTheWaitingCaller)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    WINDOW w = Win(doc);
+    ConsolePrintf("first\nName? ");
+    // The user types on the last line and presses Enter while the caller waits.
+    actions.push_back([w](WINDOW) {
+        for (const char* p = "Ann"; *p != '\0'; ++p)
+            xvtp_key(w, *p);
+    });
+    actions.push_back([w](WINDOW) { xvtp_key(w, K_ENTER); });
+    char buf[512];
+    EXPECT_STREQ(ConsoleGetLine(buf, sizeof buf), "Name? Ann");
+    EXPECT_THAT(Pars(e), ElementsAre("first", "Name? Ann", ""));
+    EXPECT_FALSE(e->IsLineReady());
+
+    // Enter on an earlier line enters that line again and moves the caret to the end.
+    actions.push_back([w, e](WINDOW) {
+        xvt_tx_set_sel(e->GetTxEdit(), 0, 0, 2, 0, 0, 2);
+        xvtp_key(w, K_ENTER);
+    });
+    EXPECT_STREQ(ConsoleGetLine(buf, sizeof buf), "first");
+    EXPECT_THAT(Pars(e), ElementsAre("first", "Name? Ann", ""));
+    T_PNUM p1, p2;
+    T_LNUM l1, l2;
+    T_CNUM c1, c2;
+    xvt_tx_get_sel(e->GetTxEdit(), &p1, &l1, &c1, &p2, &l2, &c2);
+    EXPECT_EQ(p1, 2);
+
+    // Nobody types: the wait ends with no line instead of spinning for ever.
+    EXPECT_EQ(ConsoleGetLine(buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST_F(EditorTest, ClosingTheConsoleWhileALineIsAwaitedAnswersNull)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    WINDOW w = Win(doc);
+    actions.push_back([w](WINDOW) { xvtp_close(w); });
+    char buf[512] = "junk";
+    EXPECT_EQ(ConsoleGetLine(buf, sizeof buf), nullptr);
+    EXPECT_FALSE(xvt_vobj_is_valid(w));
+    EXPECT_EQ(gInputIO, nullptr);
+    EXPECT_EQ(ConsoleGetLine(buf, sizeof buf), nullptr);
+}
+
+TEST_F(EditorTest, SettingsGoToTheirKindsSectionAndAFailedWriteAppliesNothing)
+{
+    Start(false);
+    DVConsoleDoc* console = OpenConsole();
+    TempDir::Spit(dir.File("s.txt"), "x\n");
+    DVEditorDoc* file = OpenFile(dir.File("s.txt"));
+    DVTextEditor* c = console->GetEditor();
+    DVTextEditor* f = file->GetEditor();
+    EXPECT_TRUE(c->SetWrap(true));
+    EXPECT_TRUE(f->SetFileType(2));
+    EXPECT_TRUE(f->SetTextColor(0x07FF0000u));
+    EXPECT_TRUE(c->SetFontSize(14));
+    EXPECT_EQ(gUserConfig.GetLongDef("Console", "Wrap", -1), 1);
+    EXPECT_EQ(gUserConfig.GetLongDef("Editor", "Wrap", -1), -1);
+    EXPECT_EQ(gUserConfig.GetLongDef("Editor", "FileType", -1), 2);
+    EXPECT_EQ(gUserConfig.GetLongDef("Editor", "TextColor", 0), static_cast<int32_t>(0x07FF0000u));
+    EXPECT_EQ(gUserConfig.GetLongDef("Console", "FontSize", 0), 14);
+    EXPECT_EQ(xvt_tx_get_attr(c->GetTxEdit()) & 0x0A, 0x02u) << "wrap on, automatic horizontal scroll off";
+
+    // A key of another type cannot be written: reported, cleared, nothing applied.
+    gUserConfig.SetString("Console", "OverType", "yes");
+    uint32_t attrs = c->GetAttributes();
+    EXPECT_FALSE(c->SetOverType(true));
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(c->GetAttributes(), attrs);
+    // A file type that names none is refused and not written.
+    EXPECT_FALSE(f->SetFileType(3));
+    EXPECT_EQ(f->GetFileType(), 2);
+    EXPECT_EQ(gUserConfig.GetLongDef("Editor", "FileType", -1), 2);
+}
+
+TEST_F(EditorTest, AConfiguredFileTypeThatNamesNoneLoadsAsUnix)
+{
+    TempDir::Spit(dir.File("user.cfg"), "[Editor]\nl FileType=3\nl Wrap=1\n");
+    Start();
+    TempDir::Spit(dir.File("c.txt"), "a\nb\n");
+    DVEditorDoc* doc = OpenFile(dir.File("c.txt"));
+    DVTextEditor* e = doc->GetEditor();
+    EXPECT_EQ(e->GetFileType(), 0);
+    EXPECT_NE(e->GetAttributes() & DVTextEditor::kAttrWrap, 0u);
+    ASSERT_EQ(doc->WriteData(), 0);
+    EXPECT_EQ(TempDir::Slurp(dir.File("c.txt")), "a\nb\n");
+}
+
+TEST_F(EditorTest, ScrollArithmeticFollowsTheTextAndTheView)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    for (int i = 0; i < 200; ++i)
+        e->Printf("line %d\n", i);
+    DVTextEditor::ScrollState s = e->GetScrollState();
+    EXPECT_EQ(s.lineCount, 201);
+    RCT r{};
+    xvt_tx_get_rect(e->GetTxEdit(), &r);
+    EXPECT_EQ(s.vPage, (r.bottom - r.top) / s.lineHeight);
+    EXPECT_EQ(s.vMax, 201 - s.vPage);
+    EXPECT_EQ(s.hPage, r.right - r.left);
+    EXPECT_EQ(s.hMax, std::max(0, s.charWidth * 1024 - s.hPage));
+    // The bar shows the lines: range to the last line, the view as its proportion.
+    int lo = -1, hi = -1;
+    xvt_sbar_get_range(Win(doc), VSCROLL, &lo, &hi);
+    EXPECT_EQ(hi, 200);
+    EXPECT_EQ(xvt_sbar_get_proportion(Win(doc), VSCROLL), s.vPage - 1);
+
+    struct Step {
+        int what, pos, expected;
+    } steps[] = {
+        {SC_THUMB, 0, 0},      {SC_LINE_UP, 0, 0},           {SC_LINE_DOWN, 0, 1},
+        {SC_PAGE_DOWN, 0, 1 + s.vPage}, {SC_PAGE_UP, 0, 1},  {SC_PAGE_UP, 0, 0},
+        {SC_THUMB, 150, 150},  {SC_PAGE_DOWN, 0, std::min<int>(s.vMax, 150 + s.vPage)},
+        {SC_THUMB, s.vMax, s.vMax}, {SC_LINE_DOWN, 0, s.vMax},   {SC_PAGE_DOWN, 0, s.vMax},
+        {SC_THUMBTRACK, 10, 10}, {99, 0, 10},
+    };
+    for (const Step& st : steps) {
+        e->OnVScroll(st.what, static_cast<int16_t>(st.pos));
+        EXPECT_EQ(e->GetScrollState().vOrigin, st.expected) << st.what << " " << st.pos;
+        T_LNUM first = 0;
+        int16_t h = 0;
+        xvt_tx_get_origin(e->GetTxEdit(), &first, &h);
+        EXPECT_EQ(first, st.expected) << "the text edit scrolled along";
+    }
+    int step = 10 * s.charWidth;
+    struct HStep {
+        int what, pos, expected;
+    } hsteps[] = {
+        {SC_LINE_DOWN, 0, step}, {SC_LINE_DOWN, 0, 2 * step}, {SC_LINE_UP, 0, step},
+        {SC_PAGE_UP, 0, 0},      {SC_PAGE_DOWN, 0, s.hPage},  {SC_THUMB, 5, 5},
+        {SC_LINE_UP, 0, 0},      {SC_THUMB, s.hMax, s.hMax}, {SC_LINE_DOWN, 0, s.hMax},
+    };
+    for (const HStep& st : hsteps) {
+        e->OnHScroll(st.what, static_cast<int16_t>(st.pos));
+        EXPECT_EQ(e->GetScrollState().hOrigin, st.expected) << st.what;
+    }
+}
+
+TEST_F(EditorTest, AWrappedTextWhoseWidthIsAllVisibleKeepsTheHorizontalOriginAtZero)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    ASSERT_TRUE(e->SetWrap(true));
+    e->ScrollChanged(TX_UNCHANGED, TX_UNCHANGED, 40);
+    EXPECT_EQ(e->GetScrollState().hOrigin, 0);
+    EXPECT_EQ(xvt_sbar_get_pos(Win(doc), HSCROLL), 0);
+}
+
+}  // namespace
