@@ -500,13 +500,16 @@ BOOLEAN PrintTextThread(void* data)
     std::unique_ptr<DVWindow> win(new DVWindow);
     if (win == nullptr)
         return FALSE;
+    // Without an editor there is nothing to print: no job is started, so no empty page comes out.
+    DVTextEditor* editor = doc->GetEditor();
+    if (editor == nullptr)
+        return TRUE;
     doc->GetTitle(title.get(), 256);
     WINDOW pw = win->CreatePrintWin(record, title.get());
     if (pw == nullptr)
         return TRUE;   // nothing printed
     BOOLEAN ok = TRUE;
-    DVTextEditor* editor = doc->GetEditor();
-    if (editor != nullptr) {
+    {
         DVPageMetrics m{};
         GetPageMetrics(&m, record);
         int32_t pageHeight = static_cast<int32_t>(static_cast<double>(m.height) / m.vres * 10000);
