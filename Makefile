@@ -19,9 +19,7 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program and what it needs: the tests and benchmarks are left to `make test` and `make bench`.
-run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target program
+run: build
 	./$(BUILD)/src/brenik
 
 test: deps fuzz-smoke test-normal test-asan

@@ -10,6 +10,7 @@
 #include "app/dvtext.h"
 #include "app/evnthdlr.h"
 #include "app/indcol.h"
+#include "app/lcldb.h"
 #include "app/pixmap.h"
 #include "app/prjrec.h"
 #include "app/shptool.h"
@@ -391,6 +392,7 @@ void RegisterFrameworkClasses()
     RegisterTextClasses();
     RegisterIndexedColClasses();
     RegisterPixmapClasses();
+    RegisterLclDBClasses();
     RegisterProjectRecordClasses();
     RegisterConsoleClasses();
 }

@@ -8,8 +8,10 @@
 #include "app/appldoc.h"
 #include "app/dbmngr.h"
 #include "app/document.h"
+#include "app/dvdir.h"
 #include "app/lcldb.h"
 #include "gnrl/console.h"
+#include "dbm/strmhdr.h"
 #include "gnrl/error.h"
 #include "platform/os/dossleep.h"
 
@@ -190,17 +192,349 @@ void DVPrjData::SetObjectName(const RefCntObj& record, const char* name)
 
 void DVPrjData::ShowParent(int32_t) {}
 
-DVDocument* DVPrjData::FindOpenDoc(int32_t) { return nullptr; }
+// ---------------------------------------------------------------------------------------------
+// Project documents and local databases
 
-int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj&)
+namespace {
+
+// Keeps the current directory and puts it back on every path out.
+class KeepDir {
+public:
+    KeepDir() { ok_ = xvt_fsys_get_dir(&dir_) != FALSE; }
+    ~KeepDir()
+    {
+        if (ok_)
+            xvt_fsys_set_dir(&dir_);
+    }
+    KeepDir(const KeepDir&) = delete;
+    KeepDir& operator=(const KeepDir&) = delete;
+
+private:
+    DIRECTORY dir_{};
+    bool ok_ = false;
+};
+
+constexpr int kReserveTries = 100;
+
+}  // namespace
+
+void DVPrjData::RecordFileSpec(int32_t objId, FILE_SPEC* spec)
+{
+    *spec = FILE_SPEC{};
+    spec->dir = prjDir_;
+    MakeHexFileName("doc", static_cast<uint32_t>(objId), spec->name);
+}
+
+DVDocument* DVPrjData::FindOpenDoc(int32_t docId)
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return nullptr;
+    FILE_SPEC spec;
+    RecordFileSpec(docId, &spec);
+    return app->FindDocumentByFile(&spec);
+}
+
+int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
 {
     result = nullptr;
+    DVObjRecData* g = AsRecord(group);
+    DVApp* app = GetDVApp();
+    if (ErrorPending() || g == nullptr || app == nullptr)
+        return gError.GetCode();
+    FILE_SPEC spec;
+    RecordFileSpec(g->GetObjId(), &spec);
+    if (auto* db = dynamic_cast<DVLclDBData*>(app->FindDocumentByFile(&spec)))
+        result = static_cast<DVRefCntData*>(db);
     return gError.GetCode();
 }
 
-int32_t DVPrjData::RemoveDocFromLclDB(const RefCntObj&) { return gError.GetCode(); }
+DVDocument* DVPrjData::LoadDoc(int32_t docId)
+{
+    DVDocument* doc = nullptr;
+    DVStreamHeader* header = nullptr;
+    DVApp* app = GetDVApp();
+    if (Begin() == 0 && app != nullptr) {
+        RefCntObj record;
+        RefCntObj group;
+        FindObj(record, docId, kObjTypeDoc);
+        auto* r = dynamic_cast<DVDocRecData*>(record.Get());
+        if (r != nullptr)
+            FindObj(group, r->GrpId, kObjTypeDocGrp);
+        auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+        if (r == nullptr || g == nullptr) {
+            // Neither record exists: nothing to load.
+        } else if (!Reserve(record, kReserveTries)) {
+            xvt_dm_post_error("Cannot reserve document");
+        } else {
+            FILE_SPEC spec;
+            RecordFileSpec(docId, &spec);
+            header = new (std::nothrow) DVStreamHeader;
+            int read = header != nullptr ? app->ReadFileHeader(&spec, header) : 0;
+            int16_t type = 0;
+            if (header == nullptr) {
+                DV_FAIL(kErrOutOfMemory);
+            } else if (ErrorPending()) {
+                xvt_dm_post_error("File does not exist");
+            } else if (!read || (type = GetDocTypeByName(header->DocTypeStr)) == 0) {
+                xvt_dm_post_error("Unknown document type");
+                DV_FAIL(kErrIO);
+            } else {
+                // The file says what it is; the record follows it.
+                r->DocType = type;
+                doc = CreateDoc(record, RefCntObj(this));
+                if (doc == nullptr)
+                    DV_FAIL(kErrOutOfMemory);
+            }
+            if (doc != nullptr && doc->UsesLclDB()) {
+                RefCntObj lcl;
+                OpenLclDB(lcl, group);
+                if (lcl.Get() == nullptr) {
+                    doc->FreeData();
+                    delete doc;
+                    doc = nullptr;
+                } else {
+                    doc->SetLclDB(lcl);
+                }
+            }
+            if (doc != nullptr) {
+                doc->SetStreamHeader(header);
+                header = nullptr;
+                doc->SetFileSpec(&spec);
+                doc->SetHasFileName(1);
+                doc->SetReadOnly(g->IsCheckedOutByMe() ? 0 : 1);
+            }
+        }
+    }
+    End();
+    delete header;
+    return doc;
+}
 
-int32_t DVPrjData::CreateDocFile(const RefCntObj&) { return gError.GetCode(); }
+DVDocument* DVPrjData::OpenDoc(int32_t docId)
+{
+    if (DVDocument* open = FindOpenDoc(docId)) {
+        if (DVTopLevelWindow* w = open->GetDocWindow())
+            w->Raise();
+        return open;
+    }
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return nullptr;
+    KeepDir keep;
+    DVDocument* doc = LoadDoc(docId);
+    return doc != nullptr ? app->ShowDocument(doc) : nullptr;
+}
+
+void DVPrjData::PrintDoc(int32_t docId)
+{
+    if (ErrorPending())
+        return;
+    if (DVDocument* open = FindOpenDoc(docId)) {
+        open->Print();
+        return;
+    }
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return;
+    KeepDir keep;
+    if (DVDocument* doc = LoadDoc(docId))
+        app->PrintAndDiscard(doc);
+}
+
+DVDocument* DVPrjData::OpenGroupDoc(int32_t groupId, int16_t docType)
+{
+    if (groupId == 0)
+        return nullptr;
+    int32_t found = 0;
+    if (Begin() == 0) {
+        DVDocRecCol docs(2);
+        if (GetDocs(docs, groupId) == 0 && docs.BuildIndex() == 0) {
+            for (int i = 0; i < docs.Count(); ++i) {
+                DVDocRecData* d = docs.At(i);
+                if (d != nullptr && d->DocType == docType) {
+                    found = d->GetObjId();
+                    break;
+                }
+            }
+        }
+        docs.Clear();
+    }
+    End();
+    if (found != 0)
+        return OpenDoc(found);
+    xvt_dm_post_note("No %s in document group", GetDocTypeName(docType));
+    return nullptr;
+}
+
+int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
+{
+    result = nullptr;
+    if (ErrorPending())
+        return gError.GetCode();
+    KeepDir keep;
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+    DVApp* app = GetDVApp();
+    if (g == nullptr || app == nullptr)
+        return gError.GetCode();
+    FindLclDB(result, group);
+    if (result.Get() != nullptr)
+        return gError.GetCode();
+    if (!Reserve(group, kReserveTries)) {
+        xvt_dm_post_error("Cannot reserve document");
+        return gError.GetCode();
+    }
+    FILE_SPEC spec;
+    RecordFileSpec(g->GetObjId(), &spec);
+    auto* header = new (std::nothrow) DVStreamHeader;
+    int read = header != nullptr ? app->ReadFileHeader(&spec, header) : 0;
+    if (header == nullptr) {
+        DV_FAIL(kErrOutOfMemory);
+    } else if (ErrorPending()) {
+        xvt_dm_post_error("File does not exist");
+    } else if (!read || header->DocTypeStr == nullptr || strcmp(header->DocTypeStr, "LocalDB") != 0) {
+        xvt_dm_post_error("Unknown document group type");
+        DV_FAIL(kErrIO);
+    } else {
+        auto* db = new DVLclDBData(RefCntObj(this), group);
+        if (db == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+        } else {
+            db->SetStreamHeader(header);
+            header = nullptr;
+            db->SetFileSpec(&spec);
+            db->SetHasFileName(1);
+            db->SetReadOnly(g->IsCheckedOutByMe() ? 0 : 1);
+            // A store that cannot be read is deleted by the application.
+            if (DVDocument* shown = app->ShowDocument(db))
+                result = static_cast<DVRefCntData*>(static_cast<DVLclDBData*>(shown));
+        }
+    }
+    delete header;
+    return gError.GetCode();
+}
+
+int32_t DVPrjData::RemoveDocFromLclDB(const RefCntObj& docRecord)
+{
+    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
+    if (ErrorPending())
+        return gError.GetCode();
+    if (r == nullptr) {
+        DV_FAIL(kErrInternal);
+        return gError.GetCode();
+    }
+    RefCntObj group;
+    FindObj(group, r->GrpId, kObjTypeDocGrp);
+    if (group.Get() == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    RefCntObj lcl;
+    OpenLclDB(lcl, group);
+    if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get())) {
+        if (DVLclObjMngr* m = db->GetMngr())
+            m->RemoveDocShpAddrs(r->GetObjId());
+        db->DoSave();
+    }
+    if (ErrorPending())
+        DV_REPORT(kDebugHigh);
+    return gError.GetCode();
+}
+
+int32_t DVPrjData::CreateDocFile(const RefCntObj& docRecord)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    KeepDir keep;
+    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
+    DVDocument* doc = r != nullptr ? CreateDoc(docRecord, RefCntObj(this)) : nullptr;
+    if (doc != nullptr) {
+        FILE_SPEC spec;
+        RecordFileSpec(r->GetObjId(), &spec);
+        doc->SetFileSpec(&spec);
+        doc->SetHasFileName(1);
+        doc->InitHeader(GetDocTypeLongName(r->DocType));
+        doc->DoSave();
+        int32_t code = gError.GetCode();
+        gError.Clear();
+        doc->FreeData();
+        delete doc;
+        if (code != 0)
+            gError.SetCode(code);
+    }
+    if (doc == nullptr || ErrorPending()) {
+        gError.Clear();
+        DV_FAIL(kErrIO);
+    }
+    return gError.GetCode();
+}
+
+int32_t DVPrjData::CreateLclDBFile(const RefCntObj& group)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    KeepDir keep;
+    DVObjRecData* g = AsRecord(group);
+    auto* db = g != nullptr ? new DVLclDBData(RefCntObj(this), group) : nullptr;
+    if (db != nullptr) {
+        FILE_SPEC spec;
+        RecordFileSpec(g->GetObjId(), &spec);
+        db->SetFileSpec(&spec);
+        db->SetHasFileName(1);
+        db->InitHeader("LocalDB");
+        db->DoSave();
+        int32_t code = gError.GetCode();
+        gError.Clear();
+        db->FreeData();
+        delete db;
+        if (code != 0)
+            gError.SetCode(code);
+    }
+    if (db == nullptr || ErrorPending()) {
+        gError.Clear();
+        DV_FAIL(kErrIO);
+    }
+    return gError.GetCode();
+}
+
+int32_t DVPrjData::DeleteDocFile(int32_t objId)
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr) {
+        DV_FAIL(kErrInternal);
+        return gError.GetCode();
+    }
+    FILE_SPEC spec;
+    RecordFileSpec(objId, &spec);
+    if (DVDocument* open = app->FindDocumentByFile(&spec))
+        open->CloseWindow();
+    if (RemoveFile(&spec) != 0)
+        ReportAndClear();
+    return gError.GetCode();
+}
+
+void DVPrjData::ShowExpObj(int32_t expId)
+{
+    if (expId == 0)
+        return;
+    RefCntObj lcl;
+    DVLclObj* obj = nullptr;
+    if (Begin() == 0) {
+        RefCntObj record;
+        RefCntObj group;
+        FindObj(record, expId, kObjTypeExpObj);
+        auto* r = dynamic_cast<DVExpObjRecData*>(record.Get());
+        if (r != nullptr)
+            FindObj(group, r->GrpId, kObjTypeDocGrp);
+        if (group.Get() != nullptr)
+            OpenLclDB(lcl, group);
+        if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
+            obj = db->FindByLclId(r->LclId);
+    }
+    End();
+    if (obj != nullptr)
+        obj->ShowAllShapes();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Transactions
@@ -390,6 +724,9 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
             StoreObj(record);
             if (!ErrorPending() && docFile)
                 CreateDocFile(record);
+            // A new category comes with its empty local DB.
+            if (!ErrorPending() && r->GetObjType() == kObjTypeDocGrp)
+                CreateLclDBFile(record);
             failed = ErrorPending();
             if (failed)
                 DV_REPORT(kDebugHigh);

@@ -145,12 +145,29 @@ public:
     // failure of the files); Reserve retries only those.
     virtual bool LockRefused() { return false; }
 
-    // ---- project documents and local databases (the document layer supplies them; until then
-    // they find nothing and do nothing)
+    // ---- project documents and local databases: files in the project directory named from the
+    // record's ObjId ("doc" and eight hexadecimal digits, a point before the last three). Those that
+    // answer a document answer null on failure; the others answer the pending code.
     virtual DVDocument* FindOpenDoc(int32_t docId);
     virtual int32_t FindLclDB(RefCntObj& result, const RefCntObj& group);
     virtual int32_t RemoveDocFromLclDB(const RefCntObj& docRecord);
     virtual int32_t CreateDocFile(const RefCntObj& docRecord);
+    // A new document for a stored one, with its file and header but not its data (the caller's).
+    DVDocument* LoadDoc(int32_t docId);
+    // The open document raised, else loaded, read and shown.
+    DVDocument* OpenDoc(int32_t docId);
+    void PrintDoc(int32_t docId);
+    // The oldest document of a type in a group, opened.
+    DVDocument* OpenGroupDoc(int32_t groupId, int16_t docType);
+    // The group's local DB, opened when needed; to be run inside a transaction.
+    int32_t OpenLclDB(RefCntObj& result, const RefCntObj& group);
+    int32_t CreateLclDBFile(const RefCntObj& group);
+    // Closes the open document of the record and removes its file.
+    int32_t DeleteDocFile(int32_t objId);
+    // Shows every shape of the local object behind an ExpObj record.
+    void ShowExpObj(int32_t expId);
+    // The file of a Doc or DocGrp record in the project directory.
+    void RecordFileSpec(int32_t objId, FILE_SPEC* spec);
 
     // ---- client
     void ShowPrjMgr();

@@ -1,8 +1,11 @@
 #include "persist/zzbind.h"
 
+#include <vector>
+
 #include "persist/zzbindint.h"
 #include "persist/zzclass.h"
 #include "persist/zzmsg.h"
+#include "persist/zzsweep.h"
 
 int32_t ZZasciiFlag = 1;
 int32_t ZZoutsideControl = 0;
@@ -38,4 +41,22 @@ int ZZopen(void* file, int count, void** keys, const char** names)
     else if (result != 0)
         ZZstatus |= kZZbadData;
     return result == 0 ? 0 : ZZstatus;
+}
+
+void ZZfreeGraph(void* root, const char* rootName)
+{
+    if (root == nullptr)
+        return;
+    void* roots[1] = {root};
+    const char* names[1] = {rootName};
+    int32_t status = ZZstatus;
+    int n = ZZcollect(ZZclassTable, ZZptrTargetTable, roots, names, 1, 1);
+    std::vector<zzbind::Built> built;
+    for (int i = 0; i < n; ++i) {
+        const ZZsweepEntry* e = ZZsweepEntryAt(i);
+        built.push_back({e->cls, e->object});
+    }
+    ZZsweepFree();
+    zzbind::FreeBuilt(built);
+    ZZstatus = status;
 }

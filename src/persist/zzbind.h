@@ -47,6 +47,10 @@ int ZZsave(void* file, int count, void** keys, const char** names);
 // after bit 0x40 (the file cannot be opened) or 0x10 (its contents cannot be bound) was set, and
 // nothing that the read created survives.
 int ZZopen(void* file, int count, void** keys, const char** names);
+// Takes apart a graph that a read gave, whatever state its links are in: every object, text and
+// array reachable from root (root's class named by rootName) loses its pointer members first and
+// is then destroyed, so that no destructor walks a link. Nothing for a null root.
+void ZZfreeGraph(void* root, const char* rootName);
 
 // Reads a whole bind file in the form ZZasciiFlag names: 0 bound, 2 the file cannot be opened,
 // 4 it cannot be bound. flag is unused.

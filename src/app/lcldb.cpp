@@ -1,0 +1,1372 @@
+#include "app/lcldb.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "app/appl.h"
+#include "app/appldoc.h"
+#include "app/geometry.h"
+#include "app/prjdb.h"
+#include "app/prjrec.h"
+#include "dbm/file.h"
+#include "dbm/stream.h"
+#include "dbm/strmhdr.h"
+#include "gnrl/console.h"
+#include "gnrl/error.h"
+#include "gnrl/utility.h"
+#include "persist/zzbind.h"
+#include "persist/zzclass.h"
+#include "persist/zzmsg.h"
+#include "persist/zzsweep.h"
+#include "platform/toolkit/toolkit.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 26
+
+namespace {
+
+int32_t Pending() { return gError.GetCode(); }
+
+const char* const kLclDBType = "LocalDB";
+const char* const kMngrClass = "DVLclObjMngr";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void RegisterLclDBClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    ZZregister<DVLclObjSortedCol>();
+    ZZregister<DVLclObjPtr>();
+    ZZregister<DVLclObjMngr>();
+    ZZregister<DVLclEdge>();
+    ZZregister<DVLclNode>();
+    ZZregister<DVLclObj>();
+    ZZregister<DVShpAddr>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVShpAddr
+
+DVShpAddr::DVShpAddr(int32_t docId, int32_t shpId)
+{
+    ZZconstructed(this);
+    DocId = docId;
+    ShpId = shpId;
+}
+
+DVShpAddr::~DVShpAddr() { ZZdestructed(this); }
+
+// ---------------------------------------------------------------------------------------------
+// DVLclObj
+
+DVLclObj::DVLclObj() { ZZconstructed(this); }
+
+DVLclObj::~DVLclObj()
+{
+    while (DVShpAddr* a = DVShpAddrCol.First(this)) {
+        DVShpAddrCol.Delete(this, a);
+        delete a;
+    }
+    if (DVLclObjMngr* m = aZZfDVLclObj2HashTbl)
+        m->RemoveObj(this);
+    Name.Clear();
+    ZZdestructed(this);
+}
+
+DVLclDBData* DVLclObj::GetLclDB() const
+{
+    return aZZfDVLclObj2HashTbl != nullptr ? aZZfDVLclObj2HashTbl->GetDoc() : nullptr;
+}
+
+DVPrjData* DVLclObj::GetPrjData() const
+{
+    DVLclDBData* db = GetLclDB();
+    return db != nullptr ? db->GetProjectData() : nullptr;
+}
+
+int32_t DVLclObj::GetGroupId() const
+{
+    DVLclDBData* db = GetLclDB();
+    return db != nullptr ? db->GetGroupId() : 0;
+}
+
+void DVLclObj::IncrementDocChangeCount()
+{
+    if (DVLclDBData* db = GetLclDB())
+        db->IncrementChangeCount();
+}
+
+char* DVLclObj::GetNameText() const { return Name.GetText('\n'); }
+
+void DVLclObj::SetName(const DVLclObj& other)
+{
+    if (&other != this)
+        Name = other.Name;
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::SetNameString(const char* text, char separator)
+{
+    Name.SetText(text, separator);
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::SetAccess(uint8_t access)
+{
+    Access = access;
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::SetSessionId(int32_t id)
+{
+    SessionId = id;
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::SetLclId(int32_t id)
+{
+    DVLclObjMngr* m = aZZfDVLclObj2HashTbl;
+    if (m != nullptr && id != LclId) {
+        // The table finds objects by id: the object moves to the bucket of its new id.
+        m->RemoveObj(this);
+        LclId = id;
+        if (DVLclObjHashTbl.Add(m, this))
+            DVLclObj2HashTbl.Set(this, m);
+    } else {
+        LclId = id;
+    }
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::SetExpId(int32_t id)
+{
+    ExpId = id;
+    IncrementDocChangeCount();
+}
+
+void DVLclObj::AddShpAddr(int32_t docId, int32_t shpId)
+{
+    auto* a = new DVShpAddr(docId, shpId);
+    if (a == nullptr) {
+        DV_FAIL(kErrOutOfMemory);
+        return;
+    }
+    DVShpAddrCol.Add(this, a);
+    DVShpAddrCol.SetLast(this, a);
+    IncrementDocChangeCount();
+}
+
+DVShpAddr* DVLclObj::FirstShpAddr() const { return DVShpAddrCol.First(this); }
+
+DVShpAddr* DVLclObj::NextShpAddr(const DVShpAddr* addr) const
+{
+    return addr == nullptr || addr == aZZcDVShpAddrCol ? nullptr : addr->aZZsDVShpAddrCol;
+}
+
+int32_t DVLclObj::ShpAddrCount() const
+{
+    int32_t n = 0;
+    for (DVShpAddr* a = FirstShpAddr(); a != nullptr; a = NextShpAddr(a))
+        ++n;
+    return n;
+}
+
+void DVLclObj::RemoveShpAddr(int32_t shpId)
+{
+    for (DVShpAddr* a = FirstShpAddr(); a != nullptr; a = NextShpAddr(a)) {
+        if (a->ShpId == shpId) {
+            DVShpAddrCol.Delete(this, a);
+            delete a;
+            IncrementDocChangeCount();
+            break;
+        }
+    }
+    if (aZZcDVShpAddrCol == nullptr)
+        DeleteWhenUnshown();
+}
+
+void DVLclObj::RemoveDocShpAddrs(int32_t docId)
+{
+    bool removed = false;
+    decltype(DVShpAddrCol)::Iterator it(this);
+    while (DVShpAddr* a = it.Next()) {
+        if (a->DocId != docId)
+            continue;
+        DVShpAddrCol.Delete(this, a);
+        delete a;
+        removed = true;
+    }
+    if (removed)
+        IncrementDocChangeCount();
+    if (aZZcDVShpAddrCol == nullptr)
+        DeleteWhenUnshown();
+}
+
+void DVLclObj::DeleteWhenUnshown()
+{
+    if (Access == kAccessExported) {
+        if (DVPrjData* prj = GetPrjData()) {
+            if (prj->DeleteObj(ExpId, kObjTypeExpObj) != 0) {
+                // The object goes all the same; the record is left for the next export sync.
+                DV_REPORT(2);
+                gError.Clear();
+            }
+        }
+    }
+    IncrementDocChangeCount();
+    delete this;
+}
+
+void DVLclObj::ShowShape()
+{
+    DVShpAddr* a = FirstShpAddr();
+    DVPrjData* prj = GetPrjData();
+    if (a == nullptr || prj == nullptr)
+        return;
+    int32_t shpId = a->ShpId;
+    if (DVDocument* doc = prj->OpenDoc(a->DocId))
+        doc->SelectShape(shpId);
+}
+
+void DVLclObj::ShowAllShapes()
+{
+    DVPrjData* prj = GetPrjData();
+    if (prj == nullptr)
+        return;
+    // Opening a drawing may change the store: the addresses are taken first.
+    std::vector<std::pair<int32_t, int32_t>> shown;
+    for (DVShpAddr* a = FirstShpAddr(); a != nullptr; a = NextShpAddr(a))
+        shown.emplace_back(a->DocId, a->ShpId);
+    for (const auto& [docId, shpId] : shown)
+        if (DVDocument* doc = prj->OpenDoc(docId))
+            doc->SelectShape(shpId);
+}
+
+void DVLclObj::FillExpObj(DVExpObjRecData& record)
+{
+    record.SetObjId(ExpId);
+    std::unique_ptr<char[]> name(GetNameText());
+    record.ExpName = DVString(name != nullptr ? name.get() : "");
+    record.ExpType = 0;
+    record.GrpId = GetGroupId();
+    record.LclId = LclId;
+    record.Attr0 = 0;
+}
+
+bool DVLclObj::MatchesExpObj(const DVExpObjRecData& record)
+{
+    std::unique_ptr<char[]> name(GetNameText());
+    return record.GetObjId() == ExpId && record.ExpName.Compare(DVString(name != nullptr ? name.get() : "")) == 0 &&
+           record.ExpType == 0 && record.GrpId == GetGroupId() && record.LclId == LclId && record.Attr0 == 0;
+}
+
+int32_t DVLclObj::Export()
+{
+    if (ErrorPending())
+        return Pending();
+    DVPrjData* prj = GetPrjData();
+    auto* record = prj != nullptr ? new DVExpObjRecData : nullptr;
+    if (record == nullptr) {
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    RefCntObj handle(record);
+    FillExpObj(*record);
+    if (prj->AddObj(handle) != 0) {
+        gError.Clear();
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    SetExpId(record->GetObjId());
+    return Pending();
+}
+
+int32_t DVLclObj::Unexport()
+{
+    if (ErrorPending())
+        return Pending();
+    DVPrjData* prj = GetPrjData();
+    if (prj == nullptr) {
+        DV_FAIL(kErrInternal);
+        return Pending();
+    }
+    return prj->DeleteObj(ExpId, kObjTypeExpObj);
+}
+
+int32_t DVLclObj::UpdateExport()
+{
+    if (ErrorPending())
+        return Pending();
+    DVPrjData* prj = GetPrjData();
+    RefCntObj handle = prj != nullptr ? prj->GetObj(ExpId, kObjTypeExpObj) : RefCntObj();
+    auto* record = dynamic_cast<DVExpObjRecData*>(handle.Get());
+    if (record == nullptr) {
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    FillExpObj(*record);
+    if (prj->WriteObj(handle) != 0) {
+        gError.Clear();
+        DV_FAIL(kErrIO);
+    }
+    return Pending();
+}
+
+void DVLclObj::Dump()
+{
+    ConsolePrintf("DVLclObj(0x%08lX): Access=%d SessionId=%06ld LclId=%06ld ExpId=%06ld Type=%05ld\n",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu),
+                  static_cast<int>(Access), static_cast<long>(SessionId), static_cast<long>(LclId),
+                  static_cast<long>(ExpId), static_cast<long>(GetType()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVLclNode
+
+DVLclNode::DVLclNode() { ZZconstructed(this); }
+
+DVLclNode::~DVLclNode()
+{
+    while (DVLclEdge* e = aZZeDVLclGraph)
+        e->Disconnect();
+    ZZdestructed(this);
+}
+
+void DVLclNode::DetachEdges()
+{
+    while (DVLclEdge* e = aZZeDVLclGraph)
+        e->Disconnect();
+    IncrementDocChangeCount();
+}
+
+bool DVLclNode::IsAdjacentTo(const DVLclObj* other)
+{
+    DVLclEdgeIter it(this);
+    while (it.Next() != nullptr)
+        if (it.Other() == other)
+            return true;
+    return false;
+}
+
+bool DVLclNode::HasEdgeTo(const DVLclObj* other)
+{
+    DVLclEdgeIter it(this);
+    while (DVLclEdge* e = it.Next())
+        if (e->GetFrom() == this && e->GetTo() == other)
+            return true;
+    return false;
+}
+
+int32_t DVLclNode::EdgeCount()
+{
+    int32_t n = 0;
+    DVLclEdgeIter it(this);
+    while (it.Next() != nullptr)
+        ++n;
+    return n;
+}
+
+DVLclEdgeIter::DVLclEdgeIter(DVLclNode* node)
+    : node_(node), entry_(node != nullptr ? node->aZZeDVLclGraph : nullptr), next_(nullptr)
+{
+    if (entry_ != nullptr)
+        next_ = entry_->aZZxDVLclGraph == node_ ? entry_->aZZrDVLclGraph : entry_->aZZsDVLclGraph;
+}
+
+DVLclEdge* DVLclEdgeIter::Next()
+{
+    DVLclEdge* e = next_;
+    if (e == nullptr)
+        return nullptr;
+    other_ = e->aZZxDVLclGraph == node_ ? e->GetTo() : e->aZZxDVLclGraph;
+    if (e == entry_)
+        next_ = nullptr;
+    else
+        next_ = e->aZZxDVLclGraph == node_ ? e->aZZrDVLclGraph : e->aZZsDVLclGraph;
+    return e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVLclEdge
+
+DVLclEdge::DVLclEdge() { ZZconstructed(this); }
+
+DVLclEdge::~DVLclEdge()
+{
+    if (IsConnected())
+        Disconnect();
+    ZZdestructed(this);
+}
+
+void DVLclEdge::Connect(DVLclNode* from, DVLclNode* to)
+{
+    if (IsConnected() || aZZsDVLclGraph != nullptr || aZZrDVLclGraph != nullptr) {
+        zzorg::RefuseAdd(DVLclGraph.Name(), this);
+        return;
+    }
+    if (from == nullptr)
+        return;
+    DVLclGraph.Add({from, to}, this);
+    if (!IsConnected())
+        return;
+    // A new edge becomes the entry of its ends, so that walks meet edges in the order connected.
+    DVLclGraph.Set(from, this);
+    if (aZZyDVLclGraph != nullptr)
+        DVLclGraph.Set(aZZyDVLclGraph, this);
+    IncrementDocChangeCount();
+    Connected();
+}
+
+void DVLclEdge::Disconnect()
+{
+    Disconnecting();
+    DVLclGraph.Delete(this);
+    IncrementDocChangeCount();
+}
+
+DVLclEdge::Ends DVLclEdge::GetEnds() const
+{
+    DVLclNode* from = aZZxDVLclGraph;
+    DVLclNode* to = aZZyDVLclGraph;
+    return {from != nullptr ? from : to, to != nullptr ? to : from};
+}
+
+void DVLclEdge::SetFrom(DVLclNode* node)
+{
+    Ends ends = GetEnds();
+    ends.from = node;
+    if (IsConnected())
+        Disconnect();
+    Connect(ends.from != nullptr ? ends : Ends{ends.to, ends.to});
+}
+
+void DVLclEdge::SetTo(DVLclNode* node)
+{
+    Ends ends = GetEnds();
+    ends.to = node;
+    if (IsConnected())
+        Disconnect();
+    Connect(ends.from != nullptr ? ends : Ends{ends.to, ends.to});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Name order
+
+namespace {
+
+int CompareSortedEntries(DVLclObjPtr* a, DVLclObjPtr* b)
+{
+    if (a == nullptr || b == nullptr || a->Obj == nullptr || b->Obj == nullptr)
+        return 0;
+    std::unique_ptr<char[]> na(a->Obj->GetNameText());
+    std::unique_ptr<char[]> nb(b->Obj->GetNameText());
+    if (na == nullptr || nb == nullptr)
+        return 0;
+    return StrCmpNoCase(na.get(), nb.get());
+}
+
+}  // namespace
+
+DVLclObjPtr::DVLclObjPtr(DVLclObj* obj)
+{
+    ZZconstructed(this);
+    Obj = obj;
+}
+
+DVLclObjPtr::~DVLclObjPtr() { ZZdestructed(this); }
+
+DVLclObjSortedCol::DVLclObjSortedCol() { ZZconstructed(this); }
+
+DVLclObjSortedCol::~DVLclObjSortedCol()
+{
+    while (DVLclObjPtr* e = DVLclObjSortedColOrg.First(this)) {
+        DVLclObjSortedColOrg.Delete(this, e);
+        delete e;
+    }
+    ZZdestructed(this);
+}
+
+bool DVLclObjSortedCol::Add(DVLclObj* obj)
+{
+    auto* e = new DVLclObjPtr(obj);
+    if (e == nullptr)
+        return false;
+    DVLclObjSortedColOrg.Add(this, e);
+    return true;
+}
+
+DVLclObjPtr* DVLclObjSortedCol::First() const { return DVLclObjSortedColOrg.First(this); }
+
+DVLclObjPtr* DVLclObjSortedCol::Next(const DVLclObjPtr* e) const
+{
+    return e == nullptr || e == aZZcDVLclObjSortedColOrg ? nullptr : e->aZZsDVLclObjSortedColOrg;
+}
+
+void DVLclObjSortedCol::Sort() { DVLclObjSortedColOrg.Sort(&CompareSortedEntries, this); }
+
+namespace {
+
+int CompareNameItems(const void* pa, const void* pb)
+{
+    auto* ia = *static_cast<DVItemOnCol* const*>(pa);
+    auto* ib = *static_cast<DVItemOnCol* const*>(pb);
+    auto* a = ia != nullptr ? static_cast<DVLclObj*>(ia->Data) : nullptr;
+    auto* b = ib != nullptr ? static_cast<DVLclObj*>(ib->Data) : nullptr;
+    std::unique_ptr<char[]> na(a != nullptr ? a->GetNameText() : nullptr);
+    std::unique_ptr<char[]> nb(b != nullptr ? b->GetNameText() : nullptr);
+    if (na != nullptr && nb != nullptr)
+        return xvt_str_compare_ignoring_case(na.get(), nb.get());
+    if (na != nullptr)
+        return 1;
+    if (nb != nullptr)
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+DVLclObjNameCol::DVLclObjNameCol() { SetFlags(GetFlags() | kSortOnBuild); }
+
+DVLclObjNameCol::~DVLclObjNameCol() { Clear(); }
+
+void DVLclObjNameCol::Sort()
+{
+    DVItemOnCol** index = IndexArray();
+    if (index == nullptr || Count() < 2)
+        return;
+    qsort(index, static_cast<size_t>(Count()), sizeof *index, &CompareNameItems);
+}
+
+DVLclObj* GetLclObjAt(DVIndexedCol& col, int index)
+{
+    DVItemOnCol* item = col.ItemAt(index);
+    return item != nullptr ? static_cast<DVLclObj*>(item->Data) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVLclObjMngr
+
+int DVLclObjHash(DVLclObj* obj, int buckets) { return HashIndex(obj->LclId, buckets); }
+
+int DVLclObjCompare(DVLclObj* a, DVLclObj* b) { return a->LclId == b->LclId ? 0 : 1; }
+
+DVLclObjMngr::DVLclObjMngr(DVLclDBData* doc)
+{
+    ZZconstructed(this);
+    Doc = doc;
+    ZZstatus = 0;
+    DVLclObjHashTbl.Form(this, kBuckets);
+    if (ZZstatus != 0 || AZZaDVLclObjHashTbl == nullptr) {
+        ZZstatus = 0;
+        DV_FAIL(kErrOutOfMemory);
+    }
+}
+
+DVLclObjMngr::~DVLclObjMngr()
+{
+    RemoveAll();
+    if (Doc != nullptr && Doc->GetMngr() == this)
+        Doc->SetMngr(nullptr);
+    DVLclObjHashTbl.Free(this);
+    ZZdestructed(this);
+}
+
+void DVLclObjMngr::MarkChanged()
+{
+    if (Doc != nullptr)
+        Doc->IncrementChangeCount();
+}
+
+void DVLclObjMngr::Add(DVLclObj* obj)
+{
+    if (obj == nullptr)
+        return;
+    if (obj->aZZfDVLclObj2HashTbl != nullptr || obj->aZZfDVLclObjHashTbl != nullptr) {
+        // Another table holds it under its present id: refused before anything changes.
+        DVLclObj2HashTbl.Set(obj, this);
+        return;
+    }
+    obj->SessionId = Doc != nullptr ? Doc->GetSessionId() : 0;
+    obj->LclId = LclIdCtr + 1;
+    if (!DVLclObjHashTbl.Add(this, obj))
+        return;
+    ++LclIdCtr;
+    DVLclObj2HashTbl.Set(obj, this);
+    MarkChanged();
+}
+
+DVLclObj* DVLclObjMngr::FindByLclId(int32_t lclId)
+{
+    if (AZZaDVLclObjHashTbl == nullptr)
+        return nullptr;
+    int i = HashIndex(lclId, AZZaDVLclObjHashTbl->slots);
+    DVLclObj* head = DVLclObjHashTbl.Slot(this, i);
+    for (DVLclObj* e = head; e != nullptr;) {
+        if (e->LclId == lclId)
+            return e;
+        e = e->aZZfDVLclObjHashTbl;
+        if (e == head)
+            break;
+    }
+    return nullptr;
+}
+
+DVLclObj* DVLclObjMngr::FindByExpId(int32_t expId)
+{
+    if (ErrorPending())
+        return nullptr;
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next())
+        if (o->ExpId == expId)
+            return o;
+    return nullptr;
+}
+
+int DVLclObjMngr::ForEach(DVLclObjFunctor& f)
+{
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next())
+        if (!f.Apply(o))
+            return 0;
+    return DVLclObjHashTbl.Size(this, nullptr);
+}
+
+int32_t DVLclObjMngr::Count() const
+{
+    int entries = 0;
+    DVLclObjHashTbl.Size(this, &entries);
+    return entries;
+}
+
+int32_t DVLclObjMngr::CollectByType(DVIndexedCol& col, int16_t type)
+{
+    if (ErrorPending())
+        return Pending();
+    col.Clear();
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next()) {
+        if (type != 0 && type != o->GetType())
+            continue;
+        std::unique_ptr<char[]> name(o->GetNameText());
+        if (name == nullptr || name[0] == '\0')
+            continue;
+        auto* item = new DVItemOnCol(o);
+        if (item == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            break;
+        }
+        col.Append(item);
+    }
+    if (!ErrorPending())
+        col.BuildIndex();
+    return Pending();
+}
+
+void DVLclObjMngr::Dump()
+{
+    ConsolePutLine("Local object manager objects:");
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next())
+        o->Dump();
+}
+
+void DVLclObjMngr::RemoveDocShpAddrs(int32_t docId)
+{
+    // Objects delete themselves here; the walk moves past each one that leaves.
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next())
+        o->RemoveDocShpAddrs(docId);
+}
+
+void DVLclObjMngr::Remove(int32_t lclId)
+{
+    if (DVLclObj* o = FindByLclId(lclId))
+        RemoveObj(o);
+}
+
+void DVLclObjMngr::RemoveObj(DVLclObj* obj)
+{
+    if (obj == nullptr || DVLclObj2HashTbl.Get(obj) != this)
+        return;
+    ZZarray* a = AZZaDVLclObjHashTbl;
+    DVLclObj* next = obj->aZZfDVLclObjHashTbl;
+    if (a != nullptr && next != nullptr) {
+        // The bucket that holds the object: its id's, unless the id changed behind the table.
+        int bucket = -1;
+        DVLclObj* pred = nullptr;
+        auto holds = [&](int i) {
+            DVLclObj* head = DVLclObjHashTbl.Slot(this, i);
+            for (DVLclObj* e = head; e != nullptr;) {
+                if (e->aZZfDVLclObjHashTbl == obj) {
+                    bucket = i;
+                    pred = e;
+                    return true;
+                }
+                e = e->aZZfDVLclObjHashTbl;
+                if (e == head)
+                    break;
+            }
+            return false;
+        };
+        if (!holds(HashIndex(obj->LclId, a->slots)))
+            for (int i = 0; i < a->slots && !holds(i); ++i) {
+            }
+        if (bucket >= 0) {
+            // Walks in progress step past the object that leaves.
+            for (Walk* w = walks_; w != nullptr; w = w->older) {
+                if (w->bucket != bucket)
+                    continue;
+                if (w->next == obj)
+                    w->next = obj == w->stop ? nullptr : next;
+                if (w->stop == obj)
+                    w->stop = pred != obj ? pred : nullptr;
+            }
+            if (DVLclObjHashTbl.Slot(this, bucket) == obj)
+                ZZarraySetPtr(a, bucket, next == obj ? nullptr : next);
+            if (pred != obj)
+                pred->aZZfDVLclObjHashTbl = next;
+            obj->aZZfDVLclObjHashTbl = nullptr;
+            --a->incr;
+        }
+    }
+    DVLclObj2HashTbl.Remove(obj);
+}
+
+void DVLclObjMngr::RemoveAll()
+{
+    DVLclObjWalker w(this);
+    while (DVLclObj* o = w.Next()) {
+        RemoveObj(o);
+        delete o;
+    }
+}
+
+DVLclObjWalker::DVLclObjWalker(DVLclObjMngr* mngr) : mngr_(mngr)
+{
+    walk_.bucket = -1;
+    if (mngr_ != nullptr) {
+        walk_.older = mngr_->walks_;
+        mngr_->walks_ = &walk_;
+    }
+}
+
+DVLclObjWalker::~DVLclObjWalker()
+{
+    if (mngr_ == nullptr)
+        return;
+    for (DVLclObjMngr::Walk** p = &mngr_->walks_; *p != nullptr; p = &(*p)->older)
+        if (*p == &walk_) {
+            *p = walk_.older;
+            break;
+        }
+}
+
+bool DVLclObjWalker::EnterBucket()
+{
+    int n = DVLclObjHashTbl.Size(mngr_, nullptr);
+    while (++walk_.bucket < n) {
+        DVLclObj* head = DVLclObjHashTbl.Slot(mngr_, walk_.bucket);
+        if (head == nullptr)
+            continue;
+        walk_.stop = head;
+        walk_.next = head->aZZfDVLclObjHashTbl;
+        return true;
+    }
+    return false;
+}
+
+DVLclObj* DVLclObjWalker::Next()
+{
+    if (mngr_ == nullptr)
+        return nullptr;
+    while (walk_.next == nullptr)
+        if (!EnterBucket())
+            return nullptr;
+    DVLclObj* o = walk_.next;
+    walk_.next = o == walk_.stop ? nullptr : o->aZZfDVLclObjHashTbl;
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checking a loaded store
+
+namespace {
+
+// Walks a ring through link from its entry; false when it does not come back to the entry, meets
+// an element seen before or is longer than limit.
+template <class T, class Step>
+bool RingCloses(T* entry, Step step, std::unordered_set<const void*>& seen, size_t limit, size_t* length)
+{
+    size_t n = 0;
+    for (T* e = entry;;) {
+        if (!seen.insert(e).second || ++n > limit)
+            return false;
+        T* next = step(e);
+        if (next == nullptr)
+            return false;
+        if (next == entry)
+            break;
+        e = next;
+    }
+    if (length != nullptr)
+        *length += n;
+    return true;
+}
+
+}  // namespace
+
+bool DVLclObjMngr::CheckLoaded()
+{
+    ZZarray* a = AZZaDVLclObjHashTbl;
+    if (a == nullptr || a->slots != kBuckets || a->elemType != kZZtypePointer || a->data == nullptr)
+        return false;
+    // Every object of the image, with the number of each kind, from the graph that the file gave.
+    void* roots[1] = {this};
+    const char* names[1] = {kMngrClass};
+    int found = ZZcollect(ZZclassTable, ZZptrTargetTable, roots, names, 1, 1);
+    if (found < 0) {
+        ZZsweepFree();
+        ZZstatus = 0;
+        return false;
+    }
+    size_t objects = 0, addresses = 0, arrays = 0, managers = 0;
+    std::vector<DVLclObj*> all;
+    for (int i = 0; i < found; ++i) {
+        const ZZsweepEntry* e = ZZsweepEntryAt(i);
+        if (e->cls == kZZtypeArray)
+            ++arrays;
+        else if (e->cls == DVShpAddr::ZZclassIndex())
+            ++addresses;
+        else if (e->cls == DVLclObjMngr::ZZclassIndex())
+            ++managers;
+        else if (e->cls >= 0 && IsKindOf(DVLclObj::ZZclassIndex(), e->cls))
+            ++objects;
+    }
+    ZZsweepFree();
+    if (ZZstatus != 0 || managers != 1 || arrays != 1) {
+        ZZstatus = 0;
+        return false;
+    }
+    const size_t limit = static_cast<size_t>(found) + 1;
+
+    // The table: each bucket a ring of objects owned here, each in the bucket of its id, ids unique.
+    std::unordered_set<const void*> seen;
+    std::unordered_set<int32_t> ids;
+    size_t inTable = 0;
+    int32_t maxId = 0;
+    for (int i = 0; i < a->slots; ++i) {
+        DVLclObj* head = DVLclObjHashTbl.Slot(this, i);
+        if (head == nullptr)
+            continue;
+        bool ok = RingCloses(head, [](DVLclObj* o) { return o->aZZfDVLclObjHashTbl; }, seen, limit, &inTable);
+        if (!ok)
+            return false;
+        for (DVLclObj* o = head;;) {
+            if (o->aZZfDVLclObj2HashTbl != this || HashIndex(o->LclId, a->slots) != i ||
+                !ids.insert(o->LclId).second)
+                return false;
+            all.push_back(o);
+            if (o->LclId > maxId)
+                maxId = o->LclId;
+            o = o->aZZfDVLclObjHashTbl;
+            if (o == head)
+                break;
+        }
+    }
+    if (inTable != objects || a->incr != static_cast<int32_t>(inTable))
+        return false;
+
+    // Shape addresses and names: rings that close, no element shared.
+    size_t addrCount = 0;
+    for (DVLclObj* o : all) {
+        if (DVShpAddr* last = o->aZZcDVShpAddrCol) {
+            if (!RingCloses(last, [](DVShpAddr* s) { return s->aZZsDVShpAddrCol; }, seen, limit, &addrCount))
+                return false;
+        }
+        if (DVTextBlkLine* last = o->Name.aZZcDVTextLineCol) {
+            if (!RingCloses(last, [](DVTextBlkLine* l) { return l->aZZsDVTextLineCol; }, seen, limit, nullptr))
+                return false;
+        }
+    }
+    if (addrCount != addresses)
+        return false;
+
+    // The graph: each node's ring holds only edges that end at it; every connected edge lies in
+    // the ring of its from-node and, unless it is a self-edge, of its to-node.
+    std::unordered_set<const void*> inFromRing, inToRing;
+    for (DVLclObj* o : all) {
+        int k = ClassIndexOf(DVLclObj::ZZclassIndex(), o);
+        if (!IsKindOf(DVLclNode::ZZclassIndex(), k))
+            continue;
+        auto* node = static_cast<DVLclNode*>(o);
+        DVLclEdge* entry = node->aZZeDVLclGraph;
+        if (entry == nullptr)
+            continue;
+        std::unordered_set<const void*> ring;
+        size_t n = 0;
+        for (DVLclEdge* e = entry;;) {
+            if (!ring.insert(e).second || ++n > limit)
+                return false;
+            DVLclEdge* next;
+            if (e->aZZxDVLclGraph == node) {
+                inFromRing.insert(e);
+                next = e->aZZrDVLclGraph;
+            } else if (e->aZZyDVLclGraph == node) {
+                inToRing.insert(e);
+                next = e->aZZsDVLclGraph;
+            } else {
+                return false;
+            }
+            if (next == nullptr)
+                return false;
+            if (next == entry)
+                break;
+            e = next;
+        }
+    }
+    for (DVLclObj* o : all) {
+        int k = ClassIndexOf(DVLclObj::ZZclassIndex(), o);
+        if (!IsKindOf(DVLclEdge::ZZclassIndex(), k))
+            continue;
+        auto* e = static_cast<DVLclEdge*>(o);
+        if (e->aZZxDVLclGraph == nullptr) {
+            if (e->aZZyDVLclGraph != nullptr || e->aZZrDVLclGraph != nullptr || e->aZZsDVLclGraph != nullptr)
+                return false;
+            continue;
+        }
+        if (e->aZZyDVLclGraph == e->aZZxDVLclGraph || inFromRing.count(e) == 0)
+            return false;
+        if (e->aZZyDVLclGraph != nullptr ? inToRing.count(e) == 0 : e->aZZsDVLclGraph != nullptr)
+            return false;
+    }
+    for (DVLclObj* o : all) {
+        int k = ClassIndexOf(DVLclObj::ZZclassIndex(), o);
+        if (IsKindOf(DVLclNode::ZZclassIndex(), k))
+            static_cast<DVLclNode*>(o)->Flags = 0;
+    }
+    // Ids are never handed out twice, whatever counter the file kept.
+    if (LclIdCtr < maxId)
+        LclIdCtr = maxId;
+    return true;
+}
+
+void FreeLoadedGraph(void* root, const char* rootClass) { ZZfreeGraph(root, rootClass); }
+
+// ---------------------------------------------------------------------------------------------
+// DVLclDBData
+
+DVLclDBData::DVLclDBData(const RefCntObj& prjData, const RefCntObj& group) : prjData_(prjData), group_(group)
+{
+    mngr_ = new DVLclObjMngr(this);
+    if (mngr_ == nullptr)
+        DV_FAIL(kErrOutOfMemory);
+}
+
+DVLclDBData::~DVLclDBData()
+{
+    delete mngr_;
+    mngr_ = nullptr;
+    if (loaded_ != nullptr)
+        FreeLoadedGraph(loaded_, kMngrClass);
+    loaded_ = nullptr;
+}
+
+const char* DVLclDBData::GetName()
+{
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
+    return g != nullptr ? g->GrpName.CStr() : "Unknown";
+}
+
+int32_t DVLclDBData::GetGroupId()
+{
+    DVRefCntData* g = group_.Get();
+    return g != nullptr ? g->ObjId() : 0;
+}
+
+DVPrjData* DVLclDBData::GetProjectData() const { return dynamic_cast<DVPrjData*>(prjData_.Get()); }
+
+int DVLclDBData::ForEach(DVLclObjFunctor& f) { return mngr_ != nullptr ? mngr_->ForEach(f) : 0; }
+
+DVLclObj* DVLclDBData::FindByLclId(int32_t lclId)
+{
+    return mngr_ != nullptr ? mngr_->FindByLclId(lclId) : nullptr;
+}
+
+int32_t DVLclDBData::OpenWindow() { return Pending(); }
+
+int32_t DVLclDBData::FreeData()
+{
+    delete mngr_;
+    mngr_ = nullptr;
+    return Pending();
+}
+
+void DVLclDBData::Print()
+{
+    if (mngr_ != nullptr)
+        mngr_->Dump();
+}
+
+void DVLclDBData::Dump()
+{
+    if (mngr_ != nullptr)
+        mngr_->Dump();
+}
+
+int DVLclDBData::CanClose()
+{
+    if (ChangeCount <= 0 || ReadOnly)
+        return 1;
+    if (DoSave() == 0)
+        return 1;
+    gError.Clear();
+    std::unique_ptr<char[]> path(GetFileName());
+    xvt_dm_post_error("Error while saving \"%s\"", path != nullptr ? path.get() : GetName());
+    // The model's edits would be lost: the store stays open.
+    return 0;
+}
+
+int32_t DVLclDBData::CheckVersion(DVStreamHeader* header)
+{
+    if (ErrorPending())
+        return Pending();
+    const char* expected = GetDocTypeVersion();
+    if (header == nullptr) {
+        DV_SET_CODE(kErrIO);
+    } else if (header->StreamMode == 'B' && header->CompilerType != DVStreamHeader::kCompilerType) {
+        DV_SET_CODE(kErrIO);
+    } else if (header->DocTypeVersNum == nullptr) {
+        DV_SET_CODE(kErrIO);
+    } else if (strcmp(header->DocTypeVersNum, expected) != 0 &&
+               !(header->DocTypeVersNum[0] == '1' && expected[0] == '2')) {
+        xvt_dm_post_error("Incompatible document version %s (expected version %s)", header->DocTypeVersNum,
+                          expected);
+        DV_SET_CODE(kErrIO);
+    }
+    if (ErrorPending())
+        DV_REPORT(2);
+    return Pending();
+}
+
+int32_t DVLclDBData::ReadContents(DVStream& stream)
+{
+    if (ErrorPending())
+        return Pending();
+    RegisterFrameworkClasses();
+    void* roots[1] = {nullptr};
+    const char* names[1] = {nullptr};
+    if (stream.IsASCII()) {
+        // The text form is read from a standard file: the rest of the stream, in memory.
+        const int32_t left = stream.GetSize() - stream.GetPosition();
+        std::vector<char> text(left > 0 ? static_cast<size_t>(left) : 0);
+        if (!text.empty() && stream.ReadBytes(text.data(), left) != left && !ErrorPending())
+            DV_FAIL(kErrIO);
+        if (ErrorPending())
+            return Pending();
+        FILE* f = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "rb");
+        if (f == nullptr) {
+            DV_FAIL(kErrIO);
+            return Pending();
+        }
+        ReadObjectImage(1, kImageMediumFile, 1, f, 1, roots, names);
+        fclose(f);
+    } else {
+        ReadObjectImage(0, kImageMediumStream, 1, &stream, 1, roots, names);
+    }
+    if (ErrorPending())
+        return Pending();
+    auto* m = static_cast<DVLclObjMngr*>(roots[0]);
+    if (m == nullptr || names[0] == nullptr || strcmp(names[0], kMngrClass) != 0 || !m->CheckLoaded()) {
+        if (roots[0] != nullptr)
+            FreeLoadedGraph(roots[0], names[0] != nullptr ? names[0] : kMngrClass);
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    if (loaded_ != nullptr)
+        FreeLoadedGraph(loaded_, kMngrClass);
+    loaded_ = m;
+    return Pending();
+}
+
+int32_t DVLclDBData::WriteContents(DVStream& stream)
+{
+    if (ErrorPending())
+        return Pending();
+    if (mngr_ == nullptr) {
+        DV_FAIL(kErrInternal);
+        return Pending();
+    }
+    RegisterFrameworkClasses();
+    void* roots[1] = {mngr_};
+    const char* names[1] = {kMngrClass};
+    if (!stream.IsASCII())
+        return WriteObjectImage(0, kImageMediumStream, 1, &stream, 1, roots, names);
+    // The text form is written to a standard file in memory and copied onto the stream.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    if (f == nullptr) {
+        DV_FAIL(kErrOutOfMemory);
+        return Pending();
+    }
+    WriteObjectImage(1, kImageMediumFile, 1, f, 1, roots, names);
+    if (fclose(f) != 0 && !ErrorPending())
+        DV_FAIL(kErrIO);
+    if (!ErrorPending())
+        stream.WriteBytes(text, static_cast<int32_t>(size));
+    free(text);
+    return Pending();
+}
+
+bool DVLclDBData::AdoptLoaded()
+{
+    if (loaded_ == nullptr)
+        return false;
+    // The loaded manager replaces the present one, which goes with its objects.
+    DVLclObjMngr* old = mngr_;
+    mngr_ = loaded_;
+    loaded_ = nullptr;
+    mngr_->SetDoc(this);
+    if (old != nullptr) {
+        old->SetDoc(nullptr);
+        delete old;
+    }
+    return true;
+}
+
+int32_t DVLclDBData::ReadData()
+{
+    if (ErrorPending())
+        return Pending();
+    std::unique_ptr<char[]> path(GetFileName());
+    ConsolePrintf("DVLclDBData::ReadData(%s): %s\n", path != nullptr ? path.get() : "", GetName());
+    if (!HasFileName()) {
+        DV_FAIL(kErrOperatingSystem);
+        return Pending();
+    }
+    ReadFile(&FileSpec);
+    if (ErrorPending()) {
+        // A file that cannot be opened is the system's failure; anything read wrong is the file's.
+        int32_t code = Pending();
+        if (code != kErrOutOfMemory && code != kErrOperatingSystem) {
+            gError.Clear();
+            DV_SET_CODE(code == kErrFileOpen ? kErrOperatingSystem : kErrIO);
+        }
+        if (loaded_ != nullptr)
+            FreeLoadedGraph(loaded_, kMngrClass);
+        loaded_ = nullptr;
+        return Pending();
+    }
+    AdoptLoaded();
+
+    DVPrjData* prj = GetProjectData();
+    if (prj == nullptr) {
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    int32_t first = 0;
+    if (prj->NewIds(first, 1) != 0)
+        return Pending();
+    sessionId_ = first;
+
+    const char* expected = GetDocTypeVersion();
+    const char* found = StreamHeader != nullptr ? StreamHeader->DocTypeVersNum : nullptr;
+    if (found == nullptr) {
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
+    if (found[0] == '1' && expected[0] == '2') {
+        ASK_RESPONSE r = xvt_dm_post_ask("Upgrade", "Cancel", nullptr,
+                                         "Older version of document \"%s\" detected. Upgrade to current version?",
+                                         GetName());
+        if (r != RESP_DEFAULT) {
+            DV_FAIL(kErrIO);
+            return Pending();
+        }
+        struct UpgradeEach : DVLclObjFunctor {
+            bool Apply(DVLclObj* obj) override
+            {
+                obj->Upgrade();
+                return true;
+            }
+        } upgrade;
+        mngr_->ForEach(upgrade);
+        StreamHeader->SetDocTypeVersNum(expected);
+        IncrementChangeCount();
+    }
+    return Pending();
+}
+
+int32_t DVLclDBData::WriteData()
+{
+    if (ErrorPending())
+        return Pending();
+    std::unique_ptr<char[]> path(GetFileName());
+    ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", path != nullptr ? path.get() : "", GetName());
+    // The whole store goes to a file beside the old one, which is replaced only once the new one
+    // is complete: a failure at any point leaves the previous store as it was.
+    WriteFile(&FileSpec);
+    if (ErrorPending()) {
+        DV_REPORT(2);
+        xvt_dm_post_error("Error saving local DB %s", path != nullptr ? path.get() : "");
+    }
+    return Pending();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The group as a whole
+
+namespace {
+
+// The visitor of one kind over every open document of the store's group.
+template <class V> void VisitGroup(DVPrjData* prj, int32_t groupId)
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr || prj == nullptr)
+        return;
+    V visitor(prj->GetDataSourceName(), prj->GetProject(), groupId);
+    app->ForEachDocument(visitor);
+}
+
+}  // namespace
+
+int DVLclDBData::SaveGroup()
+{
+    DVPrjData* prj = GetProjectData();
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
+    if (prj == nullptr || g == nullptr)
+        return 0;
+    // Keeps this store alive while the visitors save documents that hold it.
+    RefCntObj self(static_cast<DVRefCntData*>(this));
+    int result = 0;
+    const int32_t entry = Pending();
+    if (prj->Begin() == 0) {
+        if (!prj->Reserve(group_, 100)) {
+            xvt_dm_post_error("Cannot reserve document");
+            result = 1;
+        } else if (g->IsCheckedOutByMe()) {
+            VisitGroup<DVSaveGroupDocVisitor>(prj, g->GetObjId());
+            if (!ErrorPending() && ChangeCount > 0)
+                DoSave();
+        }
+    }
+    // End rolls back and clears what is pending; the failure is remembered for the message.
+    const bool failed = entry != 0 || ErrorPending();
+    prj->End();
+    if (failed || ErrorPending()) {
+        if (ErrorPending())
+            DV_REPORT(2);
+        gError.Clear();
+        xvt_dm_post_error("Error saving document group.");
+        result = 1;
+    }
+    return result;
+}
+
+void DVLclDBData::RevertGroup()
+{
+    DVPrjData* prj = GetProjectData();
+    if (prj == nullptr)
+        return;
+    RefCntObj self(static_cast<DVRefCntData*>(this));
+    const int32_t groupId = GetGroupId();
+    bool failed = false;
+    if (prj->Begin() == 0) {
+        if (!prj->Reserve(group_, 100)) {
+            xvt_dm_post_error("Cannot reserve document");
+        } else {
+            VisitGroup<DVClearGroupHistoryVisitor>(prj, groupId);
+            VisitGroup<DVFreeGroupDocVisitor>(prj, groupId);
+            Reload();
+            failed = ErrorPending();
+            if (!failed) {
+                VisitGroup<DVReloadGroupDocVisitor>(prj, groupId);
+                failed = ErrorPending();
+            }
+            if (!failed && !ReadOnly)
+                SyncExportedObjects();
+        }
+    }
+    prj->End();
+    if (failed) {
+        VisitGroup<DVCloseGroupDocVisitor>(prj, groupId);
+        gError.Clear();
+    }
+}
+
+int32_t DVLclDBData::SyncExportedObjects()
+{
+    ConsolePrintf("Syncing exported objects with project database...\n");
+    DVPrjData* prj = GetProjectData();
+    if (prj == nullptr)
+        return Pending();
+    if (prj->Begin() == 0 && mngr_ != nullptr) {
+        struct SyncEach : DVLclObjFunctor {
+            DVLclObjMngr* mngr;
+            bool Apply(DVLclObj* obj) override { return mngr->SyncObj(obj); }
+        } sync;
+        sync.mngr = mngr_;
+        mngr_->ForEach(sync);
+
+        DVExpObjRecCol records;
+        if (prj->GetExpObjsOfGroup(records, GetGroupId()) == 0) {
+            records.BuildIndex();
+            for (int i = 0; i < records.Count() && !ErrorPending(); ++i) {
+                RefCntObj handle = records.RefAt(i);
+                auto* r = dynamic_cast<DVExpObjRecData*>(handle.Get());
+                if (r == nullptr)
+                    continue;
+                DVLclObj* o = mngr_ != nullptr ? mngr_->FindByLclId(r->LclId) : nullptr;
+                if (o != nullptr && o->Access == DVLclObj::kAccessExported && o->MatchesExpObj(*r))
+                    continue;
+                ConsolePrintf("Deleting: ");
+                r->Dump();
+                prj->DeleteObj(handle);
+            }
+        }
+        records.Clear();
+    }
+    prj->End();
+    return Pending();
+}
+
+bool DVLclObjMngr::SyncObj(DVLclObj* obj)
+{
+    if (obj == nullptr || obj->Access != DVLclObj::kAccessExported)
+        return true;
+    DVPrjData* prj = obj->GetPrjData();
+    if (obj->ExpId == 0) {
+        obj->Export();
+        ConsolePrintf("Create: ");
+        obj->Dump();
+    } else if (prj != nullptr) {
+        RefCntObj handle = prj->ReloadObj(obj->ExpId, kObjTypeExpObj);
+        auto* r = dynamic_cast<DVExpObjRecData*>(handle.Get());
+        if (r == nullptr) {
+            // Gone from the database: made again under the same ObjId, which the record carries.
+            obj->Export();
+            ConsolePrintf("Create: ");
+            obj->Dump();
+        } else if (!obj->MatchesExpObj(*r)) {
+            obj->UpdateExport();
+            ConsolePrintf("Update: ");
+            obj->Dump();
+        }
+    }
+    if (ErrorPending()) {
+        DV_REPORT(2);
+        gError.Clear();
+    }
+    return true;
+}
