@@ -19,7 +19,9 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and what it needs: the tests and benchmarks are left to `make test` and `make bench`.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target program
 	./$(BUILD)/src/brenik
 
 test: deps fuzz-smoke test-normal test-asan

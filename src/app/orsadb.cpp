@@ -911,8 +911,8 @@ int32_t DVORSAConnection::FixRecordCount()
     { DVDiskTree table(&bt_, 0, 50); }
     if (ErrorPending())
         return gError.GetCode();
-    base_->SetCursor(1);
-    bool more = !ErrorPending() && base_->GetRecordCount() > 0;
+    const int32_t count = base_->GetRecordCount();
+    bool more = !ErrorPending() && count > 0 && base_->SetCursor(1);
     while (more && !ErrorPending()) {
         DVRecTypeProbe probe;
         if (base_->ReadCurrent(probe)) {
@@ -928,7 +928,7 @@ int32_t DVORSAConnection::FixRecordCount()
         }
         if (ErrorPending())
             break;
-        more = base_->NextRecord() != 0;
+        more = base_->GetCursor() < count && base_->NextRecord() != 0;
     }
     return gError.GetCode();
 }

@@ -16,6 +16,13 @@ public:
     {
     }
 
+    // ---- names of both: the project data's transactional operations are the public ones
+    using DVPrjData::AddObj;
+    using DVPrjData::DumpBTrees;
+    using DVPrjData::FixRecordCount;
+    using DVPrjData::ReadObj;
+    using DVPrjData::WriteObj;
+
     // ---- the project data's data-source operations, routed to the connection
     int32_t InsertObj(const RefCntObj& r) override { return DVORSAConnection::InsertObj(r); }
     using DVPrjData::DeleteObj;

@@ -76,8 +76,14 @@ TEST_F(DocumentTest, FileMenuNewSaveRevertCloseOpenInBothCodings)
         EXPECT_STREQ(doc->GetStreamHeader()->DocTypeStr, "Note");
         doc->Edit("hello");
         responder.PushPath(file);
+        char title[64];
+        EXPECT_THAT(xvt_vobj_get_title(doc->GetDocWindow()->GetWindow(), title, sizeof title),
+                    ::testing::StartsWith("Untitled"));
         ASSERT_TRUE(Choose(doc, kSaveItemTag));   // no file name yet: Save asks where
         EXPECT_EQ(doc->ChangeCount, 0);
+        // The title bar names the file from now on.
+        EXPECT_STREQ(xvt_vobj_get_title(doc->GetDocWindow()->GetWindow(), title, sizeof title),
+                     ascii ? "a.note" : "b.note");
         std::string bytes = TempDir::Slurp(file);
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes[0], 2);

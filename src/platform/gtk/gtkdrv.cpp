@@ -58,6 +58,7 @@ public:
     guint probeSource = 0;
     GtkCssProvider* css = nullptr;
     GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
+    WINDOW shownFocus = nullptr;         // the core's focus as last given to GTK
 
     void WindowCreated(WINDOW win) override;
     void WindowDestroyed(WINDOW win) override;
@@ -72,6 +73,8 @@ public:
 
     void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
     void Flush();
+    void ShowChanges();
+    void SyncFocus();
     bool RunActions();
     bool AdvanceClock();
     void ArmTimer();
@@ -1005,6 +1008,8 @@ void GtkDriver::WindowCreated(WINDOW win)
 
 void GtkDriver::WindowDestroyed(WINDOW win)
 {
+    if (shownFocus == win)
+        shownFocus = nullptr;   // a later window may take the same handle
     auto it = natives.find(win);
     if (it == natives.end()) {
         if (XvtWindow* w = xvtp_win(win))
@@ -1065,8 +1070,35 @@ void GtkDriver::Beep() { gdk_display_beep(gdk_display_get_default()); }
 // (drawing outside updates, such as XOR feedback while the mouse moves, tells nobody).
 void GtkDriver::Flush()
 {
-    if (!dirty)
+    if (dirty)
+        ShowChanges();
+    SyncFocus();
+}
+
+// The keyboard focus follows the core's: the control that the program or a new dialog gave the
+// focus takes it on the screen once its window is shown.
+void GtkDriver::SyncFocus()
+{
+    WINDOW f = xvtp_core().focus;
+    if (f == shownFocus)
         return;
+    XvtWindow* k = xvtp_win(f);
+    Native* n = NativeOf(f);
+    if (k == nullptr || n == nullptr || n->widget == nullptr) {
+        shownFocus = f;
+        return;
+    }
+    Native* top = NativeOf(TopOf(k));
+    if (top == nullptr || !top->shown)
+        return;   // taken when the window shows
+    shownFocus = f;
+    ++syncing;
+    gtk_widget_grab_focus(n->inner != nullptr ? n->inner : n->widget);
+    --syncing;
+}
+
+void GtkDriver::ShowChanges()
+{
     dirty = false;
     for (auto& [win, n] : natives) {
         if (n.top == nullptr)
@@ -1232,6 +1264,12 @@ std::string ProbeState()
                    std::to_string(x) + " " + std::to_string(y) + " " +
                    std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
             ProbeMenus(&out, win, w->menubar, n);
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
+            for (XvtWindow* k : w->children) {
+                Native* kn = NativeOf(k);
+                if (focus != nullptr && kn != nullptr && (kn->widget == focus || kn->inner == focus))
+                    out += "focus " + std::to_string(k->ctl.id) + "\n";
+            }
         } else if (n.widget != nullptr) {
             int x = -1;
             int y = -1;

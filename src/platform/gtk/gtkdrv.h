@@ -45,6 +45,7 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
+//   focus <id>                                             (the control that has a window's focus)
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
 //   end
 // Coordinates are those of the root window; -1 when not shown.

@@ -405,6 +405,54 @@ XvtWindow* FromTemplate(const ResTemplate& t, WIN_TYPE type, XvtWindow* parent, 
     return w;
 }
 
+// The screen position of a window's client origin.
+PNT Origin(XvtWindow* w)
+{
+    long h = 0;
+    long v = 0;
+    for (XvtWindow* p = w; p != nullptr; p = p->parent) {
+        h += p->outer.left;
+        v += p->outer.top;
+    }
+    return PNT{Clamp16(v), Clamp16(h)};
+}
+
+// A new dialog opens centred over the window it belongs to, kept on the screen.
+void CentreOver(XvtWindow* w, XvtWindow* owner)
+{
+    if (owner == nullptr || owner == w)
+        return;
+    const PNT o = Origin(owner);
+    const PNT p = w->parent != nullptr ? Origin(w->parent) : PNT{0, 0};
+    const long width = w->outer.right - w->outer.left;
+    const long height = w->outer.bottom - w->outer.top;
+    long left = o.h + owner->client_width / 2 - width / 2;
+    long top = o.v + owner->client_height / 2 - height / 2;
+    const long screenW = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    const long screenH = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    left = std::max(0L, std::min(left, screenW - width));
+    top = std::max(0L, std::min(top, screenH - height));
+    w->outer.left = Clamp16(left - p.h);
+    w->outer.top = Clamp16(top - p.v);
+    w->outer.right = Clamp16(w->outer.left + width);
+    w->outer.bottom = Clamp16(w->outer.top + height);
+}
+
+// Unless the dialog's creation put the focus on one of its controls, the focus goes to the first
+// control that a user types or chooses in (an edit field or a list), not to a button.
+void FocusFirstInput(XvtWindow* w)
+{
+    XvtWindow* f = xvtp_win(xvtp_core().focus);
+    if (f != nullptr && f->parent == w)
+        return;
+    for (XvtWindow* k : w->children) {
+        if ((k->type == WC_EDIT || k->type == WC_LBOX) && k->visible && k->enabled) {
+            xvt_scr_set_focus_vobj(k);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 WINDOW xvt_win_create_res(int rid, WINDOW parent, long mask, EVENT_HANDLER handler, void* app_data)
@@ -428,10 +476,14 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
         return NULL_WIN;
     XvtCore& c = xvtp_core();
     XvtWindow* w = FromTemplate(*t, type, c.task, mask, handler, app_data);
-    if (!c.zOrder.empty())
-        w->owner = xvtp_win(c.zOrder.back());
+    // A dialog belongs to the window in front, or to the task window when no other is open.
+    w->owner = !c.zOrder.empty() ? xvtp_win(c.zOrder.back()) : c.task;
+    CentreOver(w, w->owner);
     WINDOW made = Created(w);
-    if (type == WD_MODELESS || made == NULL_WIN)
+    if (made == NULL_WIN)
+        return made;
+    FocusFirstInput(w);
+    if (type == WD_MODELESS || xvtp_win(w) == nullptr)
         return made;
 
     c.modalStack.push_back(w);
@@ -630,22 +682,6 @@ WIN_TYPE xvt_vobj_get_type(WINDOW win)
     return w != nullptr ? w->type : W_NONE;
 }
 
-namespace {
-
-// The screen position of a window's client origin.
-PNT Origin(XvtWindow* w)
-{
-    long h = 0;
-    long v = 0;
-    for (XvtWindow* p = w; p != nullptr; p = p->parent) {
-        h += p->outer.left;
-        v += p->outer.top;
-    }
-    return PNT{Clamp16(v), Clamp16(h)};
-}
-
-}  // namespace
-
 void xvt_vobj_translate_points(WINDOW from_win, WINDOW to_win, PNT* pntp, int npnts)
 {
     if (pntp == nullptr || npnts <= 0)
@@ -722,7 +758,9 @@ void xvt_win_release_pointer(void) { xvtp_core().trap = nullptr; }
 void xvt_win_set_doc_title(WINDOW win, const char* title)
 {
     if (XvtWindow* w = xvtp_win(win)) {
+        // A document window's title bar shows its document's title.
         w->doc_title = title != nullptr ? title : "";
+        w->title = w->doc_title;
         xvtp_changed(w);
     }
 }

@@ -62,7 +62,7 @@ struct XvtWindow {
     WIN_TYPE type = W_NONE;
     XvtWindow* parent = nullptr;
     std::vector<XvtWindow*> children;   // child windows and controls, in creation order
-    XvtWindow* owner = nullptr;         // modeless dialogs: the window that was current at creation
+    XvtWindow* owner = nullptr;         // dialogs: the window in front at creation (else the task window)
 
     EVENT_HANDLER handler = nullptr;
     void* app_data = nullptr;

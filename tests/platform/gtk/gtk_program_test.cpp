@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -33,7 +34,9 @@ struct Probe {
     bool taskShown = false;
     int taskX = -1, taskY = -1;
     bool dialogShown = false;
+    int dialogX = -1, dialogY = -1;
     std::string dialogTitle;
+    int focusId = -1;   // the control that has a window's focus
     std::map<std::string, Item> menus;      // by label
     std::map<std::string, Item> controls;   // by shown text
     int lists = 0;
@@ -70,8 +73,12 @@ Probe ReadProbe(const std::string& path)
                 p.taskY = y;
             } else if (type == 9 && shown != 0) {
                 p.dialogShown = true;
+                p.dialogX = x;
+                p.dialogY = y;
                 p.dialogTitle = title;
             }
+        } else if (kind == "focus") {
+            ls >> p.focusId;
         } else if (kind == "menu") {
             Item it;
             int enabled = 0, checked = 0, shown = 0;
@@ -170,7 +177,8 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         out << in.rdbuf();
     }
     ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+    // As the build leaves it: the configuration directory holds only the images.
+    for (const char* d : {"/cfg", "/cfg/pcx"})
         ASSERT_EQ(mkdir((prog + d).c_str(), 0755), 0);
     std::string probe = root.Path() + "/probe";
 
@@ -246,8 +254,12 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
                q.controls.at("Cancel").shown;
     });
     if (dialog) {
-        // The list of document kinds, as the core holds it.
+        // The list of document kinds, as the core holds it, with the focus; the dialog over the
+        // task window.
         EXPECT_EQ(p.listText, "2 elements");
+        EXPECT_EQ(p.focusId, 3);
+        EXPECT_NEAR(p.dialogX, p.taskX, 40);
+        EXPECT_NEAR(p.dialogY, p.taskY, 40);
         EXPECT_TRUE(Screenshot(dir + "/gtk_program_dialog.png"));
         Click(p.controls["Cancel"].x, p.controls["Cancel"].y);
     }
@@ -277,6 +289,9 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     EXPECT_TRUE(menuAgain);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The user's configuration was saved at exit, under the name taken from USER.
+    EXPECT_EQ(access((prog + "/cfg/lclcfg/jane_doe").c_str(), F_OK), 0);
+    EXPECT_FALSE(p.question) << p.questionText;
 }
 
 }  // namespace

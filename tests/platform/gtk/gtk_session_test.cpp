@@ -310,6 +310,9 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              cairo_surface_destroy(shot);
              EXPECT_EQ(differ, 0);
              EXPECT_EQ(raster.At(100, 60) & 0xFFFFFF, 0x0000FFu);
+             // The title bar shows the document title that the core holds.
+             xvt_win_set_doc_title(task(), "n.note");
+             EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(xvtp_gtk_toplevel(task()))), "n.note");
              EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(task()), (dir + "/gtk_task.png").c_str()));
              EXPECT_TRUE(HasContent(dir + "/gtk_task.png"));
              EXPECT_TRUE(ClickAt(file()));
@@ -334,6 +337,16 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
              EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(top)));
              EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(top)), "Log In");
+             // A dialog of the task window, centred over it, with the focus in the first field.
+             GtkWidget* taskTop = xvtp_gtk_toplevel(task());
+             EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(top)), GTK_WINDOW(taskTop));
+             EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(top)), GDK_WINDOW_TYPE_HINT_DIALOG);
+             int dx = 0, dy = 0, tx = 0, ty = 0;
+             EXPECT_TRUE(Centre(top, &dx, &dy));
+             EXPECT_TRUE(Centre(taskTop, &tx, &ty));
+             EXPECT_NEAR(dx, tx, 40);
+             EXPECT_NEAR(dy, ty, 40);
+             EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser)));
              // Controls at their template positions; the password entry masked.
              for (int id : {kUser, kPassword, kRemember, kOk}) {
                  WINDOW ctl = xvt_win_get_ctl(dlg, id);

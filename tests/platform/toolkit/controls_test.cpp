@@ -193,6 +193,9 @@ TEST_F(ControlsTest, ClicksNotifyAndLeaveCheckMarksToTheHandler)
 TEST_F(ControlsTest, TypingEditsTheSelectionAndNotifiesEachKey)
 {
     WINDOW name = Ctl(3);
+    // The dialog opened with the focus in the name field: away with it first.
+    xvt_scr_set_focus_vobj(xvtp_task_win());
+    probe_->events.clear();
     xvt_ctl_set_text_sel(name, 0, 1000);   // past the end: to the end
     int first = -1;
     int last = -1;
@@ -345,3 +348,95 @@ TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndWindowsFromTemplates)
     EXPECT_TRUE(xvtp_menu_item(win, 101, nullptr));
     EXPECT_EQ(xvt_win_create_res(4242, NULL_WIN, EM_ALL, ProbeHandler, nullptr), NULL_WIN);
 }
+
+namespace {
+
+// A dialog of the given controls, 200 by 100 dialog units.
+void AddTemplate(int id, std::vector<ResControl> controls)
+{
+    ResTemplate t;
+    t.kind = ResKind::Dialog;
+    t.id = id;
+    t.title = "Dialog";
+    t.width = 200;
+    t.height = 100;
+    t.controls = std::move(controls);
+    ResAddTemplate(t);
+}
+
+RCT Outer(WINDOW w)
+{
+    RCT r{0, 0, 0, 0};
+    xvt_vobj_get_outer_rect(w, &r);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ToolkitTest, DialogsOpenCentredOverTheFrontWindowWithTheFocusWhereAUserTypesOrChooses)
+{
+    using K = ResCtlKind;
+    StartApp();
+    struct Case {
+        const char* what;
+        std::vector<ResControl> controls;
+        int focusId;   // 0: no control has it
+    } cases[] = {
+        {"an edit field after the buttons",
+         {ResCtl(K::PushButton, 1, "OK", 10, 80, 40, 12, kResCtlDefault), ResCtl(K::Text, 2, "Name:", 10, 10, 30, 10),
+          ResCtl(K::Edit, 3, "", 50, 10, 100, 12)},
+         3},
+        {"a list, the disabled edit field before it passed over",
+         {ResCtl(K::PushButton, 1, "OK", 10, 80, 40, 12, kResCtlDefault),
+          ResCtl(K::Edit, 2, "", 10, 10, 100, 12, kResCtlDisabled), ResCtl(K::ListBox, 3, "", 10, 30, 100, 40)},
+         3},
+        {"buttons only", {ResCtl(K::PushButton, 1, "OK", 10, 80, 40, 12, kResCtlDefault)}, 0},
+    };
+    int id = 7300;
+    for (const Case& c : cases) {
+        AddTemplate(++id, c.controls);
+        WINDOW d = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, ProbeHandler, NewProbe(c.what));
+        ASSERT_NE(d, NULL_WIN) << c.what;
+        WINDOW f = xvt_scr_get_focus_vobj();
+        if (c.focusId != 0)
+            EXPECT_EQ(f, xvt_win_get_ctl(d, c.focusId)) << c.what;
+        else
+            EXPECT_TRUE(f == NULL_WIN || xvt_vobj_get_parent(f) != d) << c.what;
+        xvt_vobj_destroy(d);
+    }
+
+    // Focus that the dialog's creation gave stays where it was put.
+    Probe* own = NewProbe("own");
+    own->on = [](WINDOW win, EVENT* ep) -> long {
+        if (ep->type == E_CREATE)
+            xvt_scr_set_focus_vobj(xvt_win_get_ctl(win, 4));
+        return 0;
+    };
+    AddTemplate(++id, {ResCtl(K::Edit, 3, "", 10, 10, 100, 12), ResCtl(K::Edit, 4, "", 10, 30, 100, 12)});
+    WINDOW d = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, ProbeHandler, own);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), xvt_win_get_ctl(d, 4));
+    xvt_vobj_destroy(d);
+
+    // Centred over the task window, then over a document window in front, kept on the screen.
+    auto centre = [](const RCT& r) { return std::make_pair((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    RCT task{0, 0, 0, 0};
+    xvt_vobj_get_client_rect(xvtp_task_win(), &task);
+    d = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, ProbeHandler, NewProbe("over task"));
+    EXPECT_NEAR(centre(Outer(d)).first, centre(task).first, 1);
+    EXPECT_NEAR(centre(Outer(d)).second, centre(task).second, 1);
+    xvt_vobj_destroy(d);
+
+    RCT docRect{400, 500, 700, 900};   // top, left, bottom, right
+    WINDOW doc = xvt_win_create(W_DOC, &docRect, "doc", 0, NULL_WIN, 0, EM_ALL, ProbeHandler, NewProbe("doc"));
+    d = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, ProbeHandler, NewProbe("over doc"));
+    EXPECT_NEAR(centre(Outer(d)).first, 700, 1);
+    EXPECT_NEAR(centre(Outer(d)).second, 550, 1);
+    xvt_vobj_destroy(d);
+
+    RCT corner{0, -300, 40, -100};   // mostly off the screen
+    xvt_vobj_move(doc, &corner);
+    d = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, ProbeHandler, NewProbe("kept on screen"));
+    EXPECT_EQ(Outer(d).left, 0);
+    EXPECT_EQ(Outer(d).top, 0);
+}
+

@@ -1,0 +1,289 @@
+// The ORSA connection: index entries, queries, cascade deletes, index repair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbm/filestrm.h"
+#include "orsa_fixture.h"
+
+namespace {
+
+using C = DVORSAConnection;
+using ConnTest = ORSAProjectTest;
+
+TEST_F(ConnTest, EveryRecordTypeGetsItsIndexEntriesAndDuplicatesAreRefused)
+{
+    RefCntObj g = AddGroup("Sub", kSampleTop);
+    RefCntObj d = AddDoc("Main", g.Get()->ObjId());
+    RefCntObj x = AddExp("Neg", g.Get()->ObjId(), -2);
+    auto* e = new DVPrjEntryData;
+    RefCntObj eh(e);
+    e->SetObjId(0x2A);
+    e->PrjId = 0x12;
+    e->GrpId = g.Get()->ObjId();
+    ASSERT_EQ(P().AddObj(eh), 0);
+
+    RefCntObj other = Open();
+    auto hex = [](int32_t a) { return std::string(DVDiskTree::FormatKey(a)); };
+    auto hex2 = [](int32_t a, int32_t b) { return std::string(DVDiskTree::FormatKey2(a, b)); };
+    const int32_t gid = g.Get()->ObjId(), did = d.Get()->ObjId(), xid = x.Get()->ObjId();
+    struct Row {
+        int tree;
+        std::string key;
+        int32_t recNum;
+    } rows[] = {
+        {C::kDocGrp, hex(gid), As<DVObjRecData>(g)->GetRecNum()},
+        {C::kDocGrpParIdObjId, hex2(kSampleTop, gid), As<DVObjRecData>(g)->GetRecNum()},
+        {C::kDoc, hex(did), As<DVObjRecData>(d)->GetRecNum()},
+        {C::kDocGrpIdObjId, hex2(gid, did), As<DVObjRecData>(d)->GetRecNum()},
+        {C::kExpObj, hex(xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kExpObjGrpIdObjId, hex2(gid, xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kExpObjExpTypeObjId, "FFFFFFFE" + hex(xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kPrjEnt, hex(0x2A), e->GetRecNum()},
+        {C::kPrjEntPrjIdObjId, "000000120000002A", e->GetRecNum()},
+        {C::kPrjEntGrpIdObjId, hex2(gid, 0x2A), e->GetRecNum()},
+        {C::kPrj, hex(kSamplePrj), 1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_GT(r.recNum, 0);
+        EXPECT_EQ(Lookup(P(other), r.tree, r.key.c_str()), r.recNum) << C::kTreeNames[r.tree] << " " << r.key;
+    }
+
+    // A second record with the same ObjId: its key is in the tree already.
+    auto* dup = new DVDocRecData;
+    RefCntObj dh(dup);
+    dup->SetObjId(did);
+    EXPECT_EQ(P().AddObj(dh), 20004);
+    gError.Clear();
+    EXPECT_EQ(dup->GetObjId(), 0);
+
+    // A record that is not in its primary tree: 20004 and no RecNum.
+    auto* lost = new DVDocRecData;
+    RefCntObj lh(lost);
+    lost->SetObjId(999);
+    EXPECT_EQ(P().ReadObj(lh), 20004);
+    gError.Clear();
+    EXPECT_EQ(lost->GetRecNum(), 0);
+}
+
+TEST_F(ConnTest, QueriesAnswerFromTheIndexesAndRefreshTheCache)
+{
+    RefCntObj a = AddGroup("a", kSampleTop), b = AddGroup("B", kSampleTop);
+    const int32_t aid = a.Get()->ObjId(), bid = b.Get()->ObjId();
+    RefCntObj c = AddGroup("c", aid);
+    RefCntObj d2 = AddDoc("second", aid), d1 = AddDoc("first", aid);
+    AddExp("x", aid, 30055);
+    AddExp("y", bid, 30055);
+    AddExp("z", bid, 30056);
+
+    TestProject& p = P();
+    ASSERT_EQ(p.Begin(), 0);
+    DVDocGrpRecCol groups;
+    EXPECT_EQ(p.GetSubGroups(groups, kSampleTop), 0);
+    ASSERT_EQ(groups.Count(), 2);
+    EXPECT_STREQ(groups.At(0)->GrpName.CStr(), "a");   // sorted by name, case ignored
+    EXPECT_EQ(groups.At(0), a.Get());                   // the cached object itself
+    DVDocRecCol docs(2);
+    EXPECT_EQ(p.GetDocs(docs, aid), 0);
+    ASSERT_EQ(docs.Count(), 2);
+    EXPECT_STREQ(docs.At(0)->DocName.CStr(), "second");
+    DVExpObjRecCol exps;
+    EXPECT_EQ(p.GetExpObjsOfType(exps, 30055, 0), 0);
+    EXPECT_EQ(exps.Count(), 2);
+    EXPECT_EQ(p.GetExpObjsOfType(exps, 30055, bid), 0);
+    ASSERT_EQ(exps.Count(), 1);
+    EXPECT_STREQ(exps.At(0)->ExpName.CStr(), "x");
+    EXPECT_EQ(p.GetExpObjsOfGroup(exps, bid), 0);
+    EXPECT_EQ(exps.Count(), 2);
+    EXPECT_EQ(p.GetSubGroups(groups, c.Get()->ObjId()), 0);   // no members: empty, no error
+    EXPECT_EQ(groups.Count(), 0);
+    DVPrjEntryCol entries;
+    EXPECT_EQ(p.GetPrjEntries(entries, kSamplePrj), 0);
+    ASSERT_EQ(entries.Count(), 1);
+    EXPECT_EQ(GetPrjEntryAt(entries, 0)->GrpId, kSampleTop);
+    EXPECT_EQ(p.GetPrjIdOfGroup(kSampleTop), kSamplePrj);
+    EXPECT_EQ(p.GetPrjIdOfGroup(aid), 0);
+    EXPECT_EQ(p.GetParentGroupId(c.Get()->ObjId()), aid);
+    EXPECT_EQ(p.GetRootGroupId(c.Get()->ObjId()), kSampleTop);
+    EXPECT_EQ(p.GetRootGroupId(kSampleTop), kSampleTop);
+    EXPECT_EQ(p.GetRootGroupId(4242), 4242);   // not found: itself
+    EXPECT_EQ(p.GetPrjIdOfAnyGroup(c.Get()->ObjId()), kSamplePrj);
+    p.End();
+    EXPECT_FALSE(ErrorPending());
+
+    // Another program renames a group: the next query hands out the same object, re-read.
+    RefCntObj other = Open();
+    RefCntObj mine = P(other).GetObj(aid, kObjTypeDocGrp);
+    ASSERT_EQ(P(other).Rename(mine, "renamed"), 0);
+    ASSERT_EQ(p.Begin(), 0);
+    EXPECT_EQ(p.GetSubGroups(groups, kSampleTop), 0);
+    p.End();
+    EXPECT_EQ(groups.At(1), a.Get());
+    EXPECT_STREQ(As<DVDocGrpRecData>(a)->GrpName.CStr(), "renamed");
+}
+
+// Records of a small tree under the sample project: top group 2 > sub > doc, exp; project entry 3.
+struct Tree {
+    RefCntObj sub, doc, exp;
+};
+
+TEST_F(ConnTest, DeletingAProjectCascadesDepthFirstAndCommitsEachRecord)
+{
+    Tree t;
+    t.sub = AddGroup("sub", kSampleTop);
+    t.doc = AddDoc("doc", t.sub.Get()->ObjId());
+    t.exp = AddExp("exp", t.sub.Get()->ObjId(), 30055);
+    const int32_t sub = t.sub.Get()->ObjId(), doc = t.doc.Get()->ObjId(), exp = t.exp.Get()->ObjId();
+
+    // The last record (the project) fails its hook: its own delete is rolled back, while every
+    // dependant deleted before it stays deleted, each having been committed.
+    P().onDeleted = [](const RefCntObj& r) { return r.Get()->ObjId() == kSamplePrj ? 20004 : 0; };
+    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 20004);
+    gError.Clear();
+    EXPECT_EQ(P().deleted, (std::vector<int32_t>{doc, exp, sub, kSampleTop, kSampleEntry, kSamplePrj}));
+    RefCntObj other = Open();
+    EXPECT_NE(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)), -1);
+    for (auto [tree, id] : {std::pair{C::kDoc, doc}, {C::kExpObj, exp}, {C::kDocGrp, sub}, {C::kDocGrp, kSampleTop},
+                            {C::kPrjEnt, kSampleEntry}})
+        EXPECT_EQ(Lookup(P(other), tree, DVDiskTree::FormatKey(id)), -1) << id;
+    DVDocGrpRecCol groups;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetSubGroups(groups, kSampleTop), 0);
+    P(other).End();
+    EXPECT_EQ(groups.Count(), 0);
+
+    P().onDeleted = nullptr;
+    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 0);
+    DVPrjRecCol list;
+    EXPECT_EQ(ds->GetPrjList(list), 0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ConnTest, AGroupCheckedOutByAnotherUserIsNotDeleted)
+{
+    RefCntObj sub = AddGroup("Locked", kSampleTop, "bob");
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+    EXPECT_EQ(P().DeleteObj(kSampleTop, kObjTypeDocGrp), 20004);
+    gError.Clear();
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Locked already checked out by bob."});
+    EXPECT_TRUE(P().deleted.empty());
+    RefCntObj other = Open();
+    EXPECT_NE(Lookup(P(other), C::kDoc, DVDiskTree::FormatKey(doc.Get()->ObjId())), -1);
+
+    // Checked out by this user, or by nobody: deleted.
+    RefCntObj mine = AddGroup("Mine", kSampleTop, "ann");
+    EXPECT_EQ(P().DeleteObj(mine.Get()->ObjId(), kObjTypeDocGrp), 0);
+    RefCntObj free = AddGroup("Free", kSampleTop);
+    EXPECT_EQ(P().DeleteObj(free.Get()->ObjId(), kObjTypeDocGrp), 0);
+    EXPECT_TRUE(Questions().empty());
+}
+
+// Another program checks the group out while its documents are being deleted (each nested delete
+// commits and so ends the group's reservation): the group is reserved and tested again before it
+// is deleted, and the delete fails.
+TEST_F(ConnTest, ACheckOutBetweenTheOwnerTestAndTheDeleteIsCaught)
+{
+    RefCntObj sub = AddGroup("Race", kSampleTop);
+    const int32_t sid = sub.Get()->ObjId();
+    AddDoc("one", sid);
+    AddDoc("two", sid);
+    int docs = 0;
+    // The first document's commit has ended the group's reservation when the second one goes.
+    P().onDeleted = [&](const RefCntObj& r) {
+        if (r.Get()->ObjType() != kObjTypeDoc || ++docs != 2)
+            return 0;
+        int code = InChild([&] {
+            SetUser("bob");
+            RefCntObj p = Open();
+            P(p).CheckOut(sid);
+            RefCntObj g = P(p).ReloadObj(sid, kObjTypeDocGrp);
+            return g.Get() != nullptr && strcmp(As<DVDocGrpRecData>(g)->Owner.CStr(), "bob") == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+        return 0;
+    };
+    EXPECT_EQ(P().DeleteObj(sid, kObjTypeDocGrp), 20004);
+    gError.Clear();
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Race already checked out by bob."});
+    RefCntObj g = P().ReloadObj(sid, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "bob");
+}
+
+TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnected)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+
+    // A connection of another program that is alive: refused, with a message.
+    {
+        RefCntObj other = Open();
+        EXPECT_EQ(P().FixRecordCount(), 20004);
+        gError.Clear();
+        EXPECT_EQ(Questions().size(), 1u);
+    }
+    // The query file of a program that died (nobody holds its lock) is removed.
+    const std::string stale = dbDir + "/qry00fff.fff";
+    TempDir::Spit(stale, "");
+
+    // The stored record count is one short and the b-tree file is lost.
+    {
+        DVFileStream ix;
+        ix.SetName((dbDir + "/datasrc.ix").c_str());
+        ix.Open(kFileReadWrite);
+        ix.SetPosition(8, 0);
+        ix.Write(static_cast<long>(4));
+        ix.Close();
+        truncate((dbDir + "/datasrc.bt").c_str(), 0);
+    }
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_NE(console.Text().find("Record count needs fixing...\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("  Record count fixed\n"), std::string::npos);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+
+    RefCntObj other = Open();
+    EXPECT_NE(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)), -1);
+    DVDocRecCol docs;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetDocs(docs, sub.Get()->ObjId()), 0);
+    P(other).End();
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_STREQ(docs.At(0)->DocName.CStr(), "doc");
+
+    // A right count: no messages, the entries rebuilt all the same.
+    other = nullptr;
+    console.Clear();
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(console.Text().find("Record count"), std::string::npos);
+    other = Open();
+    EXPECT_NE(Lookup(P(other), C::kDocGrpIdObjId, DVDiskTree::FormatKey2(sub.Get()->ObjId(), doc.Get()->ObjId())), -1);
+}
+
+// A program killed inside a transaction leaves the category reserved: it cannot be checked out
+// until the indexes are rebuilt, which ends the dead program's reservations.
+TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByAReindex)
+{
+    int code = InChild([&] {
+        SetUser("bob");
+        RefCntObj p = Open();
+        RefCntObj g = P(p).GetObj(kSampleTop, kObjTypeDocGrp);
+        P(p).Begin();
+        P(p).LockObj(g);
+        raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(code, 128 + SIGKILL);
+
+    EXPECT_EQ(P().CheckOut(kSampleTop), 0);
+    RefCntObj g = P().ReloadObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "");
+
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(P().CheckOut(kSampleTop), 0);
+    g = P().ReloadObj(kSampleTop, kObjTypeDocGrp);
+    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "ann");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Shapes in a real GTK window on an X display (run under xvfb-run): lines with their end marks and
+// the XOR selection handles, at 100 % and 200 %, shown on the screen exactly as in the window's
+// raster; screenshots of both zooms go to the build directory (or BRENIK_SHOT_DIR).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "app/evnthdlr.h"
+#include "app/tplvlwin.h"
+#include "app/window.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/drive.h"
+#include "shape/line.h"
+#include "shape/shpcol.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+int DifferingPixels(WINDOW win)
+{
+    GtkWidget* area = xvtp_gtk_area(win);
+    XvtPixels raster = xvtp_win_pixels(win);
+    int w = gtk_widget_get_allocated_width(area);
+    int h = gtk_widget_get_allocated_height(area);
+    if (w != raster.width || h != raster.height)
+        return -1;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < w; ++x)
+            if ((row[x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
+                ++differ;
+    }
+    cairo_surface_destroy(s);
+    return differ;
+}
+
+// A drawing window: its collection, then the handles of the selection in XOR.
+class ShapeView : public DVTopLevelWindow {
+public:
+    long OnWUpdate(const DVWRect& r) override
+    {
+        Clear(COLOR_WHITE);
+        shapes.Draw(this, &r);
+        shapes.DrawHandles(this, &r);
+        SetDrawMode(M_COPY);
+        return 0;
+    }
+    void Zoom(float mag)
+    {
+        RCT view{0, 0, 0, 0};
+        GetClientRect(&view);
+        GetTransform().Set(DVWPoint(0, 0), view, 96.0f / 10000.0f, 96.0f / 10000.0f, mag, mag);
+        Invalidate(nullptr);
+        Update();
+    }
+    DVShapeCollection shapes;
+};
+
+DVLineShape* Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2, uint8_t org, uint8_t end, int16_t pen,
+                  COLOR color)
+{
+    auto* l = new DVLineShape(DVWPoint(h1, v1), DVWPoint(h2, v2), nullptr);
+    l->AdornOrg = org;
+    l->AdornEnd = end;
+    l->SetPenWidth(pen);
+    l->SetPenColor(color);
+    return l;
+}
+
+TEST(GtkShapes, LinesMarksAndHandlesAtTwoZooms)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    auto* app = new DVTopLevelWindow;
+    app->SetTitle("Brenik");
+    gApp = app;
+    XVT_CONFIG cfg{};
+    cfg.menu_bar_ID = 20126;
+    cfg.taskwin_title = "Brenik";
+    ASSERT_NE(xvtp_app_start(0, nullptr, DispatchEvent, &cfg), NULL_WIN);
+
+    auto* view = new ShapeView;
+    view->SetTitle("Lines");
+    app->AddChild(view);
+    RCT outer{60, 60, 620, 900};
+    ASSERT_NE(view->CreateWin(xvtp_task_win(), &outer), NULL_WIN);
+
+    // Every end mark, filled and white, on lines of three widths and directions.
+    DVShapeCollection& c = view->shapes;
+    c.SetWindow(view);
+    c.Add(Line(2000, 2000, 20000, 2000, kAdornBarbed, kAdornTriangle, 1, COLOR_BLACK));
+    c.Add(Line(2000, 6000, 20000, 6000, kAdornHalfBarbed | kAdornFilled, kAdornHalfTriangle | kAdornFilled, 2,
+               COLOR_BLUE));
+    c.Add(Line(2000, 10000, 20000, 10000, kAdornCircle, kAdornSquare | kAdornFilled, 1, COLOR_RED));
+    c.Add(Line(2000, 14000, 20000, 26000, kAdornCircle | kAdornFilled, kAdornBarbed | kAdornFilled, 3,
+               COLOR_BLACK));
+    c.Add(Line(30000, 4000, 24000, 26000, kAdornSquare, kAdornTriangle | kAdornFilled, 1, COLOR_GREEN));
+    DVShape* dashed = Line(2000, 30000, 40000, 30000, kAdornNone, kAdornTriangle, 1, COLOR_BLACK);
+    dashed->SetPenStyle(P_DASH);
+    c.Add(dashed);
+    c.Select(c.GetNth(3), nullptr);
+    c.Select(c.GetNth(4), nullptr);
+
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    GtkWidget* area = xvtp_gtk_area(view->GetWindow());
+    ASSERT_NE(area, nullptr);
+    for (float mag : {1.0f, 2.0f}) {
+        view->Zoom(mag);
+        ASSERT_TRUE(WaitUntil([&] { return gtk_widget_get_mapped(area) && DifferingPixels(view->GetWindow()) == 0; }))
+            << "the window shows its raster at " << mag;
+        // A handle at the selected diagonal's end: a black square in XOR over white.
+        const DVViewportXform& x = view->GetTransform();
+        XvtPixels px = xvtp_win_pixels(view->GetWindow());
+        EXPECT_EQ(px.At(x.WorldToDevH(2000) - 3, x.WorldToDevV(14000) - 3) & 0xFFFFFF, 0u) << mag;
+        const std::string name = dir + (mag == 1.0f ? "/gtk_shapes_100.png" : "/gtk_shapes_200.png");
+        EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(view->GetWindow()), name.c_str()));
+    }
+
+    // Deselecting erases the handles to the last pixel of the unselected drawing.
+    c.DeselectAll(nullptr);
+    XvtPixels erased = xvtp_win_pixels(view->GetWindow());
+    view->Invalidate(nullptr);
+    view->Update();
+    EXPECT_EQ(xvtp_win_pixels(view->GetWindow()), erased);
+
+    c.DeleteAll();
+    xvtp_reset();
+    gApp = nullptr;
+    xvtp_gtk_stop();
+}
+
+}  // namespace
