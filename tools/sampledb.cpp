@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/dvdir.h"
+#include "app/lcldb.h"
 #include "app/orsadb.h"
 #include "app/prjrec.h"
 #include "app/strmcntr.h"
@@ -15,6 +17,9 @@
 #include "gnrl/config.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+
+// The database files; the project, when asked for, with ObjIds 1 to 3.
+static int32_t MakeDatabase(const char* dbDir, const char* dbName, bool withProject);
 
 namespace {
 
@@ -54,7 +59,46 @@ bool MakeDirs(const std::string& path)
 
 }  // namespace
 
-int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject)
+namespace {
+
+// The category's local object store, empty, as the project data makes it for a new group.
+int32_t MakeStoreFile(const char* prjDir, int32_t groupId)
+{
+    if (!MakeDirs(prjDir)) {
+        gError.SetCode(kErrIO);
+        return gError.GetCode();
+    }
+    auto* group = new DVDocGrpRecData;
+    RefCntObj gh(group);
+    group->SetObjId(groupId);
+    group->GrpName = kSampleCategoryName;
+    group->GrpType = kSampleCategoryType;
+    auto* db = new DVLclDBData(RefCntObj(), gh);
+    FILE_SPEC spec{};
+    xvt_fsys_convert_str_to_dir(prjDir, &spec.dir);
+    MakeHexFileName("doc", static_cast<uint32_t>(groupId), spec.name);
+    db->SetFileSpec(&spec);
+    db->SetHasFileName(1);
+    db->InitHeader("LocalDB");
+    db->DoSave();
+    int32_t code = gError.GetCode();
+    gError.Clear();
+    db->FreeData();
+    delete db;
+    gError.SetCode(code);
+    return code;
+}
+
+}  // namespace
+
+int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject, const char* prjDir)
+{
+    if (MakeDatabase(dbDir, dbName, withProject) == 0 && withProject && prjDir != nullptr)
+        MakeStoreFile(prjDir, 2);
+    return gError.GetCode();
+}
+
+static int32_t MakeDatabase(const char* dbDir, const char* dbName, bool withProject)
 {
     if (ErrorPending())
         return gError.GetCode();

@@ -15,9 +15,11 @@ constexpr int16_t kSampleCategoryType = 30054;
 
 // Makes the database files dbName.ix, .db, .bt (a table of 50 trees) and .ctr in dbDir (made
 // when missing). With withProject, adds the sample project (ObjId 1), its top-level category
-// (ObjId 2) and the project entry that links them (ObjId 3). Answers the pending error code; an
-// existing database is an error (20056) and is not touched.
-int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject = true);
+// (ObjId 2) and the project entry that links them (ObjId 3), and, with a project directory, the
+// category's empty local object store there. Answers the pending error code; an existing
+// database is an error (20056) and is not touched.
+int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject = true,
+                           const char* prjDir = nullptr);
 
 // Section "BTreeLists", string list "Generic": the eleven b-tree names in their order.
 int32_t AddGenericBTreeList(DVConfig& config);

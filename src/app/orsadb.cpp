@@ -355,13 +355,15 @@ int32_t DVORSAConnection::CloseFiles()
     return gError.GetCode();
 }
 
+// The indexes are committed only after the records: when the records' commit fails, the
+// caller's rollback takes the session's index insertions back as well.
 int DVORSAConnection::Commit()
 {
-    if (base_ != nullptr)
-        base_->Commit();
+    if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
+        return 0;
     for (DVDiskTree* t : trees_)
-        if (t != nullptr)
-            t->Commit();
+        if (t != nullptr && (!t->Commit() || ErrorPending()))
+            return 0;
     return 1;
 }
 

@@ -580,19 +580,27 @@ int32_t DVPrjData::Begin()
     return OpenDB();
 }
 
-void DVPrjData::End()
+// Answers the code that made the level fail: the one pending on entry, or that of a failed commit.
+// A failed commit is a failure of the operation, never taken for success, and what it left
+// uncommitted is rolled back at once, so that no other session meets this session's half-done
+// changes. A failure to close the files after a commit does not undo it and is only reported.
+int32_t DVPrjData::End()
 {
+    int32_t failed = gError.GetCode();
     if (depth_ > 0) {
         if (ErrorPending()) {
             ReportAndClear();
             Rollback();
-        } else {
-            Commit();
+        } else if (!Commit() || ErrorPending()) {
+            failed = ErrorPending() ? gError.GetCode() : kErrIO;
+            ReportAndClear();
+            Rollback();
         }
     }
     ReportAndClear();
     CloseDB();
     ReportAndClear();
+    return failed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -687,6 +695,7 @@ int32_t DVPrjData::AddObj(const RefCntObj& record)
     if (ErrorPending())
         return gError.GetCode();
     bool failed = true;
+    bool drawn = false;
     DVObjRecData* r = AsRecord(record);
     if (Begin() == 0 && r != nullptr) {
         if (r->GetObjId() != 0) {
@@ -697,11 +706,15 @@ int32_t DVPrjData::AddObj(const RefCntObj& record)
                 r->SetObjId(id);
                 Commit();
                 failed = StoreObj(record) != 0;
+                drawn = true;
             }
         }
     }
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
+        if (drawn)
+            r->SetObjId(0);   // the record was not added: it has no id
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
@@ -732,7 +745,8 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
                 DV_REPORT(kDebugHigh);
         }
     }
-    End();
+    if (End() != 0)
+        failed = true;
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
@@ -752,7 +766,8 @@ int32_t DVPrjData::ReadObj(const RefCntObj& record)
     bool failed = true;
     if (Begin() == 0)
         failed = ReadRecord(record) != 0;
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
         DV_FAIL(kErrIO);
     }
@@ -766,7 +781,8 @@ int32_t DVPrjData::WriteObj(const RefCntObj& record)
     bool failed = true;
     if (Begin() == 0)
         failed = WriteRecord(record) != 0;
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
         DV_FAIL(kErrIO);
     }
@@ -780,7 +796,8 @@ int32_t DVPrjData::NewIds(int32_t& first, int32_t n)
     bool failed = true;
     if (Begin() == 0)
         failed = NextIds(first, n) != 0;
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
         DV_FAIL(kErrIO);
     }
@@ -837,7 +854,8 @@ int32_t DVPrjData::DeleteObj(int32_t objId, int16_t objType)
         if (r.Get() != nullptr)
             failed = DeleteRecordNow(r) != 0;
     }
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
         DV_FAIL(kErrIO);
     }
@@ -863,7 +881,8 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
                 failed = DeleteRecordNow(record) != 0;
         }
     }
-    End();
+    if (End() != 0)
+        failed = true;
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
@@ -969,7 +988,8 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
             }
         }
     }
-    End();
+    if (End() != 0 && group.Get() != nullptr)
+        group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     if (group.Get() != nullptr)
         SetGroupAccess(group, true);
     RefreshClientTree();
@@ -1015,7 +1035,8 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
             }
         }
     }
-    End();
+    if (End() != 0 && group.Get() != nullptr)
+        group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     if (group.Get() != nullptr)
         SetGroupAccess(group, false);
     RefreshClientTree();
@@ -1053,7 +1074,8 @@ int32_t DVPrjData::FixRecordCount()
     bool failed = true;
     if (Begin() == 0)
         failed = RepairIndexes() != 0;
-    End();
+    if (End() != 0)
+        failed = true;
     if (failed) {
         DV_FAIL(kErrIO);
     }

@@ -178,7 +178,9 @@ public:
 
     // ---- transactions
     int32_t Begin();
-    void End();
+    // Commits (or rolls back) and closes the level; afterwards no code is pending. Answers the
+    // code of what failed (pending on entry, or a failed commit), 0 when the level ended cleanly.
+    int32_t End();
     int32_t OpenDB();
     int32_t CloseDB();
 

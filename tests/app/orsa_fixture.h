@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/appl.h"
+#include "app/lcldb.h"
 #include "app/orsadb.h"
 #include "app/orsaprj.h"
 #include "app/prjdb.h"
@@ -52,9 +53,45 @@ public:
         ++lockCalls;
         return DVORSAPrj::LockObj(r);
     }
+    // The open local DB of one group, as the document layer would find it.
+    int32_t FindLclDB(RefCntObj& result, const RefCntObj& group) override
+    {
+        result = group.Get() != nullptr && group.Get()->ObjId() == lclGroup ? lclDB : RefCntObj();
+        return gError.GetCode();
+    }
     std::vector<int32_t> deleted;
     std::function<int32_t(const RefCntObj&)> onDeleted;
     int lockCalls = 0;
+    RefCntObj lclDB;
+    int32_t lclGroup = 0;
+};
+
+// A group's local DB whose save answers what the test says.
+class FakeLclDB : public DVLclDBData {
+public:
+    FakeLclDB() : DVLclDBData(RefCntObj(), RefCntObj()) {}
+    const char* GetName() override { return "fake"; }
+    int SaveGroup() override
+    {
+        ++saves;
+        return saveResult;
+    }
+    void RevertGroup() override { ++reverts; }
+    int saveResult = 0;
+    int saves = 0;
+    int reverts = 0;
+};
+
+// The project manager as the project data sees it: counts its refreshes.
+class CountingClient : public DVPrjClient {
+public:
+    using DVPrjClient::DVPrjClient;
+    void RefreshTree() override { ++trees; }
+    void RefreshList() override { ++lists; }
+    void RaiseClient() override {}
+    DVDocument* GetClientDoc() override { return nullptr; }
+    int trees = 0;
+    int lists = 0;
 };
 
 class ORSAProjectTest : public ::testing::Test {
@@ -70,8 +107,7 @@ protected:
         AddGenericBTreeList(gGlobalConfig);
         dbDir = dir.File("db");
         prjDir = dir.File("prj");
-        mkdir(prjDir.c_str(), 0755);
-        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc"), 0);
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
         for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
                             {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
             gUserConfig.SetString("Src", k, v.c_str());
