@@ -43,6 +43,13 @@ class DVNode;
 class DVEdge;
 class DVLclObj;
 class DVWPointOnList;
+// The commands and trackers that gestures on shapes start (the shape-editing commands).
+class DVCreateShapeCommand;
+class DVShapeCommand;
+class DVMoveTracker;
+class DVEdgeEndTracker;
+class DVResizeShapeCommand;
+class DVAreaSelectCommand;
 
 // Tags of children inside their parent.
 enum : int32_t { kShapeTagLabel = 30001, kShapeTagCompartment = 30011 };

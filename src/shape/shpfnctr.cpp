@@ -1,6 +1,8 @@
 #include "shape/shpfnctr.h"
 
+#include "app/lcldb.h"
 #include "app/pixmap.h"
+#include "app/prjdb.h"
 #include "app/window.h"
 #include "gnrl/error.h"
 #include "shape/graph.h"
@@ -362,6 +364,19 @@ void DVRerouteEdgesFunctor::ApplyEdge(DVEdge* edge, DVNode*)
     DVShape* s = edge->GetShape();
     if (s != nullptr && s->Marked)
         edge->UpdateGeometry(Window);
+}
+
+void DVModelSyncFunctor::Apply(DVShape* s)
+{
+    DVLclObj* m = s->GetModelObject();
+    if (m == nullptr)
+        return;
+    if (m->Access == DVLclObj::kAccessImported) {
+        if (DVPrjData* prj = m->GetPrjData())
+            prj->ShowExpObj(m->ExpId);
+        return;
+    }
+    m->ShowAllShapes();
 }
 
 // ---- functors that find or compute something ---------------------------------------------

@@ -369,6 +369,13 @@ private:
     DVWindow* Window;
 };
 
+// Shows the shape's model object in every diagram that shows it, selecting its shapes there; an
+// imported copy shows the exported object it stands for.
+class DVModelSyncFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override;
+};
+
 // ---- functors that find or compute something ---------------------------------------------
 
 // The last hit of the walk: the frontmost shape under the point.
