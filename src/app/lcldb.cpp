@@ -842,9 +842,12 @@ bool DVLclObjMngr::CheckLoaded()
     }
     size_t objects = 0, addresses = 0, arrays = 0, managers = 0;
     std::vector<DVLclObj*> all;
+    std::unordered_set<const void*> texts;   // where each text of the image begins
     for (int i = 0; i < found; ++i) {
         const ZZsweepEntry* e = ZZsweepEntryAt(i);
-        if (e->cls == kZZtypeArray)
+        if (e->cls == kZZtypeString)
+            texts.insert(e->object);
+        else if (e->cls == kZZtypeArray)
             ++arrays;
         else if (e->cls == DVShpAddr::ZZclassIndex())
             ++addresses;
@@ -897,6 +900,14 @@ bool DVLclObjMngr::CheckLoaded()
         if (DVTextBlkLine* last = o->Name.aZZcDVTextLineCol) {
             if (!RingCloses(last, [](DVTextBlkLine* l) { return l->aZZsDVTextLineCol; }, seen, limit, nullptr))
                 return false;
+            // Each line owns its text: none may be shared.
+            for (DVTextBlkLine* l = last->aZZsDVTextLineCol;; l = l->aZZsDVTextLineCol) {
+                const char* text = l->aZZnDVTextLineBuf;
+                if (text != nullptr && (texts.count(text) == 0 || !seen.insert(text).second))
+                    return false;
+                if (l == last)
+                    break;
+            }
         }
     }
     if (addrCount != addresses)

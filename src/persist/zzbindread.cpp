@@ -1000,7 +1000,7 @@ bool Reader::Translate(uint32_t address, Target& t) const
 }
 
 // A translated address that designates something of the pointer's target type: a part of that
-// class, a text, or an array header.
+// class, the start of a text, or an array header.
 bool Reader::Resolve(uint32_t address, int32_t targetType, Target& t) const
 {
     if (!Translate(address, t))
@@ -1008,8 +1008,9 @@ bool Reader::Resolve(uint32_t address, int32_t targetType, Target& t) const
     const Rec& r = recs_[static_cast<size_t>(t.rec)];
     if (targetType >= 0)
         return r.type >= 0 && NativePartOf(r.type, t.offset, targetType) >= 0;
+    // A text is owned by the one pointer that holds it and freed through it: only its start will do.
     if (targetType == kZZtypeString)
-        return r.type == kZZtypeString;
+        return r.type == kZZtypeString && t.offset == 0;
     if (targetType == kZZtypeArray)
         return r.type == kZZtypeArray && t.offset == 0;
     return false;

@@ -600,6 +600,8 @@ TEST_F(LclDBStoreTest, TruncatedAndDamagedStoresAreRefusedAndTheStoreKeepsItsMan
     }
 }
 
+char* sSaved = nullptr;   // what a damage took away, for its undo
+
 // Each graph is saved as it is made and must be refused when read: what a damaged or hostile file
 // can hold even though every pointer names an object of the right class.
 TEST_F(LclDBStoreTest, GraphsThatBreakTheStoresRulesAreRefused)
@@ -624,6 +626,15 @@ TEST_F(LclDBStoreTest, GraphsThatBreakTheStoresRulesAreRefused)
          [](DVLclObjMngr*, std::vector<DVLclObj*>& o) {
              static_cast<DVLclNode*>(o[1])->aZZeDVLclGraph = static_cast<DVLclEdge*>(o[2]);
          }},
+        {"a text shared by two lines",
+         [](DVLclObjMngr*, std::vector<DVLclObj*>& o) {
+             DVTextBlkLine* last = o[0]->Name.aZZcDVTextLineCol;
+             std::swap(sSaved, last->aZZsDVTextLineCol->aZZnDVTextLineBuf);
+             last->aZZsDVTextLineCol->aZZnDVTextLineBuf = last->aZZnDVTextLineBuf;
+         },
+         [](DVLclObjMngr*, std::vector<DVLclObj*>& o) {
+             std::swap(sSaved, o[0]->Name.aZZcDVTextLineCol->aZZsDVTextLineCol->aZZnDVTextLineBuf);
+         }},
         {"a counted entry too many", [](DVLclObjMngr* m, std::vector<DVLclObj*>&) { ++m->AZZaDVLclObjHashTbl->incr; },
          [](DVLclObjMngr* m, std::vector<DVLclObj*>&) { --m->AZZaDVLclObjHashTbl->incr; }},
     };
@@ -633,7 +644,7 @@ TEST_F(LclDBStoreTest, GraphsThatBreakTheStoresRulesAreRefused)
         DVLclDBData* db = NewStore();
         db->InitHeader("LocalDB");
         std::vector<DVLclObj*> o;
-        o.push_back(AddObj(db, "n1", new DVLclNode));   // LclId 1, bucket 61
+        o.push_back(AddObj(db, "n1\nsecond", new DVLclNode));   // LclId 1, bucket 61
         o.push_back(AddObj(db, "n2", new DVLclNode));   // LclId 2, bucket 22
         o.push_back(AddObj(db, "e", new DVLclEdge));
         static_cast<DVLclEdge*>(o[2])->Connect(static_cast<DVLclNode*>(o[0]), static_cast<DVLclNode*>(o[1]));
