@@ -411,6 +411,7 @@ TEST_F(TextPrintTest, ParagraphsArePrintedInPagesOfWholeLines)
     ASSERT_EQ(e->GetParCount(), 120);
     int32_t lead = 0, asc = 0, desc = 0;
     {
+        snprintf(doc->PrintRecord->output, sizeof doc->PrintRecord->output, "%s", Out("text_probe.pdf").c_str());
         DVWindow probe;
         probe.CreatePrintWin(doc->PrintRecord, "probe");
         DVDrawTools t{};

@@ -1,0 +1,430 @@
+// The console and the text editor in the real program on an X display (run under xvfb-run): File
+// New Console shows debug output and error reports, File Open of a text file opens an editor that
+// is edited, switched to MS-DOS line ends and saved, the Text File Extensions dialog opens, and the
+// Event Printer Configuration window turns tracing on, after which events appear on the console.
+// The program is driven with xdotool; what it holds is read from the driver's probe file and from
+// the files it saves; screenshots of the root window show what it draws. Every wait has a deadline.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Item {
+    int tag = 0;
+    bool enabled = false;
+    bool checked = false;
+    bool shown = false;
+    int x = -1, y = -1;
+};
+
+struct Win {
+    int type = 0;
+    bool shown = false;
+    bool front = false;
+    int x = -1, y = -1;
+    std::map<std::string, Item> menus;   // by label
+};
+
+struct Probe {
+    int modal = 0;
+    std::map<std::string, Win> windows;     // by title
+    std::map<std::string, Item> controls;   // by shown text; a shown one wins
+    bool question = false;
+    int qx = -1, qy = -1;
+    std::string questionText;
+    bool complete = false;
+
+    bool Has(const std::string& title) const { return windows.count(title) != 0 && windows.at(title).shown; }
+    // The shown menu item of that label in any window.
+    const Item* Menu(const std::string& label) const
+    {
+        for (const auto& [t, w] : windows) {
+            auto it = w.menus.find(label);
+            if (it != w.menus.end() && it->second.shown)
+                return &it->second;
+        }
+        return nullptr;
+    }
+    const Item* Control(const std::string& text) const
+    {
+        auto it = controls.find(text);
+        return it != controls.end() && it->second.shown ? &it->second : nullptr;
+    }
+};
+
+Probe ReadProbe(const std::string& path)
+{
+    Probe p;
+    std::ifstream in(path);
+    std::string line;
+    Win* current = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        auto rest = [&ls] {
+            std::string r;
+            std::getline(ls, r);
+            return r.empty() ? r : r.substr(1);
+        };
+        if (kind == "modal") {
+            ls >> p.modal;
+        } else if (kind == "window") {
+            Win w;
+            int shown = 0, front = 0;
+            ls >> w.type >> shown >> w.x >> w.y >> front;
+            w.shown = shown != 0;
+            w.front = front != 0;
+            std::string title = rest();
+            current = &(p.windows[title] = w);
+        } else if (kind == "menu" && current != nullptr) {
+            Item it;
+            int enabled = 0, checked = 0, shown = 0;
+            ls >> it.tag >> enabled >> checked >> shown >> it.x >> it.y;
+            it.enabled = enabled != 0;
+            it.checked = checked != 0;
+            it.shown = shown != 0;
+            current->menus[rest()] = it;
+        } else if (kind == "control") {
+            Item it;
+            int type = 0, shown = 0;
+            ls >> it.tag >> type >> shown >> it.x >> it.y;
+            it.shown = shown != 0;
+            std::string text = rest();
+            if (it.shown || p.controls.count(text) == 0 || !p.controls[text].shown)
+                p.controls[text] = it;
+        } else if (kind == "question") {
+            int shown = 0;
+            ls >> shown >> p.qx >> p.qy;
+            p.question = shown != 0;
+            p.questionText = rest();
+        } else if (kind == "end") {
+            p.complete = true;
+        }
+    }
+    return p;
+}
+
+void Xdo(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    GError* err = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                      &status, &err)) {
+        ADD_FAILURE() << "xdotool: " << (err != nullptr ? err->message : "?");
+        g_clear_error(&err);
+    }
+}
+
+void Click(int x, int y)
+{
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
+}
+
+// A screenshot of the whole virtual screen; answers whether it shows more than one colour.
+bool Screenshot(const std::string& path)
+{
+    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    do {
+        g_usleep(300000);   // let the last change be drawn
+        GdkWindow* root = gdk_get_default_root_window();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                   gdk_window_get_height(root));
+        if (pb == nullptr)
+            continue;
+        bool varied = false;
+        const guchar* px = gdk_pixbuf_read_pixels(pb);
+        int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
+        for (int i = 3; i < n && !varied; i += 3)
+            varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
+        bool saved = varied && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(pb);
+        if (saved)
+            return true;
+    } while (g_get_monotonic_time() < until);
+    return false;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    TempDir root;
+    std::string prog = root.Path() + "/prog";
+    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+    std::string exe = prog + "/brenik";
+    {
+        std::ifstream in(BRENIK_PROGRAM, std::ios::binary);
+        ASSERT_TRUE(in.good()) << BRENIK_PROGRAM;
+        std::ofstream out(exe, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        ASSERT_EQ(mkdir((prog + d).c_str(), 0755), 0);
+    // Debug level High, so that reports reach the console; a Wrap setting of the wrong type makes
+    // the console's Wrap command fail with a report.
+    std::string cfg = root.Path() + "/user.cfg";
+    TempDir::Spit(cfg, "[Console]\nl DebugLevel=2\ns Wrap=yes\n[Config]\nl SaveOnExit=0\n"
+                       "[Extensions]\nS Text=1\ntxt\n");
+    std::string notes = prog + "/notes.txt";
+    TempDir::Spit(notes, "first line\nsecond line\n");
+    std::string probe = root.Path() + "/probe";
+
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
+    env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
+    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
+    GPid pid = 0;
+    GError* err = nullptr;
+    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err))
+        << (err != nullptr ? err->message : "?");
+    g_strfreev(env);
+    bool exited = false;
+    int status = -1;
+    struct Exit {
+        bool* exited;
+        int* status;
+    } ex{&exited, &status};
+    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
+        auto* e = static_cast<Exit*>(data);
+        *e->exited = true;
+        *e->status = st;
+        g_spawn_close_pid(p);
+    }, &ex);
+
+    Probe p;
+    gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    bool ok = true;
+    // Polls until cond holds on a fresh probe; a failed wait ends the road (ok false).
+    auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
+        if (!ok)
+            return false;
+        while (g_get_monotonic_time() < deadline) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            p = ReadProbe(probe);
+            if (p.complete && cond(p))
+                return true;
+            if (exited)
+                break;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
+        if (!exited)
+            Screenshot(dir + "/gtk_console_stuck.png");
+        ok = false;
+        return false;
+    };
+    // Opens the menus along the path (the first in window's menu bar, each by its label) and
+    // clicks the last item.
+    auto choose = [&](const std::string& window, const std::vector<std::string>& path) {
+        for (size_t k = 0; k < path.size(); ++k) {
+            const std::string& label = path[k];
+            auto find = [&](const Probe& q) -> const Item* {
+                if (k > 0)
+                    return q.Menu(label);
+                auto w = q.windows.find(window);
+                if (w == q.windows.end())
+                    return nullptr;
+                auto it = w->second.menus.find(label);
+                return it != w->second.menus.end() && it->second.shown ? &it->second : nullptr;
+            };
+            if (!waitFor(label.c_str(), [&](const Probe& q) { return find(q) != nullptr; }))
+                return false;
+            const Item* it = find(p);
+            Click(it->x, it->y);
+        }
+        return true;
+    };
+    // Gives the window of that title the keyboard focus (there is no window manager to do it).
+    auto focus = [&](const std::string& title) {
+        if (!waitFor(title.c_str(), [&](const Probe& q) { return q.Has(title); }))
+            return;
+        const Win& w = p.windows.at(title);
+        Click(w.x, w.y);
+        Xdo({"search", "--name", "^" + title + "$", "windowfocus", "--sync"});
+    };
+
+    // Start-up may tell something first (a data source it cannot open): answer with Enter.
+    gint64 lastAnswer = 0;
+    waitFor("the task window", [&](const Probe& q) {
+        if (q.question && g_get_monotonic_time() - lastAnswer > 500000) {
+            lastAnswer = g_get_monotonic_time();
+            Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+        }
+        return !q.question && q.Has("Brenik") && q.Menu("File") != nullptr;
+    });
+
+    // File New, Console.
+    choose("Brenik", {"File", "New"});
+    if (waitFor("the New dialog", [](const Probe& q) { return q.modal == 1 && q.Control("OK") != nullptr; })) {
+        const Item* list = p.Control("2 elements");
+        ASSERT_NE(list, nullptr);
+        Click(list->x, list->y);
+        Xdo({"key", "Home"});
+        const Item* okButton = p.Control("OK");
+        Click(okButton->x, okButton->y);
+    }
+    waitFor("the console", [](const Probe& q) { return q.modal == 0 && q.Has("Console"); });
+    // The failing Wrap setting reports on the console; the mark stays off.
+    choose("Console", {"Options", "Wrap"});
+    waitFor("the Wrap command", [](const Probe& q) {
+        return q.Menu("Options") != nullptr && q.windows.at("Console").menus.count("Wrap") != 0 &&
+               !q.windows.at("Console").menus.at("Wrap").checked;
+    });
+    if (ok) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_console.png"));
+    }
+
+    // File Open of the text file opens an editor; type on its first line, switch to MS-DOS, save.
+    choose("Console", {"File", "Open..."});
+    waitFor("the file chooser", [](const Probe& q) { return q.question; });
+    if (ok) {
+        g_usleep(500000);
+        Xdo({"type", "--delay", "20", notes});
+        Xdo({"key", "Return"});
+    }
+    waitFor("the editor", [](const Probe& q) { return !q.question && q.Has("notes.txt"); });
+    focus("notes.txt");
+    if (ok) {
+        Xdo({"key", "ctrl+Home"});
+        Xdo({"type", "--delay", "20", "Edited: "});
+    }
+    choose("notes.txt", {"Options", "File Type", "MS-DOS"});
+    waitFor("MS-DOS checked", [](const Probe& q) {
+        return q.windows.count("notes.txt") != 0 && q.windows.at("notes.txt").menus.count("MS-DOS") != 0 &&
+               q.windows.at("notes.txt").menus.at("MS-DOS").checked;
+    });
+    if (ok) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_editor.png"));
+    }
+    choose("notes.txt", {"File", "Save"});
+    gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (ok && Slurp(notes).find("\r\n") == std::string::npos && g_get_monotonic_time() < saveUntil)
+        g_usleep(50000);
+    // The typed text went where the click put the caret; every line ends in CR LF now.
+    std::string edited = Slurp(notes);
+    EXPECT_NE(edited.find("Edited: "), std::string::npos) << edited;
+    EXPECT_NE(edited.find("first line\r\n"), std::string::npos) << edited;
+    EXPECT_EQ(edited.size() - edited.rfind("second line\r\n"), 13u) << edited;
+    size_t lf = 0;
+    for (size_t i = 0; i < edited.size(); ++i)
+        lf += edited[i] == '\n' && (i == 0 || edited[i - 1] != '\r');
+    EXPECT_EQ(lf, 0u) << edited;
+
+    // Text File Extensions: the Edit List dialog.
+    choose("notes.txt", {"Options", "Text File Extensions..."});
+    if (waitFor("the Edit List dialog", [](const Probe& q) { return q.modal == 1 && q.Control("Add") != nullptr; })) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_edit_list.png"));
+        const Item* cancel = p.Control("Cancel");
+        Click(cancel->x, cancel->y);
+    }
+    waitFor("the dialog to close", [](const Probe& q) { return q.modal == 0; });
+
+    // The console's Debug Level High with Shift and Ctrl opens the event printer's window.
+    focus("Console");
+    choose("Console", {"Options", "Debug Level"});
+    if (waitFor("High", [](const Probe& q) { return q.Menu("High") != nullptr; })) {
+        const Item* high = p.Menu("High");
+        Xdo({"mousemove", std::to_string(high->x), std::to_string(high->y), "keydown", "shift", "keydown", "ctrl",
+             "sleep", "0.1", "click", "1", "sleep", "0.1", "keyup", "ctrl", "keyup", "shift"});
+    }
+    waitFor("the event printer window", [](const Probe& q) { return q.Control("Event Printer Enabled") != nullptr; });
+    if (ok) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_event_printer.png"));
+        const Item* enable = p.Control("Event Printer Enabled");
+        Click(enable->x, enable->y);
+        const Item* okButton = p.Control("OK");
+        Click(okButton->x, okButton->y);
+    }
+    waitFor("the window to close", [](const Probe& q) { return q.Control("Event Printer Enabled") == nullptr; });
+    // Events of the editor now appear on the console: type in the editor.
+    focus("notes.txt");
+    if (ok)
+        Xdo({"type", "--delay", "20", "xyz"});
+    // Save the console's text to read it: File Save As, a name typed into the chooser.
+    std::string saved = prog + "/console.txt";
+    focus("Console");
+    if (ok) {
+        EXPECT_TRUE(Screenshot(dir + "/gtk_console_events.png"));
+    }
+    choose("Console", {"File", "Save As..."});
+    waitFor("the save chooser", [](const Probe& q) { return q.question; });
+    if (ok) {
+        g_usleep(500000);
+        Xdo({"key", "ctrl+a"});
+        Xdo({"type", "--delay", "20", saved});
+    }
+    // Enter until the chooser takes the name (a completion popup may swallow the first one).
+    gint64 until = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
+    gint64 pressed = 0;
+    while (ok && Slurp(saved).empty() && g_get_monotonic_time() < until) {
+        if (g_get_monotonic_time() - pressed > 1500000) {
+            pressed = g_get_monotonic_time();
+            Xdo({"key", "Return"});
+        }
+        g_usleep(50000);
+    }
+    std::string console = Slurp(saved);
+    EXPECT_NE(console.find("ERROR: "), std::string::npos) << console;
+    EXPECT_NE(console.find("line#245"), std::string::npos) << "the failed Wrap setting\n" << console;
+    EXPECT_NE(console.find("<---- E_CHAR: char=x(0x78)"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Console(0x"), std::string::npos) << "the console's own events are not traced";
+
+    // Exit; questions about unsaved text are answered Discard (the third button) or Enter.
+    choose("Console", {"File", "Exit"});
+    gint64 exitUntil = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    gint64 answered = 0;
+    while (!exited && g_get_monotonic_time() < exitUntil) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        Probe q = ReadProbe(probe);
+        if (q.complete && q.question && g_get_monotonic_time() - answered > 500000) {
+            answered = g_get_monotonic_time();
+            const Item* discard = q.Control("Discard");
+            if (discard != nullptr)
+                Click(discard->x, discard->y);
+            else
+                Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+        }
+        g_usleep(20000);
+    }
+    if (!exited) {
+        ADD_FAILURE() << "the program did not end";
+        kill(pid, SIGKILL);
+        while (!exited)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
+}  // namespace
