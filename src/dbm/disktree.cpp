@@ -43,19 +43,6 @@ int LowerBound(const DVDiskNode& node, const char* key)
     return lo;
 }
 
-// The keys of a node reached between the separators lo and hi (null: no bound) must ascend
-// strictly and lie between them. Walks check it, so that links that lead back up the tree or
-// into another subtree are read failures rather than endless or repeated walks.
-bool KeysInRange(const DVDiskNode& node, const char* lo, const char* hi)
-{
-    for (int i = 0; i < node.count; ++i) {
-        const char* low = i > 0 ? node.key[i - 1] : lo;
-        if (low && strcmp(low, node.key[i]) >= 0)
-            return false;
-    }
-    return node.count == 0 || !hi || strcmp(node.key[node.count - 1], hi) < 0;
-}
-
 // Slots beyond the count hold no data: links and values -1, keys all NUL.
 void Normalize(DVDiskNode& node)
 {
@@ -66,6 +53,56 @@ void Normalize(DVDiskNode& node)
         memset(node.key[i], 0, kKeySize);
     }
 }
+
+// Keeps only the entries of a node that lie strictly between the separators lo and hi under which
+// it was reached (null: no bound), with the links around them. The writes of a split, a merge or
+// a borrow go in an order that keeps every key reachable: the node that gains entries first,
+// then the parent, then the node that loses them. A process killed in between leaves the losing
+// node with entries that already lie beyond its separators and live on in their new place; every
+// reader passes over them and every writer drops them when it rewrites the node. Keys out of
+// order within a node, or a node below the root that keeps no entry (a link that leads back up
+// the tree or into another subtree), are damage: false.
+bool ClipToRange(DVDiskNode& node, const char* lo, const char* hi)
+{
+    for (int i = 1; i < node.count; ++i)
+        if (strcmp(node.key[i - 1], node.key[i]) >= 0)
+            return false;
+    int first = 0;
+    while (lo && first < node.count && strcmp(node.key[first], lo) <= 0)
+        ++first;
+    int end = node.count;
+    while (hi && end > first && strcmp(node.key[end - 1], hi) >= 0)
+        --end;
+    if (first == end && (lo || hi))
+        return false;
+    if (first == 0 && end == node.count)
+        return true;
+    for (int j = first; j < end; ++j) {
+        node.value[j - first] = node.value[j];
+        memmove(node.key[j - first], node.key[j], kKeySize);
+    }
+    for (int j = first; j <= end; ++j)
+        node.link[j - first] = node.link[j];
+    node.count = end - first;
+    Normalize(node);
+    return true;
+}
+
+// A separator kept aside while the node that holds it changes (absent: no bound).
+struct Bound {
+    char key[kKeySize];
+    bool set = false;
+
+    Bound() = default;
+    explicit Bound(const char* k)
+    {
+        if (k) {
+            memcpy(key, k, kKeySize);
+            set = true;
+        }
+    }
+    const char* Get() const { return set ? key : nullptr; }
+};
 
 void SetEntry(DVDiskNode& node, int i, int32_t value, const char* key)
 {
@@ -425,8 +462,10 @@ void DVDiskTree::FreeNodeKeepingError(int32_t position)
 
 // Every node on the path is read once and changed in memory. The nodes that a split needs are
 // allocated before anything is written, so a failed allocation changes nothing. Writes go new
-// nodes first, then from the top down: a process killed in between leaves some keys twice,
-// never a key lost.
+// nodes first (the right halves, then a new root and its slot), then the changed nodes from the
+// top down: a parent names its new right child before the split node gives up the entries that
+// moved there. A process killed in between leaves those entries in both nodes, where the old
+// one lies beyond its separator and is passed over (ClipToRange): no key is lost or misplaced.
 int DVDiskTree::InsertNow(const char* key, int32_t value)
 {
     if (!ReadRoot())
@@ -449,7 +488,7 @@ int DVDiskTree::InsertNow(const char* key, int32_t value)
             level.node = root_;
         else if (!ReadNode(position, level.node))
             return -1;
-        if (!KeysInRange(level.node, lo, hi))
+        if (!ClipToRange(level.node, lo, hi))
             return BadNode() ? 0 : -1;
         int i = LowerBound(level.node, key);
         lo = i > 0 ? level.node.key[i - 1] : lo;
@@ -620,30 +659,40 @@ int DVDiskTree::RemoveNow(const char* key)
     if (rootPos_ == -1)
         return 0;
     DVDiskNode node = root_;
-    int r = RemoveFrom(rootPos_, node, key, true, 0);
+    if (!ClipToRange(node, nullptr, nullptr))
+        return BadNode() ? 0 : -1;
+    int r = RemoveFrom(rootPos_, node, key, nullptr, nullptr, 0);
     if (r < 0)
         return -1;
     if (r == 2)
         return 0;
-    if (r == 0) {
-        // The root is empty: its only child (or nothing) becomes the root.
-        const int32_t old = rootPos_;
-        if (!WriteRoot(node.link[0]))
-            return -1;
-        FreeNodeKeepingError(old);
-        if (!ReadRoot())
-            return -1;
-    }
+    // A root leaf that lost its last key is not written: the slot empties, then the node goes.
+    if (r == 0 && !ReplaceRoot(-1, -1))
+        return -1;
     return 1;
 }
 
-// Removes key below the node at position (already read into node). Answers 0 when the node
-// underflowed, 1 when done, 2 when the key is not there, -1 on failure.
-int DVDiskTree::RemoveFrom(int32_t position, DVDiskNode& node, const char* key, bool isRoot,
-                           int depth)
+// The old root has no key left: newRoot (its only child, or -1) takes its place in the slot, and
+// only then are the old root and the node merged away (merged, or -1) given back to the pool.
+bool DVDiskTree::ReplaceRoot(int32_t newRoot, int32_t merged)
+{
+    const int32_t old = rootPos_;
+    if (!WriteRoot(newRoot))
+        return false;
+    FreeNodeKeepingError(old);
+    if (merged != -1)
+        FreeNodeKeepingError(merged);
+    return ReadRoot();
+}
+
+// Removes key below the node at position (read into node and clipped to lo .. hi). Answers 0
+// when the node underflowed, 1 when done, 2 when the key is not there, -1 on failure.
+int DVDiskTree::RemoveFrom(int32_t position, DVDiskNode& node, const char* key, const char* lo,
+                           const char* hi, int depth)
 {
     if (depth >= kMaxDepth)
         return BadNode() ? 0 : -1;
+    const bool isRoot = depth == 0;
     const int minKeys = isRoot ? 1 : kMin;
     const int i = LowerBound(node, key);
     const bool found = i < node.count && strcmp(node.key[i], key) == 0;
@@ -651,47 +700,57 @@ int DVDiskTree::RemoveFrom(int32_t position, DVDiskNode& node, const char* key, 
         if (!found)
             return 2;
         CloseGap(node, i);
-        node.link[node.count] = -1;
+        if (isRoot && node.count == 0)
+            return 0;
         if (!WriteNode(node, position))
             return -1;
         return node.count >= minKeys ? 1 : 0;
     }
+    // The separators of link[i] as they stand before the node changes.
+    const Bound childLo(i > 0 ? node.key[i - 1] : lo);
+    const Bound childHi(i < node.count ? node.key[i] : hi);
+    char target[kKeySize];
+    CopyKey(target, key);
     if (found) {
-        // Exchange with the predecessor, the last entry of the rightmost leaf below link[i];
-        // the key then lies in that leaf's last slot.
+        // The predecessor (the last key of the rightmost leaf below link[i]) takes the key's
+        // place, and the removal goes on to take it out of that leaf. The node is written first:
+        // the leaf's copy then lies beyond its new separator, so a kill in between loses only
+        // the key being removed.
         int32_t leafPos = node.link[i];
+        Bound leafLo = childLo;
         DVDiskNode leaf;
         for (int d = depth + 1;; ++d) {
             if (d >= kMaxDepth || !ReadNode(leafPos, leaf))
                 return ErrorPending() ? -1 : (BadNode(), -1);
+            if (!ClipToRange(leaf, leafLo.Get(), childHi.Get()))
+                return BadNode() ? 0 : -1;
             if (leaf.IsLeaf())
                 break;
+            leafLo = Bound(leaf.key[leaf.count - 1]);
             leafPos = leaf.link[leaf.count];
         }
-        if (leaf.count < 1)
-            return BadNode() ? 0 : -1;
         const int last = leaf.count - 1;
-        int32_t v = node.value[i];
-        char k[kKeySize];
-        memcpy(k, node.key[i], kKeySize);
+        memcpy(target, leaf.key[last], kKeySize);
         SetEntry(node, i, leaf.value[last], leaf.key[last]);
-        SetEntry(leaf, last, v, k);
-        if (!WriteNode(node, position) || !WriteNode(leaf, leafPos))
+        if (!WriteNode(node, position))
             return -1;
     }
     DVDiskNode child;
     if (!ReadNode(node.link[i], child))
         return -1;
-    int r = RemoveFrom(node.link[i], child, key, false, depth + 1);
+    if (!ClipToRange(child, childLo.Get(), childHi.Get()))
+        return BadNode() ? 0 : -1;
+    int r = RemoveFrom(node.link[i], child, target, childLo.Get(), childHi.Get(), depth + 1);
     if (r != 0)
         return r;
-    return FixUnderflow(position, node, i, child, isRoot);
+    return FixUnderflow(position, node, i, child, lo, hi, isRoot);
 }
 
 // The child at link[i] (in memory as written) has too few keys: borrow from a sibling, or merge
-// the two with their separator.
+// the two with their separator. Writes go as in a split: the node that gains entries, then the
+// parent, then the node that loses them (a merged-away node is freed only once no node names it).
 int DVDiskTree::FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNode& child,
-                             bool isRoot)
+                             const char* lo, const char* hi, bool isRoot)
 {
     const int minKeys = isRoot ? 1 : kMin;
     if (node.count < 1)
@@ -703,6 +762,10 @@ int DVDiskTree::FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNo
     const int32_t rightPos = node.link[s + 1];
     if (!ReadNode(childIsLast ? leftPos : rightPos, sibling))
         return -1;
+    const char* siblingLo = childIsLast ? (s > 0 ? node.key[s - 1] : lo) : node.key[s];
+    const char* siblingHi = childIsLast ? node.key[s] : (s + 1 < node.count ? node.key[s + 1] : hi);
+    if (!ClipToRange(sibling, siblingLo, siblingHi))
+        return BadNode() ? 0 : -1;
     DVDiskNode& left = childIsLast ? sibling : child;
     DVDiskNode& right = childIsLast ? child : sibling;
 
@@ -719,8 +782,8 @@ int DVDiskTree::FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNo
         --left.count;
         Normalize(left);
         if (left.count >= kMin) {
-            if (!WriteNode(right, rightPos) || !WriteNode(left, leftPos) ||
-                !WriteNode(node, position))
+            if (!WriteNode(right, rightPos) || !WriteNode(node, position) ||
+                !WriteNode(left, leftPos))
                 return -1;
             return 1;
         }
@@ -733,7 +796,7 @@ int DVDiskTree::FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNo
         SetEntry(node, s, right.value[0], right.key[0]);
         right.link[0] = right.link[1];
         CloseGap(right, 0);
-        if (!WriteNode(left, leftPos) || !WriteNode(right, rightPos) || !WriteNode(node, position))
+        if (!WriteNode(left, leftPos) || !WriteNode(node, position) || !WriteNode(right, rightPos))
             return -1;
         return 1;
     }
@@ -749,7 +812,11 @@ int DVDiskTree::FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNo
     }
     left.count += 1 + right.count;
     CloseGap(node, s);
-    if (!WriteNode(left, leftPos) || !WriteNode(node, position))
+    if (!WriteNode(left, leftPos))
+        return -1;
+    if (isRoot && node.count == 0)
+        return ReplaceRoot(leftPos, rightPos) ? 1 : -1;
+    if (!WriteNode(node, position))
         return -1;
     FreeNodeKeepingError(rightPos);
     return node.count >= minKeys ? 1 : 0;
@@ -851,12 +918,12 @@ bool DVDiskTree::WalkFrom(Walk& walk, int32_t position, int depth, const char* l
         return false;
     }
     if (depth == 0)
-        node = &root_;
+        local = root_;
     else if (!ReadNode(position, local)) {
         walk.failed = true;
         return false;
     }
-    if (!KeysInRange(*node, lo, hi)) {
+    if (!ClipToRange(local, lo, hi)) {
         BadNode();
         walk.failed = true;
         return false;
@@ -963,10 +1030,10 @@ bool DVDiskTree::DumpNode(int32_t position, int level, const char* lo, const cha
     DVDiskNode local;
     const DVDiskNode* node = &local;
     if (level == 0)
-        node = &root_;
+        local = root_;
     else if (!ReadNode(position, local))
         return false;
-    if (!KeysInRange(*node, lo, hi))
+    if (!ClipToRange(local, lo, hi))
         return BadNode();
     if (level > 0)
         ConsolePrintf("%*c", level * 2, ' ');

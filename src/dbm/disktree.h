@@ -25,6 +25,13 @@
 // Every node but the root holds 10..20 keys. Bytes read from the file are checked before use
 // (count, NUL in every key slot, links and values in range); a bad node is a read failure.
 //
+// Crash safety: a split, merge or borrow writes the node that gains entries first, then the
+// parent, then the node that loses them (a node merged away is freed once nothing names it).
+// A process killed between two of those writes leaves a node holding entries that lie beyond
+// the separators under which its parent reaches it; they live on in their new node. Every
+// search and change reads a node within its separators and passes over such entries, and a
+// change that rewrites the node drops them, so every such state searches correctly.
+//
 // Sessions: an insertion is made in the file at once and logged; a removal is only logged and
 // is made by Commit, so that other processes never lose an entry that this session may still
 // roll back. Rollback removes the logged insertions; the destructor rolls back.
@@ -124,8 +131,11 @@ private:
 
     int InsertNow(const char* key, int32_t value);  // 1 inserted, 0 present, -1 failed
     int RemoveNow(const char* key);                 // 1 removed, 0 absent, -1 failed
-    int RemoveFrom(int32_t position, DVDiskNode& node, const char* key, bool isRoot, int depth);
-    int FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNode& child, bool isRoot);
+    int RemoveFrom(int32_t position, DVDiskNode& node, const char* key, const char* lo,
+                   const char* hi, int depth);
+    int FixUnderflow(int32_t position, DVDiskNode& node, int i, DVDiskNode& child, const char* lo,
+                     const char* hi, bool isRoot);
+    bool ReplaceRoot(int32_t newRoot, int32_t merged);
     bool WalkFrom(Walk& walk, int32_t position, int depth, const char* lo, const char* hi);
     bool DumpNode(int32_t position, int level, const char* lo, const char* hi);
     int ReplayLog(char kind);

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dbm/filestrm.h"
+#include "dbm/memstrm.h"
 #include "dbm/stralloc.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/ioseam.h"
@@ -538,6 +540,220 @@ TEST_F(DiskTreeTest, FailedNodeAllocationWritesNothing)
     // And with storage to be had, the same insertion works.
     EXPECT_EQ(tree.Insert("21", 21), 1);
     EXPECT_EQ(CheckShape(tree), 21);
+}
+
+// The kill sweep's script. A tree of 225 ascending keys (two levels, the root nearly full) is
+// made first; the steps then are: 30 more ascending insertions, one of which splits a leaf and
+// the root at once; 50 insertions between the keys at both ends, which split leaves there and
+// leave them fuller than their neighbours; removals committed ten at a time, first from the top
+// (the last child of a node underflows: borrows from the left and merges), then from the bottom
+// (borrows from the right and merges), until the root's level goes away again.
+struct SweepStep {
+    bool insert;                   // else a commit of the removals listed
+    std::vector<std::string> keys;
+};
+
+struct SweepScript {
+    std::vector<std::string> setup;
+    std::vector<SweepStep> steps;
+};
+
+std::string SweepKey(int i)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "k%04d", i);
+    return buf;
+}
+
+SweepScript SweepWorkload()
+{
+    SweepScript script;
+    std::vector<int> present;
+    for (int i = 0; i < 450; i += 2) {
+        script.setup.push_back(SweepKey(i));
+        present.push_back(i);
+    }
+    std::vector<int> inserted;
+    for (int i = 450; i < 510; i += 2)
+        inserted.push_back(i);
+    std::vector<int> between;
+    for (int j = 0; j < 25; ++j) {
+        between.push_back(1 + 2 * j);
+        between.push_back(509 - 2 * j);
+    }
+    std::mt19937 rng(5);
+    std::shuffle(between.begin(), between.end(), rng);
+    inserted.insert(inserted.end(), between.begin(), between.end());
+    for (int i : inserted) {
+        script.steps.push_back({true, {SweepKey(i)}});
+        present.push_back(i);
+    }
+    std::sort(present.begin(), present.end());
+    std::vector<int> removed(present.rbegin(), present.rbegin() + 40);
+    removed.insert(removed.end(), present.begin(), present.begin() + 60);
+    for (size_t b = 0; b < removed.size(); b += 10) {
+        SweepStep commit{false, {}};
+        for (size_t j = b; j < b + 10; ++j)
+            commit.keys.push_back(SweepKey(removed[j]));
+        script.steps.push_back(commit);
+    }
+    return script;
+}
+
+int32_t SweepValue(const std::string& key) { return std::stoi(key.substr(1)); }
+
+// The tree a killed step left: every search works, every key committed before the step is found,
+// nothing but those and the step's own keys is there, and the tree takes further insertions and
+// removals through whatever the step left half written: a key beside each of the step's keys,
+// then the removal of every key around them, which merges and borrows there.
+void CheckKilledTree(const std::string& bytes, const std::set<std::string>& present,
+                     const std::vector<std::string>& inStep)
+{
+    DVMemStream copy;
+    copy.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    copy.SetPosition(0, 0);
+    DVDiskTree tree(&copy, 0, 1);
+    ASSERT_FALSE(ErrorPending());
+    const std::set<std::string> maybe(inStep.begin(), inStep.end());
+    auto walk = [&tree] {
+        std::vector<std::string> keys;
+        int32_t n = tree.Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kNoLimit);
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            char* key = nullptr;
+            tree.NextResultKey(key);
+            if (key)
+                keys.emplace_back(key);
+            delete[] key;
+        }
+        return keys;
+    };
+    const std::vector<std::string> found = walk();
+    ASSERT_FALSE(ErrorPending()) << "full walk: " << gError.GetCode();
+    ASSERT_TRUE(std::is_sorted(found.begin(), found.end()) &&
+                std::adjacent_find(found.begin(), found.end()) == found.end())
+        << "walk out of order";
+    std::set<std::string> all(found.begin(), found.end());
+    for (const std::string& k : found)
+        ASSERT_TRUE(present.count(k) || maybe.count(k)) << "stray key " << k;
+    for (const std::string& k : present) {
+        if (maybe.count(k))
+            continue;
+        ASSERT_TRUE(all.count(k)) << "lost key " << k;
+        ASSERT_EQ(tree.Find(k.c_str(), DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1), 1) << k;
+    }
+    for (const std::string& k : inStep) {
+        ASSERT_EQ(tree.Insert((k + "+").c_str(), 1), 1) << k;
+        all.insert(k + "+");
+    }
+    const std::vector<std::string> grown = walk();
+    ASSERT_FALSE(ErrorPending());
+    ASSERT_EQ(grown, std::vector<std::string>(all.begin(), all.end()));
+    const auto [low, high] = std::minmax_element(inStep.begin(), inStep.end());
+    const auto from = std::lower_bound(grown.begin(), grown.end(), *low);
+    const auto to = std::upper_bound(grown.begin(), grown.end(), *high + "+");
+    const auto first = from - std::min<std::ptrdiff_t>(30, from - grown.begin());
+    const auto last = to + std::min<std::ptrdiff_t>(30, grown.end() - to);
+    for (auto k = first; k != last; ++k) {
+        tree.Remove(k->c_str(), 0);
+        all.erase(*k);
+    }
+    ASSERT_EQ(tree.Commit(), 1);
+    ASSERT_EQ(walk(), std::vector<std::string>(all.begin(), all.end()));
+    ASSERT_FALSE(ErrorPending());
+}
+
+// Under the sanitizers a process takes tens of times longer to fork: there the sweep kills at
+// every twelfth access only, each step starting at another offset.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSweepStride = 12;
+#else
+constexpr int64_t kSweepStride = 1;
+#endif
+
+// A process killed at every file access of a workload in turn, each time in a child of its own
+// that opens the file as another user would. After every kill the tree must answer correctly:
+// a key may be in two nodes for a while, but no search may fail and no committed key be missed.
+TEST_F(DiskTreeTest, KilledAtEveryAccessTheTreeStillSearches)
+{
+    const SweepScript script = SweepWorkload();
+    std::set<std::string> present;
+    {
+        TreeFile f(path, true);
+        DVDiskTree tree(&f.stream, 0, 50);
+        for (const std::string& key : script.setup) {
+            ASSERT_EQ(tree.Insert(key.c_str(), SweepValue(key)), 1);
+            present.insert(key);
+        }
+        ASSERT_EQ(tree.Commit(), 1);
+    }
+    SetDebugLevel(kDebugLow);
+    // One step as a user's process makes it: its own handle and tree, the removals logged.
+    auto runStep = [this](const SweepStep& step, int64_t killAt, int64_t* accesses) {
+        TreeFile f(path);
+        DVDiskTree tree(&f.stream, 0, 1);
+        if (!step.insert)
+            for (const std::string& key : step.keys)
+                tree.Remove(key.c_str(), SweepValue(key));
+        IoSeamReset();
+        if (killAt > 0)
+            IoSeamArm(kIoAny, killAt, kIoKillProcess);
+        int ok = step.insert ? tree.Insert(step.keys[0].c_str(), SweepValue(step.keys[0])) : tree.Commit();
+        *accesses = IoSeamCount(kIoAny);
+        return ok == 1 && tree.Commit() == 1 && !ErrorPending();  // an insertion stays
+    };
+    int64_t killPoints = 0;
+    int maxDepth = 0;
+    int depth = 0;
+    for (size_t n = 0; n < script.steps.size(); ++n) {
+        const SweepStep& step = script.steps[n];
+        const std::string before = TempDir::Slurp(path);
+        int64_t accesses = 0;
+        ASSERT_TRUE(runStep(step, 0, &accesses)) << "the step on " << step.keys[0];
+        const std::string after = TempDir::Slurp(path);
+        for (int64_t k = 1 + static_cast<int64_t>(n) % kSweepStride; k <= accesses; k += kSweepStride) {
+            TempDir::Spit(path, before);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                int64_t unused;
+                runStep(step, k, &unused);
+                _exit(1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++killPoints;
+            CheckKilledTree(TempDir::Slurp(path), present, step.keys);
+            gError.Clear();
+            if (HasFailure()) {
+                ADD_FAILURE() << "killed at access " << k << " of the step on " << step.keys[0];
+                return;
+            }
+        }
+        TempDir::Spit(path, after);
+        for (const std::string& key : step.keys) {
+            if (step.insert)
+                present.insert(key);
+            else
+                present.erase(key);
+        }
+        TreeFile f(path);
+        DVDiskTree tree(&f.stream, 0, 1);
+        depth = 0;
+        for (int32_t p = tree.GetRootPosition(); p != -1; ++depth) {
+            DVDiskNode node;
+            ASSERT_TRUE(tree.ReadNodeAt(p, node));
+            p = node.link[0];
+        }
+        maxDepth = std::max(maxDepth, depth);
+    }
+    TreeFile f(path);
+    DVDiskTree tree(&f.stream, 0, 1);
+    EXPECT_EQ(CheckShape(tree), static_cast<int>(present.size()));
+    EXPECT_EQ(maxDepth, 3);
+    EXPECT_EQ(depth, 2);
+    RecordProperty("KillPoints", static_cast<int>(killPoints));
+    printf("b-tree kill sweep: %lld kill points\n", static_cast<long long>(killPoints));
 }
 
 // Several processes inserting into one tree at once: every key ends up there, in a sound tree.
