@@ -324,9 +324,17 @@ int DVDbIndex::RepairRecordCount()
     if (!LockHeader())
         return 0;
     int result = 0;
-    const int32_t size = index_->GetSize();
+    int32_t size = index_->GetSize();
+    if (!ErrorPending() && entrySize_ > 0 && size > headerSize_ &&
+        (size - headerSize_) % entrySize_ != 0) {
+        // A partial last entry is all that an add cut short can leave (the count is written only
+        // after a whole entry), so nothing names it: it is cut off.
+        ConsolePrintf("Non integral number of records in index file!!!\n");
+        size -= (size - headerSize_) % entrySize_;
+        index_->SetSize(size);
+    }
     if (!ErrorPending()) {
-        if (entrySize_ <= 0 || size < headerSize_ || (size - headerSize_) % entrySize_ != 0) {
+        if (entrySize_ <= 0 || size < headerSize_) {
             ConsolePrintf("Non integral number of records in index file!!!\n");
         } else {
             const int32_t computed = (size - headerSize_) / entrySize_;
@@ -348,8 +356,12 @@ int DVDbIndex::RepairRecordCount()
 }
 
 // Under the header lock. The entry is written before the count, so a count never names an
-// entry that is not there. With keepEntryLock the entry lock of a new number stays taken for the
-// caller, which then knows the entry without reading it again.
+// entry that is not there; it is reserved by this session from that first write, so an entry
+// whose session dies before the record is complete goes back to the free pool in
+// ClearReservations (after RepairRecordCount, when the count was not yet written). When either
+// write fails nothing names the entry, and the index goes back to its previous length: a full
+// disk leaves no torn entry behind. With keepEntryLock the entry lock of a new number stays
+// taken for the caller, which then knows the entry without reading it again.
 int32_t DVDbIndex::NewRecordNumber(bool keepEntryLock)
 {
     if (ErrorPending())
@@ -362,20 +374,52 @@ int32_t DVDbIndex::NewRecordNumber(bool keepEntryLock)
         return -1;
     }
     const int32_t n = count + 1;
-    entry_ = DVDbEntry{'A', 0, 0, 0, 0, 0, 0};
+    entry_ = DVDbEntry{'A', session_, 0, 0, 0, 0, 0};
     if (!LockEntry(n))
         return -1;
-    WriteEntry(n);
-    if (!keepEntryLock || ErrorPending())
-        UnlockEntry(n);
-    recordCountVar_.SetVar(n);
+    if (WriteEntry(n))
+        recordCountVar_.SetVar(n);
     if (ErrorPending()) {
-        if (keepEntryLock)
-            UnlockEntry(n);
+        WithCodeSetAside([&] { CutIndex(n); });
+        UnlockEntry(n);
         return -1;
     }
+    if (!keepEntryLock)
+        UnlockEntry(n);
     recordCount_ = n;
     return n;
+}
+
+// Cuts the index back to the entries before n (under the header lock: entries beyond the count
+// are nobody's).
+void DVDbIndex::CutIndex(int32_t n)
+{
+    const int32_t position = EntryPosition(n);
+    if (position < 0)
+        return;
+    const int32_t size = index_->GetSize();
+    if (!ErrorPending() && size > position)
+        index_->SetSize(position);
+}
+
+// Under the header lock, for the newest number n whose record could not be written: the count
+// goes back first, then the index is cut, so that the number is given to the next add. A process
+// killed in between leaves an entry beyond the count, reserved by its dead session, which a
+// repair counts and ClearReservations frees. When the count cannot be put back, the entry goes
+// to the free pool instead.
+void DVDbIndex::GiveBackNumber(int32_t n)
+{
+    WithCodeSetAside([&] {
+        recordCountVar_.SetVar(n - 1);
+        if (!ErrorPending()) {
+            recordCount_ = n - 1;
+            CutIndex(n);
+            return;
+        }
+        gError.Clear();
+        if (ReadEntry(n) && entry_.state == 'A' && entry_.reserver == session_)
+            FreeRecord(n);
+    });
 }
 
 // Chains entry n into the free pool: 'I' with its data position naming the next free number.
@@ -539,11 +583,8 @@ int DVDbase::AddRecord(DVStreamObj& record)
         if (SetCursor(n))
             result = WriteLocked(record, n, true);
         if (!result) {
-            // The new entry is nobody's: give it back rather than leave an 'A' entry for ever.
-            WithCodeSetAside([&] {
-                if (ReadEntry(n) && entry_.state == 'A' && entry_.reserver == 0)
-                    FreeRecord(n);
-            });
+            GiveBackNumber(n);
+            record.RecNo = 0;
         }
         UnlockEntry(n);
     }
@@ -573,13 +614,15 @@ int DVDbase::WriteRecord(DVStreamObj& record)
 
 // The new version is coded, allocated and written first; the entry then names it; only after
 // that are the blocks that it replaces freed. Every earlier failure leaves the entry and the
-// log as they were.
-int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool entryKnown)
+// log as they were. added: entry_ holds the entry that NewRecordNumber has just written, already
+// reserved by this session but not yet in its log.
+int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
 {
-    if (!entryKnown && !ReadEntry(n))
+    if (!added && !ReadEntry(n))
         return 0;
     Reservation reservation;
-    if (!Reserve(n, reservation))
+    reservation.newly = added;
+    if (!added && !Reserve(n, reservation))
         return 0;
     if (entry_.state == 'D') {
         ConsolePrintf("Atempt to write to Deleted record %ld\n", static_cast<long>(n));
@@ -942,7 +985,9 @@ int32_t DVDbase::ClearReservations()
         if (!ReadEntry(n))
             break;
         const int32_t reserver = entry_.reserver;
-        if (reserver == 0 || entry_.state == 'I')
+        // An added entry without a reserver is nobody's: what an add that died left before
+        // new entries were reserved from their first write.
+        if ((reserver == 0 && entry_.state != 'A') || entry_.state == 'I')
             continue;
         const int32_t data = entry_.dataPos;
         const int32_t prev = entry_.prevPos;

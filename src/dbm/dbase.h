@@ -30,6 +30,9 @@
 //                   reservation frees it
 //   rolled back     prev becomes data again; S's blocks are freed
 //
+// A new entry is 'A' and reserved by its session from its first write, so a session that dies
+// inside AddRecord leaves an entry that ClearReservations frees like its other additions.
+//
 // What must stay true: an entry on disk never names a freed block. A new version is written and
 // its entry stored before any block it replaces is freed; an entry goes to the free pool before
 // its blocks are freed; a log entry exists exactly for the records that the disk shows reserved
@@ -84,8 +87,8 @@ public:
     int32_t GetRecordCount();
     // Under the header lock: the index holds a whole number of entries, as many as the count.
     bool CheckRecordCount();
-    // Under the header lock: stores the count that the index size gives; 0 when the size is not
-    // a whole number of entries.
+    // Under the header lock: cuts off a partial last entry and stores the count that the index
+    // size gives.
     int RepairRecordCount();
 
     int32_t GetSessionId() const { return session_; }
@@ -109,6 +112,8 @@ protected:
     bool LockHeader();
     void UnlockHeader();
     int32_t NewRecordNumber(bool keepEntryLock);
+    void CutIndex(int32_t n);
+    void GiveBackNumber(int32_t n);
     bool FreeRecord(int32_t n);
     int ReserveEntry(int32_t n);
     int ReleaseEntry(int32_t n);
@@ -168,8 +173,8 @@ private:
 
     int Reserve(int32_t n, Reservation& reservation);
     bool StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter);
-    // Under the entry lock of n; entryKnown: entry_ already holds the entry as it is on disk.
-    int WriteLocked(DVStreamObj& record, int32_t n, bool entryKnown);
+    // Under the entry lock of n; added: entry_ holds the entry of a number just given out.
+    int WriteLocked(DVStreamObj& record, int32_t n, bool added);
     int ReadChosen(DVStreamObj& record, int32_t n);
     int ReadVersion(DVStreamObj& record, int32_t position, int32_t length);
     enum EndAction { kEndSkip, kEndDone, kEndFailed, kEndRewrite };

@@ -1,7 +1,11 @@
 #include "dbm/dbase.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,10 +44,11 @@ public:
 
 // The index and data files of one database, opened for reading and writing.
 struct DbFiles {
-    DbFiles(const TempDir& dir, bool create)
+    DbFiles(const TempDir& dir, bool create) : DbFiles(dir.Path(), create) {}
+    DbFiles(const std::string& dir, bool create)
     {
-        ix.SetName(dir.File("db.ix").c_str());
-        db.SetName(dir.File("db.db").c_str());
+        ix.SetName((dir + "/db.ix").c_str());
+        db.SetName((dir + "/db.db").c_str());
         if (create) {
             ix.Create();
             db.Create();
@@ -63,7 +69,8 @@ struct DbFiles {
 
 // A session: its own file handles (as another process would have) and its database object.
 struct Session {
-    Session(const TempDir& dir, bool create = false) : files(dir, create), base(&files.ix, &files.db)
+    Session(const TempDir& dir, bool create = false) : Session(dir.Path(), create) {}
+    Session(const std::string& dir, bool create = false) : files(dir, create), base(&files.ix, &files.db)
     {
         if (create)
             base.Create();
@@ -271,10 +278,14 @@ TEST_F(DbaseTest, RecordCountCheckAndRepair)
     EXPECT_EQ(s.base.RepairRecordCount(), 1);
     EXPECT_EQ(console.Text(), "Original count=7, fixed count=9\n");
     EXPECT_EQ(s.base.GetRecordCount(), 9);
+    // A partial last entry (what an add cut short once left) is cut off.
     s.files.ix.SetSize(12 + 9 * 25 + 3);
+    EXPECT_FALSE(s.base.CheckRecordCount());
     console.Clear();
-    EXPECT_EQ(s.base.RepairRecordCount(), 0);
+    EXPECT_EQ(s.base.RepairRecordCount(), 1);
     EXPECT_EQ(console.Text(), "Non integral number of records in index file!!!\n");
+    EXPECT_EQ(s.files.ix.GetSize(), 12 + 9 * 25);
+    EXPECT_TRUE(s.base.CheckRecordCount());
     EXPECT_FALSE(ErrorPending());
 }
 
@@ -496,6 +507,175 @@ TEST_F(DbaseTest, FailureAtEachAccessKeepsCommittedRecords)
         if (HasFailure())
             return;
     }
+}
+
+// Every entry of the index is committed and unreserved or in the free pool, the pool chains
+// exactly the free ones, and the count covers the whole file.
+void ExpectIndexAtRest(const std::string& ix)
+{
+    ASSERT_GE(ix.size(), 12u);
+    const uint32_t count = Be32(ix, 8);
+    ASSERT_EQ(ix.size(), 12u + 25u * count);
+    std::set<uint32_t> free, chained;
+    for (uint32_t n = 1; n <= count; ++n) {
+        const size_t at = 12 + 25 * (n - 1);
+        EXPECT_TRUE(ix[at] == 0 || ix[at] == 'I') << "record " << n << " in state " << int(ix[at]);
+        EXPECT_EQ(Be32(ix, at + 1), 0u) << "record " << n << " still reserved";
+        if (ix[at] == 'I')
+            free.insert(n);
+    }
+    for (uint32_t n = Be32(ix, 0); n != 0 && n <= count && chained.insert(n).second;)
+        n = Be32(ix, 12 + 25 * (n - 1) + 9);
+    EXPECT_EQ(chained, free);
+}
+
+// A process killed at any file access of an AddRecord and its Commit: once the count is
+// repaired and the reservations cleared, the new entry is either committed or back in the free
+// pool, never left added for good, and the database takes further records.
+TEST_F(DbaseTest, AddKilledAtEachAccessIsUndoneByRecovery)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("one"), b("two");
+        ASSERT_TRUE(s.base.AddRecord(a) && s.base.AddRecord(b) && s.base.Commit());
+    }
+    const std::string ix0 = TempDir::Slurp(dir.File("db.ix"));
+    const std::string db0 = TempDir::Slurp(dir.File("db.db"));
+    SetDebugLevel(kDebugLow);
+    CaptureConsole console;
+    for (int64_t k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pid_t pid = Spawn([&] {
+            Session s(dir);
+            IoSeamArm(kIoAny, k, kIoKillProcess);
+            TextRecord r("three");
+            _exit(s.base.AddRecord(r) && s.base.Commit() ? 0 : 1);
+            return 0;
+        });
+        const int code = Wait(pid);
+        if (code == 0)
+            break;  // k lies past the last access
+        ASSERT_EQ(code, 128 + SIGKILL);
+        {
+            Session check(dir);
+            if (!check.base.CheckRecordCount()) {
+                ASSERT_EQ(check.base.RepairRecordCount(), 1);
+            }
+            check.base.ClearReservations();
+            ASSERT_FALSE(ErrorPending());
+            ExpectIndexAtRest(TempDir::Slurp(dir.File("db.ix")));
+            EXPECT_EQ(Read(check.base, 1), "one");
+            EXPECT_EQ(Read(check.base, 2), "two");
+            TextRecord r("four");
+            ASSERT_TRUE(check.base.AddRecord(r) && check.base.Commit());
+            EXPECT_EQ(Read(check.base, r.GetRecNum()), "four");
+        }
+        if (HasFailure())
+            return;
+        TempDir::Spit(dir.File("db.ix"), ix0);
+        TempDir::Spit(dir.File("db.db"), db0);
+    }
+}
+
+// An add that fails at any file access leaves the index at its previous length with a count
+// that checks, and hands no record number back.
+TEST_F(DbaseTest, FailedAddLeavesTheIndexAsItWas)
+{
+    {
+        Session s(dir, true);
+        TextRecord a("one");
+        ASSERT_TRUE(s.base.AddRecord(a) && s.base.Commit());
+    }
+    SetDebugLevel(kDebugLow);
+    Session s(dir);
+    for (int64_t k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        const size_t before = TempDir::Slurp(dir.File("db.ix")).size();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        TextRecord r("two");
+        const int added = s.base.AddRecord(r);
+        const bool failed = IoSeamFailures() > 0;
+        IoSeamReset();
+        if (!failed) {
+            ASSERT_EQ(added, 1);
+            break;
+        }
+        if (added) {  // the failure hit a lock's release, after the record was written
+            gError.Clear();
+            s.base.Rollback();
+            continue;
+        }
+        EXPECT_TRUE(ErrorPending());
+        gError.Clear();
+        EXPECT_EQ(r.GetRecNum(), 0);
+        EXPECT_EQ(TempDir::Slurp(dir.File("db.ix")).size(), before);
+        EXPECT_TRUE(s.base.CheckRecordCount());
+        s.base.Rollback();
+        ASSERT_FALSE(ErrorPending());
+        if (HasFailure())
+            return;
+    }
+    ASSERT_EQ(s.base.Commit(), 1);
+    ExpectIndexAtRest(TempDir::Slurp(dir.File("db.ix")));
+}
+
+// A small file system of this process's own: a tmpfs mounted in a private mount namespace, so
+// that nothing outside sees it and nothing is left mounted should the test die. Needs the right
+// to mount; without it the caller skips.
+struct SmallFileSystem {
+    SmallFileSystem(const std::string& at, const char* size) : path(at)
+    {
+        mkdir(at.c_str(), 0700);
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    std::string path;
+    bool mounted = false;
+};
+
+// A real full disk: the entry of the next record straddles a page that cannot be had, so its
+// write stops part way. The failed add cuts the index back; once there is room it works.
+TEST_F(DbaseTest, AddOnAFullFileSystemLeavesNoTornEntry)
+{
+    SmallFileSystem fs(dir.File("small"), "2m");
+    if (!fs.mounted)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    SetDebugLevel(kDebugLow);
+    Session s(fs.path, true);
+    for (int i = 0; i < 163; ++i) {
+        TextRecord r("r" + std::to_string(i));
+        ASSERT_EQ(s.base.AddRecord(r), 1);
+    }
+    ASSERT_EQ(s.base.Commit(), 1);
+    const std::string ixPath = fs.path + "/db.ix";
+    ASSERT_EQ(TempDir::Slurp(ixPath).size(), 4087u);  // the next entry crosses into a new page
+    const std::string filler = fs.path + "/filler";
+    {
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> chunk(4096, 'f');
+        while (write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        close(fd);
+    }
+    TextRecord r("one too many");
+    EXPECT_EQ(s.base.AddRecord(r), 0);
+    EXPECT_TRUE(ErrorPending());
+    gError.Clear();
+    EXPECT_EQ(TempDir::Slurp(ixPath).size(), 4087u);
+    EXPECT_TRUE(s.base.CheckRecordCount());
+    unlink(filler.c_str());
+    ASSERT_EQ(s.base.AddRecord(r), 1);
+    EXPECT_EQ(r.GetRecNum(), 164);
+    ASSERT_EQ(s.base.Commit(), 1);
+    EXPECT_EQ(Read(s.base, 164), "one too many");
+    ExpectIndexAtRest(TempDir::Slurp(ixPath));
 }
 
 // Two processes: each sees the other's committed records and the previous version of a record
