@@ -335,7 +335,7 @@ void DVLineShape::GetAnchor(DVWPoint& out, int handle)
     out = handle == 0 ? End : Origin;
 }
 
-void DVLineShape::ResizeByHandle(DVWindow*, int handle, const DVWPoint& point)
+void DVLineShape::ResizeByHandle(DVWindow*, int& handle, const DVWPoint& point)
 {
     if (handle == 0)
         Origin = point;

@@ -96,7 +96,7 @@ public:
     int GetHandleCount() override { return 2; }
     int GetHandles(DVWindow* window, DVWPoint* out) override;
     void GetAnchor(DVWPoint& out, int handle) override;
-    void ResizeByHandle(DVWindow* window, int handle, const DVWPoint& point) override;
+    void ResizeByHandle(DVWindow* window, int& handle, const DVWPoint& point) override;
     void SetPen(const DVPen& pen) override { LnTl.SetPen(pen); }
     void SetPenWidth(int16_t width) override { LnTl.SetPenWidth(width); }
     void SetPenPattern(int32_t pat) override { LnTl.SetPenPat(pat); }

@@ -8,8 +8,13 @@
 #include "app/document.h"
 #include "app/window.h"
 #include "gnrl/console.h"
+#include "shape/absrect.h"
+#include "shape/cmpshp.h"
+#include "shape/fstpgon.h"
 #include "shape/graph.h"
 #include "shape/line.h"
+#include "shape/pixshp.h"
+#include "shape/polypnt.h"
 #include "shape/shpcol.h"
 #include "shape/shpfltr.h"
 #include "shape/shpfnctr.h"
@@ -690,4 +695,9 @@ void RegisterShapeClasses()
     ZZregister<DVNode>();
     ZZregister<DVEdge>();
     ZZregister<DVLineShape>();
+    RegisterRectShapeClasses();
+    RegisterPixShapeClasses();
+    RegisterCompoundShapeClasses();
+    RegisterPolyPntShapeClasses();
+    RegisterFstPgonShapeClasses();
 }

@@ -175,7 +175,7 @@ public:
     virtual int GetHandleCount() { return 4; }
     virtual int GetHandles(DVWindow* window, DVWPoint* out);
     virtual void GetAnchor(DVWPoint& out, int handle);
-    virtual void ResizeByHandle(DVWindow*, int, const DVWPoint&) {}
+    virtual void ResizeByHandle(DVWindow*, int&, const DVWPoint&) {}
     virtual int GetPointCount() { return GetHandleCount(); }
     virtual int GetPoints(DVWindow* window, DVWPoint* out) { return GetHandles(window, out); }
     virtual int SetPoints(int, const DVWPoint*) { return 0; }

@@ -157,9 +157,11 @@ TEST(LineGeometry, DistanceAnchorsBoundsAndBorderPoint)
 
     DVLineShape c(DVWPoint(0, 0), DVWPoint(0, 0), nullptr);
     EXPECT_FALSE(c.IsCreateSizeValid(nullptr, nullptr));
-    c.ResizeByHandle(nullptr, 1, DVWPoint(5, 0));
+    int handle = 1;
+    c.ResizeByHandle(nullptr, handle, DVWPoint(5, 0));
     EXPECT_TRUE(c.IsCreateSizeValid(nullptr, nullptr));
-    c.ResizeByHandle(nullptr, 2, DVWPoint(9, 9));
+    handle = 2;
+    c.ResizeByHandle(nullptr, handle, DVWPoint(9, 9));
     EXPECT_EQ(c.End, DVWPoint(5, 0));
     DVWPoint p(1000, 300);
     c.ConstrainPoint(DVWPoint(0, 0), p);
