@@ -96,6 +96,25 @@ TEST_F(PrjDataTest, AddObjTakesACounterIdAndFailsCleanlyAtEveryWrite)
     EXPECT_GT(g->GetObjId(), first.Get()->ObjId());
 }
 
+TEST_F(PrjDataTest, NewProjectsGetCounterIdsAndTheListShowsThemByName)
+{
+    int32_t last = kSampleEntry;
+    for (const char* name : {"beta", "Alpha", "gamma"}) {
+        auto* r = new DVPrjRecData;
+        RefCntObj h(r);
+        r->PrjName = name;
+        RefCntObj p(new TestProject(ds, h));
+        EXPECT_EQ(P(p).AddPrjRec(NULL_WIN), 0);
+        EXPECT_EQ(r->GetObjId(), ++last);   // in ObjId order: beta, Alpha, gamma
+    }
+    DVPrjRecCol list;
+    ASSERT_EQ(ds->GetPrjList(list), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.push_back(list.At(i)->PrjName.CStr());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma", kSampleProjectName}));
+}
+
 TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
 {
     int ready[2];
