@@ -1,9 +1,11 @@
 #include "app/appl.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/appcnsol.h"
 #include "app/appldlg.h"
@@ -306,15 +308,25 @@ void DVApp::CloseDocument(DVDocument* doc)
 int DVApp::CloseAllDocuments()
 {
     // Each document that agrees is closed before the next is asked, so that the ones asked before
-    // a refusal are gone and none remains when all agree.
+    // a refusal are gone and none remains when all agree. Closing one may take others with it (a
+    // group's local store goes with the last document that holds it), so the walk starts again
+    // after every close. A document that handles share (a local store) is left to its holders.
+    // A window whose closing waits for the end of a repaint keeps its document meanwhile: each
+    // document is closed once.
+    std::vector<DVEventHandler*> closed;
     for (DVEventHandler* c = FirstChild(); c != nullptr;) {
-        DVEventHandler* next = NextChild(c);
-        if (auto* doc = dynamic_cast<DVDocument*>(c)) {
-            if (!doc->CanClose())
-                return 0;
-            CloseDocument(doc);
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        auto* shared = dynamic_cast<DVRefCntData*>(c);
+        if (doc == nullptr || (shared != nullptr && shared->RefCnt > 0) ||
+            std::find(closed.begin(), closed.end(), c) != closed.end()) {
+            c = NextChild(c);
+            continue;
         }
-        c = next;
+        if (!doc->CanClose())
+            return 0;
+        closed.push_back(doc);
+        CloseDocument(doc);
+        c = FirstChild();
     }
     return 1;
 }

@@ -117,6 +117,7 @@ public:
         Put(r);
         return 0;
     }
+    using DVPrjData::DeleteObj;
     int32_t DeleteObj(const RefCntObj& record) override
     {
         DVObjRecData* r = AsRecord(record);
