@@ -17,6 +17,7 @@ enum IoSeamOp : int {
     kIoLock,   // taking or releasing byte-range locks
     kIoSync,
     kIoClose,
+    kIoRemove,
     kIoOpCount,
     kIoAny = kIoOpCount,  // arms on the k-th access of whatever kind
 };

@@ -1,0 +1,45 @@
+// Files of the code generator and the specification report.
+//
+// DVBchOutFile collects a file's text in memory and puts it in place at Close in one durable
+// replacement (DVWriteFileSafely): until then the file on disk is the previous version, whole, and a
+// failure at any step leaves it so. Writers go on without checking each line; Close answers
+// whether the new file is in place. Reading and removing go through the I/O seam as well, so that
+// tests can make any file step fail.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class DVBchOutFile {
+public:
+    // A new, empty text that Close puts in place at path; null without memory.
+    static DVBchOutFile* Create(const char* path);
+    ~DVBchOutFile() = default;
+    DVBchOutFile(const DVBchOutFile&) = delete;
+    DVBchOutFile& operator=(const DVBchOutFile&) = delete;
+
+    void Write(const char* bytes, size_t n);
+    void Put(const char* text);
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Failed() const { return failed_; }
+    const std::string& Text() const { return text_; }
+    // Replaces the file by the text; false when a write failed or the replacement did not happen
+    // (the previous file is then untouched; the failure was reported and its code cleared). Call it
+    // with no error pending. A second Close answers false.
+    bool Close();
+
+private:
+    explicit DVBchOutFile(const char* path) : path_(path) {}
+    std::string path_;
+    std::string text_;
+    bool failed_ = false;
+    bool closed_ = false;
+};
+
+// fopen(path, "rb") through the seam; null when it fails.
+FILE* GenOpenRead(const char* path);
+// remove through the seam; true on success.
+bool GenRemove(const char* path);
+bool GenFileExists(const char* path);

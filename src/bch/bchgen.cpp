@@ -1,0 +1,809 @@
+// The writers of the class model: text lines, region markers and protected regions, the header and
+// body of a class, the generation of one class with its file steps, backups and clean copies.
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "app/appl.h"
+#include "app/dvdir.h"
+#include "bch/bchclsat.h"
+#include "bch/bchfile.h"
+#include "bch/bchmodel.h"
+#include "gnrl/console.h"
+#include "gnrl/error.h"
+#include "gnrl/utility.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 6
+
+namespace {
+
+constexpr int kLineBuffer = 1024;
+const char kStars[] = "******************************************************************************";  // 78
+
+const char* TextOr(const char* t) { return t ? t : ""; }
+bool IsEmpty(const DVString& s) { return s.Length() == 0; }
+
+// The access label of class declarations: implementation is declared private.
+const char* DeclAccessName(uint32_t expCtrl) { return expCtrl < 3 ? ExpCtrlName(expCtrl) : "private"; }
+
+// Writes the label line when the export control differs from the one written last in the group.
+void AccessLabel(DVBchOutFile* out, int indent, int& last, uint32_t expCtrl, const char* name)
+{
+    if (last == static_cast<int>(expCtrl))
+        return;
+    last = static_cast<int>(expCtrl);
+    out->Printf("%*s%s:%s", indent, "", name, GetCodeGenLineEnd());
+}
+
+// Comment lines of a description: indent, prefix and the line, each ended.
+void Comment(DVBchOutFile* out, const DVString& def, int indent, const char* prefix)
+{
+    if (IsEmpty(def))
+        return;
+    DVBchClsModel::WriteLine(out, def.CStr(), indent, prefix);
+    out->Put(GetCodeGenLineEnd());
+}
+
+// The arguments without their default values: from each '=' up to the next ','.
+DVString StripDefaults(const char* args)
+{
+    DVString out;
+    bool skipping = false;
+    for (const char* p = TextOr(args); *p; ++p) {
+        if (*p == '=')
+            skipping = true;
+        else if (*p == ',')
+            skipping = false;
+        if (!skipping)
+            out.Append(*p);
+    }
+    return out;
+}
+
+// The name an operation is declared under: the class's name for a constructor, "~" and it for a
+// destructor, else its own; empty when it has none.
+DVString OpName(const DVBchClsOp& op, const DVString& cls)
+{
+    uint32_t q = op.GetQual();
+    if (q & kOpConstructor)
+        return cls;
+    if (q & kOpDestructor) {
+        DVString d("~");
+        d.Append(cls);
+        return d;
+    }
+    return DVString(op.GetName());
+}
+
+// The declaration line of an operation after the indent: two blanks, qualifiers, return type,
+// name, arguments, const, pure, ';'.
+void OpDeclLine(DVBchOutFile* out, int indent, const DVBchClsOp& op, const DVString& name)
+{
+    uint32_t q = op.GetQual();
+    std::string line(static_cast<size_t>(indent) + 2, ' ');
+    if (q & (kOpVirtual | kOpPureVirtual))
+        line += "virtual ";
+    if (q & kOpStatic)
+        line += "static ";
+    if (!(q & (kOpConstructor | kOpDestructor)) && *op.GetRetClass()) {
+        line += op.GetRetClass();
+        line += ' ';
+    }
+    line += name.CStr();
+    line += '(';
+    line += op.GetArgs();
+    line += ')';
+    if (q & kOpConst)
+        line += " const";
+    if (q & kOpPureVirtual)
+        line += " = 0";
+    line += ';';
+    out->Put(line.c_str());
+    out->Put(GetCodeGenLineEnd());
+}
+
+// The member line of an ordinary attribute after the indent.
+void AttrDeclLine(DVBchOutFile* out, int indent, const DVBchClsAttr& a, const DVString& name)
+{
+    uint32_t q = a.GetQual();
+    std::string line(static_cast<size_t>(indent) + 2, ' ');
+    if (q & kAttrConst)
+        line += "const ";
+    if (q & kAttrStatic)
+        line += "static ";
+    if (*a.GetClass()) {
+        line += a.GetClass();
+        line += ' ';
+    }
+    line += name.CStr();
+    line += ';';
+    out->Put(line.c_str());
+    out->Put(GetCodeGenLineEnd());
+}
+
+// What a Has relation declares: no member at all (false), or the part's type, the pointer mark
+// and the array suffix.
+struct HasMember {
+    DVString type, ptr, array, name;
+    bool isStatic = false;
+};
+
+bool HasMemberOf(const DVBchRelModel& rel, HasMember& m)
+{
+    DVBchCardinality card;
+    DVString trg = rel.GetTrgCard();
+    ParseCardinality(card, trg.CStr());
+    if (card.Code == kCardZero || card.Code == 1)
+        return false;
+    m.type = rel.GetToClass() ? rel.GetToClass()->GetCppName() : DVString("");
+    m.name = rel.GetRelCppName();
+    if (IsEmpty(m.type) || IsEmpty(m.name))
+        return false;
+    m.ptr = "";
+    m.array = "";
+    if (rel.GetHasBy() == 1) {
+        if (card.Code == kCardFixed) {
+            char buf[24];
+            snprintf(buf, sizeof buf, "[%ld]", static_cast<long>(card.Max));
+            m.array = buf;
+        } else if (card.Code >= kCardZeroMany) {
+            m.ptr = "*";
+        }
+    } else {
+        bool ref = !(rel.GetFlags() & kRelPointer) && (card.Code == kCardNone || card.Code == kCardOne);
+        m.ptr = ref ? "&" : "*";
+    }
+    m.isStatic = (rel.GetFlags() & kRelTrgStatic) != 0;
+    return true;
+}
+
+void HasMemberLine(DVBchOutFile* out, int indent, const HasMember& m)
+{
+    out->Printf("%*s  %s%s %s%s%s; %s", indent, "", m.isStatic ? "static " : "", m.type.CStr(), m.ptr.CStr(),
+                m.name.CStr(), m.array.CStr(), GetCodeGenLineEnd());
+}
+
+// Friend of the class through one relation, or "".
+DVString FriendOf(const DVBchClsModel* cls, const DVBchRelModel& r)
+{
+    DVString name;
+    if (r.GetToClass() == cls && (r.GetFlags() & kRelTrgFriend) && r.GetFromClass())
+        name = r.GetFromClass()->GetCppName();
+    if (r.GetFromClass() == cls && (r.GetFlags() & kRelSrcFriend))
+        name = r.GetToClass() ? r.GetToClass()->GetCppName() : DVString("");
+    return name;
+}
+
+void WriteRetained(DVBchOutFile* out, FILE* prevA, FILE* prevB, const char* name, int32_t id1, int32_t id2,
+                   const char* label)
+{
+    DVBchClsModel::WriteRegionMarker(out, DVBchClsModel::kRetainedBegin, name, id1, id2, label);
+    DVBchClsModel::CopyRetainedRegion(out, prevA, name, id1, id2, label);
+    DVBchClsModel::CopyRetainedRegion(out, prevB, name, id1, id2, label);
+    DVBchClsModel::WriteRegionMarker(out, DVBchClsModel::kRegionEnd, name, id1, id2, label);
+}
+
+}  // namespace
+
+// ---- lines and regions ----------------------------------------------------------------------------
+
+void DVBchClsModel::WriteLine(DVBchOutFile* file, const char* text, int indent, const char* prefix)
+{
+    if (!file || !text || !*text)
+        return;
+    std::string t(text, strnlen(text, kLineBuffer - 1));
+    const char* end = GetCodeGenLineEnd();
+    size_t start = 0;
+    for (;;) {
+        size_t nl = t.find('\n', start);
+        std::string piece = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (indent > 0)
+            file->Printf("%*s", indent, "");
+        file->Put(TextOr(prefix));
+        file->Write(piece.data(), piece.size());
+        if (nl == std::string::npos)
+            return;
+        file->Put(end);
+        start = nl + 1;
+    }
+}
+
+void DVBchClsModel::WriteRegionMarker(DVBchOutFile* file, int kind, const char* name, int32_t id1, int32_t id2,
+                                      const char* label)
+{
+    if (!file || !name)
+        return;
+    bool has = label != nullptr;
+    file->Printf("// -%s- [%s] %s%s%s<%08lX.%08lX> %s%s", kind == kRegionEnd ? "DVEnd" : "DVBeg", name,
+                 has ? "[" : "", has ? label : "", has ? "] " : "",
+                 static_cast<unsigned long>(static_cast<uint32_t>(id1)),
+                 static_cast<unsigned long>(static_cast<uint32_t>(id2)), kind == kRetainedBegin ? "Retained!" : "",
+                 GetCodeGenLineEnd());
+}
+
+int DVBchClsModel::MatchRegionMarker(const char* line, int kind, const char* name, int32_t id1, int32_t id2)
+{
+    if (!line || !name || strncmp(line, "//", 2) != 0)
+        return 1;
+    const char* p = strstr(line, kind == kRegionEnd ? "DVEnd" : "DVBeg");
+    if (!p)
+        return 1;
+    p = strstr(p + 5, name);
+    if (!p)
+        return 1;
+    p += strlen(name);
+    char id[16];
+    snprintf(id, sizeof id, "%08lX", static_cast<unsigned long>(static_cast<uint32_t>(id1)));
+    p = strstr(p, id);
+    if (!p)
+        return 2;
+    p += 8;
+    snprintf(id, sizeof id, "%08lX", static_cast<unsigned long>(static_cast<uint32_t>(id2)));
+    p = strstr(p, id);
+    if (!p)
+        return 2;
+    if (kind != kRetainedBegin)
+        return 0;
+    return strstr(p + 8, "Retained!") ? 0 : 1;
+}
+
+void DVBchClsModel::CopyRetainedRegion(DVBchOutFile* out, FILE* prev, const char* name, int32_t id1, int32_t id2,
+                                       const char*)
+{
+    if (!out || !prev)
+        return;
+    rewind(prev);
+    char line[kLineBuffer];
+    bool inside = false;
+    while (ReadLine(line, sizeof line, prev)) {
+        if (!inside) {
+            inside = MatchRegionMarker(line, kRetainedBegin, name, id1, id2) == 0;
+            continue;
+        }
+        if (MatchRegionMarker(line, kRegionEnd, name, id1, id2) == 0)
+            return;
+        WriteLine(out, line, 0, nullptr);
+    }
+}
+
+void DVBchClsModel::CopyOtherSections(DVBchOutFile* out, FILE* prev, bool before, const char* name, int32_t id1,
+                                      int32_t id2, const char*)
+{
+    if (!out || !prev)
+        return;
+    rewind(prev);
+    char line[kLineBuffer];
+    bool ownSeen = false;
+    bool copying = false;
+    int kind = before ? kSectionBefore : kSectionAfter;
+    while (ReadLine(line, sizeof line, prev)) {
+        if (copying) {
+            WriteLine(out, line, 0, nullptr);
+            if (MatchRegionMarker(line, kRegionEnd, name, id1, id2) == 2) {
+                out->Put(GetCodeGenLineEnd());
+                copying = false;
+            }
+            continue;
+        }
+        int m = MatchRegionMarker(line, kind, name, id1, id2);
+        if (m == 0) {
+            ownSeen = true;
+            if (before)
+                return;
+        } else if (m == 2 && (before || ownSeen)) {
+            WriteLine(out, line, 0, nullptr);
+            copying = true;
+        }
+    }
+}
+
+void WriteCleanCopy(const char* generatedPath, const char* cleanPath)
+{
+    if (!generatedPath || !*generatedPath || !cleanPath || !*cleanPath)
+        return;
+    FILE* in = GenOpenRead(generatedPath);
+    if (!in)
+        return;
+    DVBchOutFile* out = DVBchOutFile::Create(cleanPath);
+    if (!out) {
+        fclose(in);
+        return;
+    }
+    char line[kLineBuffer];
+    // A marker is recognised only at the start of a line, not in the continuation of a long one.
+    bool atStart = true;
+    while (ReadLine(line, sizeof line, in)) {
+        bool marker = atStart && (strncmp(line, "// -DVBeg- ", 11) == 0 || strncmp(line, "// -DVEnd- ", 11) == 0);
+        if (!marker)
+            DVBchClsModel::WriteLine(out, line, 0, nullptr);
+        atStart = strchr(line, '\n') != nullptr;
+    }
+    fclose(in);
+    if (!out->Close()) {
+        DV_FAIL(kErrIO);
+        gError.Clear();
+    }
+    delete out;
+}
+
+// ---- pieces of a class ----------------------------------------------------------------------------
+
+void DVBchClsModel::WriteBanner(DVBchOutFile* out)
+{
+    const char* le = GetCodeGenLineEnd();
+    out->Printf("/%s%s", kStars, le);
+    out->Printf("%s:%s", GetCppName().CStr(), le);
+    Comment(out, GetResp('\n'), 0, "");
+    out->Printf("%s/%s", kStars, le);
+}
+
+void DVBchClsModel::WriteBaseList(DVBchOutFile* out)
+{
+    std::vector<DVBchRelModel*> rels;
+    GetRelations(rels);
+    bool first = true;
+    for (DVBchRelModel* r : rels) {
+        if (r->GetRelKind() != kRelInheritance || r->GetFromClass() != this)
+            continue;
+        DVString super = NameOf(r->GetToClass());
+        if (IsEmpty(super))
+            continue;
+        out->Put(first ? " : " : ", ");
+        first = false;
+        uint8_t access = r->GetTrgAccess();
+        out->Put(access < 3 ? ExpCtrlName(access) : "public");
+        out->Put(" ");
+        if (r->GetFlags() & kRelVirtual)
+            out->Put("virtual ");
+        out->Put(super.CStr());
+        out->Put(" ");
+    }
+}
+
+void DVBchClsModel::WriteFriends(DVBchOutFile* out)
+{
+    std::vector<DVBchRelModel*> rels;
+    GetRelations(rels);
+    for (DVBchRelModel* r : rels) {
+        DVString name = FriendOf(this, *r);
+        if (!IsEmpty(name))
+            out->Printf("  friend class %s; %s", name.CStr(), GetCodeGenLineEnd());
+    }
+}
+
+void DVBchClsModel::WriteOpDecls(DVBchOutFile* out, int indent)
+{
+    DVString cls = GetCppName();
+    int last = -1;
+    for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
+        bool user = (op->GetSpAttr() & kOpUserImpl) != 0;
+        DVString name = OpName(*op, cls);
+        if (user ? !*op->GetUserImplementation() : IsEmpty(name))
+            continue;
+        AccessLabel(out, indent, last, op->GetExpCtrl(), DeclAccessName(op->GetExpCtrl()));
+        Comment(out, op->GetDef('\n'), indent, "  // ");
+        if (user) {
+            out->Printf("%s%s", op->GetUserImplementation(), GetCodeGenLineEnd());
+            continue;
+        }
+        OpDeclLine(out, indent, *op, name);
+    }
+}
+
+void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
+{
+    int last = -1;
+    for (DVBchClsAttr* a = GetAttributes().First(); a; a = GetAttributes().Next(a)) {
+        if (a->IsFromRelation()) {
+            DVBchRelModel* r = FindRelation(a->GetSessionId(), a->GetLclId());
+            if (!r || r->GetFromClass() != this || r->GetRelKind() != kRelHas)
+                continue;
+            if (r->GetFlags() & kRelOverride) {
+                DVString ui = r->GetUserImplementation();
+                if (IsEmpty(ui))
+                    continue;
+                AccessLabel(out, indent, last, r->GetTrgAccess(), DeclAccessName(r->GetTrgAccess()));
+                Comment(out, r->GetRelDef('\n'), indent, "  // ");
+                out->Printf("%s%s", ui.CStr(), GetCodeGenLineEnd());
+                continue;
+            }
+            HasMember m;
+            if (!HasMemberOf(*r, m))
+                continue;
+            AccessLabel(out, indent, last, r->GetTrgAccess(), DeclAccessName(r->GetTrgAccess()));
+            Comment(out, r->GetRelDef('\n'), indent, "  // ");
+            HasMemberLine(out, indent, m);
+            continue;
+        }
+        DVString name = MakeCppName(a->GetName());
+        bool user = (a->GetSpAttr() & kAttrUserImpl) != 0;
+        if (user ? !*a->GetUserImplementation() : IsEmpty(name))
+            continue;
+        AccessLabel(out, indent, last, a->GetExpCtrl(), DeclAccessName(a->GetExpCtrl()));
+        Comment(out, a->GetDef('\n'), indent, "  // ");
+        if (user) {
+            out->Printf("%s%s", a->GetUserImplementation(), GetCodeGenLineEnd());
+            continue;
+        }
+        AttrDeclLine(out, indent, *a, name);
+    }
+}
+
+void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs)
+{
+    DVString cls = GetCppName();
+    const char* le = GetCodeGenLineEnd();
+    for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
+        uint32_t q = op->GetQual();
+        if ((op->GetSpAttr() & kOpUserImpl) || ((q & kOpInline) != 0) != inlineDefs || (q & kOpPureVirtual))
+            continue;
+        DVString name = OpName(*op, cls);
+        if (IsEmpty(name))
+            continue;
+        DVString args = StripDefaults(op->GetArgs());
+        bool typed = false;
+        if (inlineDefs)
+            out->Put("inline ");
+        if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
+            out->Put(op->GetRetClass());
+            typed = true;
+        }
+        if (inlineDefs || typed)
+            out->Put(le);
+        out->Printf("%s::%s(%s)%s%s", cls.CStr(), name.CStr(), args.CStr(), (q & kOpConst) ? " const" : "", le);
+        DVString label = cls;
+        label.Append("::");
+        label.Append(name);
+        if (q & kOpConstructor)
+            WriteRetained(out, prevHdr, prevBody, "Op_Init", op->GetSessionId(), op->GetLclId(), label.CStr());
+        out->Printf("{%s", le);
+        WriteRetained(out, prevHdr, prevBody, "Op_Body", op->GetSessionId(), op->GetLclId(), label.CStr());
+        out->Printf("}%s%s", le, le);
+    }
+}
+
+void DVBchClsModel::WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody)
+{
+    DVString n = GetCppName();
+    const char* le = GetCodeGenLineEnd();
+    int32_t s = GetClsSessionId(), l = GetClsLclId();
+    WriteRegionMarker(out, kSectionBegin, "Class_Spec", s, l, n.CStr());
+    WriteBanner(out);
+    if (*TextOr(GetParam()))
+        out->Printf("template <%s>%s", GetParam(), le);
+    out->Printf("class %s ", n.CStr());
+    WriteBaseList(out);
+    out->Put(le);
+    out->Printf("{%s", le);
+    if (GetPersistence() == 1)
+        out->Printf("  ZZ_EXT_%s%s", n.CStr(), le);
+    WriteRetained(out, prevHdr, prevBody, "Declarations_1", s, l, n.CStr());
+    WriteFriends(out);
+    if (GetCodeGenFlag("AttributesFirst")) {
+        WriteAttrDecls(out, 0);
+        WriteOpDecls(out, 0);
+    } else {
+        WriteOpDecls(out, 0);
+        WriteAttrDecls(out, 0);
+    }
+    WriteRetained(out, prevHdr, prevBody, "Declarations_2", s, l, n.CStr());
+    out->Printf("};%s%s", le, le);
+    WriteOpDefs(out, prevHdr, prevBody, true);
+    WriteRegionMarker(out, kRegionEnd, "Class_Spec", s, l, n.CStr());
+    out->Put(le);
+}
+
+void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody)
+{
+    DVString n = GetCppName();
+    const char* le = GetCodeGenLineEnd();
+    int32_t s = GetClsSessionId(), l = GetClsLclId();
+    WriteRegionMarker(out, kSectionBegin, "Class_Body", s, l, n.CStr());
+    int pad = (79 - n.Length()) / 2;
+    out->Printf("/%s%s%*s%s%s%s/%s%s", kStars, le, pad < 1 ? 1 : pad, "", n.CStr(), le, kStars, le, le);
+    bool any = false;
+    for (DVBchClsAttr* a = GetAttributes().First(); a; a = GetAttributes().Next(a)) {
+        uint32_t q = a->GetQual();
+        DVString name = MakeCppName(a->GetName());
+        if (!(q & kAttrStatic) || IsEmpty(name))
+            continue;
+        if (q & kAttrConst)
+            out->Put("const ");
+        if (*a->GetClass()) {
+            out->Put(a->GetClass());
+            out->Put(" ");
+        }
+        out->Printf("%s::%s = %s;%s", n.CStr(), name.CStr(), a->GetDefExpr(), le);
+        any = true;
+    }
+    if (any)
+        out->Put(le);
+    WriteOpDefs(out, prevHdr, prevBody, false);
+    WriteRegionMarker(out, kRegionEnd, "Class_Body", s, l, n.CStr());
+    out->Put(le);
+}
+
+bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, const char* fileName, const char* dir)
+{
+    if (!out || !fileName || !*fileName)
+        return false;
+    std::string path = fileName;
+    if (fileName[0] != '/' && dir && *dir)
+        path = std::string(dir) + "/" + fileName;
+    FILE* in = GenOpenRead(path.c_str());
+    if (!in && fileName[0] != '/') {
+        // Not in the source directory: the program's start-up directory.
+        DIRECTORY start;
+        xvt_fsys_get_default_dir(&start);
+        char* p = DirFilePath(&start, fileName);
+        if (p) {
+            in = GenOpenRead(p);
+            delete[] p;
+        }
+    }
+    if (!in)
+        return false;
+    char line[kLineBuffer];
+    while (ReadLine(line, sizeof line, in))
+        WriteLine(out, line, 0, nullptr);
+    return fclose(in) == 0;
+}
+
+void DVBchClsModel::WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, const char* dir)
+{
+    const char* le = GetCodeGenLineEnd();
+    int32_t g = GetClsGroupId();
+    out->Printf("#ifndef %s_included  %s", label, le);
+    out->Printf("#define %s_included  %s", label, le);
+    WriteOpeningText(out, GetCodeGenString("HeaderCopyrightFile").CStr(), dir);
+    out->Put(le);
+    WriteRetained(out, prevHdr, nullptr, "Module_Includes", g, 0, label);
+    out->Put(le);
+    WriteRetained(out, prevHdr, nullptr, "Module_Declarations_1", g, 0, label);
+    out->Put(le);
+}
+
+void DVBchClsModel::WriteHeaderEpilogue(DVBchOutFile* out, FILE* prevHdr, const char* label)
+{
+    const char* le = GetCodeGenLineEnd();
+    WriteRetained(out, prevHdr, nullptr, "Module_Declarations_2", GetClsGroupId(), 0, label);
+    out->Put(le);
+    out->Printf("#endif%s", le);
+}
+
+void DVBchClsModel::WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, const char* dir)
+{
+    const char* le = GetCodeGenLineEnd();
+    int32_t g = GetClsGroupId();
+    if (WriteOpeningText(out, GetCodeGenString("BodyCopyrightFile").CStr(), dir))
+        out->Put(le);
+    WriteRetained(out, prevBody, nullptr, "Module_Includes", g, 0, label);
+    out->Put(le);
+    WriteRetained(out, prevBody, nullptr, "Module_Declarations_1", g, 0, label);
+    out->Put(le);
+}
+
+void DVBchClsModel::WriteBodyEpilogue(DVBchOutFile* out, FILE* prevBody, const char* label)
+{
+    WriteRetained(out, prevBody, nullptr, "Module_Declarations_2", GetClsGroupId(), 0, label);
+}
+
+// ---- generation of one class ----------------------------------------------------------------------
+
+namespace {
+
+// A path inside the source directory: relative, without a ".." component.
+bool StaysInside(const char* path)
+{
+    if (!path || !*path || path[0] == '/')
+        return false;
+    std::string p = path;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = p.find('/', start);
+        if (p.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+std::string InDir(const char* dir, const DVString& name)
+{
+    if (!dir || !*dir)
+        return name.CStr();
+    std::string p = dir;
+    if (p.back() != '/')
+        p += '/';
+    return p + name.CStr();
+}
+
+void NotModifiable(const char* name)
+{
+    if (DVApp* app = GetDVApp())
+        app->ShowConsole();
+    ConsolePrintf("%s is not modifiable.\n", name);
+}
+
+// One generated file through a regeneration. The previous version is read from the file itself
+// while the new text is collected in memory; the new text replaces the file in one durable step,
+// so the file on disk is whole at every moment and a failure leaves the previous version.
+// A temporary without its file, which an earlier program left when a run failed, is the previous
+// version: it is read in the file's place and removed once the new file is in place.
+struct FileStep {
+    std::string path, temp;
+    bool fromTemp = false;
+    FILE* prev = nullptr;
+    DVBchOutFile* out = nullptr;
+    bool used() const { return !path.empty(); }
+
+    bool Prepare()
+    {
+        if (!used())
+            return true;
+        if (GenFileExists(path.c_str())) {
+            if (!(prev = GenOpenRead(path.c_str())))
+                return false;
+        } else if (GenFileExists(temp.c_str())) {
+            if (!(prev = GenOpenRead(temp.c_str())))
+                return false;
+            fromTemp = true;
+        }
+        out = DVBchOutFile::Create(path.c_str());
+        return out != nullptr;
+    }
+
+    void ClosePrev()
+    {
+        if (prev)
+            fclose(prev);
+        prev = nullptr;
+    }
+
+    // Puts the new text in place; false leaves the previous version untouched.
+    bool Replace()
+    {
+        ClosePrev();
+        if (!out)
+            return true;
+        bool ok = out->Close();
+        delete out;
+        out = nullptr;
+        return ok;
+    }
+
+    void Drop()
+    {
+        ClosePrev();
+        delete out;
+        out = nullptr;
+    }
+
+    bool RemoveTemp() { return !fromTemp || GenRemove(temp.c_str()); }
+};
+
+void ReportClassFailure(const DVString& cls)
+{
+    DV_FAIL_ERRNO(kErrIO);
+    gError.Clear();
+    xvt_dm_post_error("Error generating code for class %s.", cls.CStr());
+}
+
+}  // namespace
+
+bool DVBchClsModel::GenerateCodeIn(const char* dir)
+{
+    if (GetClsAccess() == 2)
+        return true;
+    DVString n = GetCppName();
+    if (IsEmpty(n))
+        return true;
+    DVString hp = GetHeaderPath(), bp = GetBodyPath();
+    for (const DVString* p : {&hp, &bp})
+        if (!IsEmpty(*p) && !StaysInside(p->CStr())) {
+            NotModifiable(p->CStr());
+            return false;
+        }
+    // Every name a run touches must be a file of its own: a derived name equal to a generated
+    // file would overwrite or delete it.
+    DVString names[8] = {hp, bp, GetHeaderTempPath(), GetBodyTempPath(), GetHeaderBackPath(), GetBodyBackPath(),
+                         GetHeaderCleanPath(), GetBodyCleanPath()};
+    if (IsEmpty(hp))
+        names[2] = names[4] = names[6] = "";
+    if (IsEmpty(bp))
+        names[3] = names[5] = names[7] = "";
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j)
+            if (!IsEmpty(names[i]) && names[i].Compare(names[j]) == 0) {
+                NotModifiable(names[j].CStr());
+                return false;
+            }
+
+    FileStep hdr, body;
+    if (!IsEmpty(hp)) {
+        hdr.path = InDir(dir, hp);
+        hdr.temp = InDir(dir, names[2]);
+    }
+    if (!IsEmpty(bp)) {
+        body.path = InDir(dir, bp);
+        body.temp = InDir(dir, names[3]);
+    }
+    bool ok = hdr.Prepare() && body.Prepare();
+    if (ok && hdr.out) {
+        DVString g = MakeFileLabel(hp.CStr());
+        WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), dir);
+        CopyOtherSections(hdr.out, hdr.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
+        WriteClassDecl(hdr.out, hdr.prev, body.prev);
+        CopyOtherSections(hdr.out, hdr.prev, false, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
+        CopyOtherSections(hdr.out, hdr.prev, true, "Class_Body", GetClsSessionId(), GetClsLclId(), n.CStr());
+        if (!body.out)
+            WriteClassBody(hdr.out, hdr.prev, body.prev);
+        CopyOtherSections(hdr.out, hdr.prev, false, "Class_Body", GetClsSessionId(), GetClsLclId(), n.CStr());
+        WriteHeaderEpilogue(hdr.out, hdr.prev, g.CStr());
+    }
+    if (ok && body.out) {
+        DVString g = MakeFileLabel(bp.CStr());
+        WriteBodyPrologue(body.out, body.prev, g.CStr(), dir);
+        CopyOtherSections(body.out, body.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
+        if (!hdr.out)
+            WriteClassDecl(body.out, hdr.prev, body.prev);
+        CopyOtherSections(body.out, body.prev, false, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
+        CopyOtherSections(body.out, body.prev, true, "Class_Body", GetClsSessionId(), GetClsLclId(), n.CStr());
+        WriteClassBody(body.out, hdr.prev, body.prev);
+        CopyOtherSections(body.out, body.prev, false, "Class_Body", GetClsSessionId(), GetClsLclId(), n.CStr());
+        WriteBodyEpilogue(body.out, body.prev, g.CStr());
+    }
+    bool wroteHdr = false, wroteBody = false;
+    if (ok) {
+        wroteHdr = hdr.out != nullptr;
+        wroteBody = body.out != nullptr;
+        ok = hdr.Replace();
+        // When the header is in place and the body is not, the body keeps its previous version,
+        // whose regions the next run reads again.
+        ok = body.Replace() && ok;
+        if (ok) {
+            ok = hdr.RemoveTemp();
+            ok = body.RemoveTemp() && ok;
+        }
+    }
+    hdr.Drop();
+    body.Drop();
+    if (ok && GetCodeGenFlag("GenCleanCode")) {
+        if (wroteHdr)
+            WriteCleanCopy(hdr.path.c_str(), InDir(dir, names[6]).c_str());
+        if (wroteBody)
+            WriteCleanCopy(body.path.c_str(), InDir(dir, names[7]).c_str());
+    }
+    if (!ok) {
+        ReportClassFailure(n);
+        return false;
+    }
+    return true;
+}
+
+void DVBchClsModel::MakeBackupsIn(const char* dir)
+{
+    struct Pair {
+        DVString file, back;
+    } pairs[2] = {{GetHeaderPath(), GetHeaderBackPath()}, {GetBodyPath(), GetBodyBackPath()}};
+    for (const Pair& p : pairs) {
+        if (IsEmpty(p.file) || !StaysInside(p.file.CStr()) || p.file.Compare(p.back) == 0)
+            continue;
+        std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
+        // An old backup is replaced only when there is a file to back up.
+        if (!GenFileExists(from.c_str()))
+            continue;
+        FILE_SPEC src, dst;
+        if (!xvt_fsys_convert_str_to_fspec(from.c_str(), &src) || !xvt_fsys_convert_str_to_fspec(to.c_str(), &dst)) {
+            xvt_dm_post_error("Error creating backup file %s.", p.back.CStr());
+            continue;
+        }
+        if (CopyFile(&src, &dst) != 0) {
+            DV_REPORT(kDebugHigh);
+            gError.Clear();
+            xvt_dm_post_error("Error creating backup file %s.", p.back.CStr());
+        }
+    }
+}

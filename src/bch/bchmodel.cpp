@@ -1,0 +1,307 @@
+#include "bch/bchmodel.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "app/appl.h"
+#include "app/dvdir.h"
+#include "bch/bchclsat.h"
+#include "bch/bchfile.h"
+#include "gnrl/config.h"
+#include "gnrl/console.h"
+#include "gnrl/error.h"
+#include "gnrl/refcnt.h"
+#include "gnrl/utility.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 6
+
+namespace {
+
+const char* TextOr(const char* t) { return t ? t : ""; }
+
+bool IsEmpty(const DVString& s) { return s.Length() == 0; }
+
+// ---- configuration ------------------------------------------------------------------------------
+
+struct CodeGenKey {
+    const char* key;
+    const char* def;
+};
+
+const CodeGenKey kStringKeys[] = {
+    {"HeaderCopyrightFile", "cpyright.msg"}, {"BodyCopyrightFile", "cpyright.msg"},
+    {"HeaderFileExtension", "h"},           {"HeaderBackFileExtension", "h%"},
+    {"HeaderTempFileExtension", "htp"},     {"HeaderCleanFileExtension", "hcl"},
+    {"BodyFileExtension", "cc"},            {"BodyBackFileExtension", "cc%"},
+    {"BodyTempFileExtension", "ctp"},       {"BodyCleanFileExtension", "ccl"},
+};
+
+struct CodeGenFlagKey {
+    const char* key;
+    int32_t def;
+};
+
+const CodeGenFlagKey kFlagKeys[] = {{"MakeBackups", 1}, {"GenCleanCode", 0}, {"AttributesFirst", 0}};
+
+}  // namespace
+
+DVString GetCodeGenString(const char* key)
+{
+    for (const CodeGenKey& k : kStringKeys)
+        if (strcmp(k.key, key) == 0)
+            return DVString(ConfigGetStringDef("CodeGen", key, k.def));
+    return DVString(ConfigGetStringDef("CodeGen", key, ""));
+}
+
+bool GetCodeGenFlag(const char* key)
+{
+    for (const CodeGenFlagKey& k : kFlagKeys)
+        if (strcmp(k.key, key) == 0)
+            return ConfigGetLongDef("CodeGen", key, k.def) != 0;
+    return ConfigGetLongDef("CodeGen", key, 0) != 0;
+}
+
+const char* GetCodeGenLineEnd()
+{
+    static const char* const kEnds[3] = {"\n", "\r\n", "\r"};
+    int32_t type = ConfigGetLongDef("Editor", "FileType", 0);
+    return kEnds[type >= 0 && type < 3 ? type : 0];
+}
+
+// ---- names --------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kKindNames[7] = {
+    "Class",          "Parameterized class", "Metaclass", "Instantiated class",
+    "Class utility",  "Parameterized class utility", "Instantiated class utility",
+};
+const char* const kPersistenceNames[2] = {"transient", "persistent"};
+const char* const kConcurrencyNames[4] = {"sequential", "guarded", "synchronous", "active"};
+// What a damaged store's out-of-range value prints as.
+const char kUnknownName[] = "Unknown";
+
+}  // namespace
+
+const char* ClassKindName(uint32_t kind) { return kind < 7 ? kKindNames[kind] : kUnknownName; }
+const char* PersistenceName(uint32_t value) { return value < 2 ? kPersistenceNames[value] : kUnknownName; }
+const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNames[value] : kUnknownName; }
+
+DVString MakeCppName(const char* joinedLines)
+{
+    DVString out;
+    for (const char* p = TextOr(joinedLines); *p; ++p)
+        if (*p != '\n')
+            out.Append(*p == ' ' ? '_' : *p);
+    return out;
+}
+
+DVString MakeFileLabel(const char* path)
+{
+    DVString out;
+    for (const char* p = TextOr(path); *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        out.Append((c == ' ' || (c < 128 && ispunct(c))) ? '_' : *p);
+    }
+    return out;
+}
+
+// ---- relations ----------------------------------------------------------------------------------
+
+const char* DVBchRelModel::GetTrgAccessName() const { return ExpCtrlName(GetTrgAccess()); }
+
+void DVBchRelModel::GetText(DVString& out, const char* prefix) const
+{
+    DVString body = GetRelCppName();
+    DVBchClsModel* to = GetToClass();
+    if (!IsEmpty(body) && to) {
+        body.Append(" : ");
+        body.Append(to->GetCppName());
+    }
+    if (IsEmpty(body) && (GetFlags() & kRelOverride))
+        body = GetUserImplementation();
+    if (IsEmpty(body))
+        body = "(Unspecified)";
+    out = ExpCtrlMark(GetTrgAccess());
+    out.Append(TextOr(prefix));
+    out.Append(body);
+}
+
+// ---- class model --------------------------------------------------------------------------------
+
+DVString DVBchClsModel::NameOf(const DVBchClsModel* cls) { return cls ? cls->GetCppName() : DVString(""); }
+
+DVString DVBchClsModel::GetDtorName() const
+{
+    DVString out("~");
+    out.Append(GetCppName());
+    return out;
+}
+
+DVBchRelModel* DVBchClsModel::FindRelation(int32_t sessionId, int32_t lclId) const
+{
+    std::vector<DVBchRelModel*> rels;
+    GetRelations(rels);
+    for (DVBchRelModel* r : rels)
+        if (r->GetRelSessionId() == sessionId && r->GetRelLclId() == lclId)
+            return r;
+    return nullptr;
+}
+
+void DVBchClsModel::GetRelationText(DVString& out, int32_t sessionId, int32_t lclId, const char* prefix) const
+{
+    if (DVBchRelModel* r = FindRelation(sessionId, lclId)) {
+        r->GetText(out, prefix);
+        return;
+    }
+    out = TextOr(prefix);
+    out.Append("(Unspecified)");
+}
+
+bool DVBchClsModel::IsSubclassWalk(DVBchClsModel* target)
+{
+    SetMarked(true);
+    std::vector<DVBchRelModel*> rels;
+    GetRelations(rels);
+    bool found = false;
+    for (DVBchRelModel* r : rels) {
+        if (r->GetRelKind() != kRelInheritance || r->GetFromClass() != this)
+            continue;
+        DVBchClsModel* super = r->GetToClass();
+        if (!super)
+            continue;
+        if (super == target) {
+            found = true;
+            break;
+        }
+        if (super->IsMarked()) {
+            xvt_dm_post_error("Circular inheritance detected");
+            continue;
+        }
+        if (super->IsSubclassWalk(target)) {
+            found = true;
+            break;
+        }
+    }
+    SetMarked(false);
+    return found;
+}
+
+bool DVBchClsModel::IsSubclassOf(DVBchClsModel* other) { return other && IsSubclassWalk(other); }
+
+namespace {
+
+DVBchClsAttrCol& ListOf(DVBchClsModel* m, DVBchClsAttrCol*) { return m->GetAttributes(); }
+DVBchClsOpCol& ListOf(DVBchClsModel* m, DVBchClsOpCol*) { return m->GetOperations(); }
+
+}  // namespace
+
+template <class Col>
+void DVBchClsModel::VisitInherited(DVBchClsModel* origin, Col& into, SLIST lines, bool attributes)
+{
+    if (IsMarked()) {
+        xvt_dm_post_error("Circular inheritance detected");
+        return;
+    }
+    SetMarked(true);
+    DVBchClsModel* y = this;
+    RefCntObj holder;
+    if (GetClsAccess() == 2) {
+        if (DVBchClsModel* exported = GetExportedModel(holder)) {
+            exported->SetMarked(true);
+            y = exported;
+        }
+    }
+    std::vector<DVBchRelModel*> rels;
+    y->GetRelations(rels);
+    for (DVBchRelModel* r : rels)
+        if (r->GetRelKind() == kRelInheritance && r->GetFromClass() == y && r->GetToClass())
+            r->GetToClass()->VisitInherited(origin, into, lines, attributes);
+    if (this != origin && y != origin) {
+        Col copy(ListOf(y, static_cast<Col*>(nullptr)));
+        DVString prefix = y->GetCppName();
+        prefix.Append("::");
+        SLIST mine = copy.MakeSList(y, prefix.CStr());
+        if (mine && xvt_slist_count(mine) == copy.GetCount()) {
+            copy.MoveAll(into);
+            for (SLIST_ELT e = xvt_slist_get_first(mine); e; e = xvt_slist_get_next(mine, e))
+                xvt_slist_add_at_elt(lines, nullptr, xvt_slist_get(mine, e, nullptr), 0);
+        }
+        if (mine)
+            xvt_slist_destroy(mine);
+    }
+    SetMarked(false);
+    y->SetMarked(false);
+}
+
+template <class Col> SLIST DVBchClsModel::CollectInherited(Col& into, bool attributes)
+{
+    SLIST lines = xvt_slist_create();
+    if (!lines)
+        return nullptr;
+    VisitInherited(this, into, lines, attributes);
+    return lines;
+}
+
+SLIST DVBchClsModel::GetInheritedAttributes(DVBchClsAttrCol& into) { return CollectInherited(into, true); }
+SLIST DVBchClsModel::GetInheritedOperations(DVBchClsOpCol& into) { return CollectInherited(into, false); }
+
+// ---- file names ---------------------------------------------------------------------------------
+
+namespace {
+
+// The name cut at its last '.', looking at the last path component only, and what follows it.
+void SplitName(const char* name, DVString& stem, DVString& ext)
+{
+    std::string s = TextOr(name);
+    size_t slash = s.rfind('/');
+    size_t dot = s.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        stem = s.c_str();
+        ext = "";
+        return;
+    }
+    stem = s.substr(0, dot).c_str();
+    ext = s.substr(dot + 1).c_str();
+}
+
+DVString Derived(const char* name, const char* extKey, bool useOwnExt, bool emptyExtMeansNone)
+{
+    DVString stem, ext;
+    SplitName(name, stem, ext);
+    if (IsEmpty(stem))
+        return DVString("");
+    DVString useExt = GetCodeGenString(extKey);
+    if (useOwnExt && !IsEmpty(ext))
+        useExt = ext;
+    if (emptyExtMeansNone && IsEmpty(useExt))
+        return DVString("");
+    stem.Append(".");
+    stem.Append(useExt);
+    return stem;
+}
+
+}  // namespace
+
+DVString DVBchClsModel::GetHeaderPath() const { return Derived(GetHdrFile(), "HeaderFileExtension", true, false); }
+DVString DVBchClsModel::GetHeaderBackPath() const
+{
+    return Derived(GetHdrFile(), "HeaderBackFileExtension", false, false);
+}
+DVString DVBchClsModel::GetHeaderTempPath() const
+{
+    return Derived(GetHdrFile(), "HeaderTempFileExtension", false, false);
+}
+DVString DVBchClsModel::GetHeaderCleanPath() const
+{
+    return Derived(GetHdrFile(), "HeaderCleanFileExtension", false, true);
+}
+DVString DVBchClsModel::GetBodyPath() const { return Derived(GetBodyFile(), "BodyFileExtension", true, false); }
+DVString DVBchClsModel::GetBodyBackPath() const { return Derived(GetBodyFile(), "BodyBackFileExtension", false, false); }
+DVString DVBchClsModel::GetBodyTempPath() const { return Derived(GetBodyFile(), "BodyTempFileExtension", false, false); }
+DVString DVBchClsModel::GetBodyCleanPath() const
+{
+    return Derived(GetBodyFile(), "BodyCleanFileExtension", false, true);
+}
