@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/geometry.h"
-#include "bch/bchfixture.h"
+#include "bchfixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bch/bchfixture.h"
+#include "bchfixture.h"
 
 namespace {
 
