@@ -258,6 +258,15 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
     EXPECT_EQ(console.Text().find("Record count"), std::string::npos);
     other = Open();
     EXPECT_NE(Lookup(P(other), C::kDocGrpIdObjId, DVDiskTree::FormatKey2(sub.Get()->ObjId(), doc.Get()->ObjId())), -1);
+
+    // The dump names each tree before its entries.
+    console.Clear();
+    EXPECT_EQ(P().DumpBTrees(), 0);
+    size_t at = 0;
+    for (const char* name : C::kTreeNames) {
+        at = console.Text().find(std::string(name) + "\n", at);
+        EXPECT_NE(at, std::string::npos) << name;
+    }
 }
 
 // A program killed inside a transaction leaves the category reserved: it cannot be checked out

@@ -12,6 +12,8 @@
 #include "gnrl/error.h"
 #include "persist/zzclass.h"
 #include "persist/zzmsg.h"
+#include "platform/toolkit/drive.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -123,6 +125,38 @@ TEST_F(PrjRec, EveryTypeHasItsStoredBytesAndReadsBack)
     EXPECT_FALSE(ErrorPending());
 }
 
+TEST_F(PrjRec, DumpsPrintOneLineAfterTheBase)
+{
+    CaptureConsole console;
+    auto* exp = new DVExpObjRecData;
+    RefCntObj h(exp);
+    exp->SetRecNum(0x1C);
+    exp->SetObjId(42);
+    exp->ExpName = "Cls";
+    exp->ExpType = 30055;
+    exp->GrpId = 7;
+    exp->LclId = 3;
+    exp->Attr0 = -1;
+    exp->Dump();
+    EXPECT_NE(console.Text().find("ObjId=000042, ObjType=30002 RecNum=0x0000001C\n"), std::string::npos)
+        << console.Text();
+    EXPECT_NE(console.Text().find("  DVExpObjRecData: ExpName=Cls ExpType=30055 GrpId=000007 LclId=000003 Attr0=-1\n"),
+              std::string::npos);
+    console.Clear();
+    auto* grp = new DVDocGrpRecData;
+    RefCntObj g(grp);
+    grp->GrpName = "G";
+    grp->GrpType = 30054;
+    grp->Owner = "ann";
+    DVRsrcMngr cache;
+    grp->SetObjId(5);
+    cache.Add(g);
+    cache.Dump();
+    EXPECT_EQ(console.Text().find("Resource manager objects:\n"), 0u);
+    EXPECT_NE(console.Text().find("  DVDocGrpRecData: ParId=000000 GrpName=G GrpType=30054 Owner=ann\n"),
+              std::string::npos);
+}
+
 RefCntObj Grp(const char* name, int16_t type, const char* owner, int32_t id = 0)
 {
     auto* g = new DVDocGrpRecData;
@@ -189,6 +223,21 @@ TEST_F(PrjRec, CollectionsSortByTheirKeys)
     }
     projects.BuildIndex();
     EXPECT_EQ(Names(projects), (V{"Alpha", "beta", "gamma"}));
+
+    // A pick list over an empty collection says so and chooses nothing.
+    xvtp_clear_questions();
+    DVDocGrpRecCol noGroups;
+    DVDocRecCol noDocs;
+    DVExpObjRecCol noExps;
+    EXPECT_EQ(noGroups.Select(nullptr).Get(), nullptr);
+    EXPECT_EQ(noDocs.Select(nullptr).Get(), nullptr);
+    EXPECT_EQ(noExps.Select(nullptr).Get(), nullptr);
+    std::vector<std::string> notes;
+    for (const XvtQuestion& q : xvtp_questions())
+        notes.push_back(q.text);
+    EXPECT_EQ(notes, (V{"There is no document group for selection", "There is no document for selection",
+                        "There is no exported object for selection"}));
+    xvtp_clear_questions();
 }
 
 TEST_F(PrjRec, CheckOutTestsNeedTheApplicationsUserName)
