@@ -16,10 +16,11 @@
 
 namespace {
 
-constexpr int kRoots = 12;
-const char* const kNames[kRoots] = {"DVRectShape",      "DVSquareShape", "DVOvalShape",    "DVCircleShape",
-                                    "DVPieShape",       "DVArcShape",    "DVRoundRectShape", "DVPixShape",
-                                    "DVCompoundShape",  "DVPolyLineShape", "DVPolygonShape", "DVFstPgonShape"};
+constexpr int kRoots = 15;
+const char* const kNames[kRoots] = {"DVRectShape",     "DVSquareShape",   "DVOvalShape",      "DVCircleShape",
+                                    "DVPieShape",      "DVArcShape",      "DVRoundRectShape", "DVPixShape",
+                                    "DVCompoundShape", "DVPolyLineShape", "DVPolygonShape",   "DVFstPgonShape",
+                                    "DVAbsRectShape",  "DVSldRectShape",  "DVPolyPntShape"};
 
 struct FigureImages : ShapeWindowTest {
     void Make()
@@ -51,6 +52,11 @@ struct FigureImages : ShapeWindowTest {
         gon->SetInEdit(1);
         roots[10] = gon;
         roots[11] = new DVFstPgonShape(DVWRect(5, 6, 7, 8), &t);
+        roots[12] = new DVAbsRectShape(DVWRect(1, 2, 3, 4));
+        roots[13] = new DVSldRectShape(DVWRect(5, 6, 7, 8), &t);
+        auto* bare = new DVPolyPntShape;
+        bare->SetPoints(3, pts);
+        roots[14] = bare;
         static_cast<DVShape*>(roots[0])->Tag = 30011;
         static_cast<DVShape*>(roots[0])->ShapeAttr = 1;
     }
@@ -120,6 +126,9 @@ struct FigureImages : ShapeWindowTest {
         EXPECT_EQ(gon->IsInEdit(), 1);
         EXPECT_EQ(gon->SldTl.GetPen().color, kColorRed);
         EXPECT_EQ(As<DVFstPgonShape>(in, 11)->MathRect, DVWRect(5, 6, 7, 8));
+        EXPECT_EQ(As<DVAbsRectShape>(in, 12)->MathRect, DVWRect(1, 2, 3, 4));
+        EXPECT_EQ(As<DVSldRectShape>(in, 13)->SldTl.GetData(), rect->SldTl.GetData());
+        EXPECT_EQ(As<DVPolyPntShape>(in, 14)->GetPointCount(), 3);
     }
     void* roots[kRoots] = {};
 };
