@@ -2,6 +2,15 @@
 
 #include "app/window.h"
 
+// Coordinates wrap in 32 bits, as everywhere in world geometry (values read from a file may be
+// anything).
+namespace {
+int32_t Wrap(int64_t x)
+{
+    return static_cast<int32_t>(x);
+}
+}  // namespace
+
 DVPixShape::DVPixShape()
 {
     ZZconstructed(this);
@@ -131,15 +140,6 @@ void DVPixShape::LayOutIfNeeded(DVWindow* window)
     if (LayoutValid == 0 && window != nullptr)
         UpdateLayout(window);
 }
-
-// Coordinates wrap in 32 bits, as everywhere in world geometry (values read from a file may be
-// anything).
-namespace {
-int32_t Wrap(int64_t x)
-{
-    return static_cast<int32_t>(x);
-}
-}  // namespace
 
 void DVPixShape::PlaceBox(const DVWPoint& size)
 {
