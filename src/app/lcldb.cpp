@@ -1077,24 +1077,21 @@ int32_t DVLclDBData::ReadContents(DVStream& stream)
     RegisterFrameworkClasses();
     void* roots[1] = {nullptr};
     const char* names[1] = {nullptr};
-    if (stream.IsASCII()) {
-        // The text form is read from a standard file: the rest of the stream, in memory.
-        const int32_t left = stream.GetSize() - stream.GetPosition();
-        std::vector<char> text(left > 0 ? static_cast<size_t>(left) : 0);
-        if (!text.empty() && stream.ReadBytes(text.data(), left) != left && !ErrorPending())
-            DV_FAIL(kErrIO);
-        if (ErrorPending())
-            return Pending();
-        FILE* f = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "rb");
-        if (f == nullptr) {
-            DV_FAIL(kErrIO);
-            return Pending();
-        }
-        ReadObjectImage(1, kImageMediumFile, 1, f, 1, roots, names);
-        fclose(f);
-    } else {
-        ReadObjectImage(0, kImageMediumStream, 1, &stream, 1, roots, names);
+    // The image is read from a standard file over the rest of the stream, in memory: the runtime
+    // reads a file in large pieces, and the text form can only be read that way.
+    const int32_t left = stream.GetSize() - stream.GetPosition();
+    std::vector<char> image(left > 0 ? static_cast<size_t>(left) : 0);
+    if (!image.empty() && stream.ReadBytes(image.data(), left) != left && !ErrorPending())
+        DV_FAIL(kErrIO);
+    if (ErrorPending())
+        return Pending();
+    FILE* f = image.empty() ? nullptr : fmemopen(image.data(), image.size(), "rb");
+    if (f == nullptr) {
+        DV_FAIL(kErrIO);
+        return Pending();
     }
+    ReadObjectImage(stream.IsASCII() ? 1 : 0, kImageMediumFile, 1, f, 1, roots, names);
+    fclose(f);
     if (ErrorPending())
         return Pending();
     auto* m = static_cast<DVLclObjMngr*>(roots[0]);
