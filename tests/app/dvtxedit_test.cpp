@@ -217,6 +217,8 @@ TEST_F(EditorTest, FilesOfEveryLineEndAreReadAndWrittenBackWithTheChosenOne)
         {"long", longLine + "\n" + longLine + "y\r\n", {longLine, longLine + "y"}},
         {"ctrlz", "a\nb\n\x1A", {"a", "b"}},
         {"ctrlz2", "a\nb\x1A", {"a", "b"}},
+        {"ctrlzinside", "a\x1A" "b\n", {"a\x1A" "b"}},   // only a Ctrl-Z that ends the file goes
+        {"crlast", "a\r", {"a"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {

@@ -351,6 +351,34 @@ TEST_F(ToolkitTest, WaitingForTheUserThroughProcessPendingEvents)
     EXPECT_EQ(idleCalls, 1);   // the first call delivered the pending update; the second waited
 }
 
+TEST_F(ToolkitTest, ProcessNextEventDeliversOneEventOrWaitsForTheUser)
+{
+    StartApp();
+    WINDOW doc = NewWin("doc");
+    xvtp_run_pending();
+    EventLog().clear();
+    // Queued events first, one a call.
+    EVENT ev{};
+    ev.type = E_USER;
+    xvt_win_post_event(doc, &ev);
+    xvt_win_post_event(doc, &ev);
+    EXPECT_TRUE(xvt_app_process_next_event());
+    EXPECT_EQ(xvtp_queue_size(), 1);
+    EXPECT_TRUE(xvt_app_process_next_event());
+    // Nothing pending: the idle hook stands for the user; when it does nothing, no input will come.
+    int idleCalls = 0;
+    xvtp_set_idle_hook([&](WINDOW front) {
+        ++idleCalls;
+        return idleCalls == 1 && xvtp_key(front, 'a');
+    });
+    EXPECT_TRUE(xvt_app_process_next_event());
+    EXPECT_FALSE(xvt_app_process_next_event());
+    EXPECT_EQ(idleCalls, 2);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_FALSE(xvt_app_process_next_event());
+    EXPECT_THAT(EventLog(), ElementsAre("doc:USER", "doc:USER", "doc:CHAR"));
+}
+
 TEST_F(ToolkitTest, TrappedPointerSendsMouseEventsToTheTrapInItsCoordinates)
 {
     StartApp();
