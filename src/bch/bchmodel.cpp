@@ -6,6 +6,7 @@
 
 #include "app/appl.h"
 #include "app/dvdir.h"
+#include "app/dvtxedit.h"
 #include "bch/bchclsat.h"
 #include "bch/bchfile.h"
 #include "gnrl/config.h"
@@ -63,12 +64,7 @@ bool GetCodeGenFlag(const char* key)
     return ConfigGetLongDef("CodeGen", key, 0) != 0;
 }
 
-const char* GetCodeGenLineEnd()
-{
-    static const char* const kEnds[3] = {"\n", "\r\n", "\r"};
-    int32_t type = ConfigGetLongDef("Editor", "FileType", 0);
-    return kEnds[type >= 0 && type < 3 ? type : 0];
-}
+const char* GetCodeGenLineEnd() { return LineEnd(EditorFileType()); }
 
 // ---- names --------------------------------------------------------------------------------------
 
