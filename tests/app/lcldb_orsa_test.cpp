@@ -1,0 +1,249 @@
+// A group's local DB and documents between two users in two processes, on a real ORSA data source.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "app/appl_fixture.h"
+#include "app/lcldb.h"
+#include "app/memprj.h"
+#include "app/orsadb.h"
+#include "app/orsaprj.h"
+#include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
+#include "sampledb.h"
+
+namespace {
+
+constexpr int32_t kTop = 2;   // the sample project's top-level category
+
+// The product's part of a project: the test document type, which uses its group's local DB.
+class DocPrjData : public DVPrjData {
+public:
+    using DVPrjData::DVPrjData;
+    const char* GetDocTypeName(int16_t) override { return "TestDiag"; }
+    const char* GetDocTypeLongName(int16_t) override { return kTestDiagName; }
+    int16_t GetDocTypeByName(const char* name) override
+    {
+        return name != nullptr && std::string(name) == kTestDiagName ? kTestDiagType : 0;
+    }
+    DVDocument* CreateDoc(const RefCntObj& record, const RefCntObj& prj) override
+    {
+        return new GroupDoc(record, prj);
+    }
+    DVDocument* CreatePrjMgrDoc(const RefCntObj&) override { return nullptr; }
+};
+
+// The project bound to its connection; a deleted document or group takes its file, as the
+// product's deletion hook does.
+class DocProject : public DVORSAPrj<DocPrjData> {
+public:
+    using DVORSAPrj::DVORSAPrj;
+    int32_t OnObjDeleted(const RefCntObj& r) override
+    {
+        auto* rec = AsRecord(r);
+        if (rec != nullptr && (rec->GetObjType() == kObjTypeDoc || rec->GetObjType() == kObjTypeDocGrp))
+            DeleteDocFile(rec->GetObjId());
+        return gError.GetCode();
+    }
+};
+
+class TwoUserTest : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        Start(false);
+        app->CurrentUser = user.data();
+        AddGenericBTreeList(gGlobalConfig);
+        const std::string dbDir = dir.File("db");
+        prjDir = dir.File("prj");
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Src", k, v.c_str());
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        DosSetSleepPercent(1);
+        prj = Open();
+
+        auto* g = new DVDocGrpRecData;
+        group = RefCntObj(g);
+        g->GrpName = DVString("G");
+        g->ParId = kTop;
+        g->GrpType = 30054;
+        ASSERT_EQ(P().AddNewObj(group, NULL_WIN), 0);   // with its store file
+        groupId = g->GetObjId();
+        auto* d = new DVDocRecData;
+        doc = RefCntObj(d);
+        d->DocName = DVString("diagram");
+        d->GrpId = groupId;
+        d->DocType = kTestDiagType;
+        ASSERT_EQ(P().AddNewDoc(doc, NULL_WIN), 0);
+        docId = d->GetObjId();
+    }
+    void TearDown() override
+    {
+        group = nullptr;
+        doc = nullptr;
+        app->CurrentUser = nullptr;
+        Stop();
+        prj = nullptr;
+        delete ds;
+        DosSetSleepPercent(100);
+        ApplTest::TearDown();
+    }
+
+    RefCntObj Open()
+    {
+        DVPrjRecCol list;
+        EXPECT_EQ(ds->GetPrjList(list), 0);
+        return RefCntObj(new DocProject(ds, list.Count() > 0 ? list.RefAt(0) : RefCntObj()));
+    }
+    static DocProject& P(const RefCntObj& h) { return *static_cast<DocProject*>(h.Get()); }
+    DocProject& P() { return P(prj); }
+    void SetUser(const char* name)
+    {
+        user = name;
+        app->CurrentUser = user.data();
+    }
+    std::string StoredOwner()
+    {
+        RefCntObj other = Open();
+        RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
+        return static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr();
+    }
+    // Runs fn as another program (a child process) and answers its exit code.
+    static int InChild(const std::function<int()>& fn)
+    {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(fn());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string user = "ann";
+    std::string prjDir;
+    DVORSADataSource* ds = nullptr;
+    RefCntObj prj;
+    RefCntObj group;
+    RefCntObj doc;
+    int32_t groupId = 0;
+    int32_t docId = 0;
+};
+
+// bob checks the category out and saves an object into its store; ann's check-out shows bob's
+// box and reloads ann's open store and document, read-only.
+TEST_F(TwoUserTest, CheckingOutACategoryTheOtherUserHoldsReloadsThisUsersStoreReadOnly)
+{
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(d, nullptr);
+    DVLclDBData* store = d->Store();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetMngr()->Count(), 0);
+    const int reads = d->reads;
+
+    ASSERT_EQ(InChild([&] {
+                  SetUser("bob");
+                  RefCntObj p = Open();
+                  if (P(p).CheckOut(groupId) != 0)
+                      return 1;
+                  // bob's own store of the group, read from its file
+                  RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+                  auto* db = new DVLclDBData(p, g);
+                  RefCntObj hold(static_cast<DVRefCntData*>(db));
+                  FILE_SPEC spec;
+                  P(p).RecordFileSpec(groupId, &spec);
+                  db->SetFileSpec(&spec);
+                  db->SetHasFileName(1);
+                  if (db->ReadData() != 0)
+                      return 2;
+                  auto* o = new DVLclObj;
+                  db->GetMngr()->Add(o);
+                  o->SetNameString("bob's", '\n');
+                  return db->DoSave() == 0 ? 0 : 3;
+              }),
+              0);
+
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckOut(groupId), 0);
+    EXPECT_TRUE(Asked("G already checked out by bob."));
+    ASSERT_NE(store->GetMngr(), nullptr);
+    EXPECT_EQ(store->GetMngr()->Count(), 1);   // bob's object, read again
+    EXPECT_GT(d->reads, reads);
+    EXPECT_EQ(store->ReadOnly, 1);
+    EXPECT_EQ(d->ReadOnly, 1);
+    EXPECT_EQ(StoredOwner(), "bob");
+}
+
+// ann has the category and unsaved edits; while bob holds the group's record, and while saving
+// fails, the check-in stops with the Owner and the edits as they were.
+TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(d, nullptr);
+    DVLclDBData* store = d->Store();
+    ASSERT_EQ(d->ReadOnly, 0);
+    d->Edit("ann's edit");
+    auto* o = new DVLclObj;
+    store->GetMngr()->Add(o);
+
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    if (pid == 0) {   // bob reserves the group's record for longer than ann waits
+        SetUser("bob");
+        RefCntObj p = Open();
+        RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+        P(p).Begin();
+        int ok = P(p).LockObj(g) == 0;
+        if (write(ready[1], &ok, sizeof ok) != sizeof ok)
+            _exit(2);
+        char c;
+        if (read(done[0], &c, 1) != 1)   // until ann is done
+            _exit(3);
+        P(p).End();
+        _exit(0);
+    }
+    int ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    ASSERT_EQ(ok, 1);
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckIn(groupId), 0);
+    EXPECT_TRUE(Asked("Cannot reserve document"));
+    EXPECT_FALSE(Asked("ann is not checked out."));
+    char c = 'x';
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(StoredOwner(), "ann");
+    EXPECT_EQ(d->ChangeCount, 1);
+    EXPECT_EQ(d->ReadOnly, 0);
+    EXPECT_GT(store->ChangeCount, 0);
+    EXPECT_EQ(store->ReadOnly, 0);
+
+    // A save that fails at its first write stops it the same way.
+    xvtp_clear_questions();
+    IoSeamArm(kIoWrite, 1, kIoFailOnward);
+    EXPECT_EQ(P().CheckIn(groupId), 0);
+    IoSeamReset();
+    EXPECT_TRUE(Asked("Error saving document group."));
+    EXPECT_EQ(StoredOwner(), "ann");
+    EXPECT_EQ(d->ReadOnly, 0);
+    EXPECT_GT(store->ChangeCount, 0);
+
+    EXPECT_EQ(P().CheckIn(groupId), 0);
+    EXPECT_EQ(StoredOwner(), "");
+    EXPECT_EQ(d->ReadOnly, 1);
+    EXPECT_EQ(d->ChangeCount, 0);
+    EXPECT_EQ(store->ChangeCount, 0);
+}
+
+}  // namespace
