@@ -448,7 +448,7 @@ void DVLclEdge::SetFrom(DVLclNode* node)
     ends.from = node;
     if (IsConnected())
         Disconnect();
-    Connect(ends.from != nullptr ? ends : Ends{ends.to, ends.to});
+    Connect(ends);
 }
 
 void DVLclEdge::SetTo(DVLclNode* node)
@@ -457,7 +457,7 @@ void DVLclEdge::SetTo(DVLclNode* node)
     ends.to = node;
     if (IsConnected())
         Disconnect();
-    Connect(ends.from != nullptr ? ends : Ends{ends.to, ends.to});
+    Connect(ends);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,7 +594,7 @@ void DVLclObjMngr::Add(DVLclObj* obj)
         return;
     if (obj->aZZfDVLclObj2HashTbl != nullptr || obj->aZZfDVLclObjHashTbl != nullptr) {
         // Another table holds it under its present id: refused before anything changes.
-        DVLclObj2HashTbl.Set(obj, this);
+        zzorg::RefuseAdd(DVLclObj2HashTbl.Name(), obj);
         return;
     }
     obj->SessionId = Doc != nullptr ? Doc->GetSessionId() : 0;
