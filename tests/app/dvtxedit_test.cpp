@@ -302,6 +302,19 @@ TEST_F(EditorTest, ClosingTheConsoleWhileALineIsAwaitedAnswersNull)
     EXPECT_EQ(ConsoleGetLine(buf, sizeof buf), nullptr);
 }
 
+TEST_F(EditorTest, QuittingTheApplicationWhileALineIsAwaitedAnswersNull)
+{
+    Start(false);
+    OpenConsole();
+    ConsolePrintf("Name? ");
+    responder.PushButton(RESP_3);   // Discard the console's text
+    actions.push_back([](WINDOW) { xvtp_request_quit(); });
+    char buf[512] = "junk";
+    EXPECT_EQ(ConsoleGetLine(buf, sizeof buf), nullptr);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(gInputIO, nullptr);
+}
+
 TEST_F(EditorTest, SettingsGoToTheirKindsSectionAndAFailedWriteAppliesNothing)
 {
     Start(false);
