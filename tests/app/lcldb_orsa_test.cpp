@@ -246,4 +246,50 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     EXPECT_EQ(store->ChangeCount, 0);
 }
 
+// While bob holds both drawings' records, ann's open drawing is only raised; the other one is
+// refused after every try.
+TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
+{
+    auto* second = new DVDocRecData;
+    RefCntObj secondHandle(second);
+    second->DocName = DVString("second");
+    second->GrpId = groupId;
+    second->DocType = kTestDiagType;
+    ASSERT_EQ(P().AddNewDoc(secondHandle, NULL_WIN), 0);
+    DVDocument* open = P().OpenDoc(docId);
+    ASSERT_NE(open, nullptr);
+
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        SetUser("bob");
+        RefCntObj p = Open();
+        RefCntObj a = P(p).GetObj(docId, kObjTypeDoc);
+        RefCntObj b = P(p).GetObj(second->GetObjId(), kObjTypeDoc);
+        P(p).Begin();
+        int ok = P(p).LockObj(a) == 0 && P(p).LockObj(b) == 0;
+        char c;
+        if (write(ready[1], &ok, sizeof ok) != sizeof ok || read(done[0], &c, 1) != 1)
+            _exit(2);
+        P(p).End();
+        _exit(0);
+    }
+    int ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    ASSERT_EQ(ok, 1);
+    xvtp_clear_questions();
+    EXPECT_EQ(P().OpenDoc(docId), open);
+    EXPECT_TRUE(xvtp_questions().empty());
+    EXPECT_EQ(P().OpenDoc(second->GetObjId()), nullptr);
+    EXPECT_TRUE(Asked("Cannot reserve document"));
+    EXPECT_EQ(gError.GetCode(), 0);
+    char c = 'x';
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(P().OpenDoc(second->GetObjId()), nullptr);   // free again
+}
+
 }  // namespace
