@@ -1,7 +1,9 @@
 // Code generation of 1,000 classes of 10 attributes and 10 operations each into one source
 // directory, against writing the same bytes with plain fwrite in the same run (the limit): classes
 // per second, and the two times as a ratio. A second pass regenerates over the files of the first,
-// so that it reads every protected region back.
+// so that it reads every protected region back. Every generated file is replaced durably (synced,
+// renamed, directory synced), so the same bytes through that replacement are printed as a second
+// reference.
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "bch/bchfakes.h"
 #include "gnrl/config.h"
+#include "gnrl/utility.h"
 #include "platform/toolkit/drive.h"
 
 namespace {
@@ -90,13 +93,24 @@ int main()
             return 1;
     }
     double plainMs = Ms(t);
+    // The same bytes through the durable replacement every generated file takes (a temporary
+    // file, fsync, rename, fsync of the directory): the floor for files that survive a crash.
+    t = std::chrono::steady_clock::now();
+    for (auto& [name, text] : files)
+        if (ReplaceFile((std::string(dir) + "/durable_" + name).c_str(), text.data(), text.size(), 0644) !=
+            ReplaceFileResult::kDone)
+            return 1;
+    double durableMs = Ms(t);
 
     printf("%d classes, %zu files, %.1f MB\n", kClasses, files.size(), bytes / 1e6);
     printf("generate (new files):    %8.1f ms  %8.0f classes/s\n", genMs[0], kClasses / (genMs[0] / 1000));
     printf("regenerate (regions):    %8.1f ms  %8.0f classes/s\n", genMs[1], kClasses / (genMs[1] / 1000));
     printf("plain fwrite (limit):    %8.1f ms\n", plainMs);
+    printf("durable writes (floor):  %8.1f ms\n", durableMs);
     printf("ratio generate / fwrite: %8.1f\n", genMs[0] / plainMs);
     printf("ratio regenerate / fwrite: %6.1f\n", genMs[1] / plainMs);
+    printf("ratio generate / durable: %7.2f\n", genMs[0] / durableMs);
+    printf("ratio regenerate / durable: %5.2f\n", genMs[1] / durableMs);
 
     std::string cmd = std::string("rm -rf '") + dir + "'";
     return system(cmd.c_str()) == 0 ? 0 : 1;

@@ -66,6 +66,42 @@ bool GetCodeGenFlag(const char* key)
 
 const char* GetCodeGenLineEnd() { return LineEnd(EditorFileType()); }
 
+#define DV_CODEGEN_STRING_KEY(Key)                                            \
+    DVString Get##Key() { return GetCodeGenString(#Key); }                    \
+    bool Set##Key(const char* value)                                          \
+    {                                                                         \
+        if (gUserConfig.SetString("CodeGen", #Key, value ? value : "") == 0) \
+            return true;                                                      \
+        DV_REPORT(kDebugHigh);                                                \
+        gError.Clear();                                                       \
+        return false;                                                         \
+    }
+#define DV_CODEGEN_FLAG_KEY(Key)                                       \
+    bool Get##Key() { return GetCodeGenFlag(#Key); }                   \
+    bool Set##Key(bool value)                                          \
+    {                                                                  \
+        if (gUserConfig.SetLong("CodeGen", #Key, value ? 1 : 0) == 0) \
+            return true;                                               \
+        DV_REPORT(kDebugHigh);                                         \
+        gError.Clear();                                                \
+        return false;                                                  \
+    }
+DV_CODEGEN_STRING_KEY(HeaderCopyrightFile)
+DV_CODEGEN_STRING_KEY(BodyCopyrightFile)
+DV_CODEGEN_STRING_KEY(HeaderFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderBackFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderTempFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderCleanFileExtension)
+DV_CODEGEN_STRING_KEY(BodyFileExtension)
+DV_CODEGEN_STRING_KEY(BodyBackFileExtension)
+DV_CODEGEN_STRING_KEY(BodyTempFileExtension)
+DV_CODEGEN_STRING_KEY(BodyCleanFileExtension)
+DV_CODEGEN_FLAG_KEY(MakeBackups)
+DV_CODEGEN_FLAG_KEY(GenCleanCode)
+DV_CODEGEN_FLAG_KEY(AttributesFirst)
+#undef DV_CODEGEN_STRING_KEY
+#undef DV_CODEGEN_FLAG_KEY
+
 // ---- names --------------------------------------------------------------------------------------
 
 namespace {

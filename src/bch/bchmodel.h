@@ -82,6 +82,31 @@ bool GetCodeGenFlag(const char* key);
 // The line end of generated text: "Editor"/"FileType" 0 "\n", 1 "\r\n", 2 "\r".
 const char* GetCodeGenLineEnd();
 
+// A getter and a setter for every key of section "CodeGen". Getters answer the user's value, else
+// the global one, else the default; setters write the user's configuration and answer false (the
+// failure reported and cleared) when they cannot.
+#define DV_CODEGEN_STRING_KEY(Key) \
+    DVString Get##Key();           \
+    bool Set##Key(const char* value);
+#define DV_CODEGEN_FLAG_KEY(Key) \
+    bool Get##Key();             \
+    bool Set##Key(bool value);
+DV_CODEGEN_STRING_KEY(HeaderCopyrightFile)
+DV_CODEGEN_STRING_KEY(BodyCopyrightFile)
+DV_CODEGEN_STRING_KEY(HeaderFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderBackFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderTempFileExtension)
+DV_CODEGEN_STRING_KEY(HeaderCleanFileExtension)
+DV_CODEGEN_STRING_KEY(BodyFileExtension)
+DV_CODEGEN_STRING_KEY(BodyBackFileExtension)
+DV_CODEGEN_STRING_KEY(BodyTempFileExtension)
+DV_CODEGEN_STRING_KEY(BodyCleanFileExtension)
+DV_CODEGEN_FLAG_KEY(MakeBackups)
+DV_CODEGEN_FLAG_KEY(GenCleanCode)
+DV_CODEGEN_FLAG_KEY(AttributesFirst)
+#undef DV_CODEGEN_STRING_KEY
+#undef DV_CODEGEN_FLAG_KEY
+
 class DVBchClsModel {
 public:
     virtual ~DVBchClsModel() = default;

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/dvdir.h"
 #include "app/prjrec.h"
 #include "bch/bchcls.h"
+#include "bch/bchclsdg.h"
 #include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
@@ -76,19 +78,19 @@ int16_t DVBchPrj::GetDocTypeByName(const char* name)
     return 0;
 }
 
-DVDocument* DVBchPrj::CreateDoc(const RefCntObj& docRecord, const RefCntObj&)
+DVDocument* DVBchPrj::CreateDoc(const RefCntObj& docRecord, const RefCntObj& prjData)
 {
     if (ErrorPending())
         return nullptr;
     auto* rec = dynamic_cast<DVDocRecData*>(docRecord.Get());
     int16_t type = rec ? rec->DocType : 0;
-    // The diagram documents of both types come with the diagram editor; until then no document
-    // class answers either type.
-    if (!FindDocType(type)) {
-        ConsolePrintf("DVBchPrj::CreateDoc(): Unknown type %ld\n", static_cast<long>(type));
-        ConsolePrintf("Known types: %ld %ld\n", static_cast<long>(kDocTypeClassDiagram),
-                      static_cast<long>(kDocTypeObjectDiagram));
-    }
+    if (type == kDocTypeClassDiagram)
+        return new DVBchClsDiagDoc(prjData, docRecord);
+    if (type == kDocTypeObjectDiagram)
+        return new DVBchObjDiagDoc(prjData, docRecord);
+    ConsolePrintf("DVBchPrj::CreateDoc(): Unknown type %ld\n", static_cast<long>(type));
+    ConsolePrintf("Known types: %ld %ld\n", static_cast<long>(kDocTypeClassDiagram),
+                  static_cast<long>(kDocTypeObjectDiagram));
     return nullptr;
 }
 

@@ -585,3 +585,25 @@ TEST_F(BchGen, ReportSections)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BchGen, ConfigurationKeys)
+{
+    EXPECT_STREQ(GetHeaderCopyrightFile().CStr(), "cpyright.msg");
+    EXPECT_STREQ(GetBodyBackFileExtension().CStr(), "cc%");
+    EXPECT_TRUE(GetMakeBackups());
+    EXPECT_FALSE(GetGenCleanCode());
+    gGlobalConfig.SetString("CodeGen", "HeaderFileExtension", "hh");   // the global one next
+    EXPECT_STREQ(GetHeaderFileExtension().CStr(), "hh");
+    EXPECT_TRUE(SetHeaderFileExtension("hpp"));   // the user's first
+    EXPECT_STREQ(GetHeaderFileExtension().CStr(), "hpp");
+    EXPECT_TRUE(SetMakeBackups(false));
+    EXPECT_FALSE(GetMakeBackups());
+    int32_t stored = -1;
+    EXPECT_TRUE(gUserConfig.GetLong("CodeGen", "MakeBackups", stored));
+    EXPECT_EQ(stored, 0);
+    gGlobalConfig.Clear();
+}
+
+}  // namespace

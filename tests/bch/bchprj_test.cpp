@@ -23,6 +23,7 @@
 #include "persist/zzmsg.h"
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
+#include "support/capture_console.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -106,6 +107,40 @@ TEST_F(BchPrj, DocumentTypes)
     EXPECT_EQ(P().GetDocTypeByName("Class Diagram"), 0);   // only the long names
     EXPECT_EQ(P().GetDocTypeByName("booch class diagram"), 0);
     EXPECT_EQ(P().CreatePrjMgrDoc(prj), nullptr);
+}
+
+// A new diagram of either type is a document of the group; its file holds the header with the
+// type's long name, which opening turns back into the type.
+TEST_F(BchPrj, NewDiagramsOfBothTypes)
+{
+    for (int16_t type : {int16_t{30056}, int16_t{30057}}) {
+        SCOPED_TRACE(type);
+        auto* d = new DVDocRecData;
+        RefCntObj h(d);
+        d->DocName = "Drawing";
+        d->GrpId = 2;
+        d->DocType = type;
+        ASSERT_EQ(P().AddNewDoc(h, NULL_WIN), 0);
+        std::unique_ptr<DVDocument> doc(P().CreateDoc(h, prj));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_STREQ(doc->GetDocType(), P().GetDocTypeLongName(type));
+        EXPECT_EQ(doc->GetPrjData().Get(), prj.Get());
+        auto* g = dynamic_cast<DVDocGrpRecData*>(doc->GetDocGroup().Get());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->GetObjId(), 2);
+        char name[32];
+        MakeHexFileName("doc", static_cast<uint32_t>(d->GetObjId()), name);
+        std::string file = ReadAll(prjDir + "/" + name);
+        EXPECT_NE(file.find(P().GetDocTypeLongName(type)), std::string::npos);
+        EXPECT_EQ(P().GetDocTypeByName(P().GetDocTypeLongName(type)), type);
+    }
+    CaptureConsole console;
+    auto* other = new DVDocRecData;
+    RefCntObj h(other);
+    other->DocType = 5;
+    EXPECT_EQ(P().CreateDoc(h, prj), nullptr);
+    EXPECT_EQ(console.Text(), "DVBchPrj::CreateDoc(): Unknown type 5\nKnown types: 30056 30057\n");
+    EXPECT_FALSE(gError.IsPending());
 }
 
 TEST_F(BchPrj, ParseSrcDirEntries)
