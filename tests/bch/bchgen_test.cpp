@@ -461,6 +461,13 @@ TEST_F(BchGen, LeftoverTemporaryIsThePreviousVersion)
     h.insert(h.find(d1) + d1.size(), "  int only_in_temp;\n");
     WriteAll(Path("Foo.htp"), h);
     remove(Path("Foo.h").c_str());
+    // When the temporary cannot be removed, the run says so; the new file holds its text.
+    IoSeamArm(kIoRemove, 1, kIoFailOnce);
+    EXPECT_FALSE(s.foo.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_NE(Read("Foo.h").find("int only_in_temp;"), std::string::npos);
+    EXPECT_TRUE(Exists(Path("Foo.htp")));
+    remove(Path("Foo.h").c_str());
     ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
     EXPECT_NE(Read("Foo.h").find("int only_in_temp;"), std::string::npos);
     EXPECT_FALSE(Exists(Path("Foo.htp")));

@@ -125,7 +125,8 @@ TEST_F(BchPrj, NewDiagramsOfBothTypes)
         ASSERT_NE(doc, nullptr);
         EXPECT_STREQ(doc->GetDocType(), P().GetDocTypeLongName(type));
         EXPECT_EQ(doc->GetPrjData().Get(), prj.Get());
-        auto* g = dynamic_cast<DVDocGrpRecData*>(doc->GetDocGroup().Get());
+        RefCntObj group = doc->GetDocGroup();
+        auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->GetObjId(), 2);
         char name[32];
@@ -351,6 +352,50 @@ TEST_F(BchStore, StoreKeepsClassesAndRelations)
         EXPECT_EQ(rels[0]->GetFlags(), kRelVirtual);
         EXPECT_STREQ(rels[0]->GetToClass()->GetCppName().CStr(), "Bar");
     }
+}
+
+// An imported superclass contributes the attributes of the class it stands for, found in the
+// store of the category that exports it.
+TEST_F(BchStore, ImportedSuperclassFromAnotherCategory)
+{
+    auto* g = new DVDocGrpRecData;
+    RefCntObj group(g);
+    g->GrpName = "Shapes";
+    g->ParId = 2;
+    g->GrpType = 30054;
+    ASSERT_EQ(P().AddNewObj(group, NULL_WIN), 0);
+    ASSERT_EQ(P().CheckOut(g->GetObjId()), 0);
+    RefCntObj keep = holder;
+    DVLclDBData* shapes = OpenStore(P(), g->GetObjId());
+    ASSERT_NE(shapes, nullptr);
+    RefCntObj shapesHolder = holder;
+    holder = keep;
+    DVBchClsSpec* shape = AddClass(shapes, "Shape");
+    auto* area = new DVBchClsAttr;
+    area->SetName("area");
+    area->SetClass("double");
+    shape->Attributes.Append(area);
+    shape->SetAccess(DVLclObj::kAccessExported);
+    ASSERT_EQ(shape->Export(), 0);
+    ASSERT_NE(shape->ExpId, 0);
+
+    DVBchClsSpec* circle = AddClass(db, "Circle");
+    DVBchClsSpec* imported = AddClass(db, "Shape");
+    imported->SetAccess(DVLclObj::kAccessImported);
+    imported->SetExpId(shape->ExpId);
+    Relate(kRelInheritance, circle, imported);
+    RefCntObj exportedHolder;
+    EXPECT_EQ(imported->GetExportedClass(exportedHolder), shape);
+    DVBchClsAttrCol inherited;
+    SLIST lines = circle->GetInheritedAttributes(inherited);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(xvt_slist_count(lines), 1);
+    EXPECT_STREQ(xvt_slist_get_elt(lines, 0, nullptr), "Shape::area : double");
+    xvt_slist_destroy(lines);
+    EXPECT_FALSE(circle->IsMarked() || imported->IsMarked() || shape->IsMarked());
+    // An imported class is neither generated nor reported.
+    imported->GenerateCode();
+    EXPECT_FALSE(Exists(srcDir + "/Shape.h"));
 }
 
 }  // namespace
