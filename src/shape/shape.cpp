@@ -15,10 +15,12 @@
 #include "shape/line.h"
 #include "shape/pixshp.h"
 #include "shape/polypnt.h"
+#include "shape/shpcmds.h"
 #include "shape/shpcol.h"
 #include "shape/shpfltr.h"
 #include "shape/shpfnctr.h"
 #include "shape/shputil.h"
+#include "shape/txtshp.h"
 
 namespace {
 
@@ -106,14 +108,14 @@ DVCommand* DVShape::NewCreateCommand(DVWindow* window, DVShapeCollection* collec
 {
     if (!CanCreate(window, collection, point))
         return nullptr;
-    return nullptr;
+    return new DVCreateShapeCommand(this, collection);
 }
 
 DVCommand* DVShape::NewShapeCommand(DVWindow* window, DVShapeCollection* collection)
 {
     if (!IsCreateSizeValid(window, collection))
         return nullptr;
-    return nullptr;
+    return new DVShapeCommand(this, collection);
 }
 
 int DVShape::IsCreateSizeValid(DVWindow* window, DVShapeCollection*)
@@ -127,12 +129,12 @@ int DVShape::IsCreateSizeValid(DVWindow* window, DVShapeCollection*)
     return !(w == 0 || h == 0 || (w < 3 && h < 3));
 }
 
-DVCommand* DVShape::NewMoveTracker(DVWindow*, DVShapeCollection*, const DVWPoint&, int)
+DVCommand* DVShape::NewMoveTracker(DVWindow*, DVShapeCollection* collection, const DVWPoint&, int wasSelected)
 {
-    return nullptr;
+    return new DVMoveTracker(this, wasSelected, collection);
 }
 
-DVCommand* DVShape::NewEdgeEndTracker(DVWindow* window, DVShapeCollection*, DVWPoint& point)
+DVCommand* DVShape::NewEdgeEndTracker(DVWindow* window, DVShapeCollection* collection, DVWPoint& point)
 {
     DVEdge* edge = AsEdge();
     if (edge == nullptr)
@@ -144,13 +146,13 @@ DVCommand* DVShape::NewEdgeEndTracker(DVWindow* window, DVShapeCollection*, DVWP
     DVNode* fixed = dragFirst ? edge->GetTo() : edge->GetFrom();
     if (fixed != nullptr)
         fixed->GetCenter(point, window);
-    return nullptr;
+    return new DVEdgeEndTracker(edge, dragFirst ? 1 : 2, collection);
 }
 
-DVCommand* DVShape::NewResizeCommand(DVWindow*, DVShapeCollection*, DVWPoint& point, int handle)
+DVCommand* DVShape::NewResizeCommand(DVWindow*, DVShapeCollection* collection, DVWPoint& point, int handle)
 {
     GetAnchor(point, handle);
-    return nullptr;
+    return new DVResizeShapeCommand(this, collection, handle);
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -700,4 +702,5 @@ void RegisterShapeClasses()
     RegisterCompoundShapeClasses();
     RegisterPolyPntShapeClasses();
     RegisterFstPgonShapeClasses();
+    RegisterTextShapeClasses();
 }

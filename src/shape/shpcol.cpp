@@ -5,6 +5,7 @@
 #include "app/window.h"
 #include "gnrl/console.h"
 #include "shape/graph.h"
+#include "shape/shpcmds.h"
 #include "shape/shpcolfl.h"
 #include "shape/shpfnctr.h"
 
@@ -427,7 +428,7 @@ DVCommand* DVShapeCollection::NewSelectCommand(DVWindow* window, DVWPoint& point
 
     DVShape* s = FindShape(w, point);
     if (s == nullptr)
-        return nullptr;   // rubber-band selection: the area-select command's part
+        return new DVAreaSelectCommand(this);
     const int wasSelected = s->Selected;
     if (gEventShift & 1)
         ToggleSelect(s, w);
@@ -610,4 +611,26 @@ void DVCollectionChange::ForEachUnmarked(DVShapeFunctor& functor, DVNode* node)
 {
     DVUnmarkedOnlyFilter f(functor);
     Collection->ForEachOwn(f, node);
+}
+
+// ---- DVMarkSaver ----------------------------------------------------------------------------
+
+DVMarkSaver::DVMarkSaver(DVShapeCollection* collection) : Collection(collection)
+{
+    if (Collection == nullptr)
+        return;
+    struct Keep : DVShapeFunctor {
+        explicit Keep(std::vector<std::pair<DVShape*, uint8_t>>& m) : marks(m) {}
+        void Apply(DVShape* s) override { marks.emplace_back(s, s->Marked); }
+        std::vector<std::pair<DVShape*, uint8_t>>& marks;
+    } keep(Marks);
+    Collection->ForEachOwn(keep);
+    if (Collection->HasFilter())
+        Collection->ForEach(keep);   // a paste shows shapes of its own collection
+}
+
+DVMarkSaver::~DVMarkSaver()
+{
+    for (auto& [shape, mark] : Marks)
+        shape->Marked = mark;
 }

@@ -21,6 +21,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "app/geometry.h"
 #include "persist/zzcodec.h"
@@ -165,6 +167,21 @@ private:
 
     DVDocument* document_ = nullptr;
     DVWindow* window_ = nullptr;
+};
+
+// Keeps the collection's work marks across a walk that borrows them (a Copy marks what it copies):
+// the marks of a pending undoable change are put back when the saver goes. The shapes shown at
+// its construction must outlive it.
+class DVMarkSaver {
+public:
+    explicit DVMarkSaver(DVShapeCollection* collection);
+    ~DVMarkSaver();
+    DVMarkSaver(const DVMarkSaver&) = delete;
+    DVMarkSaver& operator=(const DVMarkSaver&) = delete;
+
+private:
+    DVShapeCollection* Collection;
+    std::vector<std::pair<DVShape*, uint8_t>> Marks;
 };
 
 // The ring of a collection's shapes, with the live iterators of every walk.

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <memory>
+
+#include "shape/shpcmds.h"
 #include "shape_fixture.h"
 #include "support/capture_console.h"
 
@@ -247,7 +250,8 @@ TEST_F(ShapeBase, EdgeEndPressMovesToTheFixedNodesCentre)
     };
     for (auto& r : rows) {
         DVWPoint p = r.press;
-        EXPECT_EQ(e.DVLineShape::NewEdgeEndTracker(view, nullptr, p), nullptr);
+        std::unique_ptr<DVCommand> tracker(e.DVLineShape::NewEdgeEndTracker(view, nullptr, p));
+        EXPECT_NE(dynamic_cast<DVEdgeEndTracker*>(tracker.get()), nullptr);
         EXPECT_EQ(p, r.becomes) << r.press.h;
     }
     TestBox plain(0, 0, 10, 10);

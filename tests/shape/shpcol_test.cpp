@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "shape/shpcolfl.h"
+#include <memory>
+
+#include "shape/shpcmds.h"
 #include "shape_fixture.h"
 
 namespace {
@@ -316,8 +319,9 @@ TEST_F(Collection, SelectGestureChoosesTheCommand)
     EXPECT_EQ(a->Selected, 0);
     gEventShift = 0;
 
-    p = DVWPoint(20000, 20000);   // empty area
-    EXPECT_EQ(c.NewSelectCommand(view, p), nullptr);
+    p = DVWPoint(20000, 20000);   // empty area: the rubber-band selection
+    std::unique_ptr<DVCommand> area(c.NewSelectCommand(view, p));
+    EXPECT_NE(dynamic_cast<DVAreaSelectCommand*>(area.get()), nullptr);
 
     // Read-only: a handle gives nothing and changes nothing; a body still selects, without a move.
     doc->ReadOnly = 1;

@@ -1,0 +1,285 @@
+// Creation, selection, move, edge-end and resize gestures: each posted as the canvas posts it,
+// its XOR feedback drawn and erased exactly, its undoable command done, undone, redone and
+// committed.
+#include "shape/shpcmds.h"
+
+#include "cmd_fixture.h"
+
+namespace {
+
+class Gestures : public CommandTest {};
+
+TEST_F(Gestures, CreateByDragInsertsUndoesAndCommits)
+{
+    Add(new CountedRect(R(10, 10, 40, 40)));
+    FullRedraw();
+    view->repaint = false;
+    auto* shape = new CountedRect(DVWRect());
+    DVCommand* create = shape->NewCreateCommand(view, shapes, P(100, 100));
+    ASSERT_NE(create, nullptr);
+    Drag(P(100, 100), {P(130, 120), P(160, 150), P(150, 140)}, create);
+
+    // The rubber outline is gone and the new shape is drawn and selected: the canvas shows what
+    // a full redraw shows.
+    const XvtPixels after = Raster();
+    EXPECT_EQ(after, FullRedraw());
+    ASSERT_EQ(shapes->NumShapes, 2);
+    EXPECT_TRUE(shapes->Contains(shape));
+    EXPECT_TRUE(shape->Selected);
+    DVWRect b;
+    shape->GetBounds(b);
+    EXPECT_EQ(b, DVWRect(P(100, 100), P(150, 140)));
+    EXPECT_EQ(UndoTitle(), "~Undo Shape\tCtrl+Z");
+
+    Undo();
+    EXPECT_FALSE(shapes->Contains(shape));
+    EXPECT_EQ(UndoTitle(), "~Redo Shape\tCtrl+Z");
+    Undo();
+    EXPECT_TRUE(shapes->Contains(shape));
+    EXPECT_TRUE(shape->Selected);
+
+    EndHistory();   // leaving done keeps the shape
+    EXPECT_EQ(CountedRect::live, 2);
+    EXPECT_TRUE(shapes->Contains(shape));
+
+    auto* second = new CountedRect(DVWRect());
+    Drag(P(200, 200), {P(260, 260)}, second->NewCreateCommand(view, shapes, P(200, 200)));
+    Undo();
+    EndHistory();   // leaving undone destroys the shape that was never kept
+    EXPECT_EQ(CountedRect::live, 2);
+    EXPECT_EQ(shapes->NumShapes, 2);
+}
+
+TEST_F(Gestures, TooSmallCreationsPostNothing)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<DVWPoint> path;
+    };
+    const DVWPoint at = P(100, 100);
+    const Case cases[] = {
+        {"a click", {}},
+        {"2x2 pixels", {P(102, 102)}},
+        {"no height", {P(140, 100)}},
+    };
+    for (const Case& c : cases) {
+        auto* shape = new CountedRect(DVWRect());
+        Drag(at, c.path, shape->NewCreateCommand(view, shapes, at));
+        EXPECT_EQ(view->GetTopCommand(), nullptr) << c.what;
+        EXPECT_EQ(CountedRect::live, 0) << c.what;
+        EXPECT_EQ(shapes->NumShapes, 0) << c.what;
+    }
+}
+
+TEST_F(Gestures, ShiftOrKeptAspectMakesTheDraggedBoundsSquare)
+{
+    gEventShift = 1;
+    auto* shape = new CountedRect(DVWRect());
+    Drag(P(100, 100), {P(160, 130)}, shape->NewCreateCommand(view, shapes, P(100, 100)));
+    DVWRect b;
+    shape->GetBounds(b);
+    EXPECT_EQ(b.right - b.left, b.bottom - b.top);
+}
+
+TEST_F(Gestures, AreaSelectionReplacesOrTogglesAndLeavesNoFeedback)
+{
+    auto* a = Add(new CountedRect(R(10, 10, 40, 40)));
+    auto* b = Add(new CountedRect(R(60, 10, 90, 40)));
+    auto* c = Add(new CountedRect(R(110, 10, 140, 40)));
+    shapes->Select(c, nullptr);
+    FullRedraw();
+
+    Drag(P(5, 5), {P(50, 30), P(95, 45)});
+    EXPECT_TRUE(a->Selected && b->Selected);
+    EXPECT_FALSE(c->Selected);
+    EXPECT_EQ(view->GetTopCommand(), nullptr);
+    EXPECT_EQ(Raster(), FullRedraw());
+
+    gEventShift = 1;
+    Drag(P(55, 5), {P(145, 45)});
+    EXPECT_TRUE(a->Selected);
+    EXPECT_FALSE(b->Selected);
+    EXPECT_TRUE(c->Selected);
+    EXPECT_EQ(Raster(), FullRedraw());
+}
+
+TEST_F(Gestures, MoveShowsGhostsErasesThemAndMovesWithEdgesFollowing)
+{
+    auto* n1 = Add(new CmdNode(R(10, 10, 50, 50)));
+    auto* n2 = Add(new CmdNode(R(200, 10, 240, 50)));
+    auto* other = Add(new CountedRect(R(10, 200, 50, 240)));
+    CmdEdge* e = Connect(n1, n2);
+    const DVWRect home = R(10, 10, 50, 50);
+
+    for (float zoom : {1.0f, 2.0f}) {
+        SetZoom(zoom);
+        shapes->DeselectAll(nullptr);
+        shapes->Select(n1, nullptr);
+        // One node alone: its outline and its edge as a rubber line.
+        const XvtPixels before = FullRedraw();
+        view->repaint = false;
+        DVWPoint from = P(40, 40);
+        Press(from);
+        MoveTo(P(40, 60));
+        EXPECT_NE(Raster(), before) << zoom;   // the ghosts are on screen
+        auto* tracker = dynamic_cast<DVMoveTracker*>(view->GetTopCommand());
+        ASSERT_NE(tracker, nullptr);
+        EXPECT_EQ(tracker->OutlineGhosts->NumShapes, 1);
+        ASSERT_NE(tracker->EdgeGhosts, nullptr);
+        EXPECT_EQ(tracker->EdgeGhosts->NumShapes, 1);
+        MoveTo(P(60, 90));
+        Release(P(60, 90));
+        EXPECT_EQ(Raster(), before) << zoom;   // the ghosts are gone without a repaint
+        Repaint();
+        EXPECT_EQ(Raster(), FullRedraw()) << zoom;
+
+        DVWRect b;
+        n1->GetBounds(b);
+        const DVWPoint delta = P(60, 90) - from;
+        EXPECT_EQ(b, home + delta) << zoom;
+        DVWPoint centre;
+        n1->DVShape::GetCenter(centre, view);
+        EXPECT_EQ(e->GetOrigin(), centre) << zoom;   // the edge followed
+        EXPECT_EQ(UndoTitle(), "~Undo Move\tCtrl+Z");
+        Undo();
+        n1->GetBounds(b);
+        EXPECT_EQ(b, home) << zoom;
+        n1->DVShape::GetCenter(centre, view);
+        EXPECT_EQ(e->GetOrigin(), centre);
+        EndHistory();
+    }
+    SetZoom(1.0f);
+
+    // Several selected: the pressed shape's outline and one rectangle round the selection.
+    shapes->DeselectAll(nullptr);
+    shapes->Select(n2, nullptr);
+    shapes->Select(other, nullptr);
+    const XvtPixels before = FullRedraw();
+    view->repaint = false;
+    Press(P(20, 220));
+    MoveTo(P(30, 230));
+    auto* tracker = dynamic_cast<DVMoveTracker*>(view->GetTopCommand());
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_EQ(tracker->OutlineGhosts->NumShapes, 2);
+    EXPECT_EQ(tracker->EdgeGhosts, nullptr);
+    Release(P(70, 240));
+    EXPECT_EQ(Raster(), before);
+    Repaint();
+    EXPECT_EQ(Raster(), FullRedraw());
+    DVWRect b;
+    other->GetBounds(b);
+    EXPECT_EQ(b, R(10, 200, 50, 240) + (P(70, 240) - P(20, 220)));
+    n2->GetBounds(b);
+    EXPECT_EQ(b, R(200, 10, 240, 50) + (P(70, 240) - P(20, 220)));
+}
+
+TEST_F(Gestures, ClicksAndAwayAndBackPostNothing)
+{
+    auto* a = Add(new CountedRect(R(10, 10, 50, 50)));
+    // Unselected: the press selects, nothing else.
+    Drag(P(20, 20), {});
+    EXPECT_TRUE(a->Selected);
+    EXPECT_EQ(a->clicks, 0);
+    EXPECT_EQ(view->GetTopCommand(), nullptr);
+    // Selected and not moved: the shape's click.
+    Drag(P(20, 20), {});
+    EXPECT_EQ(a->clicks, 1);
+    // Away and back: no move, no click.
+    Drag(P(20, 20), {P(60, 60), P(20, 20)});
+    EXPECT_EQ(a->clicks, 1);
+    EXPECT_EQ(view->GetTopCommand(), nullptr);
+    DVWRect b;
+    a->GetBounds(b);
+    EXPECT_EQ(b, R(10, 10, 50, 50));
+    // Shift snaps the move to 45 degrees.
+    gEventShift = 1;
+    Drag(P(20, 20), {P(60, 24)});
+    a->GetBounds(b);
+    EXPECT_EQ(b.top, R(10, 10, 50, 50).top);
+}
+
+TEST_F(Gestures, EdgeEndReconnectsOrIsRefused)
+{
+    auto* n1 = Add(new CmdNode(R(10, 10, 50, 50)));
+    auto* n2 = Add(new CmdNode(R(200, 10, 240, 50)));
+    auto* n3 = Add(new CmdNode(R(200, 200, 240, 240)));
+    Add(new CountedRect(R(10, 200, 50, 240)));
+    CmdEdge* e = Connect(n1, n2);
+    shapes->Select(e, nullptr);
+    DVWPoint endPoint = e->GetEnd();
+
+    struct Case {
+        const char* what;
+        DVWPoint drop;
+        int accept;
+        DVNode* to;   // the second end afterwards
+    };
+    const Case cases[] = {
+        {"empty space", P(120, 150), 1, n2},
+        {"not a node", P(30, 220), 1, n2},
+        {"the same node", P(220, 30), 1, n2},
+        {"refused", P(220, 220), 0, n2},
+        {"another node", P(220, 220), 1, n3},
+    };
+    for (const Case& c : cases) {
+        e->accept = c.accept;
+        const XvtPixels before = FullRedraw();
+        view->repaint = false;
+        Drag(endPoint, {P(150, 150), c.drop});
+        EXPECT_EQ(Raster(), before) << c.what;   // the rubber line is erased exactly
+        EXPECT_EQ(e->GetFrom(), n1) << c.what;
+        EXPECT_EQ(e->GetTo(), c.to) << c.what;
+        view->repaint = true;
+    }
+    EXPECT_EQ(UndoTitle(), "~Undo Move\tCtrl+Z");
+    DVWPoint centre;
+    n3->DVShape::GetCenter(centre, view);
+    EXPECT_EQ(e->GetEnd(), centre);
+    Undo();
+    EXPECT_EQ(e->GetTo(), n2);
+    Undo();
+    EXPECT_EQ(e->GetTo(), n3);
+}
+
+TEST_F(Gestures, ResizeByHandleWithGhostUndoAndNoOps)
+{
+    auto* a = Add(new CountedRect(R(100, 100, 200, 160)));
+    shapes->Select(a, nullptr);
+    const XvtPixels before = FullRedraw();
+    view->repaint = false;
+
+    // Handle 3, the bottom-right corner, dragged out.
+    Drag(P(200, 160), {P(230, 190), P(250, 200)});
+    EXPECT_EQ(Raster(), before);   // the ghost is gone; the command only invalidates
+    Repaint();
+    EXPECT_EQ(Raster(), FullRedraw());
+    DVWRect b;
+    a->GetBounds(b);
+    EXPECT_EQ(b, R(100, 100, 250, 200));
+    EXPECT_EQ(UndoTitle(), "~Undo Size Change\tCtrl+Z");
+    Undo();
+    a->GetBounds(b);
+    EXPECT_EQ(b, R(100, 100, 200, 160));
+    Undo();
+    a->GetBounds(b);
+    EXPECT_EQ(b, R(100, 100, 250, 200));
+    EndHistory();
+
+    struct Case {
+        const char* what;
+        std::initializer_list<DVWPoint> path;
+    };
+    const Case cases[] = {
+        {"released where it started", {P(280, 230), P(250, 200)}},
+        {"too small", {P(101, 101)}},
+    };
+    for (const Case& c : cases) {
+        Drag(P(250, 200), c.path);
+        EXPECT_EQ(view->GetTopCommand(), nullptr) << c.what;
+        a->GetBounds(b);
+        EXPECT_EQ(b, R(100, 100, 250, 200)) << c.what;
+    }
+    EXPECT_EQ(CountedRect::live, 1);   // every ghost destroyed
+}
+
+}  // namespace
