@@ -74,6 +74,10 @@ public:
     int16_t GetType() override { return kKindClass; }
     // The name as the base sets it; the file names follow the C++ name while both are empty.
     void SetNameString(const char* text, char separator) override;
+    // The diagram editor's names for renaming and for the exported class of an imported one.
+    using DVLclNode::SetName;
+    void SetName(const char* text, char separator) { SetNameString(text, separator); }
+    DVBchClsSpec* GetOriginal(RefCntObj& holder) { return GetExportedClass(holder); }
     void FillExpObj(DVExpObjRecData& record) override;
     bool MatchesExpObj(const DVExpObjRecData& record) override;
     void Upgrade() override;

@@ -278,7 +278,7 @@ TEST_F(BchStore, ClassesInTheStoreGenerateThroughTheSourceDirectory)
 {
     DVBchClsSpec* foo = AddClass(db, "My Class");
     EXPECT_STREQ(foo->GetHdrFile(), "My_Class");
-    foo->SetNameString("Foo", '\n');   // the file names stay once set
+    foo->SetName("Foo", '\n');   // the file names stay once set
     EXPECT_STREQ(foo->GetHdrFile(), "My_Class");
     DVBchClsSpec* base = AddClass(db, "Base");
     Relate(kRelInheritance, foo, base);
@@ -386,6 +386,7 @@ TEST_F(BchStore, ImportedSuperclassFromAnotherCategory)
     Relate(kRelInheritance, circle, imported);
     RefCntObj exportedHolder;
     EXPECT_EQ(imported->GetExportedClass(exportedHolder), shape);
+    EXPECT_EQ(imported->GetOriginal(exportedHolder), shape);
     DVBchClsAttrCol inherited;
     SLIST lines = circle->GetInheritedAttributes(inherited);
     ASSERT_NE(lines, nullptr);
@@ -396,6 +397,32 @@ TEST_F(BchStore, ImportedSuperclassFromAnotherCategory)
     // An imported class is neither generated nor reported.
     imported->GenerateCode();
     EXPECT_FALSE(Exists(srcDir + "/Shape.h"));
+}
+
+TEST_F(BchStore, SortedClassesEqualityAndCopy)
+{
+    DVBchClsSpec* beta = AddClass(db, "beta");
+    DVBchClsSpec* alpha = AddClass(db, "Alpha");
+    DVBchClsSpec* unnamed = AddClass(db, "");
+    DVBchClsSortedCol sorted;
+    for (DVBchClsSpec* c : {beta, alpha, unnamed})
+        sorted.Add(c);
+    sorted.Sort();
+    std::vector<std::string> order;
+    for (DVLclObjPtr* e = sorted.First(); e; e = sorted.Next(e))
+        order.push_back(static_cast<DVBchClsSpec*>(e->Obj)->GetCppName().CStr());
+    EXPECT_EQ(order, (std::vector<std::string>{"", "Alpha", "beta"}));
+
+    DVBchClsSpec* copy = AddClass(db, "x");
+    alpha->SetResp("only here", '\n');
+    alpha->SetKind(2);
+    alpha->SetStateMachine(7);
+    copy->Assign(*alpha);
+    EXPECT_TRUE(copy->IsEqual(*alpha));   // responsibilities and members are not compared
+    EXPECT_STREQ(copy->GetCppName().CStr(), "Alpha");
+    EXPECT_STREQ(copy->GetResp('\n').CStr(), "");
+    copy->SetConcurrency(1);
+    EXPECT_FALSE(copy->IsEqual(*alpha));
 }
 
 }  // namespace
