@@ -101,7 +101,7 @@ public:
     static void ZZparts(ZZpartRecorder&, const DVDrawingSpec*) {}
     static void ZZfields(ZZfieldVisitor& v, DVDrawingSpec& o)
     {
-        ZZfieldOf(v, "SpAttr", 0, ZZfmt::LD, o.SpAttr);
+        ZZfieldOf(v, "SpAttr", 0, ZZfmt::U, o.SpAttr);
         ZZfieldOf(v, "PgWidth", 4, ZZfmt::LF, o.PgWidth);
         ZZfieldOf(v, "PgHeight", 12, ZZfmt::LF, o.PgHeight);
         ZZfieldOf(v, "nPgHorz", 20, ZZfmt::LD, o.nPgHorz);

@@ -50,7 +50,7 @@ public:
     static void ZZparts(ZZpartRecorder&, const DVEventHandler*) {}
     static void ZZfields(ZZfieldVisitor& v, DVEventHandler& o)
     {
-        ZZfieldOf(v, "Closing", 24, ZZfmt::LD, o.Closing);
+        ZZfieldNotStored(v, "Closing", 24, ZZfmt::LD, o.Closing);
     }
     explicit DVEventHandler(ZZregTag) { ZZrecordLayout(this); }
 

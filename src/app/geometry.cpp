@@ -466,12 +466,10 @@ int32_t ObjectImage(bool writing, int ascii, int medium, int ownership, void* fi
     } else {
         for (int i = 0; roots != nullptr && i < count; ++i)
             roots[i] = nullptr;
-        ZZopen(file, count, roots, rootTypes);
-        // A file that ends before its first records reads as an empty graph: the roots asked for
-        // were never given, and that is a failed read, not a document without contents.
-        for (int i = 0; ZZstatus == 0 && roots != nullptr && i < count; ++i)
-            if (roots[i] == nullptr)
-                ZZstatus |= kZZbadData;
+        // Every root asked for must be read (a file that ends before its first records would
+        // otherwise read as an empty graph), and a root whose class the caller names must be of
+        // that class; else the read fails and frees what it made.
+        ZZopenChecked(file, count, roots, rootTypes, rootTypes);
     }
     if (ZZstatus != 0) {
         ZZstatus = 0;

@@ -163,10 +163,10 @@ void DVLineToolData::ZZfields(ZZfieldVisitor& v, DVLineToolData& o)
 {
     ZZfieldOf(v, "RefCnt", 0, ZZfmt::D, o.RefCnt);
     ZZfieldOf(v, "Pen.width", 4, ZZfmt::HD, o.Pen.width);
-    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::D, o.Pen.pat);
-    ZZfieldOf(v, "Pen.style", 12, ZZfmt::D, o.Pen.style);
-    ZZfieldOf(v, "Pen.color", 16, ZZfmt::D, o.Pen.color);
-    ZZfieldOf(v, "BgClr", 20, ZZfmt::D, o.BgClr);
+    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::LU, o.Pen.pat);
+    ZZfieldOf(v, "Pen.style", 12, ZZfmt::LU, o.Pen.style);
+    ZZfieldOf(v, "Pen.color", 16, ZZfmt::LU, o.Pen.color);
+    ZZfieldOf(v, "BgClr", 20, ZZfmt::LU, o.BgClr);
 }
 
 DVSolidToolData::DVSolidToolData() : RefCnt(1), BgClr(kColorWhite)
@@ -194,12 +194,12 @@ void DVSolidToolData::ZZfields(ZZfieldVisitor& v, DVSolidToolData& o)
 {
     ZZfieldOf(v, "RefCnt", 0, ZZfmt::D, o.RefCnt);
     ZZfieldOf(v, "Pen.width", 4, ZZfmt::HD, o.Pen.width);
-    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::D, o.Pen.pat);
-    ZZfieldOf(v, "Pen.style", 12, ZZfmt::D, o.Pen.style);
-    ZZfieldOf(v, "Pen.color", 16, ZZfmt::D, o.Pen.color);
-    ZZfieldOf(v, "Brush.pat", 20, ZZfmt::D, o.Brush.pat);
-    ZZfieldOf(v, "Brush.color", 24, ZZfmt::D, o.Brush.color);
-    ZZfieldOf(v, "BgClr", 28, ZZfmt::D, o.BgClr);
+    ZZfieldOf(v, "Pen.pat", 8, ZZfmt::LU, o.Pen.pat);
+    ZZfieldOf(v, "Pen.style", 12, ZZfmt::LU, o.Pen.style);
+    ZZfieldOf(v, "Pen.color", 16, ZZfmt::LU, o.Pen.color);
+    ZZfieldOf(v, "Brush.pat", 20, ZZfmt::LU, o.Brush.pat);
+    ZZfieldOf(v, "Brush.color", 24, ZZfmt::LU, o.Brush.color);
+    ZZfieldOf(v, "BgClr", 28, ZZfmt::LU, o.BgClr);
 }
 
 DVTextToolData::DVTextToolData() : RefCnt(1), FgClr(kColorBlack), BgClr(kColorWhite), OpTxt(1)
@@ -228,8 +228,8 @@ void DVTextToolData::ZZfields(ZZfieldVisitor& v, DVTextToolData& o)
     ZZfieldOf(v, "Font.FontFamily", 4, ZZfmt::D, o.Font.FontFamily);
     ZZfieldOf(v, "Font.FontStyle", 8, ZZfmt::D, o.Font.FontStyle);
     ZZfieldOf(v, "Font.FontSize", 12, ZZfmt::D, o.Font.FontSize);
-    ZZfieldOf(v, "FgClr", 16, ZZfmt::D, o.FgClr);
-    ZZfieldOf(v, "BgClr", 20, ZZfmt::D, o.BgClr);
+    ZZfieldOf(v, "FgClr", 16, ZZfmt::LU, o.FgClr);
+    ZZfieldOf(v, "BgClr", 20, ZZfmt::LU, o.BgClr);
     ZZfieldOf(v, "OpTxt", 24, ZZfmt::HD, o.OpTxt);
 }
 

@@ -32,15 +32,30 @@ int ZZreadBind(void* file, int count, void** keys, const char** names, int /*fla
     return zzbind::ReadBind(file, count, keys, names, nullptr);
 }
 
-int ZZopen(void* file, int count, void** keys, const char** names)
+namespace {
+
+int Open(void* file, int count, void** keys, const char** names, const std::vector<const char*>* expected)
 {
     ZZstartUp();
-    int result = ZZreadBind(file, count, keys, names, 0);
+    int result = zzbind::ReadBind(file, count, keys, names, nullptr, expected);
     if (result == 2)
         ZZstatus |= kZZopenFailed;
     else if (result != 0)
         ZZstatus |= kZZbadData;
     return result == 0 ? 0 : ZZstatus;
+}
+
+} // namespace
+
+int ZZopen(void* file, int count, void** keys, const char** names) { return Open(file, count, keys, names, nullptr); }
+
+int ZZopenChecked(void* file, int count, void** keys, const char** names, const char* const* expected)
+{
+    // Copied first: the caller may pass one array as both the expected names and names.
+    std::vector<const char*> want;
+    for (int i = 0; expected && i < count; ++i)
+        want.push_back(expected[i]);
+    return Open(file, count, keys, names, &want);
 }
 
 void ZZfreeGraph(void* root, const char* rootName)

@@ -23,7 +23,9 @@
 // ASCII form: the same tables and records as lines ("%s %d ..." per class, one pointer name per
 // line, "%d %d %d %s" per member entry, "%u %d %d %d" per record header, then per element a
 // pointer line and a data line; bases and embedded members follow as records of their own), ended
-// by "0 -1 -1 0". Lines may be of any length.
+// by "0 -1 -1 0". Lines may be of any length. A text file that ends before that line was cut
+// short (a full disk, a crash) and fails to read; a binary file without its end record reads up
+// to its last complete record.
 //
 // Failures are reported only through ZZstatus and the runtime's messages: the caller clears
 // ZZstatus before a call and treats any bit found afterwards as a failure.
@@ -47,6 +49,10 @@ int ZZsave(void* file, int count, void** keys, const char** names);
 // after bit 0x40 (the file cannot be opened) or 0x10 (its contents cannot be bound) was set, and
 // nothing that the read created survives.
 int ZZopen(void* file, int count, void** keys, const char** names);
+// ZZopen for a caller that needs the whole graph it names: every key entry must be given, and
+// where expected[i] is not null key entry i must be of exactly that registered class. Otherwise
+// the read fails (bit 0x10) and nothing that it created survives. expected may be names itself.
+int ZZopenChecked(void* file, int count, void** keys, const char** names, const char* const* expected);
 // Takes apart a graph that a read gave, whatever state its links are in: every object, text and
 // array reachable from root (root's class named by rootName) loses its pointer members first and
 // is then destroyed, so that no destructor walks a link. Nothing for a null root.

@@ -102,9 +102,11 @@ inline uint32_t GetWord(const uint8_t* at)
 
 // ---- class data lines ---------------------------------------------------------------------------
 
-// The own data members of program class k in image order (its ZZfields), empty for a class that
-// is not registered or has none.
+// The own data members of program class k that its data line holds, in image order (its
+// ZZfields without those marked as not stored), empty for a class that is not registered or has
+// none; and the number of those marked as not stored (which older files wrote on the data line).
 const std::vector<ZZfield>& ProgramFields(int32_t k);
+int32_t ProgramUnstoredFields(int32_t k);
 // The image of program class k's first template instance (pointers null), or zeros.
 const std::vector<uint8_t>& TemplateImage(int32_t k);
 // Per program class: 0 for the bytes that hold virtual-table pointers, 1 elsewhere.
@@ -198,8 +200,11 @@ struct Built {
     int32_t type; // class index, -1 text, -4 array header
     void* object;
 };
-// ZZreadBind with the list of everything it created (empty unless the result is 0).
-int ReadBind(void* file, int count, void** keys, const char** names, std::vector<Built>* built);
+// ZZreadBind with the list of everything it created (empty unless the result is 0). With
+// expected, every key entry must be given and be of the class expected[i] names (where not null);
+// otherwise the result is 4 and nothing that the read created survives.
+int ReadBind(void* file, int count, void** keys, const char** names, std::vector<Built>* built,
+             const std::vector<const char*>* expected = nullptr);
 
 // Frees what a read created (texts, arrays and objects), after clearing every pointer member so
 // that no destructor finds a connected object.

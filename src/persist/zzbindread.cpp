@@ -55,7 +55,10 @@ public:
     Reader(void* file, bool ascii) : file_(file), ascii_(ascii) {}
     ~Reader() override { free(line_); }
 
-    int Run(int count, void** keys, const char** names, std::vector<Built>* built);
+    // expected (when given): the class names that the key entries must have (null: any class);
+    // every key entry must then be given.
+    int Run(int count, void** keys, const char** names, std::vector<Built>* built,
+            const std::vector<const char*>* expected);
 
     void FromFile(void** slot, uint32_t saved, int targetType) override;
 
@@ -80,6 +83,7 @@ private:
     void AddRecord(uint32_t address, int32_t type, uint32_t bytes, uint32_t count, size_t data, uint32_t length);
     bool ReadElementAscii(int32_t fc, uint8_t* image);
     bool ReadTextAscii(uint32_t bytes);
+    bool CutShort(uint32_t address, int32_t type);
     bool ParseNumbers(const char* s, size_t length, int64_t* out, int n);
     void Shuffle(Rec& r);
 
@@ -94,12 +98,14 @@ private:
     void Reach(const Target& t);
     bool Create(std::vector<Built>& built);
     void* Address(const Target& t, int32_t targetType) const;
+    bool KeysAsExpected(int count, void* const* keys, const std::vector<const char*>& expected) const;
 
     void* file_;
     bool ascii_;
     char* line_ = nullptr;
     size_t lineCap_ = 0;
     size_t lineLen_ = 0;
+    bool held_ = false; // line_ was looked at ahead and is to be read again
 
     BindTables ft_;
     std::vector<PtrPlace> fplaces_;
@@ -146,6 +152,10 @@ bool Reader::ReadToArena(uint32_t n)
 
 bool Reader::NextLine()
 {
+    if (held_) {
+        held_ = false;
+        return true;
+    }
     FILE* f = static_cast<FILE*>(file_);
     if (!f)
         return false;
@@ -661,6 +671,13 @@ bool Reader::ReadElementAscii(int32_t fc, uint8_t* image)
             ++errors_;
             return false;
         }
+    } else if (int32_t unstored = ProgramUnstoredFields(pc); unstored > 0 && NextLine()) {
+        // Older files wrote a data line for a class whose members are all marked as not stored
+        // (the event handler's Closing): a line of exactly that many numbers is one, and is
+        // passed over; any other line belongs to what follows.
+        std::vector<int64_t> numbers(static_cast<size_t>(unstored) + 1);
+        held_ = !ParseNumbers(line_, lineLen_, numbers.data(), unstored) ||
+                ParseNumbers(line_, lineLen_, numbers.data(), unstored + 1);
     }
     const BindClass& g = ProgramTables().classes[static_cast<size_t>(pc)];
     for (int32_t j = 0; j < f.numPtr; ++j) {
@@ -673,11 +690,21 @@ bool Reader::ReadElementAscii(int32_t fc, uint8_t* image)
     return true;
 }
 
+// A text file that ends before its end line was cut short (by a full disk or a crash while it was
+// saved): whatever was read is incomplete, and the read fails rather than hand out a graph with
+// parts missing.
+bool Reader::CutShort(uint32_t address, int32_t type)
+{
+    ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
+    ++errors_;
+    return false;
+}
+
 bool Reader::ReadRecordsAscii()
 {
     for (;;) {
         if (!NextLine())
-            return true;
+            return CutShort(0, kNoClass);
         int64_t h[4];
         if (!ParseNumbers(line_, lineLen_, h, 4) || h[0] < 0 || h[0] > UINT32_MAX || !Fits32(h[1]) || !Fits32(h[2]) ||
             !Fits32(h[3]))
@@ -702,10 +729,8 @@ bool Reader::ReadRecordsAscii()
                     return false;
                 for (int64_t i = 0; complete && i < count * lines; ++i)
                     complete = NextLine();
-                if (!complete) {
-                    ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
-                    return true;
-                }
+                if (!complete)
+                    return CutShort(address, type);
                 continue;
             }
             const std::vector<uint8_t>& tmpl = TemplateImage(pc);
@@ -718,28 +743,21 @@ bool Reader::ReadRecordsAscii()
                 if (!complete && errors_ != before)
                     return false;
             }
-            if (!complete) {
-                ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
-                arena_.resize(at);
-                return true;
-            }
+            if (!complete)
+                return CutShort(address, type);
             AddRecord(address, type, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count), at,
                       static_cast<uint32_t>(count) * psize);
             continue;
         }
         if (type == kZZtypeString) {
-            if (!NextLine()) {
-                ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
-                return true;
-            }
+            if (!NextLine())
+                return CutShort(address, type);
             if (!ReadTextAscii(static_cast<uint32_t>(bytes)))
                 return false;
         } else if (type == kZZtypeArray) {
             int64_t w[7];
-            if (!NextLine()) {
-                ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
-                return true;
-            }
+            if (!NextLine())
+                return CutShort(address, type);
             if (!ParseNumbers(line_, lineLen_, w, 7))
                 return false;
             // The line has the target type ahead of the data address; the header has them the
@@ -754,11 +772,8 @@ bool Reader::ReadRecordsAscii()
         } else {
             uint32_t width = type == kZZtypeChar ? 1 : 4;
             for (int64_t i = 0; i < count; ++i) {
-                if (!NextLine()) {
-                    ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
-                    arena_.resize(at);
-                    return true;
-                }
+                if (!NextLine())
+                    return CutShort(address, type);
                 size_t el = arena_.size();
                 arena_.resize(el + width);
                 if (type == kZZtypeFloat) {
@@ -1207,7 +1222,8 @@ bool Reader::Create(std::vector<Built>& built)
     return true;
 }
 
-int Reader::Run(int count, void** keys, const char** names, std::vector<Built>* built)
+int Reader::Run(int count, void** keys, const char** names, std::vector<Built>* built,
+                const std::vector<const char*>* expected)
 {
     for (int i = 0; i < count; ++i) {
         keys[i] = nullptr;
@@ -1256,18 +1272,44 @@ int Reader::Run(int count, void** keys, const char** names, std::vector<Built>* 
         if (names && key.type >= 0)
             names[i] = ZZclassTable[key.type].name;
     }
+    if (expected && !KeysAsExpected(count, keys, *expected)) {
+        for (int i = 0; i < count; ++i) {
+            keys[i] = nullptr;
+            if (names)
+                names[i] = nullptr;
+        }
+        FreeBuilt(made);
+        return 4;
+    }
     if (built)
         *built = std::move(made);
     return 0;
 }
 
+// Every key entry was given, and each one whose class the caller named is of exactly that class.
+bool Reader::KeysAsExpected(int count, void* const* keys, const std::vector<const char*>& expected) const
+{
+    for (int i = 0; i < count; ++i) {
+        if (!keys[i])
+            return false;
+        const char* want = static_cast<size_t>(i) < expected.size() ? expected[static_cast<size_t>(i)] : nullptr;
+        if (!want)
+            continue;
+        const int32_t type = recs_[static_cast<size_t>(keyRec_[static_cast<size_t>(i)])].type;
+        if (type < 0 || strcmp(ZZclassTable[type].name, want) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-int ReadBind(void* file, int count, void** keys, const char** names, std::vector<Built>* built)
+int ReadBind(void* file, int count, void** keys, const char** names, std::vector<Built>* built,
+             const std::vector<const char*>* expected)
 {
     ZZstartUp();
     Reader reader(file, ZZasciiFlag != 0);
-    return reader.Run(count, keys, names, built);
+    return reader.Run(count, keys, names, built, expected);
 }
 
 namespace {

@@ -94,10 +94,18 @@ namespace {
 class FieldLister : public ZZfieldVisitor {
 public:
     explicit FieldLister(std::vector<ZZfield>& out) : out_(out) {}
-    void Field(const ZZfield& f, void*) override { out_.push_back(f); }
+    void Field(const ZZfield& f, void*) override
+    {
+        if (f.stored)
+            out_.push_back(f);
+        else
+            ++unstored_;
+    }
+    int32_t Unstored() const { return unstored_; }
 
 private:
     std::vector<ZZfield>& out_;
+    int32_t unstored_ = 0;
 };
 
 class NullMap : public ZZaddrMap {
@@ -121,19 +129,42 @@ void PutLE(uint8_t* at, uint64_t v, int width)
 
 } // namespace
 
-const std::vector<ZZfield>& ProgramFields(int32_t k)
+namespace {
+
+struct ClassFields {
+    std::vector<ZZfield> stored;
+    int32_t unstored = 0;
+};
+
+const ClassFields* FieldsOf(int32_t k)
 {
-    static std::vector<std::vector<ZZfield>> cache(kZZnumClasses);
+    static std::vector<ClassFields> cache(kZZnumClasses);
     static std::vector<bool> made(kZZnumClasses, false);
-    static const std::vector<ZZfield> none;
     if (k < 0 || k >= kZZnumClasses)
-        return none;
+        return nullptr;
+    ClassFields& c = cache[static_cast<size_t>(k)];
     if (!made[static_cast<size_t>(k)] && ZZclassTable[k].template1) {
-        FieldLister lister(cache[static_cast<size_t>(k)]);
+        FieldLister lister(c.stored);
         ZZvisitFields(k, ZZclassTable[k].template1, lister);
+        c.unstored = lister.Unstored();
         made[static_cast<size_t>(k)] = true;
     }
-    return cache[static_cast<size_t>(k)];
+    return &c;
+}
+
+} // namespace
+
+const std::vector<ZZfield>& ProgramFields(int32_t k)
+{
+    static const std::vector<ZZfield> none;
+    const ClassFields* c = FieldsOf(k);
+    return c ? c->stored : none;
+}
+
+int32_t ProgramUnstoredFields(int32_t k)
+{
+    const ClassFields* c = FieldsOf(k);
+    return c ? c->unstored : 0;
 }
 
 const std::vector<uint8_t>& TemplateImage(int32_t k)

@@ -36,6 +36,7 @@ struct ZZfield {
     ZZfmt fmt;
     uint8_t width; // 1, 2, 4 or 8 bytes, the same in the image and in memory
     bool isSigned;
+    bool stored = true; // on the data line of the text form (the image always holds the member)
 };
 
 class ZZfieldVisitor {
@@ -51,6 +52,15 @@ template <class T> void ZZfieldOf(ZZfieldVisitor& v, const char* name, int32_t o
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "a data member is a number");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "odd width");
     v.Field({name, offset, fmt, static_cast<uint8_t>(sizeof(T)), std::is_signed_v<T>}, &member);
+}
+
+// Lists a data member that is marked as not stored: it is part of the class's image, but the
+// data line of the text form leaves it out (a class with nothing else writes no data line).
+template <class T> void ZZfieldNotStored(ZZfieldVisitor& v, const char* name, int32_t offset, ZZfmt fmt, T& member)
+{
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "a data member is a number");
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "odd width");
+    v.Field({name, offset, fmt, static_cast<uint8_t>(sizeof(T)), std::is_signed_v<T>, false}, &member);
 }
 
 class ZZaddrMap {

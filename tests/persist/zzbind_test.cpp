@@ -420,7 +420,9 @@ TEST_F(BindTest, TablesAndEndRecordAloneBindNothing)
     EXPECT_TRUE(back.items.empty());
 }
 
-TEST_F(BindTest, MissingEndRecordReadsUpToTheLastCompleteRecord)
+// A binary file without its end record reads up to its last complete record; an ASCII file that
+// ends before its end line was cut short, and its read fails with nothing made.
+TEST_F(BindTest, MissingEndRecord)
 {
     for (int ascii : {0, 1}) {
         ZZasciiFlag = ascii;
@@ -430,7 +432,12 @@ TEST_F(BindTest, MissingEndRecordReadsUpToTheLastCompleteRecord)
         file.resize(file.size() - (ascii ? strlen("0 -1 -1 0\n") : 12));
         Owned back;
         Keys r;
-        ASSERT_EQ(Load(file, back, r), 0) << ascii;
+        if (ascii) {
+            EXPECT_EQ(Load(file, back, r), 4);
+            EXPECT_TRUE(back.items.empty());
+            continue;
+        }
+        ASSERT_EQ(Load(file, back, r), 0);
         ExpectGraph(r, {"first line", "", "second, longer line"});
     }
 }
