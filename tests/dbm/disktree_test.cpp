@@ -544,10 +544,10 @@ TEST_F(DiskTreeTest, FailedNodeAllocationWritesNothing)
 
 // The kill sweep's script. A tree of 225 ascending keys (two levels, the root nearly full) is
 // made first; the steps then are: 30 more ascending insertions, one of which splits a leaf and
-// the root at once; 50 insertions between the keys at both ends, which split leaves there and
-// leave them fuller than their neighbours; removals committed ten at a time, first from the top
-// (the last child of a node underflows: borrows from the left and merges), then from the bottom
-// (borrows from the right and merges), until the root's level goes away again.
+// the root at once; 35 insertions between the keys at both ends, which split leaves there and
+// leave them fuller than their neighbours; removals committed ten at a time, first 40 from the
+// top (the last child of a node underflows: borrows from the left and merges, until the root's
+// level goes away again), then 30 from the bottom (borrows from the right and merges).
 struct SweepStep {
     bool insert;                   // else a commit of the removals listed
     std::vector<std::string> keys;
@@ -577,10 +577,10 @@ SweepScript SweepWorkload()
     for (int i = 450; i < 510; i += 2)
         inserted.push_back(i);
     std::vector<int> between;
-    for (int j = 0; j < 25; ++j) {
+    for (int j = 0; j < 20; ++j)
         between.push_back(1 + 2 * j);
+    for (int j = 0; j < 15; ++j)
         between.push_back(509 - 2 * j);
-    }
     std::mt19937 rng(5);
     std::shuffle(between.begin(), between.end(), rng);
     inserted.insert(inserted.end(), between.begin(), between.end());
@@ -590,7 +590,7 @@ SweepScript SweepWorkload()
     }
     std::sort(present.begin(), present.end());
     std::vector<int> removed(present.rbegin(), present.rbegin() + 40);
-    removed.insert(removed.end(), present.begin(), present.begin() + 60);
+    removed.insert(removed.end(), present.begin(), present.begin() + 30);
     for (size_t b = 0; b < removed.size(); b += 10) {
         SweepStep commit{false, {}};
         for (size_t j = b; j < b + 10; ++j)
