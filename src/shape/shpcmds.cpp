@@ -506,7 +506,10 @@ void DVMoveEdgeEndCommand::UndoIt()
 DVResizeShapeCommand::DVResizeShapeCommand(DVShape* shape, DVShapeCollection* collection, int handle)
     : Shape(shape), Ghost(shape != nullptr ? shape->CloneShallow() : nullptr), Collection(collection), Handle(handle)
 {
-    if (Ghost != nullptr && Shape->GetParent() != nullptr)
+    if (Ghost == nullptr)
+        return;
+    Ghost->GetCorners(GhostCorner1, GhostCorner2);
+    if (Shape->GetParent() != nullptr)
         Shape->GetParent()->AddChild(Ghost);
 }
 
@@ -535,7 +538,10 @@ void DVResizeShapeCommand::HistoryChanged()
         DVWPoint o1, o2, n1, n2;
         Shape->GetCorners(o1, o2);
         Ghost->GetCorners(n1, n2);
-        if (o1 != n1 || o2 != n2) {
+        // A ghost need not have the shape's corners (a text's is its view box): only a ghost
+        // that the drag resized counts.
+        const bool resized = n1 != GhostCorner1 || n2 != GhostCorner2;
+        if (resized && (o1 != n1 || o2 != n2)) {
             // The size is tried on the shape itself, read back as the shape normalised it, and
             // undone again: the size change command applies it.
             Shape->SetBounds(n1, n2);

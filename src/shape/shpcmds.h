@@ -173,6 +173,10 @@ public:
     DVShape* Ghost;
     DVShapeCollection* Collection;
     int Handle;
+
+private:
+    // The ghost's corners before the drag: a ghost that was not resized posts nothing.
+    DVWPoint GhostCorner1, GhostCorner2;
 };
 
 class DVResizeTracker : public DVTrackCommand {

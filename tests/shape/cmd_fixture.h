@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/tplvlwin.h"
+#include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/drive.h"
 #include "shape/absrect.h"
 #include "shape/shpcmds.h"
+#include "shape/txtshp.h"
 #include "shape_fixture.h"
 
 class TestCanvas : public DVWindow {
@@ -25,8 +27,29 @@ public:
         return 0;
     }
     void UpdateEditMenu() override { ++menuRefreshes; }
+    // As the drawing canvas does: its text edits see every event after the handlers.
+    long OnAfterEvent(EVENT* ev, long result) override
+    {
+        if (GetWindow() != nullptr)
+            xvt_R3FNT_tx_event(GetWindow(), ev);
+        return result;
+    }
+    // A press that no command took: the select command, handed the press (when clicks is set).
+    long OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override
+    {
+        if (!clicks || shapes == nullptr)
+            return 1;
+        DVWPoint q = p;
+        if (DVCommand* c = shapes->NewSelectCommand(this, q)) {
+            PostCommand(c);
+            if (DVCommand* t = GetTopCommand())
+                t->WMouseDown(q, shift, control, button);
+        }
+        return 0;
+    }
     DVShapeCollection* shapes = nullptr;
     bool repaint = true;
+    bool clicks = false;
     int menuRefreshes = 0;
 };
 
@@ -99,6 +122,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        XvtCanvas::SetFixedMetrics(true);
         RegisterShapeClasses();
         ZZstartUp();
         ZZstatus = 0;
@@ -115,11 +139,13 @@ protected:
         shapes = new DVShapeCollection;
         shapes->SetWindow(view);
         view->shapes = shapes;
+        top->SetFocusHandler(view);
     }
     void TearDown() override
     {
         AppTest::TearDown();   // the canvas's history is finished with the windows
         delete shapes;
+        XvtCanvas::SetFixedMetrics(false);
         gEventShift = 0;
         ZZstatus = 0;
     }

@@ -3,6 +3,8 @@
 // committed.
 #include "shape/shpcmds.h"
 
+#include <memory>
+
 #include "cmd_fixture.h"
 
 namespace {
@@ -280,6 +282,201 @@ TEST_F(Gestures, ResizeByHandleWithGhostUndoAndNoOps)
         EXPECT_EQ(b, R(100, 100, 250, 200)) << c.what;
     }
     EXPECT_EQ(CountedRect::live, 1);   // every ghost destroyed
+}
+
+}  // namespace
+
+namespace {
+
+// Typing in place, driven through the window as the user does it.
+class Typing : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        view->clicks = true;
+    }
+    static std::string Text(DVTextShape* t)
+    {
+        std::unique_ptr<char[]> s(t->Txt.GetText('\n'));
+        return s ? s.get() : "";
+    }
+    DVTextShape* Block(const char* text, int x, int y)
+    {
+        auto* t = new DVTextShape;
+        t->SetText(text, '\n');
+        t->SetLocation(P(x, y));
+        t->UpdateLayout(view);
+        return Add(t);
+    }
+    void Click(int x, int y)
+    {
+        xvtp_mouse(view->GetWindow(), E_MOUSE_DOWN, x, y);
+        xvtp_mouse(view->GetWindow(), E_MOUSE_UP, x, y);
+    }
+    void Type(const char* s)
+    {
+        for (; *s != '\0'; ++s)
+            xvtp_key(view->GetWindow(), static_cast<unsigned char>(*s));
+    }
+    template <class C>
+    C* Editing()
+    {
+        auto* c = dynamic_cast<C*>(view->GetTopCommand());
+        return c != nullptr && c->TextEdit != -1 ? c : nullptr;
+    }
+    // Empties the open edit as select-all and delete would.
+    template <class C>
+    void EmptyEdit()
+    {
+        C* c = Editing<C>();
+        ASSERT_NE(c, nullptr);
+        xvt_tx_clear(c->TextEdit);
+    }
+};
+
+// A compartment: removed when emptied; its parent hears of every text change.
+class Compartment : public DVLabel {
+public:
+    using DVLabel::DVLabel;
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    int RemoveWhenEmpty() override { return 1; }
+};
+
+class Owner : public CountedRect {
+public:
+    using CountedRect::CountedRect;
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    void ChildTextChanged(DVShape*, DVDocument*) override { ++told; }
+    int told = 0;
+};
+
+TEST_F(Typing, ClickOnASelectedTextTypesInPlaceAndEscapeKeepsIt)
+{
+    DVTextShape* t = Block("abc", 100, 100);
+    auto* other = Add(new CountedRect(R(10, 300, 60, 350)));
+    shapes->Select(t, nullptr);
+    // A click on a handle without a drag changes nothing, even though a text's ghost is its
+    // framed view box.
+    // (the handles sit on the view box, 4 pixels inside the frame).
+    xvtp_mouse(view->GetWindow(), E_MOUSE_DOWN, 104, 104);
+    EXPECT_NE(dynamic_cast<DVResizeTracker*>(view->GetTopCommand()), nullptr);
+    xvtp_mouse(view->GetWindow(), E_MOUSE_UP, 104, 104);
+    EXPECT_EQ(view->GetTopCommand(), nullptr);
+    EXPECT_TRUE(t->Selected);
+    Click(115, 112);
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+    EXPECT_FALSE(t->Selected);
+    Type("de");
+
+    // The font menus keep the edit open; the clipboard commands do nothing to the drawing.
+    EXPECT_TRUE(xvtp_choose(top->GetWindow(), 20003));
+    for (int tag : {32027, 32028, 32029, 32030})
+        xvtp_choose(top->GetWindow(), static_cast<MENU_TAG>(tag));
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+    EXPECT_EQ(shapes->NumShapes, 2);
+    // A click inside keeps editing.
+    Click(117, 113);
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_EQ(Editing<DVTypingCommand>(), nullptr);
+    EXPECT_EQ(Text(t), "abcde");
+    EXPECT_TRUE(t->Selected);
+    EXPECT_EQ(UndoTitle(), "~Undo Typing\tCtrl+Z");
+    Undo();
+    EXPECT_EQ(Text(t), "abc");
+    EXPECT_EQ(UndoTitle(), "~Redo Typing\tCtrl+Z");
+    Undo();
+    EXPECT_EQ(Text(t), "abcde");
+
+    // Typing again, then a click elsewhere ends it and acts on the drawing.
+    Click(115, 112);
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+    Type("f");
+    Click(20, 320);
+    EXPECT_EQ(Text(t), "abcdef");
+    EXPECT_TRUE(other->Selected);
+    EXPECT_FALSE(t->Selected);
+}
+
+TEST_F(Typing, EmptiedTextsComeBackOrGoAtCommit)
+{
+    auto* owner = Add(new Owner(R(10, 10, 200, 100)));
+    auto* label = new DVLabel(R(20, 110, 120, 130), nullptr);
+    label->SetText("name", '\n');
+    Add(label);
+    owner->AddChild(label);
+    auto* part = new Compartment(R(20, 140, 120, 160), nullptr);
+    part->SetText("field", '\n');
+    Add(part);
+    owner->AddChild(part);
+
+    // An emptied label gets its text back and offers no undo.
+    view->PostCommand(new DVTypingCommand(label, shapes));
+    EmptyEdit<DVTypingCommand>();
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_EQ(Text(label), "name");
+    EXPECT_EQ(UndoTitle(), "<none>");
+
+    // An emptied compartment is undoable and goes when the command leaves the history done.
+    view->PostCommand(new DVTypingCommand(part, shapes));
+    EmptyEdit<DVTypingCommand>();
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_TRUE(part->IsEmpty());
+    EXPECT_EQ(owner->told, 1);
+    EXPECT_EQ(UndoTitle(), "~Undo Typing\tCtrl+Z");
+    Undo();
+    EXPECT_EQ(Text(part), "field");
+    EXPECT_EQ(owner->told, 2);
+    Undo();
+    EndHistory();
+    EXPECT_EQ(shapes->NumShapes, 2);
+    EXPECT_EQ(owner->GetLastChild(), label);
+
+    // Typing into an empty text keeps the text and offers no undo.
+    DVTextShape* empty = Block("", 300, 300);
+    view->PostCommand(new DVTypingCommand(empty, shapes));
+    Type("new");
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_EQ(Text(empty), "new");
+    EXPECT_EQ(UndoTitle(), "<none>");
+}
+
+TEST_F(Typing, ANewTextBlockIsDraggedOutTypedAndUndone)
+{
+    auto* t = new DVTextShape;
+    DVCommand* tracker = t->NewCreateCommand(view, shapes, P(50, 50));
+    ASSERT_NE(dynamic_cast<DVCreateTextTracker*>(tracker), nullptr);
+    view->repaint = false;
+    const XvtPixels before = FullRedraw();
+    Drag(P(50, 50), {P(120, 70), P(150, 80)}, tracker);
+    auto* text = Editing<DVTextCommand>();
+    ASSERT_NE(text, nullptr);
+    Type("hello");
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_TRUE(shapes->Contains(t));
+    EXPECT_TRUE(t->Selected);
+    EXPECT_EQ(Text(t), "hello");
+    EXPECT_EQ(UndoTitle(), "~Undo Text\tCtrl+Z");
+    Undo();
+    EXPECT_FALSE(shapes->Contains(t));
+    Repaint();
+    EXPECT_EQ(Raster(), before);   // the edit and the block are gone from the screen
+    Undo();
+    EXPECT_TRUE(shapes->Contains(t));
+
+    // A new block left empty disappears without an undo entry.
+    EndHistory();
+    const int live = shapes->NumShapes;
+    auto* blank = new DVTextShape;
+    Drag(P(200, 200), {}, blank->NewCreateCommand(view, shapes, P(200, 200)));
+    ASSERT_NE(Editing<DVTextCommand>(), nullptr);
+    Click(10, 380);   // elsewhere: ends the edit
+    EXPECT_EQ(shapes->NumShapes, live);
+    EXPECT_EQ(UndoTitle(), "<none>");
 }
 
 }  // namespace
