@@ -326,8 +326,12 @@ void DVTextShape::SetText(const char* text, char separator)
 
 void DVTextShape::SetLocation(const DVWPoint& p)
 {
+    // A box not yet measured for the present text stays to be measured: moving it does not make
+    // its stale size valid.
+    const uint8_t valid = LayoutValid;
     Location = p;
     PlaceBox(DVWPoint(MathRect.right - MathRect.left, MathRect.bottom - MathRect.top));
+    LayoutValid = valid;
 }
 
 void DVTextShape::SetJustify(uint32_t code)

@@ -90,6 +90,16 @@ TEST_F(TextShapes, CentredTextGrowsBothWaysAndMovesOnlyItsAnchor)
     EXPECT_EQ(transformed.bottom - transformed.top, three.bottom - three.top);
 }
 
+TEST_F(TextShapes, MovingAnUnmeasuredTextKeepsItToBeMeasured)
+{
+    DVTextShape t;
+    t.SetText("some words", '\n');
+    t.SetLocation(DVWPoint(5000, 5000));
+    EXPECT_EQ(t.IsLayoutValid(), 0);
+    EXPECT_TRUE(t.Contains(view, DVWPoint(5000 + H(20), 5000 + V(8))));   // measured on demand
+    EXPECT_EQ(t.IsLayoutValid(), 1);
+}
+
 TEST_F(TextShapes, EmptinessAndSwappedState)
 {
     DVTextShape t;

@@ -1,0 +1,197 @@
+// Editing shapes in a real GTK window at 200 % (run under xvfb-run): typing into a text shape in
+// place, a move with its ghosts and a selection with its handles, each shown on the screen as in
+// the window's raster; screenshots go to the build directory (or BRENIK_SHOT_DIR).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/evnthdlr.h"
+#include "app/tplvlwin.h"
+#include "app/window.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/drive.h"
+#include "shape/absrect.h"
+#include "shape/shpcmds.h"
+#include "shape/shpcol.h"
+#include "shape/txtshp.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+bool ScreenIsRaster(WINDOW win)
+{
+    GtkWidget* area = xvtp_gtk_area(win);
+    XvtPixels raster = xvtp_win_pixels(win);
+    int w = gtk_widget_get_allocated_width(area);
+    int h = gtk_widget_get_allocated_height(area);
+    if (!gtk_widget_get_mapped(area) || w != raster.width || h != raster.height)
+        return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    bool same = true;
+    for (int y = 0; y < h && same; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < w && same; ++x)
+            same = (row[x] & 0xFFFFFFu) == (raster.At(x, y) & 0xFFFFFFu);
+    }
+    cairo_surface_destroy(s);
+    return same;
+}
+
+// A drawing window as the canvas runs it: its collection and the selection's handles, presses that
+// no command took start the select command, and its text edits see every event.
+class EditView : public DVTopLevelWindow {
+public:
+    long OnWUpdate(const DVWRect& r) override
+    {
+        SetDrawMode(M_COPY);   // a gesture may have left XOR set
+        Clear(COLOR_WHITE);
+        shapes.Draw(this, &r);
+        shapes.DrawHandles(this, &r);
+        SetDrawMode(M_COPY);
+        return 0;
+    }
+    long OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override
+    {
+        DVWPoint q = p;
+        if (DVCommand* c = shapes.NewSelectCommand(this, q)) {
+            PostCommand(c);
+            if (DVCommand* t = GetTopCommand())
+                t->WMouseDown(q, shift, control, button);
+        }
+        return 0;
+    }
+    long OnAfterEvent(EVENT* ev, long result) override
+    {
+        if (GetWindow() != nullptr)
+            xvt_R3FNT_tx_event(GetWindow(), ev);
+        return result;
+    }
+    void Zoom(float mag)
+    {
+        RCT view{0, 0, 0, 0};
+        GetClientRect(&view);
+        GetTransform().Set(DVWPoint(0, 0), view, 96.0f / 10000.0f, 96.0f / 10000.0f, mag, mag);
+        Invalidate(nullptr);
+        Update();
+    }
+    XvtPixels FullRedraw()
+    {
+        SetDrawMode(M_COPY);
+        Clear(COLOR_WHITE);
+        shapes.Draw(this, nullptr);
+        shapes.DrawHandles(this, nullptr);
+        return xvtp_win_pixels(GetWindow());
+    }
+    DVShapeCollection shapes;
+};
+
+TEST(GtkShapeEditing, TypingMovingAndSelectingAtTwiceTheSize)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    RegisterShapeClasses();
+    auto* app = new DVTopLevelWindow;
+    app->SetTitle("Brenik");
+    gApp = app;
+    XVT_CONFIG cfg{};
+    cfg.menu_bar_ID = 20126;
+    cfg.taskwin_title = "Brenik";
+    ASSERT_NE(xvtp_app_start(0, nullptr, DispatchEvent, &cfg), NULL_WIN);
+
+    auto* view = new EditView;
+    view->SetTitle("Editing");
+    app->AddChild(view);
+    RCT outer{60, 60, 620, 900};
+    ASSERT_NE(view->CreateWin(xvtp_task_win(), &outer), NULL_WIN);
+    view->SetFocusHandler(view);
+    DVShapeCollection& c = view->shapes;
+    c.SetWindow(view);
+    view->Zoom(2.0f);
+    const DVViewportXform& x = view->GetTransform();
+    auto dev = [&](const DVWPoint& p) { return std::make_pair(x.WorldToDevH(p.h), x.WorldToDevV(p.v)); };
+    auto click = [&](const DVWPoint& p) {
+        auto [h, v] = dev(p);
+        xvtp_mouse(view->GetWindow(), E_MOUSE_DOWN, h, v);
+        xvtp_mouse(view->GetWindow(), E_MOUSE_UP, h, v);
+    };
+
+    auto* a = new DVRectShape(DVWRect(3000, 3000, 9000, 7000), nullptr);
+    auto* b = new DVRectShape(DVWRect(12000, 4000, 18000, 9000), nullptr);
+    b->SetBrushPattern(PAT_SOLID);
+    b->SetBrushColor(COLOR_CYAN);
+    auto* text = new DVTextShape;
+    text->SetText("Class name", '\n');
+    text->SetLocation(DVWPoint(3000, 12000));
+    c.Add(a);
+    c.Add(b);
+    c.Add(text);
+    const std::string dir = g_getenv("BRENIK_SHOT_DIR") != nullptr ? g_getenv("BRENIK_SHOT_DIR") : BRENIK_BINARY_DIR;
+    auto shot = [&](const char* name) {
+        EXPECT_TRUE(WaitUntil([&] { return ScreenIsRaster(view->GetWindow()); })) << name;
+        EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(view->GetWindow()), (dir + "/" + name).c_str()));
+    };
+
+    // Typing in place: a click selects the text, a second one opens the edit over it.
+    view->Invalidate(nullptr);
+    view->Update();
+    click(DVWPoint(4000, 12800));
+    click(DVWPoint(4000, 12800));
+    auto* typing = dynamic_cast<DVTypingCommand*>(view->GetTopCommand());
+    ASSERT_NE(typing, nullptr);
+    ASSERT_NE(typing->TextEdit, -1);
+    for (const char* s = " Order"; *s != '\0'; ++s)
+        xvtp_key(view->GetWindow(), *s);
+    shot("gtk_typing_200.png");
+    xvtp_key(view->GetWindow(), 27);
+    std::unique_ptr<char[]> typed(text->Txt.GetText('\n'));
+    EXPECT_STREQ(typed.get(), "Class name Order");
+
+    // A selection with its handles; then a move of both with their ghosts halfway.
+    c.DeselectAll(nullptr);
+    c.Select(a, nullptr);
+    c.Select(b, nullptr);
+    view->Invalidate(nullptr);
+    view->Update();
+    shot("gtk_selection_200.png");
+    const XvtPixels before = xvtp_win_pixels(view->GetWindow());
+    auto [h0, v0] = dev(DVWPoint(14000, 6000));
+    xvtp_mouse(view->GetWindow(), E_MOUSE_DOWN, h0, v0);
+    xvtp_mouse(view->GetWindow(), E_MOUSE_MOVE, h0 + 40, v0 + 30);
+    xvtp_mouse(view->GetWindow(), E_MOUSE_MOVE, h0 + 80, v0 + 160);
+    ASSERT_NE(dynamic_cast<DVMoveTracker*>(view->GetTopCommand()), nullptr);
+    shot("gtk_move_200.png");
+    xvtp_mouse(view->GetWindow(), E_MOUSE_UP, h0 + 80, v0 + 160);
+    // The ghosts are erased exactly; the move has only invalidated.
+    EXPECT_EQ(xvtp_win_pixels(view->GetWindow()), before);
+    view->Update();
+    shot("gtk_moved_200.png");   // lets every repaint through
+    const XvtPixels after = xvtp_win_pixels(view->GetWindow());
+    EXPECT_EQ(after, view->FullRedraw());
+
+    c.DeleteAll();
+    xvtp_reset();
+    gApp = nullptr;
+    xvtp_gtk_stop();
+}
+
+}  // namespace
