@@ -64,8 +64,15 @@ void ZZfreeGraph(void* root, const char* rootName)
         return;
     void* roots[1] = {root};
     const char* names[1] = {rootName};
+    ZZfreeGraphs(roots, names, 1);
+}
+
+void ZZfreeGraphs(void** roots, const char** rootNames, int count)
+{
+    if (roots == nullptr || rootNames == nullptr || count <= 0)
+        return;
     int32_t status = ZZstatus;
-    int n = ZZcollect(ZZclassTable, ZZptrTargetTable, roots, names, 1, 1);
+    int n = ZZcollect(ZZclassTable, ZZptrTargetTable, roots, rootNames, count, 1);
     std::vector<zzbind::Built> built;
     for (int i = 0; i < n; ++i) {
         const ZZsweepEntry* e = ZZsweepEntryAt(i);

@@ -57,6 +57,9 @@ int ZZopenChecked(void* file, int count, void** keys, const char** names, const 
 // array reachable from root (root's class named by rootName) loses its pointer members first and
 // is then destroyed, so that no destructor walks a link. Nothing for a null root.
 void ZZfreeGraph(void* root, const char* rootName);
+// The same for the graph of several roots read together: an object reachable from more than one of
+// them is destroyed once. Null roots are skipped.
+void ZZfreeGraphs(void** roots, const char** rootNames, int count);
 
 // Reads a whole bind file in the form ZZasciiFlag names: 0 bound, 2 the file cannot be opened,
 // 4 it cannot be bound. flag is unused.

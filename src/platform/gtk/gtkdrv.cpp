@@ -27,6 +27,7 @@ bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
 struct Native {
     GtkWidget* top = nullptr;       // GtkWindow of a top-level window or dialog
     GtkWidget* fixed = nullptr;     // holds the area and the controls of a window with controls
+    GtkWidget* overlay = nullptr;   // holds the area of a resizable window and its panes' controls
     GtkWidget* area = nullptr;      // shows the raster
     GtkWidget* menubar = nullptr;
     GtkWidget* hbar = nullptr;      // the window's own scroll bars
@@ -766,7 +767,10 @@ void GtkDriver::MakeTop(XvtWindow* w)
     } else {
         gtk_widget_set_hexpand(n.area, TRUE);
         gtk_widget_set_vexpand(n.area, TRUE);
-        gtk_grid_attach(GTK_GRID(grid), n.area, 0, 0, 1, 1);
+        // Controls that panes (child windows) make float over the raster at their places.
+        n.overlay = gtk_overlay_new();
+        gtk_container_add(GTK_CONTAINER(n.overlay), n.area);
+        gtk_grid_attach(GTK_GRID(grid), n.overlay, 0, 0, 1, 1);
     }
     if ((w->flags & WSF_VSCROLL) != 0) {
         n.vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
@@ -823,9 +827,19 @@ void GtkDriver::MakeTop(XvtWindow* w)
 
 void GtkDriver::MakeControl(XvtWindow* k)
 {
+    // A control of a plain child window sits in the top window's layout, moved by the offsets of
+    // the windows between.
     XvtWindow* top = k->parent;
+    int offH = 0;
+    int offV = 0;
     Native* pn = NativeOf(top);
-    if (pn == nullptr || pn->fixed == nullptr)
+    while (top != nullptr && (pn == nullptr || (pn->fixed == nullptr && pn->overlay == nullptr)) && !WantsTop(top)) {
+        offH += top->outer.left;
+        offV += top->outer.top;
+        top = top->parent;
+        pn = NativeOf(top);
+    }
+    if (pn == nullptr || (pn->fixed == nullptr && pn->overlay == nullptr))
         return;
     Native& n = natives[k];
     n.widget = NewControlWidget(k, n);
@@ -838,7 +852,15 @@ void GtkDriver::MakeControl(XvtWindow* k)
     if (pendingLabel != nullptr && gtk_widget_get_can_focus(n.inner != nullptr ? n.inner : n.widget))
         gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel), n.inner != nullptr ? n.inner : n.widget);
     pendingLabel = k->type == WC_TEXT ? n.widget : nullptr;
-    gtk_fixed_put(GTK_FIXED(pn->fixed), n.widget, k->outer.left, k->outer.top);
+    if (pn->fixed != nullptr) {
+        gtk_fixed_put(GTK_FIXED(pn->fixed), n.widget, offH + k->outer.left, offV + k->outer.top);
+    } else {
+        gtk_widget_set_halign(n.widget, GTK_ALIGN_START);
+        gtk_widget_set_valign(n.widget, GTK_ALIGN_START);
+        gtk_widget_set_margin_start(n.widget, std::max(0, offH + k->outer.left));
+        gtk_widget_set_margin_top(n.widget, std::max(0, offV + k->outer.top));
+        gtk_overlay_add_overlay(GTK_OVERLAY(pn->overlay), n.widget);
+    }
     gtk_widget_show_all(n.widget);
     if ((k->ctl.flags & CTL_FLAG_DEFAULT) != 0)
         gtk_widget_grab_default(n.widget);
@@ -997,12 +1019,25 @@ void GtkDriver::WindowCreated(WINDOW win)
     XvtWindow* w = xvtp_win(win);
     if (w == nullptr || natives.count(w) != 0)
         return;
-    if (IsControl(w->type))
+    if (IsControl(w->type)) {
         MakeControl(w);
-    else if (WantsTop(w))
+    } else if (WantsTop(w)) {
         MakeTop(w);
-    else
+        // Controls that the window's panes made while it was being created, before it was shown.
+        std::function<void(XvtWindow*)> panes = [&](XvtWindow* p) {
+            for (XvtWindow* k : p->children) {
+                if (IsControl(k->type)) {
+                    if (p != w && natives.count(k) == 0)
+                        MakeControl(k);
+                } else if (!WantsTop(k) && !IsDialog(k->type)) {
+                    panes(k);
+                }
+            }
+        };
+        panes(w);
+    } else {
         Redraw(w);
+    }
     dirty = true;
 }
 

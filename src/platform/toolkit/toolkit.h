@@ -529,6 +529,10 @@ void xvt_R3FNT_set_front_window(WINDOW win);
 WINDOW xvt_win_create(WIN_TYPE type, RCT* rctp, const char* title, int menu_rid, WINDOW parent,
                       long win_flags, long mask, EVENT_HANDLER handler, void* app_data);
 WINDOW xvt_win_create_res(int rid, WINDOW parent, long mask, EVENT_HANDLER handler, void* app_data);
+// A control of the given type (WC_*) made inside a plain window, with its id and control flags
+// (CTL_FLAG_*); it notifies the window through E_CONTROL. NULL_WIN for a type that is no control or
+// a parent that cannot hold one.
+WINDOW xvt_ctl_create(WIN_TYPE type, RCT* rctp, const char* title, WINDOW parent, long ctl_flags, int ctl_id);
 WINDOW xvt_win_get_ctl(WINDOW win, int ctl_id);
 int xvt_ctl_get_id(WINDOW ctl);
 CURSOR xvt_win_get_cursor(WINDOW win);

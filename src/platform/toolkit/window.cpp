@@ -324,6 +324,23 @@ WINDOW xvt_win_create(WIN_TYPE type, RCT* rctp, const char* title, int menu_rid,
     return Created(w);
 }
 
+WINDOW xvt_ctl_create(WIN_TYPE type, RCT* rctp, const char* title, WINDOW parent, long ctl_flags, int ctl_id)
+{
+    XvtWindow* p = xvtp_win(parent);
+    if (rctp == nullptr || !IsControl(type) || p == nullptr || IsControl(p->type) || p->type == W_PRINT)
+        return NULL_WIN;
+    XvtWindow* k = NewRecord(type, p, *rctp, title);
+    k->ctl.id = ctl_id;
+    k->ctl.flags = static_cast<uint32_t>(ctl_flags);
+    k->visible = (ctl_flags & CTL_FLAG_INVISIBLE) == 0;
+    k->enabled = (ctl_flags & CTL_FLAG_DISABLED) == 0;
+    k->created = true;
+    if (XvtDriver* d = xvtp_core().driver)
+        d->WindowCreated(k);
+    xvt_dwin_invalidate_rect(p, nullptr);
+    return k;
+}
+
 namespace {
 
 WIN_TYPE ControlType(ResCtlKind k)
