@@ -26,6 +26,7 @@
 #include "plt/zoomwin.h"
 #include "shape/absrect.h"
 #include "shape/line.h"
+#include "shape/txtshp.h"
 
 // Commands of the test tools: tool n is kToolTag + n.
 constexpr int16_t kToolTag = 30100;
@@ -191,7 +192,8 @@ protected:
         std::vector<std::string> r;
         for (int32_t i = 0; c != nullptr && i < c->NumShapes; ++i) {
             DVShape* s = c->GetNth(i);
-            r.push_back(s->IsA(kClsLineShape)   ? "line"
+            r.push_back(s->IsA(kClsTextShape)   ? "text"
+                        : s->IsA(kClsLineShape) ? "line"
                         : s->IsA(kClsOvalShape) ? "oval"
                         : s->IsA(kClsRectShape) ? "rect"
                                                 : "other");
