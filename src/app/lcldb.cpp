@@ -430,6 +430,9 @@ void DVLclEdge::Connect(DVLclNode* from, DVLclNode* to)
 
 void DVLclEdge::Disconnect()
 {
+    // An edge already out of the graph (its node went first) has nothing to leave.
+    if (!IsConnected())
+        return;
     Disconnecting();
     DVLclGraph.Delete(this);
     IncrementDocChangeCount();

@@ -6,6 +6,7 @@
 #include "app/appl.h"
 #include "app/dvdir.h"
 #include "app/prjrec.h"
+#include "bch/bchcat.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchprj.h"
 #include "gnrl/error.h"
@@ -337,6 +338,7 @@ void RegisterBchModelClasses()
     done = true;
     RegisterLclDBClasses();
     RegisterBchMemberClasses();
+    RegisterBchCatClasses();
     ZZregister<DVBchClsRelSpec>();
     ZZregister<DVBchClsSortedCol>();
     ZZregister<DVBchClsSpec>();

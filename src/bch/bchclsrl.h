@@ -51,7 +51,13 @@ public:
     ~DVBchClsRelSpec() override;
 
     int16_t GetType() override { return 30052; }
-    // Inheritance that would close a cycle is refused with "Circular inheritance not allowed".
+    // A Has relation between two classes keeps one relation-derived attribute in its source
+    // class: made on connecting, deleted on disconnecting. A reconnection that keeps the source
+    // class puts the attribute back where it stood.
+    void Connected() override;
+    void Disconnecting() override;
+    // The rules of the relation's kind between two model objects (classes or categories); a
+    // refusal shows its message in an error box. Asked of a temporary object only.
     bool CanConnect(DVLclObj* from, DVLclObj* to) override;
 
     // ---- setters (mark the store changed)
@@ -60,6 +66,7 @@ public:
     void SetTrgAccess(uint8_t v);
     void SetHasBy(uint8_t v);
     void SetSpAttr(uint32_t v);
+    void SetFlags(uint32_t v) { SetSpAttr(v); }
     void SetDef(const char* text, char sep);
     void SetSrcCard(const char* text);
     void SetTrgCard(const char* text);
@@ -71,9 +78,16 @@ public:
     void SetTrgCons(const char* text);
     void SetUserImplementation(const char* text);
     uint8_t GetKind() const { return Kind; }
-    uint8_t GetSrcAccess() const { return SrcAccess; }
     uint32_t GetSpAttr() const { return SpAttr; }
     DVString GetSrcCard() const;
+    uint8_t GetSrcAccess() const { return SrcAccess; }
+    // A new heap copy of the definition, lines joined by sep; the caller frees it.
+    char* GetDef(char sep) const;
+    const char* GetTrgAccessMark() const;
+    static const char* GetKindName(uint32_t kind);
+    // The access mark of the target, the prefix, then the name and " : " with the target class's
+    // C++ name; the user implementation or "(Unspecified)" while that is empty.
+    void GetText(DVString& out, const char* prefix) const override;
 
     // ---- what the writers read
     uint8_t GetRelKind() const override { return Kind; }
@@ -110,4 +124,9 @@ public:
     uint8_t HasBy;
     uint32_t SpAttr;
     DVTextLine UserImplementation;
+
+private:
+    // Where the relation-derived attribute stood when the edge last left the graph; run time only.
+    int32_t attrOwner_ = 0;   // LclId of the source class, 0 for none
+    int32_t attrIndex_ = -1;
 };

@@ -73,7 +73,7 @@ public:
     const char* GetTrgAccessName() const;
     // The display text: access mark, prefix, name " : " target class; the user implementation for
     // an unnamed relation with the override flag; "(Unspecified)" when still empty.
-    void GetText(DVString& out, const char* prefix) const;
+    virtual void GetText(DVString& out, const char* prefix) const;
 };
 
 // The configuration of generation, read afresh by every writer (section "CodeGen").

@@ -285,8 +285,7 @@ TEST_F(BchStore, ClassesInTheStoreGenerateThroughTheSourceDirectory)
     DVBchClsRelSpec* has = Relate(kRelHas, foo, base);
     has->SetNameString("parts", '\n');
     has->SetTrgCard("0..n");
-    foo->Upgrade();   // the Has relation gets its placeholder attribute
-    ASSERT_EQ(foo->Attributes.GetCount(), 1);
+    ASSERT_EQ(foo->Attributes.GetCount(), 1);   // the Has relation's attribute, made on connecting
     auto* op = new DVBchClsOp;
     op->SetName("Run");
     foo->StampOp(op);

@@ -1,0 +1,113 @@
+// DVBchClsRelShp: the class-relation element of class diagrams, a straight line from a start node
+// (a class or a category) to an end node whose end decorations and line style tell the six
+// relation kinds apart; the flags of its model object (DVBchClsRelSpec) add access strokes and
+// cardinality texts. Adornments, the name label and an association class live as its children.
+//
+// DVBchRelKindTest: the walk over the edges of a proposed start node that finds a relation that a
+// new one of the tested kind may not stand beside.
+//
+// Image layout (class 72, 104 bytes): DVEdge 0-19, DVLineShape 20-87, ShpId 88, LclId 92, model
+// object 96 (zero in files), Kind 100 (1+3).
+#pragma once
+
+#include <cstdint>
+
+#include "shape/graph.h"
+#include "shape/line.h"
+#include "shape/shpfnctr.h"
+
+class DVBchClsRelSpec;
+class DVLclObj;
+
+class DVBchClsRelShp : public DVEdge, public DVLineShape {
+public:
+    ZZ_PERSISTENT(DVBchClsRelShp, 72)
+    ZZ_VIRTUAL_TYPE(DVBchClsRelShp)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder& r, const DVBchClsRelShp* o)
+    {
+        r.Part<DVEdge>(o);
+        r.Part<DVLineShape>(o);
+    }
+    static void ZZfields(ZZfieldVisitor& v, DVBchClsRelShp& o)
+    {
+        ZZfieldOf(v, "ShpId", 88, ZZfmt::LD, o.ShpId);
+        ZZfieldOf(v, "LclId", 92, ZZfmt::LD, o.LclId);
+        ZZfieldOf(v, "Kind", 100, ZZfmt::LU, o.Kind);
+    }
+    explicit DVBchClsRelShp(ZZregTag t) : DVEdge(t), DVLineShape(t) { ZZrecordLayout(this); }
+
+    int32_t ShpId = 0;
+    int32_t LclId = 0;
+    DVBchClsRelSpec* Model = nullptr;   // never stored
+    uint8_t Kind = 0;
+
+    DVBchClsRelShp();
+    // A tool prototype: the kind with its end decorations.
+    explicit DVBchClsRelShp(uint8_t kind);
+    DVBchClsRelShp(const DVBchClsRelShp& other);
+    ~DVBchClsRelShp() override;
+
+    // ---- graph part
+    int IsA(int classCode) override;
+    void Connected() override;
+    void Disconnected() override;
+    // The rules of the drawing, then those of the model objects; a refusal shows its message.
+    int CanConnect(DVNode* from, DVNode* to, DVShapeCollection* collection) override;
+    DVShape* GetShape() override { return this; }
+    void UpdateGeometry(DVWindow* window) override;
+    void GetEndPoints(DVWindow* window, DVWPoint& from, DVWPoint& to) override;
+
+    // ---- shape part
+    DVShape* Clone() override;
+    void ClearModelRef() override { Model = nullptr; }
+    DVEdge* AsEdge() override { return this; }
+    int CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point) override;
+    int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
+    void DrawShape(DVWindow* window, const DVWRect* clip) override;
+    void GetViewBounds(DVWRect& out, DVWindow* window) override;
+    void GetDrawTools(DVDrawTools& tools) override;
+    int32_t GetShpId() override { return ShpId; }
+    int32_t GetLclId() override { return LclId; }
+    DVLclObj* GetModelObject() override;
+
+    // ---- own operations
+    // The kind drawn: the model object's while one is held, else the shape's.
+    uint8_t GetDrawKind() const;
+    // Holds model (or none); the ids follow it.
+    void SetModel(DVBchClsRelSpec* model);
+    // The rectangle of the source or target cardinality text (selects the end-text font).
+    void GetTextRect(DVWRect& out, const char* text, DVWindow* window);
+    void GetTrgTextRect(DVWRect& out, const char* text, DVWindow* window);
+    // The centres of the access strokes: n strokes of a value n (at most three).
+    static int StrokeCount(uint8_t access) { return access > 3 ? 3 : access; }
+
+private:
+    // What drawing reads: kind, texts, access, flags (empty without a model object); the Has
+    // relation's end decoration is set from them.
+    struct Look {
+        uint8_t kind = 0;
+        const char* srcCard = "";
+        const char* trgCard = "";
+        uint8_t srcAccess = 0;
+        uint8_t trgAccess = 0;
+        uint32_t flags = 0;
+    };
+    Look Prepare();
+    // The two end points of stroke i of an end; atEnd selects the strokes near End.
+    void StrokePoints(bool atEnd, int i, DVWPoint& a, DVWPoint& b);
+    void TextRectAt(DVWRect& out, const char* text, DVWindow* window, bool source);
+};
+
+class DVBchRelKindTest : public DVShapeFunctor {
+public:
+    DVBchRelKindTest(uint8_t kind, DVNode* from, DVNode* to) : Kind(kind), From(from), To(to) {}
+    void ApplyEdge(DVEdge* edge, DVNode* other) override;
+
+    uint8_t Kind;
+    DVNode* From;
+    DVNode* To;
+    uint8_t NotFound = 1;
+};
+
+void RegisterBchRelShpClasses();
