@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     }
     const std::string prog = argv[1];
     const std::string dbDir = prog + "/db/sampledb";
-    if (!Exists(dbDir + "/datasrc.ix") && MakeSampleDatabase(dbDir.c_str(), "datasrc", true, dbDir.c_str()) != 0) {
+    if (!Exists(dbDir + "/datasrc.ix") && MakeSampleDatabase(dbDir.c_str(), "datasrc", true, dbDir.c_str(), true) != 0) {
         fprintf(stderr, "mksampledb: cannot make the sample data source in %s (error %d)\n", dbDir.c_str(),
                 static_cast<int>(gError.GetCode()));
         return 1;

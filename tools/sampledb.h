@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class DVConfig;
+class DVLclDBData;
 
 // What the sample holds.
 constexpr const char* kSampleProjectName = "Sample Project";
@@ -16,10 +17,16 @@ constexpr int16_t kSampleCategoryType = 30054;
 // Makes the database files dbName.ix, .db, .bt (a table of 50 trees) and .ctr in dbDir (made
 // when missing). With withProject, adds the sample project (ObjId 1), its top-level category
 // (ObjId 2) and the project entry that links them (ObjId 3), and, with a project directory, the
-// category's empty local object store there. Answers the pending error code; an existing
-// database is an error (20056) and is not touched.
+// category's local object store there: empty, or with withClasses the sample classes of
+// SeedSampleClasses. Answers the pending error code; an existing database is an error (20056) and
+// is not touched.
 int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject = true,
-                           const char* prjDir = nullptr);
+                           const char* prjDir = nullptr, bool withClasses = false);
+
+// Adds the sample category's classes to its store: Account (attributes, operations), Savings
+// Account inheriting from it, and Bank, which has Accounts (a Has relation of cardinality 0..n),
+// so that code can be generated before any diagram is drawn.
+void SeedSampleClasses(DVLclDBData* store);
 
 // Section "BTreeLists", string list "Generic": the eleven b-tree names in their order.
 int32_t AddGenericBTreeList(DVConfig& config);

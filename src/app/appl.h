@@ -42,6 +42,7 @@ enum : int16_t {
 class DVApp : public DVTopLevelWindow {
 public:
     XVT_CONFIG XvtConfig;
+    const char* Version = nullptr;   // the product's version text
     int32_t DocTypeFirstId = 21104;
     int32_t DocTypeLastId = 21104;
     int32_t TimerInterval = 100;

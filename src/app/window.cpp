@@ -164,8 +164,12 @@ WINDOW DVWindow::CreatePrintWin(PRINT_RCD* record, const char* title)
 
 void DVWindow::Raise()
 {
-    if (win_ != nullptr)
-        xvt_R3FNT_set_front_window(win_);
+    if (win_ == nullptr)
+        return;
+    xvt_R3FNT_set_front_window(win_);
+    // A pane of a window takes the keyboard focus inside it.
+    if (TopLevelWindow != nullptr && TopLevelWindow != this)
+        xvt_scr_set_focus_vobj(win_);
 }
 
 long DVWindow::Create()

@@ -1,5 +1,7 @@
 #include "bch/bchprj.h"
 
+#include "bch/bchprjvw.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -94,10 +96,9 @@ DVDocument* DVBchPrj::CreateDoc(const RefCntObj& docRecord, const RefCntObj& prj
     return nullptr;
 }
 
-DVDocument* DVBchPrj::CreatePrjMgrDoc(const RefCntObj&)
+DVDocument* DVBchPrj::CreatePrjMgrDoc(const RefCntObj& self)
 {
-    // The project manager document comes with the project manager window.
-    return nullptr;
+    return new DVBchPrjMgrDoc(self);
 }
 
 void DVBchPrj::ShowParent(int32_t groupId)

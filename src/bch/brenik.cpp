@@ -1,33 +1,90 @@
 #include "bch/brenik.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
-#include "app/appl.h"
+#include "app/orsadb.h"
+#include "app/prjrec.h"
+#include "bch/bchprj.h"
+#include "gnrl/error.h"
 #include "platform/toolkit/driver.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 0
 
 namespace {
 
-// The application of the program: it uses the configuration files and data sources, and offers
-// the console and the text editor in File New.
-class BrenikApp : public DVApp {
-public:
-    BrenikApp()
-    {
-        XvtConfig.base_appl_name = "brenik";
-        XvtConfig.appl_name = "Brenik";
-        XvtConfig.taskwin_title = "Brenik";
-        DocTypeFirstId = 21104;
-        DocTypeLastId = 21105;
-        UseConfig = 1;
-        UseDataSources = 1;
-    }
-
-    const char* GetDocVersion() override { return "1"; }
-    const char* GetAppTag() override { return "DVBK"; }
-};
+const DVProjectType kProjectTypes[] = {{kPrjTypeBoochMethod, "Booch Method"}};
 
 }  // namespace
+
+DVBchApp::DVBchApp()
+{
+    XvtConfig.menu_bar_ID = 20127;
+    XvtConfig.base_appl_name = "brenik";
+    XvtConfig.appl_name = "Brenik";
+    XvtConfig.taskwin_title = "Brenik";
+    Version = "2.04";
+    DocTypeFirstId = 21104;
+    DocTypeLastId = 21105;
+    UseConfig = 1;
+    UseDataSources = 1;
+}
+
+long DVBchApp::OnCreate()
+{
+    ShowProjectList();
+    return 0;
+}
+
+DVDataSource* DVBchApp::NewDataSource(const char* type, const char* name)
+{
+    if (ErrorPending())
+        return nullptr;
+    if (type == nullptr || strcmp(type, "ORSA") != 0)
+        return nullptr;
+    DVDataSource* ds = new (std::nothrow) DVORSADataSource(DVString(name != nullptr ? name : ""));
+    if (ds == nullptr)
+        DV_FAIL(kErrOutOfMemory);
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        delete ds;
+        return nullptr;
+    }
+    return ds;
+}
+
+const DVProjectType* DVBchApp::GetProjectTypes(int32_t* count)
+{
+    if (count != nullptr)
+        *count = 1;
+    return kProjectTypes;
+}
+
+RefCntObj DVBchApp::OpenPrjData(DVDataSource* dataSource, const RefCntObj& project)
+{
+    if (ErrorPending())
+        return RefCntObj();
+    RefCntObj result;
+    auto* orsa = dynamic_cast<DVORSADataSource*>(dataSource);
+    auto* prj = dynamic_cast<DVPrjRecData*>(project.Get());
+    if (orsa != nullptr && strcmp(orsa->GetTypeName(), "ORSA") == 0 && prj != nullptr &&
+        prj->PrjType == kPrjTypeBoochMethod) {
+        auto* data = new (std::nothrow) DVBchORSAPrj(orsa, project);
+        if (data == nullptr)
+            DV_FAIL(kErrOutOfMemory);
+        else
+            result = RefCntObj(data);
+    }
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        result = RefCntObj();
+    }
+    return result;
+}
 
 int BrenikMain(int argc, char** argv)
 {
@@ -37,7 +94,7 @@ int BrenikMain(int argc, char** argv)
                 "Run it on a desktop, or under a virtual display, for example: xvfb-run make run\n");
         return 2;
     }
-    auto* app = new BrenikApp;
+    auto* app = new DVBchApp;
     if (app == nullptr) {
         fprintf(stderr, "Brenik: out of memory\n");
         return 1;

@@ -26,7 +26,7 @@ DVHierListBox::DVHierListBox() : IconHeight(0), IconWidth(0) {}
 int DVHierListBox::Expand(int) { return 0; }
 int DVHierListBox::ActivateItem(int) { return 0; }
 int DVHierListBox::Collapse(int) { return 0; }
-const char* DVHierListBox::GetItemText(void*) { return ""; }
+DVString DVHierListBox::GetItemText(void*) { return DVString(); }
 
 // ---- measuring --------------------------------------------------------------------------------
 
@@ -64,8 +64,8 @@ int DVHierListBox::RowWidth(int row)
     SelectWindowFont();
     if (IconWidth == 0)
         TakeIconSize(item);
-    const char* text = GetItemText(item->Data);
-    int width = text != nullptr ? xvt_dwin_get_text_width(win_, text, -1) : 0;
+    DVString text = GetItemText(item->Data);
+    int width = xvt_dwin_get_text_width(win_, text.CStr(), -1);
     return width + (item->Depth + 1) * IconWidth + 6;
 }
 
@@ -82,9 +82,8 @@ void DVHierListBox::DrawRow(int row, int mode, RCT* rect)
     const int d = item->Depth;
     const bool selected = item->IsSelected();
     const bool focusRow = IsFocusRow(row);
-    const char* text = GetItemText(data);
-    if (text == nullptr)
-        text = "";
+    const DVString itemText = GetItemText(data);
+    const char* text = itemText.CStr();
 
     DRAW_CTOOLS t;
     xvt_R3FNT_win_get_draw_ctools(win_, &t);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "app/pixmap.h"
+#include "gnrl/dvstring.h"
 #include "lbox/lbox.h"
 
 class DVHierListItem : public DVItemOnCol {
@@ -50,7 +51,8 @@ public:
     virtual int Expand(int row);
     virtual int ActivateItem(int row);
     virtual int Collapse(int row);
-    virtual const char* GetItemText(void* data);
+    // The row's text, built for each call (empty for none).
+    virtual DVString GetItemText(void* data);
 
     // ---- list box overrides
     long Char(int16_t ch, int16_t shift, int16_t control) override;

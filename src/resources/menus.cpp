@@ -2,6 +2,7 @@
 
 #include "resources/console.h"
 #include "resources/framework.h"
+#include "resources/product.h"
 
 #include <map>
 
@@ -14,6 +15,8 @@ std::vector<ResMenuBar> BuiltInMenuBars()
     for (ResMenuBar& b : FrameworkMenuBars())
         bars.push_back(std::move(b));
     for (ResMenuBar& b : ConsoleMenuBars())
+        bars.push_back(std::move(b));
+    for (ResMenuBar& b : ProductMenuBars())
         bars.push_back(std::move(b));
     return bars;
 }

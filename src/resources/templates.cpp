@@ -3,6 +3,7 @@
 #include "resources/application.h"
 #include "resources/console.h"
 #include "resources/framework.h"
+#include "resources/product.h"
 
 #include <map>
 #include <utility>
@@ -18,6 +19,8 @@ std::vector<ResTemplate> BuiltInTemplates()
     for (ResTemplate& t : ApplicationTemplates())
         templates.push_back(std::move(t));
     for (ResTemplate& t : ConsoleTemplates())
+        templates.push_back(std::move(t));
+    for (ResTemplate& t : ProductTemplates())
         templates.push_back(std::move(t));
     return templates;
 }

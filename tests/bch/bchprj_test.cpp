@@ -18,6 +18,7 @@
 #include "app/prjrec.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
+#include "bch/bchprjvw.h"
 #include "bchfixture.h"
 #include "gnrl/dvarray.h"
 #include "persist/zzmsg.h"
@@ -106,7 +107,8 @@ TEST_F(BchPrj, DocumentTypes)
     EXPECT_EQ(P().GetDocTypeByName("Booch Object Diagram"), 30057);
     EXPECT_EQ(P().GetDocTypeByName("Class Diagram"), 0);   // only the long names
     EXPECT_EQ(P().GetDocTypeByName("booch class diagram"), 0);
-    EXPECT_EQ(P().CreatePrjMgrDoc(prj), nullptr);
+    std::unique_ptr<DVDocument> mgr(P().CreatePrjMgrDoc(prj));
+    EXPECT_NE(dynamic_cast<DVBchPrjMgrDoc*>(mgr.get()), nullptr);
 }
 
 // A new diagram of either type is a document of the group; its file holds the header with the

@@ -74,7 +74,8 @@ TEST(BrenikEntry, HeadlessRunChild)
     std::vector<std::string> asked;
     for (const XvtQuestion& q : xvtp_questions())
         asked.push_back(q.text);
-    EXPECT_THAT(asked, Contains("ORSA - Unkown data source type"));
+    // The start-up asks for the project list; this program directory has no sample data source.
+    EXPECT_THAT(asked, Contains("Data source not selected"));
     EXPECT_EQ(xvtp_task_win(), NULL_WIN);
     xvtp_reset();
 }

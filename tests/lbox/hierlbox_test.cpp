@@ -72,13 +72,13 @@ public:
         activated.push_back(static_cast<Node*>(RowItem(row)->Data)->name);
         return 1;
     }
-    const char* GetItemText(void* data) override { return static_cast<Node*>(data)->name; }
+    DVString GetItemText(void* data) override { return static_cast<Node*>(data)->name; }
 
     std::vector<std::string> Names()
     {
         std::vector<std::string> r;
         for (int i = 0; i < Count(); ++i)
-            r.push_back(std::string(RowItem(i)->Depth, '-') + GetItemText(RowItem(i)->Data));
+            r.push_back(std::string(RowItem(i)->Depth, '-') + GetItemText(RowItem(i)->Data).CStr());
         return r;
     }
     std::vector<std::string> expanded, activated;

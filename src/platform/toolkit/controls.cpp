@@ -407,6 +407,19 @@ void xvt_scr_set_focus_vobj(WINDOW win)
         xvtp_notify(o, FillEditFocus, &lost);
     if (w->type == WC_EDIT && xvtp_win(win) != nullptr && c.focus == win)
         xvtp_notify(w, FillEditFocus, &gained);
+    // Plain child windows (panes, list boxes) hear of the keyboard focus through E_FOCUS.
+    auto paneFocus = [](WINDOW pane, bool active) {
+        XvtWindow* p = xvtp_win(pane);
+        if (p == nullptr || p->type != W_PLAIN || p->parent == nullptr || p->parent == xvtp_core().task)
+            return;
+        EVENT ev{};
+        ev.type = E_FOCUS;
+        ev.v.active = active ? TRUE : FALSE;
+        xvtp_dispatch(pane, ev);
+    };
+    paneFocus(old, false);
+    if (c.focus == win)
+        paneFocus(win, true);
 }
 
 // ---------------------------------------------------------------------------------------------

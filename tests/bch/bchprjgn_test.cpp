@@ -1,0 +1,253 @@
+// The project manager's scoped commands on the sample project that the tool seeds with classes:
+// the scope dialogs driven through their controls, the category walk of each scope, Generate Code
+// (the source directory asked once per category, files with protected regions), Generate
+// Specifications (classes by C++ name, categories depth first; a report that cannot be written is
+// named in an error box), Print, and a second user in another process refused what the first holds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/lcldb.h"
+#include "bch/bchcls.h"
+#include "bchprjvw_fixture.h"
+
+namespace {
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class BchGenTest : public BchAppTest {
+protected:
+    void SetUp() override
+    {
+        BchAppTest::SetUp();
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        src = dir.File("src");
+        mkdir(src.c_str(), 0755);
+        TestDiagDoc::printed = 0;
+        TestDiagDoc::printedNames.clear();
+    }
+    void TearDown() override
+    {
+        store = RefCntObj();
+        BchAppTest::TearDown();
+        // Generation leaves the source directory current on purpose.
+        EXPECT_EQ(chdir(cwd), 0);
+    }
+    // The scope dialog that the next command shows: the radio button, then OK (or Cancel).
+    void Scope(int radio, int button = 1)
+    {
+        actions.push_back([radio, button](WINDOW dlg) {
+            if (radio != 0)
+                xvtp_click(xvt_win_get_ctl(dlg, radio));
+            xvtp_click(xvt_win_get_ctl(dlg, button));
+        });
+    }
+    // A new class in the store of a category, through the model's setters.
+    DVBchClsSpec* AddClass(int32_t group, const char* name)
+    {
+        DVBchPrj* prj = Prj();
+        RefCntObj g;
+        if (prj->Begin() == 0 && prj->FindObj(g, group, kObjTypeDocGrp) == 0)
+            prj->OpenLclDB(store, g);
+        prj->End();
+        auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+        if (db == nullptr)
+            return nullptr;
+        auto* c = new DVBchClsSpec;
+        db->GetMngr()->Add(c);
+        c->SetNameString(name, '\n');
+        return c;
+    }
+    int32_t RowId(int row) { return Manager()->GetTree()->RecordAt(row)->GetObjId(); }
+
+    char cwd[4096] = {};
+    std::string src;
+    RefCntObj store;
+};
+
+TEST_F(BchGenTest, ScopeDialogsAnswerTheCheckedButtonOr255)
+{
+    Start();
+    struct Case {
+        bool print;
+        int radio;
+        int button;
+        uint8_t result;
+    } cases[] = {{true, 0, 1, 0}, {true, 7, 1, 3}, {true, 6, 2, 255}, {false, 0, 1, 0}, {false, 5, 1, 1},
+                 {false, 6, 1, 2}, {false, 5, 2, 255}};
+    for (const Case& c : cases) {
+        uint8_t result = 7;
+        std::string title;
+        actions.push_back([&](WINDOW dlg) {
+            char t[64] = "";
+            xvt_vobj_get_title(dlg, t, sizeof t);
+            title = t;
+        });
+        Scope(c.radio, c.button);
+        DVDialog* dlg = c.print ? static_cast<DVDialog*>(new DVBchPrintScopeDlg(&result))
+                                : new DVBchGenScopeDlg("Generate Code", &result);
+        ASSERT_NE(dlg->Create(), 0);
+        EXPECT_EQ(result, c.result) << c.print << " " << c.radio;
+        EXPECT_EQ(title, c.print ? "Print" : "Generate Code");
+    }
+}
+
+TEST_F(BchGenTest, MainRoadGeneratesReportsPrintsAndChecksIn)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    ASSERT_NE(mgr, nullptr);
+    Choose(kCheckOutItemTag);
+    NewCategory("Loans");
+    Manager()->GetTree()->ClickRow(1);
+    Choose(kCheckOutItemTag);
+    NewCategory("Mortgages");   // not checked out: skipped by generation with the guard's message
+    const int32_t top = RowId(0), loans = RowId(1);
+    AddClass(loans, "Loan")->SetResp("Lends money.", '\n');
+    NewDiagram(kNewClassDiagramItemTag, "Loan classes");
+
+    // Generate Code for the selected category: its directory is asked once and stored.
+    Manager()->GetTree()->ClickRow(0);
+    Scope(0);
+    responder.PushText(src);
+    Choose(kGenerateCodeItemTag);
+    for (const char* f : {"Account.h", "Account.cc", "Savings_Account.h", "Savings_Account.cc", "Bank.h", "Bank.cc"})
+        EXPECT_TRUE(Exists(src + "/" + f)) << f;
+    std::string savings = Slurp(src + "/Savings_Account.h");
+    EXPECT_NE(savings.find("public Account"), std::string::npos);
+    EXPECT_NE(savings.find("// -DVBeg- ["), std::string::npos);   // protected regions
+    EXPECT_NE(Slurp(src + "/Bank.h").find("accounts"), std::string::npos);   // the Has relation
+    EXPECT_STREQ(Prj()->GetSrcDir(top).CStr(), src.c_str());
+
+    // The user's text in a protected region survives the next generation of the entire model.
+    std::string body = Slurp(src + "/Account.cc");
+    size_t mark = body.find("Retained!");
+    ASSERT_NE(mark, std::string::npos);
+    size_t line = body.find('\n', mark);
+    body.insert(line + 1, "  // kept by the user\n");
+    std::ofstream(src + "/Account.cc", std::ios::binary) << body;
+    std::string loanDir = dir.File("loans");
+    mkdir(loanDir.c_str(), 0755);
+    xvtp_clear_questions();
+    Scope(6);
+    responder.PushText(loanDir);   // only Loans has no directory yet
+    Choose(kGenerateCodeItemTag);
+    int prompts = 0;
+    for (const XvtQuestion& q : xvtp_questions())
+        prompts += q.kind == XvtAskKind::StringPrompt;
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(Slurp(src + "/Account.cc").find("  // kept by the user\n"), std::string::npos);
+    EXPECT_TRUE(Exists(loanDir + "/Loan.h"));
+    EXPECT_NE(console.Text().find("Please check out category \"Mortgages\" before this operation.\n"),
+              std::string::npos);
+
+    // Generate Specifications over the entire model: classes by name, categories depth first.
+    std::string report = dir.File("model.spc");
+    Scope(6);
+    responder.PushPath(report);
+    Choose(kGenerateSpecsItemTag);
+    std::string spec = Slurp(report);
+    size_t account = spec.find("  Account\n"), bank = spec.find("  Bank\n"), sav = spec.find("  Savings_Account\n"),
+           loan = spec.find("  Loan\n");
+    ASSERT_NE(loan, std::string::npos);
+    EXPECT_LT(account, bank);
+    EXPECT_LT(bank, sav);
+    EXPECT_LT(sav, loan);
+
+    // Print of the entire model prints every diagram of the categories in scope.
+    Scope(7);
+    Choose(kPrintItemTag);
+    EXPECT_EQ(TestDiagDoc::printed, 1);
+
+    Manager()->GetTree()->ClickRow(0);
+    Choose(kCheckInItemTag);
+    EXPECT_EQ(Rows(Manager()->GetTree())[0], "Top Level Category");
+}
+
+TEST_F(BchGenTest, AReportThatCannotBeWrittenIsNamed)
+{
+    Start();
+    OpenSample();
+    // A directory stands where the report would go: the report cannot be put in place.
+    std::string taken = dir.File("class.spc");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    Scope(4);
+    responder.PushPath(taken);
+    Choose(kGenerateSpecsItemTag);
+    std::vector<std::string> q = Questions();
+    ASSERT_FALSE(q.empty());
+    EXPECT_EQ(q.back(), "Cannot write the specification report " + taken + ".");
+    // Cancelling the file dialog writes nothing and tells nothing.
+    xvtp_clear_questions();
+    Scope(4);
+    responder.PushCancel();
+    Choose(kGenerateSpecsItemTag);
+    EXPECT_EQ(Questions().size(), 1u);   // the file dialog alone
+}
+
+// The second user, started by the test below in a process of its own over the same program
+// directory while the first user holds the category.
+TEST_F(BchGenTest, SecondUserChild)
+{
+    const char* prog = getenv("BRENIK_SECOND_USER_DIR");
+    if (prog == nullptr)
+        GTEST_SKIP() << "started by ASecondUserInAnotherProcessIsRefused";
+    appDir = prog;
+    setenv("USER", "bob", 1);
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(Rows(mgr->GetTree())[0], "Top Level Category <anna>");
+    EXPECT_FALSE(Enabled(kCheckOutItemTag));
+    mgr->OnCommand(kCheckOutItemTag, 0, 0);   // as a menu state from before the other's check-out would
+    EXPECT_EQ(Questions(), (std::vector<std::string>{"Top Level Category already checked out by anna."}));
+    Scope(4);
+    Choose(kGenerateCodeItemTag);
+    EXPECT_EQ(console.Text(), "Please check out category \"Top Level Category\" before this operation.\n");
+    // Reindexing is refused while the first user's program has the project open.
+    xvtp_clear_questions();
+    responder.PushButton(RESP_2);
+    Choose(kExpandBranchItemTag, true, true);
+    EXPECT_EQ(Questions().back(), "The database is in use by another program: close the project there first.");
+}
+
+TEST_F(BchGenTest, ASecondUserInAnotherProcessIsRefused)
+{
+    if (getenv("BRENIK_SECOND_USER_DIR") != nullptr)
+        GTEST_SKIP();
+    CaptureConsole console;
+    Start();
+    OpenSample();
+    Choose(kCheckOutItemTag);
+    // The user's configuration of the first program goes with it; the child starts clean.
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        setenv("BRENIK_SECOND_USER_DIR", appDir.c_str(), 1);
+        execl("/proc/self/exe", "test_bch", "--gtest_filter=BchGenTest.SecondUserChild", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The project manager over the sample data source, through the product's application headless:
+// the tree and the document list, menu enabling, check-out, new, delete, rename, expanding,
+// reindexing, and the rules of each.
+#include "bch/bchprjvw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bchprjvw_fixture.h"
+#include "resources/icons.h"
+#include "resources/menus.h"
+
+using Texts = std::vector<std::string>;
+
+namespace {
+
+TEST_F(BchAppTest, ProductSettingsAndDataSourceAndProjectTypes)
+{
+    DVBchApp app;
+    EXPECT_EQ(app.XvtConfig.menu_bar_ID, 20127);
+    EXPECT_STREQ(app.XvtConfig.base_appl_name, "brenik");
+    EXPECT_STREQ(app.Version, "2.04");
+    int32_t n = 0;
+    const DVProjectType* types = app.GetProjectTypes(&n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(types[0].methodId, 30058);
+    EXPECT_STREQ(types[0].name, "Booch Method");
+    // The application's menu bar: the standard menus with Project after Edit.
+    const ResMenuBar* bar = ResFindMenuBar(20127);
+    ASSERT_NE(bar, nullptr);
+    std::vector<int32_t> menus;
+    for (const ResMenuItem& m : bar->menus)
+        menus.push_back(m.tag);
+    EXPECT_EQ(menus, (std::vector<int32_t>{32000, 32025, 20147, 20030, 20001, 20006}));
+
+    DVDataSource* orsa = app.NewDataSource("ORSA", "Src");
+    ASSERT_NE(orsa, nullptr);
+    EXPECT_STREQ(orsa->GetTypeName(), "ORSA");
+    EXPECT_EQ(app.NewDataSource("Oracle", "Src"), nullptr);
+    // A project of another type opens no project data.
+    auto* other = new DVPrjRecData;
+    RefCntObj rec(other);
+    other->PrjType = 1;
+    EXPECT_EQ(app.OpenPrjData(orsa, rec).Get(), nullptr);
+    EXPECT_EQ(app.OpenPrjData(nullptr, rec).Get(), nullptr);
+    delete orsa;
+}
+
+TEST_F(BchAppTest, AnotherDataSourceTypeIsRefusedByTheManager)
+{
+    gUserConfig.SetString("Other", "Type", "Oracle");
+    app = new TestBchApp;
+    app->GetDBManager().SelectByName("Other");
+    EXPECT_EQ(app->GetDBManager().GetCurrent(), nullptr);
+    EXPECT_EQ(Questions(), Texts{"Oracle - Unkown data source type"});
+    delete app;
+    app = nullptr;
+}
+
+TEST_F(BchAppTest, ProjectListOpensTheManagerWithItsTree)
+{
+    CaptureConsole console;
+    Start();
+    ASSERT_NE(app->ProjectListDialog, nullptr);   // shown by the start-up
+    DVBchPrjMgrWin* mgr = OpenSample();
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(app->ProjectListDialog, nullptr);
+    char title[128];
+    xvt_vobj_get_title(Win(), title, sizeof title);
+    EXPECT_STREQ(title, "Project Manager: Sample Project");
+    EXPECT_EQ(Rows(mgr->GetTree()), (Texts{"Top Level Category"}));
+    EXPECT_TRUE(mgr->GetTree()->RowItem(0)->IsSelected());
+    EXPECT_EQ(mgr->GetTree()->RowItem(0)->Icon.GetId(), kIconCategory);
+    EXPECT_EQ(mgr->GetDocList()->Count(), 0);
+    XvtMenuState print{};
+    ASSERT_TRUE(xvtp_menu_item(Win(), kPrintItemTag, &print));
+    EXPECT_EQ(print.text, "Print...");
+    EXPECT_TRUE(Enabled(kCheckOutItemTag));
+    EXPECT_FALSE(Enabled(kCheckInItemTag));
+    EXPECT_FALSE(Enabled(kOpenDocItemTag));
+    EXPECT_FALSE(Enabled(kSelectAllItemTag));   // the tree has the focus: single selection
+
+    // Opening the project again raises its manager.
+    app->ShowProjectList();
+    OpenSample();
+    int managers = 0;
+    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
+        managers += dynamic_cast<DVBchPrjMgrDoc*>(c) != nullptr;
+    EXPECT_EQ(managers, 1);
+}
+
+TEST_F(BchAppTest, GuardRefusesChangesToACategoryNotCheckedOut)
+{
+    CaptureConsole console;
+    Start();
+    OpenSample();
+    NewDiagram(kNewClassDiagramItemTag, "Never");
+    EXPECT_TRUE(Questions().empty());   // no name is asked
+    EXPECT_EQ(console.Text(), "Please check out category \"Top Level Category\" before this operation.\n");
+    EXPECT_EQ(Manager()->GetDocList()->Count(), 0);
+}
+
+TEST_F(BchAppTest, CheckOutNewDiagramsAndCategoriesInTheirOrder)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    Choose(kCheckOutItemTag);
+    EXPECT_EQ(Rows(mgr->GetTree()), (Texts{"Top Level Category <anna>"}));
+    EXPECT_FALSE(Enabled(kCheckOutItemTag));
+    EXPECT_TRUE(Enabled(kCheckInItemTag));
+
+    NewDiagram(kNewObjectDiagramItemTag, "Alpha");
+    NewDiagram(kNewClassDiagramItemTag, "beta");
+    NewDiagram(kNewClassDiagramItemTag, "Accounts");
+    responder.PushCancel();
+    Choose(kNewClassDiagramItemTag);   // a cancelled name adds nothing
+    DVBchDocListBox* docs = mgr->GetDocList();
+    EXPECT_EQ(Rows(docs), (Texts{"Accounts", "beta", "Alpha"}));   // class diagrams first, then by name
+    EXPECT_TRUE(docs->RowItem(0)->IsSelected());
+    EXPECT_EQ(docs->RowItem(0)->Icon.GetId(), kIconClassDiagram);
+    EXPECT_EQ(docs->RowItem(2)->Icon.GetId(), kIconObjectDiagram);
+    EXPECT_EQ(docs->RowItem(0)->Flags & 0x12, 0x12);
+
+    // A new category under a collapsed category expands it; the next one lands in name order.
+    NewCategory("zeta");
+    NewCategory("Model");
+    DVBchGroupListBox* tree = mgr->GetTree();
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-Model", "-zeta"}));
+    EXPECT_EQ(tree->RowItem(0)->Icon.GetId(), kIconCategoryOpen);
+    EXPECT_TRUE(tree->RowItem(0)->Flags & DVHierListItem::kExpanded);
+    EXPECT_TRUE(tree->RowItem(2)->Flags & DVHierListItem::kLastChild);
+    EXPECT_FALSE(tree->RowItem(1)->Flags & DVHierListItem::kLastChild);
+    tree->ToggleRow(0);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>"}));
+    EXPECT_EQ(tree->RowItem(0)->Icon.GetId(), kIconCategory);
+    // Expanding a category without sub-categories marks it expanded with its open icon.
+    tree->ToggleRow(0);
+    tree->ToggleRow(1);
+    EXPECT_EQ(tree->Count(), 3);
+    EXPECT_EQ(tree->RowItem(1)->Icon.GetId(), kIconCategoryOpen);
+
+    // Selecting a category refills the document list: Model has none.
+    SelectRow(1);
+    EXPECT_EQ(docs->Count(), 0);
+    SelectRow(0);
+    EXPECT_EQ(docs->Count(), 3);
+
+    Choose(kCheckInItemTag);
+    EXPECT_EQ(Rows(tree)[0], "Top Level Category");
+}
+
+TEST_F(BchAppTest, DeleteRefusesTopLevelMovesTheLastMarkAndStopsAtCancel)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchGroupListBox* tree = mgr->GetTree();
+    Choose(kCheckOutItemTag);
+    Choose(kDeleteItemTag);
+    EXPECT_EQ(Questions(), Texts{"Deletion of top level item not allowed."});
+    xvtp_clear_questions();
+
+    for (const char* n : {"a", "b", "c"})
+        NewCategory(n);
+    // Each category is checked out on its own.
+    SelectRow(2);   // b: give it a child, then collapse it
+    Choose(kCheckOutItemTag);
+    NewCategory("b1");
+    tree->ToggleRow(2);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-a", "-b <anna>", "-c"}));
+    // Cancelling the deletion of a collapsed category leaves it expanded with its branch.
+    responder.PushButton(RESP_DEFAULT);
+    SelectRow(2);
+    Choose(kDeleteItemTag);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-a", "-b <anna>", "--b1", "-c"}));
+    // Deleting the last child moves the last-sibling mark and selects the row above.
+    responder.PushButton(RESP_2);
+    SelectRow(4);
+    Choose(kCheckOutItemTag);
+    Choose(kDeleteItemTag);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-a", "-b <anna>", "--b1"}));
+    EXPECT_TRUE(tree->RowItem(2)->Flags & DVHierListItem::kLastChild);
+    EXPECT_TRUE(tree->RowItem(3)->IsSelected());
+
+    // Several documents: a cancel stops the deletion there.
+    SelectRow(0);
+    for (const char* n : {"d1", "d2", "d3"})
+        NewDiagram(kNewClassDiagramItemTag, n);
+    FocusDocs();
+    Choose(kSelectAllItemTag);
+    EXPECT_EQ(mgr->GetDocList()->SelectedCount(), 3);
+    responder.PushButton(RESP_2);
+    responder.PushButton(RESP_DEFAULT);
+    Choose(kDeleteItemTag);
+    EXPECT_EQ(Rows(mgr->GetDocList()), (Texts{"d2", "d3"}));
+}
+
+TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchGroupListBox* tree = mgr->GetTree();
+    Choose(kCheckOutItemTag);
+    NewCategory("Inner");
+    SelectRow(1);
+    Choose(kCheckOutItemTag);
+    NewCategory("Deep");
+    SelectRow(0);
+    tree->ToggleRow(0);   // collapsed: Expand Branch opens every level
+    Choose(kExpandBranchItemTag);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-Inner <anna>", "--Deep"}));
+
+    responder.PushText("Bank\nModel");
+    Choose(kRenameItemTag);
+    tree->Invalidate(nullptr);
+    EXPECT_EQ(Rows(tree)[0], "Bank Model <anna>");   // line feeds shown as blanks
+
+    // Tab moves the focus between the lists.
+    EXPECT_TRUE(tree->HasFocus);
+    xvtp_key(tree->GetWindow(), '\t');
+    xvtp_run_pending();
+    EXPECT_TRUE(mgr->GetDocList()->HasFocus);
+    EXPECT_FALSE(tree->HasFocus);
+    xvtp_key(mgr->GetDocList()->GetWindow(), '\t');
+    xvtp_run_pending();
+    EXPECT_TRUE(tree->HasFocus);
+
+    // Reindex: Cancel does nothing; Reindex dumps, repairs and dumps again.
+    std::string before = console.Text();
+    responder.PushButton(RESP_DEFAULT);
+    Choose(kExpandBranchItemTag, true, true);
+    EXPECT_EQ(console.Text(), before);
+    responder.PushButton(RESP_2);
+    Choose(kExpandBranchItemTag, true, true);
+    std::string out = console.Text().substr(before.size());
+    EXPECT_NE(out.find("Btrees before reindexing...\n"), std::string::npos);
+    EXPECT_NE(out.find("Now reindexing the database...\n"), std::string::npos);
+    EXPECT_NE(out.find("Btrees after reindexing...\n"), std::string::npos);
+}
+
+}  // namespace

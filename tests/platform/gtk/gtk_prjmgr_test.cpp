@@ -1,0 +1,289 @@
+// The real program on an X display with the sample data source beside it: the project list that
+// the start-up shows opens the sample project; in its manager the user checks the category out,
+// adds a sub-category, expands the tree, generates code (the scope dialog, then the directory
+// question) and specifications, checks in and exits. xdotool acts; the driver's probe file tells
+// where things are; screenshots of the root window show what the user sees.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Spot {
+    bool enabled = false;
+    bool shown = false;
+    int x = -1, y = -1;
+};
+
+struct Window {
+    int type = 0;
+    bool shown = false;
+    std::map<int, Spot> menus;   // by tag
+};
+
+struct State {
+    int modal = 0;
+    std::map<std::string, Window> windows;   // by title
+    std::map<std::string, Spot> controls;    // by shown text
+    bool question = false;
+    int qx = -1, qy = -1;
+    std::string questionText;
+    bool complete = false;
+};
+
+State Read(const std::string& path)
+{
+    State s;
+    std::ifstream in(path);
+    std::string line;
+    Window* current = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        auto rest = [&ls] {
+            std::string r;
+            std::getline(ls, r);
+            return r.empty() ? r : r.substr(1);
+        };
+        if (kind == "modal") {
+            ls >> s.modal;
+        } else if (kind == "window") {
+            Window w;
+            int shown = 0, x = 0, y = 0, front = 0;
+            ls >> w.type >> shown >> x >> y >> front;
+            w.shown = shown != 0;
+            current = &(s.windows[rest()] = w);
+        } else if (kind == "menu" && current != nullptr) {
+            Spot m;
+            int tag = 0, enabled = 0, checked = 0, shown = 0;
+            ls >> tag >> enabled >> checked >> shown >> m.x >> m.y;
+            m.enabled = enabled != 0;
+            m.shown = shown != 0;
+            current->menus[tag] = m;
+        } else if (kind == "control") {
+            Spot c;
+            int id = 0, type = 0, shown = 0;
+            ls >> id >> type >> shown >> c.x >> c.y;
+            c.shown = shown != 0;
+            c.enabled = true;
+            s.controls[rest()] = c;
+        } else if (kind == "question") {
+            int shown = 0;
+            ls >> shown >> s.qx >> s.qy;
+            s.question = shown != 0;
+            s.questionText = rest();
+        } else if (kind == "end") {
+            s.complete = true;
+        }
+    }
+    return s;
+}
+
+void RunCommand(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    GError* err = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                      &status, &err)) {
+        ADD_FAILURE() << args[0] << ": " << (err != nullptr ? err->message : "?");
+        g_clear_error(&err);
+    }
+}
+
+void Click(const Spot& s)
+{
+    RunCommand({"xdotool", "mousemove", std::to_string(s.x), std::to_string(s.y), "sleep", "0.05", "click", "1"});
+}
+
+bool Shot(const std::string& path)
+{
+    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    do {
+        GdkWindow* root = gdk_get_default_root_window();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                   gdk_window_get_height(root));
+        if (pb != nullptr) {
+            bool saved = gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+            g_object_unref(pb);
+            if (saved)
+                return true;
+        }
+        g_usleep(50000);
+    } while (g_get_monotonic_time() < until);
+    return false;
+}
+
+bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+TEST(GtkProjectManager, MainRoadInTheRealProgram)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    TempDir root;
+    std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
+    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    std::string built = BRENIK_PROGRAM;
+    std::string builtDir = built.substr(0, built.rfind('/'));
+    // The program as the build leaves it: its images, the global b-tree list and the sample data
+    // source with its seeded classes.
+    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    std::string probe = root.Path() + "/probe";
+
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "anna", TRUE);
+    env = g_environ_unsetenv(env, "BRENIK_CFG");
+    std::string exe = prog + "/brenik";
+    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
+    GPid pid = 0;
+    GError* err = nullptr;
+    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err));
+    g_strfreev(env);
+    bool exited = false;
+    int status = -1;
+    struct Exit {
+        bool* exited;
+        int* status;
+    } ex{&exited, &status};
+    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
+        auto* e = static_cast<Exit*>(data);
+        *e->exited = true;
+        *e->status = st;
+        g_spawn_close_pid(p);
+    }, &ex);
+
+    State s;
+    gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+    auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
+        while (g_get_monotonic_time() < deadline && !exited) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            s = Read(probe);
+            if (s.complete && cond(s))
+                return true;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
+        return false;
+    };
+    const std::string mgrTitle = "Project Manager: Sample Project";
+    auto item = [&](int tag) { return s.windows[mgrTitle].menus[tag]; };
+    // Opens a menu of the manager and chooses an item of it.
+    auto choose = [&](int menu, int tag) {
+        Click(item(menu));
+        return waitFor("the menu item", [&](const State& q) {
+                   auto w = q.windows.find(mgrTitle);
+                   return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
+               }) &&
+               (Click(item(tag)), true);
+    };
+    auto answer = [&](const std::string& text) {
+        RunCommand({"xdotool", "mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
+        RunCommand({"xdotool", "key", "Return"});
+    };
+
+    bool ok = waitFor("the project list", [](const State& q) {
+        return q.controls.count("Open") && q.controls.at("Open").shown;
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_list.png"));
+    Click(s.controls["Open"]);
+    ASSERT_TRUE(waitFor("the project manager", [&](const State& q) {
+        auto w = q.windows.find(mgrTitle);
+        return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
+               w->second.menus.at(20147).shown;
+    }));
+
+    // Check Out, then a sub-category, so that the tree shows a branch.
+    ASSERT_TRUE(choose(20147, 20150));
+    ASSERT_TRUE(waitFor("the check-out", [&](const State& q) {
+        auto w = q.windows.find(mgrTitle);
+        return w != q.windows.end() && w->second.menus.count(20151) && w->second.menus.at(20151).enabled;
+    }));
+    ASSERT_TRUE(choose(20147, 20303));
+    ASSERT_TRUE(waitFor("the New menu", [&](const State& q) {
+        auto w = q.windows.find(mgrTitle);
+        return w != q.windows.end() && w->second.menus.count(20306) && w->second.menus.at(20306).shown;
+    }));
+    Click(item(20306));
+    ASSERT_TRUE(waitFor("the name question", [](const State& q) { return q.question; }));
+    answer("Accounts");
+    ASSERT_TRUE(waitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_tree.png"));
+
+    // Generate Code: the scope dialog, then the directory question.
+    ASSERT_TRUE(choose(20307, 20308));
+    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) {
+        return q.modal == 1 && q.controls.count("Entire model") && q.controls.at("Entire model").shown;
+    }));
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_scope.png"));
+    Click(s.controls["OK"]);
+    ASSERT_TRUE(waitFor("the directory question", [](const State& q) { return q.question; }));
+    EXPECT_NE(s.questionText.find("Source directory for category"), std::string::npos) << s.questionText;
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_directory.png"));
+    answer(src);
+    ASSERT_TRUE(waitFor("the generated files", [&](const State& q) {
+        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
+    }));
+    EXPECT_TRUE(Exists(src + "/Savings_Account.h"));
+
+    // Generate Specifications of the selected category into the program's directory.
+    ASSERT_TRUE(choose(20307, 20309));
+    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }));
+    Click(s.controls["OK"]);
+    g_usleep(500000);
+    RunCommand({"xdotool", "key", "ctrl+a", "type", src + "/class.spc"});
+    RunCommand({"xdotool", "key", "Return"});
+    waitFor("the report", [&](const State& q) { return q.modal == 0 && Exists(src + "/class.spc"); });
+
+    ASSERT_TRUE(choose(20147, 20151));
+    waitFor("the check-in", [&](const State& q) {
+        auto w = q.windows.find(mgrTitle);
+        return w != q.windows.end() && w->second.menus.count(20150) && w->second.menus.at(20150).enabled;
+    });
+    ASSERT_TRUE(choose(32000, 32009));
+
+    gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!exited && g_get_monotonic_time() < until) {
+        if (s.question) {   // a question at exit is answered with its default button
+            RunCommand({"xdotool", "key", "Return"});
+        }
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+        s = Read(probe);
+    }
+    if (!exited) {
+        ADD_FAILURE() << "the program did not end";
+        kill(pid, SIGKILL);
+        while (!exited)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
