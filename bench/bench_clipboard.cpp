@@ -1,0 +1,128 @@
+// Copy then Paste of 2,000 selected shapes through the clipboard's "DVCN" data (the selection's
+// copy marked, trimmed, moved to the origin, counted, written into clipboard memory, a picture
+// beside it; then read back, checked and centred), against writing the same shapes' object image
+// into memory and reading it back. Prints the time of each and their ratio.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/document.h"
+#include "app/evnthdlr.h"
+#include "app/geometry.h"
+#include "app/tplvlwin.h"
+#include "app/window.h"
+#include "dbm/memstrm.h"
+#include "dbm/strmhdr.h"
+#include "platform/toolkit/drive.h"
+#include "platform/toolkit/toolkit.h"
+#include "plt/drawcnvs_edit.h"
+#include "shape/absrect.h"
+#include "shape/shpcol.h"
+
+namespace {
+
+constexpr int kShapes = 2000, kRuns = 5;
+
+class BenchDoc : public DVDocument {
+public:
+    const char* GetDocType() override { return "DVD"; }
+};
+
+template <class Fn> double BestMs(Fn fn)
+{
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}
+
+// The selection's copy as the document hands it to Copy.
+DVShapeCollection* CopyOf(DVShapeCollection& drawing)
+{
+    auto* copy = new DVShapeCollection;
+    for (int32_t i = 0; i < drawing.NumShapes; ++i) {
+        DVShape* c = drawing.GetNth(i)->Clone();
+        copy->Add(c);
+        copy->Select(c, nullptr);
+    }
+    return copy;
+}
+
+}  // namespace
+
+int main()
+{
+    RegisterShapeClasses();
+    xvtp_reset();
+    auto* app = new DVTopLevelWindow;
+    gApp = app;
+    XVT_CONFIG cfg{};
+    cfg.taskwin_title = "Brenik";
+    if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN) {
+        std::fprintf(stderr, "no application window\n");
+        return 1;
+    }
+    auto* view = new DVWindow;
+    app->AddChild(view);
+    RCT rect{0, 0, 600, 800};
+    if (view->CreateWin(xvtp_task_win(), &rect) == NULL_WIN) {
+        std::fprintf(stderr, "no drawing window\n");
+        return 1;
+    }
+    view->GetTransform().Set(DVWPoint(0, 0), rect, 96.0f / 10000.0f, 96.0f / 10000.0f, 1.0f, 1.0f);
+    BenchDoc doc;
+    doc.InitHeader("DVD");
+
+    DVShapeCollection drawing;
+    for (int i = 0; i < kShapes; ++i) {
+        int32_t x = (i % 50) * 2000, y = (i / 50) * 2000;
+        DVShape* s = new DVRectShape(DVWRect(x, y, x + 1500, y + 1500), nullptr);
+        drawing.Add(s);
+        drawing.Select(s, nullptr);
+    }
+
+    int pasted = 0;
+    double clip = BestMs([&] {
+        DVCopySelection(CopyOf(drawing), view, [&](DVShapeCollection* c) {
+            DVPutClipPicture(view, c);
+            return DVPutClipData(&doc, c);
+        });
+        if (!xvt_cb_open(FALSE))
+            return;
+        long size = 0;
+        char* data = xvt_cb_get_data(CB_APPL, kDrawClipFormat, &size);
+        DVShapeCollection* in = data != nullptr ? DVReadClipData(&doc, data, size) : nullptr;
+        xvt_cb_close();
+        if (in != nullptr) {
+            DVCentrePasted(in, view);
+            pasted = in->NumShapes;
+            DVDestroyCollection(in);
+        }
+    });
+    double image = BestMs([&] {
+        DVShapeCollection* copy = CopyOf(drawing);
+        DVMemStream m;
+        doc.GetStreamHeader()->Write(m);
+        void* roots[1] = {copy};
+        const char* names[1] = {"DVShapeCollection"};
+        WriteObjectImage(0, kImageMediumStream, 1, &m, 1, roots, names);
+        DVDestroyCollection(copy);
+        m.SetPosition(0, 0);
+        DVStreamHeader h;
+        h.Read(m);
+        void* back[1] = {nullptr};
+        const char* backNames[1] = {"DVShapeCollection"};
+        ReadObjectImage(0, kImageMediumStream, 1, &m, 1, back, backNames);
+        DVDestroyCollection(static_cast<DVShapeCollection*>(back[0]));
+    });
+    std::printf("clipboard: copy then paste of %d shapes (%d pasted): %.2f ms\n", kShapes, pasted, clip);
+    std::printf("clipboard: object image to and from memory:        %.2f ms\n", image);
+    std::printf("clipboard: ratio copy+paste / image round trip:    %.2f\n", image > 0 ? clip / image : 0.0);
+    drawing.DestroyAll();
+    return 0;
+}
