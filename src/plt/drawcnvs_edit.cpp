@@ -56,6 +56,29 @@ private:
     DVShapeFunctor& inner_;
 };
 
+// Notes a read that the data's length cut short: the object image's reader may take a short last
+// record for whole, and data that ends early is damaged.
+class BoundedStream : public DVFixedMemStream {
+public:
+    using DVFixedMemStream::DVFixedMemStream;
+    int32_t ReadBytes(void* buffer, int32_t n) override
+    {
+        int32_t got = DVFixedMemStream::ReadBytes(buffer, n);
+        if (got < n)
+            cutShort = true;
+        return got;
+    }
+    bool cutShort = false;
+};
+
+// Every refusal of pasted data is the same failure to the user.
+DVShapeCollection* Refuse()
+{
+    gError.Clear();
+    DV_FAIL(kErrIO);
+    return nullptr;
+}
+
 }  // namespace
 
 bool DVCopyWarningOn() { return gCopyWarning; }
@@ -172,42 +195,37 @@ DVShapeCollection* DVReadClipData(DVDocument* doc, char* data, int64_t size)
 {
     if (ErrorPending())
         return nullptr;
-    if (doc == nullptr || data == nullptr || size <= 0 || size > INT32_MAX) {
-        DV_FAIL(kErrIO);
-        return nullptr;
-    }
+    if (doc == nullptr || data == nullptr || size <= 0 || size > INT32_MAX)
+        return Refuse();
     // Every read stops at the data's own length.
-    DVFixedMemStream in(data, static_cast<int32_t>(size));
+    BoundedStream in(data, static_cast<int32_t>(size));
     in.SetSize(static_cast<int32_t>(size));
     DVStreamHeader header;
     header.Read(in);
-    if (ErrorPending())
-        return nullptr;
-    doc->CheckHeader(&header);
-    if (ErrorPending())
-        return nullptr;
+    if (!ErrorPending())
+        doc->CheckHeader(&header);
+    if (ErrorPending() || in.cutShort)
+        return Refuse();
     if (header.StreamMode != 'B' || header.DocTypeStr == nullptr ||
-        std::strcmp(header.DocTypeStr, DocTypeOf(doc)) != 0) {
-        DV_FAIL(kErrIO);
-        return nullptr;
-    }
+        std::strcmp(header.DocTypeStr, DocTypeOf(doc)) != 0)
+        return Refuse();
     void* roots[1] = {nullptr};
     const char* names[1] = {kCollectionRoot};
     ReadObjectImage(0, kImageMediumStream, 1, &in, 1, roots, names);
     auto* pasted = static_cast<DVShapeCollection*>(roots[0]);
-    if (ErrorPending()) {
-        return nullptr;
-    }
-    if (pasted == nullptr || names[0] == nullptr || std::strcmp(names[0], kCollectionRoot) != 0) {
-        DV_FAIL(kErrIO);
-        return nullptr;
+    const bool sound = !ErrorPending() && !in.cutShort && pasted != nullptr && names[0] != nullptr &&
+                       std::strcmp(names[0], kCollectionRoot) == 0;
+    if (!sound) {
+        // Only a root read as a collection is one to destroy.
+        if (!ErrorPending() && pasted != nullptr && names[0] != nullptr && std::strcmp(names[0], kCollectionRoot) == 0)
+            DVDestroyCollection(pasted);
+        return Refuse();
     }
     pasted->SetDocument(nullptr);
     pasted->SetWindow(nullptr);
     if (DVHasLinkedElements(pasted)) {
         DVDestroyCollection(pasted);
-        DV_FAIL(kErrIO);
-        return nullptr;
+        return Refuse();
     }
     return pasted;
 }
