@@ -44,6 +44,8 @@ public:
     const char* GetDocType() override { return "DVD"; }
     int CanPrint() override { return 1; }
     int CanPageSetup() override { return 1; }
+    void Print() override;
+    void PageSetupChanged() override;
     void SelectShape(int32_t id) override;
 
     // ---- tools (a plain drawing has none)

@@ -7,8 +7,11 @@
 
 #include "app/dialog.h"
 #include "app/geometry.h"
+#include "app/prjdb.h"
 #include "app/shptool.h"
 #include "app/window.h"
+#include "plt/drawcnvs.h"
+#include "plt/drawdoc.h"
 #include "shape/shpcol.h"
 
 int32_t DVPrintPageOrder(const DVDrawingSpec& spec, DVPrintPage* out, int32_t max)
@@ -176,4 +179,66 @@ int DVFitPageToPaper(DVDrawingSpec* spec, double w, double h)
     spec->PgWidth = nw;
     spec->PgHeight = nh;
     return 1;
+}
+
+namespace {
+
+// The print run of a draw document: the footer's texts from the document, then every page.
+BOOLEAN PrintDrawDoc(void* data)
+{
+    auto* doc = static_cast<DVDrawDoc*>(data);
+    std::unique_ptr<char[]> title(new (std::nothrow) char[256]);
+    std::unique_ptr<char[]> timeText(new (std::nothrow) char[100]);
+    std::unique_ptr<char[]> prefix(new (std::nothrow) char[256]);
+    if (doc == nullptr || title == nullptr || timeText == nullptr || prefix == nullptr)
+        return FALSE;
+    if (doc->PrintRecord == nullptr || doc->GetDrawingSpec() == nullptr)
+        return FALSE;
+    DVPrintTimeText(timeText.get(), 100);
+    prefix[0] = '\0';
+    RefCntObj prjHold = doc->GetPrjData();
+    if (auto* prj = dynamic_cast<DVPrjData*>(prjHold.Get())) {
+        DVString name;
+        prj->GetObjectName(name, prj->GetProject());
+        std::snprintf(prefix.get(), 256, "%s : ", name.CStr() != nullptr ? name.CStr() : "");
+    }
+    title[0] = '\0';
+    doc->GetTitle(title.get(), 256);
+    DVDrawingPrintJob job;
+    job.Record = doc->PrintRecord;
+    job.Spec = doc->GetDrawingSpec();
+    job.Drawing = doc->GetDrawing();
+    job.Title = title.get();
+    job.ProjectPrefix = prefix.get();
+    job.TimeText = timeText.get();
+    return DVPrintDrawing(job);
+}
+
+}  // namespace
+
+void DVDrawDoc::Print()
+{
+    // The run is over when the call returns: the drawing is the canvas's again afterwards.
+    if (!xvt_print_start_thread(&PrintDrawDoc, this))
+        xvt_dm_post_error("Printing failed.");
+    DVDrawCanvas* canvas = GetCanvas();
+    if (canvas != nullptr && Drawing != nullptr) {
+        Drawing->SetWindow(canvas);
+        Drawing->UpdateLayout(canvas);
+    }
+}
+
+void DVDrawDoc::PageSetupChanged()
+{
+    if (DrawingSpec == nullptr || PrintRecord == nullptr)
+        return;
+    DVPageMetrics m{};
+    GetPageMetrics(&m, PrintRecord);
+    if (m.hres <= 0 || m.vres <= 0)
+        return;
+    if (DVFitPageToPaper(DrawingSpec, PageWidthInches(m), PageHeightInches(m)) == 0)
+        return;
+    IncrementChangeCount();
+    if (DVDrawCanvas* c = GetCanvas())
+        c->UpdateExtent();
 }
