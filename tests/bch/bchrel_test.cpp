@@ -202,8 +202,9 @@ TEST_F(BchRel, ClassGoingFirstLeavesItsRelationsHarmless)
     EXPECT_FALSE(has->IsConnected());
     b->RemoveShpAddr(12);
     has->Disconnect();
-    has->RemoveShpAddr(10);
-    EXPECT_EQ(db->GetMngr()->FindByLclId(has->LclId), nullptr);
+    const int32_t id = has->LclId;
+    has->RemoveShpAddr(10);   // its last shape: the relation deletes itself
+    EXPECT_EQ(db->GetMngr()->FindByLclId(id), nullptr);
 }
 
 TEST_F(BchRel, AsciiStoreKeepsEveryField)
