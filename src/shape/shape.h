@@ -143,6 +143,11 @@ public:
     virtual DVCommand* ClickSelected(DVWindow*, const DVWPoint&, DVShapeCollection*) { return nullptr; }
     virtual DVCommand* DoubleClick(DVWindow*, const DVWPoint&, DVShapeCollection*) { return nullptr; }
     virtual DVCommand* NewTypingCommand(DVWindow*, DVShapeCollection*) { return nullptr; }
+    // The diagrams' form also names the document; the shape does not need it.
+    DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection, DVDocument*)
+    {
+        return NewTypingCommand(window, collection);
+    }
     virtual void Draw(DVWindow* window, const DVWRect* clip);
     virtual void DrawOutline(DVWindow* window, const DVWRect* clip);
     virtual void DrawHandles(DVWindow* window, const DVWRect* clip);

@@ -80,6 +80,7 @@ public:
     DVCommand* NewCreateCommand(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point) override;
     int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* ClickSelected(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    using DVShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
     void Dump() override;

@@ -50,7 +50,7 @@ public:
     }
     DVCommand* NewResizeCommand(DVWindow* w, DVShapeCollection* c, DVWPoint& p, int handle) override
     {
-        DVShape::NewResizeCommand(w, c, p, handle);
+        delete DVShape::NewResizeCommand(w, c, p, handle);   // only its move of the press point
         asked = "resize";
         askedPoint = p;
         askedHandle = handle;

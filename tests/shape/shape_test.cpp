@@ -36,7 +36,7 @@ TEST_F(ShapeBase, HandlesAndAnchorsFollowTheCorners)
 
     // A resize starts at the anchor.
     DVWPoint press(300, 400);
-    b.DVShape::NewResizeCommand(view, nullptr, press, 3);
+    delete b.DVShape::NewResizeCommand(view, nullptr, press, 3);
     EXPECT_EQ(press, DVWPoint(100, 200));
 }
 

@@ -4,6 +4,7 @@
 #include "shape/txtshp.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "dbm/memstrm.h"
 #include "cmd_fixture.h"
@@ -151,6 +152,10 @@ TEST_F(TextShapes, LabelsActForTheirParent)
     EXPECT_EQ(shapes->FindShape(view, P(30, 75)), owner);
     shapes->Select(label, nullptr);
     EXPECT_EQ(shapes->NumSelected, 0);
+    // The diagrams ask for the typing command with their document too.
+    std::unique_ptr<DVCommand> typing(label->NewTypingCommand(view, shapes, doc));
+    EXPECT_NE(dynamic_cast<DVTypingCommand*>(typing.get()), nullptr);
+    typing.reset();
     DVLabel alone(R(20, 70, 80, 90), nullptr);
     EXPECT_EQ(alone.HitTest(view, P(30, 75)), &alone);
     EXPECT_EQ(alone.HitTest(view, P(300, 300)), nullptr);
