@@ -109,6 +109,8 @@ public:
     virtual int IsProjectDocument() { return 0; }
     virtual RefCntObj GetPrjData() { return RefCntObj(); }
     virtual RefCntObj GetDocGroup() { return RefCntObj(); }
+    // The document's own record in its project (its ObjId names the document in shape addresses).
+    virtual RefCntObj GetDocRecord() { return RefCntObj(); }
     virtual int UsesLclDB() { return 0; }
     virtual void SetLclDB(const RefCntObj&) {}
     virtual RefCntObj GetLclDB() { return RefCntObj(); }

@@ -44,6 +44,7 @@ public:
         auto* prj = dynamic_cast<DVPrjData*>(prj_.Get());
         return r != nullptr && prj != nullptr ? prj->GetObj(r->GrpId, kObjTypeDocGrp) : RefCntObj();
     }
+    RefCntObj GetDocRecord() override { return record_; }
     int IsProjectDocument() override { return 1; }
     const char* GetDocTypeVersion() override { return "1"; }
     int32_t ReadData() override
