@@ -15,9 +15,6 @@ ResMenuItem StandardMenu(int32_t tag)
     return ResItem(tag, "");
 }
 
-// Help is served by the toolkit's help hooks; without a help library its item stays disabled.
-ResMenuItem HelpMenu() { return ResSubmenu(32050, "~Help", {ResItem(32051, "Help ~Contents", true)}); }
-
 ResMenuItem ProjectMenu()
 {
     return ResSubmenu(20147, "~Project", {ResItem(20148, "~Data Source..."), ResItem(20149, "Project ~List...")});
@@ -64,7 +61,6 @@ ResMenuBar Bar(int32_t id, bool project, const ResMenuItem& options)
     bar.menus.push_back(options);
     bar.menus.push_back(StandardMenu(20001));
     bar.menus.push_back(StandardMenu(20006));
-    bar.menus.push_back(HelpMenu());
     return bar;
 }
 

@@ -1,5 +1,6 @@
 // The icons that the list boxes show (categories closed and open, class diagrams, object diagrams
-// and any other document) and the images of the drawing windows' palette and zoom pane. 16 x 16 pixels in the 16-colour palette of IconPaletteRGB.
+// and any other document), the images of the drawing windows' palette and zoom pane, and the class
+// diagram's palette images. 16 x 16 pixels in the 16-colour palette of IconPaletteRGB.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,31 @@ enum : int32_t {
     kIconClassDiagram = 30027,
     kIconObjectDiagram = 30028,
     kIconDocument = 30051,
+};
+
+// The class diagram's palette images.
+enum : int32_t {
+    kIconText = 30003,
+    kIconClass = 30011,
+    kIconParamClass = 30012,
+    kIconMetaclass = 30013,
+    kIconInstClass = 30014,
+    kIconClassUtility = 30015,
+    kIconParamClassUtility = 30016,
+    kIconInstClassUtility = 30017,
+    kIconCategoryTool = 30018,
+    kIconAssociation = 30019,
+    kIconUsing = 30020,
+    kIconHas = 30021,
+    kIconInheritance = 30022,
+    kIconInstantiation = 30023,
+    kIconMetaclassRel = 30024,
+    kIconCompartment = 30034,
+    kIconNote = 30035,
+    kIconAdornA = 30036,
+    kIconAdornF = 30037,
+    kIconAdornS = 30038,
+    kIconAdornV = 30039,
 };
 
 // Adds the icons to the image table (ResAddImage); false when one was refused.

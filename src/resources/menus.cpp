@@ -1,5 +1,6 @@
 #include "resources/menus.h"
 
+#include "resources/booch.h"
 #include "resources/console.h"
 #include "resources/framework.h"
 #include "resources/product.h"
@@ -17,6 +18,8 @@ std::vector<ResMenuBar> BuiltInMenuBars()
     for (ResMenuBar& b : ConsoleMenuBars())
         bars.push_back(std::move(b));
     for (ResMenuBar& b : ProductMenuBars())
+        bars.push_back(std::move(b));
+    for (ResMenuBar& b : BoochMenuBars())
         bars.push_back(std::move(b));
     return bars;
 }
