@@ -268,8 +268,9 @@ void DVBchClsShp::ChildTextChanged(DVShape* child, DVDocument*)
             cls->SetNameString(text.get(), '\n');
             if (cls->Access == kBchAccessExported)
                 cls->UpdateExport();
-            UpdateNameLabel();
         }
+        // An emptied label gets the class's name back.
+        UpdateNameLabel();
     }
     if (col->GetWindow() != nullptr)
         if (DVShape* compartment = FindChild(kShapeTagCompartment))

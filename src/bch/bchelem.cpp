@@ -6,6 +6,8 @@
 #include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
 #include "shape/shape.h"
+#include "shape/shpcmds.h"
+#include "shape/txtshp.h"
 #include "shape/shpcol.h"
 
 bool DVBchGetLinkEnv(DVShape* shape, DVBchLinkEnv& env)
@@ -88,21 +90,37 @@ void DVBchModelLink::Create(DVShape* shape, DVLclObj* (*make)(DVShape* shape))
 
 // ---- name labels ------------------------------------------------------------------------------
 
-DVShape* DVBchAddNameLabel(DVShape*, const DVWRect&, uint32_t)
+DVShape* DVBchAddNameLabel(DVShape* element, const DVWRect& box, uint32_t justify)
 {
-    return nullptr;
+    auto* label = new DVLabel(box, nullptr);
+    if (label == nullptr)
+        return nullptr;
+    label->Tag = kShapeTagLabel;
+    label->SetOpaqueText(0);
+    label->SetFontSize(9);
+    label->SetJustify(justify);
+    element->AddChild(label);
+    return label;
 }
 
-void DVBchSetLabelText(DVShape*, const char*) {}
-
-char* DVBchGetLabelText(DVShape*)
+void DVBchSetLabelText(DVShape* label, const char* text)
 {
-    return nullptr;
+    if (label != nullptr && label->IsA(kClsTextShape))
+        static_cast<DVTextShape*>(label)->SetText(text, '\n');
 }
 
-DVCommand* DVBchNewTypingCommand(DVShape*, DVWindow*, DVShapeCollection*)
+char* DVBchGetLabelText(DVShape* label)
 {
-    return nullptr;
+    if (label == nullptr || !label->IsA(kClsTextShape))
+        return nullptr;
+    return static_cast<DVTextShape*>(label)->Txt.GetText('\n');
+}
+
+DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow*, DVShapeCollection* collection)
+{
+    if (label == nullptr || !label->IsA(kClsTextShape))
+        return nullptr;
+    return new DVTypingCommand(static_cast<DVTextShape*>(label), collection);
 }
 
 int DVBchRelationKind(DVShape* relation)

@@ -91,9 +91,7 @@ class DVShapeCollection;
 
 // ---- name labels ---------------------------------------------------------------------------------
 // A node element's name label: a text shape that lives as a child with tag 30001, not selectable by
-// itself, opaque text off, font size 9, placed in box with the given justification. The label
-// shapes come with the text shapes of the shape library; until then an element has no label and
-// these do nothing (answer null).
+// itself, opaque text off, font size 9, placed in box with the given justification.
 DVShape* DVBchAddNameLabel(DVShape* element, const DVWRect& box, uint32_t justify);
 // Sets the label's text (lines split at line feeds).
 void DVBchSetLabelText(DVShape* label, const char* text);

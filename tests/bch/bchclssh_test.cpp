@@ -18,7 +18,9 @@
 #include "bch/bchclsrl.h"
 #include "dbm/memstrm.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "shape/shpcmds.h"
 #include "shape/shpcol.h"
+#include "shape/txtshp.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -146,6 +148,65 @@ TEST_F(ClsShp, InsertingMakesOneClassWithTheShapesAddressAndRemovingTheLastShape
     other->Removed();
     EXPECT_EQ(Mngr()->FindByLclId(other->GetLclId()), nullptr) << "the last shape took its class with it";
     EXPECT_EQ(other->GetLclId(), s->GetLclId());
+}
+
+TEST_F(ClsShp, UndoRedoAndAnUndoneCreationLeavingTheHistory)
+{
+    auto* s = new DVBchClsShp(DVWPoint(20000, 20000), kBchClass);
+    view->PostCommand(new DVShapeCommand(s, col));
+    ASSERT_TRUE(col->Contains(s));
+    DVLclObj* cls = s->GetModelObject();
+    ASSERT_NE(cls, nullptr);
+    const int32_t shp = s->GetShpId(), lcl = s->GetLclId(), count = Mngr()->Count();
+
+    view->GetTopCommand()->UndoRedo();   // undo: out of the drawing, the class kept
+    EXPECT_FALSE(col->Contains(s));
+    EXPECT_EQ(Mngr()->FindByLclId(lcl), cls);
+    view->GetTopCommand()->UndoRedo();   // redo: the same class and address, nothing new
+    EXPECT_TRUE(col->Contains(s));
+    EXPECT_EQ(s->GetShpId(), shp);
+    EXPECT_EQ(s->GetModelObject(), cls);
+    EXPECT_EQ(cls->ShpAddrCount(), 1);
+    EXPECT_EQ(Mngr()->Count(), count);
+
+    view->GetTopCommand()->UndoRedo();
+    view->DeleteAllCommands();   // the undone creation leaves the history: the class goes
+    EXPECT_EQ(Mngr()->FindByLclId(lcl), nullptr);
+    EXPECT_EQ(Mngr()->Count(), count - 1);
+}
+
+TEST_F(ClsShp, TypingIntoTheNameLabelNamesTheClass)
+{
+    DVBchClsShp* s = Place(20000, 20000);
+    auto* label = static_cast<DVTextShape*>(s->GetNameLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsA(kClsLabel));
+    EXPECT_EQ(label->IsSelectable(), 0);
+    EXPECT_EQ(label->GetJustify(), 1u);
+    DVDrawTools t;
+    InitDefaultDrawTools(t);
+    label->GetDrawTools(t);
+    EXPECT_EQ(t.font.FontSize, 9);
+    EXPECT_EQ(t.opaque_text, 0);
+
+    label->SetText("Sensor\nReading", '\n');
+    s->ChildTextChanged(label, doc);
+    std::unique_ptr<char[]> name(s->GetClass()->GetNameText());
+    EXPECT_STREQ(name.get(), "Sensor\nReading");
+
+    // An emptied label leaves the name and shows it again.
+    label->SetText("", '\n');
+    s->ChildTextChanged(label, doc);
+    name.reset(s->GetClass()->GetNameText());
+    EXPECT_STREQ(name.get(), "Sensor\nReading");
+    std::unique_ptr<char[]> shown(label->Txt.GetText('\n'));
+    EXPECT_STREQ(shown.get(), "Sensor\nReading");
+
+    // The typing command edits the label; none in a read-only diagram.
+    std::unique_ptr<DVCommand> typing(s->NewTypingCommand(view, col));
+    EXPECT_NE(typing, nullptr);
+    doc->ReadOnly = 1;
+    EXPECT_EQ(s->NewTypingCommand(view, col), nullptr);
 }
 
 TEST_F(ClsShp, LoadedShapesAnswerNullUntilResolvedAndAVanishedClassKeepsTheIds)
@@ -328,6 +389,14 @@ TEST_F(ClsShp, AnImportedClassIsRefusedTypingAndTakesNameAndKindFromItsExportedR
     doc->ChangeCount = 0;
     s->RefreshFromModel();
     EXPECT_EQ(doc->ChangeCount, 0) << "nothing differs any more";
+    auto* label = static_cast<DVTextShape*>(s->GetNameLabel());
+    std::unique_ptr<char[]> shown(label->Txt.GetText('\n'));
+    EXPECT_STREQ(shown.get(), "Shared Thing");
+    DVDrawTools t;
+    InitDefaultDrawTools(t);
+    label->GetDrawTools(t);
+    EXPECT_EQ(t.font.FontStyle & 2, 2) << "imported names are italic";
+    EXPECT_EQ(s->Kind, kBchMetaclass);
 
     EXPECT_EQ(s->NewTypingCommand(view, col), nullptr);
     EXPECT_EQ(Errors("Cannot edit name of imported class"), 1);
