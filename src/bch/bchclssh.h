@@ -87,6 +87,7 @@ public:
     int KeepsAspect() override { return 1; }
     DVCommand* ClickSelected(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    using DVFstPgonShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawOutline(DVWindow* window, const DVWRect* clip) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
