@@ -12,6 +12,8 @@
 #include "app/prjrec.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsdg.h"
+#include "bch/bchcomp.h"
+#include "bch/bchnote.h"
 #include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
@@ -56,6 +58,8 @@ std::string FormatEntry(int32_t groupId, const char* dir)
 DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjData(dataSource, project)
 {
     RegisterBchModelClasses();
+    RegisterBchNoteClasses();
+    RegisterBchCompartmentClasses();
 }
 
 const char* DVBchPrj::GetDocTypeName(int16_t docType)

@@ -930,6 +930,18 @@ void DVTypingCommand::CommitDone()
     if (Shape == nullptr || Shape->HasText())
         return;
     Shape->Removed();
+    // An emptied child leaves its parent first, which is laid out again without it.
+    if (DVShape* parent = Shape->GetParent()) {
+        DVWindow* w = ViewWindow;
+        Shape->RemoveFromParent();
+        if (w != nullptr) {
+            parent->Invalidate(w);
+            parent->SetLayoutValid(0);
+            parent->UpdateLayout(w);
+            parent->Invalidate(w);
+            w->Invalidate(&Area);
+        }
+    }
     if (Collection != nullptr) {
         DVRemoveShapeFunctor remove(Collection);
         Shape->ApplyTree(remove);
