@@ -1,6 +1,7 @@
 #include "resources/templates.h"
 
 #include "resources/application.h"
+#include "resources/boochdlg.h"
 #include "resources/console.h"
 #include "resources/framework.h"
 #include "resources/product.h"
@@ -21,6 +22,8 @@ std::vector<ResTemplate> BuiltInTemplates()
     for (ResTemplate& t : ConsoleTemplates())
         templates.push_back(std::move(t));
     for (ResTemplate& t : ProductTemplates())
+        templates.push_back(std::move(t));
+    for (ResTemplate& t : BoochTemplates())
         templates.push_back(std::move(t));
     return templates;
 }

@@ -1,0 +1,58 @@
+#include "resources/boochdlg.h"
+
+namespace {
+
+using K = ResCtlKind;
+
+ResTemplate ClassSpecDialog()
+{
+    return ResDialog(
+        8051, "Class Specification", 400, 278,
+        {ResCtl(K::Text, 3, "Name:", 6, 6, 60, 10),
+         ResCtl(K::Edit, 4, "", 6, 18, 190, 24),
+         ResCtl(K::Text, 7, "Kind: Parameterized class utility", 6, 46, 190, 10),
+         ResCtl(K::Text, 8, "Responsibilities:", 6, 60, 120, 10),
+         ResCtl(K::Edit, 9, "", 6, 72, 190, 38),
+         ResCtl(K::Text, 10, "Attributes:", 6, 118, 54, 10),
+         ResCtl(K::PushButton, 11, "Add", 62, 116, 28, 13),
+         ResCtl(K::PushButton, 12, "Del", 92, 116, 28, 13),
+         ResCtl(K::PushButton, 13, "Order", 122, 116, 32, 13),
+         ResCtl(K::PushButton, 14, "Inherited", 156, 116, 40, 13),
+         ResCtl(K::ListBox, 20, "", 6, 132, 190, 56),
+         ResCtl(K::Text, 15, "Operations:", 6, 196, 54, 10),
+         ResCtl(K::PushButton, 16, "Add", 62, 194, 28, 13),
+         ResCtl(K::PushButton, 17, "Del", 92, 194, 28, 13),
+         ResCtl(K::PushButton, 18, "Order", 122, 194, 32, 13),
+         ResCtl(K::PushButton, 19, "Inherited", 156, 194, 40, 13),
+         ResCtl(K::ListBox, 21, "", 6, 210, 190, 56),
+         ResCtl(K::GroupBox, 22, "Export Control", 204, 4, 190, 28),
+         ResCtl(K::RadioButton, 23, "Implementation", 210, 15, 86, 12, kResCtlGroup),
+         ResCtl(K::RadioButton, 24, "Public", 300, 15, 86, 12),
+         ResCtl(K::GroupBox, 25, "Cardinality", 204, 36, 190, 28),
+         ResCtl(K::CheckBox, 46, "Abstract", 210, 47, 70, 12),
+         ResCtl(K::Edit, 26, "", 284, 47, 102, 12),
+         ResCtl(K::GroupBox, 27, "Persistence", 204, 68, 190, 28),
+         ResCtl(K::RadioButton, 28, "Transient", 210, 79, 86, 12, kResCtlGroup),
+         ResCtl(K::RadioButton, 29, "Persistent", 300, 79, 86, 12),
+         ResCtl(K::GroupBox, 30, "Concurrency", 204, 100, 190, 42),
+         ResCtl(K::RadioButton, 31, "Sequential", 210, 111, 86, 12, kResCtlGroup),
+         ResCtl(K::RadioButton, 32, "Guarded", 300, 111, 86, 12),
+         ResCtl(K::RadioButton, 33, "Synchronous", 210, 126, 86, 12),
+         ResCtl(K::RadioButton, 34, "Active", 300, 126, 86, 12),
+         ResCtl(K::Text, 35, "Parameters:", 204, 150, 60, 10),
+         ResCtl(K::Edit, 36, "", 266, 148, 128, 12),
+         ResCtl(K::Text, 37, "Constraints:", 204, 168, 60, 10),
+         ResCtl(K::Edit, 38, "", 266, 166, 128, 12),
+         ResCtl(K::Text, 39, "Space:", 204, 186, 60, 10),
+         ResCtl(K::Edit, 40, "", 266, 184, 128, 12),
+         ResCtl(K::Text, 41, "Header File:", 204, 204, 60, 10),
+         ResCtl(K::Edit, 42, "", 266, 202, 128, 12),
+         ResCtl(K::Text, 43, "Body:", 204, 222, 60, 10),
+         ResCtl(K::Edit, 44, "", 266, 220, 128, 12),
+         ResCtl(K::PushButton, 1, "OK", 278, 256, 54, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 45, "Cancel", 340, 256, 54, 14)});
+}
+
+}  // namespace
+
+std::vector<ResTemplate> BoochTemplates() { return {ClassSpecDialog()}; }
