@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bch/bchorddg.h"
 #include "gnrl/error.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -323,10 +324,36 @@ long DVBchClsSpecDlg::OnControl(int16_t id, CONTROL_INFO info)
 
 void DVBchClsSpecDlg::AddAttr() {}
 void DVBchClsSpecDlg::EditAttr() {}
-void DVBchClsSpecDlg::OrderAttrs() {}
+
+void DVBchClsSpecDlg::OrderAttrs()
+{
+    char changed = 0;
+    auto* d = new DVBchClsAttrOrderDlg(attrs_, spec_, &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed) {
+        FillAttrList(kAttrList);
+        MarkChanged();
+    }
+}
 void DVBchClsSpecDlg::AddOp() {}
 void DVBchClsSpecDlg::EditOp() {}
-void DVBchClsSpecDlg::OrderOps() {}
+
+void DVBchClsSpecDlg::OrderOps()
+{
+    char changed = 0;
+    auto* d = new DVBchClsOpOrderDlg(ops_, spec_, &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed) {
+        FillOpList(kOpList);
+        MarkChanged();
+    }
+}
 
 void DVBchClsSpecDlg::DelAttr()
 {
@@ -358,8 +385,13 @@ void DVBchClsSpecDlg::ShowInhAttrs()
 {
     DVBchClsAttrCol inherited;
     SLIST lines = spec_->GetInheritedAttributes(inherited);
-    if (lines == nullptr || xvt_slist_count(lines) == 0)
+    if (lines != nullptr && xvt_slist_count(lines) > 0) {
+        auto* d = new DVBchInhAttrDlg(&inherited, lines);
+        if (d->Create() == 0)
+            delete d;
+    } else {
         xvt_dm_post_note("No inherited attributes.");
+    }
     if (lines != nullptr)
         xvt_slist_destroy(lines);
 }
@@ -368,8 +400,28 @@ void DVBchClsSpecDlg::ShowInhOps()
 {
     DVBchClsOpCol inherited;
     SLIST lines = spec_->GetInheritedOperations(inherited);
-    if (lines == nullptr || xvt_slist_count(lines) == 0)
+    if (lines != nullptr && xvt_slist_count(lines) > 0) {
+        auto* target = new DVBchClsOp;
+        char changed = 0;
+        auto* d = new DVBchInhOpDlg(&inherited, lines, IsReadOnly(), target, &changed);
+        if (d->Create() == 0) {
+            delete d;
+            changed = 0;
+        }
+        if (changed) {
+            spec_->StampOp(target);
+            ops_->Append(target);
+            DVString line;
+            target->GetText(line, spec_, "");
+            ListAdd(kOpList, line.CStr(), -1);
+            ListSetSel(kOpList, ListCount(kOpList) - 1, 1);
+            MarkChanged();
+        } else {
+            delete target;
+        }
+    } else {
         xvt_dm_post_note("No inherited operations.");
+    }
     if (lines != nullptr)
         xvt_slist_destroy(lines);
 }
