@@ -437,3 +437,27 @@ uint8_t DVLineShape::Intersect(DVLineShape* other, DVWPoint* outPoint, float* ou
         *outU = u;
     return code;
 }
+
+int DVFarthestCrossing(const DVWPoint* points, int n, const DVWPoint& centre, const DVWPoint& toward,
+                       DVWPoint& out)
+{
+    DVLineShape b(centre, toward, nullptr);
+    DVLineShape a;
+    float best = -1.0e10f;
+    bool found = false;
+    DVWPoint at;
+    for (int i = 0; i + 1 < n; ++i) {
+        a.SetOrigin(points[i]);
+        a.SetEnd(points[i + 1]);
+        DVWPoint p;
+        float u = 0.0f;
+        if (a.Intersect(&b, &p, nullptr, &u) >= 3 && u > best) {
+            at = p;
+            best = u;
+            found = true;
+        }
+    }
+    if (found)
+        out = at;
+    return found;
+}

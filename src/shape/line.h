@@ -146,3 +146,8 @@ private:
     float dirH_ = 0.0f;
     float dirV_ = 0.0f;
 };
+
+// The crossing of the ray from centre through toward with the outline points[0..n-1] that lies
+// farthest along the ray; answers 0 and leaves out unchanged when the ray meets no segment.
+int DVFarthestCrossing(const DVWPoint* points, int n, const DVWPoint& centre, const DVWPoint& toward,
+                       DVWPoint& out);

@@ -406,25 +406,8 @@ int DVPolyPntShape::GetBorderPoint(DVWindow* window, const DVWPoint& toward, DVW
         return 0;
     DVWPoint c;
     GetCenter(c, window);
-    DVLineShape b(c, toward, nullptr);
-    DVLineShape a;
-    float best = -1.0e10f;
-    bool found = false;
-    DVWPoint at;
-    for (int i = 0; i + 1 < n; ++i) {
-        a.SetOrigin(points[i]);
-        a.SetEnd(points[i + 1]);
-        DVWPoint p;
-        float u = 0.0f;
-        if (a.Intersect(&b, &p, nullptr, &u) >= 3 && u > best) {
-            at = p;
-            best = u;
-            found = true;
-        }
-    }
+    int found = DVFarthestCrossing(points, n, c, toward, out);
     delete[] points;
-    if (found)
-        out = at;
     return found;
 }
 
