@@ -606,13 +606,16 @@ int32_t DVPrjData::End()
 // ---------------------------------------------------------------------------------------------
 // Finding, adding, reading and writing records
 
-int32_t DVPrjData::FindObj(RefCntObj& result, int32_t objId, int16_t objType)
+// The record objId from the cache, made and read when absent; reread also reads a cached one
+// again. A failure is reported and cleared and leaves result null.
+int32_t DVPrjData::LookUpObj(RefCntObj& result, int32_t objId, int16_t objType, bool reread)
 {
     result = nullptr;
     if (ErrorPending())
         return gError.GetCode();
     RefCntObj r = cache_->Find(objId);
-    if (r.Get() == nullptr) {
+    const bool cached = r.Get() != nullptr;
+    if (!cached) {
         CreateRecord(r, objType);
         if (r.Get() == nullptr) {
             ReportAndClear();
@@ -620,6 +623,8 @@ int32_t DVPrjData::FindObj(RefCntObj& result, int32_t objId, int16_t objType)
         }
         AsRecord(r)->SetObjId(objId);
         cache_->Add(r);
+    }
+    if (!cached || reread) {
         ReadRecord(r);
         if (ErrorPending()) {
             ReportAndClear();
@@ -630,28 +635,14 @@ int32_t DVPrjData::FindObj(RefCntObj& result, int32_t objId, int16_t objType)
     return gError.GetCode();
 }
 
+int32_t DVPrjData::FindObj(RefCntObj& result, int32_t objId, int16_t objType)
+{
+    return LookUpObj(result, objId, objType, false);
+}
+
 int32_t DVPrjData::FetchObj(RefCntObj& result, int32_t objId, int16_t objType)
 {
-    result = nullptr;
-    if (ErrorPending())
-        return gError.GetCode();
-    RefCntObj r = cache_->Find(objId);
-    if (r.Get() == nullptr) {
-        CreateRecord(r, objType);
-        if (r.Get() == nullptr) {
-            ReportAndClear();
-            return gError.GetCode();
-        }
-        AsRecord(r)->SetObjId(objId);
-        cache_->Add(r);
-    }
-    ReadRecord(r);
-    if (ErrorPending()) {
-        ReportAndClear();
-        return gError.GetCode();
-    }
-    result = r;
-    return gError.GetCode();
+    return LookUpObj(result, objId, objType, true);
 }
 
 RefCntObj DVPrjData::GetObj(int32_t objId, int16_t objType)

@@ -210,6 +210,7 @@ public:
     int32_t FixRecordCount();
 
 private:
+    int32_t LookUpObj(RefCntObj& result, int32_t objId, int16_t objType, bool reread);
     // Steps 2 and 3 of a delete: the document's window and shapes, then the data source's delete.
     int32_t DeleteRecordNow(const RefCntObj& record);
     // The group's open local DB made read-only unless this user has it; reverting it first when so
