@@ -1,19 +1,440 @@
 #include "bch/bchclsdg.h"
 
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/appl.h"
+#include "app/dvdir.h"
+#include "app/lcldb.h"
 #include "app/prjdb.h"
 #include "app/prjrec.h"
 #include "app/tplvlwin.h"
+#include "app/window.h"
+#include "bch/bchcls.h"
+#include "bch/bchclssh.h"
+#include "bch/bchcomp.h"
+#include "bch/bchelem.h"
+#include "bch/bchfile.h"
+#include "bch/bchmodel.h"
+#include "bch/bchnote.h"
+#include "bch/bchprj.h"
+#include "bch/bchprop.h"
+#include "bch/bchrelsh.h"
+#include "gnrl/console.h"
+#include "shape/shpfnctr.h"
 
-DVBchDiagDoc::DVBchDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord)
-    : prj_(prjData), record_(docRecord)
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 5
+
+namespace {
+
+constexpr int kWaitCursor = 4;
+constexpr int32_t kExportReportLine = 520;
+
+// The class a shape shows, or null.
+DVBchClsSpec* ClassOf(DVShape* shape)
 {
+    DVLclObj* m = shape != nullptr ? shape->GetModelObject() : nullptr;
+    if (m == nullptr || m->GetType() != kKindClass)
+        return nullptr;
+    return static_cast<DVBchClsSpec*>(m);
 }
 
-DVTopLevelWindow* DVBchDiagDoc::MakeWindow() { return new DVTopLevelWindow; }
+// Keeps the drawing window's cursor; Busy shows the wait cursor and clears the command history of
+// the window's focus handler. The cursor comes back at the end of the scope.
+class BusyScope {
+public:
+    explicit BusyScope(DVDrawDoc* doc) : win_(doc->GetDocWindow())
+    {
+        if (win_ != nullptr && win_->GetWindow() != NULL_WIN)
+            old_ = GetWinCursor(win_->GetWindow());
+    }
+    ~BusyScope()
+    {
+        if (busy_ && win_ != nullptr && win_->GetWindow() != NULL_WIN)
+            SetWinCursor(win_->GetWindow(), old_);
+    }
+    void Busy()
+    {
+        if (win_ == nullptr)
+            return;
+        if (win_->GetWindow() != NULL_WIN) {
+            SetWinCursor(win_->GetWindow(), kWaitCursor);
+            busy_ = true;
+        }
+        win_->ClearFocusHistory();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
 
-RefCntObj DVBchDiagDoc::GetDocGroup()
+private:
+    DVTopLevelWindow* win_;
+    CURSOR old_ = 0;
+    bool busy_ = false;
+};
+
+}  // namespace
+
+// ---- the shape functors of the Actions menu ---------------------------------------------------
+
+class DVBchBackupShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls != nullptr && cls->Access != kBchAccessImported && cls->GetCppName().Length() > 0)
+            cls->MakeBackups();
+    }
+};
+
+class DVBchGenCodeShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls == nullptr || cls->IsMarked())
+            return;
+        cls->SetMarked(true);
+        cls->GenerateCode();
+    }
+};
+
+class DVBchMarkShpFunctor : public DVShapeFunctor {
+public:
+    explicit DVBchMarkShpFunctor(bool mark) : Mark(mark) {}
+    void Apply(DVShape* shape) override
+    {
+        if (DVBchClsSpec* cls = ClassOf(shape))
+            cls->SetMarked(Mark);
+    }
+    bool Mark;
+};
+
+class DVBchCollectShpFunctor : public DVShapeFunctor {
+public:
+    explicit DVBchCollectShpFunctor(DVBchClsSortedCol* col) : Col(col) {}
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls == nullptr || cls->IsMarked())
+            return;
+        cls->SetMarked(true);
+        Col->Add(cls);
+    }
+    DVBchClsSortedCol* Col;
+};
+
+class DVBchOpenHeaderShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls == nullptr)
+            return;
+        RefCntObj holder;
+        if (cls->Access == kBchAccessImported)
+            cls = cls->GetOriginal(holder);
+        if (cls != nullptr)
+            cls->OpenHeader();
+    }
+};
+
+class DVBchOpenBodyShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls == nullptr)
+            return;
+        RefCntObj holder;
+        if (cls->Access == kBchAccessImported)
+            cls = cls->GetOriginal(holder);
+        if (cls != nullptr)
+            cls->OpenBody();
+    }
+};
+
+class DVBchAttachShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        if (shape->IsA(kClsBchClsShp))
+            static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(shape))->AttachClass();
+    }
+};
+
+class DVBchExportShpFunctor : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override
+    {
+        DVBchClsSpec* cls = ClassOf(shape);
+        if (cls == nullptr || cls->Access != kBchAccessLocal)
+            return;
+        cls->SetAccess(kBchAccessExported);
+        cls->Export();
+        if (ErrorPending()) {
+            gError.Report(DV_ERR_PKG, DV_ERR_FILE, kExportReportLine, kDebugHigh);
+            gError.Clear();
+        }
+    }
+};
+
+// ---- the document -----------------------------------------------------------------------------
+
+void RegisterBchClsDiagClasses()
 {
-    auto* r = dynamic_cast<DVDocRecData*>(record_.Get());
-    auto* prj = dynamic_cast<DVPrjData*>(prj_.Get());
-    return r && prj ? prj->GetObj(r->GrpId, kObjTypeDocGrp) : RefCntObj();
+    RegisterShapeClasses();
+    RegisterBchModelClasses();
+    RegisterBchClsShpClasses();
+    RegisterBchCompartmentClasses();
+    RegisterBchNoteClasses();
+    RegisterBchPropClasses();
+    RegisterBchRelShpClasses();
 }
+
+DVBchClsDiagDoc::DVBchClsDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord)
+    : DVDbDrawDoc(prjData, docRecord)
+{
+    RegisterBchClsDiagClasses();
+    AddToolPrototypes();
+}
+
+DVBchClsDiagDoc::~DVBchClsDiagDoc() = default;
+
+DVShape* DVBchClsDiagDoc::MakeToolPrototype(int32_t tool)
+{
+    if (tool < 0 || tool >= kBchClsDiagToolCount)
+        return nullptr;
+    const DVBchClsDiagTool& t = kBchClsDiagTools[tool];
+    DVShape* s = t.Make != nullptr ? t.Make() : nullptr;
+    // A prototype that cannot be made is replaced by a placeholder, so that numbers never shift.
+    return s != nullptr ? s : new DVBchToolPlaceholder;
+}
+
+DVShape* DVBchClsDiagDoc::GetTool() { return CloneToolPrototype(0); }
+
+DVTopLevelWindow* DVBchClsDiagDoc::MakeWindow() { return new DVBchClsDiagWin; }
+
+char* DVBchClsDiagDoc::GetTitle(char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return buffer;
+    DVString title;
+    GetGroupName(title);
+    std::string text = title.CStr();
+    text += " : ";
+    if (DVDocRecData* r = GetRecord())
+        text += r->DocName.CStr();
+    strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
+    buffer[size - 1] = '\0';
+    return buffer;
+}
+
+int32_t DVBchClsDiagDoc::ReadContents(DVStream& stream)
+{
+    DVDrawDoc::ReadContents(stream);
+    if (!ErrorPending())
+        RenewPrototypes();
+    return gError.GetCode();
+}
+
+void DVBchClsDiagDoc::RenewPrototypes()
+{
+    if (ToolPrototypes == nullptr)
+        return;
+    std::vector<DVShape*> kept;
+    while (DVShape* s = ToolPrototypes->RemoveFirst())
+        kept.push_back(s);
+    DVDestroyShapeFunctor destroy;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        DVShape* stored = kept[i];
+        if (i < static_cast<size_t>(kBchClsDiagToolCount)) {
+            int storedType = -1, freshType = -2;
+            stored->GetZZType(&storedType);
+            DVShape* fresh = MakeToolPrototype(static_cast<int32_t>(i));
+            fresh->GetZZType(&freshType);
+            if (kBchClsDiagTools[i].Make == nullptr || storedType != freshType) {
+                stored->ApplyTreePost(destroy);
+                stored = fresh;
+            } else {
+                fresh->ApplyTreePost(destroy);
+            }
+        }
+        ToolPrototypes->Add(stored);
+    }
+}
+
+long DVBchClsDiagDoc::OnCommand(int16_t tag, int16_t shift, int16_t control)
+{
+    switch (tag) {
+    case kGenerateCodeTag:
+    case kGenerateSpecsTag:
+    case kOpenHeaderTag:
+    case kOpenBodyTag:
+    case kAttachClassTag:
+    case kExportClassTag:
+        if (Drawing == nullptr || Drawing->NumSelected == 0) {
+            xvt_dm_post_note("No classes selected.");
+            return 0;
+        }
+        break;
+    case kSourceDirectoryTag:
+        SourceDirectory();
+        return 0;
+    default:
+        return DVDbDrawDoc::OnCommand(tag, shift, control);
+    }
+    switch (tag) {
+    case kGenerateCodeTag: GenerateCode(); break;
+    case kGenerateSpecsTag: GenerateSpecs(); break;
+    case kOpenHeaderTag: OpenHeader(); break;
+    case kOpenBodyTag: OpenBody(); break;
+    case kAttachClassTag: AttachClass(); break;
+    default: ExportClass(); break;
+    }
+    return 0;
+}
+
+void DVBchClsDiagDoc::GenerateCode()
+{
+    if (IsReadOnly() || Drawing == nullptr) {
+        DVString name;
+        GetGroupName(name);
+        if (DVApp* app = GetDVApp())
+            app->ShowConsole();
+        ConsolePrintf("Check out category \"%s\" before generating code.\n", name.CStr());
+        return;
+    }
+    BusyScope cursor(this);
+    auto* prj = dynamic_cast<DVBchPrj*>(GetProject());
+    DVDocRecData* rec = GetRecord();
+    if (prj == nullptr || rec == nullptr)
+        return;
+    DVString dir = prj->GetSrcDir(rec->GrpId);
+    if (dir.Length() == 0) {
+        DVString ask;
+        prj->SetSrcDir(rec->GrpId, ask);
+        dir = prj->GetSrcDir(rec->GrpId);
+        if (dir.Length() == 0)
+            return;
+    }
+    cursor.Busy();
+    if (GetMakeBackups()) {
+        DVBchBackupShpFunctor backup;
+        Drawing->ForEachSelected(backup);
+    }
+    DVBchGenCodeShpFunctor generate;
+    Drawing->ForEachSelected(generate);
+    // The marks are cleared whatever generation left behind, so that the next run sees every
+    // class again; only then is a failure reported.
+    const int32_t failed = gError.GetCode();
+    gError.Clear();
+    DVBchMarkShpFunctor unmark(false);
+    Drawing->ForEachSelected(unmark);
+    if (failed != 0) {
+        gError.SetCode(failed);
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+    }
+}
+
+void DVBchClsDiagDoc::GenerateSpecs()
+{
+    if (Drawing == nullptr)
+        return;
+    FILE_SPEC spec{};
+    if (!AskSaveFile(&spec, "class.spc"))
+        return;
+    gError.Clear();
+    if (!xvt_fsys_set_dir(&spec.dir))
+        return;
+    char* path = FileSpecPath(&spec);
+    if (path == nullptr)
+        return;
+    char* dir = DirToString(&spec.dir);
+    // The report is put in place whole at the end; one that cannot be written says so, naming the
+    // file.
+    DVBchOutFile* file = nullptr;
+    if (dir != nullptr && access(dir, W_OK) == 0)
+        file = DVBchOutFile::Create(path);
+    delete[] dir;
+    if (file == nullptr) {
+        xvt_dm_post_error("Cannot write the specification report %s.", path);
+        delete[] path;
+        return;
+    }
+    BusyScope cursor(this);
+    cursor.Busy();
+    DVBchClsSortedCol classes;
+    DVBchCollectShpFunctor collect(&classes);
+    Drawing->ForEachSelected(collect);
+    classes.Sort();
+    for (DVLclObjPtr* e = classes.First(); e != nullptr; e = classes.Next(e))
+        if (auto* cls = dynamic_cast<DVBchClsSpec*>(e->Obj))
+            cls->WriteSpecification(file);
+    const int32_t failed = gError.GetCode();
+    gError.Clear();
+    DVBchMarkShpFunctor unmark(false);
+    Drawing->ForEachSelected(unmark);
+    if (failed != 0) {
+        gError.SetCode(failed);
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+    }
+    if (!file->Close())
+        xvt_dm_post_error("Cannot write the specification report %s.", path);
+    delete file;
+    delete[] path;
+}
+
+void DVBchClsDiagDoc::OpenHeader()
+{
+    if (Drawing == nullptr)
+        return;
+    DVBchOpenHeaderShpFunctor open;
+    Drawing->ForEachSelected(open);
+}
+
+void DVBchClsDiagDoc::OpenBody()
+{
+    if (Drawing == nullptr)
+        return;
+    DVBchOpenBodyShpFunctor open;
+    Drawing->ForEachSelected(open);
+}
+
+void DVBchClsDiagDoc::AttachClass()
+{
+    if (Drawing == nullptr)
+        return;
+    DVBchAttachShpFunctor attach;
+    Drawing->ForEachSelected(attach);
+}
+
+void DVBchClsDiagDoc::ExportClass()
+{
+    if (IsReadOnly() || Drawing == nullptr)
+        return;
+    BusyScope cursor(this);
+    cursor.Busy();
+    DVBchExportShpFunctor exportClass;
+    Drawing->ForEachSelected(exportClass);
+    IncrementChangeCount();
+}
+
+void DVBchClsDiagDoc::SourceDirectory()
+{
+    auto* prj = dynamic_cast<DVBchPrj*>(GetProject());
+    DVDocRecData* rec = GetRecord();
+    if (prj == nullptr || rec == nullptr)
+        return;
+    DVString dir;
+    prj->SetSrcDir(rec->GrpId, dir);
+}
+
+// ---- the object diagram until its editor comes -------------------------------------------------
+
+DVTopLevelWindow* DVBchObjDiagDoc::MakeWindow() { return new DVDrawWindow; }

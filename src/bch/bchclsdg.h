@@ -1,47 +1,143 @@
-// The class diagram and object diagram documents of a category, as far as the project needs them
-// now: a document of the project bound to its Doc record, using its group's local store, whose
-// file holds the stream header with the type's long name (an empty drawing) and which shows an
-// empty window. The diagram editor gives them their drawings.
+// The class diagram: its document, window and canvas, and the object diagram's document as far as
+// the project needs it.
+//
+// DVBchClsDiagDoc is the database-bound draw document of one class diagram of a category. It names
+// the diagram's tools (tool n is prototype n, made from the tool table below), titles the window
+// "<category> : <diagram>", makes the class diagram window and carries out the Actions menu: code
+// generation, specification reports, opening the generated files, attaching and exporting classes
+// and the category's source directory.
+//
+// DVBchClsDiagWin is its draw window: the class-diagram palette, menu bar 20312 and the Options
+// menu of code generation. DVBchClsDiagCanvas turns the palette's commands into the current tool
+// and maps them to tool numbers through the same table.
+//
+// Adding or wiring a tool: give its row of kBchClsDiagTools (bchclsdg_tools.cpp) the maker of its
+// prototype. The palette, the command-to-tool map and the document's prototypes all follow the
+// table; a row without a maker gets a placeholder prototype that creates nothing, so that tool
+// numbers never shift.
 #pragma once
 
-#include "app/document.h"
+#include <cstdint>
+
 #include "gnrl/error.h"
 #include "gnrl/refcnt.h"
+#include "plt/drawcnvs.h"
+#include "plt/drawdoc_db.h"
+#include "plt/drawwin.h"
+#include "shape/absrect.h"
 
-class DVBchDiagDoc : public DVFileDocument {
+// One tool of the class diagram: its palette command and picture, the group of the palette it
+// sits in, and the maker of its prototype (null: a placeholder).
+struct DVBchClsDiagTool {
+    int16_t Command;
+    uint32_t Pixmap;
+    int16_t Group;   // the group item's Id, 0 for a palette item of its own
+    DVShape* (*Make)();
+};
+
+inline constexpr int32_t kBchClsDiagToolCount = 21;
+extern const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount];
+
+// Commands of the Actions and Options menus.
+enum : int16_t {
+    kGenerateCodeTag = 20315,
+    kGenerateSpecsTag = 20316,
+    kOpenHeaderTag = 20317,
+    kOpenBodyTag = 20318,
+    kAttachClassTag = 20319,
+    kExportClassTag = 20320,
+    kSourceDirectoryTag = 20323,
+    kSourceExtensionsTag = 20324,
+    kHeaderCopyrightTag = 20326,
+    kBodyCopyrightTag = 20327,
+    kMakeBackupsTag = 20328,
+    kGenCleanCodeTag = 20329,
+    kAttributesFirstTag = 20330,
+};
+
+// Palette groups of the class diagram.
+enum : int16_t { kBchTextGroup = 20331, kBchClassGroup = 20334, kBchRelationGroup = 20342, kBchAdornmentGroup = 20349 };
+
+// The prototype of a tool whose element is not there yet: a bare shape whose clone gives no
+// command, so choosing the tool and clicking creates nothing. Stored like an empty rectangle; a
+// diagram read back replaces it with the tool's own prototype.
+class DVBchToolPlaceholder : public DVRectShape {
 public:
-    DVBchDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord);
+    DVBchToolPlaceholder() : DVRectShape(DVWRect(0, 0, 0, 0), nullptr) {}
+    DVBchToolPlaceholder(const DVBchToolPlaceholder& other) = default;
+    DVShape* Clone() override { return new DVBchToolPlaceholder(*this); }
+    int IsDragCreated() override { return 0; }
+    DVCommand* NewCreateCommand(DVWindow*, DVShapeCollection*, const DVWPoint&) override { return nullptr; }
+    DVCommand* NewShapeCommand(DVWindow*, DVShapeCollection*) override { return nullptr; }
+};
 
+class DVBchClsDiagDoc : public DVDbDrawDoc {
+public:
+    DVBchClsDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord);
+    ~DVBchClsDiagDoc() override;
+
+    long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     DVTopLevelWindow* MakeWindow() override;
-    int UsesLclDB() override { return 1; }
-    void SetLclDB(const RefCntObj& lcl) override { lcl_ = lcl; }
-    RefCntObj GetLclDB() override { return lcl_; }
-    RefCntObj GetPrjData() override { return prj_; }
-    RefCntObj GetDocGroup() override;
-    int IsProjectDocument() override { return 1; }
-    int32_t ReadData() override { return ReadFile(&FileSpec); }
-    int32_t WriteData() override { return WriteFile(&FileSpec); }
-    int32_t FreeData() override { return gError.GetCode(); }
-    // Nothing follows the header yet.
-    int32_t ReadContents(DVStream&) override { return gError.GetCode(); }
-    int32_t WriteContents(DVStream&) override { return gError.GetCode(); }
+    char* GetTitle(char* buffer, int size) override;
+    int32_t GetToolCount() override { return kBchClsDiagToolCount; }
+    DVShape* MakeToolPrototype(int32_t tool) override;
+    DVShape* GetTool() override;
+    const char* GetDocType() override { return "Booch Class Diagram"; }
+    int32_t ReadContents(DVStream& stream) override;
 
-    const RefCntObj& GetDocRecord() const { return record_; }
+    // ---- the Actions menu
+    void GenerateCode();
+    void GenerateSpecs();
+    void OpenHeader();
+    void OpenBody();
+    void AttachClass();
+    void ExportClass();
+    void SourceDirectory();
 
 private:
-    RefCntObj prj_;
-    RefCntObj record_;
-    RefCntObj lcl_;
+    // The stored prototypes of placeholders, or of other classes than their tools make, give way
+    // to the tools' own.
+    void RenewPrototypes();
 };
 
-class DVBchClsDiagDoc : public DVBchDiagDoc {
+class DVBchClsDiagWin : public DVDrawWindow {
 public:
-    DVBchClsDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord) : DVBchDiagDoc(prjData, docRecord) {}
-    const char* GetDocType() override { return "Booch Class Diagram"; }
+    DVBchClsDiagWin();
+    ~DVBchClsDiagWin() override;
+
+    long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
+    long OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
+    void OnReadOnlyChanged(uint8_t readOnly) override;
+    DVShapeCollection* MakePaletteItems() override;
+    DVDrawCanvas* MakeCanvas() override;
+
+private:
+    void AskCopyrightFile(bool header);
+    void Toggle(int16_t tag);
 };
 
-class DVBchObjDiagDoc : public DVBchDiagDoc {
+class DVBchClsDiagCanvas : public DVDrawCanvas {
 public:
-    DVBchObjDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord) : DVBchDiagDoc(prjData, docRecord) {}
+    DVBchClsDiagCanvas() = default;
+    ~DVBchClsDiagCanvas() override;
+
+    long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
+    int32_t GetToolIndex() override;
+    // Class-diagram shapes cannot be pasted: no shape data goes to the clipboard.
+    int PutClipboardData() override { return 0; }
+};
+
+// The tool number of a palette command: -1 the selection tool, INT32_MIN no tool.
+int32_t DVBchClsDiagToolIndex(int16_t command);
+
+// The object diagram's document until its editor comes: a database-bound draw document without
+// tools in a plain draw window.
+class DVBchObjDiagDoc : public DVDbDrawDoc {
+public:
+    DVBchObjDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord) : DVDbDrawDoc(prjData, docRecord) {}
     const char* GetDocType() override { return "Booch Object Diagram"; }
+    DVTopLevelWindow* MakeWindow() override;
 };
+
+// Registers every persistent class a class diagram's file may hold.
+void RegisterBchClsDiagClasses();

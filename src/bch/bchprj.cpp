@@ -12,6 +12,7 @@
 #include "app/prjrec.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsdg.h"
+#include "bch/bchclssh.h"
 #include "bch/bchcomp.h"
 #include "bch/bchnote.h"
 #include "gnrl/config.h"
@@ -60,6 +61,8 @@ DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjDa
     RegisterBchModelClasses();
     RegisterBchNoteClasses();
     RegisterBchCompartmentClasses();
+    RegisterBchClsShpClasses();
+    RegisterBchClsDiagClasses();
 }
 
 const char* DVBchPrj::GetDocTypeName(int16_t docType)

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "app/prjdb.h"
 #include "app/tplvlwin.h"
 #include "dbm/file.h"
 #include "dbm/memstrm.h"
@@ -361,10 +362,16 @@ void DVDrawDoc::Refresh()
 {
     if (ErrorPending())
         return;
-    RefCntObj prj = GetPrjData();
-    if (prj.Get() == nullptr || Drawing == nullptr)
+    RefCntObj handle = GetPrjData();
+    auto* prj = dynamic_cast<DVPrjData*>(handle.Get());
+    if (prj == nullptr || Drawing == nullptr)
         return;
-    Drawing->RefreshFromModel();
+    // One transaction: committed when every shape was brought up to date, else rolled back; the
+    // user sees nothing but the reports.
+    if (prj->Begin() == 0) {
+        Drawing->RefreshFromModel();
+        prj->End();
+    }
     if (ErrorPending()) {
         DV_REPORT(2);
         gError.Clear();

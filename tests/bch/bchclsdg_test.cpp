@@ -1,0 +1,280 @@
+// The class diagram on the sample project database: the document the project opens, its tools,
+// palette and title; placing, saving and reading back classes; the read-only state; the Actions
+// and Options menus; the database-bound draw document's commands.
+#include "bch/bchclsdg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appl_fixture.h"
+#include "app/lcldb.h"
+#include "app/orsadb.h"
+#include "app/prjrec.h"
+#include "bch/bchcls.h"
+#include "bch/bchclssh.h"
+#include "bch/bchmodel.h"
+#include "bch/bchprj.h"
+#include "bchfixture.h"
+#include "persist/zzmsg.h"
+#include "platform/os/dossleep.h"
+#include "plt/pltitem.h"
+#include "plt/plt.h"
+#include "sampledb.h"
+#include "shape/txtshp.h"
+#include "support/capture_console.h"
+
+namespace {
+
+constexpr int32_t kCategory = 2;
+
+class ClsDiag : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        Start(false);
+        ZZstatus = 0;
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        AddGenericBTreeList(gGlobalConfig);
+        dbDir = dir.File("db");
+        prjDir = dir.File("prj");
+        srcDir = dir.File("src");
+        mkdir(srcDir.c_str(), 0755);
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Src", k, v.c_str());
+        if (app->CurrentUser == nullptr)
+            app->CurrentUser = strdup("tester");
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        DosSetSleepPercent(1);
+        DVPrjRecCol list;
+        ASSERT_EQ(ds->GetPrjList(list), 0);
+        prj = RefCntObj(new DVBchORSAPrj(ds, list.RefAt(0)));
+        auto* d = new DVDocRecData;
+        record = RefCntObj(d);
+        d->DocName = "Classes";
+        d->GrpId = kCategory;
+        d->DocType = 30056;
+        ASSERT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
+        docId = d->GetObjId();
+    }
+    void TearDown() override
+    {
+        Stop();
+        record = RefCntObj();
+        prj = RefCntObj();
+        delete ds;
+        DosSetSleepPercent(100);
+        EXPECT_EQ(chdir(cwd), 0);
+        ApplTest::TearDown();
+    }
+    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
+    DVBchClsDiagDoc* Open()
+    {
+        auto* d = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(docId));
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    // A checked-out category with its source directory, and its diagram open.
+    DVBchClsDiagDoc* OpenWritable()
+    {
+        EXPECT_EQ(P().CheckOut(kCategory), 0);
+        DVString d(srcDir.c_str());
+        P().SetSrcDir(kCategory, d);
+        DVBchClsDiagDoc* doc = Open();
+        EXPECT_EQ(doc->IsReadOnly(), 0);
+        return doc;
+    }
+    static DVBchClsDiagCanvas* Canvas(DVBchClsDiagDoc* d)
+    {
+        return static_cast<DVBchClsDiagCanvas*>(d->GetCanvas());
+    }
+    // Chooses a tool and clicks with it, as the palette and the mouse do.
+    static void Place(DVBchClsDiagDoc* d, int16_t command, const DVWPoint& at)
+    {
+        DVBchClsDiagCanvas* c = Canvas(d);
+        c->OnCommand(command, 0, 0);
+        c->OnWMouseDown(at, 0, 0, 0);
+    }
+    // The class shapes of the drawing, in drawing order.
+    static std::vector<DVBchClsShp*> Classes(DVBchClsDiagDoc* d)
+    {
+        std::vector<DVBchClsShp*> out;
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (DVBchClsShp* c = ClassShape(d->Drawing->GetNth(i)))
+                out.push_back(c);
+        return out;
+    }
+    static DVBchClsShp* ClassShape(DVShape* s)
+    {
+        return s != nullptr && s->IsA(kClsBchClsShp) ? static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(s))
+                                                     : nullptr;
+    }
+
+    std::string dbDir, prjDir, srcDir;
+    char cwd[4096] = {};
+    DVORSADataSource* ds = nullptr;
+    RefCntObj prj, record;
+    int32_t docId = 0;
+};
+
+TEST_F(ClsDiag, TheProjectOpensAClassDiagramWithItsToolsTitleAndWindow)
+{
+    DVBchClsDiagDoc* d = Open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->IsReadOnly(), 1) << "the category is not checked out";
+    char title[64];
+    EXPECT_STREQ(d->GetTitle(title, sizeof title), "Top Level Category : Classes");
+    EXPECT_STREQ(d->GetTitle(title, 8), "Top Lev");
+    EXPECT_EQ(d->GetDocRecord().Get(), record.Get());
+    auto* group = dynamic_cast<DVDocGrpRecData*>(d->GetDocGroup().Get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetObjId(), kCategory);
+
+    auto* w = dynamic_cast<DVBchClsDiagWin*>(d->GetDocWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetMenuBar(), 20312);
+    ASSERT_NE(Canvas(d), nullptr);
+    ASSERT_NE(w->GetPalette(), nullptr);
+
+    // Tool n is prototype n: text, then the seven class kinds; placeholders create nothing.
+    ASSERT_EQ(d->ToolPrototypes->NumShapes, 21);
+    EXPECT_TRUE(d->GetToolPrototype(0)->IsA(kClsTextShape));
+    const uint8_t kinds[7] = {kBchClass, kBchParamClass, kBchInstClass, kBchMetaclass,
+                              kBchClassUtility, kBchParamClassUtility, kBchInstClassUtility};
+    for (int i = 0; i < 7; ++i) {
+        DVBchClsShp* c = ClassShape(d->GetToolPrototype(3 + i));
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(c->Kind, kinds[i]);
+    }
+    EXPECT_EQ(d->MakeToolPrototype(21), nullptr);
+    EXPECT_EQ(d->MakeToolPrototype(-1), nullptr);
+    std::unique_ptr<DVShape> label(d->GetTool());
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsA(kClsTextShape));
+}
+
+TEST_F(ClsDiag, ThePaletteAndTheCommandToToolMapFollowTheToolTable)
+{
+    DVBchClsDiagDoc* d = Open();
+    ASSERT_NE(d, nullptr);
+    auto* w = static_cast<DVBchClsDiagWin*>(d->GetDocWindow());
+    std::unique_ptr<DVShapeCollection> items(w->MakePaletteItems());
+    struct Top {
+        uint32_t pixmap, command, id, attr;
+        int subs;
+    };
+    const Top want[] = {{30002, 20252, 20252, 1, 0}, {30003, 20253, 20331, 7, 3}, {30011, 20335, 20334, 7, 7},
+                        {30019, 20343, 20342, 7, 6}, {30036, 20350, 20349, 7, 4}, {30018, 20354, 20354, 1, 0},
+                        {30004, 20251, 20251, 0, 0}};
+    ASSERT_EQ(items->NumShapes, 7);
+    for (int i = 0; i < 7; ++i) {
+        auto* it = static_cast<DVPaletteItem*>(items->GetNth(i));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(it->GetPixmapId(), want[i].pixmap);
+        EXPECT_EQ(it->CmndId, want[i].command);
+        EXPECT_EQ(it->Id, want[i].id);
+        EXPECT_EQ(it->Attr, want[i].attr);
+        DVShapeCollection* subs = it->GetSubItems();
+        EXPECT_EQ(subs != nullptr ? subs->NumShapes : 0, want[i].subs);
+        if (subs != nullptr) {
+            auto* first = static_cast<DVPaletteItem*>(subs->GetNth(0));
+            EXPECT_EQ(first->CmndId, want[i].command);
+            EXPECT_EQ(first->Selected, 1);
+            EXPECT_EQ(static_cast<DVPaletteItem*>(subs->GetNth(1))->Attr, 9u);
+        }
+    }
+    // The class group's pictures in the order of the kinds' tools.
+    DVShapeCollection* classes = static_cast<DVPaletteItem*>(items->GetNth(2))->GetSubItems();
+    const uint32_t pix[7] = {30011, 30012, 30014, 30013, 30015, 30016, 30017};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(static_cast<DVPaletteItem*>(classes->GetNth(i))->GetPixmapId(), pix[i]);
+    items->DestroyAll();
+
+    const std::pair<int16_t, int32_t> map[] = {{20252, -1}, {20253, 0}, {20332, 1}, {20333, 2}, {20335, 3},
+                                               {20338, 6},  {20341, 9}, {20343, 10}, {20348, 15}, {20350, 16},
+                                               {20353, 19}, {20354, 20}, {20342, INT32_MIN}, {20118, INT32_MIN}};
+    DVBchClsDiagCanvas* c = Canvas(d);
+    for (auto [command, tool] : map) {
+        c->CurrentTool = command;
+        EXPECT_EQ(c->GetToolIndex(), tool) << command;
+    }
+    // A command that is no tool reaches the draw canvas unchanged.
+    c->CurrentTool = kSelectToolTag;
+    const float before = c->GetHorzMag();
+    EXPECT_EQ(c->OnCommand(20118, 0, 0), 0);
+    EXPECT_EQ(c->CurrentTool, kSelectToolTag);
+    EXPECT_GT(c->GetHorzMag(), before);
+}
+
+// The main road inside one process: a class placed with the tool, named by typing, saved with its
+// category, and back bound to its class after reopening.
+TEST_F(ClsDiag, APlacedClassIsSavedAndComesBackBound)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    ASSERT_NE(d, nullptr);
+    Place(d, 20336, DVWPoint(20000, 20000));
+    ASSERT_EQ(Classes(d).size(), 1u);
+    DVBchClsShp* s = Classes(d)[0];
+    const int32_t shapes = d->Drawing->NumShapes;
+    EXPECT_EQ(s->Kind, kBchParamClass);
+    DVBchClsSpec* cls = s->GetClass();
+    ASSERT_NE(cls, nullptr);
+    cls->SetName("Account", '\n');
+    const int32_t lclId = s->GetLclId();
+
+    // A placeholder tool creates nothing.
+    Place(d, 20343, DVWPoint(50000, 20000));
+    EXPECT_EQ(d->Drawing->NumShapes, shapes);
+
+    EXPECT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    ASSERT_EQ(P().FindOpenDoc(docId), nullptr);
+
+    d = Open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(Classes(d).size(), 1u);
+    s = Classes(d)[0];
+    EXPECT_EQ(s->GetLclId(), lclId);
+    ASSERT_NE(s->GetClass(), nullptr) << "bound by the refresh after reading";
+    EXPECT_STREQ(s->GetClass()->GetCppName().CStr(), "Account");
+    EXPECT_EQ(P().GetDepth(), 0) << "the refresh's transaction is closed";
+}
+
+TEST_F(ClsDiag, ToolsInAReadOnlyDiagramKeepTheSelectionAndCreateNothing)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    Place(d, 20335, DVWPoint(20000, 20000));
+    ASSERT_EQ(Classes(d).size(), 1u);
+    const int32_t shapes = d->Drawing->NumShapes;
+    DVBchClsDiagCanvas* c = Canvas(d);
+    d->Drawing->SelectAll(c);
+    c->OnCommand(20337, 0, 0);
+    EXPECT_EQ(d->Drawing->NumSelected, 0) << "editable: choosing a tool clears the selection";
+
+    d->Drawing->SelectAll(c);
+    const int32_t selected = d->Drawing->NumSelected;
+    ASSERT_GT(selected, 0);
+    d->SetReadOnly(1);
+    auto* w = static_cast<DVBchClsDiagWin*>(d->GetDocWindow());
+    w->OnReadOnlyChanged(1);
+    EXPECT_EQ(w->IndicatorItem->GetPixmapId(), static_cast<uint32_t>(kReadOnlyImage));
+    const int beeps = xvtp_beep_count();
+    EXPECT_EQ(c->OnCommand(20335, 0, 0), 0);
+    EXPECT_EQ(c->CurrentTool, 20335);
+    EXPECT_EQ(d->Drawing->NumSelected, selected) << "read-only: the selection stays";
+    c->OnWMouseDown(DVWPoint(60000, 60000), 0, 0, 0);
+    EXPECT_EQ(d->Drawing->NumShapes, shapes);
+    EXPECT_EQ(xvtp_beep_count(), beeps + 1);
+}
+
+}  // namespace
