@@ -13,6 +13,7 @@
 #include "app/window.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
+#include "bch/bchspcdg.h"
 #include "gnrl/error.h"
 #include "shape/absrect.h"
 #include "shape/line.h"
@@ -306,8 +307,22 @@ DVCommand* DVBchClsShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCo
         cls->OpenBody();
         return nullptr;
     }
-    // The Class Specification dialog opens here with (cls, readOnly).
-    (void)readOnly;
+    DVWRect before;
+    GetInvalidRect(before, window);
+    char changed = 0;
+    auto* dialog = new DVBchClsSpecDlg(cls, readOnly != 0, &changed);
+    if (dialog->Create() == 0) {
+        delete dialog;
+        return nullptr;
+    }
+    if (changed) {
+        IncrementDocChangeCount();
+        UpdateNameLabel();
+        if (window != nullptr) {
+            window->Invalidate(&before);
+            Invalidate(window);
+        }
+    }
     return nullptr;
 }
 

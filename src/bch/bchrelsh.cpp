@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/document.h"
+#include "app/evnthdlr.h"
 #include "app/lcldb.h"
 #include "app/window.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchmodel.h"
+#include "bch/bchreldg.h"
 #include "shape/shpcol.h"
 
 namespace {
@@ -350,4 +353,36 @@ void RegisterBchRelShpClasses()
         return;
     done = true;
     ZZregister<DVBchClsRelShp>();
+}
+
+// ---- the specification dialog ---------------------------------------------------------------
+
+DVCommand* DVBchClsRelShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCollection* collection)
+{
+    if (window != nullptr)
+        if (DVEventHandler* focus = window->GetFocusHandler())
+            focus->ClearHistory();
+    if (Model == nullptr || collection == nullptr || collection->GetDocument() == nullptr)
+        return nullptr;
+    DVLclEdge::Ends ends = Model->GetEnds();
+    if (ends.from == nullptr || ends.to == nullptr || ends.from->GetType() == 30051 || ends.to->GetType() == 30051)
+        return nullptr;
+    if (DVBchClsRelDlg::ResourceFor(Model->GetKind()) == 0)
+        return nullptr;
+    DVWRect before;
+    GetInvalidRect(before, window);
+    char changed = 0;
+    auto* dialog = new DVBchClsRelDlg(Model, collection->GetDocument()->IsReadOnly() != 0, &changed);
+    if (dialog->Create() == 0) {
+        delete dialog;
+        return nullptr;
+    }
+    if (changed) {
+        IncrementDocChangeCount();
+        if (window != nullptr) {
+            window->Invalidate(&before);
+            Invalidate(window);
+        }
+    }
+    return nullptr;
 }

@@ -64,6 +64,9 @@ public:
     DVEdge* AsEdge() override { return this; }
     int CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point) override;
     int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
+    // Opens the relation's specification dialog (kinds with one, between two classes only),
+    // read-only in a read-only document; a change counts for the document and is redrawn.
+    DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
     void GetViewBounds(DVWRect& out, DVWindow* window) override;
     void GetDrawTools(DVDrawTools& tools) override;

@@ -53,6 +53,32 @@ ResTemplate ClassSpecDialog()
          ResCtl(K::PushButton, 45, "Cancel", 340, 256, 54, 14)});
 }
 
+
+// ---- Category Specification (8057) ---------------------------------------------------------
+// Given bottom-up at 333 by 50 with 8- and 9-unit fields: turned top-down, with the heights the
+// display's entries, labels and check boxes need and the rows moved apart to match.
+
+ResTemplate CategorySpecDialog()
+{
+    return ResDialog(8057, "Category Specification", 333, 62,
+                     {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
+                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12),
+                      ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
+                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12),
+                      ResCtl(K::CheckBox, 7, "Global", 6, 42, 48, 13),
+                      ResCtl(K::PushButton, 8, "Show", 58, 41, 46, 14),
+                      ResCtl(K::PushButton, 9, "Attach...", 110, 41, 46, 14),
+                      ResCtl(K::PushButton, 1, "OK", 226, 41, 46, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 280, 41, 46, 14)});
+}
+// ---- end of Category Specification ---------------------------------------------------------
+
 }  // namespace
 
-std::vector<ResTemplate> BoochTemplates() { return {ClassSpecDialog()}; }
+std::vector<ResTemplate> BoochTemplates()
+{
+    return {
+        ClassSpecDialog(),
+        CategorySpecDialog(),
+    };
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "bch/bchclsrl.h"
 #include "dbm/memstrm.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/drive.h"
 #include "shape/shpcmds.h"
 #include "shape/shpcol.h"
 #include "shape/txtshp.h"
@@ -502,6 +504,63 @@ TEST_F(ClsShp, ObjectImagesKeepIdsKindAndTheAssociationLineEnds)
         EXPECT_EQ(r->AsNode()->GetShape(), first);
         delete back;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The double click runs the Class Specification dialog modally: the step acts in it once it is up.
+void RunDoubleClick(DVBchClsShp* s, DVWindow* view, DVShapeCollection* col, std::function<void(WINDOW)> step)
+{
+    bool ran = false;
+    xvtp_set_idle_hook([&](WINDOW dlg) {
+        if (ran)
+            return false;
+        ran = true;
+        step(dlg);
+        return true;
+    });
+    s->DoubleClick(view, DVWPoint(20000, 20000), col);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_TRUE(ran) << "no dialog came";
+}
+
+TEST_F(ClsShp, DoubleClickEditsTheClassInItsSpecificationDialog)
+{
+    DVBchClsShp* s = Place(20000, 20000);
+    s->GetClass()->SetNameString("Sensor", '\n');
+    s->UpdateNameLabel();
+    doc->SetChangeCount(0);
+    RunDoubleClick(s, view, col, [](WINDOW d) {
+        EXPECT_EQ(xvtp_ctl_text(xvt_win_get_ctl(d, 4)), "Sensor");
+        xvtp_set_text(xvt_win_get_ctl(d, 4), "Gauge");
+        xvtp_click(xvt_win_get_ctl(d, 1));
+    });
+    std::unique_ptr<char[]> name(s->GetClass()->GetNameText());
+    EXPECT_STREQ(name.get(), "Gauge");
+    std::unique_ptr<char[]> shown(static_cast<DVTextShape*>(s->GetNameLabel())->Txt.GetText('\n'));
+    EXPECT_STREQ(shown.get(), "Gauge");
+    EXPECT_GT(doc->ChangeCount, 0);
+
+    // Cancel after an edit, answered Discard, counts nothing; a read-only diagram opens the
+    // dialog read-only.
+    doc->SetChangeCount(0);
+    responder.PushButton(RESP_3);
+    RunDoubleClick(s, view, col, [](WINDOW d) {
+        xvtp_set_text(xvt_win_get_ctl(d, 4), "Meter");
+        xvtp_click(xvt_win_get_ctl(d, 45));
+    });
+    doc->ReadOnly = 1;
+    bool okEnabled = true;
+    RunDoubleClick(s, view, col, [&](WINDOW d) {
+        okEnabled = xvt_vobj_is_enabled(xvt_win_get_ctl(d, 1)) != 0;
+        xvtp_click(xvt_win_get_ctl(d, 45));
+    });
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(doc->ChangeCount, 0);
+    name.reset(s->GetClass()->GetNameText());
+    EXPECT_STREQ(name.get(), "Gauge");
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// The Booch specification dialogs as GTK shows them (run under xvfb-run): every control of each
+// template gets room for its whole text and no two controls share pixels (a group frame only
+// around its own controls). Screenshots go to the build directory (or BRENIK_SHOT_DIR) as
+// gtk_dialog_<id>.png.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/drive.h"
+#include "resources/templates.h"
+
+namespace {
+
+long TaskHandler(WINDOW, EVENT*) { return 0; }
+long DialogHandler(WINDOW, EVENT*) { return 0; }
+
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        g_usleep(2000);
+    }
+    return true;
+}
+
+struct Box {
+    int id;
+    ResCtlKind kind;
+    GdkRectangle r;
+};
+
+bool Overlap(const GdkRectangle& a, const GdkRectangle& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool Inside(const GdkRectangle& in, const GdkRectangle& out)
+{
+    return in.x >= out.x && in.y >= out.y && in.x + in.width <= out.x + out.width &&
+           in.y + in.height <= out.y + out.height;
+}
+
+TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    for (int id : {8057}) {
+        SCOPED_TRACE(testing::Message() << "dialog " << id);
+        const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);
+        ASSERT_NE(t, nullptr);
+        WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, DialogHandler, nullptr);
+        ASSERT_NE(dlg, NULL_WIN);
+        GtkWidget* top = xvtp_gtk_toplevel(dlg);
+        ASSERT_TRUE(WaitUntil([&] {
+            GtkWidget* last = xvtp_gtk_control(xvt_win_get_ctl(dlg, t->controls.back().id));
+            return top != nullptr && gtk_widget_get_mapped(top) && last != nullptr && gtk_widget_get_mapped(last);
+        }));
+        std::vector<Box> boxes;
+        for (const ResControl& c : t->controls) {
+            GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(dlg, c.id));
+            ASSERT_NE(w, nullptr) << "control " << c.id;
+            Box b{c.id, c.kind, {0, 0, 0, 0}};
+            gtk_widget_translate_coordinates(w, xvtp_gtk_area(dlg), 0, 0, &b.r.x, &b.r.y);
+            b.r.width = gtk_widget_get_allocated_width(w);
+            b.r.height = gtk_widget_get_allocated_height(w);
+            // GTK grows a control that is too small for its text beyond its place: what it asked
+            // for is more than its place in the template.
+            int minW = 0, natW = 0, minH = 0, natH = 0;
+            gtk_widget_get_preferred_width(w, &minW, &natW);
+            gtk_widget_get_preferred_height(w, &minH, &natH);
+            RCT r;
+            xvt_vobj_get_outer_rect(xvt_win_get_ctl(dlg, c.id), &r);
+            if (c.kind != ResCtlKind::Edit && c.kind != ResCtlKind::ListBox) {
+                EXPECT_LE(natW, r.right - r.left) << "control " << c.id << " \"" << c.text << "\" is cut off";
+            }
+            EXPECT_LE(minH, r.bottom - r.top) << "control " << c.id << " \"" << c.text << "\" is too low";
+            EXPECT_LE(b.r.x + b.r.width, gtk_widget_get_allocated_width(xvtp_gtk_area(dlg))) << "control " << c.id;
+            EXPECT_LE(b.r.y + b.r.height, gtk_widget_get_allocated_height(xvtp_gtk_area(dlg))) << "control " << c.id;
+            boxes.push_back(b);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                if (a.kind == ResCtlKind::GroupBox || b.kind == ResCtlKind::GroupBox) {
+                    const Box& g = a.kind == ResCtlKind::GroupBox ? a : b;
+                    const Box& o = a.kind == ResCtlKind::GroupBox ? b : a;
+                    if (o.kind != ResCtlKind::GroupBox && Overlap(g.r, o.r)) {
+                        EXPECT_TRUE(Inside(o.r, g.r)) << "control " << o.id << " crosses the frame of " << g.id;
+                    }
+                    continue;
+                }
+                EXPECT_FALSE(Overlap(a.r, b.r)) << "controls " << a.id << " and " << b.id << " overlap";
+            }
+        EXPECT_TRUE(xvtp_gtk_write_png(top, (dir + "/gtk_dialog_" + std::to_string(id) + ".png").c_str()));
+        xvt_vobj_destroy(dlg);
+        xvtp_run_pending();
+    }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace
