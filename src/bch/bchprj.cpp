@@ -15,6 +15,7 @@
 #include "bch/bchclssh.h"
 #include "bch/bchcomp.h"
 #include "bch/bchnote.h"
+#include "bch/bchobj.h"
 #include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
@@ -60,6 +61,7 @@ DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjDa
 {
     RegisterBchModelClasses();
     RegisterBchNoteClasses();
+    RegisterBchObjShpClasses();
     RegisterBchCompartmentClasses();
     RegisterBchClsShpClasses();
     RegisterBchClsDiagClasses();

@@ -73,6 +73,23 @@ ResTemplate CategorySpecDialog()
 }
 // ---- end of Category Specification ---------------------------------------------------------
 
+// ---- Object Specification (8056) -----------------------------------------------------------
+// Given bottom-up at 333 by 50 with 8- and 9-unit fields: turned top-down, with the heights the
+// display's entries, labels and check boxes need, as the Category Specification.
+
+ResTemplate ObjectSpecDialog()
+{
+    return ResDialog(8056, "Object Specification", 333, 62,
+                     {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
+                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12),
+                      ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
+                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12),
+                      ResCtl(K::CheckBox, 7, "Multiple Instances", 6, 42, 100, 13),
+                      ResCtl(K::PushButton, 1, "OK", 226, 41, 46, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 280, 41, 46, 14)});
+}
+// ---- end of Object Specification -----------------------------------------------------------
+
 }  // namespace
 
 std::vector<ResTemplate> BoochTemplates()
@@ -80,5 +97,6 @@ std::vector<ResTemplate> BoochTemplates()
     return {
         ClassSpecDialog(),
         CategorySpecDialog(),
+        ObjectSpecDialog(),
     };
 }
