@@ -166,7 +166,10 @@ long DVCommand::Destroy()
         OwnerHandler->PopCommand();
     else if (parent != nullptr)
         parent->RemoveChild(this);
-    if (parent != nullptr)
+    // A parent that is destroyed next is not told: a command that drives a gesture would take
+    // the end of its tracker for the end of the gesture, post its result into the history being
+    // torn down and delete itself before its own destruction.
+    if (parent != nullptr && r != 1)
         parent->HistoryChanged();
     if (r == 1 && parent != nullptr)
         r = parent->Destroy();

@@ -22,10 +22,16 @@ constexpr COLOR kLightGrey = 0x0ACCCCCC;
 constexpr float kMinZoom = 0.05f;
 constexpr float kMaxZoom = 10.0f;
 
-// Gives the command the press that made it, without passing it on when it does not track.
-void StartTracking(DVCommand* c, const DVWPoint& p, int16_t shift, int16_t control, int16_t button)
+// Posts the command and gives the press that made it to the newest command of the canvas's
+// history: a command that drives a gesture posts its tracker when it starts, and the tracker must
+// see the press to follow the drag. The press goes to the hook, not the entry: a command that
+// does not track must not hand it back up to the canvas.
+void PostAndTrack(DVDrawCanvas* canvas, DVCommand* c, const DVWPoint& p, int16_t shift, int16_t control,
+                  int16_t button)
 {
-    c->OnWMouseDown(p, shift, control, button);
+    canvas->PostCommand(c);
+    if (DVCommand* newest = canvas->GetTopCommand())
+        newest->OnWMouseDown(p, shift, control, button);
 }
 
 }  // namespace
@@ -115,10 +121,8 @@ long DVDrawCanvas::OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t contro
     const int32_t tool = GetToolIndex();
     if (tool == -1 || control) {
         DVWPoint at = p;
-        if (DVCommand* c = Drawing->NewSelectCommand(this, at)) {
-            PostCommand(c);
-            StartTracking(c, at, shift, control, button);
-        }
+        if (DVCommand* c = Drawing->NewSelectCommand(this, at))
+            PostAndTrack(this, c, at, shift, control, button);
         return 0;
     }
     if (tool < 0)
@@ -134,10 +138,8 @@ long DVDrawCanvas::OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t contro
     DVCommand* c = nullptr;
     if (clone->IsDragCreated()) {
         c = clone->NewCreateCommand(this, Drawing, p);
-        if (c != nullptr) {
-            PostCommand(c);
-            StartTracking(c, p, shift, control, button);
-        }
+        if (c != nullptr)
+            PostAndTrack(this, c, p, shift, control, button);
     } else {
         clone->MoveTreeTo(p);
         c = clone->NewShapeCommand(this, Drawing);

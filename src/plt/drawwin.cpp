@@ -35,8 +35,16 @@ DVDrawWindow::DVDrawWindow() { RegisterPltClasses(); }
 
 long DVDrawWindow::OnAfterEvent(EVENT* ev, long result)
 {
-    if (GetWindow() != nullptr && ev != nullptr)
-        xvt_R3FNT_tx_event(GetWindow(), ev);
+    if (GetWindow() == nullptr || ev == nullptr)
+        return result;
+    xvt_R3FNT_tx_event(GetWindow(), ev);
+    // Keys and menu commands come to this window and go on to its focus handler, the canvas: the
+    // text edits open on the canvas (typing into a shape) take them from there.
+    if (ev->type == E_CHAR || ev->type == E_COMMAND) {
+        DVEventHandler* focus = GetFocusHandler();
+        if (focus != nullptr && focus != this && focus->GetWindow() != nullptr && focus->GetWindow() != GetWindow())
+            xvt_R3FNT_tx_event(focus->GetWindow(), ev);
+    }
     return result;
 }
 

@@ -136,6 +136,11 @@ long DVShapeCommand::OnUpdateUndoItem()
 
 // ---- creation by dragging ---------------------------------------------------------------------
 
+DVCreateShapeCommand::~DVCreateShapeCommand()
+{
+    DestroyTree(Shape);
+}
+
 void DVCreateShapeCommand::Start()
 {
     if (Collection != nullptr)
@@ -156,11 +161,13 @@ void DVCreateShapeCommand::HistoryChanged()
     DVEventHandler* owner = OwnerHandler;
     DVWindow* w = ViewWindow;
     owner->RemoveTopCommand();
-    DVCommand* c = Shape != nullptr ? Shape->NewShapeCommand(w, Collection) : nullptr;
+    DVShape* shape = Shape;
+    Shape = nullptr;   // handed on, or destroyed here
+    DVCommand* c = shape != nullptr ? shape->NewShapeCommand(w, Collection) : nullptr;
     if (c != nullptr)
         owner->PostCommand(c);
     else
-        DestroyTree(Shape);
+        DestroyTree(shape);
     delete this;
 }
 
@@ -644,6 +651,11 @@ void DVSizeChangeCommand::UndoIt()
 
 // ---- text -----------------------------------------------------------------------------------------
 
+DVCreateTextTracker::~DVCreateTextTracker()
+{
+    DestroyTree(TextShape);
+}
+
 void DVCreateTextTracker::Start()
 {
     if (Collection != nullptr)
@@ -660,15 +672,17 @@ long DVCreateTextTracker::Do()
     DVWindow* w = ViewWindow;
     if (owner != nullptr)
         owner->RemoveTopCommand();
-    if (TextShape != nullptr) {
+    DVTextShape* text = TextShape;
+    TextShape = nullptr;   // handed on, or destroyed here
+    if (text != nullptr) {
         DVWRect r;
         GetTrackRect(r);
         r.Normalize();
-        TextShape->SetBounds(r);
-        if (owner != nullptr && TextShape->IsCreateSizeValid(w, Collection))
-            owner->PostCommand(new DVTextCommand(TextShape, Collection));
+        text->SetBounds(r);
+        if (owner != nullptr && text->IsCreateSizeValid(w, Collection))
+            owner->PostCommand(new DVTextCommand(text, Collection));
         else
-            DestroyTree(TextShape);
+            DestroyTree(text);
     }
     delete this;
     return 0;
@@ -740,6 +754,19 @@ DVTextCommand::~DVTextCommand()
 {
     if (TextEdit != -1)
         xvt_tx_destroy(TextEdit);
+}
+
+long DVTextCommand::Finish()
+{
+    if (CmdState == kNew || CmdState == kStarted) {
+        if (TextEdit != -1) {
+            xvt_tx_destroy(TextEdit);
+            TextEdit = -1;
+        }
+        DestroyTree(Shape);
+        Shape = nullptr;
+    }
+    return DVShapeCommand::Finish();
 }
 
 void DVTextCommand::Start()

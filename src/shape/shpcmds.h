@@ -50,6 +50,8 @@ public:
 class DVCreateShapeCommand : public DVCommand {
 public:
     DVCreateShapeCommand(DVShape* shape, DVShapeCollection* collection) : Shape(shape), Collection(collection) {}
+    // A drag that never ended (its window went first) leaves the new shape here: it is destroyed.
+    ~DVCreateShapeCommand() override;
     void Start() override;
     void HistoryChanged() override;
 
@@ -219,6 +221,7 @@ private:
 class DVCreateTextTracker : public DVRectTrackCommand {
 public:
     DVCreateTextTracker(DVTextShape* shape, DVShapeCollection* collection) : TextShape(shape), Collection(collection) {}
+    ~DVCreateTextTracker() override;
     void Start() override;
     long Do() override;
 
@@ -233,6 +236,9 @@ class DVTextCommand : public DVShapeCommand {
 public:
     DVTextCommand(DVTextShape* shape, DVShapeCollection* collection);
     ~DVTextCommand() override;
+    // A block still being typed when the command ends (its window went first) was never inserted:
+    // it is destroyed.
+    long Finish() override;
 
     const char* GetName() override { return "Text"; }
     void Start() override;

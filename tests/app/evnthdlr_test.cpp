@@ -271,6 +271,9 @@ TEST_F(Dispatch, DestroyingAWindowFinishesAndDeletesItsCommands)
     xvt_vobj_destroy(pane->GetWindow());
     EXPECT_THAT(HookLog(), ::testing::Contains("c2:deleted"));
     EXPECT_THAT(HookLog(), ::testing::Contains("c1:deleted"));
+    // Those destroyed next are not told that their history changed: a command driving a gesture
+    // would take its tracker's end for the gesture's and act on a history being torn down.
+    EXPECT_THAT(HookLog(), ::testing::Not(::testing::Contains(::testing::HasSubstr("HistoryChanged"))));
     // The focus went back to the window with the pane: keys and menus still work.
     EXPECT_EQ(win->FocusHandler, win);
     EXPECT_TRUE(xvtp_key(win->GetWindow(), 'k'));

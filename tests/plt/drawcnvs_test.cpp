@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <memory>
+
 #include "plt_fixture.h"
 
 using ::testing::ElementsAre;
@@ -356,4 +359,312 @@ TEST_F(CanvasTest, TheSheetItsGreySurroundAndPageBreaksByPixel)
     for (int y = 0; y < px.height; y += 17)
         for (int x = 0; x < px.width; x += 23)
             ASSERT_EQ(px.At(x, y) | 0xFF000000u, kGrey) << x << "," << y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gestures on the canvas, driven as the user makes them, through the shape commands
+
+namespace {
+
+constexpr int32_t kTextTool = 3;
+
+// Rectangles and texts that count their live instances.
+class LiveRect : public DVRectShape {
+public:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    static inline int live = 0;
+    LiveRect() : DVRectShape(DVWRect(0, 0, 0, 0), nullptr) { ++live; }
+    LiveRect(const LiveRect& o) : DVRectShape(o) { ++live; }
+    ~LiveRect() override { --live; }
+    DVShape* Clone() override { return new LiveRect(*this); }
+};
+
+class LiveText : public DVTextShape {
+public:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    static inline int live = 0;
+    LiveText() : DVTextShape(DVWRect(0, 0, 0, 0), nullptr) { ++live; }
+    LiveText(const LiveText& o) : DVTextShape(o) { ++live; }
+    ~LiveText() override { --live; }
+    DVShape* Clone() override { return new LiveText(*this); }
+};
+
+// The test type's tools, with a counted rectangle, and a counted text tool.
+class GestureDoc : public TestDrawDoc {
+public:
+    GestureDoc() : TestDrawDoc(0)
+    {
+        tools = 4;
+        AddToolPrototypes();
+    }
+    DVShape* MakeToolPrototype(int32_t n) override
+    {
+        if (n == 0)
+            return new LiveRect;
+        if (n == kTextTool)
+            return new LiveText;
+        return TestDrawDoc::MakeToolPrototype(n);
+    }
+};
+
+std::string TextOf(DVTextShape* t)
+{
+    std::unique_ptr<char[]> s(t->Txt.GetText('\n'));
+    return s ? s.get() : "";
+}
+
+}  // namespace
+
+// Points are given in canvas pixels, so that what the mouse reaches is exact.
+class GestureTest : public CanvasTest {
+public:
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        OpenGestureDoc();
+    }
+    void OpenGestureDoc()
+    {
+        auto* d = new GestureDoc;
+        app->AddChild(d);
+        d->InitHeader("Drawing");
+        SetFile(d, "g.drw");
+        OpenDoc(d);
+    }
+    void Tool(int32_t n)
+    {
+        canvas->Command(n < 0 ? int16_t{kSelectToolTag} : static_cast<int16_t>(kToolTag + n), 0, 0);
+    }
+    DVWPoint W(int x, int y)
+    {
+        return canvas->GetTransform().DevToWorld(PNT{static_cast<int16_t>(y), static_cast<int16_t>(x)});
+    }
+    DVWRect WR(int l, int t, int r, int b)
+    {
+        const DVWPoint a = W(l, t), c = W(r, b);
+        return DVWRect(a.h, a.v, c.h, c.v);
+    }
+    void Mouse(EVENT_TYPE type, int x, int y, bool shift = false)
+    {
+        xvtp_mouse(canvas->GetWindow(), type, x, y, shift);
+    }
+    // Press at (x1, y1), two moves on the way, release at (x2, y2).
+    void Drag(int x1, int y1, int x2, int y2, bool shift = false)
+    {
+        Mouse(E_MOUSE_DOWN, x1, y1, shift);
+        Mouse(E_MOUSE_MOVE, (x1 + x2) / 2, (y1 + y2) / 2, shift);
+        Mouse(E_MOUSE_MOVE, x2, y2, shift);
+        Mouse(E_MOUSE_UP, x2, y2, shift);
+        xvtp_run_pending();
+    }
+    void Click(int x, int y, bool shift = false) { Drag(x, y, x, y, shift); }
+    void Type(const char* s)
+    {
+        for (; *s != '\0'; ++s)
+            xvtp_key(win->GetWindow(), static_cast<unsigned char>(*s));
+        xvtp_run_pending();
+    }
+    bool Undo() { return xvtp_choose(win->GetWindow(), kUndoItemTag); }
+    static DVWRect Bounds(DVShape* s)
+    {
+        DVWRect b;
+        s->GetBounds(b);
+        return b;
+    }
+    std::vector<DVShape*> Selected()
+    {
+        std::vector<DVShape*> r;
+        for (int32_t i = 0; i < drawing->NumShapes; ++i)
+            if (drawing->GetNth(i)->Selected)
+                r.push_back(drawing->GetNth(i));
+        return r;
+    }
+};
+
+TEST_F(GestureTest, DraggingWithACreationToolMakesTheShapeUndoablyAndATinyDragMakesNone)
+{
+    struct Case {
+        int32_t tool;
+        const char* kind;
+    } cases[] = {{0, "rect"}, {1, "line"}, {2, "oval"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int32_t before = drawing->NumShapes;
+        const int32_t changes = doc->ChangeCount;
+        Tool(c.tool);
+        Drag(40, 30, 120, 90);
+        ASSERT_EQ(drawing->NumShapes, before + 1);
+        DVShape* s = drawing->GetNth(before);
+        EXPECT_EQ(Kinds(drawing).back(), c.kind);
+        DVWPoint o, e;
+        s->GetCorners(o, e);
+        EXPECT_EQ(o, W(40, 30));
+        EXPECT_EQ(e, W(120, 90));
+        EXPECT_THAT(Selected(), ElementsAre(s));
+        EXPECT_EQ(doc->ChangeCount, changes + 1);
+        EXPECT_EQ(xvtp_pointer_trap(), NULL_WIN);   // the drag let the pointer go
+
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(drawing->NumShapes, before);
+        EXPECT_EQ(doc->ChangeCount, changes);
+        ASSERT_TRUE(Undo());   // redo
+        ASSERT_EQ(drawing->NumShapes, before + 1);
+        EXPECT_EQ(drawing->GetNth(before), s);
+    }
+    // A drag of a pixel is a click: nothing is made.
+    Tool(0);
+    const int32_t before = drawing->NumShapes;
+    Drag(300, 300, 301, 301);
+    EXPECT_EQ(drawing->NumShapes, before);
+}
+
+TEST_F(GestureTest, TheSelectionToolSelectsMovesAndResizes)
+{
+    DVShape* a = Add(0, WR(40, 40, 80, 80));
+    DVShape* b = Add(2, WR(120, 40, 160, 80));
+    DVShape* far = Add(0, WR(240, 240, 280, 280));
+    Tool(-1);
+
+    // Click selects one, shift-click adds and takes away, a click beside deselects all.
+    Click(60, 60);
+    EXPECT_THAT(Selected(), ElementsAre(a));
+    Click(140, 60, true);
+    EXPECT_THAT(Selected(), ElementsAre(a, b));
+    Click(60, 60, true);
+    EXPECT_THAT(Selected(), ElementsAre(b));
+    Click(200, 160);
+    EXPECT_THAT(Selected(), ElementsAre());
+
+    // A rubber band from an empty spot selects what it holds whole; with shift it toggles.
+    Drag(20, 20, 180, 100);
+    EXPECT_THAT(Selected(), ElementsAre(a, b));
+    Drag(100, 20, 180, 100, true);
+    EXPECT_THAT(Selected(), ElementsAre(a));
+
+    // Dragging a selected shape moves the whole selection; undo puts it back.
+    drawing->Select(b, nullptr);
+    const int32_t changes = doc->ChangeCount;
+    const DVWRect a0 = Bounds(a), b0 = Bounds(b);
+    const DVWPoint by = W(80, 100) - W(60, 60);
+    Drag(60, 60, 80, 100);
+    EXPECT_EQ(Bounds(a), a0 + by);
+    EXPECT_EQ(Bounds(b), b0 + by);
+    EXPECT_EQ(Bounds(far), WR(240, 240, 280, 280));
+    EXPECT_EQ(doc->ChangeCount, changes + 1);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(Bounds(a), a0);
+    EXPECT_EQ(Bounds(b), b0);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(Bounds(a), a0 + by);
+
+    // The bottom-right handle of a lone selected shape resizes it; undo restores the size.
+    Click(260, 260);
+    EXPECT_THAT(Selected(), ElementsAre(far));
+    Drag(280, 280, 320, 300);
+    EXPECT_EQ(Bounds(far), WR(240, 240, 320, 300));
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(Bounds(far), WR(240, 240, 280, 280));
+
+    // In a read-only drawing a click still selects, but a drag moves nothing.
+    doc->SetReadOnly(1);
+    Drag(80, 100, 140, 160);
+    EXPECT_THAT(Selected(), ElementsAre(a));
+    EXPECT_EQ(Bounds(a), a0 + by);
+}
+
+TEST_F(GestureTest, TextIsTypedIntoANewBlockAndIntoASelectedOne)
+{
+    // The text tool: a drag opens an edit over the box; what is typed becomes the new shape.
+    Tool(kTextTool);
+    Drag(40, 40, 160, 70);
+    EXPECT_EQ(drawing->NumShapes, 0);
+    Type("Hello");
+    xvtp_key(win->GetWindow(), 27);   // escape ends the edit
+    ASSERT_EQ(drawing->NumShapes, 1);
+    auto* t = dynamic_cast<DVTextShape*>(drawing->GetNth(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(TextOf(t), "Hello");
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(drawing->NumShapes, 0);
+    ASSERT_TRUE(Undo());
+    ASSERT_EQ(drawing->NumShapes, 1);
+
+    // A key with that one text selected types into it in place; escape ends the typing.
+    Tool(-1);
+    drawing->DeselectAll(nullptr);
+    drawing->Select(t, nullptr);
+    Type(", world");
+    xvtp_key(win->GetWindow(), 27);
+    EXPECT_EQ(TextOf(t), "Hello, world");
+    EXPECT_TRUE(t->Selected);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(TextOf(t), "Hello");
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(TextOf(t), "Hello, world");
+}
+
+TEST_F(GestureTest, ClosingTheWindowInTheMiddleOfAnyGestureLeavesNothingBehind)
+{
+    // Each gesture is left where it stands (the button still down, or the edit still open) and the
+    // window is destroyed, as at shutdown; the sanitizer build sees any shape left unowned.
+    struct Case {
+        const char* name;
+        std::function<void(GestureTest&)> start;
+    } cases[] = {
+        {"creation drag",
+         [](GestureTest& t) {
+             t.Tool(0);
+             t.Mouse(E_MOUSE_DOWN, 40, 40);
+             t.Mouse(E_MOUSE_MOVE, 80, 80);
+         }},
+        {"text box drag",
+         [](GestureTest& t) {
+             t.Tool(kTextTool);
+             t.Mouse(E_MOUSE_DOWN, 40, 40);
+             t.Mouse(E_MOUSE_MOVE, 80, 80);
+         }},
+        {"new text being typed",
+         [](GestureTest& t) {
+             t.Tool(kTextTool);
+             t.Drag(40, 40, 160, 70);
+             t.Type("abc");
+         }},
+        {"rubber band",
+         [](GestureTest& t) {
+             t.Tool(-1);
+             t.Mouse(E_MOUSE_DOWN, 200, 200);
+             t.Mouse(E_MOUSE_MOVE, 220, 220);
+         }},
+        {"resize of a shape just made",
+         [](GestureTest& t) {
+             t.Tool(0);
+             t.Drag(40, 40, 80, 80);
+             t.Tool(-1);
+             t.Mouse(E_MOUSE_DOWN, 80, 80);
+             t.Mouse(E_MOUSE_MOVE, 120, 120);
+         }},
+        {"move",
+         [](GestureTest& t) {
+             t.Tool(0);
+             t.Drag(40, 40, 80, 80);
+             t.Tool(-1);
+             t.Mouse(E_MOUSE_DOWN, 60, 60);
+             t.Mouse(E_MOUSE_MOVE, 120, 120);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start(*this);
+        ASSERT_NE(canvas->GetTopCommand(), nullptr);
+        // The window goes, and the document with its last window.
+        xvt_vobj_destroy(win->GetWindow());
+        xvtp_run_pending();
+        EXPECT_EQ(app->CountChildren(), 0);
+        EXPECT_EQ(xvtp_pointer_trap(), NULL_WIN);
+        EXPECT_EQ(LiveRect::live, 0);
+        EXPECT_EQ(LiveText::live, 0);
+        OpenGestureDoc();
+    }
 }
