@@ -90,6 +90,91 @@ ResTemplate ObjectSpecDialog()
 }
 // ---- end of Object Specification -----------------------------------------------------------
 
+// ---- Relation Specifications (8058-8061) ----------------------------------------------------
+// One layout for the four relation kinds; each dialog holds only its kind's controls. The end
+// texts stand in a frame with a source and a target column; the display flags in a frame of
+// their own, the buttons under it.
+
+constexpr K kDropDown = K::ListBox;
+
+ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
+{
+    const bool association = kind == 0, has = kind == 2, inheritance = kind == 3;
+    const int width = inheritance ? 240 : 330;
+    const int src = 90, trg = 208, col = 110;   // the two columns of the end texts
+    std::vector<ResControl> c;
+    int y = 6;
+    if (!inheritance) {
+        c.push_back(ResCtl(K::Text, 3, "Name:", 6, y + 2, 50, 10));
+        c.push_back(ResCtl(K::Edit, 4, "", 60, y, width - 66, 12));
+        y += 16;
+        c.push_back(ResCtl(K::Text, 5, "Definition:", 6, y + 2, 50, 10));
+        c.push_back(ResCtl(K::Edit, 6, "", 60, y, width - 66, 24));
+        y += 30;
+        if (has) {
+            c.push_back(ResCtl(K::Text, 7, "Has By:", 6, y + 2, 50, 10));
+            c.push_back(ResCtl(kDropDown, 8, "", 60, y, 110, 14));
+            c.push_back(ResCtl(K::CheckBox, 35, "Pointer", 180, y, 60, 13));
+            y += 20;
+        }
+        const int top = y;
+        const size_t frame = c.size();   // its height is known at the end of the frame
+        c.push_back(ResCtl(K::GroupBox, 9, "", 6, y, width - 12, 0));
+        y += 8;
+        c.push_back(ResCtl(K::Text, 10, "Source", src, y, col, 10));
+        c.push_back(ResCtl(K::Text, 11, "Target", trg, y, col, 10));
+        y += 12;
+        const char* rows[] = {"Cardinality:", "Roles:", "Keys:", "Constraints:"};
+        for (int i = 0; i < 4; ++i) {
+            c.push_back(ResCtl(K::Text, 12 + 3 * i, rows[i], 12, y + 2, 74, 10));
+            c.push_back(ResCtl(K::Edit, 13 + 3 * i, "", src, y, col, 12));
+            c.push_back(ResCtl(K::Edit, 14 + 3 * i, "", trg, y, col, 12));
+            y += 16;
+        }
+        c.push_back(ResCtl(K::Text, 24, "Access:", 12, y + 2, 74, 10));
+        if (association)
+            c.push_back(ResCtl(kDropDown, 25, "", src, y, col, 14));
+        c.push_back(ResCtl(kDropDown, 26, "", trg, y, col, 14));
+        y += 18;
+        if (association) {
+            c.push_back(ResCtl(K::CheckBox, 30, "Friend", src, y, 52, 13));
+            c.push_back(ResCtl(K::CheckBox, 31, "Static", src + 56, y, 52, 13));
+        }
+        c.push_back(ResCtl(K::CheckBox, 32, "Friend", trg, y, 52, 13));
+        if (association || has)
+            c.push_back(ResCtl(K::CheckBox, 33, "Static", trg + 56, y, 52, 13));
+        y += 19;
+        c[frame].height = static_cast<int16_t>(y - top);
+        y += 6;
+    } else {
+        c.push_back(ResCtl(K::Text, 24, "Access:", 6, y + 2, 50, 10));
+        c.push_back(ResCtl(kDropDown, 26, "", 60, y, 110, 14));
+        y += 20;
+        c.push_back(ResCtl(K::CheckBox, 32, "Friend", 60, y, 52, 13));
+        c.push_back(ResCtl(K::CheckBox, 34, "Virtual", 116, y, 60, 13));
+        y += 19;
+    }
+    const int display = y;
+    c.push_back(ResCtl(K::GroupBox, 27, "Display", 6, y, width - 12, 30));
+    y += 12;
+    int x = 12;
+    if (!inheritance) {
+        c.push_back(ResCtl(K::CheckBox, 36, "Cardinality", x, y, 80, 13));
+        x += 86;
+    }
+    c.push_back(ResCtl(K::CheckBox, 37, "Access", x, y, 64, 13));
+    x += 70;
+    if (has)
+        c.push_back(ResCtl(K::CheckBox, 38, "Has By", x, y, 64, 13));
+    y = display + 36;
+    if (has)
+        c.push_back(ResCtl(K::PushButton, 29, "More...", 6, y, 54, 14));
+    c.push_back(ResCtl(K::PushButton, 1, "OK", width - 120, y, 54, 14, kResCtlDefault));
+    c.push_back(ResCtl(K::PushButton, 28, "Cancel", width - 60, y, 54, 14));
+    return ResDialog(id, title, width, y + 20, std::move(c));
+}
+// ---- end of Relation Specifications ---------------------------------------------------------
+
 }  // namespace
 
 std::vector<ResTemplate> BoochTemplates()
@@ -98,5 +183,9 @@ std::vector<ResTemplate> BoochTemplates()
         ClassSpecDialog(),
         CategorySpecDialog(),
         ObjectSpecDialog(),
+        RelationSpecDialog(8058, "Association Specification", 0),
+        RelationSpecDialog(8059, "Using Relation Specification", 1),
+        RelationSpecDialog(8060, "Has Relation Specification", 2),
+        RelationSpecDialog(8061, "Inheritance Relation Specification", 3),
     };
 }

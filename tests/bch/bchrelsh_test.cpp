@@ -3,9 +3,12 @@
 // and the adornments' attach rules.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/document.h"
 #include "app/lcldb_fixture.h"
 #include "bch/bchcat.h"
 #include "bch/bchcls.h"
@@ -13,6 +16,7 @@
 #include "bch/bchprop.h"
 #include "bch/bchrelsh.h"
 #include "shape/absrect.h"
+#include "platform/toolkit/drive.h"
 #include "shape/shpcol.h"
 
 namespace {
@@ -268,6 +272,77 @@ TEST_F(BchRelShp, AdornmentsHangOnlyWhereTheirLetterIsAllowed)
     EXPECT_EQ(at.v, 5000);
     std::unique_ptr<DVShape> copy(p.Clone());
     EXPECT_EQ(static_cast<DVBchPropShp*>(copy.get())->Property, 'V');
+}
+
+}  // namespace
+
+namespace {
+
+// The double click opens the dialog of the relation's kind when both ends are classes.
+TEST_F(BchRelShp, DoubleClickOpensTheKindsDialogBetweenClassesOnly)
+{
+    DVDocument doc;
+    DVShapeCollection col;
+    col.SetDocument(&doc);
+    DVBchClsSpec* a = Cls("A");
+    DVBchClsSpec* b = Cls("B");
+    DVBchClsSpec* p = Cls("P", 1);
+    DVBchClsSpec* i = Cls("I", 3);
+    std::vector<std::string> shown;
+    DVBchClsRelShp* has = Try(kRelHas, Node(a), Node(b), col, shown);
+    DVBchClsRelShp* inst = Try(kRelInstantiation, Node(i), Node(p), col, shown);
+    ASSERT_NE(has, nullptr);
+    ASSERT_NE(inst, nullptr);
+    auto* ca = static_cast<DVBchCatSpec*>(AddObj(db, "X", new DVBchCatSpec));
+    auto* cb = static_cast<DVBchCatSpec*>(AddObj(db, "Y", new DVBchCatSpec));
+    DVBchClsRelShp* cats = Try(kRelUsing, Node(ca), Node(cb), col, shown);
+    ASSERT_NE(cats, nullptr);
+    for (DVBchClsRelShp* r : rels)
+        col.Add(r);
+
+    // Runs a double click on r; answers the dialog's resource id (0: none came).
+    auto open = [&](DVBchClsRelShp* r, std::function<void(WINDOW)> act) {
+        int32_t shownId = 0;
+        bool ran = false;
+        xvtp_set_idle_hook([&](WINDOW d) {
+            if (ran)
+                return false;
+            ran = true;
+            shownId = xvt_win_get_ctl(d, 8) != NULL_WIN ? 8060 : -1;
+            act(d);
+            return true;
+        });
+        r->DoubleClick(nullptr, DVWPoint(0, 0), &col);
+        xvtp_set_idle_hook(nullptr);
+        return shownId;
+    };
+    EXPECT_EQ(open(has,
+                   [](WINDOW d) {
+                       xvtp_set_text(xvt_win_get_ctl(d, 4), "parts");
+                       xvtp_click(xvt_win_get_ctl(d, 1));
+                   }),
+              8060);
+    std::unique_ptr<char[]> name(has->Model->GetNameText());
+    EXPECT_STREQ(name.get(), "parts");
+    EXPECT_EQ(doc.ChangeCount, 1);
+
+    // Instantiation and relations between categories have no dialog.
+    EXPECT_EQ(open(inst, [](WINDOW) {}), 0);
+    EXPECT_EQ(open(cats, [](WINDOW) {}), 0);
+
+    // Read-only: the dialog comes with OK disabled, and nothing counts.
+    doc.ReadOnly = 1;
+    bool okEnabled = true;
+    EXPECT_EQ(open(has,
+                   [&](WINDOW d) {
+                       okEnabled = xvt_vobj_is_enabled(xvt_win_get_ctl(d, 1)) != 0;
+                       xvtp_click(xvt_win_get_ctl(d, 28));
+                   }),
+              8060);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(doc.ChangeCount, 1);
+    for (DVBchClsRelShp* r : rels)
+        col.Remove(r);
 }
 
 }  // namespace
