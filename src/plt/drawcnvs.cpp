@@ -279,7 +279,7 @@ long DVDrawCanvas::OnCommand(int16_t tag, int16_t, int16_t)
             d->Refresh();
         return 0;
     default:
-        return 1;
+        return OnEditCommand(tag);
     }
 }
 

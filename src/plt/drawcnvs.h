@@ -17,8 +17,10 @@
 #include "persist/zzobj.h"
 #include "shape/shpcol.h"
 
+class DVCollectionChange;
 class DVDrawDoc;
 class DVDrawWindow;
+class DVShapeAttribute;
 class DVZoomWindow;
 
 // Commands of the canvas and the palette.
@@ -27,7 +29,13 @@ enum : int16_t {
     kZoomOutTag = 20119,
     kActualSizeTag = 20120,
     kRefreshTag = 20123,
+    kBringToFrontTag = 20032,
+    kSendToBackTag = 20033,
+    kCutTag = 32027,
+    kCopyTag = 32028,
+    kPasteTag = 32029,
     kClearTag = 32030,
+    kSelectAllTag = 32031,
     kIndicatorToolTag = 20251,
     kSelectToolTag = 20252,
 };
@@ -52,10 +60,12 @@ public:
 
     // ---- slots behind those of DVWindow
     virtual int32_t GetToolIndex() { return INT32_MIN; }
-    virtual int PutClipboard() { return 0; }
-    virtual int PutClipboardExtra() { return 0; }
-    virtual int PutClipboardPicture() { return 0; }
-    virtual int PutClipboardData() { return 0; }
+    // What Copy puts on the open clipboard: the extra formats, the picture and the "DVCN" data,
+    // in this order, each of the copy; failures stay pending.
+    virtual void PutClipboard(DVShapeCollection* copy);
+    virtual void PutClipboardExtra(DVShapeCollection*) {}
+    virtual void PutClipboardPicture(DVShapeCollection* copy);
+    virtual void PutClipboardData(DVShapeCollection* copy);
     virtual void SetToolCursor();
 
     // ---- window overrides
@@ -68,6 +78,32 @@ public:
     long OnChar(int16_t ch, int16_t shift, int16_t control) override;
     long OnWUpdate(const DVWRect& r) override;
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
+
+    // ---- edit commands, menus and attributes (drawcnvs_edit.cpp)
+    long OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
+    long OnFocus(int16_t active) override;
+    void OnReadOnlyChanged(uint8_t readOnly) override;
+    long OnPenChange(DVPen pen, uint8_t part) override;
+    long OnBrushChange(DVBrush brush, uint8_t part) override;
+    long OnFontChange(DVFont font, uint8_t part) override;
+    long OnTextColorChange(COLOR color) override;
+    long OnBackColorChange(COLOR color) override;
+    long OnTextModeChange(int16_t mode) override;
+    void UpdateEditMenu() override;
+    void UpdatePasteMenu() override;
+    void UpdateAttrMenus() override;
+    // The Edit and Arrange commands; answers 1 for any other tag.
+    long OnEditCommand(int16_t tag);
+    // Copies the selection to the clipboard; answers whether the copy went ahead.
+    int Copy();
+    void Paste();
+    // Posts a change of the drawing's shapes as an undoable command (which owns it then).
+    void PostCollectionChange(DVCollectionChange* change);
+    // Posts an attribute change of the selection, or restyles the current tool's prototype when
+    // nothing is selected; the change is taken over either way.
+    void ApplyAttributeChange(DVShapeAttribute* change);
+    // The document's prototype of the current tool, or null (selection tool or no tool).
+    DVShape* GetToolPrototype();
 
     // ---- the drawing, its size and its zoom
     DVShapeCollection* GetDrawing() const { return Drawing; }

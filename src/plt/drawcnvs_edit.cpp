@@ -2,17 +2,23 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/document.h"
 #include "app/geometry.h"
+#include "app/tplvlwin.h"
 #include "app/window.h"
 #include "dbm/cntstrm.h"
 #include "dbm/memstrm.h"
 #include "dbm/strmhdr.h"
 #include "gnrl/error.h"
 #include "platform/toolkit/toolkit.h"
+#include "plt/drawcnvs.h"
+#include "plt/drawdoc.h"
 #include "shape/shape.h"
 #include "shape/shpcol.h"
+#include "shape/shpcolfl.h"
+#include "shape/shpfltr.h"
 #include "shape/shpfnctr.h"
 
 // Reports name the canvas's file: these are its edit commands.
@@ -69,6 +75,29 @@ public:
         return got;
     }
     bool cutShort = false;
+};
+
+// Collects the selection marks of a collection's shapes in list order.
+class SelectedFlags : public DVShapeFunctor {
+public:
+    void Apply(DVShape* shape) override { flags.push_back(shape->Selected); }
+    std::vector<uint8_t> flags;
+};
+
+// Selects, in list order, the shapes whose flag is set.
+class SelectByFlags : public DVShapeFunctor {
+public:
+    SelectByFlags(DVShapeCollection* to, const std::vector<uint8_t>& flags) : to_(to), flags_(flags) {}
+    void Apply(DVShape* shape) override
+    {
+        if (next_ < flags_.size() && flags_[next_++] != 0)
+            to_->Select(shape, nullptr);
+    }
+
+private:
+    DVShapeCollection* to_;
+    const std::vector<uint8_t>& flags_;
+    size_t next_ = 0;
 };
 
 // Every refusal of pasted data is the same failure to the user.
@@ -289,6 +318,18 @@ int DVCopySelection(DVShapeCollection* copy, DVWindow* window,
     return ok;
 }
 
+int DVCarrySelection(DVShapeCollection* from, DVShapeCollection* to)
+{
+    if (from == nullptr || to == nullptr || from->NumShapes != to->NumShapes)
+        return 0;
+    SelectedFlags flags;
+    from->ForEachOwn(flags);
+    to->DeselectAll(nullptr);
+    SelectByFlags select(to, flags.flags);
+    to->ForEachOwn(select);
+    return 1;
+}
+
 void DVCentrePasted(DVShapeCollection* pasted, DVWindow* window)
 {
     if (pasted == nullptr || window == nullptr)
@@ -297,4 +338,305 @@ void DVCentrePasted(DVShapeCollection* pasted, DVWindow* window)
     DVWRect b;
     pasted->GetViewBounds(b, window);
     pasted->MoveBy(DVWPoint((v.left + v.right - b.left - b.right) / 2, (v.top + v.bottom - b.top - b.bottom) / 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The canvas's Edit and Arrange commands
+
+long DVDrawCanvas::OnEditCommand(int16_t tag)
+{
+    // Menus keep these disabled in a read-only document; a command that arrives anyway changes
+    // nothing.
+    const bool writable = Drawing != nullptr && !IsReadOnly();
+    switch (tag) {
+    case kBringToFrontTag:
+        if (writable && Drawing->NumSelected > 0)
+            PostCollectionChange(new DVBringToFrontChange(Drawing));
+        return 0;
+    case kSendToBackTag:
+        if (writable && Drawing->NumSelected > 0)
+            PostCollectionChange(new DVSendToBackChange(Drawing));
+        return 0;
+    case kCutTag:
+        if (writable && Copy())
+            OnEditCommand(kClearTag);
+        return 0;
+    case kCopyTag:
+        Copy();
+        return 0;
+    case kPasteTag:
+        if (writable)
+            Paste();
+        return 0;
+    case kClearTag:
+        if (writable && Drawing->NumSelected > 0)
+            PostCollectionChange(new DVClearChange(Drawing));
+        return 0;
+    case kSelectAllTag:
+        if (Drawing != nullptr) {
+            Drawing->SelectAll(this);
+            UpdateEditMenu();
+            UpdateAttrMenus();
+        }
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void DVDrawCanvas::PostCollectionChange(DVCollectionChange* change)
+{
+    if (change == nullptr)
+        return;
+    if (Drawing == nullptr) {
+        delete change;
+        return;
+    }
+    PostCommand(new DVCollectionChangeCommand(Drawing, change));
+}
+
+int DVDrawCanvas::Copy()
+{
+    if (Drawing == nullptr)
+        return 0;
+    // Pending changes become permanent: the copy is made of the drawing as it is shown.
+    ClearFocusHistory();
+    if (Drawing->NumSelected == 0)
+        return 0;
+    DVDrawDoc* d = GetDrawDoc();
+    DVShapeCollection* copy = d != nullptr ? d->DeepCopy() : nullptr;
+    // Selection marks are not part of an object image: the copy takes them from the drawing.
+    if (copy != nullptr && !DVCarrySelection(Drawing, copy)) {
+        DVDestroyCollection(copy);
+        copy = nullptr;
+    }
+    if (copy == nullptr) {
+        if (ErrorPending()) {
+            DV_REPORT(kDebugHigh);
+            gError.Clear();
+        }
+        return 0;
+    }
+    const int ok = DVCopySelection(copy, this, [this](DVShapeCollection* c) {
+        PutClipboard(c);
+        return gError.GetCode();
+    });
+    UpdatePasteMenu();
+    return ok;
+}
+
+void DVDrawCanvas::PutClipboard(DVShapeCollection* copy)
+{
+    PutClipboardExtra(copy);
+    PutClipboardPicture(copy);
+    PutClipboardData(copy);
+}
+
+void DVDrawCanvas::PutClipboardPicture(DVShapeCollection* copy) { DVPutClipPicture(this, copy); }
+
+void DVDrawCanvas::PutClipboardData(DVShapeCollection* copy) { DVPutClipData(GetDrawDoc(), copy); }
+
+namespace {
+
+// Whether the clipboard holds copied shapes. Opening it for reading brings in what another
+// program put on the desktop's clipboard meanwhile.
+bool ClipboardHasShapes()
+{
+    if (!xvt_cb_open(FALSE))
+        return xvt_cb_has_format(CB_APPL, kDrawClipFormat) != 0;
+    const bool has = xvt_cb_has_format(CB_APPL, kDrawClipFormat) != 0;
+    xvt_cb_close();
+    return has;
+}
+
+}  // namespace
+
+void DVDrawCanvas::Paste()
+{
+    DVDrawDoc* d = GetDrawDoc();
+    if (Drawing == nullptr || d == nullptr || !xvt_cb_open(FALSE))
+        return;
+    DVShapeCollection* pasted = nullptr;
+    if (xvt_cb_has_format(CB_APPL, kDrawClipFormat)) {
+        long size = 0;
+        char* data = xvt_cb_get_data(CB_APPL, kDrawClipFormat, &size);
+        if (data == nullptr)
+            DV_FAIL(kErrIO);
+        else
+            pasted = DVReadClipData(d, data, size);
+    }
+    xvt_cb_close();
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        DVDestroyCollection(pasted);
+        return;
+    }
+    if (pasted == nullptr)
+        return;
+    pasted->UpdateLayout(this);
+    DVCentrePasted(pasted, this);
+    // The change owns the pasted shapes from here on, the command the change.
+    PostCollectionChange(new DVPasteChange(Drawing, pasted, this));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+long DVDrawCanvas::OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t*)
+{
+    if (win != nullptr)
+        win->EnableMenuItem(kSelectAllTag, enable != 0);
+    UpdateEditMenu();
+    UpdatePasteMenu();
+    UpdateAttrMenus();
+    return 1;
+}
+
+void DVDrawCanvas::UpdateEditMenu()
+{
+    DVTopLevelWindow* top = GetTopLevelWindow();
+    if (top == nullptr)
+        return;
+    const bool some = Drawing != nullptr && Drawing->NumSelected > 0;
+    const bool change = some && !IsReadOnly();
+    for (int tag : {kCutTag, kClearTag, kBringToFrontTag, kSendToBackTag})
+        top->EnableMenuItem(tag, change);
+    top->EnableMenuItem(kCopyTag, some);
+}
+
+void DVDrawCanvas::UpdatePasteMenu()
+{
+    if (DVTopLevelWindow* top = GetTopLevelWindow())
+        top->EnableMenuItem(kPasteTag, !IsReadOnly() && ClipboardHasShapes());
+}
+
+DVShape* DVDrawCanvas::GetToolPrototype()
+{
+    DVDrawDoc* d = GetDrawDoc();
+    const int32_t tool = GetToolIndex();
+    return d != nullptr && tool >= 0 ? d->GetToolPrototype(tool) : nullptr;
+}
+
+void DVDrawCanvas::UpdateAttrMenus()
+{
+    DVTopLevelWindow* top = GetTopLevelWindow();
+    if (top == nullptr || Drawing == nullptr || IsReadOnly())
+        return;
+    if (Drawing->NumSelected > 1) {
+        // No check marks. The submenus that one shape without an attribute, or a tool without a
+        // prototype, disabled come back: a choice there restyles every selected shape.
+        top->ClearAttributes();
+        for (int menu : {kPenWidthMenuTag, kPenPatternMenuTag, kPenStyleMenuTag, kPenColorMenuTag,
+                         kFillPatternMenuTag, kFillColorMenuTag, kBackColorMenuTag, kTextMenuTag,
+                         kTextColorMenuTag})
+            top->EnableMenuItem(menu, true);
+        return;
+    }
+    DVDrawTools tools;
+    InitDefaultDrawTools(tools);
+    InitUnsetDrawTools(tools);
+    DVShape* from = Drawing->NumSelected == 1 ? Drawing->GetFirstSelected() : GetToolPrototype();
+    if (from != nullptr)
+        from->GetTools(tools);
+    top->ShowAttributes(tools);
+}
+
+long DVDrawCanvas::OnFocus(int16_t active)
+{
+    // The clipboard may have changed while another window had the focus.
+    if (active != 0)
+        UpdatePasteMenu();
+    return 0;
+}
+
+void DVDrawCanvas::OnReadOnlyChanged(uint8_t)
+{
+    UpdateEditMenu();
+    UpdatePasteMenu();
+    UpdateAttrMenus();
+    DVTopLevelWindow* top = GetTopLevelWindow();
+    if (top == nullptr)
+        return;
+    const bool writable = !IsReadOnly();
+    for (int tag : {kObjectMenuTag, kFontMenuTag, kStyleMenuTag})
+        top->EnableMenuItem(tag, writable);
+    top->UpdateMenu();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute hooks: each choice becomes one attribute change
+
+long DVDrawCanvas::OnPenChange(DVPen pen, uint8_t part)
+{
+    switch (part) {
+    case 0: ApplyAttributeChange(new DVPenWidthChange(pen.width)); break;
+    case 1: ApplyAttributeChange(new DVPenPatternChange(pen.pat)); break;
+    case 2: ApplyAttributeChange(new DVPenStyleChange(pen.style)); break;
+    case 3: ApplyAttributeChange(new DVPenColorChange(pen.color)); break;
+    default: break;
+    }
+    return 0;
+}
+
+long DVDrawCanvas::OnBrushChange(DVBrush brush, uint8_t part)
+{
+    switch (part) {
+    case 0: ApplyAttributeChange(new DVBrushPatternChange(brush.pat)); break;
+    case 1: ApplyAttributeChange(new DVBrushColorChange(brush.color)); break;
+    default: break;
+    }
+    return 0;
+}
+
+long DVDrawCanvas::OnFontChange(DVFont font, uint8_t part)
+{
+    switch (part) {
+    case 0: ApplyAttributeChange(new DVFontFamilyChange(font.FontFamily)); break;
+    case 1: ApplyAttributeChange(new DVFontStyleChange(font.FontStyle)); break;
+    case 2: ApplyAttributeChange(new DVFontSizeChange(font.FontSize)); break;
+    default: break;
+    }
+    return 0;
+}
+
+long DVDrawCanvas::OnTextColorChange(COLOR color)
+{
+    ApplyAttributeChange(new DVForegroundColorChange(color));
+    return 0;
+}
+
+long DVDrawCanvas::OnBackColorChange(COLOR color)
+{
+    ApplyAttributeChange(new DVBackgroundColorChange(color));
+    return 0;
+}
+
+long DVDrawCanvas::OnTextModeChange(int16_t mode)
+{
+    ApplyAttributeChange(new DVOpaqueTextChange(mode));
+    return 0;
+}
+
+void DVDrawCanvas::ApplyAttributeChange(DVShapeAttribute* change)
+{
+    if (change == nullptr)
+        return;
+    if (Drawing == nullptr) {
+        delete change;
+        return;
+    }
+    if (Drawing->NumSelected > 0) {
+        PostCommand(new DVAttributeChangeCommand(Drawing, change));
+        change = nullptr;
+    } else if (DVShape* prototype = GetToolPrototype()) {
+        // Shapes made later with the tool take the attribute. The prototype is saved with the
+        // document, but restyling it is no change of the drawing: the change count stays.
+        DVApplyAttributeFunctor apply(change);
+        prototype->ApplyTree(apply);
+    }
+    DVTopLevelWindow* top = GetTopLevelWindow();
+    if (top != nullptr && !IsReadOnly())
+        top->UpdateMenusFor(true);
+    delete change;
 }

@@ -77,5 +77,9 @@ enum : int { kCopyWarnOK = 1, kCopyWarnCancel = 2, kCopyWarnDontWarn = 3 };
 int DVCopySelection(DVShapeCollection* copy, DVWindow* window,
                     const std::function<int32_t(DVShapeCollection*)>& put);
 
+// Selects in to the shapes selected in from, shape by shape in list order (a deep copy keeps the
+// order but not the selection); answers 0, selecting nothing, when the two differ in size.
+int DVCarrySelection(DVShapeCollection* from, DVShapeCollection* to);
+
 // Centres pasted shapes in the visible world rectangle of window.
 void DVCentrePasted(DVShapeCollection* pasted, DVWindow* window);

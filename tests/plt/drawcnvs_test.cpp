@@ -288,6 +288,7 @@ TEST_F(CanvasTest, KeysScrollClearOrBeep)
         drawing->Select(a, nullptr);
         xvtp_key(top, key);
         EXPECT_THAT(canvas->commands, ElementsAre(kClearTag)) << key;
+        EXPECT_TRUE(xvtp_choose(top, kUndoItemTag)) << key;
     }
     drawing->SelectAll(nullptr);
     canvas->commands.clear();
