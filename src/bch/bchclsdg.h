@@ -124,7 +124,7 @@ public:
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     int32_t GetToolIndex() override;
     // Class-diagram shapes cannot be pasted: no shape data goes to the clipboard.
-    int PutClipboardData() override { return 0; }
+    void PutClipboardData(DVShapeCollection*) override {}
 };
 
 // The tool number of a palette command: -1 the selection tool, INT32_MIN no tool.
