@@ -1,0 +1,236 @@
+// Shapes copied in one process and pasted in another through the desktop's clipboard (run under
+// xvfb-run). The test starts this binary a second time as the copying process: it opens a drawing,
+// copies two shapes with the Edit menu and stays to hand the clipboard to whoever asks. This
+// process then pastes them into a drawing of its own with its Edit menu; a screenshot of the
+// result goes to the build directory (or BRENIK_SHOT_DIR).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/evnthdlr.h"
+#include "app/tplvlwin.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/drive.h"
+#include "plt/drawcnvs.h"
+#include "plt/drawcnvs_edit.h"
+#include "plt/drawdoc.h"
+#include "plt/drawwin.h"
+#include "shape/absrect.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Set in the copying process: the files that say "copied" and "done".
+constexpr const char* kReadyVar = "BRENIK_CLIP_READY";
+constexpr const char* kDoneVar = "BRENIK_CLIP_DONE";
+
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 20)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+class ClipCanvas : public DVDrawCanvas {
+public:
+    int32_t GetToolIndex() override { return -1; }
+};
+
+class ClipWindow : public DVDrawWindow {
+public:
+    ClipWindow() { SetWinFlags(WSF_SIZE); }
+    DVDrawCanvas* MakeCanvas() override { return new ClipCanvas; }
+    void GetCreateRect(RCT& r) override { r = RCT{60, 60, 460, 660}; }
+};
+
+class ClipDoc : public DVDrawDoc {
+public:
+    ClipDoc() { AddToolPrototypes(); }
+    int32_t GetToolCount() override { return 1; }
+    DVShape* MakeToolPrototype(int32_t) override { return new DVRectShape(DVWRect(0, 0, 0, 0), nullptr); }
+    DVTopLevelWindow* MakeWindow() override { return new ClipWindow; }
+    char* GetTitle(char* buffer, int size) override
+    {
+        snprintf(buffer, size, "Drawing");
+        return buffer;
+    }
+};
+
+// One program's session: the application window and a drawing open in its window.
+struct Session {
+    DVTopLevelWindow* app = nullptr;
+    ClipDoc* doc = nullptr;
+    DVDrawWindow* win = nullptr;
+    WINDOW top = NULL_WIN;
+
+    bool Start()
+    {
+        if (!xvtp_gtk_start(nullptr, nullptr))
+            return false;
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+        app = new DVTopLevelWindow;
+        app->SetTitle("Brenik");
+        gApp = app;
+        XVT_CONFIG cfg{};
+        cfg.menu_bar_ID = 20126;
+        cfg.taskwin_title = "Brenik";
+        if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN)
+            return false;
+        doc = new ClipDoc;
+        app->AddChild(doc);
+        if (doc->OpenWindow() != 0 || doc->GetDrawWindow() == nullptr)
+            return false;
+        win = doc->GetDrawWindow();
+        top = win->GetWindow();
+        return true;
+    }
+    void Stop()
+    {
+        xvtp_reset();
+        gApp = nullptr;
+        xvtp_gtk_stop();
+    }
+    bool Enabled(int tag)
+    {
+        XvtMenuState st;
+        return xvtp_menu_item(top, static_cast<MENU_TAG>(tag), &st) && st.enabled;
+    }
+};
+
+// The copying process: started by the test below, skipped in an ordinary run.
+TEST(GtkDrawClipboard, CopyingProcess)
+{
+    const char* ready = g_getenv(kReadyVar);
+    const char* done = g_getenv(kDoneVar);
+    if (ready == nullptr || done == nullptr)
+        GTEST_SKIP() << "runs only as the copying process of PasteWhatAnotherProcessCopied";
+    Session s;
+    ASSERT_TRUE(s.Start());
+    DVShapeCollection* c = s.doc->GetDrawing();
+    DVShape* box = new DVRectShape(DVWRect(10000, 10000, 30000, 20000), nullptr);
+    DVShape* oval = new DVOvalShape(DVWRect(40000, 15000, 50000, 25000), nullptr);
+    c->Add(box);
+    c->Add(oval);
+    c->Add(new DVRectShape(DVWRect(10000, 40000, 20000, 50000), nullptr));
+    c->Select(box, nullptr);
+    c->Select(oval, nullptr);
+    s.win->UpdateMenusFor(true);
+    ASSERT_TRUE(xvtp_choose(s.top, kCopyTag));
+    xvtp_run_pending();
+    ASSERT_TRUE(s.Enabled(kPasteTag));
+    FILE* f = fopen(ready, "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    // The clipboard's data lives in this process: it stays until the other one is done.
+    EXPECT_TRUE(WaitUntil([&] { return Exists(done); }, 60));
+    s.Stop();
+}
+
+TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
+{
+    if (g_getenv(kReadyVar) != nullptr)
+        GTEST_SKIP();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    TempDir dir;
+    const std::string ready = dir.Path() + "/ready", done = dir.Path() + "/done";
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    ASSERT_NE(self, nullptr);
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, kReadyVar, ready.c_str(), TRUE);
+    env = g_environ_setenv(env, kDoneVar, done.c_str(), TRUE);
+    gchar filter[] = "--gtest_filter=GtkDrawClipboard.CopyingProcess";
+    gchar* argv[] = {self, filter, nullptr};
+    GPid pid = 0;
+    GError* err = nullptr;
+    const bool spawned = g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err);
+    g_strfreev(env);
+    g_free(self);
+    ASSERT_TRUE(spawned) << (err != nullptr ? err->message : "?");
+    auto finish = [&] {
+        FILE* f = fopen(done.c_str(), "w");
+        if (f != nullptr)
+            fclose(f);
+        int status = -1;
+        gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (g_get_monotonic_time() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return -1;
+            }
+            g_usleep(10000);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    int status = 0;
+    bool alive = true;
+    gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (!Exists(ready) && alive && g_get_monotonic_time() < until) {
+        alive = waitpid(pid, &status, WNOHANG) == 0;
+        g_usleep(10000);
+    }
+    ASSERT_TRUE(alive) << "the copying process ended early";
+    if (!Exists(ready)) {
+        finish();
+        FAIL() << "the copying process did not copy in time";
+    }
+
+    Session s;
+    ASSERT_TRUE(s.Start());
+    DVDrawCanvas* canvas = s.win->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    DVShapeCollection* c = s.doc->GetDrawing();
+    // The other program's copy enables Paste here, and pastes as two selected shapes of the same
+    // kinds, sizes and places to each other, centred in the visible area.
+    s.win->UpdateMenusFor(true);
+    EXPECT_TRUE(s.Enabled(kPasteTag));
+    ASSERT_TRUE(xvtp_choose(s.top, kPasteTag));
+    xvtp_run_pending();
+    ASSERT_EQ(c->NumShapes, 2);
+    EXPECT_EQ(c->NumSelected, 2);
+    DVShape* box = c->GetNth(0);
+    DVShape* oval = c->GetNth(1);
+    EXPECT_TRUE(box->IsA(kClsRectShape) && !box->IsA(kClsOvalShape));
+    EXPECT_TRUE(oval->IsA(kClsOvalShape));
+    DVWRect b, o;
+    box->GetBounds(b);
+    oval->GetBounds(o);
+    EXPECT_EQ(b.right - b.left, 20000);
+    EXPECT_EQ(b.bottom - b.top, 10000);
+    EXPECT_EQ(o.left - b.left, 30000);
+    EXPECT_EQ(o.top - b.top, 5000);
+    DVWRect all;
+    c->GetViewBounds(all, canvas);
+    const DVWRect v = canvas->GetWorldRect();
+    EXPECT_LE(std::abs((all.left + all.right) - (v.left + v.right)), 1);
+    EXPECT_LE(std::abs((all.top + all.bottom) - (v.top + v.bottom)), 1);
+
+    GtkWidget* area = xvtp_gtk_area(s.top);
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return gtk_widget_get_mapped(area); }));
+    const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+    WaitUntil([&] { return g_get_monotonic_time() > settle; });
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string shotDir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(s.top), (shotDir + "/gtk_draw_pasted.png").c_str()));
+
+    s.Stop();
+    EXPECT_EQ(finish(), 0) << "the copying process failed";
+}
+
+}  // namespace
