@@ -434,7 +434,3 @@ void DVBchClsDiagDoc::SourceDirectory()
     DVString dir;
     prj->SetSrcDir(rec->GrpId, dir);
 }
-
-// ---- the object diagram until its editor comes -------------------------------------------------
-
-DVTopLevelWindow* DVBchObjDiagDoc::MakeWindow() { return new DVDrawWindow; }

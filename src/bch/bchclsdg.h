@@ -1,5 +1,4 @@
-// The class diagram: its document, window and canvas, and the object diagram's document as far as
-// the project needs it.
+// The class diagram: its document, window and canvas.
 //
 // DVBchClsDiagDoc is the database-bound draw document of one class diagram of a category. It names
 // the diagram's tools (tool n is prototype n, made from the tool table below), titles the window
@@ -129,15 +128,6 @@ public:
 
 // The tool number of a palette command: -1 the selection tool, INT32_MIN no tool.
 int32_t DVBchClsDiagToolIndex(int16_t command);
-
-// The object diagram's document until its editor comes: a database-bound draw document without
-// tools in a plain draw window.
-class DVBchObjDiagDoc : public DVDbDrawDoc {
-public:
-    DVBchObjDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord) : DVDbDrawDoc(prjData, docRecord) {}
-    const char* GetDocType() override { return "Booch Object Diagram"; }
-    DVTopLevelWindow* MakeWindow() override;
-};
 
 // Registers every persistent class a class diagram's file may hold.
 void RegisterBchClsDiagClasses();

@@ -3,6 +3,8 @@
 #include "bch/bchclsdg.h"
 
 #include "bch/bchclssh.h"
+#include "bch/bchcomp.h"
+#include "bch/bchnote.h"
 #include "shape/txtshp.h"
 
 namespace {
@@ -14,14 +16,17 @@ DVShape* MakeText()
     return t;
 }
 
+DVShape* MakeCompartment() { return new DVBchCompartment; }
+DVShape* MakeNote() { return new DVBchNoteShp(DVWPoint(0, 0)); }
+
 template <uint8_t Kind> DVShape* MakeClass() { return new DVBchClsShp(DVWPoint(0, 0), Kind); }
 
 }  // namespace
 
 const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount] = {
     {20253, 30003, kBchTextGroup, MakeText},                              // 0 text
-    {20332, 30034, kBchTextGroup, nullptr},                               // 1 compartment
-    {20333, 30035, kBchTextGroup, nullptr},                               // 2 note
+    {20332, 30034, kBchTextGroup, MakeCompartment},                       // 1 compartment
+    {20333, 30035, kBchTextGroup, MakeNote},                              // 2 note
     {20335, 30011, kBchClassGroup, MakeClass<kBchClass>},                 // 3
     {20336, 30012, kBchClassGroup, MakeClass<kBchParamClass>},            // 4
     {20337, 30014, kBchClassGroup, MakeClass<kBchInstClass>},             // 5

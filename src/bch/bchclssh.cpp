@@ -13,6 +13,7 @@
 #include "app/window.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
+#include "bch/bchcomp.h"
 #include "bch/bchspcdg.h"
 #include "gnrl/error.h"
 #include "shape/absrect.h"
@@ -273,9 +274,11 @@ void DVBchClsShp::ChildTextChanged(DVShape* child, DVDocument*)
         // An emptied label gets the class's name back.
         UpdateNameLabel();
     }
-    if (col->GetWindow() != nullptr)
-        if (DVShape* compartment = FindChild(kShapeTagCompartment))
-            compartment->UpdateLayout(col->GetWindow());
+    // The compartment is placed again under the (possibly taller) name, the old and new area
+    // repainted.
+    DVShape* compartment = FindChild(kShapeTagCompartment);
+    if (col->GetWindow() != nullptr && compartment != nullptr && compartment->IsA(kClsBchCompartment))
+        static_cast<DVBchCompartment*>(compartment)->Place(col->GetWindow());
 }
 
 DVCommand* DVBchClsShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCollection* collection)

@@ -16,6 +16,7 @@
 #include "bch/bchcomp.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
+#include "bch/bchobjdg.h"
 #include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"

@@ -46,6 +46,27 @@ ResMenuBar ClassDiagramMenuBar()
     return bar;
 }
 
+ResMenuBar ObjectDiagramMenuBar()
+{
+    ResMenuBar bar;
+    bar.id = 20355;
+    bar.menus.push_back(StandardMenu(32000));
+    bar.menus.push_back(StandardMenu(32025));
+    bar.menus.push_back(ResSubmenu(20356, "~Project",
+                                   {ResItem(20148, "~Data Source..."), ResItem(20149, "Project ~List..."),
+                                    ResItem(20155, "Project ~Manager..."), ResSeparator(),
+                                    ResItem(20150, "Check ~Out"), ResItem(20151, "Check ~In")}));
+    bar.menus.push_back(StandardMenu(20030));
+    bar.menus.push_back(ResSubmenu(20357, "~View",
+                                   {ResItem(20118, "Zoom In"), ResItem(20119, "Zoom Out"),
+                                    ResItem(20120, "Actual Size"), ResSeparator(),
+                                    ResItem(20121, "Show Page Breaks"), ResItem(20122, "Drawing Size..."),
+                                    ResSeparator(), ResItem(20123, "Refresh"), ResItem(20124, "Parent")}));
+    bar.menus.push_back(StandardMenu(20001));
+    bar.menus.push_back(StandardMenu(20006));
+    return bar;
+}
+
 }  // namespace
 
-std::vector<ResMenuBar> BoochMenuBars() { return {ClassDiagramMenuBar()}; }
+std::vector<ResMenuBar> BoochMenuBars() { return {ClassDiagramMenuBar(), ObjectDiagramMenuBar()}; }

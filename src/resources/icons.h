@@ -43,6 +43,15 @@ enum : int32_t {
     kIconAdornV = 30039,
 };
 
+// The object diagram's palette images (text, compartment and note as above).
+enum : int32_t {
+    kIconObject = 30029,
+    kIconLink = 30030,
+    kIconSelfLink = 30031,
+    kIconMessage = 30032,
+    kIconDataFlow = 30033,
+};
+
 // Adds the icons to the image table (ResAddImage); false when one was refused.
 bool ResAddIconImages();
 // Red, green and blue of palette index 0..15.

@@ -1,7 +1,9 @@
 // Notes and compartments on a headless canvas: where a new one attaches, the note's outline and
 // attachment line, the compartment's place under its owner's name label, typing and object images.
+#include "bch/bchclssh.h"
 #include "bch/bchcomp.h"
 #include "bch/bchnote.h"
+#include "bch/bchobj.h"
 
 #include <cstdio>
 #include <memory>
@@ -270,6 +272,36 @@ TEST_F(NotesAndCompartments, ACompartmentStaysCentredUnderTheNameLabel)
     // A transform of the owner's children places it again, ignoring the given corners.
     c->TransformBounds(DVWPoint(0, 0), DVWPoint(1, 1));
     check();
+}
+
+// The real owners: a two-line name pushes the compartment down, centred under the name again.
+TEST_F(NotesAndCompartments, ClassAndObjectShapesPlaceTheirCompartmentWhenTheNameChanges)
+{
+    RegisterBchClsShpClasses();
+    RegisterBchObjShpClasses();
+    DVShape* owners[] = {new DVBchClsShp(P(100, 100), kBchClass), new DVBchObjShp(P(300, 100))};
+    for (DVShape* owner : owners) {
+        Add(owner);
+        auto* label = static_cast<DVTextShape*>(owner->FindChild(kShapeTagLabel));
+        ASSERT_NE(label, nullptr);
+        Add(label);
+        label->SetText("n", '\n');
+        label->UpdateLayout(view);
+        DVWRect lb;
+        label->GetBounds(lb);
+        DVBchCompartment* c = NewCompartment(lb.TopLeft() + DVWPoint(50, 50), lb.TopLeft() + DVWPoint(3000, 2000), "f");
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->GetParent(), owner);
+        const DVWRect before = c->MathRect;
+        label->SetText("a longer name\non two lines", '\n');
+        owner->ChildTextChanged(label, doc);
+        label->GetBounds(lb);
+        DVWRect cb;
+        c->GetBounds(cb);
+        EXPECT_EQ(cb.top, lb.bottom);
+        EXPECT_GT(cb.top, before.top);
+        EXPECT_EQ(cb.left, lb.left + ((lb.right - lb.left) - (cb.right - cb.left)) / 2);
+    }
 }
 
 TEST_F(NotesAndCompartments, AnEmptiedCompartmentLeavesItsOwnerWhole)

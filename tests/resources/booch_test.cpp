@@ -40,11 +40,28 @@ TEST(ResourcesBooch, TheClassDiagramMenuBarHoldsItsMenusInOrder)
     EXPECT_EQ(Find(bar->menus, 20325)->items.size(), 2u) << "the copyright files";
 }
 
+TEST(ResourcesBooch, TheObjectDiagramMenuBarHasNoActionsOptionsOrDefiningInstances)
+{
+    const ResMenuBar* bar = ResFindMenuBar(20355);
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> titles;
+    for (const ResMenuItem& m : bar->menus)
+        titles.push_back(m.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"~File", "~Edit", "~Project", "~Object", "~View", "Fon~t", "~Style"}));
+    for (int32_t tag : {20356, 20148, 20149, 20155, 20150, 20151, 20357, 20118, 20119, 20120, 20121, 20122, 20123,
+                        20124})
+        EXPECT_NE(Find(bar->menus, tag), nullptr) << tag;
+    for (int32_t tag : {20125, 20314, 20315, 20322, 20323})
+        EXPECT_EQ(Find(bar->menus, tag), nullptr) << tag;
+}
+
 TEST(ResourcesBooch, EveryPaletteImageIsThereAndDiffersFromTheOthers)
 {
     ASSERT_TRUE(ResAddIconImages());
     std::vector<int32_t> ids = {30003};
     for (int32_t id = 30011; id <= 30024; ++id)
+        ids.push_back(id);
+    for (int32_t id = 30029; id <= 30033; ++id)
         ids.push_back(id);
     for (int32_t id = 30034; id <= 30039; ++id)
         ids.push_back(id);

@@ -1,0 +1,175 @@
+#include "bch/bchobjdg.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/prjrec.h"
+#include "bch/bchcomp.h"
+#include "bch/bchmodel.h"
+#include "bch/bchnote.h"
+#include "bch/bchobj.h"
+#include "plt/pltitem.h"
+#include "shape/shpfnctr.h"
+
+void RegisterBchObjDiagClasses()
+{
+    RegisterShapeClasses();
+    RegisterBchModelClasses();
+    RegisterBchObjShpClasses();
+    RegisterBchCompartmentClasses();
+    RegisterBchNoteClasses();
+}
+
+int32_t DVBchObjDiagToolIndex(int16_t command)
+{
+    if (command == kSelectToolTag)
+        return -1;
+    for (int32_t i = 0; i < kBchObjDiagToolCount; ++i)
+        if (kBchObjDiagTools[i].Command == command)
+            return i;
+    return INT32_MIN;
+}
+
+// ---- the document -----------------------------------------------------------------------------
+
+DVBchObjDiagDoc::DVBchObjDiagDoc(const RefCntObj& prjData, const RefCntObj& docRecord)
+    : DVDbDrawDoc(prjData, docRecord)
+{
+    RegisterBchObjDiagClasses();
+    AddToolPrototypes();
+}
+
+DVBchObjDiagDoc::~DVBchObjDiagDoc() = default;
+
+DVShape* DVBchObjDiagDoc::MakeToolPrototype(int32_t tool)
+{
+    if (tool < 0 || tool >= kBchObjDiagToolCount)
+        return nullptr;
+    const DVBchClsDiagTool& t = kBchObjDiagTools[tool];
+    DVShape* s = t.Make != nullptr ? t.Make() : nullptr;
+    // A prototype that cannot be made is replaced by a placeholder, so that numbers never shift.
+    return s != nullptr ? s : new DVBchToolPlaceholder;
+}
+
+DVShape* DVBchObjDiagDoc::GetTool() { return CloneToolPrototype(0); }
+
+DVTopLevelWindow* DVBchObjDiagDoc::MakeWindow() { return new DVBchObjDiagWin; }
+
+char* DVBchObjDiagDoc::GetTitle(char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return buffer;
+    DVString title;
+    GetGroupName(title);
+    std::string text = title.CStr() != nullptr ? title.CStr() : "";
+    text += " : ";
+    if (DVDocRecData* r = GetRecord())
+        text += r->DocName.CStr() != nullptr ? r->DocName.CStr() : "";
+    strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
+    buffer[size - 1] = '\0';
+    return buffer;
+}
+
+int32_t DVBchObjDiagDoc::ReadContents(DVStream& stream)
+{
+    DVDrawDoc::ReadContents(stream);
+    if (!ErrorPending())
+        RenewPrototypes();
+    return gError.GetCode();
+}
+
+void DVBchObjDiagDoc::RenewPrototypes()
+{
+    if (ToolPrototypes == nullptr)
+        return;
+    std::vector<DVShape*> kept;
+    while (DVShape* s = ToolPrototypes->RemoveFirst())
+        kept.push_back(s);
+    DVDestroyShapeFunctor destroy;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        DVShape* stored = kept[i];
+        if (i < static_cast<size_t>(kBchObjDiagToolCount)) {
+            int storedType = -1, freshType = -2;
+            stored->GetZZType(&storedType);
+            DVShape* fresh = MakeToolPrototype(static_cast<int32_t>(i));
+            fresh->GetZZType(&freshType);
+            if (kBchObjDiagTools[i].Make == nullptr || storedType != freshType) {
+                stored->ApplyTreePost(destroy);
+                stored = fresh;
+            } else {
+                fresh->ApplyTreePost(destroy);
+            }
+        }
+        ToolPrototypes->Add(stored);
+    }
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+DVBchObjDiagWin::DVBchObjDiagWin()
+{
+    SetMenuBar(20355);
+    SetWinFlags(WSF_SIZE | WSF_CLOSE | WSF_ICONIZABLE);
+}
+
+DVBchObjDiagWin::~DVBchObjDiagWin() = default;
+
+// The select item, the text group (its first tool selected), one item per element tool and the
+// lock indicator last.
+DVShapeCollection* DVBchObjDiagWin::MakePaletteItems()
+{
+    auto* items = new DVShapeCollection;
+    items->Add(MakeSelectItem(kSelectToolTag));
+    for (int32_t i = 0; i < kBchObjDiagToolCount; ++i) {
+        const DVBchClsDiagTool& t = kBchObjDiagTools[i];
+        const uint32_t command = static_cast<uint16_t>(t.Command);
+        if (t.Group == 0) {
+            items->Add(new DVPaletteItem(t.Pixmap, command, command, DVPaletteItem::kSelectable, nullptr));
+            continue;
+        }
+        if (i > 0 && kBchObjDiagTools[i - 1].Group == t.Group)
+            continue;
+        auto* group = new DVPaletteItem(t.Pixmap, command, static_cast<uint16_t>(t.Group), 7, nullptr);
+        for (int32_t j = i; j < kBchObjDiagToolCount && kBchObjDiagTools[j].Group == t.Group; ++j) {
+            const uint32_t sub = static_cast<uint16_t>(kBchObjDiagTools[j].Command);
+            auto* item = new DVPaletteItem(kBchObjDiagTools[j].Pixmap, sub, sub, 9, nullptr);
+            if (j == i)
+                item->Selected = 1;
+            group->AddToGroup(item);
+        }
+        group->GetSubItems()->NumSelected = 1;
+        items->Add(group);
+    }
+    items->Add(MakeIndicatorItem());
+    return items;
+}
+
+DVDrawCanvas* DVBchObjDiagWin::MakeCanvas() { return new DVBchObjDiagCanvas; }
+
+void DVBchObjDiagWin::OnReadOnlyChanged(uint8_t readOnly)
+{
+    SetLockIndicator(readOnly);
+    EnableMenuItem(kCheckOutTag, readOnly != 0);
+    EnableMenuItem(kCheckInTag, readOnly == 0);
+}
+
+// ---- the canvas -------------------------------------------------------------------------------
+
+DVBchObjDiagCanvas::~DVBchObjDiagCanvas() = default;
+
+int32_t DVBchObjDiagCanvas::GetToolIndex() { return DVBchObjDiagToolIndex(CurrentTool); }
+
+long DVBchObjDiagCanvas::OnCommand(int16_t tag, int16_t shift, int16_t control)
+{
+    if (DVBchObjDiagToolIndex(tag) == INT32_MIN)
+        return DVDrawCanvas::OnCommand(tag, shift, control);
+    CurrentTool = tag;
+    SetToolCursor();
+    if (Drawing != nullptr && !IsReadOnly()) {
+        Drawing->DeselectAll(this);
+        if (DVTopLevelWindow* top = GetTopLevelWindow())
+            top->UpdateMenusFor(true);
+    }
+    return 0;
+}

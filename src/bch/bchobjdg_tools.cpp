@@ -1,0 +1,33 @@
+// The object diagram's tools, in tool-number order. The palette, the canvas's command-to-tool map
+// and the document's prototypes are all made from this table.
+#include "bch/bchcomp.h"
+#include "bch/bchnote.h"
+#include "bch/bchobj.h"
+#include "bch/bchobjdg.h"
+#include "shape/txtshp.h"
+
+namespace {
+
+DVShape* MakeText()
+{
+    auto* t = new DVTextShape(DVWRect(0, 0, 0, 0), nullptr);
+    t->SetFontSize(9);
+    return t;
+}
+
+DVShape* MakeCompartment() { return new DVBchCompartment; }
+DVShape* MakeNote() { return new DVBchNoteShp(DVWPoint(0, 0)); }
+DVShape* MakeObject() { return new DVBchObjShp(DVWPoint(0, 0)); }
+
+}  // namespace
+
+const DVBchClsDiagTool kBchObjDiagTools[kBchObjDiagToolCount] = {
+    {20253, 30003, kBchTextGroup, MakeText},          // 0 text
+    {20332, 30034, kBchTextGroup, MakeCompartment},   // 1 compartment
+    {20333, 30035, kBchTextGroup, MakeNote},          // 2 note
+    {20358, 30029, 0, MakeObject},                    // 3 object
+    {20359, 30030, 0, nullptr},                       // 4 link
+    {20360, 30031, 0, nullptr},                       // 5 self link
+    {20361, 30032, 0, nullptr},                       // 6 message
+    {20362, 30033, 0, nullptr},                       // 7 data flow
+};
