@@ -19,7 +19,7 @@ endfunction()
 # brenik_tests(NAME DIR dir DEPS lib...) builds every .cpp under tests/<dir> into test_<NAME> and
 # registers its cases with CTest.
 function(brenik_tests name)
-  cmake_parse_arguments(T "" "DIR;LSAN_SUPP" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${name})
   endif()
@@ -32,12 +32,6 @@ function(brenik_tests name)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
       BRENIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BRENIK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(T_LSAN_SUPP)
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300
-                         ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/${T_LSAN_SUPP}")
-  else()
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
-  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
 endfunction()

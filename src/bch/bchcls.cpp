@@ -295,7 +295,15 @@ namespace {
 void OpenGenerated(DVBchClsSpec* cls, const DVString& path)
 {
     DVString dir;
-    if (path.Length() == 0 || !cls->CheckSrcDir(dir))
+    if (path.Length() == 0)
+        return;
+    // Only what the generator would write is opened: a name that leads out of the source
+    // directory is refused.
+    if (!StaysInSourceDir(path.CStr())) {
+        xvt_dm_post_error("Cannot open %s: the name leads outside the source directory.", path.CStr());
+        return;
+    }
+    if (!cls->CheckSrcDir(dir))
         return;
     std::string full = std::string(dir.CStr()) + "/" + path.CStr();
     FILE_SPEC spec;

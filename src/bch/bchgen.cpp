@@ -589,12 +589,7 @@ void DVBchClsModel::WriteBodyEpilogue(DVBchOutFile* out, FILE* prevBody, const c
     WriteRetained(out, prevBody, nullptr, "Module_Declarations_2", GetClsGroupId(), 0, label);
 }
 
-// ---- generation of one class ----------------------------------------------------------------------
-
-namespace {
-
-// A path inside the source directory: relative, without a ".." component.
-bool StaysInside(const char* path)
+bool StaysInSourceDir(const char* path)
 {
     if (!path || !*path || path[0] == '/')
         return false;
@@ -609,6 +604,10 @@ bool StaysInside(const char* path)
         start = slash + 1;
     }
 }
+
+// ---- generation of one class ----------------------------------------------------------------------
+
+namespace {
 
 std::string InDir(const char* dir, const DVString& name)
 {
@@ -702,7 +701,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         return true;
     DVString hp = GetHeaderPath(), bp = GetBodyPath();
     for (const DVString* p : {&hp, &bp})
-        if (!IsEmpty(*p) && !StaysInside(p->CStr())) {
+        if (!IsEmpty(*p) && !StaysInSourceDir(p->CStr())) {
             NotModifiable(p->CStr());
             return false;
         }
@@ -789,7 +788,7 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
         DVString file, back;
     } pairs[2] = {{GetHeaderPath(), GetHeaderBackPath()}, {GetBodyPath(), GetBodyBackPath()}};
     for (const Pair& p : pairs) {
-        if (IsEmpty(p.file) || !StaysInside(p.file.CStr()) || p.file.Compare(p.back) == 0)
+        if (IsEmpty(p.file) || !StaysInSourceDir(p.file.CStr()) || p.file.Compare(p.back) == 0)
             continue;
         std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
         // An old backup is replaced only when there is a file to back up.

@@ -231,5 +231,9 @@ DVString MakeCppName(const char* joinedLines);
 // but '_' turned into '_'.
 DVString MakeFileLabel(const char* path);
 
+// Whether a generated file's name stays inside the source directory: relative, without a ".."
+// component. The generator writes and the diagram opens only such names.
+bool StaysInSourceDir(const char* path);
+
 // Writes a clean copy of a generated file: every line but the marker lines.
 void WriteCleanCopy(const char* generatedPath, const char* cleanPath);

@@ -94,6 +94,12 @@ protected:
         EXPECT_EQ(doc->IsReadOnly(), 0);
         return doc;
     }
+    static XvtMenuState Item(DVTopLevelWindow* w, int tag)
+    {
+        XvtMenuState st;
+        EXPECT_TRUE(xvtp_menu_item(w->GetWindow(), static_cast<MENU_TAG>(tag), &st)) << tag;
+        return st;
+    }
     static DVBchClsDiagCanvas* Canvas(DVBchClsDiagDoc* d)
     {
         return static_cast<DVBchClsDiagCanvas*>(d->GetCanvas());
@@ -275,6 +281,126 @@ TEST_F(ClsDiag, ToolsInAReadOnlyDiagramKeepTheSelectionAndCreateNothing)
     c->OnWMouseDown(DVWPoint(60000, 60000), 0, 0, 0);
     EXPECT_EQ(d->Drawing->NumShapes, shapes);
     EXPECT_EQ(xvtp_beep_count(), beeps + 1);
+}
+
+
+// Two shapes of one class, both selected: generated and reported once, no mark left.
+TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    xvtp_clear_questions();
+    EXPECT_EQ(d->OnCommand(kGenerateCodeTag, 0, 0), 0);
+    EXPECT_TRUE(Asked("No classes selected."));
+
+    Place(d, 20335, DVWPoint(20000, 20000));
+    DVBchClsShp* s = Classes(d)[0];
+    DVBchClsSpec* cls = s->GetClass();
+    cls->SetName("Teller", '\n');
+    auto* twin = new DVBchClsShp(*s);
+    d->Drawing->Add(twin);
+    for (DVShape* c = twin->GetFirstChild(); c != nullptr; c = twin->GetNextChild(c))
+        d->Drawing->Add(c);
+    twin->ResolveModelRef();
+    ASSERT_EQ(twin->GetClass(), cls);
+    d->Drawing->SelectAll(nullptr);
+
+    EXPECT_EQ(d->OnCommand(kGenerateCodeTag, 0, 0), 0);
+    EXPECT_NE(ReadAll(srcDir + "/Teller.h").find("class Teller"), std::string::npos);
+    EXPECT_FALSE(cls->IsMarked());
+
+    responder.PushPath(srcDir + "/class.spc");
+    EXPECT_EQ(d->OnCommand(kGenerateSpecsTag, 0, 0), 0);
+    const std::string report = ReadAll(srcDir + "/class.spc");
+    const size_t first = report.find("Teller");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(report.find("Teller", report.find('\n', first)), std::string::npos) << report;
+    EXPECT_FALSE(cls->IsMarked());
+
+    // A report that cannot be written says so, naming the file.
+    xvtp_clear_questions();
+    mkdir((srcDir + "/taken.spc").c_str(), 0755);
+    responder.PushPath(srcDir + "/taken.spc");
+    d->OnCommand(kGenerateSpecsTag, 0, 0);
+    EXPECT_TRUE(Asked("Cannot write the specification report " + srcDir + "/taken.spc.")) << QuestionTexts().back();
+
+    // Generated files are opened only inside the source directory.
+    xvtp_clear_questions();
+    cls->SetHdrFile("../outside");
+    d->OnCommand(kOpenHeaderTag, 0, 0);
+    ASSERT_FALSE(xvtp_questions().empty());
+    EXPECT_NE(xvtp_questions().back().text.find("../outside"), std::string::npos);
+    EXPECT_NE(xvtp_questions().back().text.find("outside the source directory"), std::string::npos);
+}
+
+TEST_F(ClsDiag, GenerateCodeInAReadOnlyDiagramOnlyAsksForACheckOut)
+{
+    DVBchClsDiagDoc* d = Open();
+    Canvas(d);
+    CaptureConsole console;
+    d->GenerateCode();
+    EXPECT_EQ(console.Text(), "Check out category \"Top Level Category\" before generating code.\n");
+}
+
+TEST_F(ClsDiag, OptionsTogglePromptAndKeepExportDisabled)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    auto* w = static_cast<DVBchClsDiagWin*>(d->GetDocWindow());
+    const bool backups = GetMakeBackups();
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(w->OnCommand(kMakeBackupsTag, 0, 0), 0);
+        EXPECT_EQ(GetMakeBackups(), i == 1 ? !backups : backups);
+        EXPECT_EQ(Item(w, kMakeBackupsTag).checked, GetMakeBackups());
+    }
+    const bool first = GetAttributesFirst();
+    w->OnCommand(kAttributesFirstTag, 0, 0);
+    EXPECT_NE(GetAttributesFirst(), first);
+
+    SetHeaderCopyrightFile("old.txt");
+    responder.PushText("hdr.txt");
+    EXPECT_EQ(w->OnCommand(kHeaderCopyrightTag, 0, 0), 0);
+    EXPECT_STREQ(GetHeaderCopyrightFile().CStr(), "hdr.txt");
+    EXPECT_EQ(xvtp_questions().back().text, "Header copyright file name:");
+    const std::string body = GetBodyCopyrightFile().CStr();
+    responder.PushCancel();
+    w->OnCommand(kBodyCopyrightTag, 0, 0);
+    EXPECT_EQ(xvtp_questions().back().text, "Body copyright file name:");
+    EXPECT_EQ(GetBodyCopyrightFile().CStr(), body);
+
+    w->UpdateMenusFor(true);
+    EXPECT_FALSE(Item(w, kExportClassTag).enabled);
+    d->SetReadOnly(1);
+    w->OnReadOnlyChanged(1);
+    w->UpdateMenusFor(true);
+    EXPECT_FALSE(Item(w, kExportClassTag).enabled);
+    EXPECT_TRUE(Item(w, kCheckOutTag).enabled);
+    EXPECT_FALSE(Item(w, kCheckInTag).enabled);
+    EXPECT_EQ(w->OnCommand(20118, 0, 0), 1) << "other commands travel on";
+}
+
+// The database-bound document: without project data every command passes; the group's name comes
+// on one line; Check Out and Check In reach the project.
+TEST_F(ClsDiag, TheDatabaseBoundDocumentRoutesProjectCommands)
+{
+    DVDbDrawDoc bare{RefCntObj(), RefCntObj()};
+    for (int16_t tag : {int16_t{kShowPageBreaksTag}, int16_t{kDrawingSizeTag}, int16_t{kCheckOutTag},
+                        int16_t{kParentTag}, int16_t{kProjectManagerTag}})
+        EXPECT_EQ(bare.OnCommand(tag, 0, 0), 1) << tag;
+    DVString none("x");
+    bare.GetGroupName(none);
+    EXPECT_STREQ(none.CStr(), "");
+
+    DVBchClsDiagDoc* d = Open();
+    P().SetObjectName(P().GetObj(kCategory, kObjTypeDocGrp), "Two\nLines");
+    DVString name;
+    d->GetGroupName(name);
+    EXPECT_STREQ(name.CStr(), "Two Lines");
+
+    EXPECT_EQ(d->OnCommand(kCheckOutTag, 0, 0), 0);
+    EXPECT_EQ(d->IsReadOnly(), 0);
+    EXPECT_EQ(d->OnCommand(kDefiningInstancesTag, 0, 0), 0) << "nothing selected: nothing shown";
+    EXPECT_EQ(d->OnCommand(kCheckInTag, 0, 0), 0);
+    EXPECT_EQ(d->IsReadOnly(), 1);
+    EXPECT_EQ(d->OnCommand(20999, 0, 0), 1);
 }
 
 }  // namespace

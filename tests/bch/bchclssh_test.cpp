@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/appl_fixture.h"
 #include "app/lcldb.h"
@@ -22,6 +23,7 @@
 #include "platform/toolkit/drive.h"
 #include "shape/shpcmds.h"
 #include "shape/shpcol.h"
+#include "shape/shpfnctr.h"
 #include "shape/txtshp.h"
 #include "support/capture_console.h"
 
@@ -76,7 +78,11 @@ protected:
     }
     void TearDown() override
     {
+        col->DestroyAll();
         delete col;
+        DVDestroyShapeFunctor destroy;
+        for (DVBchClsShp* s : lone)
+            s->ApplyTreePost(destroy);
         storeHandle = nullptr;
         Stop();
         docRecord = nullptr;
@@ -84,6 +90,13 @@ protected:
         prjHandle = nullptr;
         ZZstatus = 0;
         ApplTest::TearDown();
+    }
+    // A class shape of the test alone, destroyed with its labels when the test ends.
+    DVBchClsShp& Lone(const DVWPoint& at, uint8_t kind)
+    {
+        auto* s = new DVBchClsShp(at, kind);
+        lone.push_back(s);
+        return *s;
     }
     // A class placed at a point and inserted as the "Shape" command does it the first time.
     DVBchClsShp* Place(int32_t h, int32_t v, uint8_t kind = kBchClass)
@@ -112,6 +125,7 @@ protected:
     DVTopLevelWindow* top = nullptr;
     DVWindow* view = nullptr;
     DVShapeCollection* col = nullptr;
+    std::vector<DVBchClsShp*> lone;
 };
 
 TEST_F(ClsShp, InsertingMakesOneClassWithTheShapesAddressAndRemovingTheLastShapeDeletesIt)
@@ -130,7 +144,8 @@ TEST_F(ClsShp, InsertingMakesOneClassWithTheShapesAddressAndRemovingTheLastShape
     EXPECT_EQ(cls->FirstShpAddr()->ShpId, s->GetShpId());
 
     // A copy keeps both ids, holds no reference and adds no address; resolved, it shows the same class.
-    std::unique_ptr<DVBchClsShp> copy(static_cast<DVBchClsShp*>(s->Clone()));
+    auto* copy = static_cast<DVBchClsShp*>(s->Clone());
+    lone.push_back(copy);
     EXPECT_EQ(copy->GetShpId(), s->GetShpId());
     EXPECT_EQ(copy->GetLclId(), s->GetLclId());
     EXPECT_EQ(copy->GetModelObject(), nullptr);
@@ -245,11 +260,12 @@ TEST_F(ClsShp, WithoutAStoreOrRecordNothingIsLinked)
     loose.Add(t);
     t->Inserted();
     EXPECT_EQ(t->GetShpId(), 0);
+    loose.DestroyAll();
 }
 
 TEST_F(ClsShp, TypeTestsAnswerTheSameFromTheShapeAndTheNodePart)
 {
-    DVBchClsShp s(DVWPoint(0, 0), kBchClass);
+    DVBchClsShp& s = Lone(DVWPoint(0, 0), kBchClass);
     DVShape* shape = &s;
     DVNode* node = shape->AsNode();
     ASSERT_NE(node, nullptr);
@@ -269,7 +285,7 @@ TEST_F(ClsShp, PrototypesKeepTheCloudsProportionsAndTheKindsMarksBoundTheView)
 {
     const DVWRect* ob = DVBchCloudOutline::Get().GetBounds();
     ASSERT_NE(ob, nullptr);
-    DVBchClsShp s(DVWPoint(50000, 40000), kBchClass);
+    DVBchClsShp& s = Lone(DVWPoint(50000, 40000), kBchClass);
     EXPECT_EQ(s.MathRect.left, 45000);
     EXPECT_EQ(s.MathRect.top, 35000);
     EXPECT_EQ(s.MathRect.right, 55000);
@@ -296,26 +312,26 @@ TEST_F(ClsShp, PrototypesKeepTheCloudsProportionsAndTheKindsMarksBoundTheView)
         {kBchInstClassUtility, DVWRect(0, -650, 10500, 5250)},
     };
     for (const Case& c : cases) {
-        DVBchClsShp k(DVWPoint(0, 0), c.kind);
+        DVBchClsShp& k = Lone(DVWPoint(0, 0), c.kind);
         k.MathRect = rect;
         DVWRect v;
         k.GetViewBounds(v, view);
         EXPECT_EQ(v, c.view) << int(c.kind);
     }
-    DVBchClsShp p(DVWPoint(0, 0), kBchParamClass);
+    DVBchClsShp& p = Lone(DVWPoint(0, 0), kBchParamClass);
     p.MathRect = rect;
     EXPECT_EQ(p.GetParamBoxRect(), DVWRect(6500, -650, 10500, 950));
 }
 
 TEST_F(ClsShp, AMetaclassIsFilledLightGreyWhateverBrushColourIsSet)
 {
-    DVBchClsShp m(DVWPoint(0, 0), kBchMetaclass);
+    DVBchClsShp& m = Lone(DVWPoint(0, 0), kBchMetaclass);
     m.SetBrushColor(kColorRed);
     DVDrawTools t;
     InitDefaultDrawTools(t);
     m.GetDrawTools(t);
     EXPECT_EQ(t.brush.color, kBchMetaclassColor);
-    DVBchClsShp c(DVWPoint(0, 0), kBchClass);
+    DVBchClsShp& c = Lone(DVWPoint(0, 0), kBchClass);
     c.SetBrushColor(kColorRed);
     InitDefaultDrawTools(t);
     c.GetDrawTools(t);
@@ -324,7 +340,7 @@ TEST_F(ClsShp, AMetaclassIsFilledLightGreyWhateverBrushColourIsSet)
 
 TEST_F(ClsShp, ALineToAParameterizedClassStopsAtTheBoxTopOrRightEdge)
 {
-    DVBchClsShp p(DVWPoint(0, 0), kBchParamClass);
+    DVBchClsShp& p = Lone(DVWPoint(0, 0), kBchParamClass);
     p.MathRect = DVWRect(0, 0, 10000, 5000);   // box 6500..10500 x -650..950, centre (5000, 2500)
     DVWPoint at;
     ASSERT_TRUE(p.GetBorderPoint(view, DVWPoint(20000, -20000), at));
@@ -339,7 +355,7 @@ TEST_F(ClsShp, ALineToAParameterizedClassStopsAtTheBoxTopOrRightEdge)
     ASSERT_TRUE(p.GetBorderPoint(view, DVWPoint(-20000, 2500), at));
     EXPECT_GE(at.h, 0);
     EXPECT_LT(at.h, 2000);
-    DVBchClsShp c(DVWPoint(0, 0), kBchClass);
+    DVBchClsShp& c = Lone(DVWPoint(0, 0), kBchClass);
     c.MathRect = p.MathRect;
     ASSERT_TRUE(c.GetBorderPoint(view, DVWPoint(20000, -20000), at));
     EXPECT_GE(at.v, 0) << "a plain class has no box";
@@ -445,7 +461,7 @@ TEST_F(ClsShp, ShadowsBoxesAndTheGreyMetaclassAreDrawn)
     for (const Case& c : cases) {
         view->SetDrawMode(M_COPY);
         view->Clear(kColorWhite);
-        DVBchClsShp s(DVWPoint(0, 0), c.kind);
+        DVBchClsShp& s = Lone(DVWPoint(0, 0), c.kind);
         s.MathRect = DVWRect(10000, 10000, 30000, 20000);
         s.Draw(view, nullptr);
         XvtPixels px = xvtp_win_pixels(view->GetWindow());
@@ -481,6 +497,7 @@ TEST_F(ClsShp, ObjectImagesKeepIdsKindAndTheAssociationLineEnds)
         FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(WriteObjectImage(ascii, kImageMediumFile, 1, f, 1, roots, names), 0);
+        out->DestroyAll();
         delete out;
         std::rewind(f);
         void* in[1] = {};
@@ -502,6 +519,7 @@ TEST_F(ClsShp, ObjectImagesKeepIdsKindAndTheAssociationLineEnds)
         EXPECT_EQ(r->GetModelObject(), nullptr);
         EXPECT_EQ(r->SldTl.GetPen().style, 2);
         EXPECT_EQ(r->AsNode()->GetShape(), first);
+        back->DestroyAll();
         delete back;
     }
 }

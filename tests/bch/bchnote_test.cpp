@@ -12,6 +12,7 @@
 #include "app/geometry.h"
 #include "shape/cmd_fixture.h"
 #include "shape/shpcmds.h"
+#include "shape/shpfnctr.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -96,7 +97,8 @@ protected:
 
 TEST_F(NotesAndCompartments, NoteOutlineAndLabelScaleWithTheNote)
 {
-    DVBchNoteShp n(DVWPoint(20000, 10000));
+    auto* note = new DVBchNoteShp(DVWPoint(20000, 10000));
+    DVBchNoteShp& n = *note;
     EXPECT_EQ(n.MathRect, DVWRect(15000, 7500, 25000, 12500));
     DVWPoint loc;
     n.GetLocation(loc);
@@ -130,6 +132,8 @@ TEST_F(NotesAndCompartments, NoteOutlineAndLabelScaleWithTheNote)
     ASSERT_NE(cl, nullptr);
     EXPECT_NE(cl, label);
     delete cl;
+    DVDestroyShapeFunctor destroy;
+    note->ApplyTreePost(destroy);
 }
 
 TEST_F(NotesAndCompartments, NotesAttachAtCreationOnlyAndTheirLineFollows)
