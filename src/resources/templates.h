@@ -20,6 +20,7 @@ enum class ResCtlKind {
     ListBox,
     HScrollBar,
     VScrollBar,
+    ListButton,  // drop-down list
 };
 
 // Control flags of a template (the toolkit's CTL_FLAG_* values).
@@ -33,6 +34,7 @@ enum : uint32_t {
     kResCtlChecked = 0x40,
     kResCtlReadOnly = 0x80,
     kResCtlSorted = 0x100,
+    kResCtlMultiline = 0x200,
 };
 
 struct ResControl {

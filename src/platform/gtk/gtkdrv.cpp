@@ -20,7 +20,7 @@
 
 namespace {
 
-bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_GROUPBOX; }
+bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_LISTBUTTON; }
 bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
 
 // What the driver made for one core window.
@@ -36,8 +36,9 @@ struct Native {
     std::map<MENU_TAG, GtkWidget*> items;
     std::string menuShape;          // tags and nesting the menu widgets were built for
     std::set<MENU_TAG> checkable;   // items that have shown a check mark: they keep its room
-    GtkWidget* widget = nullptr;    // a control's widget (the scrolled window of a list box)
-    GtkWidget* inner = nullptr;     // a list box's tree view
+    GtkWidget* widget = nullptr;    // a control's widget (the scrolled window of a list box or
+                                    // of a multi-line edit field)
+    GtkWidget* inner = nullptr;     // a list box's tree view, a multi-line edit field's text view
     GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
     GtkListStore* store = nullptr;
     bool shown = false;
@@ -421,6 +422,45 @@ void OnEditChanged(GtkEditable* e, gpointer data)
     });
 }
 
+std::string BufferText(GtkTextBuffer* b)
+{
+    GtkTextIter from;
+    GtkTextIter to;
+    gtk_text_buffer_get_bounds(b, &from, &to);
+    gchar* t = gtk_text_buffer_get_text(b, &from, &to, FALSE);
+    std::string r = Latin1(t);
+    g_free(t);
+    return r;
+}
+
+// A multi-line edit field: its lines reach the core joined by line feeds.
+void OnBufferChanged(GtkTextBuffer* b, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    std::string text = BufferText(b);
+    gDriver->Queue([k, text] {
+        if (xvtp_win(k) != nullptr && xvtp_ctl_text(k) != text)
+            xvtp_set_text(k, text.c_str());
+    });
+}
+
+void OnComboChanged(GtkComboBox* c, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    int index = gtk_combo_box_get_active(c);
+    if (index < 0)
+        return;
+    gDriver->Queue([k, index] {
+        if (xvtp_win(k) != nullptr && xvt_list_get_sel_index(k) != index)
+            xvtp_list_choose(k, index);
+        xvtp_changed(k);
+    });
+}
+
 gboolean OnEditFocus(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     auto* k = static_cast<XvtWindow*>(data);
@@ -486,6 +526,23 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
         return b;
     }
     case WC_EDIT: {
+        if ((k->ctl.flags & CTL_FLAG_MULTILINE) != 0) {
+            GtkWidget* view = gtk_text_view_new();
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+            gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 3);
+            gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), 3);
+            gtk_text_view_set_editable(GTK_TEXT_VIEW(view), (k->ctl.flags & CTL_FLAG_READONLY) == 0);
+            GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+            gtk_text_buffer_set_text(b, text.c_str(), -1);
+            g_signal_connect(b, "changed", G_CALLBACK(OnBufferChanged), k);
+            g_signal_connect(view, "focus-in-event", G_CALLBACK(OnEditFocus), k);
+            GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+            gtk_container_add(GTK_CONTAINER(sw), view);
+            n.inner = view;
+            return sw;
+        }
         GtkWidget* e = gtk_entry_new();
         if ((k->ctl.flags & CTL_FLAG_PASSWORD) != 0) {
             gtk_entry_set_visibility(GTK_ENTRY(e), FALSE);
@@ -525,6 +582,11 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
         gtk_container_add(GTK_CONTAINER(sw), view);
         n.inner = view;
         return sw;
+    }
+    case WC_LISTBUTTON: {
+        GtkWidget* c = gtk_combo_box_text_new();
+        g_signal_connect(c, "changed", G_CALLBACK(OnComboChanged), k);
+        return c;
     }
     case WC_HSCROLL:
     case WC_VSCROLL: {
@@ -846,8 +908,16 @@ void GtkDriver::MakeControl(XvtWindow* k)
     int width = std::max(1, k->outer.right - k->outer.left);
     int height = std::max(1, k->outer.bottom - k->outer.top);
     gtk_widget_set_size_request(n.widget, width, height);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(n.widget), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The sizes apply to the widgets a control is built of too (a drop-down list's button).
+    std::function<void(GtkWidget*)> style = [&](GtkWidget* wd) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(wd), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        if (GTK_IS_CONTAINER(wd))
+            gtk_container_forall(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+            }, &style);
+    };
+    style(n.widget);
     // A static text's mnemonic moves the focus to the control after it.
     if (pendingLabel != nullptr && gtk_widget_get_can_focus(n.inner != nullptr ? n.inner : n.widget))
         gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel), n.inner != nullptr ? n.inner : n.widget);
@@ -902,8 +972,37 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
         break;
     }
     case WC_EDIT: {
-        if (text != gtk_entry_get_text(GTK_ENTRY(wd)))
+        if (n.inner != nullptr) {
+            GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(n.inner));
+            if (Latin1(text.c_str()) != BufferText(b))
+                gtk_text_buffer_set_text(b, text.c_str(), -1);
+        } else if (text != gtk_entry_get_text(GTK_ENTRY(wd))) {
             gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
+        }
+        break;
+    }
+    case WC_LISTBUTTON: {
+        if (k->ctl.suspended != 0)
+            break;
+        GtkTreeModel* m = gtk_combo_box_get_model(GTK_COMBO_BOX(wd));
+        int count = gtk_tree_model_iter_n_children(m, nullptr);
+        bool same = count == static_cast<int>(k->ctl.elts.size());
+        GtkTreeIter it;
+        for (int i = 0; same && i < count; ++i) {
+            gtk_tree_model_iter_nth_child(m, &it, nullptr, i);
+            gchar* s = nullptr;
+            gtk_tree_model_get(m, &it, 0, &s, -1);
+            same = s != nullptr && Utf8(k->ctl.elts[static_cast<size_t>(i)].text) == s;
+            g_free(s);
+        }
+        if (!same) {
+            gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(wd));
+            for (const XvtListElt& e : k->ctl.elts)
+                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(wd), Utf8(e.text).c_str());
+        }
+        int chosen = xvt_list_get_sel_index(k);
+        if (gtk_combo_box_get_active(GTK_COMBO_BOX(wd)) != chosen)
+            gtk_combo_box_set_active(GTK_COMBO_BOX(wd), chosen);
         break;
     }
     case WC_TEXT:
@@ -1310,7 +1409,9 @@ std::string ProbeState()
             int y = -1;
             bool shown = RootCentre(n.widget, &x, &y);
             std::string text = w->type == WC_LBOX ? std::to_string(w->ctl.elts.size()) + " elements"
-                                                  : xvtp_ctl_shown_text(w);
+                               : w->type == WC_LISTBUTTON
+                                   ? std::to_string(w->ctl.elts.size()) + " elements, " + xvtp_ctl_shown_text(w)
+                                   : xvtp_ctl_shown_text(w);
             out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
                    std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                    OneLine(text) + "\n";
@@ -1359,6 +1460,8 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     gtk_css_provider_load_from_data(gDriver->css,
                                     "button { padding: 0 6px; min-height: 0; }"
                                     "entry { padding: 0 4px; min-height: 0; }"
+                                    "combobox button { padding: 0 4px; min-height: 0; }"
+                                    "combobox arrow { min-height: 0; }"
                                     "scrollbar slider { min-width: 8px; min-height: 8px; }",
                                     -1, nullptr);
     GdkRectangle geo{0, 0, 0, 0};

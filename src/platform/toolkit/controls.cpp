@@ -17,7 +17,12 @@ XvtWindow* Ctl(WINDOW win, WIN_TYPE type)
     return w != nullptr && w->type == type ? w : nullptr;
 }
 
-XvtWindow* List(WINDOW win) { return Ctl(win, WC_LBOX); }
+// A list box or a drop-down list: both hold their elements the same way.
+XvtWindow* List(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    return w != nullptr && (w->type == WC_LBOX || w->type == WC_LISTBUTTON) ? w : nullptr;
+}
 
 void ListChanged(XvtWindow* w)
 {
@@ -25,7 +30,10 @@ void ListChanged(XvtWindow* w)
         xvtp_changed(w);
 }
 
-bool SingleSelection(XvtWindow* w) { return (w->ctl.flags & CTL_FLAG_MULTIPLE) == 0; }
+bool SingleSelection(XvtWindow* w)
+{
+    return w->type == WC_LISTBUTTON || (w->ctl.flags & CTL_FLAG_MULTIPLE) == 0;
+}
 
 char* CopyOut(const std::string& s, char* buf, int len)
 {
@@ -483,7 +491,7 @@ bool xvtp_set_text(WINDOW ctl, const char* text)
 
 bool xvtp_list_click(WINDOW ctl, int index, bool dbl_click, bool control)
 {
-    XvtWindow* w = List(ctl);
+    XvtWindow* w = Ctl(ctl, WC_LBOX);
     if (!Usable(w) || index < 0 || index >= static_cast<int>(w->ctl.elts.size()))
         return false;
     if (control && !SingleSelection(w)) {
@@ -500,6 +508,21 @@ bool xvtp_list_click(WINDOW ctl, int index, bool dbl_click, bool control)
         bool yes = true;
         xvtp_notify(w, FillDblClick, &yes);
     }
+    return true;
+}
+
+bool xvtp_list_choose(WINDOW ctl, int index)
+{
+    XvtWindow* w = xvtp_win(ctl);
+    if (w != nullptr && w->type == WC_LBOX)
+        return xvtp_list_click(ctl, index);
+    w = Ctl(ctl, WC_LISTBUTTON);
+    if (!Usable(w) || index < 0 || index >= static_cast<int>(w->ctl.elts.size()))
+        return false;
+    for (size_t i = 0; i < w->ctl.elts.size(); ++i)
+        w->ctl.elts[i].selected = static_cast<int>(i) == index;
+    xvtp_changed(w);
+    xvtp_notify_plain(w);
     return true;
 }
 
@@ -606,6 +629,12 @@ std::string xvtp_ctl_shown_text(WINDOW ctl)
         return std::string();
     if (w->type == WC_EDIT && (w->ctl.flags & CTL_FLAG_PASSWORD) != 0)
         return std::string(w->title.size(), '*');
+    if (w->type == WC_LISTBUTTON) {
+        for (const XvtListElt& e : w->ctl.elts)
+            if (e.selected)
+                return e.text;
+        return std::string();
+    }
     return w->title;
 }
 

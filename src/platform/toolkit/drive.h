@@ -108,7 +108,8 @@ bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift = false, bool control = fa
 // the click itself changes no check mark: the window's handler checks or unchecks in answer.
 bool xvtp_click(WINDOW ctl);
 // Types into an edit field: replaces its selection with text (one E_CONTROL per character, as
-// keystrokes); "\b" deletes backwards.
+// keystrokes); "\b" deletes backwards. A line feed is kept as typed (a multi-line field's line
+// break); Enter in a dialog is xvtp_key.
 bool xvtp_type(WINDOW ctl, const char* text);
 // Replaces an edit field's whole text (one E_CONTROL).
 bool xvtp_set_text(WINDOW ctl, const char* text);
@@ -117,6 +118,9 @@ bool xvtp_focus(WINDOW ctl);
 // Clicks element index of a list box (selects it as a click does: alone, or toggled with control in
 // a multiple-selection list), E_CONTROL; dbl_click sends a second E_CONTROL with dbl_click set.
 bool xvtp_list_click(WINDOW ctl, int index, bool dbl_click = false, bool control = false);
+// Chooses element index of a drop-down list (opened, element picked, closed): it becomes the one
+// selected element, E_CONTROL. On a list box it is a single click.
+bool xvtp_list_choose(WINDOW ctl, int index);
 // Operates a scroll bar: of a window (HSCROLL/VSCROLL: E_HSCROLL/E_VSCROLL) or a control
 // (HVSCROLL: E_CONTROL); pos is used for SC_THUMB and SC_THUMBTRACK.
 bool xvtp_scroll(WINDOW win, SCROLL_TYPE t, SCROLL_CONTROL what, int pos = 0);
@@ -132,7 +136,8 @@ bool xvtp_resize(WINDOW win, int width, int height);
 // ---------------------------------------------------------------------------------------------
 // Reading state
 
-// The text an edit field shows (stars in password mode) and the text it holds.
+// The text an edit field shows (stars in password mode; a drop-down list: its chosen element) and
+// the text it holds.
 std::string xvtp_ctl_shown_text(WINDOW ctl);
 std::string xvtp_ctl_text(WINDOW ctl);
 uint32_t xvtp_ctl_flags(WINDOW ctl);

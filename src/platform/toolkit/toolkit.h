@@ -105,6 +105,7 @@ enum : WIN_TYPE {
     WC_TEXT = 106,
     WC_LBOX = 107,
     WC_GROUPBOX = 108,
+    WC_LISTBUTTON = 109,   // drop-down list: the list calls fill it, one element chosen, shown closed
 };
 
 // Window creation flags (32-bit flag word).
@@ -132,7 +133,8 @@ enum : uint32_t {
     CTL_FLAG_GROUP = 0x20,      // radio button: starts a new group
     CTL_FLAG_CHECKED = 0x40,    // check box / radio button starts checked
     CTL_FLAG_READONLY = 0x80,   // edit field: not editable by the user
-    CTL_FLAG_SORTED = 0x100,    // list box: keeps its elements sorted
+    CTL_FLAG_SORTED = 0x100,    // list box, drop-down list: keeps its elements sorted
+    CTL_FLAG_MULTILINE = 0x200, // edit field: several lines, kept joined by line feeds
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -553,7 +555,8 @@ void xvt_ctl_set_checked(WINDOW ctl, BOOLEAN checked);
 void xvt_ctl_set_text_sel(WINDOW ctl, int first, int last);   // last past the end selects to the end
 void xvt_ctl_get_text_sel(WINDOW ctl, int* first, int* last);
 
-// List boxes; index -1 means "at the end" for add and "every element" for set_sel
+// List boxes and drop-down lists (a drop-down list holds at most one selected element); index -1
+// means "at the end" for add and "every element" for set_sel
 BOOLEAN xvt_list_add(WINDOW ctl, int index, const char* text);
 BOOLEAN xvt_list_add(WINDOW ctl, int index, SLIST list);
 BOOLEAN xvt_list_clear(WINDOW ctl);

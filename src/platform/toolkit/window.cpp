@@ -27,7 +27,7 @@ constexpr int16_t kTaskHeight = 768;
 // rounds, so a test that forgot to close a dialog fails instead of hanging.
 constexpr int kMaxIdleRounds = 10000;
 
-bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_GROUPBOX; }
+bool IsControl(WIN_TYPE t) { return t >= WC_PUSHBUTTON && t <= WC_LISTBUTTON; }
 bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
 
 int16_t Clamp16(long v)
@@ -355,6 +355,7 @@ WIN_TYPE ControlType(ResCtlKind k)
     case ResCtlKind::ListBox: return WC_LBOX;
     case ResCtlKind::HScrollBar: return WC_HSCROLL;
     case ResCtlKind::VScrollBar: return WC_VSCROLL;
+    case ResCtlKind::ListButton: return WC_LISTBUTTON;
     }
     return WC_TEXT;
 }
@@ -463,7 +464,8 @@ void FocusFirstInput(XvtWindow* w)
     if (f != nullptr && f->parent == w)
         return;
     for (XvtWindow* k : w->children) {
-        if ((k->type == WC_EDIT || k->type == WC_LBOX) && k->visible && k->enabled) {
+        if ((k->type == WC_EDIT || k->type == WC_LBOX || k->type == WC_LISTBUTTON) && k->visible &&
+            k->enabled) {
             xvt_scr_set_focus_vobj(k);
             return;
         }

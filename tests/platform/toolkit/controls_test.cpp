@@ -44,6 +44,8 @@ void AddDialog()
         ResCtl(ResCtlKind::HScrollBar, 10, "", 10, 70, 100, 8),
         ResCtl(ResCtlKind::Text, 11, "Static", 10, 85, 50, 8, kResCtlDisabled),
         ResCtl(ResCtlKind::GroupBox, 12, "Group", 5, 50, 80, 20),
+        ResCtl(ResCtlKind::ListButton, 13, "", 120, 100, 70, 12, kResCtlSorted),
+        ResCtl(ResCtlKind::Edit, 14, "", 120, 2, 70, 6, kResCtlMultiline),
     };
     ResAddTemplate(t);
 }
@@ -299,6 +301,58 @@ TEST_F(ControlsTest, ListClicksSelectAndDoubleClicksSaySo)
     ASSERT_EQ(probe_->events.size(), 4u);
     EXPECT_EQ(probe_->events[2].v.ctl.ctl_info.v.lbox.dbl_click, FALSE);
     EXPECT_EQ(probe_->events[3].v.ctl.ctl_info.v.lbox.dbl_click, TRUE);
+}
+
+TEST_F(ControlsTest, DropDownListsHoldOneChoiceAndReportTheUsersChoice)
+{
+    WINDOW drop = Ctl(13);
+    EXPECT_EQ(xvt_vobj_get_type(drop), WC_LISTBUTTON);
+    xvt_list_suspend(drop);
+    for (const char* t : {"public", "Private", "implementation", "protected"})
+        xvt_list_add(drop, -1, t);
+    xvt_list_resume(drop);
+    EXPECT_THAT(ListTexts(drop), ElementsAre("implementation", "Private", "protected", "public"));
+    EXPECT_EQ(xvt_list_get_sel_index(drop), -1);
+    EXPECT_EQ(xvtp_ctl_shown_text(drop), "");
+
+    // Set by the program: silent, and never more than one chosen, even through "every element".
+    xvt_list_set_sel(drop, 1, TRUE);
+    xvt_list_set_sel(drop, 3, TRUE);
+    xvt_list_set_sel(drop, -1, TRUE);
+    EXPECT_EQ(xvt_list_count_sel(drop), 1);
+    EXPECT_EQ(xvt_list_get_sel_index(drop), 0);
+    EXPECT_TRUE(probe_->events.empty());
+
+    // Chosen by the user: one E_CONTROL from the drop-down, which shows its choice.
+    ASSERT_TRUE(xvtp_list_choose(drop, 2));
+    EXPECT_EQ(xvt_list_get_sel_index(drop), 2);
+    EXPECT_EQ(xvt_list_count_sel(drop), 1);
+    EXPECT_EQ(xvtp_ctl_shown_text(drop), "protected");
+    ASSERT_EQ(probe_->events.size(), 1u);
+    EXPECT_EQ(probe_->events[0].v.ctl.id, 13);
+    EXPECT_EQ(probe_->events[0].v.ctl.ctl_info.type, WC_LISTBUTTON);
+    // Out of range, disabled, or clicked like a list box: refused.
+    EXPECT_FALSE(xvtp_list_choose(drop, 4));
+    EXPECT_FALSE(xvtp_list_click(drop, 1));
+    xvt_vobj_set_enabled(drop, FALSE);
+    EXPECT_FALSE(xvtp_list_choose(drop, 1));
+    EXPECT_EQ(probe_->events.size(), 1u);
+    // On a list box choosing is a single click.
+    xvt_list_add(Ctl(9), -1, "x");
+    EXPECT_TRUE(xvtp_list_choose(Ctl(9), 0));
+    EXPECT_TRUE(xvt_list_is_sel(Ctl(9), 0));
+}
+
+TEST_F(ControlsTest, MultiLineEditKeepsLineFeedsBothWays)
+{
+    WINDOW edit = Ctl(14);
+    xvt_vobj_set_title(edit, "first\nsecond");
+    char buf[32];
+    EXPECT_STREQ(xvt_vobj_get_title(edit, buf, sizeof buf), "first\nsecond");
+    xvt_ctl_set_text_sel(edit, 5, 5);
+    ASSERT_TRUE(xvtp_type(edit, "\bt\nthird"));
+    EXPECT_EQ(xvtp_ctl_text(edit), "first\nthird\nsecond");
+    EXPECT_EQ(xvtp_ctl_flags(edit) & CTL_FLAG_MULTILINE, static_cast<uint32_t>(CTL_FLAG_MULTILINE));
 }
 
 TEST_F(ControlsTest, ScrollBarsOfControlsAndWindows)
