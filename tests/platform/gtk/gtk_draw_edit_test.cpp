@@ -1,8 +1,13 @@
-// Shapes copied in one process and pasted in another through the desktop's clipboard (run under
-// xvfb-run). The test starts this binary a second time as the copying process: it opens a drawing,
-// copies two shapes with the Edit menu and stays to hand the clipboard to whoever asks. This
-// process then pastes them into a drawing of its own with its Edit menu; a screenshot of the
-// result goes to the build directory (or BRENIK_SHOT_DIR).
+// Editing a drawing in real GTK windows (run under xvfb-run); screenshots and the printed PDF go
+// to the build directory (or BRENIK_SHOT_DIR).
+//
+// Shapes copied in one process paste in another through the desktop's clipboard: the test starts
+// this binary a second time as the copying process, which opens a drawing, copies two shapes with
+// the Edit menu and stays to hand the clipboard to whoever asks; this process pastes them into a
+// drawing of its own.
+//
+// The editing road: select shapes, restyle them from the Object and Font menus, Cut and Undo,
+// Clear, Print Setup and Print.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -24,6 +29,9 @@
 #include "plt/drawdoc.h"
 #include "plt/drawwin.h"
 #include "shape/absrect.h"
+#include "shape/line.h"
+#include "shape/shpfltr.h"
+#include "shape/txtshp.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,8 +69,13 @@ public:
 class ClipDoc : public DVDrawDoc {
 public:
     ClipDoc() { AddToolPrototypes(); }
-    int32_t GetToolCount() override { return 1; }
-    DVShape* MakeToolPrototype(int32_t) override { return new DVRectShape(DVWRect(0, 0, 0, 0), nullptr); }
+    int32_t GetToolCount() override { return 2; }
+    DVShape* MakeToolPrototype(int32_t n) override
+    {
+        if (n == 1)
+            return new DVOvalShape(DVWRect(0, 0, 0, 0), nullptr);
+        return new DVRectShape(DVWRect(0, 0, 0, 0), nullptr);
+    }
     DVTopLevelWindow* MakeWindow() override { return new ClipWindow; }
     char* GetTitle(char* buffer, int size) override
     {
@@ -98,6 +111,27 @@ struct Session {
         win = doc->GetDrawWindow();
         top = win->GetWindow();
         return true;
+    }
+    bool Choose(int tag)
+    {
+        const bool ok = xvtp_choose(top, static_cast<MENU_TAG>(tag));
+        xvtp_run_pending();
+        return ok;
+    }
+    // A screenshot of the window once it is on the screen and settled.
+    bool Shot(const std::string& name)
+    {
+        GtkWidget* area = xvtp_gtk_area(top);
+        if (area == nullptr || !WaitUntil([&] { return gtk_widget_get_mapped(area); }))
+            return false;
+        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 3;
+        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (ShotDir() + "/" + name).c_str());
+    }
+    static std::string ShotDir()
+    {
+        const char* shots = g_getenv("BRENIK_SHOT_DIR");
+        return shots != nullptr ? shots : BRENIK_BINARY_DIR;
     }
     void Stop()
     {
@@ -220,17 +254,114 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     EXPECT_LE(std::abs((all.left + all.right) - (v.left + v.right)), 1);
     EXPECT_LE(std::abs((all.top + all.bottom) - (v.top + v.bottom)), 1);
 
-    GtkWidget* area = xvtp_gtk_area(s.top);
-    ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return gtk_widget_get_mapped(area); }));
-    const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
-    WaitUntil([&] { return g_get_monotonic_time() > settle; });
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string shotDir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
-    EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(s.top), (shotDir + "/gtk_draw_pasted.png").c_str()));
+    EXPECT_TRUE(s.Shot("gtk_draw_pasted.png"));
 
     s.Stop();
     EXPECT_EQ(finish(), 0) << "the copying process failed";
+}
+
+// Page setup answers a landscape letter paper.
+class LandscapeSetup : public XvtResponder {
+public:
+    XvtAnswer Answer(const XvtQuestion& q) override
+    {
+        XvtAnswer a;
+        if (q.kind == XvtAskKind::PageSetup && q.print != nullptr) {
+            q.print->paper_width = 612;
+            q.print->paper_height = 792;
+            q.print->orientation = 1;
+            a.cancel = false;
+        }
+        return a;
+    }
+};
+
+COLOR PenColor(DVShape* s)
+{
+    DVDrawTools t;
+    InitDefaultDrawTools(t);
+    InitUnsetDrawTools(t);
+    s->GetTools(t);
+    return t.pen.color;
+}
+
+TEST(GtkDrawEdit, RestyleCutUndoClearPageSetupAndPrint)
+{
+    if (g_getenv(kReadyVar) != nullptr)
+        GTEST_SKIP();
+    LandscapeSetup setup;
+    xvtp_set_responder(&setup);
+    Session s;
+    ASSERT_TRUE(s.Start());
+    TempDir dir;
+    ClipDoc* d = s.doc;
+    d->DrawingSpec->PgWidth = 8;
+    d->DrawingSpec->PgHeight = 10;
+    d->DrawingSpec->SpAttr |= DVDrawingSpec::kShowPageBreaks | DVDrawingSpec::kFooter;
+    DVShapeCollection* c = d->GetDrawing();
+    auto add = [&](DVShape* shape) {
+        c->Add(shape);
+        return shape;
+    };
+    DVShape* a = add(new DVRectShape(DVWRect(5000, 5000, 20000, 12000), nullptr));
+    DVShape* b = add(new DVOvalShape(DVWRect(25000, 6000, 35000, 16000), nullptr));
+    DVShape* e = add(new DVRectShape(DVWRect(8000, 20000, 30000, 26000), nullptr));
+    auto* text = new DVTextShape(DVWRect(5000, 30000, 30000, 36000), nullptr);
+    text->SetText("Account", '\n');
+    add(text);
+    d->GetCanvas()->Invalidate(nullptr);
+
+    // Several selected: red pens, a solid yellow fill, then Times 24 for the text.
+    for (DVShape* sel : {a, b, static_cast<DVShape*>(text)})
+        c->Select(sel, d->GetCanvas());
+    s.win->UpdateMenusFor(true);
+    ASSERT_TRUE(s.Choose(20053));   // Pen Color: Red
+    ASSERT_TRUE(s.Choose(20066));   // Fill Pattern: Solid
+    ASSERT_TRUE(s.Choose(20079));   // Fill Color: Yellow
+    ASSERT_TRUE(s.Choose(20004));   // Times
+    ASSERT_TRUE(s.Choose(20024));   // 24 Point
+    EXPECT_EQ(PenColor(a), kColorRed);
+    EXPECT_EQ(PenColor(b), kColorRed);
+    EXPECT_NE(PenColor(e), kColorRed);
+    EXPECT_TRUE(s.Shot("gtk_draw_restyled.png"));
+
+    // Cut takes the three away; Undo brings them back as they were.
+    const int32_t before = c->NumShapes;
+    ASSERT_TRUE(s.Choose(kCutTag));
+    EXPECT_EQ(c->NumSelected, 0);
+    EXPECT_TRUE(s.Shot("gtk_draw_cut.png"));
+    ASSERT_TRUE(s.Choose(kUndoItemTag));
+    EXPECT_EQ(c->NumSelected, 3);
+    EXPECT_EQ(PenColor(a), kColorRed);
+
+    // Clear the oval alone.
+    c->DeselectAll(d->GetCanvas());
+    c->Select(b, d->GetCanvas());
+    s.win->UpdateMenusFor(true);
+    ASSERT_TRUE(s.Choose(kClearTag));
+    d->GetCanvas()->ClearHistory();
+    EXPECT_EQ(c->NumShapes, before - 1);
+    EXPECT_TRUE(s.Shot("gtk_draw_cleared.png"));
+
+    // Print Setup to landscape paper turns the page; Print writes the drawing into a PDF file.
+    ASSERT_TRUE(s.Choose(32007));
+    EXPECT_DOUBLE_EQ(d->DrawingSpec->PgWidth, 10);
+    EXPECT_DOUBLE_EQ(d->DrawingSpec->PgHeight, 8);
+    const std::string pdf = Session::ShotDir() + "/gtk_draw_print.pdf";
+    std::remove(pdf.c_str());
+    std::snprintf(d->PrintRecord->output, sizeof d->PrintRecord->output, "%s", pdf.c_str());
+    ASSERT_TRUE(s.Choose(32008));
+    EXPECT_TRUE(Exists(pdf));
+    if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+        const std::string txt = dir.Path() + "/print.txt";
+        ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
+        const std::string printed = TempDir::Slurp(txt);
+        EXPECT_NE(printed.find("Account"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Page 1 of 1"), std::string::npos) << printed;
+    }
+    EXPECT_TRUE(s.Shot("gtk_draw_printed.png"));
+    s.Stop();
+    xvtp_set_responder(nullptr);
 }
 
 }  // namespace
