@@ -1,12 +1,15 @@
 // Copy then Paste of 2,000 selected shapes through the clipboard's "DVCN" data (the selection's
 // copy marked, trimmed, moved to the origin, counted, written into clipboard memory, a picture
 // beside it; then read back, checked and centred), against writing the same shapes' object image
-// into memory and reading it back. Prints the time of each and their ratio.
+// into memory and reading it back. Prints the time of each and their ratio; then the same for the
+// draw canvas's Copy and Paste commands as the user runs them (the drawing's deep copy first, the
+// pasted shapes posted as an undoable change, undone again).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
+#include "app/command.h"
 #include "app/document.h"
 #include "app/evnthdlr.h"
 #include "app/geometry.h"
@@ -16,7 +19,10 @@
 #include "dbm/strmhdr.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
+#include "plt/drawcnvs.h"
 #include "plt/drawcnvs_edit.h"
+#include "plt/drawdoc.h"
+#include "plt/drawwin.h"
 #include "shape/absrect.h"
 #include "shape/shpcol.h"
 
@@ -40,6 +46,19 @@ template <class Fn> double BestMs(Fn fn)
     }
     return best;
 }
+
+class BenchCanvas : public DVDrawCanvas {
+public:
+    int32_t GetToolIndex() override { return -1; }
+};
+class BenchWindow : public DVDrawWindow {
+public:
+    DVDrawCanvas* MakeCanvas() override { return new BenchCanvas; }
+};
+class BenchDrawDoc : public DVDrawDoc {
+public:
+    DVTopLevelWindow* MakeWindow() override { return new BenchWindow; }
+};
 
 // The selection's copy as the document hands it to Copy.
 DVShapeCollection* CopyOf(DVShapeCollection& drawing)
@@ -123,6 +142,33 @@ int main()
     std::printf("clipboard: copy then paste of %d shapes (%d pasted): %.2f ms\n", kShapes, pasted, clip);
     std::printf("clipboard: object image to and from memory:        %.2f ms\n", image);
     std::printf("clipboard: ratio copy+paste / image round trip:    %.2f\n", image > 0 ? clip / image : 0.0);
+
+    // The user's commands on a drawing of the same shapes in a draw window.
+    auto* drawDoc = new BenchDrawDoc;
+    app->AddChild(drawDoc);
+    drawDoc->InitHeader("Drawing");
+    for (int i = 0; i < kShapes; ++i) {
+        int32_t x = (i % 50) * 2000, y = (i / 50) * 2000;
+        drawDoc->GetDrawing()->Add(new DVRectShape(DVWRect(x, y, x + 1500, y + 1500), nullptr));
+    }
+    if (drawDoc->OpenWindow() != 0 || drawDoc->GetCanvas() == nullptr) {
+        std::fprintf(stderr, "no draw window\n");
+        return 1;
+    }
+    DVDrawCanvas* canvas = drawDoc->GetCanvas();
+    DVShapeCollection* shapes = drawDoc->GetDrawing();
+    int shown = 0;
+    double commands = BestMs([&] {
+        shapes->SelectAll(nullptr);
+        canvas->Copy();
+        canvas->Paste();
+        shown = shapes->NumSelected;
+        // Undone and dropped: the drawing is as it was for the next run.
+        canvas->GetTopCommand()->UndoRedo();
+        canvas->ClearHistory();
+    });
+    std::printf("canvas:    Copy then Paste commands, %d shapes (%d pasted): %.2f ms\n", kShapes, shown, commands);
+    std::printf("canvas:    ratio commands / image round trip:      %.2f\n", image > 0 ? commands / image : 0.0);
     drawing.DestroyAll();
     return 0;
 }
