@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
 #include "gnrl/error.h"
 
@@ -20,6 +20,9 @@ float* NewZoomTable()
 DVZoomWindow::DVZoomWindow(float* table, int32_t levels, int32_t level, int32_t level100, int32_t pageStep)
     : ZoomPix(30001u), Table(table), LevelCount(levels), Level(level), Level100(level100), PageStep(pageStep)
 {
+    ZZconstructed(this);
+    // The percentage stands in its band without the frame of an edited text.
+    Display.TxAttributes &= ~DVTextShape::kFramed;
     if (LevelCount < 1)
         LevelCount = 1;
     Level = std::clamp(Level, 0, LevelCount - 1);
@@ -29,6 +32,7 @@ DVZoomWindow::~DVZoomWindow()
 {
     delete[] Table;
     DVZoomLink.Unlink(this);
+    ZZdestructed(this);
 }
 
 int32_t DVZoomWindow::SetLevel(int32_t level)
@@ -65,11 +69,22 @@ void DVZoomWindow::ApplyZoom()
 
 void DVZoomWindow::UpdateDisplay()
 {
-    if (GetWindow() != nullptr && !DisplayBounds.IsZero())
-        Invalidate(&DisplayBounds);
-    snprintf(DisplayText, sizeof DisplayText, "%.0f%%", static_cast<double>(GetMagnification()) * 100.0);
-    if (GetWindow() != nullptr && !DisplayBounds.IsZero())
-        Invalidate(&DisplayBounds);
+    char text[16];
+    snprintf(text, sizeof text, "%.0f%%", static_cast<double>(GetMagnification()) * 100.0);
+    if (GetWindow() == nullptr) {
+        Display.SetText(text, '\n');
+        return;
+    }
+    Display.Invalidate(this);
+    Display.SetText(text, '\n');
+    Display.UpdateLayout(this);
+    Display.Invalidate(this);
+}
+
+std::string DVZoomWindow::GetDisplayText() const
+{
+    std::unique_ptr<char[]> text(Display.Txt.GetText('\n'));
+    return text ? text.get() : "";
 }
 
 void DVZoomWindow::UpdateScrollBar()
@@ -84,11 +99,16 @@ long DVZoomWindow::OnCreate()
     GetClientRect(&client);
     DVWRect world;
     GetClientWorldRect(&world);
-    // The percentage in a small Helvetica, centred in a band across the top.
+    // The percentage in a small Helvetica, centred in a band across the top as high as a line.
+    Display.SetFontFamily(8);
+    Display.SetFontStyle(0);
+    Display.SetFontSize(6);
     SetFont(8, 0, 6);
     const int32_t h = GetLineHeight();
-    DisplayBounds.Set(0, 0, world.Width(), h);
-    const RCT text = GetTransform().WorldToDev(DisplayBounds);
+    const DVWRect band(0, 0, world.Width(), h);
+    Display.SetJustify(5);
+    Display.SetBounds(band);
+    const RCT text = GetTransform().WorldToDev(band);
     // The image in the left half below it, the scroll bar in the right half.
     const int16_t half = static_cast<int16_t>(text.right / 2);
     RCT image{text.bottom, -1, client.bottom, half};
@@ -136,17 +156,7 @@ long DVZoomWindow::OnWUpdate(const DVWRect&)
 {
     SetDrawMode(M_COPY);
     Clear(COLOR_WHITE);
-    SetFont(8, 0, 6);
-    DVDrawTools tools;
-    GetDrawTools(&tools);
-    tools.fore_color = COLOR_BLACK;
-    tools.opaque_text = 0;
-    SetDrawTools(tools);
-    const int len = static_cast<int>(strlen(DisplayText));
-    const int32_t w = GetTextWidth(DisplayText, len);
-    int32_t leading = 0, ascent = 0, descent = 0;
-    GetFontMetrics(&leading, &ascent, &descent);
-    DrawText(DisplayBounds.left + (DisplayBounds.Width() - w) / 2, DisplayBounds.top + leading + ascent, DisplayText, len);
+    Display.Draw(this, nullptr);
     ZoomPix.Draw(this, nullptr);
     if (ScrollBar != nullptr) {
         CPEN pen{1, PAT_SOLID, P_SOLID, COLOR_BLACK};

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/window.h"
 #include "persist/zzorg.h"
 #include "plt/drawcnvs.h"
 #include "shape/pixshp.h"
+#include "shape/txtshp.h"
 
 // Levels of the draw window's table: 0.05, 0.10, ... 0.95, then 1.0, 1.5, ... 10.0.
 constexpr int32_t kZoomLevels = 38;
@@ -20,9 +22,21 @@ float* NewZoomTable();
 
 class DVZoomWindow : public DVWindow {
 public:
+    ZZ_PERSISTENT(DVZoomWindow, 56)
+    ZZ_VIRTUAL_TYPE(DVZoomWindow)
+    static void ZZparts(ZZpartRecorder& r, const DVZoomWindow* o)
+    {
+        r.Part(&o->Display);
+        r.Part(&o->ZoomPix);
+    }
+    static void ZZfields(ZZfieldVisitor&, DVZoomWindow&) {}
+
     enum { kScrollBarId = 1 };
 
     DVDrawCanvas* aZZfDVZoomLink = nullptr;
+    static constexpr auto ZZfirstPtr = &DVZoomWindow::aZZfDVZoomLink;
+    // The percentage, and the magnifier image under it.
+    DVTextShape Display;
     DVPixShape ZoomPix;
 
     // The table is the window's from now on.
@@ -45,8 +59,7 @@ public:
     int32_t GetLevel() const { return Level; }
     int32_t GetLevelCount() const { return LevelCount; }
     float GetMagnification() const { return Table != nullptr ? Table[Level] : 1.0f; }
-    const char* GetDisplayText() const { return DisplayText; }
-    const DVWRect& GetDisplayBounds() const { return DisplayBounds; }
+    std::string GetDisplayText() const;
     WINDOW GetScrollBar() const { return ScrollBar; }
     DVDrawCanvas* GetCanvas() const { return aZZfDVZoomLink; }
 
@@ -57,9 +70,6 @@ private:
     int32_t Level;
     int32_t Level100;
     int32_t PageStep;
-    // The percentage: its text and the box it is centred in (world units).
-    char DisplayText[16] = "";
-    DVWRect DisplayBounds;
 };
 
 // The link between a zoom window and its canvas; linking refuses when either side is linked.

@@ -302,6 +302,26 @@ TEST_F(DrawTest, ShowPageBreaksTogglesAndCountsAChangeEachTime)
     EXPECT_EQ(d->ChangeCount, 3);
 }
 
+TEST_F(DrawTest, ShowPageBreaksIsCheckedWhileTheBreaksAreShown)
+{
+    // The diagram menu bar has the item; the mark follows the drawing from the window's opening on.
+    TestDrawDoc* d = NewDoc();
+    d->DrawingSpec->SpAttr |= DVDrawingSpec::kShowPageBreaks;
+    d->windowMenuBar = 20312;
+    WINDOW w = Open(d)->GetWindow();
+    auto checked = [&] {
+        XvtMenuState s;
+        EXPECT_TRUE(xvtp_menu_item(w, kShowPageBreaksTag, &s));
+        return s.checked;
+    };
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(xvtp_choose(w, kShowPageBreaksTag));
+    EXPECT_FALSE(d->ShowsPageBreaks());
+    EXPECT_FALSE(checked());
+    ASSERT_TRUE(xvtp_choose(w, kShowPageBreaksTag));
+    EXPECT_TRUE(checked());
+}
+
 TEST_F(DrawTest, DrawingSizeChangesTheSheetWhenTheUserChangesIt)
 {
     TestDrawDoc* d = NewDoc();

@@ -87,6 +87,7 @@ public:
     int32_t tools = 3;
     bool windowPalette = true;
     bool windowCanvas = true;
+    int32_t windowMenuBar = 0;   // the base's when 0
 
     explicit TestDrawDoc(int32_t toolCount = 3) : tools(toolCount) { AddToolPrototypes(); }
     int32_t GetToolCount() override { return tools; }
@@ -104,6 +105,8 @@ public:
         auto* w = new TestDrawWindow;
         w->withPalette = windowPalette;
         w->withCanvas = windowCanvas;
+        if (windowMenuBar != 0)
+            w->SetMenuBar(windowMenuBar);
         return w;
     }
     TestCanvas* Canvas() const { return static_cast<TestCanvas*>(GetCanvas()); }

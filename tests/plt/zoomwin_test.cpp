@@ -42,29 +42,29 @@ TEST_F(ZoomTest, ThirtyEightLevelsClampedAtBothEnds)
 
     EXPECT_EQ(zoom->GetLevelCount(), 38);
     EXPECT_EQ(zoom->GetLevel(), 19);
-    EXPECT_STREQ(zoom->GetDisplayText(), "100%");
+    EXPECT_EQ(zoom->GetDisplayText(), "100%");
     EXPECT_EQ(zoom->SetLevel(99), 37);
     EXPECT_FLOAT_EQ(canvas->GetHorzMag(), 10.0f);
-    EXPECT_STREQ(zoom->GetDisplayText(), "1000%");
+    EXPECT_EQ(zoom->GetDisplayText(), "1000%");
     EXPECT_FALSE(zoom->ZoomIn());
     EXPECT_EQ(zoom->GetLevel(), 37);
     EXPECT_EQ(zoom->SetLevel(-5), 0);
-    EXPECT_STREQ(zoom->GetDisplayText(), "5%");
+    EXPECT_EQ(zoom->GetDisplayText(), "5%");
     EXPECT_FLOAT_EQ(canvas->GetHorzMag(), 0.05f);
     EXPECT_FALSE(zoom->ZoomOut());
     EXPECT_TRUE(zoom->ZoomIn());
-    EXPECT_STREQ(zoom->GetDisplayText(), "10%");
+    EXPECT_EQ(zoom->GetDisplayText(), "10%");
     // The View commands of the canvas go through the zoom window.
     canvas->Command(kActualSizeTag, 0, 0);
     EXPECT_EQ(zoom->GetLevel(), 19);
     canvas->Command(kZoomInTag, 0, 0);
     EXPECT_EQ(zoom->GetLevel(), 20);
-    EXPECT_STREQ(zoom->GetDisplayText(), "150%");
+    EXPECT_EQ(zoom->GetDisplayText(), "150%");
     EXPECT_FLOAT_EQ(canvas->GetVertMag(), 1.5f);
     canvas->Command(kZoomOutTag, 0, 0);
     canvas->Command(kZoomOutTag, 0, 0);
     EXPECT_EQ(zoom->GetLevel(), 18);
-    EXPECT_STREQ(zoom->GetDisplayText(), "95%");
+    EXPECT_EQ(zoom->GetDisplayText(), "95%");
 }
 
 TEST_F(ZoomTest, EveryScrollKindMovesTheLevelAndTheBarFollows)
@@ -95,7 +95,7 @@ TEST_F(ZoomTest, EveryScrollKindMovesTheLevelAndTheBarFollows)
     ASSERT_TRUE(xvtp_mouse(zoom->GetWindow(), E_MOUSE_DOWN, 3, 3));
     xvtp_mouse(zoom->GetWindow(), E_MOUSE_UP, 3, 3);
     EXPECT_EQ(zoom->GetLevel(), 19);
-    EXPECT_STREQ(zoom->GetDisplayText(), "100%");
+    EXPECT_EQ(zoom->GetDisplayText(), "100%");
     EXPECT_EQ(xvt_sbar_get_pos(bar, HVSCROLL), 19);
 }
 
@@ -152,4 +152,47 @@ TEST_F(ZoomTest, AnUnlinkedCanvasDoublesAndHalvesWithinTheTableRange)
     EXPECT_EQ(canvas->GetZoomWindow(), zoom);
     EXPECT_EQ(other->GetCanvas(), nullptr);
     delete other;
+}
+
+TEST_F(ZoomTest, ThePercentageIsATextShapeCentredInItsBandAndRepaintedWithTheLevel)
+{
+    int k = -1;
+    zoom->GetZZType(&k);
+    EXPECT_EQ(k, 56);
+    EXPECT_EQ(zoom->Display.TxtTl.GetFont().FontFamily, 8);
+    EXPECT_EQ(zoom->Display.TxtTl.GetFont().FontSize, 6);
+
+    // The text sits in the band over the image and scroll bar, centred across the pane.
+    RCT client{0, 0, 0, 0};
+    zoom->GetClientRect(&client);
+    RCT barRect{0, 0, 0, 0};
+    xvt_vobj_get_outer_rect(bar, &barRect);
+    const RCT box = zoom->GetTransform().WorldToDev(zoom->Display.MathRect);
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.bottom, barRect.top);
+    EXPECT_LE(std::abs(box.left - (client.right - box.right)), 1);
+
+    // It is drawn dark inside its box and nowhere else in the band; a new level redraws it.
+    auto inkInBand = [&](int* outside) {
+        xvtp_run_pending();
+        XvtPixels px = xvtp_win_pixels(zoom->GetWindow());
+        int ink = 0;
+        *outside = 0;
+        for (int y = 0; y < barRect.top; ++y)
+            for (int x = 0; x < client.right; ++x)
+                if ((px.At(x, y) & 0x808080) == 0) {   // dark: the edges of glyphs are grey
+                    const RCT b = zoom->GetTransform().WorldToDev(zoom->Display.MathRect);
+                    (x >= b.left && x < b.right && y >= b.top && y < b.bottom ? ink : *outside) += 1;
+                }
+        return ink;
+    };
+    int outside = 0;
+    const int at100 = inkInBand(&outside);
+    EXPECT_GT(at100, 0);
+    EXPECT_EQ(outside, 0);
+    zoom->SetLevel(0);   // "5%": fewer characters, less ink
+    const int at5 = inkInBand(&outside);
+    EXPECT_GT(at5, 0);
+    EXPECT_LT(at5, at100);
+    EXPECT_EQ(outside, 0);
 }

@@ -28,6 +28,7 @@
 #include "resources/images.h"
 #include "shape/absrect.h"
 #include "shape/line.h"
+#include "shape/txtshp.h"
 
 namespace {
 
@@ -170,6 +171,24 @@ TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
     ASSERT_EQ(doc->OpenWindow(), 0);
     auto* win = doc->GetDrawWindow();
     ASSERT_NE(win, nullptr);
+    // An oval dragged out with its tool, as the user makes one, and a text block.
+    DVDrawCanvas* canvas = win->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->CurrentTool = kToolTag + 2;
+    const PNT from = canvas->GetTransform().WorldToDev(DVWPoint(4000, 31000));
+    const PNT to = canvas->GetTransform().WorldToDev(DVWPoint(20000, 42000));
+    xvtp_mouse(canvas->GetWindow(), E_MOUSE_DOWN, from.h, from.v);
+    xvtp_mouse(canvas->GetWindow(), E_MOUSE_MOVE, (from.h + to.h) / 2, (from.v + to.v) / 2);
+    xvtp_mouse(canvas->GetWindow(), E_MOUSE_MOVE, to.h, to.v);
+    xvtp_mouse(canvas->GetWindow(), E_MOUSE_UP, to.h, to.v);
+    canvas->CurrentTool = kSelectToolTag;
+    ASSERT_EQ(c->NumShapes, 5) << "the drag made an oval";
+    auto* text = new DVTextShape;
+    text->SetText("Sheet 1\nmade with the tools", '\n');
+    text->SetLocation(DVWPoint(24000, 33000));
+    text->UpdateLayout(canvas);
+    c->Add(text);
+    c->DeselectAll(nullptr);
     c->Select(line, nullptr);
     DVTpLvlPaletteWindow* palette = win->GetPalette();
     ASSERT_NE(palette, nullptr);
@@ -196,7 +215,7 @@ TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
         const std::string name = dir + (level == 9 ? "/gtk_drawing_50.png" : "/gtk_drawing_200.png");
         EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(win->GetWindow()), name.c_str()));
     }
-    EXPECT_STREQ(zoom->GetDisplayText(), "200%");
+    EXPECT_EQ(zoom->GetDisplayText(), "200%");
 
     xvtp_mouse(palette->GetWindow(), E_MOUSE_UP, 10, 26);
     xvtp_reset();
