@@ -95,6 +95,7 @@ public:
     explicit DVLineToolData(ZZregTag) { ZZrecordLayout(this); }
 
     int32_t RefCnt;
+    static constexpr auto ZZrefCountField = &DVLineToolData::RefCnt;   // set by a read from its holders
     DVPen Pen;
     COLOR BgClr;
 
@@ -113,6 +114,7 @@ public:
     explicit DVSolidToolData(ZZregTag) { ZZrecordLayout(this); }
 
     int32_t RefCnt;
+    static constexpr auto ZZrefCountField = &DVSolidToolData::RefCnt;   // set by a read from its holders
     DVPen Pen;
     DVBrush Brush;
     COLOR BgClr;
@@ -132,6 +134,7 @@ public:
     explicit DVTextToolData(ZZregTag) { ZZrecordLayout(this); }
 
     int32_t RefCnt;
+    static constexpr auto ZZrefCountField = &DVTextToolData::RefCnt;   // set by a read from its holders
     DVFont Font;
     COLOR FgClr;
     COLOR BgClr;

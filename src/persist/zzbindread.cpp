@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "persist/zzbind.h"
 #include "persist/zzbindint.h"
@@ -124,11 +125,15 @@ private:
     std::vector<int32_t> keyRec_;
     int assigned_ = 0;
 
-    std::vector<uint8_t> reached_;
-    std::vector<int32_t> queue_;
+    std::vector<uint8_t> reached_;             // per record: some element of it is reached
+    std::vector<int32_t> queue_;               // the reached records, in the order first reached
+    std::vector<std::vector<uint8_t>> elems_;  // per reached record, its reached elements
+    std::vector<std::pair<int32_t, uint32_t>> pending_; // reached elements, to be checked in turn
+    bool ElementReached(const Target& t) const;
     int errors_ = 0;
     std::vector<size_t> firstObject_; // per record, its first entry in objects_
     std::vector<void*> objects_;
+    std::vector<int32_t> holders_;    // per entry of objects_, the pointers that resolved to it
 };
 
 uint8_t* ArenaAt(std::vector<uint8_t>& arena, size_t at) { return arena.data() + at; }
@@ -1031,11 +1036,30 @@ bool Reader::Resolve(uint32_t address, int32_t targetType, Target& t) const
     return false;
 }
 
+bool Reader::ElementReached(const Target& t) const
+{
+    const size_t ri = static_cast<size_t>(t.rec);
+    if (!reached_[ri])
+        return false;
+    const uint32_t e = recs_[ri].type >= 0 ? t.elem : 0;
+    return e < elems_[ri].size() && elems_[ri][e] != 0;
+}
+
 void Reader::Reach(const Target& t)
 {
-    if (!reached_[static_cast<size_t>(t.rec)]) {
-        reached_[static_cast<size_t>(t.rec)] = 1;
+    const size_t ri = static_cast<size_t>(t.rec);
+    const Rec& r = recs_[ri];
+    if (!reached_[ri]) {
+        reached_[ri] = 1;
         queue_.push_back(t.rec);
+        elems_[ri].assign(r.type >= 0 ? r.count : 1, 0);
+    }
+    // Only the elements that something reaches become objects: an element of a record that
+    // nothing points to would belong to no one.
+    const uint32_t e = r.type >= 0 ? t.elem : 0;
+    if (e < elems_[ri].size() && !elems_[ri][e]) {
+        elems_[ri][e] = 1;
+        pending_.push_back({t.rec, e});
     }
 }
 
@@ -1072,6 +1096,7 @@ void Reader::CheckPointers(int32_t k, int32_t rec, const uint8_t* element, int32
 int Reader::Check(int count)
 {
     reached_.assign(recs_.size(), 0);
+    elems_.assign(recs_.size(), {});
     int keyErrors = 0;
     for (int i = 0; i < assigned_; ++i) {
         Target t;
@@ -1091,15 +1116,15 @@ int Reader::Check(int count)
     // Without key entries the whole file is still bound, so that its damage is found.
     if (count <= 0)
         for (int32_t i : sorted_)
-            Reach({i, 0, 0});
-    for (size_t q = 0; q < queue_.size(); ++q) {
-        int32_t ri = queue_[q];
+            for (uint32_t e = 0; e < (recs_[static_cast<size_t>(i)].type >= 0 ? recs_[static_cast<size_t>(i)].count : 1u); ++e)
+                Reach({i, e, 0});
+    for (size_t q = 0; q < pending_.size(); ++q) {
+        const auto [ri, elem] = pending_[q];
         const Rec& r = recs_[static_cast<size_t>(ri)];
         const uint8_t* data = ArenaAt(arena_, r.data);
         if (r.type >= 0) {
             int32_t size = ZZclassTable[r.type].size;
-            for (uint32_t e = 0; e < r.count; ++e)
-                CheckPointers(r.type, ri, data + static_cast<size_t>(e) * size, 0, 0, 0);
+            CheckPointers(r.type, ri, data + static_cast<size_t>(elem) * size, 0, 0, 0);
             continue;
         }
         if (r.type != kZZtypeArray)
@@ -1155,8 +1180,12 @@ void* Reader::Address(const Target& t, int32_t targetType) const
 void Reader::FromFile(void** slot, uint32_t saved, int targetType)
 {
     Target t;
-    if (Resolve(saved, targetType, t) && reached_[static_cast<size_t>(t.rec)])
+    if (Resolve(saved, targetType, t) && ElementReached(t)) {
         *slot = Address(t, targetType);
+        const size_t at = firstObject_[static_cast<size_t>(t.rec)] + t.elem;
+        if (*slot == objects_[at])
+            ++holders_[at];
+    }
 }
 
 bool Reader::Create(std::vector<Built>& built)
@@ -1167,6 +1196,10 @@ bool Reader::Create(std::vector<Built>& built)
         firstObject_[static_cast<size_t>(ri)] = objects_.size();
         if (r.type >= 0) {
             for (uint32_t e = 0; e < r.count; ++e) {
+                if (!elems_[static_cast<size_t>(ri)][e]) {
+                    objects_.push_back(nullptr);
+                    continue;
+                }
                 void* o = ZZconstruct(r.type);
                 if (!o)
                     return false;
@@ -1194,13 +1227,15 @@ bool Reader::Create(std::vector<Built>& built)
         }
     }
     // Every object exists: fill them, relocating each pointer.
+    holders_.assign(objects_.size(), 0);
     for (int32_t ri : queue_) {
         const Rec& r = recs_[static_cast<size_t>(ri)];
         size_t first = firstObject_[static_cast<size_t>(ri)];
         if (r.type >= 0) {
             int32_t size = ZZclassTable[r.type].size;
             for (uint32_t e = 0; e < r.count; ++e)
-                if (!ZZdecodeImage(r.type, objects_[first + e], ArenaAt(arena_, r.data + static_cast<size_t>(e) * size), size,
+                if (objects_[first + e] != nullptr &&
+                    !ZZdecodeImage(r.type, objects_[first + e], ArenaAt(arena_, r.data + static_cast<size_t>(e) * size), size,
                                    *this))
                     return false;
         } else if (r.type == kZZtypeArray) {
@@ -1218,6 +1253,18 @@ bool Reader::Create(std::vector<Built>& built)
                 ArraySetSlot(a, i, p);
             }
         }
+    }
+    // A counted object is held by the pointers that reach it here; one that nothing in the graph
+    // holds is the caller's (a key entry).
+    for (int32_t ri : queue_) {
+        const Rec& r = recs_[static_cast<size_t>(ri)];
+        const ZZclassOps* ops = r.type >= 0 ? ZZclassOpsOf(r.type) : nullptr;
+        if (ops == nullptr || ops->refCount == nullptr)
+            continue;
+        size_t first = firstObject_[static_cast<size_t>(ri)];
+        for (uint32_t e = 0; e < r.count; ++e)
+            if (objects_[first + e] != nullptr)
+                *ops->refCount(objects_[first + e]) = std::max<int32_t>(holders_[first + e], 1);
     }
     return true;
 }

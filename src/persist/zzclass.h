@@ -95,6 +95,10 @@ struct ZZclassOps {
     void (*fields)(ZZfieldVisitor& visitor, void* object);
     // Destroys an object of the class (as ZZconstruct made it) and frees its memory.
     void (*destroy)(void* object);
+    // For a class whose objects count the pointers that hold them: the count, else null. A read
+    // sets it from the pointers of the graph it built, never from the file, whose count may
+    // include holders that were not written (or be damaged).
+    int32_t* (*refCount)(void* object);
 };
 
 // Registers a class's operations under ops.index (0..80). When start-up has already run, the

@@ -141,6 +141,8 @@ template <class X> ZZclassOps ZZopsOf()
     ops.typeOf = &ZZtypeOfAs<X>;
     ops.fields = [](ZZfieldVisitor& v, void* object) { X::ZZfields(v, *static_cast<X*>(object)); };
     ops.destroy = [](void* object) { delete static_cast<X*>(object); };
+    if constexpr (requires { X::ZZrefCountField; })
+        ops.refCount = [](void* object) -> int32_t* { return &(static_cast<X*>(object)->*X::ZZrefCountField); };
     return ops;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "app/document.h"
@@ -12,6 +13,9 @@
 #include "dbm/memstrm.h"
 #include "dbm/strmhdr.h"
 #include "gnrl/error.h"
+#include "persist/zzbind.h"
+#include "persist/zzclass.h"
+#include "persist/zzsweep.h"
 #include "platform/toolkit/toolkit.h"
 #include "plt/drawcnvs.h"
 #include "plt/drawdoc.h"
@@ -39,6 +43,72 @@ const char* DocTypeOf(DVDocument* doc)
         return h->DocTypeStr;
     const char* t = doc->GetDocType();
     return t != nullptr ? t : "";
+}
+
+// Whether class k is a shape: DVShape is one of its parts at some depth.
+bool IsShapeClass(int32_t k, int depth = 0)
+{
+    if (k == DVShape::ZZclassIndex())
+        return true;
+    if (k < 0 || k >= kZZnumClasses || depth > 32)
+        return false;
+    for (int32_t e = ZZclassTable[k].firstMember; e < ZZclassTable[k + 1].firstMember; ++e)
+        if (IsShapeClass(ZZmemberTable[e].cls, depth + 1))
+            return true;
+    return false;
+}
+
+// Copied data is one collection that owns every shape it holds: the collection's ring and each
+// shape's ring of children are whole and point back to their owners, no shape is owned twice,
+// and no shape or other collection is reached through some other link only (destroying the
+// collection would leave it behind, or walk a broken ring).
+bool OwnsEveryShape(DVShapeCollection* root)
+{
+    void* roots[1] = {root};
+    const char* names[1] = {kCollectionRoot};
+    const int n = ZZcollect(ZZclassTable, ZZptrTargetTable, roots, names, 1, 0);
+    if (n < 0) {
+        ZZsweepFree();
+        return false;
+    }
+    std::unordered_set<const void*> owned{root};
+    std::vector<DVShape*> parents;
+    bool sound = true;
+    // Walks a ring from its last element's successor back to it, each element checked by fits.
+    auto walk = [&](DVShape* last, DVShape* DVShape::*next, auto fits) {
+        if (last == nullptr)
+            return;
+        DVShape* prev = last;
+        for (DVShape* s = last->*next;; prev = s, s = s->*next) {
+            if (s == nullptr || !fits(s, prev) || !owned.insert(dynamic_cast<const void*>(s)).second) {
+                sound = false;
+                return;
+            }
+            parents.push_back(s);
+            if (s == last)
+                return;
+        }
+    };
+    walk(root->aZZcDVShapeCollectionOrg, &DVShape::aZZfDVShapeCollectionOrg, [root](DVShape* s, DVShape* prev) {
+        return s->aZZbDVShapeCollectionOrg == prev && s->aZZpDVShapeCollectionOrg == root &&
+               s->aZZpDVShpTree == nullptr;
+    });
+    while (sound && !parents.empty()) {
+        DVShape* p = parents.back();
+        parents.pop_back();
+        walk(p->aZZcDVShpTree, &DVShape::aZZsDVShpTree, [p](DVShape* s, DVShape*) {
+            return s->aZZpDVShpTree == p && s->aZZpDVShapeCollectionOrg == nullptr &&
+                   s->aZZfDVShapeCollectionOrg == nullptr && s->aZZbDVShapeCollectionOrg == nullptr;
+        });
+    }
+    for (int i = 0; sound && i < n; ++i) {
+        const ZZsweepEntry* e = ZZsweepEntryAt(i);
+        if (e->cls >= 0 && (e->cls == DVShapeCollection::ZZclassIndex() || IsShapeClass(e->cls)) &&
+            owned.count(e->object) == 0)
+            sound = false;
+    }
+    ZZsweepFree();
+    return sound;
 }
 
 class LinkedElementFinder : public DVShapeFunctor {
@@ -244,10 +314,11 @@ DVShapeCollection* DVReadClipData(DVDocument* doc, char* data, int64_t size)
     auto* pasted = static_cast<DVShapeCollection*>(roots[0]);
     const bool sound = !ErrorPending() && !in.cutShort && pasted != nullptr && names[0] != nullptr &&
                        std::strcmp(names[0], kCollectionRoot) == 0;
-    if (!sound) {
-        // Only a root read as a collection is one to destroy.
-        if (!ErrorPending() && pasted != nullptr && names[0] != nullptr && std::strcmp(names[0], kCollectionRoot) == 0)
-            DVDestroyCollection(pasted);
+    if (!sound || !OwnsEveryShape(pasted)) {
+        // Only a root read as a collection is one to free; it is taken apart link by link, since
+        // its rings are not to be trusted.
+        if (pasted != nullptr && names[0] != nullptr && std::strcmp(names[0], kCollectionRoot) == 0)
+            ZZfreeGraph(pasted, kCollectionRoot);
         return Refuse();
     }
     pasted->SetDocument(nullptr);

@@ -126,6 +126,42 @@ TEST_F(ObjectImages, BinaryThroughAStreamKeepsSharedToolData)
     CheckRead(in);
 }
 
+// A read counts the holders of tool data from the graph it built: a tool written while its data
+// was shared with a tool left behind (a copy put on the clipboard), or a file whose count is
+// damaged, must give data that the last reader lets go of exactly once.
+TEST_F(ObjectImages, ReadToolDataIsCountedFromItsHolders)
+{
+    for (int32_t stored : {1, 3, 0, -7}) {
+        DVSolidTool keep;
+        keep.SetBrushColor(kColorCyan);
+        auto* sent = new DVSolidTool(keep);
+        auto* twin = new DVSolidTool(keep);
+        ASSERT_EQ(keep.GetRefCnt(), 3);
+        sent->GetData()->RefCnt = stored;
+        void* out[2] = {sent, twin};
+        const char* outNames[2] = {"DVSolidTool", "DVSolidTool"};
+        DVMemStream s;
+        ASSERT_EQ(WriteObjectImage(0, kImageMediumStream, 1, &s, 2, out, outNames), 0);
+        sent->GetData()->RefCnt = 3;
+        delete sent;
+        delete twin;
+        ASSERT_EQ(keep.GetRefCnt(), 1);
+
+        s.SetPosition(0, SEEK_SET);
+        void* in[2] = {};
+        const char* inNames[2] = {};
+        ASSERT_EQ(ReadObjectImage(0, kImageMediumStream, 1, &s, 2, in, inNames), 0) << stored;
+        auto* ra = static_cast<DVSolidTool*>(in[0]);
+        auto* rb = static_cast<DVSolidTool*>(in[1]);
+        ASSERT_EQ(ra->GetData(), rb->GetData());
+        EXPECT_EQ(ra->GetRefCnt(), 2) << stored;
+        EXPECT_EQ(ra->GetBrush().color, kColorCyan);
+        delete ra;
+        EXPECT_EQ(rb->GetRefCnt(), 1) << stored;   // the sanitizer build sees a leak or a second free
+        delete rb;
+    }
+}
+
 TEST_F(ObjectImages, AsciiThroughAFile)
 {
     MakeGraph();

@@ -222,6 +222,21 @@ TEST_F(ClipboardTest, PasteRefusesDataItCannotTrust)
         const char* names[1] = {"DVDrawingSpec"};
         WriteObjectImage(0, kImageMediumStream, 1, &notACollection, 1, roots, names);
     }
+    // Data whose links were damaged: a shape that names another collection as its owner, and a
+    // ring whose back link skips a shape. Destroying what such data reads as would leave objects
+    // behind or walk a broken ring.
+    DVShapeCollection pair;
+    DVShape* first = Box(0, 0, 10, 10, pair);
+    DVShape* second = Box(20, 0, 30, 10, pair);
+    DVShapeCollection elsewhere;
+    second->aZZpDVShapeCollectionOrg = &elsewhere;
+    std::vector<char> strayOwner = Bytes(clipDoc.GetStreamHeader(), &pair);
+    second->aZZpDVShapeCollectionOrg = &pair;
+    DVShape* back0 = first->aZZbDVShapeCollectionOrg;
+    first->aZZbDVShapeCollectionOrg = first;
+    std::vector<char> brokenRing = Bytes(clipDoc.GetStreamHeader(), &pair);
+    first->aZZbDVShapeCollectionOrg = back0;
+
     struct Case {
         const char* what;
         std::vector<char> bytes;
@@ -232,6 +247,8 @@ TEST_F(ClipboardTest, PasteRefusesDataItCannotTrust)
         {"damaged magic", data},
         {"foreign type", Bytes(&foreign, &good)},
         {"another root", std::vector<char>(notACollection.GetBuffer(), notACollection.GetBuffer() + notACollection.GetSize())},
+        {"stray owner", strayOwner},
+        {"broken ring", brokenRing},
     };
     cases[3].bytes[3] ^= 0x40;
     for (Case& c : cases) {
@@ -247,6 +264,7 @@ TEST_F(ClipboardTest, PasteRefusesDataItCannotTrust)
     DVDestroyCollection(back);
     linked.DestroyAll();
     good.DestroyAll();
+    pair.DestroyAll();
 }
 
 // The pasted group lands centred in the visible area, again at the same spot when pasted twice.
