@@ -71,35 +71,46 @@ bool OwnsEveryShape(DVShapeCollection* root)
         ZZsweepFree();
         return false;
     }
+    // A shape may be both in the collection's ring and a child in a tree, but in each at most once.
     std::unordered_set<const void*> owned{root};
+    std::unordered_set<const void*> inRing;
+    std::unordered_set<const void*> inTree;
     std::vector<DVShape*> parents;
     bool sound = true;
     // Walks a ring from its last element's successor back to it, each element checked by fits.
-    auto walk = [&](DVShape* last, DVShape* DVShape::*next, auto fits) {
+    auto walk = [&](std::unordered_set<const void*>& seen, DVShape* last, DVShape* DVShape::*next, auto fits) {
         if (last == nullptr)
             return;
         DVShape* prev = last;
         for (DVShape* s = last->*next;; prev = s, s = s->*next) {
-            if (s == nullptr || !fits(s, prev) || !owned.insert(dynamic_cast<const void*>(s)).second) {
+            if (s == nullptr || !fits(s, prev) || !seen.insert(dynamic_cast<const void*>(s)).second) {
                 sound = false;
                 return;
             }
-            parents.push_back(s);
+            if (owned.insert(dynamic_cast<const void*>(s)).second)
+                parents.push_back(s);
             if (s == last)
                 return;
         }
     };
-    walk(root->aZZcDVShapeCollectionOrg, &DVShape::aZZfDVShapeCollectionOrg, [root](DVShape* s, DVShape* prev) {
-        return s->aZZbDVShapeCollectionOrg == prev && s->aZZpDVShapeCollectionOrg == root &&
-               s->aZZpDVShpTree == nullptr;
+    walk(inRing, root->aZZcDVShapeCollectionOrg, &DVShape::aZZfDVShapeCollectionOrg, [root](DVShape* s, DVShape* prev) {
+        return s->aZZbDVShapeCollectionOrg == prev && s->aZZpDVShapeCollectionOrg == root;
     });
+    std::vector<DVShape*> children;
     while (sound && !parents.empty()) {
         DVShape* p = parents.back();
         parents.pop_back();
-        walk(p->aZZcDVShpTree, &DVShape::aZZsDVShpTree, [p](DVShape* s, DVShape*) {
-            return s->aZZpDVShpTree == p && s->aZZpDVShapeCollectionOrg == nullptr &&
-                   s->aZZfDVShapeCollectionOrg == nullptr && s->aZZbDVShapeCollectionOrg == nullptr;
+        walk(inTree, p->aZZcDVShpTree, &DVShape::aZZsDVShpTree, [p, &children](DVShape* s, DVShape*) {
+            children.push_back(s);
+            return s->aZZpDVShpTree == p;
         });
+    }
+    // No shape is its own ancestor: a tree walk would never end.
+    for (DVShape* s : children) {
+        size_t up = 0;
+        for (DVShape* a = s->aZZpDVShpTree; sound && a != nullptr; a = a->aZZpDVShpTree)
+            if (a == s || ++up > owned.size())
+                sound = false;
     }
     for (int i = 0; sound && i < n; ++i) {
         const ZZsweepEntry* e = ZZsweepEntryAt(i);
