@@ -251,6 +251,43 @@ TEST_F(EditCanvasTest, CutCopyAndPasteThroughTheMenus)
     EXPECT_EQ(drawing->NumSelected, 2);
 }
 
+// Paste refuses data it cannot trust: nothing is pasted, no change is posted and the failure is
+// reported and cleared.
+TEST_F(EditCanvasTest, PasteOfDamagedDataPastesNothing)
+{
+    Select({Add(10)});
+    ASSERT_TRUE(Choose(kCopyTag));
+    ASSERT_TRUE(xvt_cb_open(FALSE));
+    long size = 0;
+    const char* got = xvt_cb_get_data(CB_APPL, kDrawClipFormat, &size);
+    ASSERT_NE(got, nullptr);
+    const std::vector<char> good(got, got + size);
+    xvt_cb_close();
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"cut short", std::vector<char>(good.begin(), good.end() - 5)},
+        {"damaged magic", good},
+        {"one byte", {2}},
+    };
+    cases[1].bytes[4] ^= 0x21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(xvt_cb_open(TRUE));
+        char* m = xvt_cb_alloc(static_cast<long>(c.bytes.size()));
+        std::copy(c.bytes.begin(), c.bytes.end(), m);
+        ASSERT_TRUE(xvt_cb_put_data(CB_APPL, kDrawClipFormat, static_cast<long>(c.bytes.size()), nullptr));
+        xvt_cb_free(m);
+        xvt_cb_close();
+        canvas->ClearHistory();
+        ASSERT_TRUE(Choose(kPasteTag));
+        EXPECT_EQ(drawing->NumShapes, 1);
+        EXPECT_EQ(canvas->GetTopCommand(), nullptr);
+        EXPECT_FALSE(ErrorPending());
+    }
+}
+
 // The copy warning during Cut: Cancel keeps the shapes and the clipboard; OK with nothing left
 // to copy still cuts; after Don't Warn there is no question.
 TEST_F(EditCanvasTest, CutAfterEachAnswerOfTheCopyWarning)
