@@ -128,6 +128,23 @@ struct Session {
         WaitUntil([&] { return g_get_monotonic_time() > settle; });
         return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (ShotDir() + "/" + name).c_str());
     }
+    // A screenshot of the menu tag of the menu bar, opened as a click opens it.
+    bool MenuShot(int tag, int item, const std::string& name)
+    {
+        GtkWidget* title = xvtp_gtk_menu_item(top, static_cast<MENU_TAG>(tag));
+        GtkWidget* inside = xvtp_gtk_menu_item(top, static_cast<MENU_TAG>(item));
+        if (title == nullptr || inside == nullptr)
+            return false;
+        GtkWidget* bar = gtk_widget_get_parent(title);
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), title);
+        bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); }, 5);
+        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
+        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        ok = ok && xvtp_gtk_write_png(inside, (ShotDir() + "/" + name).c_str());
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+        WaitUntil([&] { return !gtk_widget_get_mapped(inside); }, 5);
+        return ok;
+    }
     static std::string ShotDir()
     {
         const char* shots = g_getenv("BRENIK_SHOT_DIR");
@@ -330,6 +347,7 @@ TEST(GtkDrawEdit, RestyleCutUndoClearPageSetupAndPrint)
     ASSERT_TRUE(s.Choose(kCutTag));
     EXPECT_EQ(c->NumSelected, 0);
     EXPECT_TRUE(s.Shot("gtk_draw_cut.png"));
+    EXPECT_TRUE(s.MenuShot(32025, kPasteTag, "gtk_draw_edit_menu.png"));
     ASSERT_TRUE(s.Choose(kUndoItemTag));
     EXPECT_EQ(c->NumSelected, 3);
     EXPECT_EQ(PenColor(a), kColorRed);
