@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bch/bchclsdg.h"
+#include "bch/bchclsdl.h"
 #include "bch/bchmodel.h"
 #include "plt/pltitem.h"
 
@@ -73,9 +74,12 @@ DVDrawCanvas* DVBchClsDiagWin::MakeCanvas() { return new DVBchClsDiagCanvas; }
 long DVBchClsDiagWin::OnCommand(int16_t tag, int16_t, int16_t)
 {
     switch (tag) {
-    case kSourceExtensionsTag:
-        // The Source File Extensions dialog belongs to the class dialogs; nothing until it comes.
+    case kSourceExtensionsTag: {
+        auto* d = new DVBchSrcExtDlg;
+        if (d->Create() == 0)
+            delete d;
         return 0;
+    }
     case kHeaderCopyrightTag:
         AskCopyrightFile(true);
         return 0;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "bch/bchclsdl.h"
+
 // ---------------------------------------------------------------------------------------------
 // DVBchInhAttrDlg
 
@@ -48,8 +50,14 @@ void DVBchInhAttrDlg::ShowSpec()
     DVBchClsAttr* attr = index >= 0 && inherited_ != nullptr ? inherited_->GetAt(index) : nullptr;
     if (attr == nullptr)
         return;
-    if (attr->IsFromRelation())
+    if (attr->IsFromRelation()) {
         xvt_dm_post_note("A has relation");
+        return;
+    }
+    char changed = 0;
+    auto* d = new DVBchClsAttrDlg(attr, true, &changed);
+    if (d->Create() == 0)
+        delete d;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,4 +127,8 @@ void DVBchInhOpDlg::ShowSpec()
     line = line.substr(0, line.find(':'));
     size_t start = line.find_first_not_of("| ");
     superclass_.SetNameString(start == std::string::npos ? "" : line.c_str() + start, '\n');
+    char changed = 0;
+    auto* d = new DVBchClsOpDlg(op, &superclass_, true, &changed);
+    if (d->Create() == 0)
+        delete d;
 }

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "bch/bchclsdl.h"
+#include "bch/bchclsrl.h"
 #include "bch/bchorddg.h"
+#include "bch/bchreldg.h"
 #include "gnrl/error.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -322,8 +325,57 @@ long DVBchClsSpecDlg::OnControl(int16_t id, CONTROL_INFO info)
 
 // ---- attribute and operation lists ----------------------------------------------------------
 
-void DVBchClsSpecDlg::AddAttr() {}
-void DVBchClsSpecDlg::EditAttr() {}
+void DVBchClsSpecDlg::AddAttr()
+{
+    auto* attr = new DVBchClsAttr;
+    char changed = 0;
+    auto* d = new DVBchClsAttrDlg(attr, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        changed = 0;
+    }
+    if (!changed) {
+        delete attr;
+        return;
+    }
+    spec_->StampAttr(attr);
+    attrs_->Append(attr);
+    DVString line;
+    attr->GetText(line, "");
+    ListAdd(kAttrList, line.CStr(), -1);
+    ListSetSel(kAttrList, ListCount(kAttrList) - 1, 1);
+    MarkChanged();
+}
+
+void DVBchClsSpecDlg::EditAttr()
+{
+    int index = ListGetSelIndex(kAttrList);
+    DVBchClsAttr* attr = index >= 0 ? attrs_->GetAt(index) : nullptr;
+    if (attr == nullptr)
+        return;
+    char changed = 0;
+    if (attr->IsFromRelation()) {
+        // Shown, never changed, in its relation's own dialog.
+        auto* rel = dynamic_cast<DVBchClsRelSpec*>(spec_->FindRelation(attr->GetSessionId(), attr->GetLclId()));
+        if (rel == nullptr)
+            return;
+        auto* d = new DVBchClsRelDlg(rel, true, &changed);
+        if (d->Create() == 0)
+            delete d;
+        return;
+    }
+    auto* d = new DVBchClsAttrDlg(attr, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed) {
+        DVString line;
+        attr->GetText(line, "");
+        ListReplaceSel(kAttrList, line.CStr());
+        MarkChanged();
+    }
+}
 
 void DVBchClsSpecDlg::OrderAttrs()
 {
@@ -338,8 +390,47 @@ void DVBchClsSpecDlg::OrderAttrs()
         MarkChanged();
     }
 }
-void DVBchClsSpecDlg::AddOp() {}
-void DVBchClsSpecDlg::EditOp() {}
+void DVBchClsSpecDlg::AddOp()
+{
+    auto* op = new DVBchClsOp;
+    char changed = 0;
+    auto* d = new DVBchClsOpDlg(op, spec_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        changed = 0;
+    }
+    if (!changed) {
+        delete op;
+        return;
+    }
+    spec_->StampOp(op);
+    ops_->Append(op);
+    DVString line;
+    op->GetText(line, spec_, "");
+    ListAdd(kOpList, line.CStr(), -1);
+    ListSetSel(kOpList, ListCount(kOpList) - 1, 1);
+    MarkChanged();
+}
+
+void DVBchClsSpecDlg::EditOp()
+{
+    int index = ListGetSelIndex(kOpList);
+    DVBchClsOp* op = index >= 0 ? ops_->GetAt(index) : nullptr;
+    if (op == nullptr)
+        return;
+    char changed = 0;
+    auto* d = new DVBchClsOpDlg(op, spec_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed) {
+        DVString line;
+        op->GetText(line, spec_, "");
+        ListReplaceSel(kOpList, line.CStr());
+        MarkChanged();
+    }
+}
 
 void DVBchClsSpecDlg::OrderOps()
 {

@@ -175,6 +175,88 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
 }
 // ---- end of Relation Specifications ---------------------------------------------------------
 
+// ---- Attribute and Operation Specifications (8062, 8063), Additional Specifications (8064) ----
+
+ResTemplate AttributeSpecDialog()
+{
+    return ResDialog(
+        8062, "Attribute Specification", 260, 162,
+        {ResCtl(K::Text, 3, "Name:", 6, 8, 52, 10),
+         ResCtl(K::Edit, 4, "", 62, 6, 192, 12),
+         ResCtl(K::Text, 5, "Class:", 6, 24, 52, 10),
+         ResCtl(K::Edit, 6, "", 62, 22, 192, 12),
+         ResCtl(K::Text, 7, "Default:", 6, 40, 52, 10),
+         ResCtl(K::Edit, 8, "", 62, 38, 192, 12),
+         ResCtl(K::Text, 9, "Definition:", 6, 56, 52, 10),
+         ResCtl(K::Edit, 10, "", 62, 54, 192, 42, kResCtlMultiline),
+         ResCtl(K::Text, 11, "Access:", 6, 104, 52, 10),
+         ResCtl(K::ListButton, 12, "", 62, 102, 90, 12),
+         ResCtl(K::Text, 13, "Qualifications:", 6, 122, 56, 10),
+         ResCtl(K::CheckBox, 15, "Const", 62, 121, 50, 12),
+         ResCtl(K::CheckBox, 16, "Static", 116, 121, 50, 12),
+         ResCtl(K::PushButton, 14, "More...", 6, 142, 54, 14),
+         ResCtl(K::PushButton, 1, "OK", 140, 142, 54, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 200, 142, 54, 14)});
+}
+
+ResTemplate OperationSpecDialog()
+{
+    return ResDialog(
+        8063, "Operation Specification", 260, 192,
+        {ResCtl(K::CheckBox, 20, "Constructor", 62, 6, 70, 12),
+         ResCtl(K::CheckBox, 21, "Destructor", 136, 6, 70, 12),
+         ResCtl(K::Text, 3, "Name:", 6, 24, 52, 10),
+         ResCtl(K::Edit, 4, "", 62, 22, 192, 12),
+         ResCtl(K::Text, 5, "Return Class:", 6, 40, 56, 10),
+         ResCtl(K::Edit, 6, "", 62, 38, 192, 12),
+         ResCtl(K::Text, 7, "Arguments:", 6, 56, 52, 10),
+         ResCtl(K::Edit, 8, "", 62, 54, 192, 12),
+         ResCtl(K::Text, 9, "Definition:", 6, 72, 52, 10),
+         ResCtl(K::Edit, 10, "", 62, 70, 192, 42, kResCtlMultiline),
+         ResCtl(K::Text, 11, "Access:", 6, 120, 52, 10),
+         ResCtl(K::ListButton, 12, "", 62, 118, 90, 12),
+         ResCtl(K::Text, 13, "Qualifications:", 6, 138, 56, 10),
+         ResCtl(K::CheckBox, 15, "Static", 62, 137, 56, 12),
+         ResCtl(K::CheckBox, 16, "Virtual", 122, 137, 56, 12),
+         ResCtl(K::CheckBox, 17, "Pure Virtual", 182, 137, 70, 12),
+         ResCtl(K::CheckBox, 18, "Inline", 62, 151, 56, 12),
+         ResCtl(K::CheckBox, 19, "Const", 122, 151, 56, 12),
+         ResCtl(K::PushButton, 14, "More...", 6, 172, 54, 14),
+         ResCtl(K::PushButton, 1, "OK", 140, 172, 54, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 200, 172, 54, 14)});
+}
+
+ResTemplate AdditionalSpecDialog()
+{
+    return ResDialog(
+        8064, "Additional Specifications", 260, 76,
+        {ResCtl(K::CheckBox, 3, "Override Implementation", 6, 6, 140, 12),
+         ResCtl(K::Text, 4, "Implement as:", 6, 24, 100, 10),
+         ResCtl(K::Edit, 5, "", 6, 36, 248, 12),
+         ResCtl(K::PushButton, 1, "OK", 140, 56, 54, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 200, 56, 54, 14)});
+}
+// ---- end of Attribute and Operation Specifications ------------------------------------------
+
+// ---- Source File Extensions (8067) ------------------------------------------------------------
+
+ResTemplate SourceExtensionsDialog()
+{
+    std::vector<ResControl> c = {ResCtl(K::Text, 3, "Header", 52, 6, 70, 10),
+                                 ResCtl(K::Text, 4, "Body", 128, 6, 70, 10)};
+    const char* rows[] = {"Normal", "Backup", "Clean", "Temp"};
+    for (int r = 0; r < 4; ++r) {
+        int y = 20 + 16 * r;
+        c.push_back(ResCtl(K::Text, 5 + r, rows[r], 6, y + 2, 44, 10));
+        c.push_back(ResCtl(K::Edit, 9 + 2 * r, "", 52, y, 70, 12));
+        c.push_back(ResCtl(K::Edit, 10 + 2 * r, "", 128, y, 70, 12));
+    }
+    c.push_back(ResCtl(K::PushButton, 1, "OK", 84, 92, 54, 14, kResCtlDefault));
+    c.push_back(ResCtl(K::PushButton, 2, "Cancel", 144, 92, 54, 14));
+    return ResDialog(8067, "Source File Extensions", 204, 112, std::move(c));
+}
+// ---- end of Source File Extensions ------------------------------------------------------------
+
 }  // namespace
 
 std::vector<ResTemplate> BoochTemplates()
@@ -187,5 +269,9 @@ std::vector<ResTemplate> BoochTemplates()
         RelationSpecDialog(8059, "Using Relation Specification", 1),
         RelationSpecDialog(8060, "Has Relation Specification", 2),
         RelationSpecDialog(8061, "Inheritance Relation Specification", 3),
+        AttributeSpecDialog(),
+        OperationSpecDialog(),
+        AdditionalSpecDialog(),
+        SourceExtensionsDialog(),
     };
 }

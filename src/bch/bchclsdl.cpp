@@ -1,0 +1,456 @@
+#include "bch/bchclsdl.h"
+
+#include <algorithm>
+
+#include "bch/bchcls.h"
+#include "bch/bchmodel.h"
+#include "gnrl/config.h"
+#include "gnrl/error.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 16
+
+namespace {
+
+constexpr int kAccessCount = 4;
+
+void SetImpl(DVTextLine& line, const char* text)
+{
+    if (text != nullptr && text[0] != '\0')
+        line.SetText(text);
+    else
+        line.ClearText();
+}
+
+const char* ImplText(const DVTextLine& line) { return line.GetText() != nullptr ? line.GetText() : ""; }
+
+}  // namespace
+
+void DVBchFillAccessList(WINDOW list)
+{
+    if (list == NULL_WIN)
+        return;
+    xvt_list_suspend(list);
+    xvt_list_clear(list);
+    for (const char* name : {"public", "protected", "private", "implementation"})
+        xvt_list_add(list, -1, name);
+    xvt_list_resume(list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchClsAttrDlg
+
+DVBchClsAttrDlg::DVBchClsAttrDlg(DVBchClsAttr* attr, bool readOnly, char* changed)
+    : DVBchSpecDlg(8062, readOnly, changed), attr_(attr)
+{
+}
+
+long DVBchClsAttrDlg::OnCreate()
+{
+    DVBchFillAccessList(GetCtl(kAccess));
+    return DVBchSpecDlg::OnCreate();
+}
+
+void DVBchClsAttrDlg::Load()
+{
+    if (ErrorPending() || attr_ == nullptr)
+        return;
+    SetCtlTitle(kName, attr_->GetName());
+    SetCtlTitle(kClass, attr_->GetClass());
+    SetCtlTitle(kDefault, attr_->GetDefExpr());
+    SetCtlTitle(kDef, attr_->GetDef('\n').CStr());
+    // A value beyond the list (a damaged store) shows as implementation, as its line does.
+    ListSetSel(kAccess, std::min<int>(attr_->GetExpCtrl(), kAccessCount - 1), 1);
+    SetCtlChecksFromBits(attr_->GetQual(), kConst, kStatic);
+    override_ = (attr_->GetSpAttr() & kAttrUserImpl) != 0 ? 1 : 0;
+    SetImpl(impl_, attr_->GetUserImplementation());
+}
+
+void DVBchClsAttrDlg::Enable(bool editable)
+{
+    EnableCtl(kOK, editable);
+    EnableCtl(kCancel, 1);
+    EnableCtls(3, kStatic, editable);
+}
+
+void DVBchClsAttrDlg::Store()
+{
+    if (ErrorPending() || attr_ == nullptr)
+        return;
+    attr_->SetName(GetCtlText(kName).c_str());
+    attr_->SetClass(GetCtlText(kClass).c_str());
+    attr_->SetDefExpr(GetCtlText(kDefault).c_str());
+    attr_->SetDef(GetCtlText(kDef).c_str(), '\n');
+    int access = ListGetSelIndex(kAccess);
+    if (access >= 0)
+        attr_->SetExpCtrl(static_cast<uint8_t>(access));
+    attr_->SetQual(GetCtlChecksAsBits(kConst, kStatic));
+    attr_->SetSpAttr((attr_->GetSpAttr() & ~kAttrUserImpl) | (override_ != 0 ? static_cast<uint32_t>(kAttrUserImpl) : 0u));
+    attr_->SetUserImplementation(ImplText(impl_));
+}
+
+void DVBchClsAttrDlg::MoreSpecs()
+{
+    char changed = 0;
+    auto* d = new DVBchAddSpecDlg(&override_, &impl_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed)
+        MarkChanged();
+}
+
+long DVBchClsAttrDlg::OnControl(int16_t id, CONTROL_INFO info)
+{
+    switch (id) {
+    case kOK:
+        Ok();
+        break;
+    case kCancel:
+        Cancel();
+        break;
+    case kName: case kClass: case kDefault: case kDef:
+        if (TextChanged(info))
+            MarkChanged();
+        break;
+    case kAccess:
+        MarkChanged();
+        break;
+    case kConst: case kStatic:
+        ToggleCtlCheck(id);
+        MarkChanged();
+        break;
+    case kMore:
+        MoreSpecs();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchClsOpDlg
+
+DVBchClsOpDlg::DVBchClsOpDlg(DVBchClsOp* op, DVBchClsSpec* cls, bool readOnly, char* changed)
+    : DVBchSpecDlg(8063, readOnly, changed), op_(op), cls_(cls)
+{
+}
+
+long DVBchClsOpDlg::OnCreate()
+{
+    DVBchFillAccessList(GetCtl(kAccess));
+    return DVBchSpecDlg::OnCreate();
+}
+
+int DVBchClsOpDlg::FirstTextField() const
+{
+    auto* self = const_cast<DVBchClsOpDlg*>(this);
+    return self->IsCtlChecked(kConstructor) || self->IsCtlChecked(kDestructor) ? kRetClass : kName;
+}
+
+void DVBchClsOpDlg::Load()
+{
+    if (ErrorPending() || op_ == nullptr)
+        return;
+    SetCtlTitle(kName, op_->GetName());
+    SetCtlTitle(kRetClass, op_->GetRetClass());
+    SetCtlTitle(kArgs, op_->GetArgs());
+    SetCtlTitle(kDef, op_->GetDef('\n').CStr());
+    ListSetSel(kAccess, std::min<int>(op_->GetExpCtrl(), kAccessCount - 1), 1);
+    SetCtlChecksFromBits(op_->GetQual(), kStatic, kDestructor);
+    override_ = (op_->GetSpAttr() & kOpUserImpl) != 0 ? 1 : 0;
+    SetImpl(impl_, op_->GetUserImplementation());
+}
+
+void DVBchClsOpDlg::Enable(bool editable)
+{
+    EnableCtl(kOK, editable);
+    EnableCtl(kCancel, 1);
+    EnableCtls(3, kDestructor, editable);
+    UpdateCtorDtor(editable);
+}
+
+void DVBchClsOpDlg::UpdateCtorDtor(bool editable)
+{
+    if (IsCtlChecked(kConstructor)) {
+        SetCtlTitle(kName, cls_ != nullptr ? cls_->GetCppName().CStr() : "");
+        CheckCtls(0, kStatic, kPureVirtual);
+        EnableCtl(kName, 0);
+        EnableCtls(kStatic, kPureVirtual, 0);
+    } else if (IsCtlChecked(kDestructor)) {
+        SetCtlTitle(kName, cls_ != nullptr ? cls_->GetDtorName().CStr() : "~");
+        CheckCtls(0, kStatic, kStatic);
+        CheckCtls(0, kPureVirtual, kPureVirtual);
+        EnableCtl(kName, 0);
+        EnableCtl(kStatic, 0);
+        EnableCtl(kPureVirtual, 0);
+        EnableCtl(kVirtual, editable);
+    } else {
+        SetCtlTitle(kName, op_ != nullptr ? op_->GetName() : "");
+        EnableCtl(kName, editable);
+        EnableCtls(kStatic, kPureVirtual, editable);
+    }
+}
+
+void DVBchClsOpDlg::Store()
+{
+    if (ErrorPending() || op_ == nullptr)
+        return;
+    uint32_t flags = GetCtlChecksAsBits(kStatic, kDestructor);
+    // A constructor or destructor takes its name from the class.
+    if ((flags & (kOpConstructor | kOpDestructor)) != 0)
+        op_->SetName("");
+    else
+        op_->SetName(GetCtlText(kName).c_str());
+    op_->SetRetClass(GetCtlText(kRetClass).c_str());
+    op_->SetArgs(GetCtlText(kArgs).c_str());
+    op_->SetDef(GetCtlText(kDef).c_str(), '\n');
+    int access = ListGetSelIndex(kAccess);
+    if (access >= 0)
+        op_->SetExpCtrl(static_cast<uint8_t>(access));
+    op_->SetQual(flags);
+    op_->SetSpAttr((op_->GetSpAttr() & ~kOpUserImpl) | (override_ != 0 ? static_cast<uint32_t>(kOpUserImpl) : 0u));
+    op_->SetUserImplementation(ImplText(impl_));
+}
+
+void DVBchClsOpDlg::MoreSpecs()
+{
+    char changed = 0;
+    auto* d = new DVBchAddSpecDlg(&override_, &impl_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed)
+        MarkChanged();
+}
+
+long DVBchClsOpDlg::OnControl(int16_t id, CONTROL_INFO info)
+{
+    // Static, Virtual and Pure Virtual exclude one another.
+    auto exclusive = [this](int id) {
+        ToggleCtlCheck(id);
+        if (IsCtlChecked(id))
+            for (int other : {kStatic, kVirtual, kPureVirtual})
+                if (other != id)
+                    CheckCtls(0, other, other);
+        MarkChanged();
+    };
+    switch (id) {
+    case kOK:
+        Ok();
+        break;
+    case kCancel:
+        Cancel();
+        break;
+    case kName: case kRetClass: case kArgs: case kDef:
+        if (TextChanged(info))
+            MarkChanged();
+        break;
+    case kAccess:
+        MarkChanged();
+        break;
+    case kStatic: case kVirtual: case kPureVirtual:
+        exclusive(id);
+        break;
+    case kInline: case kConst:
+        ToggleCtlCheck(id);
+        MarkChanged();
+        break;
+    case kConstructor: case kDestructor:
+        ToggleCtlCheck(id);
+        if (IsCtlChecked(id))
+            CheckCtls(0, id == kConstructor ? kDestructor : kConstructor, -1);
+        UpdateCtorDtor(true);
+        MarkChanged();
+        break;
+    case kMore:
+        MoreSpecs();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchAddSpecDlg
+
+DVBchAddSpecDlg::DVBchAddSpecDlg(uint8_t* overrideFlag, DVTextLine* impl, bool readOnly, char* changed)
+    : DVBchSpecDlg(8064, readOnly, changed), override_(overrideFlag), impl_(impl)
+{
+}
+
+void DVBchAddSpecDlg::Load()
+{
+    if (ErrorPending())
+        return;
+    SetCtlTitle(kImpl, impl_ != nullptr ? ImplText(*impl_) : "");
+    CheckCtls(override_ != nullptr && *override_ != 0, kOverride, kOverride);
+}
+
+void DVBchAddSpecDlg::Enable(bool editable)
+{
+    EnableCtl(kOK, editable);
+    EnableCtl(kCancel, 1);
+    EnableCtls(kOverride, kImpl, editable);
+}
+
+void DVBchAddSpecDlg::Store()
+{
+    if (ErrorPending())
+        return;
+    if (impl_ != nullptr)
+        SetImpl(*impl_, GetCtlText(kImpl).c_str());
+    if (override_ != nullptr)
+        *override_ = IsCtlChecked(kOverride) ? 1 : 0;
+}
+
+long DVBchAddSpecDlg::OnControl(int16_t id, CONTROL_INFO info)
+{
+    switch (id) {
+    case kOK:
+        Ok();
+        break;
+    case kCancel:
+        Cancel();
+        break;
+    case kOverride:
+        ToggleCtlCheck(kOverride);
+        MarkChanged();
+        break;
+    case kImpl:
+        if (TextChanged(info))
+            MarkChanged();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchSrcExtDlg
+
+namespace {
+
+// Fields 9 to 16: Normal, Backup, Clean and Temp, header then body.
+const char* const kExtKeys[] = {
+    "HeaderFileExtension",      "BodyFileExtension",      "HeaderBackFileExtension",
+    "BodyBackFileExtension",    "HeaderCleanFileExtension", "BodyCleanFileExtension",
+    "HeaderTempFileExtension",  "BodyTempFileExtension",
+};
+
+// Extensions are read through buffers of this size.
+constexpr int kExtBuffer = 32;
+
+}  // namespace
+
+DVBchSrcExtDlg::DVBchSrcExtDlg() { SetResourceId(8067); }
+
+const char* DVBchSrcExtDlg::KeyOf(int id)
+{
+    return id >= kFirstField && id <= kLastField ? kExtKeys[id - kFirstField] : nullptr;
+}
+
+bool DVBchSrcExtDlg::IsValidExt(const std::string& ext)
+{
+    if (ext.empty() || ext[0] == '.')
+        return false;
+    // The extension ends generated file names: nothing that could lead out of the source
+    // directory.
+    if (ext.find_first_of(" \t/\\:") != std::string::npos || ext.find("..") != std::string::npos)
+        return false;
+    return true;
+}
+
+long DVBchSrcExtDlg::OnCreate()
+{
+    Load();
+    Enable(true);
+    xvt_vobj_set_visible(win_, TRUE);
+    SetCtlTextSel(kFirstField, 0, 32767);
+    return 0;
+}
+
+void DVBchSrcExtDlg::Load()
+{
+    for (int id = kFirstField; id <= kLastField; ++id)
+        SetCtlTitle(id, GetCodeGenString(KeyOf(id)).CStr());
+}
+
+void DVBchSrcExtDlg::Enable(bool editable)
+{
+    EnableCtl(kOK, editable);
+    EnableCtl(kCancel, 1);
+    EnableCtls(3, kLastField, editable);
+}
+
+std::string DVBchSrcExtDlg::GetExt(int id)
+{
+    char buf[kExtBuffer] = "";
+    return GetCtlTitle(id, buf, sizeof buf) != nullptr ? buf : "";
+}
+
+void DVBchSrcExtDlg::SetKeys(int id, const std::string& ext)
+{
+    if (gUserConfig.SetString("CodeGen", KeyOf(id), ext.c_str()) != 0) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+    }
+}
+
+bool DVBchSrcExtDlg::HasDuplicates()
+{
+    for (int a = kFirstField; a <= kLastField; ++a)
+        for (int b = a + 1; b <= kLastField; ++b)
+            if (GetExt(a) == GetExt(b))
+                return true;
+    return false;
+}
+
+int32_t DVBchSrcExtDlg::Store()
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    for (int id = kFirstField; id <= kLastField; ++id) {
+        if (!IsValidExt(GetExt(id))) {
+            DV_FAIL(kErrIO);
+            xvt_scr_beep();
+            SetCtlTextSel(id, 0, 32767);
+            return gError.GetCode();
+        }
+    }
+    if (HasDuplicates()) {
+        xvt_scr_beep();
+        xvt_dm_post_error("Duplicate extensions not allowed.");
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    for (int id = kFirstField; id <= kLastField; ++id)
+        SetKeys(id, GetExt(id));
+    return 0;
+}
+
+long DVBchSrcExtDlg::OnControl(int16_t id, CONTROL_INFO info)
+{
+    switch (id) {
+    case kOK:
+        if (changed_ != 0 && Store() != 0) {
+            gError.Clear();   // stays open on the refused field
+            break;
+        }
+        SetClosePending(1);
+        break;
+    case kCancel:
+        SetClosePending(1);
+        break;
+    default:
+        if (id >= kFirstField && id <= kLastField && !info.v.edit.focus_change)
+            changed_ = 1;
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+// The smaller dialogs of classes: one attribute (8062) or operation (8063) of a class, the
+// additional specifications of an entry (8064), the class a class shape stands for (8052) and the
+// file-name extensions of generated code (8067).
+//
+// The attribute, operation and additional-specification dialogs follow the specification dialog
+// protocol of DVBchSpecDlg. The override flag and the implementation text of an attribute or
+// operation are working copies that "More..." edits; they reach the entry only when its dialog
+// stores.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/dvtext.h"
+#include "bch/bchspcdg.h"
+
+class DVBchClsSpec;
+
+// The Access drop-down of the attribute and operation dialogs: "public", "protected", "private",
+// "implementation", in export-control order.
+void DVBchFillAccessList(WINDOW list);
+
+class DVBchClsAttrDlg : public DVBchSpecDlg {
+public:
+    enum {
+        kOK = 1, kCancel = 2, kName = 4, kClass = 6, kDefault = 8, kDef = 10, kAccess = 12,
+        kMore = 14, kConst = 15, kStatic = 16,
+    };
+
+    DVBchClsAttrDlg(DVBchClsAttr* attr, bool readOnly, char* changed);
+
+    long OnCreate() override;
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+
+protected:
+    void Load() override;
+    void Store() override;
+    void Enable(bool editable) override;
+    int FirstTextField() const override { return kName; }
+    void MoreSpecs();
+
+    DVBchClsAttr* attr_;
+    uint8_t override_ = 0;
+    DVTextLine impl_;
+};
+
+class DVBchClsOpDlg : public DVBchSpecDlg {
+public:
+    enum {
+        kOK = 1, kCancel = 2, kName = 4, kRetClass = 6, kArgs = 8, kDef = 10, kAccess = 12,
+        kMore = 14, kStatic = 15, kVirtual = 16, kPureVirtual = 17, kInline = 18, kConst = 19,
+        kConstructor = 20, kDestructor = 21,
+    };
+
+    // cls names constructors and destructors.
+    DVBchClsOpDlg(DVBchClsOp* op, DVBchClsSpec* cls, bool readOnly, char* changed);
+
+    long OnCreate() override;
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+
+protected:
+    void Load() override;
+    void Store() override;
+    void Enable(bool editable) override;
+    int FirstTextField() const override;
+    // Keeps the name and the qualifier boxes in step with Constructor and Destructor.
+    void UpdateCtorDtor(bool editable);
+    void MoreSpecs();
+
+    DVBchClsOp* op_;
+    DVBchClsSpec* cls_;
+    uint8_t override_ = 0;
+    DVTextLine impl_;
+};
+
+// Edits the opener's override flag and implementation text directly.
+class DVBchAddSpecDlg : public DVBchSpecDlg {
+public:
+    enum { kOK = 1, kCancel = 2, kOverride = 3, kImplLabel = 4, kImpl = 5 };
+
+    DVBchAddSpecDlg(uint8_t* overrideFlag, DVTextLine* impl, bool readOnly, char* changed);
+
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+
+protected:
+    void Load() override;
+    void Store() override;
+    void Enable(bool editable) override;
+
+    uint8_t* override_;
+    DVTextLine* impl_;
+};
+
+// The eight extensions of generated files, kept in the CodeGen section of the user's
+// configuration.
+class DVBchSrcExtDlg : public DVDialog {
+public:
+    enum { kOK = 1, kCancel = 2, kFirstField = 9, kLastField = 16 };
+
+    DVBchSrcExtDlg();
+
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+    long OnCreate() override;
+
+    // An extension a generated file name can take: not empty, no leading '.', no blank or tab,
+    // and nothing that leads out of the source directory ('/', '\\', ':' or "..").
+    static bool IsValidExt(const std::string& ext);
+    // The configuration key of field id (9 to 16), or null.
+    static const char* KeyOf(int id);
+
+protected:
+    void Load();
+    // Writes the eight keys when every field is valid and no two are equal; answers the pending
+    // error code (0 when written).
+    int32_t Store();
+    void Enable(bool editable);
+    std::string GetExt(int id);
+    void SetKeys(int id, const std::string& ext);
+    bool HasDuplicates();
+
+    uint8_t changed_ = 0;
+};
