@@ -62,9 +62,9 @@ ResTemplate CategorySpecDialog()
 {
     return ResDialog(8057, "Category Specification", 333, 62,
                      {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
-                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12),
+                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12, kResCtlMultiline),
                       ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
-                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12),
+                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12, kResCtlMultiline),
                       ResCtl(K::CheckBox, 7, "Global", 6, 42, 48, 13),
                       ResCtl(K::PushButton, 8, "Show", 58, 41, 46, 14),
                       ResCtl(K::PushButton, 9, "Attach...", 110, 41, 46, 14),
@@ -95,8 +95,6 @@ ResTemplate ObjectSpecDialog()
 // texts stand in a frame with a source and a target column; the display flags in a frame of
 // their own, the buttons under it.
 
-constexpr K kDropDown = K::ListBox;
-
 ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
 {
     const bool association = kind == 0, has = kind == 2, inheritance = kind == 3;
@@ -106,14 +104,14 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
     int y = 6;
     if (!inheritance) {
         c.push_back(ResCtl(K::Text, 3, "Name:", 6, y + 2, 50, 10));
-        c.push_back(ResCtl(K::Edit, 4, "", 60, y, width - 66, 12));
+        c.push_back(ResCtl(K::Edit, 4, "", 60, y, width - 66, 12, kResCtlMultiline));
         y += 16;
         c.push_back(ResCtl(K::Text, 5, "Definition:", 6, y + 2, 50, 10));
-        c.push_back(ResCtl(K::Edit, 6, "", 60, y, width - 66, 24));
+        c.push_back(ResCtl(K::Edit, 6, "", 60, y, width - 66, 24, kResCtlMultiline));
         y += 30;
         if (has) {
             c.push_back(ResCtl(K::Text, 7, "Has By:", 6, y + 2, 50, 10));
-            c.push_back(ResCtl(kDropDown, 8, "", 60, y, 110, 14));
+            c.push_back(ResCtl(K::ListButton, 8, "", 60, y, 110, 14));
             c.push_back(ResCtl(K::CheckBox, 35, "Pointer", 180, y, 60, 13));
             y += 20;
         }
@@ -133,8 +131,8 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
         }
         c.push_back(ResCtl(K::Text, 24, "Access:", 12, y + 2, 74, 10));
         if (association)
-            c.push_back(ResCtl(kDropDown, 25, "", src, y, col, 14));
-        c.push_back(ResCtl(kDropDown, 26, "", trg, y, col, 14));
+            c.push_back(ResCtl(K::ListButton, 25, "", src, y, col, 14));
+        c.push_back(ResCtl(K::ListButton, 26, "", trg, y, col, 14));
         y += 18;
         if (association) {
             c.push_back(ResCtl(K::CheckBox, 30, "Friend", src, y, 52, 13));
@@ -148,7 +146,7 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
         y += 6;
     } else {
         c.push_back(ResCtl(K::Text, 24, "Access:", 6, y + 2, 50, 10));
-        c.push_back(ResCtl(kDropDown, 26, "", 60, y, 110, 14));
+        c.push_back(ResCtl(K::ListButton, 26, "", 60, y, 110, 14));
         y += 20;
         c.push_back(ResCtl(K::CheckBox, 32, "Friend", 60, y, 52, 13));
         c.push_back(ResCtl(K::CheckBox, 34, "Virtual", 116, y, 60, 13));

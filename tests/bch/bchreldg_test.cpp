@@ -71,7 +71,7 @@ protected:
         EXPECT_TRUE(xvtp_focus(Ctl(d, id)));
         EXPECT_TRUE(xvtp_set_text(Ctl(d, id), text.c_str()));
     }
-    static void Choose(WINDOW d, int id, int index) { EXPECT_TRUE(xvtp_list_click(Ctl(d, id), index)); }
+    static void Choose(WINDOW d, int id, int index) { EXPECT_TRUE(xvtp_list_choose(Ctl(d, id), index)); }
     static int Chosen(WINDOW d, int id) { return xvt_list_get_sel_index(Ctl(d, id)); }
     static std::function<void(WINDOW)> Click(int id)
     {
