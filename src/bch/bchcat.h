@@ -4,12 +4,24 @@
 //
 // Stored image (64 bytes, after the DVLclNode bytes 0-47): 48 group record handle (never stored),
 // 52 Def (8), 60 Global (1+3). ASCII data line "%lu": Global.
+//
+// DVBchCatShp: the category's shape, a rectangle with the category's name centred in a label
+// (tag 30001) and optionally a compartment (tag 30011) under it. It is a graph node (DVNode first)
+// linked to its DVBchCatSpec. Once bound to a document group (the spec's ExpId), the name stored
+// in the project database wins: renaming the category renames the group, and every refresh, edit
+// and double click pulls the group's name into the spec and the label.
+//
+// Image layout (class 70, 84 bytes): DVNode 0-7, DVRectShape 8-71, ShpId 72, LclId 76, spec 80
+// (zero in files).
 #pragma once
 
 #include <cstdint>
 
 #include "app/lcldb.h"
+#include "bch/bchelem.h"
 #include "gnrl/refcnt.h"
+#include "shape/absrect.h"
+#include "shape/graph.h"
 
 class DVBchCatSpec : public DVLclNode {
 public:
@@ -44,6 +56,91 @@ public:
     RefCntObj Group;   // the document group record named by ExpId; run time only
     DVText Def;
     uint8_t Global;
+};
+
+class DVBchCatShp : public DVNode, public DVRectShape {
+public:
+    ZZ_PERSISTENT(DVBchCatShp, 70)
+    ZZ_VIRTUAL_TYPE(DVBchCatShp)
+    static constexpr std::nullptr_t ZZfirstPtr = nullptr;
+    static void ZZparts(ZZpartRecorder& r, const DVBchCatShp* o)
+    {
+        r.Part<DVNode>(o);
+        r.Part<DVRectShape>(o);
+    }
+    static void ZZfields(ZZfieldVisitor& v, DVBchCatShp& o)
+    {
+        ZZfieldOf(v, "ShpId", 72, ZZfmt::LD, o.Link.ShpId);
+        ZZfieldOf(v, "LclId", 76, ZZfmt::LD, o.Link.LclId);
+    }
+    explicit DVBchCatShp(ZZregTag t) : DVNode(t), DVRectShape(t) { ZZrecordLayout(this); }
+
+    DVBchModelLink Link;
+
+    DVBchCatShp();
+    // A box 10000 by 5000 centred on point with its name label over the whole box.
+    explicit DVBchCatShp(const DVWPoint& point);
+    DVBchCatShp(const DVBchCatShp& other);
+    ~DVBchCatShp() override;
+
+    // ---- graph part
+    int IsA(int classCode) override;
+    DVShape* GetShape() override { return this; }
+
+    // ---- shape part
+    DVShape* Clone() override;
+    void ClearModelRef() override { Link.Clear(); }
+    DVNode* AsNode() override { return this; }
+    int IsDragCreated() override { return 0; }
+    DVCommand* ClickSelected(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    using DVRectShape::NewTypingCommand;
+    DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
+    void DrawShape(DVWindow* window, const DVWRect* clip) override;
+    void GetLocation(DVWPoint& out) override;
+    void UpdateLayout(DVWindow* window) override;
+    void TransformChildren(const DVWPoint& oldTopLeft, const DVWPoint& oldBottomRight, const DVWPoint& newTopLeft,
+                           const DVWPoint& newBottomRight) override;
+    void GetViewBounds(DVWRect& out, DVWindow* window) override;
+    void ChildInserted(DVShape* child) override;
+    void ChildRemoved(DVShape* child) override;
+    void ChildTextChanged(DVShape* child, DVDocument* document) override;
+    int32_t GetShpId() override { return Link.ShpId; }
+    int32_t GetLclId() override { return Link.LclId; }
+    DVLclObj* GetModelObject() override { return Link.Model; }
+    void ResolveModelRef() override { Link.Resolve(this); }
+    void Inserted() override;
+    void Removed() override;
+    void RefreshFromModel() override;
+
+    // ---- own operations
+    DVBchCatSpec* GetSpec() const;
+    DVShape* GetNameLabel() const { return FindChild(kShapeTagLabel); }
+    void CreateSpec();
+    void ReleaseSpec();
+    // Finds the spec again and re-reads its group record; the group's name wins.
+    void Refresh();
+    // Re-reads the group record and takes its name into the spec.
+    void PullGroupName();
+    void UpdateNameLabel();
+    // Centres the name label, above the compartment when there is one.
+    void Layout();
+    // Opens the class diagram of the category's group, making the group first when it has none.
+    void ShowDiagram();
+    // Rebinds the shape to a sub-group of the diagram's category chosen by the user.
+    void AttachCategory();
+    // Helvetica 9 in the pen colour, transparent, for the word "global".
+    void SetGlobalTools(DVWindow* window);
+
+private:
+    static DVLclObj* MakeModel(DVShape* shape);
+    // Takes the group record's name into the spec when it differs.
+    void TakeGroupName();
+    // The rectangle of the word "global" (the window's tools are set for it).
+    DVWRect GlobalRect(DVWindow* window);
+    // Runs the Category Specification dialog on spec; answers whether it ran, with its changed
+    // flag and result code.
+    bool RunDialog(DVBchCatSpec* spec, int readOnly, int& changed, int& result);
 };
 
 void RegisterBchCatClasses();

@@ -4,14 +4,23 @@
 #include <cmath>
 #include <cstring>
 
+#include <memory>
+
 #include "app/document.h"
-#include "app/evnthdlr.h"
 #include "app/lcldb.h"
 #include "app/window.h"
+#include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchmodel.h"
 #include "bch/bchreldg.h"
+#include "gnrl/error.h"
+#include "plt/drawdoc.h"
+#include "shape/shpcmds.h"
 #include "shape/shpcol.h"
+#include "shape/txtshp.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 15
 
 namespace {
 
@@ -20,6 +29,14 @@ constexpr int32_t kStrokeLength = 1500;
 constexpr int32_t kStrokeStep = 500;
 constexpr COLOR kGrey = 0x09808080;
 constexpr COLOR kWhite = 0x0BFFFFFF;
+// Where a pending error of a refresh is reported, as the system has always numbered it.
+constexpr int kRefreshReportLine = 634;
+
+void ClearFocusHistory(DVWindow* window)
+{
+    if (window != nullptr)
+        window->ClearFocusHistory();
+}
 
 void EndTextFont(DVWindow* window)
 {
@@ -47,7 +64,7 @@ DVBchClsRelShp::DVBchClsRelShp(uint8_t kind) : Kind(kind)
 }
 
 DVBchClsRelShp::DVBchClsRelShp(const DVBchClsRelShp& other)
-    : DVEdge(other), DVLineShape(other), ShpId(other.ShpId), LclId(other.LclId), Kind(other.Kind)
+    : DVEdge(other), DVLineShape(other), Link(other.Link), Kind(other.Kind)
 {
     ZZconstructed(this);
 }
@@ -58,15 +75,191 @@ DVShape* DVBchClsRelShp::Clone() { return new DVBchClsRelShp(*this); }
 
 int DVBchClsRelShp::IsA(int classCode) { return IsKindOf(classCode, kRelationShape); }
 
-DVLclObj* DVBchClsRelShp::GetModelObject() { return Model; }
+DVBchClsRelSpec* DVBchClsRelShp::GetRel() const
+{
+    if (Link.Model == nullptr || Link.Model->GetType() != kKindRelation)
+        return nullptr;
+    return static_cast<DVBchClsRelSpec*>(static_cast<DVLclEdge*>(Link.Model));
+}
 
 void DVBchClsRelShp::SetModel(DVBchClsRelSpec* model)
 {
-    Model = model;
-    LclId = model ? model->LclId : LclId;
+    Link.Model = model;
+    Link.LclId = model ? model->LclId : Link.LclId;
 }
 
-uint8_t DVBchClsRelShp::GetDrawKind() const { return Model ? Model->GetKind() : Kind; }
+uint8_t DVBchClsRelShp::GetDrawKind() const
+{
+    DVBchClsRelSpec* rel = GetRel();
+    return rel ? rel->GetKind() : Kind;
+}
+
+// ---- the model link ------------------------------------------------------------------------
+
+DVLclObj* DVBchClsRelShp::MakeModel(DVShape* shape)
+{
+    auto* rel = new DVBchClsRelSpec;
+    if (rel == nullptr)
+        return nullptr;
+    rel->SetKind(static_cast<DVBchClsRelShp*>(shape)->Kind);
+    return rel;
+}
+
+void DVBchClsRelShp::Inserted()
+{
+    DVShape::Inserted();
+    Link.Create(this, &DVBchClsRelShp::MakeModel);
+    Connected();
+}
+
+void DVBchClsRelShp::Removed()
+{
+    DVShape::Removed();
+    Disconnected();
+    Link.Release(this);
+}
+
+void DVBchClsRelShp::RefreshFromModel()
+{
+    ResolveModelRef();
+    UpdateNameLabel();
+    if (gError.IsPending()) {
+        gError.Report(DV_ERR_PKG, DV_ERR_FILE, kRefreshReportLine, kDebugHigh);
+        gError.Clear();
+    }
+}
+
+// ---- the name label ------------------------------------------------------------------------
+
+DVShape* DVBchClsRelShp::GetNameLabel() const { return FindChild(kShapeTagLabel); }
+
+DVShape* DVBchClsRelShp::CreateNameLabel()
+{
+    DVShapeCollection* col = GetCollection();
+    DVWindow* window = col ? col->GetWindow() : nullptr;
+    auto* doc = col ? dynamic_cast<DVDrawDoc*>(col->GetDocument()) : nullptr;
+    if (window == nullptr || doc == nullptr)
+        return nullptr;
+    DVShape* label = doc->GetTool();
+    if (label == nullptr)
+        return nullptr;
+    if (!label->IsA(kClsTextShape)) {
+        delete label;
+        return nullptr;
+    }
+    auto* text = static_cast<DVTextShape*>(label);
+    text->Tag = kShapeTagLabel;
+    text->EnsureMinimumSize(window);
+    text->SetJustify(5);
+    DVWRect bounds;
+    GetBounds(bounds);
+    text->SetLocation(bounds.Center());
+    col->Add(text);
+    AddChild(text);
+    return text;
+}
+
+DVShape* DVBchClsRelShp::UpdateNameLabel()
+{
+    DVShape* label = GetNameLabel();
+    DVBchClsRelSpec* rel = GetRel();
+    if (rel == nullptr)
+        return label;
+    DVShapeCollection* col = GetCollection();
+    DVWindow* window = col ? col->GetWindow() : nullptr;
+    if (window)
+        InvalidateTree(window);
+    std::unique_ptr<char[]> name(rel->GetNameText());
+    if (name != nullptr && name[0] != '\0') {
+        if (label == nullptr)
+            label = CreateNameLabel();
+        DVBchSetLabelText(label, name.get());
+        if (label && window)
+            label->UpdateLayout(window);
+    } else if (label != nullptr && col != nullptr) {
+        // A typing command on the label may still be in the history: it goes before the label does.
+        ClearFocusHistory(window);
+        while (DVShape* c = label->GetFirstChild())
+            c->RemoveFromParent();
+        label->RemoveFromParent();
+        col->Deselect(label, window);
+        col->Remove(label);
+        delete label;
+        label = nullptr;
+    }
+    if (window)
+        InvalidateTree(window);
+    return label;
+}
+
+// ---- gestures ------------------------------------------------------------------------------
+
+DVCommand* DVBchClsRelShp::NewTypingCommand(DVWindow* window, DVShapeCollection* collection)
+{
+    ClearFocusHistory(window);
+    DVDocument* doc = collection ? collection->GetDocument() : nullptr;
+    if (GetRel() == nullptr || doc == nullptr || doc->IsReadOnly())
+        return nullptr;
+    DVShape* label = UpdateNameLabel();
+    if (label == nullptr)
+        label = CreateNameLabel();
+    return label ? DVBchNewTypingCommand(label, window, collection) : nullptr;
+}
+
+void DVBchClsRelShp::ChildTextChanged(DVShape* child, DVDocument*)
+{
+    if (child == nullptr || child->Tag != kShapeTagLabel)
+        return;
+    DVBchClsRelSpec* rel = GetRel();
+    std::unique_ptr<char[]> text(DVBchGetLabelText(child));
+    if (rel != nullptr && text != nullptr && text[0] != '\0')
+        rel->SetNameString(text.get(), '\n');
+}
+
+void DVBchClsRelShp::ChildRemoved(DVShape* child)
+{
+    if (child == nullptr || child->Tag != kShapeTagLabel)
+        return;
+    if (DVBchClsRelSpec* rel = GetRel())
+        rel->SetNameString("", '\n');
+}
+
+DVCommand* DVBchClsRelShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCollection* collection)
+{
+    ClearFocusHistory(window);
+    DVBchClsRelSpec* rel = GetRel();
+    DVDocument* doc = collection ? collection->GetDocument() : nullptr;
+    if (rel == nullptr || doc == nullptr || GetDrawKind() > kRelInheritance)
+        return nullptr;
+    const DVLclEdge::Ends ends = rel->GetEnds();
+    if (ends.from == nullptr || ends.to == nullptr || ends.from->GetType() == kKindCategory ||
+        ends.to->GetType() == kKindCategory)
+        return nullptr;
+    DVWRect before;
+    GetInvalidRect(before, window);
+    if (RunDialog(rel, doc->IsReadOnly())) {
+        IncrementDocChangeCount();
+        UpdateNameLabel();
+        if (window) {
+            window->Invalidate(&before);
+            Invalidate(window);
+        }
+    }
+    return nullptr;
+}
+
+int DVBchClsRelShp::RunDialog(DVBchClsRelSpec* rel, int readOnly)
+{
+    if (DVBchClsRelDlg::ResourceFor(rel->GetKind()) == 0)
+        return 0;
+    char changed = 0;
+    auto* dialog = new DVBchClsRelDlg(rel, readOnly != 0, &changed);
+    if (dialog->Create() == 0) {
+        delete dialog;
+        return 0;
+    }
+    return changed != 0;
+}
 
 // ---- connecting ----------------------------------------------------------------------------
 
@@ -118,6 +311,7 @@ int DVBchClsRelShp::CanConnect(DVNode* from, DVNode* to, DVShapeCollection* coll
 
 void DVBchClsRelShp::Connected()
 {
+    DVBchClsRelSpec* Model = GetRel();
     if (!Model || Model->IsConnected())
         return;
     DVShape* a = nullptr;
@@ -128,15 +322,16 @@ void DVBchClsRelShp::Connected()
     if (!ma || !mb)
         return;
     // Model objects of node shapes are store nodes (classes and categories).
-    if ((ma->GetType() != 30053 && ma->GetType() != 30051) || (mb->GetType() != 30053 && mb->GetType() != 30051))
+    auto isNode = [](DVLclObj* m) { return m->GetType() == kKindClass || m->GetType() == kKindCategory; };
+    if (!isNode(ma) || !isNode(mb))
         return;
     Model->Connect(static_cast<DVLclNode*>(ma), static_cast<DVLclNode*>(mb));
 }
 
 void DVBchClsRelShp::Disconnected()
 {
-    if (Model)
-        Model->Disconnect();
+    if (DVBchClsRelSpec* rel = GetRel())
+        rel->Disconnect();
 }
 
 void DVBchClsRelShp::GetEndPoints(DVWindow* window, DVWPoint& from, DVWPoint& to)
@@ -201,7 +396,7 @@ DVBchClsRelShp::Look DVBchClsRelShp::Prepare()
 {
     Look look;
     look.kind = Kind;
-    if (Model) {
+    if (DVBchClsRelSpec* Model = GetRel()) {
         look.kind = Kind = Model->GetKind();
         look.srcCard = Model->SrcCard.GetText() ? Model->SrcCard.GetText() : "";
         look.trgCard = Model->TrgCard.GetText() ? Model->TrgCard.GetText() : "";
@@ -353,36 +548,4 @@ void RegisterBchRelShpClasses()
         return;
     done = true;
     ZZregister<DVBchClsRelShp>();
-}
-
-// ---- the specification dialog ---------------------------------------------------------------
-
-DVCommand* DVBchClsRelShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCollection* collection)
-{
-    if (window != nullptr)
-        if (DVEventHandler* focus = window->GetFocusHandler())
-            focus->ClearHistory();
-    if (Model == nullptr || collection == nullptr || collection->GetDocument() == nullptr)
-        return nullptr;
-    DVLclEdge::Ends ends = Model->GetEnds();
-    if (ends.from == nullptr || ends.to == nullptr || ends.from->GetType() == 30051 || ends.to->GetType() == 30051)
-        return nullptr;
-    if (DVBchClsRelDlg::ResourceFor(Model->GetKind()) == 0)
-        return nullptr;
-    DVWRect before;
-    GetInvalidRect(before, window);
-    char changed = 0;
-    auto* dialog = new DVBchClsRelDlg(Model, collection->GetDocument()->IsReadOnly() != 0, &changed);
-    if (dialog->Create() == 0) {
-        delete dialog;
-        return nullptr;
-    }
-    if (changed) {
-        IncrementDocChangeCount();
-        if (window != nullptr) {
-            window->Invalidate(&before);
-            Invalidate(window);
-        }
-    }
-    return nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "bch/bchelem.h"
 #include "shape/graph.h"
 #include "shape/line.h"
 #include "shape/shpfnctr.h"
@@ -31,15 +32,13 @@ public:
     }
     static void ZZfields(ZZfieldVisitor& v, DVBchClsRelShp& o)
     {
-        ZZfieldOf(v, "ShpId", 88, ZZfmt::LD, o.ShpId);
-        ZZfieldOf(v, "LclId", 92, ZZfmt::LD, o.LclId);
+        ZZfieldOf(v, "ShpId", 88, ZZfmt::LD, o.Link.ShpId);
+        ZZfieldOf(v, "LclId", 92, ZZfmt::LD, o.Link.LclId);
         ZZfieldOf(v, "Kind", 100, ZZfmt::LU, o.Kind);
     }
     explicit DVBchClsRelShp(ZZregTag t) : DVEdge(t), DVLineShape(t) { ZZrecordLayout(this); }
 
-    int32_t ShpId = 0;
-    int32_t LclId = 0;
-    DVBchClsRelSpec* Model = nullptr;   // never stored
+    DVBchModelLink Link;
     uint8_t Kind = 0;
 
     DVBchClsRelShp();
@@ -60,25 +59,44 @@ public:
 
     // ---- shape part
     DVShape* Clone() override;
-    void ClearModelRef() override { Model = nullptr; }
+    void ClearModelRef() override { Link.Clear(); }
     DVEdge* AsEdge() override { return this; }
     int CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point) override;
     int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
-    // Opens the relation's specification dialog (kinds with one, between two classes only),
-    // read-only in a read-only document; a change counts for the document and is redrawn.
+    // The relation's dialog for a relation between classes of kinds 0 to 3; never a command.
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    using DVLineShape::NewTypingCommand;
+    // Typing into the name label, made at the line's middle when the relation has none.
+    DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
     void GetViewBounds(DVWRect& out, DVWindow* window) override;
     void GetDrawTools(DVDrawTools& tools) override;
-    int32_t GetShpId() override { return ShpId; }
-    int32_t GetLclId() override { return LclId; }
-    DVLclObj* GetModelObject() override;
+    void ChildRemoved(DVShape* child) override;
+    void ChildTextChanged(DVShape* child, DVDocument* document) override;
+    int32_t GetShpId() override { return Link.ShpId; }
+    int32_t GetLclId() override { return Link.LclId; }
+    DVLclObj* GetModelObject() override { return Link.Model; }
+    void ResolveModelRef() override { Link.Resolve(this); }
+    // Makes the relation's model object and joins it to the end nodes' model objects.
+    void Inserted() override;
+    // Disconnects the model object, then gives up the shape's address (the last one deletes it).
+    void Removed() override;
+    void RefreshFromModel() override;
 
     // ---- own operations
+    // The relation model object held, or null.
+    DVBchClsRelSpec* GetRel() const;
     // The kind drawn: the model object's while one is held, else the shape's.
     uint8_t GetDrawKind() const;
     // Holds model (or none); the ids follow it.
     void SetModel(DVBchClsRelSpec* model);
+    // A name label from the document's label prototype, centred on the line's middle, added to the
+    // collection and as the last child; null without collection, window, document or prototype.
+    DVShape* CreateNameLabel();
+    // The name label brought in line with the model object's name: made when a name shows, taken
+    // away (and deleted) when the name is empty. Answers the label, or null.
+    DVShape* UpdateNameLabel();
+    DVShape* GetNameLabel() const;
     // The rectangle of the source or target cardinality text (selects the end-text font).
     void GetTextRect(DVWRect& out, const char* text, DVWindow* window);
     void GetTrgTextRect(DVWRect& out, const char* text, DVWindow* window);
@@ -86,6 +104,9 @@ public:
     static int StrokeCount(uint8_t access) { return access > 3 ? 3 : access; }
 
 private:
+    // Runs the relation's dialog on rel; answers whether it changed the relation.
+    int RunDialog(DVBchClsRelSpec* rel, int readOnly);
+    static DVLclObj* MakeModel(DVShape* shape);
     // What drawing reads: kind, texts, access, flags (empty without a model object); the Has
     // relation's end decoration is set from them.
     struct Look {

@@ -164,16 +164,16 @@ TEST_F(BchRelShp, ModelObjectFollowsTheShapesConnections)
     std::vector<std::string> shown;
     DVBchClsRelShp* has = Try(kRelHas, na, nb, col, shown);
     ASSERT_NE(has, nullptr);
-    EXPECT_EQ(has->Model->GetEnds().from, a);
+    EXPECT_EQ(has->GetRel()->GetEnds().from, a);
     EXPECT_EQ(a->Attributes.GetCount(), 1);
     // An end moved to another node: disconnect, then the new pair.
     has->DVEdge::Disconnect();
     has->Disconnected();
     EXPECT_EQ(a->Attributes.GetCount(), 0);
-    EXPECT_FALSE(has->Model->IsConnected());
+    EXPECT_FALSE(has->GetRel()->IsConnected());
     has->DVEdge::Connect(na, nc);
     has->Connected();
-    EXPECT_EQ(has->Model->GetEnds().to, c);
+    EXPECT_EQ(has->GetRel()->GetEnds().to, c);
     EXPECT_EQ(a->Attributes.GetCount(), 1);
 }
 
@@ -322,7 +322,7 @@ TEST_F(BchRelShp, DoubleClickOpensTheKindsDialogBetweenClassesOnly)
                        xvtp_click(xvt_win_get_ctl(d, 1));
                    }),
               8060);
-    std::unique_ptr<char[]> name(has->Model->GetNameText());
+    std::unique_ptr<char[]> name(has->GetRel()->GetNameText());
     EXPECT_STREQ(name.get(), "parts");
     EXPECT_EQ(doc.ChangeCount, 1);
 
