@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/lcldb.h"
+#include "app/prjdb.h"
 #include "bch/bchcls.h"
 #include "bch/bchmodel.h"
 #include "gnrl/config.h"
@@ -450,6 +452,178 @@ long DVBchSrcExtDlg::OnControl(int16_t id, CONTROL_INFO info)
     default:
         if (id >= kFirstField && id <= kLastField && !info.v.edit.focus_change)
             changed_ = 1;
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchAttachClsDlg
+
+namespace {
+
+std::string NameOf(const DVLclObj* obj)
+{
+    char* t = obj->GetNameText();
+    std::string s = t != nullptr ? t : "";
+    delete[] t;
+    return s;
+}
+
+}  // namespace
+
+DVBchAttachClsDlg::DVBchAttachClsDlg(DVBchClsSpec** result, const RefCntObj& lclDB, const RefCntObj& prjData)
+    : result_(result), lclDB_(lclDB), prjData_(prjData)
+{
+    SetResourceId(8052);
+    if (result_ != nullptr)
+        *result_ = nullptr;
+}
+
+DVBchAttachClsDlg::~DVBchAttachClsDlg()
+{
+    exported_.Clear();
+    lclDB_ = RefCntObj();
+    prjData_ = RefCntObj();
+}
+
+DVLclDBData* DVBchAttachClsDlg::LclDB() const { return dynamic_cast<DVLclDBData*>(lclDB_.Get()); }
+DVPrjData* DVBchAttachClsDlg::PrjData() const { return dynamic_cast<DVPrjData*>(prjData_.Get()); }
+
+long DVBchAttachClsDlg::OnCreate()
+{
+    list_ = GetCtl(kList);
+    CheckRadioCtl(kLocal, kLocal, kExported);
+    mode_ = kLocal;
+    FillLocal();
+    return 0;
+}
+
+void DVBchAttachClsDlg::FillLocal()
+{
+    DVLclDBData* db = LclDB();
+    if (db == nullptr)
+        return;
+    if (db->GetMngr() == nullptr) {
+        DV_FAIL(kErrInternal);
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        return;
+    }
+    // Named classes of the category; imported copies stand for other categories' classes.
+    struct Collect : DVLclObjFunctor {
+        std::vector<std::pair<std::string, DVBchClsSpec*>> found;
+        bool Apply(DVLclObj* obj) override
+        {
+            if (obj->GetType() != kKindClass || obj->Access == DVLclObj::kAccessImported)
+                return true;
+            std::string name = NameOf(obj);
+            if (!name.empty())
+                found.emplace_back(name, static_cast<DVBchClsSpec*>(obj));
+            return true;
+        }
+    } collect;
+    db->ForEach(collect);
+    std::stable_sort(collect.found.begin(), collect.found.end(), [](const auto& a, const auto& b) {
+        return xvt_str_compare_ignoring_case(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    local_.clear();
+    xvt_list_suspend(list_);
+    xvt_list_clear(list_);
+    for (const auto& [name, cls] : collect.found) {
+        local_.push_back(cls);
+        xvt_list_add(list_, -1, name.c_str());
+    }
+    xvt_list_resume(list_);
+    xvt_list_set_sel(list_, 0, TRUE);
+}
+
+void DVBchAttachClsDlg::FillExported()
+{
+    DVLclDBData* db = LclDB();
+    DVPrjData* prj = PrjData();
+    if (db == nullptr || prj == nullptr)
+        return;
+    exported_.Clear();
+    if (prj->Begin() == 0 && prj->GetExpObjsOfType(exported_, kExpTypeClass, db->GetGroupId()) == 0)
+        exported_.BuildIndex();
+    prj->End();
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        exported_.Clear();
+    }
+    xvt_list_suspend(list_);
+    xvt_list_clear(list_);
+    for (int i = 0; i < exported_.Count(); ++i)
+        if (DVExpObjRecData* r = exported_.At(i))
+            xvt_list_add(list_, -1, r->ExpName.CStr() != nullptr ? r->ExpName.CStr() : "");
+    xvt_list_resume(list_);
+    xvt_list_set_sel(list_, 0, TRUE);
+}
+
+void DVBchAttachClsDlg::Finish()
+{
+    int index = xvt_list_get_sel_index(list_);
+    if (index < 0 || result_ == nullptr)
+        return;
+    if (mode_ == kLocal) {
+        if (index < static_cast<int>(local_.size()))
+            *result_ = local_[static_cast<size_t>(index)];
+        return;
+    }
+    DVExpObjRecData* r = index < exported_.Count() ? exported_.At(index) : nullptr;
+    DVLclDBData* db = LclDB();
+    if (r == nullptr || db == nullptr || db->GetMngr() == nullptr)
+        return;
+    // Imported before: the copy is reused.
+    if (auto* copy = dynamic_cast<DVBchClsSpec*>(db->GetMngr()->FindByExpId(r->GetObjId()))) {
+        *result_ = copy;
+        return;
+    }
+    auto* cls = new DVBchClsSpec;
+    cls->Access = DVLclObj::kAccessImported;
+    cls->ExpId = r->GetObjId();
+    cls->SetNameString(r->ExpName.CStr() != nullptr ? r->ExpName.CStr() : "", '\n');
+    cls->Kind = static_cast<uint8_t>(r->Attr0);
+    db->GetMngr()->Add(cls);
+    if (cls->GetMngr() == nullptr) {
+        delete cls;
+        return;
+    }
+    db->GetMngr()->MarkChanged();
+    *result_ = cls;
+}
+
+long DVBchAttachClsDlg::OnControl(int16_t id, CONTROL_INFO info)
+{
+    switch (id) {
+    case kOK:
+        Finish();
+        SetClosePending(1);
+        break;
+    case kCancel:
+        SetClosePending(1);
+        break;
+    case kList:
+        if (info.v.lbox.dbl_click) {
+            Finish();
+            SetClosePending(1);
+        }
+        break;
+    case kLocal:
+        CheckRadioCtl(kLocal, kLocal, kExported);
+        mode_ = kLocal;
+        exported_.Clear();
+        FillLocal();
+        break;
+    case kExported:
+        CheckRadioCtl(kExported, kLocal, kExported);
+        mode_ = kExported;
+        local_.clear();
+        FillExported();
+        break;
+    default:
         break;
     }
     return 0;

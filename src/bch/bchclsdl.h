@@ -10,11 +10,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/dvtext.h"
+#include "app/prjrec.h"
 #include "bch/bchspcdg.h"
+#include "gnrl/refcnt.h"
 
 class DVBchClsSpec;
+class DVLclDBData;
+class DVPrjData;
 
 // The Access drop-down of the attribute and operation dialogs: "public", "protected", "private",
 // "implementation", in export-control order.
@@ -89,6 +94,36 @@ protected:
 
     uint8_t* override_;
     DVTextLine* impl_;
+};
+
+// Chooses the class a class shape stands for: a named class of the category (Local Class) or one
+// that another category exports (Exported Class), whose imported copy in the category is reused or
+// made.
+class DVBchAttachClsDlg : public DVDialog {
+public:
+    enum { kOK = 1, kCancel = 2, kList = 3, kLocal = 5, kExported = 6 };
+
+    // *result stays null unless the user confirms a class.
+    DVBchAttachClsDlg(DVBchClsSpec** result, const RefCntObj& lclDB, const RefCntObj& prjData);
+    ~DVBchAttachClsDlg() override;
+
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+    long OnCreate() override;
+
+protected:
+    void FillLocal();
+    void FillExported();
+    void Finish();
+    DVLclDBData* LclDB() const;
+    DVPrjData* PrjData() const;
+
+    DVBchClsSpec** result_;
+    RefCntObj lclDB_;
+    RefCntObj prjData_;
+    WINDOW list_ = NULL_WIN;
+    int mode_ = kLocal;
+    std::vector<DVBchClsSpec*> local_;   // in name order, ignoring case; the store owns them
+    DVExpObjRecCol exported_;
 };
 
 // The eight extensions of generated files, kept in the CodeGen section of the user's

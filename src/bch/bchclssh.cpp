@@ -12,6 +12,7 @@
 #include "app/shptool.h"
 #include "app/window.h"
 #include "bch/bchcls.h"
+#include "bch/bchclsdl.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchcomp.h"
 #include "bch/bchspcdg.h"
@@ -345,7 +346,34 @@ void DVBchClsShp::AttachClass()
     }
     if (env.doc->IsReadOnly())
         return;
-    // The Attach Class dialog chooses the class to bind to here.
+    DVWindow* window = col->GetWindow();
+    DVWRect before;
+    GetInvalidRect(before, window);
+    RefCntObj prjHandle;
+    DVBchGetPrjData(this, prjHandle);
+    DVBchClsSpec* chosen = nullptr;
+    auto* dialog = new DVBchAttachClsDlg(&chosen, env.lclDBHandle, prjHandle);
+    if (dialog->Create() == 0) {
+        delete dialog;
+        return;
+    }
+    if (chosen == nullptr || chosen == cls)
+        return;
+    chosen->AddShpAddr(env.docId, Link.ShpId);
+    Link.Release(this);   // the old class goes when no shape shows it any more
+    Link.Model = chosen;
+    Link.LclId = chosen->LclId;
+    if (chosen->Access == kBchAccessImported) {
+        RefCntObj holder;
+        DVBchClsSpec* original = chosen->GetExportedClass(holder);
+        if (original != nullptr && !chosen->IsEqual(*original))
+            chosen->Assign(*original);
+    }
+    // The shape names another class now: a save of the group must write it.
+    IncrementDocChangeCount();
+    UpdateNameLabel();
+    window->Invalidate(&before);
+    Invalidate(window);
 }
 
 // ---- geometry -------------------------------------------------------------------------------

@@ -255,6 +255,20 @@ ResTemplate SourceExtensionsDialog()
 }
 // ---- end of Source File Extensions ------------------------------------------------------------
 
+// ---- Attach Class (8052) ----------------------------------------------------------------------
+
+ResTemplate AttachClassDialog()
+{
+    return ResDialog(8052, "Attach Class", 192, 170,
+                     {ResCtl(K::ListBox, 3, "", 6, 6, 180, 104),
+                      ResCtl(K::GroupBox, 4, "Attach to", 6, 114, 180, 28),
+                      ResCtl(K::RadioButton, 5, "Local Class", 12, 125, 80, 12, kResCtlGroup),
+                      ResCtl(K::RadioButton, 6, "Exported Class", 96, 125, 84, 12),
+                      ResCtl(K::PushButton, 1, "OK", 72, 150, 54, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 132, 150, 54, 14)});
+}
+// ---- end of Attach Class ----------------------------------------------------------------------
+
 }  // namespace
 
 std::vector<ResTemplate> BoochTemplates()
@@ -271,5 +285,6 @@ std::vector<ResTemplate> BoochTemplates()
         OperationSpecDialog(),
         AdditionalSpecDialog(),
         SourceExtensionsDialog(),
+        AttachClassDialog(),
     };
 }

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/os/dossleep.h"
 #include "plt/pltitem.h"
 #include "plt/plt.h"
+#include "platform/toolkit/drive.h"
 #include "sampledb.h"
 #include "shape/txtshp.h"
 #include "support/capture_console.h"
@@ -254,6 +256,70 @@ TEST_F(ClsDiag, APlacedClassIsSavedAndComesBackBound)
     ASSERT_NE(s->GetClass(), nullptr) << "bound by the refresh after reading";
     EXPECT_STREQ(s->GetClass()->GetCppName().CStr(), "Account");
     EXPECT_EQ(P().GetDepth(), 0) << "the refresh's transaction is closed";
+}
+
+TEST_F(ClsDiag, AttachBindsTheShapeToTheChosenClassCountsAChangeAndStaysBoundAfterReopening)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    ASSERT_NE(d, nullptr);
+    Place(d, 20336, DVWPoint(20000, 20000));
+    Place(d, 20336, DVWPoint(60000, 20000));
+    ASSERT_EQ(Classes(d).size(), 2u);
+    DVBchClsShp* a = Classes(d)[0];
+    DVBchClsShp* b = Classes(d)[1];
+    a->GetClass()->SetName("vault", '\n');
+    b->GetClass()->SetName("Bank", '\n');
+    const int32_t shpId = a->GetShpId();
+    const int32_t bankId = b->GetLclId();
+    ASSERT_EQ(P().SaveGroup(kCategory), 0);
+    d->SetChangeCount(0);
+
+    // Local classes by name ignoring case; the exported list holds none of the category's own.
+    std::vector<std::string> local, exported;
+    auto lines = [](WINDOW dlg) {
+        std::vector<std::string> r;
+        char buf[64];
+        WINDOW list = xvt_win_get_ctl(dlg, 3);
+        for (int i = 0; i < xvt_list_count_all(list); ++i)
+            r.push_back(xvt_list_get_elt(list, i, buf, sizeof buf));
+        return r;
+    };
+    std::vector<std::function<void(WINDOW)>> steps = {
+        [&](WINDOW dlg) {
+            local = lines(dlg);
+            xvtp_click(xvt_win_get_ctl(dlg, 6));
+            exported = lines(dlg);
+            xvtp_click(xvt_win_get_ctl(dlg, 5));
+            xvtp_list_click(xvt_win_get_ctl(dlg, 3), 0, true);   // "Bank"
+        },
+    };
+    size_t next = 0;
+    xvtp_set_idle_hook([&](WINDOW dlg) {
+        if (next >= steps.size())
+            return false;
+        steps[next++](dlg);
+        return true;
+    });
+    a->AttachClass();
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(local, (std::vector<std::string>{"Bank", "vault"}));
+    EXPECT_TRUE(exported.empty());
+    EXPECT_EQ(a->GetClass(), b->GetClass());
+    EXPECT_EQ(a->GetLclId(), bankId);
+    EXPECT_EQ(a->GetShpId(), shpId);
+    EXPECT_GT(d->ChangeCount, 0) << "a group save must write the new binding";
+
+    ASSERT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    d = Open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(Classes(d).size(), 2u);
+    for (DVBchClsShp* s : Classes(d)) {
+        EXPECT_EQ(s->GetLclId(), bankId);
+        ASSERT_NE(s->GetClass(), nullptr);
+        EXPECT_STREQ(s->GetClass()->GetCppName().CStr(), "Bank");
+    }
 }
 
 TEST_F(ClsDiag, ToolsInAReadOnlyDiagramKeepTheSelectionAndCreateNothing)

@@ -10,12 +10,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/lcldb.h"
 #include "bch/bchcls.h"
+#include "bch/bchclsdl.h"
 #include "bchprjvw_fixture.h"
 
 namespace {
@@ -79,6 +81,65 @@ protected:
     std::string src;
     RefCntObj store;
 };
+
+// Attach Class between two categories: another category's exported class is imported once and the
+// copy reused; a category's own exports are not offered, and its imported copies are no local class.
+TEST_F(BchGenTest, AttachClassImportsAnExportedClassOnceAndReusesTheCopy)
+{
+    CaptureConsole console;
+    Start();
+    ASSERT_NE(OpenSample(), nullptr);
+    Choose(kCheckOutItemTag);
+    NewCategory("Loans");
+    const int32_t top = RowId(0), loans = RowId(1);
+    for (const char* name : {"zebra Rate", "Shared"})
+        ASSERT_EQ(AddClass(top, name)->Export(), 0) << name;
+    RefCntObj topStore = store;
+    ASSERT_NE(AddClass(loans, "Loan"), nullptr);
+    RefCntObj loansStore = store;
+    auto* own = new DVBchClsSpec;
+    static_cast<DVLclDBData*>(loansStore.Get())->GetMngr()->Add(own);
+    own->SetNameString("Own Export", '\n');
+    ASSERT_EQ(own->Export(), 0);
+    RefCntObj prjHandle(static_cast<DVRefCntData*>(Prj()));
+
+    std::vector<std::string> exported, local;
+    auto lines = [](WINDOW dlg) {
+        std::vector<std::string> r;
+        char buf[64];
+        for (int i = 0; i < xvt_list_count_all(xvt_win_get_ctl(dlg, 3)); ++i)
+            r.push_back(xvt_list_get_elt(xvt_win_get_ctl(dlg, 3), i, buf, sizeof buf));
+        return r;
+    };
+    DVBchClsSpec* first = nullptr;
+    DVBchClsSpec* second = nullptr;
+    for (DVBchClsSpec** result : {&first, &second}) {
+        actions.push_back([&](WINDOW dlg) {
+            xvtp_click(xvt_win_get_ctl(dlg, 6));
+            exported = lines(dlg);
+            xvtp_list_click(xvt_win_get_ctl(dlg, 3), 0);   // "Shared"
+            xvtp_click(xvt_win_get_ctl(dlg, 1));
+        });
+        ASSERT_NE((new DVBchAttachClsDlg(result, loansStore, prjHandle))->Create(), 0);
+    }
+    EXPECT_EQ(exported, (std::vector<std::string>{"Shared", "zebra Rate"}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first) << "the imported copy is reused";
+    EXPECT_EQ(first->Access, DVLclObj::kAccessImported);
+    EXPECT_EQ(first->GetMngr(), static_cast<DVLclDBData*>(loansStore.Get())->GetMngr());
+    std::unique_ptr<char[]> name(first->GetNameText());
+    EXPECT_STREQ(name.get(), "Shared");
+
+    // Local Class: the category's own named classes, the imported copy left out; Cancel chooses none.
+    DVBchClsSpec* none = first;
+    actions.push_back([&](WINDOW dlg) {
+        local = lines(dlg);
+        xvtp_click(xvt_win_get_ctl(dlg, 2));
+    });
+    ASSERT_NE((new DVBchAttachClsDlg(&none, loansStore, prjHandle))->Create(), 0);
+    EXPECT_EQ(local, (std::vector<std::string>{"Loan", "Own Export"}));
+    EXPECT_EQ(none, nullptr);
+}
 
 TEST_F(BchGenTest, ScopeDialogsAnswerTheCheckedButtonOr255)
 {
