@@ -1,0 +1,307 @@
+// The object diagram's main road in the real program on an X display with the sample data source:
+// the user opens the sample project, checks the category out, adds an object diagram and opens it;
+// places two objects and names them by typing, edits one in the Object Specification dialog
+// (definition, multiple instances), puts a note on the other and moves it away, adds a compartment
+// under the first name, copies and pastes an object, saves and exits. Started again, the diagram
+// opens with what was saved (checked through the dialog), is checked in and the program exits.
+// Palette and canvas places are taken from the diagram window's centre: without a window manager
+// the windows always open at the same place with the same size. Screenshots go to the build
+// directory (or BRENIK_SHOT_DIR).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+const std::string kMgr = "Project Manager: Sample Project";
+const std::string kDiagram = "Top Level Category : Bank objects";
+
+// The running program and what the probe last said.
+class Program {
+public:
+    Program(const std::string& dir, const std::string& probe) : probe_(probe)
+    {
+        gchar** env = g_get_environ();
+        env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+        env = g_environ_setenv(env, "USER", "anna", TRUE);
+        env = g_environ_unsetenv(env, "BRENIK_CFG");
+        std::string exe = dir + "/brenik";
+        gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
+        unlink(probe.c_str());
+        GError* err = nullptr;
+        started_ = g_spawn_async(dir.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &err);
+        g_strfreev(env);
+        if (!started_) {
+            ADD_FAILURE() << (err != nullptr ? err->message : "spawn");
+            g_clear_error(&err);
+            return;
+        }
+        g_child_watch_add(pid_, [](GPid p, gint st, gpointer data) {
+            auto* self = static_cast<Program*>(data);
+            self->exited_ = true;
+            self->status_ = st;
+            g_spawn_close_pid(p);
+        }, this);
+        deadline_ = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    }
+    ~Program()
+    {
+        if (started_ && !exited_) {
+            kill(pid_, SIGKILL);
+            while (!exited_)
+                g_main_context_iteration(nullptr, TRUE);
+        }
+    }
+    bool WaitFor(const char* what, const std::function<bool(const State&)>& cond)
+    {
+        while (started_ && g_get_monotonic_time() < deadline_ && !exited_) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            s = Read(probe_);
+            if (s.complete && cond(s))
+                return true;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (exited_ ? ": the program ended" : ": timed out");
+        return false;
+    }
+    Spot Menu(const std::string& window, int tag) { return s.windows[window].menus[tag]; }
+    // Opens a menu of the window and chooses an item of it.
+    bool Choose(const std::string& window, int menu, int tag)
+    {
+        Click(Menu(window, menu));
+        if (!WaitFor("the menu item", [&](const State& q) {
+                auto w = q.windows.find(window);
+                return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
+            }))
+            return false;
+        Click(Menu(window, tag));
+        return true;
+    }
+    // Exits through the File menu, answering a question at exit with its default button.
+    void Exit(const std::string& window)
+    {
+        Choose(window, 32000, 32009);
+        gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        while (!exited_ && g_get_monotonic_time() < until) {
+            if (s.question)
+                RunCommand({"xdotool", "key", "Return"});
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(10000);
+            s = Read(probe_);
+        }
+        ASSERT_TRUE(exited_) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status_));
+        EXPECT_EQ(WEXITSTATUS(status_), 0);
+    }
+    // Opens the project, then the diagram from the manager's document list.
+    bool OpenDiagram()
+    {
+        if (!WaitFor("the project list", [](const State& q) {
+                return q.controls.count("Open") && q.controls.at("Open").shown;
+            }))
+            return false;
+        Click(s.controls["Open"]);
+        if (!WaitFor("the project manager", [&](const State& q) {
+                auto w = q.windows.find(kMgr);
+                return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
+                       w->second.menus.at(20147).shown;
+            }))
+            return false;
+        return true;
+    }
+    bool DoubleClickDocument()
+    {
+        const Window& m = s.windows[kMgr];
+        Act({"mousemove", std::to_string(m.x - 41), std::to_string(m.y - 222), "sleep", "0.1", "click", "--repeat",
+             "2", "--delay", "80", "1"});
+        return WaitFor("the diagram window", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && w->second.shown && w->second.menus.count(20356) &&
+                   w->second.menus.at(20356).shown;
+        });
+    }
+    // A place of the diagram window given from the centre of its client area.
+    std::string X(int dx) { return std::to_string(s.windows[kDiagram].x + dx); }
+    std::string Y(int dy) { return std::to_string(s.windows[kDiagram].y + dy); }
+    void At(int dx, int dy, std::vector<std::string> then)
+    {
+        std::vector<std::string> a = {"mousemove", X(dx), Y(dy), "sleep", "0.1"};
+        a.insert(a.end(), then.begin(), then.end());
+        Act(a);
+    }
+    void ClickAt(int dx, int dy) { At(dx, dy, {"click", "1", "sleep", "0.3"}); }
+    void DoubleClickAt(int dx, int dy) { At(dx, dy, {"click", "--repeat", "2", "--delay", "80", "1"}); }
+    void Type(const std::string& text) { Act({"type", "--delay", "30", text}); }
+    void Act(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        RunCommand(args);
+        g_usleep(200000);
+    }
+    // The palette: item k from the top of the diagram window's left edge; a sub-item of the text
+    // group opened by holding the button on the group.
+    void Tool(int k) { ClickAt(-300, -222 + 17 * k); }
+    void TextTool(int sub)
+    {
+        At(-300, -205, {"mousedown", "1", "sleep", "1.2", "mousemove", X(-283), Y(-205 + 17 * sub), "sleep", "0.2",
+                        "mouseup", "1", "sleep", "0.3"});
+    }
+    bool OpenObjectDialog(int dx, int dy)
+    {
+        Tool(0);
+        DoubleClickAt(dx, dy);
+        return WaitFor("the Object Specification", [](const State& q) {
+            return q.modal == 1 && q.controls.count("Multiple Instances") && q.controls.at("Multiple Instances").shown;
+        });
+    }
+
+    State s;
+
+private:
+    std::string probe_;
+    GPid pid_ = 0;
+    bool started_ = false;
+    bool exited_ = false;
+    int status_ = -1;
+    gint64 deadline_ = 0;
+};
+
+TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    TempDir root;
+    std::string prog = root.Path() + "/prog";
+    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+    std::string built = BRENIK_PROGRAM;
+    std::string builtDir = built.substr(0, built.rfind('/'));
+    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    std::string probe = root.Path() + "/probe";
+
+    {
+        Program p(prog, probe);
+        ASSERT_TRUE(p.OpenDiagram());
+        ASSERT_TRUE(p.Choose(kMgr, 20147, 20150));
+        ASSERT_TRUE(p.WaitFor("the check-out", [](const State& q) {
+            auto w = q.windows.find(kMgr);
+            return w != q.windows.end() && w->second.menus.count(20151) && w->second.menus.at(20151).enabled;
+        }));
+        // Project > New > Object Diagram, named in the question.
+        ASSERT_TRUE(p.Choose(kMgr, 20147, 20303));
+        ASSERT_TRUE(p.WaitFor("the New menu", [](const State& q) {
+            auto w = q.windows.find(kMgr);
+            return w != q.windows.end() && w->second.menus.count(20305) && w->second.menus.at(20305).shown;
+        }));
+        Click(p.Menu(kMgr, 20305));
+        ASSERT_TRUE(p.WaitFor("the name question", [](const State& q) { return q.question; }));
+        RunCommand({"xdotool", "mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy), "key", "ctrl+a", "type",
+                    "Bank objects"});
+        RunCommand({"xdotool", "key", "Return"});
+        ASSERT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
+        g_usleep(300000);
+        ASSERT_TRUE(p.DoubleClickDocument());
+        EXPECT_TRUE(p.s.windows[kDiagram].menus.count(20357)) << "the object diagram's View menu";
+        EXPECT_FALSE(p.s.windows[kDiagram].menus.count(20314)) << "no Actions menu";
+
+        // Two objects placed with the object tool and named by typing.
+        p.Tool(2);
+        p.ClickAt(-77, -75);
+        p.Type("bank");
+        p.Tool(2);
+        p.ClickAt(143, -65);
+        p.Type("savings");
+        p.Tool(0);
+        p.ClickAt(273, 125);
+
+        // The dialog: a definition and multiple instances for "savings".
+        ASSERT_TRUE(p.OpenObjectDialog(153, -60));
+        EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the typed name";
+        Spot def = p.s.controls["Definition:"];
+        def.x += 241;   // the field beside its label
+        Click(def);
+        p.Type("the savings accounts");
+        Click(p.s.controls["Multiple Instances"]);
+        ASSERT_TRUE(p.WaitFor("the definition", [](const State& q) { return q.controls.count("the savings accounts"); }));
+        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_dialog.png"));
+        Click(p.s.controls["OK"]);
+        ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
+
+        // A note on "bank", moved away; a compartment under "savings". (The first click after the
+        // dialog makes the diagram window active again.)
+        p.Tool(0);
+        p.Tool(0);
+        p.TextTool(2);
+        p.ClickAt(-67, -80);
+        p.Type("the one bank");
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        p.At(-27, -62, {"mousedown", "1", "sleep", "0.2", "mousemove", p.X(-7), p.Y(5), "sleep", "0.2", "mousemove",
+                        p.X(13), p.Y(95), "sleep", "0.2", "mousemove", p.X(23), p.Y(125), "sleep", "0.2", "mouseup",
+                        "1"});
+        p.ClickAt(273, 125);
+        p.TextTool(1);
+        p.At(118, -53, {"mousedown", "1", "sleep", "0.1", "mousemove", p.X(153), p.Y(-40), "sleep", "0.1", "mouseup",
+                        "1", "sleep", "0.3"});
+        p.Type("balance");
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_placed.png"));
+
+        // Copy and paste "savings" through the Edit menu.
+        p.ClickAt(143, -55);
+        ASSERT_TRUE(p.Choose(kDiagram, 32025, 32028));
+        g_usleep(300000);
+        ASSERT_TRUE(p.Choose(kDiagram, 32025, 32029));
+        g_usleep(500000);
+        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_pasted.png"));
+
+        ASSERT_TRUE(p.Choose(kDiagram, 32000, 32004));
+        ASSERT_TRUE(p.WaitFor("the save", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && w->second.menus.count(32004) && !w->second.menus.at(32004).enabled;
+        }));
+        RunCommand({"xdotool", "key", "Escape"});
+        p.Exit(kDiagram);
+    }
+
+    // Started again: the diagram comes back with the edited object; checked in, it is read-only.
+    Program p(prog, probe);
+    ASSERT_TRUE(p.OpenDiagram());
+    ASSERT_TRUE(p.DoubleClickDocument());
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_objdiag_reopened.png"));
+    ASSERT_TRUE(p.OpenObjectDialog(153, -60));
+    EXPECT_TRUE(p.s.controls.count("savings"));
+    EXPECT_TRUE(p.s.controls.count("the savings accounts"));
+    Click(p.s.controls["Cancel"]);
+    ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
+    ASSERT_TRUE(p.Choose(kDiagram, 20356, 20151));
+    ASSERT_TRUE(p.WaitFor("the check-in", [](const State& q) {
+        auto w = q.windows.find(kDiagram);
+        return w != q.windows.end() && w->second.menus.count(20150) && w->second.menus.at(20150).enabled;
+    }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_objdiag_checked_in.png"));
+    p.Exit(kDiagram);
+}
+
+}  // namespace
