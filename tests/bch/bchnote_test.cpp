@@ -123,16 +123,15 @@ TEST_F(NotesAndCompartments, NoteOutlineAndLabelScaleWithTheNote)
     // A clone has its own label and no attachment line.
     n.Origin = DVWPoint(1, 2);
     n.End = DVWPoint(3, 4);
-    std::unique_ptr<DVShape> copy(n.Clone());
-    auto* c = static_cast<DVBchNoteShp*>(copy.get());
+    auto* c = static_cast<DVBchNoteShp*>(n.Clone());
     EXPECT_EQ(c->MathRect, n.MathRect);
     EXPECT_EQ(c->Origin, DVWPoint());
     EXPECT_EQ(c->End, DVWPoint());
     DVShape* cl = c->FindChild(kShapeTagLabel);
     ASSERT_NE(cl, nullptr);
     EXPECT_NE(cl, label);
-    delete cl;
     DVDestroyShapeFunctor destroy;
+    c->ApplyTreePost(destroy);
     note->ApplyTreePost(destroy);
 }
 

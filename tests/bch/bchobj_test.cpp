@@ -17,6 +17,7 @@
 #include "gnrl/error.h"
 #include "shape/cmd_fixture.h"
 #include "shape/shpcmds.h"
+#include "shape/shpfnctr.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -91,7 +92,8 @@ protected:
 
 TEST_F(ObjShp, ThePrototypeIsAClassCloudWithItsNameLabelAndAClonedObjectKeepsOnlyMultInst)
 {
-    DVBchObjShp o(DVWPoint(20000, 10000));
+    auto* shape = new DVBchObjShp(DVWPoint(20000, 10000));
+    DVBchObjShp& o = *shape;
     const DVWRect r = o.MathRect;
     EXPECT_EQ(r.left, 15000);
     EXPECT_EQ(r.top, 5000);
@@ -124,14 +126,16 @@ TEST_F(ObjShp, ThePrototypeIsAClassCloudWithItsNameLabelAndAClonedObjectKeepsOnl
 
     o.MultInst = 1;
     o.Def.SetText("kept\nhere", '\n');
-    std::unique_ptr<DVBchObjShp> c(static_cast<DVBchObjShp*>(o.Clone()));
+    auto* c = static_cast<DVBchObjShp*>(o.Clone());
     EXPECT_EQ(c->MathRect, r);
     EXPECT_EQ(c->MultInst, 1);
     EXPECT_EQ(c->Def.LineCount(), 0);
     DVShape* cl = c->GetNameLabel();
     ASSERT_NE(cl, nullptr);
     EXPECT_NE(cl, label);
-    delete cl;
+    DVDestroyShapeFunctor destroy;
+    c->ApplyTreePost(destroy);
+    shape->ApplyTreePost(destroy);
 }
 
 TEST_F(ObjShp, MultipleInstancesAreTwoTruncatedCopiesUpAndRightDrawnAndBoundedButNeverHit)
@@ -177,6 +181,7 @@ TEST_F(ObjShp, AnObjectNestsInTheObjectUnderItsCentreAndLeavesItWhenMovedOut)
     DVBchObjShp* outer = Place(P(150, 150));
     outer->SetBounds(outer->MathRect.TopLeft(), outer->MathRect.TopLeft() + DVWPoint(20000, 20000));
     DVBchNoteShp* note = Add(new DVBchNoteShp(P(320, 450)));
+    Add(note->GetFirstChild());
     Add(new DVLineShape(P(20, 550), P(380, 550), nullptr));
 
     DVBchObjShp* inner = Place(outer->MathRect.Center());
