@@ -6,6 +6,9 @@
 
 #include "app/prjrec.h"
 #include "bch/bchcomp.h"
+#include "bch/bchdf.h"
+#include "bch/bchlink.h"
+#include "bch/bchmsg.h"
 #include "bch/bchmodel.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
@@ -19,6 +22,9 @@ void RegisterBchObjDiagClasses()
     RegisterBchObjShpClasses();
     RegisterBchCompartmentClasses();
     RegisterBchNoteClasses();
+    RegisterBchLinkClasses();
+    RegisterBchMsgClasses();
+    RegisterBchDataFlowClasses();
 }
 
 int32_t DVBchObjDiagToolIndex(int16_t command)

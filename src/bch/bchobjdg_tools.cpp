@@ -1,6 +1,9 @@
 // The object diagram's tools, in tool-number order. The palette, the canvas's command-to-tool map
 // and the document's prototypes are all made from this table.
 #include "bch/bchcomp.h"
+#include "bch/bchdf.h"
+#include "bch/bchlink.h"
+#include "bch/bchmsg.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
 #include "bch/bchobjdg.h"
@@ -18,6 +21,10 @@ DVShape* MakeText()
 DVShape* MakeCompartment() { return new DVBchCompartment; }
 DVShape* MakeNote() { return new DVBchNoteShp(DVWPoint(0, 0)); }
 DVShape* MakeObject() { return new DVBchObjShp(DVWPoint(0, 0)); }
+DVShape* MakeLink() { return new DVBchLinkShp; }
+DVShape* MakeSelfLink() { return new DVBchSelfLinkShp(DVWPoint(0, 0)); }
+DVShape* MakeMessage() { return new DVBchMsgShp(DVWPoint(0, 0)); }
+DVShape* MakeDataFlow() { return new DVBchDataFlowShp(DVWPoint(0, 0)); }
 
 }  // namespace
 
@@ -26,8 +33,8 @@ const DVBchClsDiagTool kBchObjDiagTools[kBchObjDiagToolCount] = {
     {20332, 30034, kBchTextGroup, MakeCompartment},   // 1 compartment
     {20333, 30035, kBchTextGroup, MakeNote},          // 2 note
     {20358, 30029, 0, MakeObject},                    // 3 object
-    {20359, 30030, 0, nullptr},                       // 4 link
-    {20360, 30031, 0, nullptr},                       // 5 self link
-    {20361, 30032, 0, nullptr},                       // 6 message
-    {20362, 30033, 0, nullptr},                       // 7 data flow
+    {20359, 30030, 0, MakeLink},                      // 4 link
+    {20360, 30031, 0, MakeSelfLink},                  // 5 self link
+    {20361, 30032, 0, MakeMessage},                   // 6 message
+    {20362, 30033, 0, MakeDataFlow},                  // 7 data flow
 };

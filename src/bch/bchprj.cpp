@@ -14,6 +14,9 @@
 #include "bch/bchclsdg.h"
 #include "bch/bchclssh.h"
 #include "bch/bchcomp.h"
+#include "bch/bchdf.h"
+#include "bch/bchlink.h"
+#include "bch/bchmsg.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
 #include "bch/bchobjdg.h"
@@ -66,6 +69,9 @@ DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjDa
     RegisterBchCompartmentClasses();
     RegisterBchClsShpClasses();
     RegisterBchClsDiagClasses();
+    RegisterBchLinkClasses();
+    RegisterBchMsgClasses();
+    RegisterBchDataFlowClasses();
 }
 
 const char* DVBchPrj::GetDocTypeName(int16_t docType)

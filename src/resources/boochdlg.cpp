@@ -269,6 +269,58 @@ ResTemplate AttachClassDialog()
 }
 // ---- end of Attach Class ----------------------------------------------------------------------
 
+// ---- object diagrams: Message, Data Flow and Link Specification (8053-8055) ------------------
+// Given bottom-up with 9-unit rows 10 units apart: turned top-down, with the heights the display's
+// radio buttons, check boxes and buttons need and the rows moved apart to match; the order of the
+// rows and the columns are kept.
+
+ResTemplate AtDialogPlace(ResTemplate t)
+{
+    t.x = 20;
+    t.y = 15;
+    return t;
+}
+
+ResTemplate MessageSpecDialog()
+{
+    return AtDialogPlace(ResDialog(
+        8053, "Message Specification", 126, 132,
+        {ResCtl(K::GroupBox, 3, "Synchronization", 13, 4, 100, 86),
+         ResCtl(K::RadioButton, 4, "Simple", 26, 16, 80, 13, kResCtlGroup),
+         ResCtl(K::RadioButton, 5, "Synchronous", 26, 30, 80, 13),
+         ResCtl(K::RadioButton, 6, "Balking", 26, 44, 80, 13),
+         ResCtl(K::RadioButton, 7, "Timeout", 26, 58, 80, 13),
+         ResCtl(K::RadioButton, 8, "Asynchronous", 26, 72, 80, 13),
+         ResCtl(K::CheckBox, 9, "Reverse Direction", 17, 94, 100, 13),
+         ResCtl(K::PushButton, 1, "OK", 6, 112, 53, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 66, 112, 53, 14)}));
+}
+
+ResTemplate DataFlowSpecDialog()
+{
+    return AtDialogPlace(ResDialog(
+        8054, "Data Flow Specification", 133, 48,
+        {ResCtl(K::CheckBox, 3, "Reverse Direction", 21, 8, 100, 13),
+         ResCtl(K::PushButton, 1, "OK", 13, 28, 46, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 73, 28, 46, 14)}));
+}
+
+ResTemplate LinkSpecDialog()
+{
+    return AtDialogPlace(ResDialog(
+        8055, "Link Specification", 113, 130,
+        {ResCtl(K::GroupBox, 3, "Visibility", 13, 4, 86, 100),
+         ResCtl(K::RadioButton, 4, "Unspecified", 23, 16, 72, 13, kResCtlGroup),
+         ResCtl(K::RadioButton, 5, "Global", 23, 30, 72, 13),
+         ResCtl(K::RadioButton, 6, "Parameter", 23, 44, 72, 13),
+         ResCtl(K::RadioButton, 7, "Field", 23, 58, 72, 13),
+         ResCtl(K::RadioButton, 8, "Local", 23, 72, 72, 13),
+         ResCtl(K::CheckBox, 9, "Shared", 23, 86, 72, 13),
+         ResCtl(K::PushButton, 1, "OK", 6, 110, 46, 14, kResCtlDefault),
+         ResCtl(K::PushButton, 2, "Cancel", 60, 110, 46, 14)}));
+}
+// ---- end of the object diagrams' link dialogs ------------------------------------------------
+
 }  // namespace
 
 std::vector<ResTemplate> BoochTemplates()
@@ -286,5 +338,8 @@ std::vector<ResTemplate> BoochTemplates()
         AdditionalSpecDialog(),
         SourceExtensionsDialog(),
         AttachClassDialog(),
+        MessageSpecDialog(),
+        DataFlowSpecDialog(),
+        LinkSpecDialog(),
     };
 }

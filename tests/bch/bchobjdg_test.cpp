@@ -19,6 +19,9 @@
 #include "app/prjrec.h"
 #include "bch/bchcomp.h"
 #include "bch/bchelem.h"
+#include "bch/bchlink.h"
+#include "bch/bchmsg.h"
+#include "bch/bchdf.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
 #include "bch/bchprj.h"
@@ -253,7 +256,7 @@ TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
     DVShape* note = objects[1]->GetLastChild();
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->IsA(kClsBchNoteShp));
-    // A link tool not wired yet creates nothing.
+    // A link pressed on empty space creates nothing.
     const int32_t shapes = d->Drawing->NumShapes;
     Place(d, 20359, DVWPoint(40000, 40000));
     EXPECT_EQ(d->Drawing->NumShapes, shapes);
@@ -319,6 +322,80 @@ TEST_F(ObjDiag, CopiedObjectsPasteIntoObjectDiagramsButNotIntoAClassDiagram)
     EXPECT_EQ(DVReadClipData(classes, data.data(), static_cast<int64_t>(data.size())), nullptr);
     EXPECT_NE(gError.GetCode(), 0);
     gError.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Links, a self link, a message and a data flow made with the tools through the canvas, saved with
+// the category and read back joined as they were.
+TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
+{
+    ASSERT_EQ(P().CheckOut(kCategory), 0);
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
+    Place(d, 20358, DVWPoint(20000, 20000));
+    Place(d, 20358, DVWPoint(60000, 20000));
+    std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+
+    // The link: dragged from inside one object to inside the other.
+    DVDrawCanvas* c = Canvas(d);
+    c->OnCommand(20359, 0, 0);
+    const DVViewportXform& xf = c->GetTransform();
+    auto mouse = [&](EVENT_TYPE type, const DVWPoint& p) {
+        xvtp_mouse(c->GetWindow(), type, xf.WorldToDevH(p.h), xf.WorldToDevV(p.v));
+    };
+    mouse(E_MOUSE_DOWN, DVWPoint(19000, 21000));
+    mouse(E_MOUSE_MOVE, DVWPoint(40000, 21000));
+    mouse(E_MOUSE_MOVE, DVWPoint(61000, 19000));
+    mouse(E_MOUSE_UP, DVWPoint(61000, 19000));
+    xvtp_run_pending();
+    auto find = [&](int type) -> DVShape* {
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (d->Drawing->GetNth(i)->IsA(type))
+                return d->Drawing->GetNth(i);
+        return nullptr;
+    };
+    auto* link = static_cast<DVBchLinkShp*>(find(kClsBchLinkShp));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(link->GetTo(), static_cast<DVNode*>(objects[1]));
+    link->SrcVis = 3;
+
+    Place(d, 20360, DVWPoint(21000, 21000));
+    Place(d, 20361, DVWPoint(40000, 20000));
+    Place(d, 20362, DVWPoint(46000, 20000));
+    ASSERT_NE(find(kClsBchSelfLinkShp), nullptr);
+    ASSERT_NE(find(kClsBchMsgShp), nullptr);
+    ASSERT_NE(find(kClsBchDataFlowShp), nullptr);
+    EXPECT_EQ(find(kClsBchMsgShp)->GetParent(), static_cast<DVShape*>(link));
+    EXPECT_EQ(find(kClsBchDataFlowShp)->GetParent(), static_cast<DVShape*>(link));
+
+    EXPECT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+    link = static_cast<DVBchLinkShp*>(find(kClsBchLinkShp));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->SrcVis, 3);
+    EXPECT_EQ(link->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(link->GetTo(), static_cast<DVNode*>(objects[1]));
+    auto* self = static_cast<DVBchSelfLinkShp*>(static_cast<DVOvalShape*>(find(kClsBchSelfLinkShp)));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->GetParent(), static_cast<DVShape*>(objects[0]));
+    EXPECT_EQ(self->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(self->GetTo(), static_cast<DVNode*>(objects[0]));
+    EXPECT_NE(self->StartPt, self->StopPt);
+    EXPECT_EQ(find(kClsBchMsgShp)->GetParent(), static_cast<DVShape*>(link));
+    EXPECT_EQ(find(kClsBchDataFlowShp)->GetParent(), static_cast<DVShape*>(link));
+    // The second object still links only once, either way.
+    DVBchLinkShp probe;
+    EXPECT_EQ(probe.CanConnect(objects[1], objects[0], d->Drawing), 0);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
     const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
 
-    for (int id : {8051, 8052, 8056, 8057, 8058, 8059, 8060, 8061, 8062, 8063, 8064, 8067}) {
+    for (int id : {8051, 8052, 8053, 8054, 8055, 8056, 8057, 8058, 8059, 8060, 8061, 8062, 8063, 8064, 8067}) {
         SCOPED_TRACE(testing::Message() << "dialog " << id);
         const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);
         ASSERT_NE(t, nullptr);
