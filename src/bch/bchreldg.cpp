@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bch/bchclsdl.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchmodel.h"
 #include "gnrl/error.h"
@@ -137,7 +138,18 @@ void DVBchClsRelDlg::ApplyPointerRule(bool show)
     ShowCtl(kPointer, show && ListGetSelIndex(kHasBy) != 1);
 }
 
-void DVBchClsRelDlg::MoreSpecs() {}
+void DVBchClsRelDlg::MoreSpecs()
+{
+    // The working copies reach the relation only when this dialog stores.
+    char changed = 0;
+    auto* d = new DVBchAddSpecDlg(&override_, implementation_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed)
+        MarkChanged();
+}
 
 long DVBchClsRelDlg::OnClose()
 {

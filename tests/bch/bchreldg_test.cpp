@@ -292,4 +292,29 @@ TEST_F(RelSpecDlg, CloseQuestionAfterAnEditNoneAfterFocusMoves)
     }
 }
 
+// More... edits working copies of the override flag and the implementation: they reach the
+// relation with this dialog's OK, not with Cancel.
+TEST_F(RelSpecDlg, MoreEditsCopiesThatOnlyOkStores)
+{
+    rel.Kind = kRelHas;
+    for (int closing : {28, 1}) {
+        SCOPED_TRACE(closing);
+        bool shownOverride = false;
+        std::string shownImpl;
+        char changed = Run({Click(29),
+                            [&](WINDOW add) {
+                                shownOverride = xvt_ctl_is_checked(Ctl(add, 3)) != 0;
+                                shownImpl = Text(add, 5);
+                                xvtp_click(Ctl(add, 3));
+                                Enter(add, 5, "Vector<Item>");
+                            },
+                            Click(1), Click(closing)});
+        EXPECT_TRUE(shownOverride);
+        EXPECT_EQ(shownImpl, "List<Item>");
+        EXPECT_EQ(changed, closing == 1 ? 1 : 0);
+        EXPECT_EQ((rel.GetSpAttr() & DVBchClsRelDlg::kOverrideBit) != 0, closing != 1);
+        EXPECT_EQ(std::string(rel.GetUserImplementation().CStr()), closing == 1 ? "Vector<Item>" : "List<Item>");
+    }
+}
+
 }  // namespace
