@@ -1,7 +1,7 @@
 // The Booch specification dialogs as GTK shows them (run under xvfb-run): every control of each
 // template gets room for its whole text and no two controls share pixels (a group frame only
 // around its own controls). Screenshots go to the build directory (or BRENIK_SHOT_DIR) as
-// gtk_dialog_<id>.png.
+// gtk_dialog_<id>.png, and of some dialogs filled by the program as gtk_filled_<id>.png.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bch/bchcat.h"
+#include "bch/bchcatdg.h"
+#include "bch/bchclsrl.h"
+#include "bch/bchmodel.h"
+#include "bch/bchreldg.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
@@ -108,6 +113,79 @@ TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
         EXPECT_TRUE(xvtp_gtk_write_png(top, (dir + "/gtk_dialog_" + std::to_string(id) + ".png").c_str()));
         xvt_vobj_destroy(dlg);
         xvtp_run_pending();
+    }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a modal dialog; once GTK shows it, writes its screenshot and presses its Cancel button in
+// GTK, as a user would.
+void ShootModal(const std::function<void()>& run, int cancelId, const std::string& path)
+{
+    struct Pending {
+        int cancelId;
+        std::string path;
+        gint64 until;
+        bool pressed = false;
+    };
+    auto* p = new Pending{cancelId, path, g_get_monotonic_time() + 10 * G_USEC_PER_SEC};
+    guint source = g_timeout_add(30, [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        WINDOW dlg = xvtp_front_window();
+        GtkWidget* top = dlg != NULL_WIN ? xvtp_gtk_toplevel(dlg) : nullptr;
+        GtkWidget* cancel = dlg != NULL_WIN ? xvtp_gtk_control(xvt_win_get_ctl(dlg, p->cancelId)) : nullptr;
+        if (!p->pressed && top != nullptr && cancel != nullptr && gtk_widget_get_mapped(cancel)) {
+            EXPECT_TRUE(xvtp_gtk_write_png(top, p->path.c_str()));
+            gtk_button_clicked(GTK_BUTTON(cancel));
+            p->pressed = true;
+        }
+        if (!p->pressed && g_get_monotonic_time() < p->until)
+            return G_SOURCE_CONTINUE;
+        if (!p->pressed) {
+            ADD_FAILURE() << "no dialog came for " << p->path;
+            xvtp_close(dlg);
+        }
+        return G_SOURCE_CONTINUE;
+    }, p);
+    run();
+    g_source_remove(source);
+    delete p;
+}
+
+TEST(GtkBoochDialogs, FilledAsTheProgramShowsThem)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    RegisterBchModelClasses();
+    RegisterBchCatClasses();
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    DVBchCatSpec cat;
+    cat.SetNameString("Banking", '\n');
+    cat.SetDef("Accounts, transfers and statements", '\n');
+    cat.SetGlobal(1);
+    cat.ExpId = 5;
+    ShootModal([&] { (new DVBchCatSpecDlg(&cat, false, nullptr, nullptr))->Create(); }, DVBchCatSpecDlg::kCancel,
+               dir + "/gtk_filled_8057.png");
+
+    DVBchClsRelSpec rel;
+    rel.SetNameString("holds", '\n');
+    rel.SetDef("An account holds its entries\nin booking order", '\n');
+    rel.SetSrcCard("1");
+    rel.SetTrgCard("n");
+    rel.SetTrgRoles("entries");
+    rel.SetTrgAccess(2);
+    rel.SetSpAttr((1u << 5) | (1u << 6) | (1u << 8));
+    for (uint8_t kind : {kRelAssociation, kRelHas}) {
+        rel.Kind = kind;
+        ShootModal([&] { (new DVBchClsRelDlg(&rel, false, nullptr))->Create(); }, DVBchClsRelDlg::kCancel,
+                   dir + "/gtk_filled_" + std::to_string(DVBchClsRelDlg::ResourceFor(kind)) + ".png");
     }
     xvtp_reset();
     xvtp_gtk_stop();
