@@ -350,6 +350,66 @@ TEST_F(ClsDiag, ToolsInAReadOnlyDiagramKeepTheSelectionAndCreateNothing)
 }
 
 
+// The main road of a class: a double click opens its specification, filled in with an attribute
+// and an operation through their own dialogs; after OK, Generate Code writes them into the header.
+TEST_F(ClsDiag, ASpecificationFilledInThroughItsDialogsIsGenerated)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    ASSERT_NE(d, nullptr);
+    Place(d, 20335, DVWPoint(20000, 20000));
+    ASSERT_EQ(Classes(d).size(), 1u);
+    DVBchClsShp* s = Classes(d)[0];
+    auto type = [](WINDOW dlg, int id, const char* text) {
+        WINDOW c = xvt_win_get_ctl(dlg, id);
+        xvtp_focus(c);
+        xvt_ctl_set_text_sel(c, 0, 32767);
+        EXPECT_TRUE(xvtp_type(c, text)) << id;
+    };
+    auto click = [](WINDOW dlg, int id) { EXPECT_TRUE(xvtp_click(xvt_win_get_ctl(dlg, id))) << id; };
+    std::vector<std::function<void(WINDOW)>> steps = {
+        [&](WINDOW dlg) {
+            type(dlg, 4, "Teller");
+            type(dlg, 9, "Pays out.");
+            click(dlg, 11);
+        },
+        [&](WINDOW dlg) {
+            type(dlg, 4, "cash");
+            type(dlg, 6, "long");
+            click(dlg, 1);
+        },
+        [&](WINDOW dlg) { click(dlg, 16); },
+        [&](WINDOW dlg) {
+            type(dlg, 4, "Pay");
+            type(dlg, 6, "bool");
+            type(dlg, 8, "long amount");
+            click(dlg, 16);   // Virtual
+            click(dlg, 1);
+        },
+        [&](WINDOW dlg) { click(dlg, 1); },
+    };
+    size_t next = 0;
+    xvtp_set_idle_hook([&](WINDOW) {
+        if (next >= steps.size())
+            return false;
+        steps[next++](xvtp_front_window());
+        return true;
+    });
+    d->ChangeCount = 0;
+    s->DoubleClick(Canvas(d), DVWPoint(20000, 20000), d->Drawing);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_EQ(next, steps.size());
+    EXPECT_GT(d->ChangeCount, 0);
+    ASSERT_EQ(s->GetClass()->Attributes.GetCount(), 1);
+    ASSERT_EQ(s->GetClass()->Operations.GetCount(), 1);
+
+    d->Drawing->SelectAll(nullptr);
+    EXPECT_EQ(d->OnCommand(kGenerateCodeTag, 0, 0), 0);
+    const std::string header = ReadAll(srcDir + "/Teller.h");
+    EXPECT_NE(header.find("class Teller"), std::string::npos) << header;
+    EXPECT_NE(header.find("cash"), std::string::npos) << header;
+    EXPECT_NE(header.find("virtual bool Pay(long amount)"), std::string::npos) << header;
+}
+
 // Two shapes of one class, both selected: generated and reported once, no mark left.
 TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
 {
