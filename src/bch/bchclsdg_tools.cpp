@@ -2,9 +2,12 @@
 // and the document's prototypes are all made from this table.
 #include "bch/bchclsdg.h"
 
+#include "bch/bchcat.h"
 #include "bch/bchclssh.h"
 #include "bch/bchcomp.h"
 #include "bch/bchnote.h"
+#include "bch/bchprop.h"
+#include "bch/bchrelsh.h"
 #include "shape/txtshp.h"
 
 namespace {
@@ -20,6 +23,10 @@ DVShape* MakeCompartment() { return new DVBchCompartment; }
 DVShape* MakeNote() { return new DVBchNoteShp(DVWPoint(0, 0)); }
 
 template <uint8_t Kind> DVShape* MakeClass() { return new DVBchClsShp(DVWPoint(0, 0), Kind); }
+// The shape part of a relation.
+template <uint8_t Kind> DVShape* MakeRelation() { return static_cast<DVLineShape*>(new DVBchClsRelShp(Kind)); }
+template <char Letter> DVShape* MakeAdornment() { return new DVBchPropShp(DVWPoint(0, 0), Letter); }
+DVShape* MakeCategory() { return static_cast<DVRectShape*>(new DVBchCatShp(DVWPoint(0, 0))); }
 
 }  // namespace
 
@@ -34,15 +41,15 @@ const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount] = {
     {20339, 30015, kBchClassGroup, MakeClass<kBchClassUtility>},          // 7
     {20340, 30016, kBchClassGroup, MakeClass<kBchParamClassUtility>},     // 8
     {20341, 30017, kBchClassGroup, MakeClass<kBchInstClassUtility>},      // 9
-    {20343, 30019, kBchRelationGroup, nullptr},                           // 10 association
-    {20344, 30020, kBchRelationGroup, nullptr},                           // 11 using
-    {20345, 30021, kBchRelationGroup, nullptr},                           // 12 has
-    {20346, 30022, kBchRelationGroup, nullptr},                           // 13 inheritance
-    {20347, 30023, kBchRelationGroup, nullptr},                           // 14 instantiation
-    {20348, 30024, kBchRelationGroup, nullptr},                           // 15 metaclass relation
-    {20350, 30036, kBchAdornmentGroup, nullptr},                          // 16 'A'
-    {20351, 30037, kBchAdornmentGroup, nullptr},                          // 17 'F'
-    {20352, 30038, kBchAdornmentGroup, nullptr},                          // 18 'S'
-    {20353, 30039, kBchAdornmentGroup, nullptr},                          // 19 'V'
-    {20354, 30018, 0, nullptr},                                           // 20 category
+    {20343, 30019, kBchRelationGroup, MakeRelation<0>},                   // 10 association
+    {20344, 30020, kBchRelationGroup, MakeRelation<1>},                   // 11 using
+    {20345, 30021, kBchRelationGroup, MakeRelation<2>},                   // 12 has
+    {20346, 30022, kBchRelationGroup, MakeRelation<3>},                   // 13 inheritance
+    {20347, 30023, kBchRelationGroup, MakeRelation<4>},                   // 14 instantiation
+    {20348, 30024, kBchRelationGroup, MakeRelation<5>},                   // 15 metaclass relation
+    {20350, 30036, kBchAdornmentGroup, MakeAdornment<'A'>},               // 16 'A'
+    {20351, 30037, kBchAdornmentGroup, MakeAdornment<'F'>},               // 17 'F'
+    {20352, 30038, kBchAdornmentGroup, MakeAdornment<'S'>},               // 18 'S'
+    {20353, 30039, kBchAdornmentGroup, MakeAdornment<'V'>},               // 19 'V'
+    {20354, 30018, 0, MakeCategory},                                      // 20 category
 };

@@ -360,11 +360,12 @@ void DVBchClsRelShp::UpdateGeometry(DVWindow* window)
     TransformChildren(oldOrigin, oldEnd, Origin, End);
 }
 
-int DVBchClsRelShp::CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint&)
+int DVBchClsRelShp::CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point)
 {
+    ClearFocusHistory(window);
     if (!collection)
         return 0;
-    DVShape* hit = collection->FindShape(window, Origin);
+    DVShape* hit = collection->FindShape(window, point);
     DVNode* node = hit ? hit->AsNode() : nullptr;
     if (!node)
         return 0;
@@ -483,13 +484,15 @@ void DVBchClsRelShp::DrawShape(DVWindow* window, const DVWRect* clip)
             window->DrawLine(b, a);
         }
     }
-    if (look.flags & 0x40) {
+    if ((look.flags & 0x40) && (*look.srcCard || *look.trgCard)) {
         DVDrawTools tools;
         window->GetDrawTools(&tools);
         tools.fore_color = tools.pen.color;
         tools.back_color = kWhite;
         tools.opaque_text = 0;
         window->SetDrawTools(tools);
+        // The descent of the end texts' own font: the line's tools carry no font of their own.
+        EndTextFont(window);
         int32_t leading = 0, ascent = 0, descent = 0;
         window->GetFontMetrics(&leading, &ascent, &descent);
         DVWRect r;

@@ -154,7 +154,7 @@ TEST_F(ClsDiag, TheProjectOpensAClassDiagramWithItsToolsTitleAndWindow)
     ASSERT_NE(Canvas(d), nullptr);
     ASSERT_NE(w->GetPalette(), nullptr);
 
-    // Tool n is prototype n: text, then the seven class kinds; placeholders create nothing.
+    // Tool n is prototype n: text, then the seven class kinds; the relation, adornment and category tools follow.
     ASSERT_EQ(d->ToolPrototypes->NumShapes, 21);
     EXPECT_TRUE(d->GetToolPrototype(0)->IsA(kClsTextShape));
     const uint8_t kinds[7] = {kBchClass, kBchParamClass, kBchInstClass, kBchMetaclass,
@@ -240,7 +240,7 @@ TEST_F(ClsDiag, APlacedClassIsSavedAndComesBackBound)
     cls->SetName("Account", '\n');
     const int32_t lclId = s->GetLclId();
 
-    // A placeholder tool creates nothing.
+    // A relation tool pressed where no class is creates nothing.
     Place(d, 20343, DVWPoint(50000, 20000));
     EXPECT_EQ(d->Drawing->NumShapes, shapes);
 

@@ -1,0 +1,264 @@
+// Relations, adornments and categories drawn with the class diagram's own tools on its canvas: the
+// rules refusing with one message and leaving drawing and store as they were, an end moved onto a
+// refused node going back, association classes, and a category placed with its ids.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/appl_fixture.h"
+#include "app/lcldb.h"
+#include "app/orsadb.h"
+#include "app/prjrec.h"
+#include "bch/bchcat.h"
+#include "bch/bchcls.h"
+#include "bch/bchclsdg.h"
+#include "bch/bchclsrl.h"
+#include "bch/bchclssh.h"
+#include "bch/bchprj.h"
+#include "bch/bchprop.h"
+#include "bch/bchrelsh.h"
+#include "bchfixture.h"
+#include "platform/os/dossleep.h"
+#include "sampledb.h"
+#include "shape/shpcmds.h"
+
+namespace {
+
+constexpr int32_t kCategory = 2;
+enum : int16_t {
+    kClassTool = 20335,
+    kAssociationTool = 20343,
+    kUsingTool = 20344,
+    kHasTool = 20345,
+    kInheritanceTool = 20346,
+    kAdornATool = 20350,
+    kCategoryTool = 20354,
+};
+
+class ClsDiagRel : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        Start(false);
+        ZZstatus = 0;
+        xvtp_set_responder(&responder);
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        AddGenericBTreeList(gGlobalConfig);
+        const std::string dbDir = dir.File("db"), prjDir = dir.File("prj");
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Src", k, v.c_str());
+        if (app->CurrentUser == nullptr)
+            app->CurrentUser = strdup("tester");
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        DosSetSleepPercent(1);
+        DVPrjRecCol list;
+        ASSERT_EQ(ds->GetPrjList(list), 0);
+        prj = RefCntObj(new DVBchORSAPrj(ds, list.RefAt(0)));
+        auto* d = new DVDocRecData;
+        record = RefCntObj(d);
+        d->DocName = "Classes";
+        d->GrpId = kCategory;
+        d->DocType = 30056;
+        ASSERT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
+        ASSERT_EQ(P().CheckOut(kCategory), 0);
+        doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(d->GetObjId()));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->IsReadOnly(), 0);
+        canvas = doc->GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        xvtp_run_pending();
+    }
+    void TearDown() override
+    {
+        Stop();
+        record = RefCntObj();
+        prj = RefCntObj();
+        delete ds;
+        DosSetSleepPercent(100);
+        EXPECT_EQ(chdir(cwd), 0);
+        ApplTest::TearDown();
+    }
+    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
+    DVLclObjMngr* Mngr()
+    {
+        RefCntObj db = doc->GetLclDB();
+        return static_cast<DVLclDBData*>(db.Get())->GetMngr();
+    }
+    void Mouse(EVENT_TYPE type, const DVWPoint& p)
+    {
+        PNT d = canvas->GetTransform().WorldToDev(p);
+        xvtp_mouse(canvas->GetWindow(), type, d.h, d.v);
+    }
+    void Drag(const DVWPoint& a, const DVWPoint& b)
+    {
+        Mouse(E_MOUSE_DOWN, a);
+        Mouse(E_MOUSE_MOVE, DVWPoint((a.h + b.h) / 2, (a.v + b.v) / 2));
+        Mouse(E_MOUSE_MOVE, b);
+        Mouse(E_MOUSE_UP, b);
+        xvtp_run_pending();
+    }
+    // Chooses a tool and drags (or clicks) with it, as the palette and the mouse do.
+    void Use(int16_t tool, const DVWPoint& a, const DVWPoint& b)
+    {
+        canvas->OnCommand(tool, 0, 0);
+        Drag(a, b);
+    }
+    // The newest shape of the class in the drawing (labels come with their elements), or null.
+    DVShape* Newest(int cls)
+    {
+        for (int32_t i = doc->Drawing->NumShapes - 1; i >= 0; --i)
+            if (DVShape* s = doc->Drawing->GetNth(i); s->IsA(cls))
+                return s;
+        return nullptr;
+    }
+    DVBchClsShp* Class(const DVWPoint& at, const char* name)
+    {
+        DVShape* before = Newest(kClsBchClsShp);
+        Use(kClassTool, at, at);
+        DVShape* made = Newest(kClsBchClsShp);
+        EXPECT_NE(made, before);
+        auto* s = static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(made));
+        s->GetClass()->SetNameString(name, '\n');
+        return s;
+    }
+    DVBchClsRelShp* LastRelation()
+    {
+        DVShape* s = Newest(kClsBchClsRelShp);
+        return s != nullptr ? static_cast<DVBchClsRelShp*>(static_cast<DVLineShape*>(s)) : nullptr;
+    }
+    std::vector<std::string> Errors()
+    {
+        std::vector<std::string> r;
+        for (const XvtQuestion& q : xvtp_questions())
+            if (q.kind == XvtAskKind::Error)
+                r.push_back(q.text);
+        return r;
+    }
+
+    char cwd[4096] = {};
+    DVORSADataSource* ds = nullptr;
+    RefCntObj prj, record;
+    DVBchClsDiagDoc* doc = nullptr;
+    DVDrawCanvas* canvas = nullptr;
+};
+
+TEST_F(ClsDiagRel, RelationToolsJoinClassesOrRefuseWithOneMessageAndChangeNothing)
+{
+    DVBchClsShp* car = Class(DVWPoint(20000, 20000), "Car");
+    DVBchClsShp* wheel = Class(DVWPoint(70000, 20000), "Wheel");
+    DVBchClsShp* vehicle = Class(DVWPoint(20000, 60000), "Vehicle");
+
+    Use(kHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000));
+    DVBchClsRelShp* has = LastRelation();
+    ASSERT_NE(has, nullptr);
+    ASSERT_NE(has->GetRel(), nullptr);
+    EXPECT_EQ(has->GetRel()->GetEnds().from, car->GetClass());
+    EXPECT_EQ(has->GetRel()->GetEnds().to, wheel->GetClass());
+    EXPECT_EQ(car->GetClass()->Attributes.Count, 1);
+    Use(kInheritanceTool, DVWPoint(20000, 20000), DVWPoint(20000, 60000));
+    ASSERT_NE(LastRelation(), has);
+
+    struct Case {
+        int16_t tool;
+        DVWPoint from, to;
+        std::vector<std::string> errors;
+    };
+    const Case refused[] = {
+        {kHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000), {"Relation already exists"}},
+        {kInheritanceTool, DVWPoint(20000, 60000), DVWPoint(20000, 20000), {"Circular inheritance not allowed"}},
+        {kUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000), {}},   // the same class: silent
+        {kUsingTool, DVWPoint(20000, 20000), DVWPoint(120000, 20000), {}},  // no class at the end
+        {kUsingTool, DVWPoint(120000, 20000), DVWPoint(20000, 20000), {}},  // none at the start
+    };
+    for (const Case& c : refused) {
+        xvtp_clear_questions();
+        const int32_t shapes = doc->Drawing->NumShapes, objects = Mngr()->Count(), ctr = Mngr()->LclIdCtr;
+        Use(c.tool, c.from, c.to);
+        EXPECT_EQ(Errors(), c.errors) << c.tool;
+        EXPECT_EQ(doc->Drawing->NumShapes, shapes) << c.tool;
+        EXPECT_EQ(Mngr()->Count(), objects) << c.tool;
+        EXPECT_EQ(Mngr()->LclIdCtr, ctr) << c.tool;
+    }
+
+    // Its end moved onto a class that refuses it: back to the old end, no command, one message.
+    DVBchClsRelShp* inh = LastRelation();
+    ASSERT_NE(inh, has);
+    DVBchClsShp* truck = Class(DVWPoint(70000, 60000), "Truck");
+    DVBchClsShp* engine = Class(DVWPoint(45000, 95000), "Machine");
+    Use(kInheritanceTool, DVWPoint(70000, 60000), DVWPoint(20000, 20000));   // Truck inherits from Car
+    ASSERT_NE(LastRelation(), inh);
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    const DVWPoint mid((inh->Origin.h + inh->End.h) / 2, (inh->Origin.v + inh->End.v) / 2);
+    Drag(mid, mid);
+    ASSERT_EQ(inh->Selected, 1);
+    xvtp_clear_questions();
+    Drag(inh->End, DVWPoint(70000, 60000));   // Car would inherit from Truck
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Circular inheritance not allowed"});
+    EXPECT_EQ(dynamic_cast<DVMoveEdgeEndCommand*>(canvas->GetTopCommand()), nullptr);
+    EXPECT_EQ(inh->GetRel()->GetEnds().to, vehicle->GetClass());
+    EXPECT_EQ(inh->AsEdge()->GetEnds().to, vehicle->AsNode());
+    EXPECT_NE(truck->GetClass(), nullptr);
+
+    // Moved onto another class that takes it: the relation and its model object follow.
+    xvtp_clear_questions();
+    Drag(inh->End, DVWPoint(45000, 95000));
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(inh->GetRel()->GetEnds().to, engine->GetClass());
+}
+
+TEST_F(ClsDiagRel, AClassMadeOnAnAssociationBecomesItsAssociationClass)
+{
+    Class(DVWPoint(20000, 20000), "Person");
+    Class(DVWPoint(90000, 20000), "Company");
+    Class(DVWPoint(20000, 70000), "Town");
+    Use(kAssociationTool, DVWPoint(20000, 20000), DVWPoint(90000, 20000));
+    DVBchClsRelShp* works = LastRelation();
+    ASSERT_NE(works, nullptr);
+    Use(kUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 70000));
+    DVBchClsRelShp* lives = LastRelation();
+    ASSERT_NE(lives, nullptr);
+
+    DVBchClsShp* job = Class(DVWPoint(55000, 20000), "Job");
+    EXPECT_EQ(job->GetParent(), static_cast<DVShape*>(static_cast<DVLineShape*>(works)));
+    DVBchClsShp* home = Class(DVWPoint(20000, 45000), "Home");
+    EXPECT_EQ(home->GetParent(), nullptr) << "a Using relation takes no class";
+
+    // An adornment on the association hangs on it and moves with it.
+    Use(kAdornATool, DVWPoint(45000, 20000), DVWPoint(45000, 20000));
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+    // A class moved onto the association stays top-level.
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    Drag(DVWPoint(20000, 45000), DVWPoint(20000, 45000));
+    Drag(DVWPoint(20000, 45000), DVWPoint(70000, 20000));
+    EXPECT_EQ(home->GetParent(), nullptr);
+}
+
+TEST_F(ClsDiagRel, ACategoryPlacedWithItsToolTakesTwoIdsAndCategoriesUseEachOther)
+{
+    const int32_t ctr = Mngr()->LclIdCtr;
+    Use(kCategoryTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000));
+    DVShape* last = Newest(kClsBchCatShp);
+    ASSERT_NE(last, nullptr);
+    auto* a = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(last));
+    EXPECT_EQ(a->GetLclId(), ctr + 1);
+    EXPECT_EQ(a->GetShpId(), ctr + 2);
+    Use(kCategoryTool, DVWPoint(80000, 20000), DVWPoint(80000, 20000));
+    Use(kUsingTool, DVWPoint(20000, 20000), DVWPoint(80000, 20000));
+    DVBchClsRelShp* use = LastRelation();
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->GetRel()->GetEnds().from, a->GetSpec());
+    xvtp_clear_questions();
+    Use(kUsingTool, DVWPoint(80000, 20000), DVWPoint(20000, 20000));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Cyclic using relationship not allowed"});
+}
+
+}  // namespace
