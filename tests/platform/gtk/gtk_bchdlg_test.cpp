@@ -11,9 +11,11 @@
 
 #include "bch/bchcat.h"
 #include "bch/bchcatdg.h"
+#include "bch/bchclsdl.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchmodel.h"
 #include "bch/bchreldg.h"
+#include "bch/bchspcdg.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
@@ -187,6 +189,68 @@ TEST(GtkBoochDialogs, FilledAsTheProgramShowsThem)
         ShootModal([&] { (new DVBchClsRelDlg(&rel, false, nullptr))->Create(); }, DVBchClsRelDlg::kCancel,
                    dir + "/gtk_filled_" + std::to_string(DVBchClsRelDlg::ResourceFor(kind)) + ".png");
     }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The class dialogs as the program fills them: a class with members, one attribute, a constructor,
+// the additional specifications, the extensions and an empty Attach Class list.
+TEST(GtkBoochDialogs, ClassDialogsFilledAsTheProgramShowsThem)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    RegisterBchModelClasses();
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    DVBchClsSpec cls;
+    cls.SetNameString("Savings\nAccount", '\n');
+    cls.SetResp("Keeps the balance.\nPays interest monthly.", '\n');
+    cls.SetCard("n");
+    cls.SetHdrFile("savings");
+    cls.SetBodyFile("savings");
+    auto* attr = new DVBchClsAttr;
+    attr->SetName("balance");
+    attr->SetClass("Money");
+    attr->SetDefExpr("0");
+    attr->SetDef("What the bank owes\nthe holder", '\n');
+    attr->SetExpCtrl(2);
+    attr->SetQual(kAttrConst);
+    attr->SetUserImplementation("Money balance_;");
+    attr->SetSpAttr(kAttrUserImpl);
+    cls.Attributes.Append(attr);
+    auto* op = new DVBchClsOp;
+    op->SetQual(kOpConstructor);
+    op->SetArgs("Money opening");
+    cls.Operations.Append(op);
+    auto* dep = new DVBchClsOp;
+    dep->SetName("Deposit");
+    dep->SetRetClass("bool");
+    dep->SetArgs("Money amount");
+    dep->SetQual(kOpVirtual | kOpConst);
+    cls.Operations.Append(dep);
+
+    ShootModal([&] { (new DVBchClsSpecDlg(&cls, false, nullptr))->Create(); }, DVBchClsSpecDlg::kCancel,
+               dir + "/gtk_filled_8051.png");
+    ShootModal([&] { (new DVBchClsAttrDlg(attr, false, nullptr))->Create(); }, DVBchClsAttrDlg::kCancel,
+               dir + "/gtk_filled_8062.png");
+    ShootModal([&] { (new DVBchClsOpDlg(op, &cls, false, nullptr))->Create(); }, DVBchClsOpDlg::kCancel,
+               dir + "/gtk_filled_8063.png");
+    uint8_t flag = 1;
+    DVTextLine impl;
+    impl.SetText("Money balance_;");
+    ShootModal([&] { (new DVBchAddSpecDlg(&flag, &impl, false, nullptr))->Create(); }, DVBchAddSpecDlg::kCancel,
+               dir + "/gtk_filled_8064.png");
+    ShootModal([&] { (new DVBchSrcExtDlg)->Create(); }, DVBchSrcExtDlg::kCancel, dir + "/gtk_filled_8067.png");
+    DVBchClsSpec* chosen = nullptr;
+    ShootModal([&] { (new DVBchAttachClsDlg(&chosen, RefCntObj(), RefCntObj()))->Create(); },
+               DVBchAttachClsDlg::kCancel, dir + "/gtk_filled_8052.png");
+    EXPECT_EQ(chosen, nullptr);
     xvtp_reset();
     xvtp_gtk_stop();
 }
