@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/command.h"
 #include "gnrl/error.h"
 #include "plt/drawcnvs.h"
 #include "plt/plt.h"
@@ -32,6 +33,14 @@ void DeleteItems(DVShapeCollection* items)
 }  // namespace
 
 DVDrawWindow::DVDrawWindow() { RegisterPltClasses(); }
+
+long DVDrawWindow::Close()
+{
+    if (Canvas != nullptr)
+        if (DVCommand* c = Canvas->GetTopCommand())
+            c->OnClose();   // an open text edit ends and is done; other commands ignore it
+    return DVTopLevelWindow::Close();
+}
 
 long DVDrawWindow::OnAfterEvent(EVENT* ev, long result)
 {

@@ -26,6 +26,9 @@ public:
 
     DVDrawWindow();
 
+    // Text still being typed on the canvas is ended first, so that it counts as a change of the
+    // document before the document is asked whether it may close.
+    long Close() override;
     long OnAfterEvent(EVENT* ev, long result) override;
     long OnCreate() override;
     long OnWUpdate(const DVWRect& r) override;

@@ -575,6 +575,42 @@ TEST_F(GestureTest, TheSelectionToolSelectsMovesAndResizes)
     EXPECT_EQ(Bounds(a), a0 + by);
 }
 
+namespace {
+
+// A shape whose double click gives a command that counts its starts.
+class OpenedRect : public DVRectShape {
+public:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    struct Open : DVCommand {
+        void Start() override { ++opened; }
+    };
+    static inline int opened = 0;
+    explicit OpenedRect(const DVWRect& r) : DVRectShape(r, nullptr) {}
+    DVCommand* DoubleClick(DVWindow*, const DVWPoint&, DVShapeCollection*) override { return new Open; }
+};
+
+}  // namespace
+
+TEST_F(GestureTest, ADoubleClickWithTheSelectionToolPostsTheShapesCommand)
+{
+    drawing->Add(new OpenedRect(WR(40, 40, 80, 80)));
+    auto dbl = [&](int x, int y) {
+        xvtp_mouse(canvas->GetWindow(), E_MOUSE_DBL, x, y);
+        xvtp_mouse(canvas->GetWindow(), E_MOUSE_UP, x, y);
+        xvtp_run_pending();
+    };
+    OpenedRect::opened = 0;
+    Tool(-1);
+    dbl(60, 60);
+    EXPECT_EQ(OpenedRect::opened, 1);
+    dbl(200, 200);   // beside every shape
+    EXPECT_EQ(OpenedRect::opened, 1);
+    Tool(0);   // another tool: no command
+    dbl(60, 60);
+    EXPECT_EQ(OpenedRect::opened, 1);
+}
+
 TEST_F(GestureTest, TextIsTypedIntoANewBlockAndIntoASelectedOne)
 {
     // The text tool: a drag opens an edit over the box; what is typed becomes the new shape.
@@ -604,6 +640,23 @@ TEST_F(GestureTest, TextIsTypedIntoANewBlockAndIntoASelectedOne)
     EXPECT_EQ(TextOf(t), "Hello");
     ASSERT_TRUE(Undo());
     EXPECT_EQ(TextOf(t), "Hello, world");
+}
+
+TEST_F(GestureTest, ClosingTheWindowWhileTypingKeepsTheTextAndAsksToSaveIt)
+{
+    Tool(kTextTool);
+    Drag(40, 40, 160, 70);
+    Type("kept");
+    ASSERT_EQ(doc->ChangeCount, 0);
+    responder.PushButton(RESP_2);   // Cancel: the window stays
+    const size_t asked = xvtp_questions().size();
+    ASSERT_TRUE(xvtp_close(win->GetWindow()));
+    xvtp_run_pending();
+    ASSERT_EQ(xvtp_questions().size(), asked + 1);
+    ASSERT_EQ(drawing->NumShapes, 1);
+    EXPECT_EQ(TextOf(static_cast<DVTextShape*>(drawing->GetNth(0))), "kept");
+    EXPECT_EQ(doc->ChangeCount, 1);
+    EXPECT_EQ(doc->GetDrawWindow(), win);
 }
 
 TEST_F(GestureTest, ClosingTheWindowInTheMiddleOfAnyGestureLeavesNothingBehind)
