@@ -80,7 +80,7 @@ protected:
     size_t next = 0;
 };
 
-TEST_F(CatSpecDlg, LoadsTheFieldsWithTheirLinesAndSelectsTheName)
+TEST_F(CatSpecDlg, LoadsTheFieldsWithTheirLinesAndOkIsTheDefault)
 {
     spec.SetGlobal(1);
     std::string name, def;
