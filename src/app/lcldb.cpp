@@ -32,7 +32,6 @@ namespace {
 
 int32_t Pending() { return gError.GetCode(); }
 
-const char* const kLclDBType = "LocalDB";
 const char* const kMngrClass = "DVLclObjMngr";
 
 }  // namespace

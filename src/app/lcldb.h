@@ -449,6 +449,7 @@ public:
     bool AdoptLoaded();
 
     // ---- the group
+    using DVFileDocument::GetTitle;
     const char* GetTitle() { return GetName(); }
     int32_t GetGroupId();
     // The project data of the group (the document's own GetPrjData answers no project, so that

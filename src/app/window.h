@@ -157,6 +157,7 @@ public:
 
     // invalidation and update
     void Invalidate(const DVWRect* r);
+    using DVEventHandler::Update;
     void Update();
 
     // text metrics (world lengths)

@@ -166,13 +166,26 @@ template <class X> void ZZregister() { ZZregisterClass(ZZopsOf<X>()); }
     static void* operator new(std::size_t, void* at) { return at; }                           \
     static void operator delete(void*, void*) {}
 
+// The macro cannot tell a class that introduces GetZZType from one that overrides it, so the
+// declaration is the same in both and clang's check of consistent override marks is off for it.
+#if defined(__clang__)
+#define ZZ_OVERRIDE_CHECK_OFF \
+    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+#define ZZ_OVERRIDE_CHECK_ON _Pragma("clang diagnostic pop")
+#else
+#define ZZ_OVERRIDE_CHECK_OFF
+#define ZZ_OVERRIDE_CHECK_ON
+#endif
+
 #define ZZ_VIRTUAL_TYPE(X)                                 \
     static constexpr bool kZZvirtualType = true;           \
+    ZZ_OVERRIDE_CHECK_OFF                                  \
     virtual void* GetZZType(int* out)                      \
     {                                                      \
         *out = X::ZZclassIndex();                          \
         return static_cast<X*>(this);                      \
-    }
+    }                                                      \
+    ZZ_OVERRIDE_CHECK_ON
 
 #define ZZ_STATIC_TYPE(X)                                  \
     static constexpr bool kZZvirtualType = false;          \
