@@ -1381,6 +1381,30 @@ void ProbeMenus(std::string* out, WINDOW win, const std::vector<XvtMenuItem>& it
     }
 }
 
+// The child windows (panes) drawn in a window's area, at any depth: "pane left top right bottom
+// title" in root-window coordinates.
+void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int dy = 0)
+{
+    int ox = 0;
+    int oy = 0;
+    if (area == nullptr || !RootCentre(area, &ox, &oy))
+        return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(area, &a);
+    ox -= a.width / 2;
+    oy -= a.height / 2;
+    for (XvtWindow* k : w->children) {
+        if (k->type != W_PLAIN)
+            continue;
+        const int left = dx + k->outer.left;
+        const int top = dy + k->outer.top;
+        *out += "pane " + std::to_string(ox + left) + " " + std::to_string(oy + top) + " " +
+                std::to_string(ox + dx + k->outer.right) + " " + std::to_string(oy + dy + k->outer.bottom) + " " +
+                OneLine(k->title) + "\n";
+        ProbePanes(out, k, area, left, top);
+    }
+}
+
 std::string ProbeState()
 {
     std::string out;
@@ -1398,6 +1422,7 @@ std::string ProbeState()
                    std::to_string(x) + " " + std::to_string(y) + " " +
                    std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
             ProbeMenus(&out, win, w->menubar, n);
+            ProbePanes(&out, w, n.area);
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {
                 Native* kn = NativeOf(k);
