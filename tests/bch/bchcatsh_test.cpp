@@ -122,6 +122,7 @@ protected:
     {
         view->DeleteAllCommands();
         col->DisconnectEdges();
+        col->DestroyAll();
         delete col;
         storeHandle = nullptr;
         Stop();
@@ -131,9 +132,12 @@ protected:
         ZZstatus = 0;
         ApplTest::TearDown();
     }
+    // Added with its labels, dropped and inserted, as the "Shape" command does it the first time.
     template <class S> S* Insert(S* s)
     {
         col->Add(s);
+        for (DVShape* c = s->GetFirstChild(); c != nullptr; c = s->GetNextChild(c))
+            col->Add(c);
         s->DropOnto(view, col);
         s->Inserted();
         return s;
@@ -376,6 +380,7 @@ TEST_F(CatShp, ImagesKeepTheIdsAndNotTheSpec)
         FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(WriteObjectImage(ascii, kImageMediumFile, 1, f, 1, roots, names), 0);
+        out->DestroyAll();
         delete out;
         std::rewind(f);
         void* in[1] = {};
@@ -392,6 +397,7 @@ TEST_F(CatShp, ImagesKeepTheIdsAndNotTheSpec)
         EXPECT_EQ(r->MathRect, DVWRect(15000, 17500, 25000, 22500));
         EXPECT_NE(r->GetNameLabel(), nullptr);
         EXPECT_EQ(r->AsNode()->GetShape(), first);
+        back->DestroyAll();
         delete back;
     }
 }
@@ -477,7 +483,7 @@ TEST_F(CatShp, ANameEmptiedElsewhereTakesTheLabelAndTheTypingHistoryAway)
     rel->RefreshFromModel();
     EXPECT_EQ(rel->GetNameLabel(), nullptr);
     EXPECT_EQ(view->GetTopCommand(), nullptr) << "the history went before the label";
-    EXPECT_EQ(col->NumShapes, 3) << "the label left the drawing";
+    EXPECT_EQ(col->NumShapes, 5) << "the label left the drawing: two classes with their labels and the relation";
 }
 
 TEST_F(CatShp, ClearingTwoClassesAndTheirHasRelationInAnyOrderLeavesNoEdge)

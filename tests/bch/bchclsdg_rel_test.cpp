@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "bch/bchrelsh.h"
 #include "bchfixture.h"
 #include "platform/os/dossleep.h"
+#include "platform/toolkit/draw/drawing.h"
 #include "sampledb.h"
 #include "shape/shpcmds.h"
 
@@ -259,6 +261,80 @@ TEST_F(ClsDiagRel, ACategoryPlacedWithItsToolTakesTwoIdsAndCategoriesUseEachOthe
     xvtp_clear_questions();
     Use(kUsingTool, DVWPoint(80000, 20000), DVWPoint(20000, 20000));
     EXPECT_EQ(Errors(), std::vector<std::string>{"Cyclic using relationship not allowed"});
+}
+
+// The six kinds with their decorations, an adornment and two categories, the second global, as the
+// canvas draws them; written as a picture when BRENIK_SHOT_DIR names a directory.
+TEST_F(ClsDiagRel, TheKindsAdornmentsAndCategoriesAsDrawn)
+{
+    const char* names[6][2] = {{"Person", "Company"}, {"Sensor", "Clock"},    {"Car", "Wheel"},
+                               {"Vehicle", "Truck"},  {"List", "IntList"},    {"Meta", "Thing"}};
+    const int16_t tools[6] = {kAssociationTool, kUsingTool, kHasTool, kInheritanceTool, 20347, 20348};
+    std::vector<DVBchClsRelShp*> rels;
+    for (int i = 0; i < 6; ++i) {
+        const int32_t v = 8000 + 12000 * i;
+        // Instantiation joins an instantiated class to its parameterized class; Metaclass a class
+        // to its metaclass.
+        const int16_t left = i == 4 ? 20337 : kClassTool, right = i == 4 ? 20336 : i == 5 ? 20338 : kClassTool;
+        Use(left, DVWPoint(10000, v), DVWPoint(10000, v));
+        static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(Newest(kClsBchClsShp)))
+            ->GetClass()
+            ->SetNameString(names[i][0], '\n');
+        Use(right, DVWPoint(55000, v), DVWPoint(55000, v));
+        static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(Newest(kClsBchClsShp)))
+            ->GetClass()
+            ->SetNameString(names[i][1], '\n');
+        Use(tools[i], DVWPoint(10000, v), DVWPoint(55000, v));
+        rels.push_back(LastRelation());
+        ASSERT_NE(rels.back(), nullptr) << i;
+        ASSERT_EQ(rels.back()->GetDrawKind(), i);
+    }
+    DVBchClsRelSpec* assoc = rels[0]->GetRel();
+    assoc->SetSrcCard("1");
+    assoc->SetTrgCard("0..n");
+    assoc->SetSrcAccess(2);
+    assoc->SetNameString("employs", '\n');
+    rels[0]->UpdateNameLabel();
+    DVBchClsRelSpec* has = rels[2]->GetRel();
+    has->SetHasBy(1);
+    has->SetSpAttr(has->GetSpAttr() | 0x100);
+    Use(kAdornATool, DVWPoint(32500, 8000), DVWPoint(32500, 8000));
+    Use(kCategoryTool, DVWPoint(15000, 84000), DVWPoint(15000, 84000));
+    auto* ui = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
+    ui->GetSpec()->SetNameString("UI", '\n');
+    ui->UpdateNameLabel();
+    Use(kCategoryTool, DVWPoint(55000, 84000), DVWPoint(55000, 84000));
+    auto* base = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
+    base->GetSpec()->SetNameString("Foundation", '\n');
+    base->GetSpec()->SetGlobal(1);
+    base->UpdateNameLabel();
+    Use(kUsingTool, DVWPoint(15000, 84000), DVWPoint(55000, 84000));
+    ASSERT_EQ(LastRelation()->GetRel()->GetEnds().to, base->GetSpec());
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    doc->Drawing->DeselectAll(canvas);
+    const DVWPoint centre(35000, 48000);
+    canvas->SetMag(0.45f, &centre);   // the whole drawing in the window
+    canvas->Invalidate(nullptr);
+    xvtp_run_pending();
+    XvtPixels px = xvtp_win_pixels(canvas->GetWindow());
+    ASSERT_GT(px.width, 0);
+    auto ink = [&](const DVWPoint& p) {
+        PNT d = canvas->GetTransform().WorldToDev(p);
+        EXPECT_TRUE(d.h >= 0 && d.h < px.width && d.v >= 0 && d.v < px.height) << px.width << "x" << px.height;
+        if (d.h < 0 || d.h >= px.width || d.v < 0 || d.v >= px.height)
+            return false;
+        return (px.At(d.h, d.v) & 0xFFFFFF) != 0xFFFFFF;
+    };
+    // The Has relation's filled circle sits just outside its start class, towards the end.
+    const DVWPoint o = rels[2]->Origin;
+    EXPECT_TRUE(ink(DVWPoint(o.h + 500, o.v))) << "filled circle";
+    // Nothing is drawn halfway between the rows.
+    EXPECT_FALSE(ink(DVWPoint(32500, 14000)));
+    if (const char* shots = std::getenv("BRENIK_SHOT_DIR")) {
+        EXPECT_TRUE(xvtp_win_write_png(canvas->GetWindow(), (std::string(shots) + "/relations.png").c_str()));
+    }
 }
 
 }  // namespace
