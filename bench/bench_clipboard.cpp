@@ -26,6 +26,8 @@
 #include "shape/absrect.h"
 #include "shape/shpcol.h"
 
+#include "bench_app.h"
+
 namespace {
 
 constexpr int kShapes = 2000, kRuns = 5;
@@ -34,18 +36,6 @@ class BenchDoc : public DVDocument {
 public:
     const char* GetDocType() override { return "DVD"; }
 };
-
-template <class Fn> double BestMs(Fn fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
 
 class BenchCanvas : public DVDrawCanvas {
 public:
@@ -76,23 +66,13 @@ DVShapeCollection* CopyOf(DVShapeCollection& drawing)
 
 int main()
 {
-    RegisterShapeClasses();
-    xvtp_reset();
-    auto* app = new DVTopLevelWindow;
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN) {
-        std::fprintf(stderr, "no application window\n");
+    DVTopLevelWindow* app = StartBenchApp();
+    if (app == nullptr)
         return 1;
-    }
-    auto* view = new DVWindow;
-    app->AddChild(view);
     RCT rect{0, 0, 600, 800};
-    if (view->CreateWin(xvtp_task_win(), &rect) == NULL_WIN) {
-        std::fprintf(stderr, "no drawing window\n");
+    DVWindow* view = OpenBenchView(app, rect);
+    if (view == nullptr)
         return 1;
-    }
     view->GetTransform().Set(DVWPoint(0, 0), rect, 96.0f / 10000.0f, 96.0f / 10000.0f, 1.0f, 1.0f);
     BenchDoc doc;
     doc.InitHeader("DVD");
@@ -106,7 +86,7 @@ int main()
     }
 
     int pasted = 0;
-    double clip = BestMs([&] {
+    double clip = BestMs(kRuns, [&] {
         DVCopySelection(CopyOf(drawing), view, [&](DVShapeCollection* c) {
             DVPutClipPicture(view, c);
             return DVPutClipData(&doc, c);
@@ -123,7 +103,7 @@ int main()
             DVDestroyCollection(in);
         }
     });
-    double image = BestMs([&] {
+    double image = BestMs(kRuns, [&] {
         DVShapeCollection* copy = CopyOf(drawing);
         DVMemStream m;
         doc.GetStreamHeader()->Write(m);
@@ -158,7 +138,7 @@ int main()
     DVDrawCanvas* canvas = drawDoc->GetCanvas();
     DVShapeCollection* shapes = drawDoc->GetDrawing();
     int shown = 0;
-    double commands = BestMs([&] {
+    double commands = BestMs(kRuns, [&] {
         shapes->SelectAll(nullptr);
         canvas->Copy();
         canvas->Paste();

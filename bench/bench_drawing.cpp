@@ -26,6 +26,8 @@
 #include "shape/absrect.h"
 #include "shape/line.h"
 
+#include "bench_app.h"
+
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1200, kShapes = 10000, kRuns = 5;
@@ -70,18 +72,6 @@ class BenchDoc : public DVDrawDoc {
 public:
     DVTopLevelWindow* MakeWindow() override { return new BenchWindow; }
 };
-
-template <class Fn> double BestMs(Fn fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
 
 // What the canvas draws, as plain toolkit calls in device coordinates.
 void DrawDirect(WINDOW win, const std::vector<Figure>& figures, const RCT& sheet, int pageW, int pageH)
@@ -128,7 +118,7 @@ void DrawDirect(WINDOW win, const std::vector<Figure>& figures, const RCT& sheet
 
 double PlainWriteMs(const std::string& path, const std::string& bytes)
 {
-    return BestMs([&] {
+    return BestMs(kRuns, [&] {
         const std::string tmp = path + ".plain";
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || fsync(fd) != 0)
@@ -140,7 +130,7 @@ double PlainWriteMs(const std::string& path, const std::string& bytes)
 
 double PlainReadMs(const std::string& path, size_t size)
 {
-    return BestMs([&] {
+    return BestMs(kRuns, [&] {
         std::string buf(size, '\0');
         int fd = open(path.c_str(), O_RDONLY);
         if (fd < 0 || read(fd, buf.data(), size) != ssize_t(size))
@@ -166,16 +156,9 @@ std::string Slurp(const std::string& path)
 
 int main()
 {
-    RegisterShapeClasses();
-    xvtp_reset();
-    auto* app = new DVTopLevelWindow;
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN) {
-        std::fprintf(stderr, "no application window\n");
+    DVTopLevelWindow* app = StartBenchApp();
+    if (app == nullptr)
         return 1;
-    }
     auto* doc = new BenchDoc;
     app->AddChild(doc);
     doc->InitHeader("Drawing");
@@ -208,8 +191,8 @@ int main()
     const int pageW = canvas->GetTransform().WorldToDevH(doc->GetPageWidth());
     const int pageH = canvas->GetTransform().WorldToDevV(doc->GetPageHeight());
 
-    double direct = BestMs([&] { DrawDirect(win, figures, sheet, pageW, pageH); });
-    double redraw = BestMs([&] { canvas->OnWUpdate(all); });
+    double direct = BestMs(kRuns, [&] { DrawDirect(win, figures, sheet, pageW, pageH); });
+    double redraw = BestMs(kRuns, [&] { canvas->OnWUpdate(all); });
     std::printf("canvas redraw of %d shapes: straight toolkit calls %.2f ms, DVDrawCanvas %.2f ms, ratio %.3f\n",
                 kShapes, direct, redraw, redraw / direct);
 
@@ -223,10 +206,10 @@ int main()
     doc->SetHasFileName(1);
     for (int ascii : {1, 0}) {
         gUserConfig.SetLong("Document", "SaveASCII", ascii);
-        double save = BestMs([&] { doc->WriteData(); });
+        double save = BestMs(kRuns, [&] { doc->WriteData(); });
         const std::string bytes = Slurp(path);
         double plainWrite = PlainWriteMs(path, bytes);
-        double load = BestMs([&] {
+        double load = BestMs(kRuns, [&] {
             auto* back = new BenchDoc;
             back->SetFileSpec(&spec);
             back->SetHasFileName(1);

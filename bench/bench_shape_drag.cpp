@@ -19,6 +19,8 @@
 #include "shape/shpcmds.h"
 #include "shape/shpcol.h"
 
+#include "bench_app.h"
+
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1200, kShapes = 1000, kMoves = 400, kRuns = 5;
@@ -35,23 +37,13 @@ double Ms(Clock::duration d)
 
 int main()
 {
-    RegisterShapeClasses();
-    xvtp_reset();
-    auto* app = new DVTopLevelWindow;
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN) {
-        std::fprintf(stderr, "no application window\n");
+    DVTopLevelWindow* app = StartBenchApp();
+    if (app == nullptr)
         return 1;
-    }
-    auto* view = new DVWindow;
-    app->AddChild(view);
     RCT rect{0, 0, kHeight, kWidth};
-    if (view->CreateWin(xvtp_task_win(), &rect) == NULL_WIN) {
-        std::fprintf(stderr, "no drawing window\n");
+    DVWindow* view = OpenBenchView(app, rect);
+    if (view == nullptr)
         return 1;
-    }
     view->GetTransform().Set(DVWPoint(0, 0), rect, 1.0f / kScale, 1.0f / kScale, 1.0f, 1.0f);
 
     DVShapeCollection shapes;

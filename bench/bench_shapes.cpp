@@ -19,6 +19,8 @@
 #include "shape/line.h"
 #include "shape/shpcol.h"
 
+#include "bench_app.h"
+
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1200, kShapes = 10000, kRuns = 7, kClicks = 200;
@@ -126,39 +128,17 @@ void DrawDirect(WINDOW win, const std::vector<Figure>& figures)
     }
 }
 
-template <class Fn> double BestMs(Fn fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main()
 {
-    RegisterShapeClasses();
-    xvtp_reset();
-    auto* app = new DVTopLevelWindow;
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN) {
-        std::fprintf(stderr, "no application window\n");
+    DVTopLevelWindow* app = StartBenchApp();
+    if (app == nullptr)
         return 1;
-    }
-    auto* view = new DVWindow;
-    app->AddChild(view);
     RCT rect{0, 0, kHeight, kWidth};
-    if (view->CreateWin(xvtp_task_win(), &rect) == NULL_WIN) {
-        std::fprintf(stderr, "no drawing window\n");
+    DVWindow* view = OpenBenchView(app, rect);
+    if (view == nullptr)
         return 1;
-    }
     view->GetTransform().Set(DVWPoint(0, 0), rect, 1.0f / kScale, 1.0f / kScale, 1.0f, 1.0f);
 
     std::vector<Figure> figures = MakeFigures();
@@ -179,11 +159,11 @@ int main()
         xvt_R3FNT_win_set_font(win, &font, FALSE);
         view->SetFont(FF_HELVETICA, FS_NORMAL, 10);
     };
-    double direct = BestMs([&] {
+    double direct = BestMs(kRuns, [&] {
         reset();
         DrawDirect(win, figures);
     });
-    double collection = BestMs([&] {
+    double collection = BestMs(kRuns, [&] {
         reset();
         shapes.Draw(view, nullptr);
     });
@@ -200,7 +180,7 @@ int main()
         p = DVWPoint(x * kScale, y * kScale);
     }
     int found = 0;
-    double clicksMs = BestMs([&] {
+    double clicksMs = BestMs(kRuns, [&] {
         for (const DVWPoint& p : clicks)
             found += shapes.FindShape(view, p) != nullptr;
     });
