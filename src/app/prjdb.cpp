@@ -441,19 +441,18 @@ int32_t DVPrjData::RemoveDocFromLclDB(const RefCntObj& docRecord)
     return gError.GetCode();
 }
 
-int32_t DVPrjData::CreateDocFile(const RefCntObj& docRecord)
+namespace {
+
+// Saves a new document under that header in the file of record objId, then lets it go. A document
+// that could not be made (null) or any failure while saving leaves kErrIO pending.
+int32_t SaveNewFile(DVPrjData& prj, DVDocument* doc, int32_t objId, const char* header)
 {
-    if (ErrorPending())
-        return gError.GetCode();
-    KeepDir keep;
-    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
-    DVDocument* doc = r != nullptr ? CreateDoc(docRecord, RefCntObj(this)) : nullptr;
     if (doc != nullptr) {
         FILE_SPEC spec;
-        RecordFileSpec(r->GetObjId(), &spec);
+        prj.RecordFileSpec(objId, &spec);
         doc->SetFileSpec(&spec);
         doc->SetHasFileName(1);
-        doc->InitHeader(GetDocTypeLongName(r->DocType));
+        doc->InitHeader(header);
         doc->DoSave();
         int32_t code = gError.GetCode();
         gError.Clear();
@@ -469,32 +468,29 @@ int32_t DVPrjData::CreateDocFile(const RefCntObj& docRecord)
     return gError.GetCode();
 }
 
+}  // namespace
+
+int32_t DVPrjData::CreateDocFile(const RefCntObj& docRecord)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    KeepDir keep;
+    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
+    DVDocument* doc = r != nullptr ? CreateDoc(docRecord, RefCntObj(this)) : nullptr;
+    if (doc == nullptr)
+        return SaveNewFile(*this, nullptr, 0, nullptr);
+    return SaveNewFile(*this, doc, r->GetObjId(), GetDocTypeLongName(r->DocType));
+}
+
 int32_t DVPrjData::CreateLclDBFile(const RefCntObj& group)
 {
     if (ErrorPending())
         return gError.GetCode();
     KeepDir keep;
     DVObjRecData* g = AsRecord(group);
-    auto* db = g != nullptr ? new DVLclDBData(RefCntObj(this), group) : nullptr;
-    if (db != nullptr) {
-        FILE_SPEC spec;
-        RecordFileSpec(g->GetObjId(), &spec);
-        db->SetFileSpec(&spec);
-        db->SetHasFileName(1);
-        db->InitHeader("LocalDB");
-        db->DoSave();
-        int32_t code = gError.GetCode();
-        gError.Clear();
-        db->FreeData();
-        delete db;
-        if (code != 0)
-            gError.SetCode(code);
-    }
-    if (db == nullptr || ErrorPending()) {
-        gError.Clear();
-        DV_FAIL(kErrIO);
-    }
-    return gError.GetCode();
+    if (g == nullptr)
+        return SaveNewFile(*this, nullptr, 0, nullptr);
+    return SaveNewFile(*this, new DVLclDBData(RefCntObj(this), group), g->GetObjId(), "LocalDB");
 }
 
 int32_t DVPrjData::DeleteDocFile(int32_t objId)
