@@ -648,15 +648,24 @@ bool AskName(char (&buffer)[256])
 
 }  // namespace
 
-void DVBchPrjMgrWin::NewDocument(int16_t docType)
+DVPrjData* DVBchPrjMgrWin::AskNewEntry(RefCntObj& category, int& row, char (&name)[256])
 {
     DVPrjData* prj = GetPrjData();
-    int row = -1;
-    RefCntObj category = SelectedCategory(&row);
+    category = SelectedCategory(&row);
     if (tree_ == nullptr || prj == nullptr || category.Get() == nullptr || !CheckCheckedOut(category))
-        return;
-    char name[256];
+        return nullptr;
     if (!AskName(name))
+        return nullptr;
+    return prj;
+}
+
+void DVBchPrjMgrWin::NewDocument(int16_t docType)
+{
+    int row = -1;
+    RefCntObj category;
+    char name[256];
+    DVPrjData* prj = AskNewEntry(category, row, name);
+    if (prj == nullptr)
         return;
     auto* doc = new DVDocRecData;
     if (doc == nullptr)
@@ -674,13 +683,11 @@ void DVBchPrjMgrWin::NewDocument(int16_t docType)
 
 void DVBchPrjMgrWin::NewCategory(int16_t grpType)
 {
-    DVPrjData* prj = GetPrjData();
     int row = -1;
-    RefCntObj category = SelectedCategory(&row);
-    if (tree_ == nullptr || prj == nullptr || category.Get() == nullptr || !CheckCheckedOut(category))
-        return;
+    RefCntObj category;
     char name[256];
-    if (!AskName(name))
+    DVPrjData* prj = AskNewEntry(category, row, name);
+    if (prj == nullptr)
         return;
     auto* group = new DVDocGrpRecData;
     if (group == nullptr)
