@@ -23,13 +23,13 @@
 #include "platform/toolkit/toolkit.h"
 #include "resources/strings.h"
 #include "support/temp_dir.h"
+#include "textdoc.h"
 
 constexpr int32_t kNoteTypeId = 21107;   // "Note": the tests' own document type
 
 // A document whose file is the stream header followed by one string.
-class NoteDoc : public DVFileDocument {
+class NoteDoc : public TextFileDoc {
 public:
-    std::string text;
     int freed = 0;
 
     DVTopLevelWindow* MakeWindow() override { return new DVTopLevelWindow; }
@@ -41,35 +41,10 @@ public:
         if (GetDocWindow() != nullptr)
             GetDocWindow()->EnableMenuItem(tag, enable != 0);
     }
-    int32_t ReadData() override { return ReadFile(&FileSpec); }
-    int32_t WriteData() override { return WriteFile(&FileSpec); }
     int32_t FreeData() override
     {
         ++freed;
-        text.clear();
-        return gError.GetCode();
-    }
-    int32_t ReadContents(DVStream& s) override
-    {
-        if (ErrorPending())
-            return gError.GetCode();
-        char* t = nullptr;
-        s.Read(t);
-        text = t != nullptr ? t : "";
-        delete[] t;
-        return gError.GetCode();
-    }
-    int32_t WriteContents(DVStream& s) override
-    {
-        if (ErrorPending())
-            return gError.GetCode();
-        s.Write(text.c_str());
-        return gError.GetCode();
-    }
-    void Edit(const std::string& t)
-    {
-        text = t;
-        IncrementChangeCount();
+        return TextFileDoc::FreeData();
     }
 };
 

@@ -20,16 +20,16 @@
 #include "dbm/file.h"
 #include "dbm/memstrm.h"
 #include "gnrl/error.h"
+#include "textdoc.h"
 
 constexpr int16_t kTestDiagType = 7;
 constexpr const char* kTestDiagName = "Test Diagram";
 
 // A document of a group: its file is the stream header and one text; it keeps its group's store.
-class GroupDoc : public DVFileDocument {
+class GroupDoc : public TextFileDoc {
 public:
     GroupDoc(const RefCntObj& record, const RefCntObj& prj) : record_(record), prj_(prj) {}
 
-    std::string text;
     int reads = 0;
     int frees = 0;
 
@@ -50,38 +50,14 @@ public:
     int32_t ReadData() override
     {
         ++reads;
-        return ReadFile(&FileSpec);
+        return TextFileDoc::ReadData();
     }
-    int32_t WriteData() override { return WriteFile(&FileSpec); }
     int32_t FreeData() override
     {
         ++frees;
-        text.clear();
-        return gError.GetCode();
-    }
-    int32_t ReadContents(DVStream& s) override
-    {
-        if (ErrorPending())
-            return gError.GetCode();
-        char* t = nullptr;
-        s.Read(t);
-        text = t != nullptr ? t : "";
-        delete[] t;
-        return gError.GetCode();
-    }
-    int32_t WriteContents(DVStream& s) override
-    {
-        if (ErrorPending())
-            return gError.GetCode();
-        s.Write(text.c_str());
-        return gError.GetCode();
+        return TextFileDoc::FreeData();
     }
     void SelectShape(int32_t shpId) override { selected.push_back(shpId); }
-    void Edit(const std::string& t)
-    {
-        text = t;
-        IncrementChangeCount();
-    }
     DVLclDBData* Store() { return dynamic_cast<DVLclDBData*>(lcl_.Get()); }
 
     std::vector<int32_t> selected;
