@@ -18,9 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "gtk_probe.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using gtkprobe::Click;
+using gtkprobe::InstallProgram;
+using gtkprobe::Running;
+using gtkprobe::ShotIfVaried;
+using gtkprobe::Xdo;
 
 struct Item {
     int tag = 0;
@@ -118,45 +125,13 @@ Probe ReadProbe(const std::string& path)
     return p;
 }
 
-void Xdo(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    GError* err = nullptr;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                      &status, &err)) {
-        ADD_FAILURE() << "xdotool: " << (err != nullptr ? err->message : "?");
-        g_clear_error(&err);
-    }
-}
-
-void Click(int x, int y)
-{
-    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
-}
-
 // A screenshot of the whole virtual screen; answers whether it shows more than one colour.
 bool Screenshot(const std::string& path)
 {
     gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     do {
         g_usleep(300000);   // let the last change be drawn
-        GdkWindow* root = gdk_get_default_root_window();
-        GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
-                                                   gdk_window_get_height(root));
-        if (pb == nullptr)
-            continue;
-        bool varied = false;
-        const guchar* px = gdk_pixbuf_read_pixels(pb);
-        int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
-        for (int i = 3; i < n && !varied; i += 3)
-            varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
-        bool saved = varied && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(pb);
-        if (saved)
+        if (ShotIfVaried(path))
             return true;
     } while (g_get_monotonic_time() < until);
     return false;
@@ -178,17 +153,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 
     TempDir root;
     std::string prog = root.Path() + "/prog";
-    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
     std::string exe = prog + "/brenik";
-    {
-        std::ifstream in(BRENIK_PROGRAM, std::ios::binary);
-        ASSERT_TRUE(in.good()) << BRENIK_PROGRAM;
-        std::ofstream out(exe, std::ios::binary);
-        out << in.rdbuf();
-    }
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
-    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
-        ASSERT_EQ(mkdir((prog + d).c_str(), 0755), 0);
+    ASSERT_TRUE(InstallProgram(prog, {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"}));
     // Debug level High, so that reports reach the console; a Wrap setting of the wrong type makes
     // the console's Wrap command fail with a report.
     std::string cfg = root.Path() + "/user.cfg";
@@ -202,24 +168,10 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
     env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
     env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
-    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
-    GPid pid = 0;
-    GError* err = nullptr;
-    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err))
-        << (err != nullptr ? err->message : "?");
-    g_strfreev(env);
-    bool exited = false;
-    int status = -1;
-    struct Exit {
-        bool* exited;
-        int* status;
-    } ex{&exited, &status};
-    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
-        auto* e = static_cast<Exit*>(data);
-        *e->exited = true;
-        *e->status = st;
-        g_spawn_close_pid(p);
-    }, &ex);
+    Running run;
+    ASSERT_TRUE(run.Start(prog, exe, env));
+    const bool& exited = run.exited;
+    const int& status = run.status;
 
     Probe p;
     gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
@@ -418,12 +370,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         }
         g_usleep(20000);
     }
-    if (!exited) {
-        ADD_FAILURE() << "the program did not end";
-        kill(pid, SIGKILL);
-        while (!exited)
-            g_main_context_iteration(nullptr, TRUE);
-    }
+    run.EndIfRunning();
     EXPECT_TRUE(WIFEXITED(status));
 }
 

@@ -1,12 +1,16 @@
-// Driving the real program from outside on an X display: the driver's probe file (what the core
-// holds and where GTK shows it, see platform/gtk/gtkdrv.h) read into a State, xdotool to act, and
-// screenshots of the root window.
+// Driving the real program from outside on an X display: a copy of it installed and started, the
+// driver's probe file (what the core holds and where GTK shows it, see platform/gtk/gtkdrv.h) read
+// into a State, xdotool to act, and screenshots of the root window.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -105,10 +109,20 @@ inline void RunCommand(const std::vector<std::string>& args)
     }
 }
 
-inline void Click(const Spot& s)
+// xdotool with these arguments.
+inline void Xdo(const std::vector<std::string>& args)
 {
-    RunCommand({"xdotool", "mousemove", std::to_string(s.x), std::to_string(s.y), "sleep", "0.05", "click", "1"});
+    std::vector<std::string> all{"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    RunCommand(all);
 }
+
+inline void Click(int x, int y)
+{
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
+}
+
+inline void Click(const Spot& s) { Click(s.x, s.y); }
 
 inline bool Shot(const std::string& path)
 {
@@ -127,5 +141,98 @@ inline bool Shot(const std::string& path)
     } while (g_get_monotonic_time() < until);
     return false;
 }
+
+// One screenshot of the whole virtual screen, saved only when it shows more than one colour.
+inline bool ShotIfVaried(const std::string& path)
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                               gdk_window_get_height(root));
+    if (pb == nullptr)
+        return false;
+    bool varied = false;
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
+    for (int i = 3; i < n && !varied; i += 3)
+        varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
+    bool saved = varied && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+    return saved;
+}
+
+// A copy of the built program, as a user would install it, at prog/brenik (prog made here), with
+// these configuration directories under prog; false (with the failure added) when one step fails.
+inline bool InstallProgram(const std::string& prog, std::initializer_list<const char*> dirs)
+{
+    if (mkdir(prog.c_str(), 0755) != 0) {
+        ADD_FAILURE() << "cannot make " << prog;
+        return false;
+    }
+    std::string exe = prog + "/brenik";
+    {
+        std::ifstream in(BRENIK_PROGRAM, std::ios::binary);
+        if (!in.good()) {
+            ADD_FAILURE() << BRENIK_PROGRAM;
+            return false;
+        }
+        std::ofstream out(exe, std::ios::binary);
+        out << in.rdbuf();
+    }
+    if (chmod(exe.c_str(), 0755) != 0) {
+        ADD_FAILURE() << "cannot make " << exe << " executable";
+        return false;
+    }
+    for (const char* d : dirs)
+        if (mkdir((prog + d).c_str(), 0755) != 0) {
+            ADD_FAILURE() << "cannot make " << prog + d;
+            return false;
+        }
+    return true;
+}
+
+// A program started in its directory and watched until it ends (the main loop must run for the
+// watch to see the end). Stays where it is while the program runs.
+struct Running {
+    GPid pid = 0;
+    bool exited = false;
+    int status = -1;   // as waitpid gives it, once exited
+
+    Running() = default;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Starts exe in dir with the environment env (freed here); false (with the reason added as a
+    // failure) when it cannot be started.
+    bool Start(const std::string& dir, const std::string& exe, gchar** env)
+    {
+        gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
+        GError* err = nullptr;
+        bool started = g_spawn_async(dir.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err);
+        g_strfreev(env);
+        if (!started) {
+            ADD_FAILURE() << exe << ": " << (err != nullptr ? err->message : "?");
+            g_clear_error(&err);
+            return false;
+        }
+        g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
+            auto* r = static_cast<Running*>(data);
+            r->exited = true;
+            r->status = st;
+            g_spawn_close_pid(p);
+        }, this);
+        return true;
+    }
+
+    // A program that has not ended by now is a failure: it is killed, and its end waited for.
+    void EndIfRunning()
+    {
+        if (exited)
+            return;
+        ADD_FAILURE() << "the program did not end";
+        kill(pid, SIGKILL);
+        while (!exited)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+};
 
 }  // namespace gtkprobe

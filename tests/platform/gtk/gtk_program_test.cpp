@@ -18,9 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "gtk_probe.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using gtkprobe::Click;
+using gtkprobe::InstallProgram;
+using gtkprobe::RunCommand;
+using gtkprobe::Running;
+using gtkprobe::ShotIfVaried;
 
 struct Item {
     int tag = 0;
@@ -109,50 +116,12 @@ Probe ReadProbe(const std::string& path)
     return p;
 }
 
-void RunCommand(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    GError* err = nullptr;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                      nullptr, &status, &err)) {
-        ADD_FAILURE() << args[0] << ": " << (err != nullptr ? err->message : "?");
-        g_clear_error(&err);
-    }
-}
-
-void Click(int x, int y)
-{
-    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
-}
-
-// A screenshot of the whole virtual screen; answers whether it shows more than one colour.
-bool ScreenshotOnce(const std::string& path)
-{
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
-                                               gdk_window_get_height(root));
-    if (pb == nullptr)
-        return false;
-    bool varied = false;
-    const guchar* px = gdk_pixbuf_read_pixels(pb);
-    int n = gdk_pixbuf_get_rowstride(pb) * (gdk_pixbuf_get_height(pb) - 1);
-    for (int i = 3; i < n && !varied; i += 3)
-        varied = px[i] != px[0] || px[i + 1] != px[1] || px[i + 2] != px[2];
-    bool saved = varied && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-    g_object_unref(pb);
-    return saved;
-}
-
 // A window just mapped may not be painted yet: tries again for a few seconds.
 bool Screenshot(const std::string& path)
 {
     gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     do {
-        if (ScreenshotOnce(path))
+        if (ShotIfVaried(path))
             return true;
         g_usleep(50000);
     } while (g_get_monotonic_time() < until);
@@ -168,42 +137,19 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     // A copy of the program in a directory of its own, as a user would install it.
     TempDir root;
     std::string prog = root.Path() + "/prog";
-    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
     std::string exe = prog + "/brenik";
-    {
-        std::ifstream in(BRENIK_PROGRAM, std::ios::binary);
-        ASSERT_TRUE(in.good()) << BRENIK_PROGRAM;
-        std::ofstream out(exe, std::ios::binary);
-        out << in.rdbuf();
-    }
-    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
     // As the build leaves it: the configuration directory holds only the images.
-    for (const char* d : {"/cfg", "/cfg/pcx"})
-        ASSERT_EQ(mkdir((prog + d).c_str(), 0755), 0);
+    ASSERT_TRUE(InstallProgram(prog, {"/cfg", "/cfg/pcx"}));
     std::string probe = root.Path() + "/probe";
 
     gchar** env = g_get_environ();
     env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
     env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
     env = g_environ_unsetenv(env, "BRENIK_CFG");
-    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
-    GPid pid = 0;
-    GError* err = nullptr;
-    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err))
-        << (err != nullptr ? err->message : "?");
-    g_strfreev(env);
-    bool exited = false;
-    int status = -1;
-    struct Exit {
-        bool* exited;
-        int* status;
-    } ex{&exited, &status};
-    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
-        auto* e = static_cast<Exit*>(data);
-        *e->exited = true;
-        *e->status = st;
-        g_spawn_close_pid(p);
-    }, &ex);
+    Running run;
+    ASSERT_TRUE(run.Start(prog, exe, env));
+    const bool& exited = run.exited;
+    const int& status = run.status;
 
     // Polls until cond holds on a fresh probe, or the deadline passes.
     Probe p;
@@ -280,12 +226,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);
     }
-    if (!exited) {
-        ADD_FAILURE() << "the program did not end";
-        kill(pid, SIGKILL);
-        while (!exited)
-            g_main_context_iteration(nullptr, TRUE);
-    }
+    run.EndIfRunning();
     EXPECT_TRUE(menuAgain);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
