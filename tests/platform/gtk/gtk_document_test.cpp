@@ -12,7 +12,12 @@
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
 
+#include "gtk_window.h"
+
 namespace {
+
+using gtkwin::DifferingPixels;
+using gtkwin::WaitUntil;
 
 struct Doc {
     int ticks = 0;
@@ -92,49 +97,11 @@ long DocHandler(WINDOW win, EVENT* ep)
 
 long TaskHandler(WINDOW, EVENT*) { return 0; }
 
-// Runs the toolkit's loop until cond holds; false after the time-out.
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
-
 bool Xdotool(const std::string& args)
 {
     std::string cmd = "xdotool " + args;
     gint status = -1;
     return g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, &status, nullptr) && status == 0;
-}
-
-// What the client area shows, as 0xRRGGBB values, against the window's raster.
-int DifferingPixels(WINDOW win)
-{
-    GtkWidget* area = xvtp_gtk_area(win);
-    XvtPixels raster = xvtp_win_pixels(win);
-    int w = gtk_widget_get_allocated_width(area);
-    int h = gtk_widget_get_allocated_height(area);
-    if (w != raster.width || h != raster.height)
-        return -1;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(area, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < w; ++x)
-            if ((row[x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
-                ++differ;
-    }
-    cairo_surface_destroy(s);
-    return differ;
 }
 
 TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)

@@ -30,19 +30,12 @@
 #include "shape/line.h"
 #include "shape/txtshp.h"
 
+#include "gtk_window.h"
+
 namespace {
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
+using gtkwin::StartApp;
+using gtkwin::WaitUntil;
 
 constexpr int16_t kToolTag = 30100;
 
@@ -125,15 +118,8 @@ public:
 
 TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    auto* app = new DVTopLevelWindow;
-    app->SetTitle("Brenik");
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.menu_bar_ID = 20126;
-    cfg.taskwin_title = "Brenik";
-    ASSERT_NE(xvtp_app_start(0, nullptr, DispatchEvent, &cfg), NULL_WIN);
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartApp(app));
 
     // The palette's and the zoom pane's pictures, and the test tools'.
     char tmpl[] = "/tmp/brenik-draw-XXXXXX";

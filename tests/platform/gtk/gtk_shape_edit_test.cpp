@@ -19,42 +19,17 @@
 #include "shape/shpcol.h"
 #include "shape/txtshp.h"
 
+#include "gtk_window.h"
+
 namespace {
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
+using gtkwin::DifferingPixels;
+using gtkwin::StartApp;
+using gtkwin::WaitUntil;
 
 bool ScreenIsRaster(WINDOW win)
 {
-    GtkWidget* area = xvtp_gtk_area(win);
-    XvtPixels raster = xvtp_win_pixels(win);
-    int w = gtk_widget_get_allocated_width(area);
-    int h = gtk_widget_get_allocated_height(area);
-    if (!gtk_widget_get_mapped(area) || w != raster.width || h != raster.height)
-        return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(area, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    bool same = true;
-    for (int y = 0; y < h && same; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      y * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < w && same; ++x)
-            same = (row[x] & 0xFFFFFFu) == (raster.At(x, y) & 0xFFFFFFu);
-    }
-    cairo_surface_destroy(s);
-    return same;
+    return gtk_widget_get_mapped(xvtp_gtk_area(win)) && DifferingPixels(win) == 0;
 }
 
 // A drawing window as the canvas runs it: its collection and the selection's handles, presses that
@@ -107,16 +82,9 @@ public:
 
 TEST(GtkShapeEditing, TypingMovingAndSelectingAtTwiceTheSize)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     RegisterShapeClasses();
-    auto* app = new DVTopLevelWindow;
-    app->SetTitle("Brenik");
-    gApp = app;
-    XVT_CONFIG cfg{};
-    cfg.menu_bar_ID = 20126;
-    cfg.taskwin_title = "Brenik";
-    ASSERT_NE(xvtp_app_start(0, nullptr, DispatchEvent, &cfg), NULL_WIN);
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartApp(app));
 
     auto* view = new EditView;
     view->SetTitle("Editing");
