@@ -237,33 +237,34 @@ int32_t DVBchClsDiagDoc::ReadContents(DVStream& stream)
 {
     DVDrawDoc::ReadContents(stream);
     if (!ErrorPending())
-        RenewPrototypes();
+        BchRenewToolPrototypes(*this, kBchClsDiagTools, kBchClsDiagToolCount);
     return gError.GetCode();
 }
 
-void DVBchClsDiagDoc::RenewPrototypes()
+void BchRenewToolPrototypes(DVDrawDoc& doc, const DVBchClsDiagTool* tools, int32_t count)
 {
-    if (ToolPrototypes == nullptr)
+    DVShapeCollection* protos = doc.ToolPrototypes;
+    if (protos == nullptr)
         return;
     std::vector<DVShape*> kept;
-    while (DVShape* s = ToolPrototypes->RemoveFirst())
+    while (DVShape* s = protos->RemoveFirst())
         kept.push_back(s);
     DVDestroyShapeFunctor destroy;
     for (size_t i = 0; i < kept.size(); ++i) {
         DVShape* stored = kept[i];
-        if (i < static_cast<size_t>(kBchClsDiagToolCount)) {
+        if (i < static_cast<size_t>(count)) {
             int storedType = -1, freshType = -2;
             stored->GetZZType(&storedType);
-            DVShape* fresh = MakeToolPrototype(static_cast<int32_t>(i));
+            DVShape* fresh = doc.MakeToolPrototype(static_cast<int32_t>(i));
             fresh->GetZZType(&freshType);
-            if (kBchClsDiagTools[i].Make == nullptr || storedType != freshType) {
+            if (tools[i].Make == nullptr || storedType != freshType) {
                 stored->ApplyTreePost(destroy);
                 stored = fresh;
             } else {
                 fresh->ApplyTreePost(destroy);
             }
         }
-        ToolPrototypes->Add(stored);
+        protos->Add(stored);
     }
 }
 

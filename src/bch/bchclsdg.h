@@ -37,6 +37,11 @@ struct DVBchClsDiagTool {
 inline constexpr int32_t kBchClsDiagToolCount = 21;
 extern const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount];
 
+// After reading a diagram of the given tools: the stored prototypes of placeholders, or of other
+// classes than their tools make, give way to the tools' own. Shared by the class and object
+// diagrams.
+void BchRenewToolPrototypes(DVDrawDoc& doc, const DVBchClsDiagTool* tools, int32_t count);
+
 // Commands of the Actions and Options menus.
 enum : int16_t {
     kGenerateCodeTag = 20315,
@@ -92,11 +97,6 @@ public:
     void AttachClass();
     void ExportClass();
     void SourceDirectory();
-
-private:
-    // The stored prototypes of placeholders, or of other classes than their tools make, give way
-    // to the tools' own.
-    void RenewPrototypes();
 };
 
 class DVBchClsDiagWin : public DVDrawWindow {

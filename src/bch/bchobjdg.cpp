@@ -81,34 +81,8 @@ int32_t DVBchObjDiagDoc::ReadContents(DVStream& stream)
 {
     DVDrawDoc::ReadContents(stream);
     if (!ErrorPending())
-        RenewPrototypes();
+        BchRenewToolPrototypes(*this, kBchObjDiagTools, kBchObjDiagToolCount);
     return gError.GetCode();
-}
-
-void DVBchObjDiagDoc::RenewPrototypes()
-{
-    if (ToolPrototypes == nullptr)
-        return;
-    std::vector<DVShape*> kept;
-    while (DVShape* s = ToolPrototypes->RemoveFirst())
-        kept.push_back(s);
-    DVDestroyShapeFunctor destroy;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        DVShape* stored = kept[i];
-        if (i < static_cast<size_t>(kBchObjDiagToolCount)) {
-            int storedType = -1, freshType = -2;
-            stored->GetZZType(&storedType);
-            DVShape* fresh = MakeToolPrototype(static_cast<int32_t>(i));
-            fresh->GetZZType(&freshType);
-            if (kBchObjDiagTools[i].Make == nullptr || storedType != freshType) {
-                stored->ApplyTreePost(destroy);
-                stored = fresh;
-            } else {
-                fresh->ApplyTreePost(destroy);
-            }
-        }
-        ToolPrototypes->Add(stored);
-    }
 }
 
 // ---- the window -------------------------------------------------------------------------------

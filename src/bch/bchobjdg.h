@@ -38,11 +38,6 @@ public:
     DVShape* GetTool() override;
     const char* GetDocType() override { return "Booch Object Diagram"; }
     int32_t ReadContents(DVStream& stream) override;
-
-private:
-    // Stored placeholders, and prototypes of another class than their tool makes, give way to the
-    // tools' own.
-    void RenewPrototypes();
 };
 
 class DVBchObjDiagWin : public DVDrawWindow {
