@@ -22,6 +22,7 @@
 #include "bch/bchprj.h"
 #include "bch/bchprop.h"
 #include "bch/bchrelsh.h"
+#include "bchdiag_fixture.h"
 #include "bchfixture.h"
 #include "platform/os/dossleep.h"
 #include "platform/toolkit/draw/drawing.h"
@@ -41,29 +42,12 @@ enum : int16_t {
     kCategoryTool = 20354,
 };
 
-class ClsDiagRel : public ApplTest {
+class ClsDiagRel : public BchDiagTest {
 protected:
     void SetUp() override
     {
-        ApplTest::SetUp();
-        Start(false);
-        ZZstatus = 0;
+        ASSERT_NO_FATAL_FAILURE(BchDiagTest::SetUp());
         xvtp_set_responder(&responder);
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        AddGenericBTreeList(gGlobalConfig);
-        const std::string dbDir = dir.File("db"), prjDir = dir.File("prj");
-        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
-        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
-                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-            gUserConfig.SetString("Src", k, v.c_str());
-        if (app->CurrentUser == nullptr)
-            app->CurrentUser = strdup("tester");
-        ds = new DVORSADataSource(DVString("Src"));
-        ASSERT_EQ(ds->Open(), 1);
-        DosSetSleepPercent(1);
-        DVPrjRecCol list;
-        ASSERT_EQ(ds->GetPrjList(list), 0);
-        prj = RefCntObj(new DVBchORSAPrj(ds, list.RefAt(0)));
         auto* d = new DVDocRecData;
         record = RefCntObj(d);
         d->DocName = "Classes";
@@ -80,15 +64,9 @@ protected:
     }
     void TearDown() override
     {
-        Stop();
         record = RefCntObj();
-        prj = RefCntObj();
-        delete ds;
-        DosSetSleepPercent(100);
-        EXPECT_EQ(chdir(cwd), 0);
-        ApplTest::TearDown();
+        BchDiagTest::TearDown();
     }
-    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
     DVLclObjMngr* Mngr()
     {
         RefCntObj db = doc->GetLclDB();
@@ -145,9 +123,7 @@ protected:
         return r;
     }
 
-    char cwd[4096] = {};
-    DVORSADataSource* ds = nullptr;
-    RefCntObj prj, record;
+    RefCntObj record;
     DVBchClsDiagDoc* doc = nullptr;
     DVDrawCanvas* canvas = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "bch/bchclssh.h"
 #include "bch/bchmodel.h"
 #include "bch/bchprj.h"
+#include "bchdiag_fixture.h"
 #include "bchfixture.h"
 #include "persist/zzmsg.h"
 #include "platform/os/dossleep.h"
@@ -36,31 +37,13 @@ namespace {
 
 constexpr int32_t kCategory = 2;
 
-class ClsDiag : public ApplTest {
+class ClsDiag : public BchDiagTest {
 protected:
     void SetUp() override
     {
-        ApplTest::SetUp();
-        Start(false);
-        ZZstatus = 0;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        AddGenericBTreeList(gGlobalConfig);
-        dbDir = dir.File("db");
-        prjDir = dir.File("prj");
+        ASSERT_NO_FATAL_FAILURE(BchDiagTest::SetUp());
         srcDir = dir.File("src");
         mkdir(srcDir.c_str(), 0755);
-        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
-        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
-                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-            gUserConfig.SetString("Src", k, v.c_str());
-        if (app->CurrentUser == nullptr)
-            app->CurrentUser = strdup("tester");
-        ds = new DVORSADataSource(DVString("Src"));
-        ASSERT_EQ(ds->Open(), 1);
-        DosSetSleepPercent(1);
-        DVPrjRecCol list;
-        ASSERT_EQ(ds->GetPrjList(list), 0);
-        prj = RefCntObj(new DVBchORSAPrj(ds, list.RefAt(0)));
         auto* d = new DVDocRecData;
         record = RefCntObj(d);
         d->DocName = "Classes";
@@ -71,15 +54,9 @@ protected:
     }
     void TearDown() override
     {
-        Stop();
         record = RefCntObj();
-        prj = RefCntObj();
-        delete ds;
-        DosSetSleepPercent(100);
-        EXPECT_EQ(chdir(cwd), 0);
-        ApplTest::TearDown();
+        BchDiagTest::TearDown();
     }
-    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
     DVBchClsDiagDoc* Open()
     {
         auto* d = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(docId));
@@ -128,10 +105,8 @@ protected:
                                                      : nullptr;
     }
 
-    std::string dbDir, prjDir, srcDir;
-    char cwd[4096] = {};
-    DVORSADataSource* ds = nullptr;
-    RefCntObj prj, record;
+    std::string srcDir;
+    RefCntObj record;
     int32_t docId = 0;
 };
 

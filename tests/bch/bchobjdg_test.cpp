@@ -25,6 +25,7 @@
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
 #include "bch/bchprj.h"
+#include "bchdiag_fixture.h"
 #include "bchfixture.h"
 #include "persist/zzmsg.h"
 #include "platform/os/dossleep.h"
@@ -37,42 +38,15 @@ namespace {
 
 constexpr int32_t kCategory = 2;
 
-class ObjDiag : public ApplTest {
+class ObjDiag : public BchDiagTest {
 protected:
     void SetUp() override
     {
-        ApplTest::SetUp();
-        Start(false);
-        ZZstatus = 0;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        AddGenericBTreeList(gGlobalConfig);
-        dbDir = dir.File("db");
-        prjDir = dir.File("prj");
-        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
-        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
-                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-            gUserConfig.SetString("Src", k, v.c_str());
-        if (app->CurrentUser == nullptr)
-            app->CurrentUser = strdup("tester");
-        ds = new DVORSADataSource(DVString("Src"));
-        ASSERT_EQ(ds->Open(), 1);
-        DosSetSleepPercent(1);
-        DVPrjRecCol list;
-        ASSERT_EQ(ds->GetPrjList(list), 0);
-        prj = RefCntObj(new DVBchORSAPrj(ds, list.RefAt(0)));
+        ASSERT_NO_FATAL_FAILURE(BchDiagTest::SetUp());
         docId = AddDoc("Objects", 30057);
         otherId = AddDoc("More objects", 30057);
         classesId = AddDoc("Classes", 30056);
         DVSetCopyWarning(true);
-    }
-    void TearDown() override
-    {
-        Stop();
-        prj = RefCntObj();
-        delete ds;
-        DosSetSleepPercent(100);
-        EXPECT_EQ(chdir(cwd), 0);
-        ApplTest::TearDown();
     }
     int32_t AddDoc(const char* name, int16_t type)
     {
@@ -84,7 +58,6 @@ protected:
         EXPECT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
         return d->GetObjId();
     }
-    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
     template <class D = DVBchObjDiagDoc>
     D* Open(int32_t id)
     {
@@ -144,10 +117,6 @@ protected:
         return out;
     }
 
-    std::string dbDir, prjDir;
-    char cwd[4096] = {};
-    DVORSADataSource* ds = nullptr;
-    RefCntObj prj;
     int32_t docId = 0, otherId = 0, classesId = 0;
 };
 
