@@ -19,164 +19,25 @@
 #include <string>
 #include <vector>
 
+#include "gtk_probe.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Spot {
-    bool enabled = false;
-    bool shown = false;
-    int x = -1, y = -1;
-};
-
-struct Pane {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int CentreX() const { return (left + right) / 2; }
-};
-
-struct Window {
-    bool shown = false;
-    std::map<int, Spot> menus;   // by tag
-};
-
-struct State {
-    int modal = 0;
-    std::map<std::string, Window> windows;   // by title
-    std::map<std::string, Pane> panes;       // by title
-    std::map<std::string, Spot> controls;    // by shown text
-    bool question = false;
-    int qx = -1, qy = -1;
-    std::string questionText;
-    bool complete = false;
-};
-
-State Read(const std::string& path)
-{
-    State s;
-    std::ifstream in(path);
-    std::string line;
-    Window* current = nullptr;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string kind;
-        ls >> kind;
-        auto rest = [&ls] {
-            std::string r;
-            std::getline(ls, r);
-            return r.empty() ? r : r.substr(1);
-        };
-        if (kind == "modal") {
-            ls >> s.modal;
-        } else if (kind == "window") {
-            Window w;
-            int type = 0, shown = 0, x = 0, y = 0, front = 0;
-            ls >> type >> shown >> x >> y >> front;
-            w.shown = shown != 0;
-            current = &(s.windows[rest()] = w);
-        } else if (kind == "menu" && current != nullptr) {
-            Spot m;
-            int tag = 0, enabled = 0, checked = 0, shown = 0;
-            ls >> tag >> enabled >> checked >> shown >> m.x >> m.y;
-            m.enabled = enabled != 0;
-            m.shown = shown != 0;
-            current->menus[tag] = m;
-        } else if (kind == "pane") {
-            Pane p;
-            ls >> p.left >> p.top >> p.right >> p.bottom;
-            s.panes[rest()] = p;
-        } else if (kind == "control") {
-            Spot c;
-            int id = 0, type = 0, shown = 0;
-            ls >> id >> type >> shown >> c.x >> c.y;
-            c.shown = shown != 0;
-            s.controls[rest()] = c;
-        } else if (kind == "question") {
-            int shown = 0;
-            ls >> shown >> s.qx >> s.qy;
-            s.question = shown != 0;
-            s.questionText = rest();
-        } else if (kind == "end") {
-            s.complete = true;
-        }
-    }
-    return s;
-}
-
-void RunCommand(const std::vector<std::string>& args)
-{
-    std::vector<gchar*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    gint status = 0;
-    GError* err = nullptr;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                      &status, &err)) {
-        ADD_FAILURE() << args[0] << ": " << (err != nullptr ? err->message : "?");
-        g_clear_error(&err);
-    }
-}
-
-void ClickAt(int x, int y)
-{
-    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
-}
-
-void Click(const Spot& s) { ClickAt(s.x, s.y); }
-
-bool Shot(const std::string& path)
-{
-    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    do {
-        GdkWindow* root = gdk_get_default_root_window();
-        GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
-                                                   gdk_window_get_height(root));
-        if (pb != nullptr) {
-            bool saved = gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-            g_object_unref(pb);
-            if (saved)
-                return true;
-        }
-        g_usleep(50000);
-    } while (g_get_monotonic_time() < until);
-    return false;
-}
+using namespace gtkprobe;
 
 // One run of the program in its directory, with its probe.
 class ProgramRun {
 public:
     ProgramRun(const std::string& prog, const std::string& probe) : probe_(probe)
     {
-        gchar** env = g_get_environ();
-        env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-        env = g_environ_setenv(env, "USER", "anna", TRUE);
-        env = g_environ_unsetenv(env, "BRENIK_CFG");
-        std::string exe = prog + "/brenik";
-        gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
-        GError* err = nullptr;
-        started = g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &err);
-        g_strfreev(env);
-        if (started)
-            g_child_watch_add(pid_, [](GPid p, gint st, gpointer data) {
-                auto* r = static_cast<ProgramRun*>(data);
-                r->exited = true;
-                r->status = st;
-                g_spawn_close_pid(p);
-            }, this);
+        started = run_.Start(prog, prog + "/brenik", SampleEnv(probe));
         deadline_ = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
-    }
-    ~ProgramRun()
-    {
-        if (started && !exited) {
-            kill(pid_, SIGKILL);
-            while (!exited)
-                g_main_context_iteration(nullptr, TRUE);
-        }
     }
     bool WaitFor(const char* what, const std::function<bool(const State&)>& cond)
     {
         const gint64 until = std::min(deadline_, g_get_monotonic_time() + 20 * G_USEC_PER_SEC);
-        while (g_get_monotonic_time() < until && !exited) {
+        while (g_get_monotonic_time() < until && !run_.exited) {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
             s = Read(probe_);
@@ -187,7 +48,7 @@ public:
         std::ifstream in(probe_);
         std::stringstream text;
         text << in.rdbuf();
-        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out") << "\n"
+        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out") << "\n"
                       << text.str();
         return false;
     }
@@ -205,8 +66,8 @@ public:
     }
     void Answer(const std::string& text)
     {
-        RunCommand({"xdotool", "mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
-        RunCommand({"xdotool", "key", "Return"});
+        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
+        Xdo({"key", "Return"});
     }
     bool MenuEnabled(const std::string& title, int tag)
     {
@@ -222,24 +83,22 @@ public:
         if (!Choose(title, 32000, 32009))
             return false;
         gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!exited && g_get_monotonic_time() < until) {
+        while (!run_.exited && g_get_monotonic_time() < until) {
             if (s.question)
-                RunCommand({"xdotool", "key", "Return"});
+                Xdo({"key", "Return"});
             if (!g_main_context_iteration(nullptr, FALSE))
                 g_usleep(10000);
             s = Read(probe_);
         }
-        return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
     }
 
     State s;
     bool started = false;
-    bool exited = false;
-    int status = -1;
 
 private:
     std::string probe_;
-    GPid pid_ = 0;
+    Running run_;
     gint64 deadline_ = 0;
 };
 
@@ -264,7 +123,7 @@ bool OpenProject(ProgramRun& r)
 bool OpenFirstDocument(ProgramRun& r, const std::string& docList)
 {
     const Pane& list = r.s.panes[docList];
-    ClickAt(list.left + 40, list.top + 8);
+    Click(list.left + 40, list.top + 8);
     g_usleep(200000);
     if (!r.Choose(kMgr, 20147, 20152))
         return false;
@@ -284,11 +143,7 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
 
     TempDir root;
     std::string prog = root.Path() + "/prog";
-    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
-    std::string built = BRENIK_PROGRAM;
-    std::string builtDir = built.substr(0, built.rfind('/'));
-    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
-    ASSERT_EQ(system(copy.c_str()), 0);
+    ASSERT_TRUE(InstallWithSample(prog));
     std::string probe = root.Path() + "/probe";
     const std::string canvasPane = std::string(kDiagram) + ": Canvas";
     const std::string palettePane = std::string(kDiagram) + ": Palette";
@@ -327,16 +182,16 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
         r.WaitFor("the palette", [&](const State& q) { return q.panes.count(palettePane) != 0; });
         const Pane pal = r.s.panes[palettePane];
         const double step = double(pal.bottom - pal.top) / kPaletteItems;
-        auto paletteItem = [&](int i) { ClickAt(pal.CentreX(), pal.top + int(step * (i + 0.5))); };
+        auto paletteItem = [&](int i) { Click(pal.CentreX(), pal.top + int(step * (i + 0.5))); };
         const Pane canvas = r.s.panes[canvasPane];
         paletteItem(2);
         g_usleep(200000);
-        ClickAt(canvas.left + 120, canvas.top + 100);
+        Click(canvas.left + 120, canvas.top + 100);
         g_usleep(300000);
 
         // A metaclass from the class group's sub-palette: press, hold until it opens, release on
         // its fourth item.
-        RunCommand({"xdotool", "mousemove", std::to_string(pal.CentreX()),
+        Xdo({"mousemove", std::to_string(pal.CentreX()),
                     std::to_string(pal.top + int(step * 2.5)), "mousedown", "1"});
         std::string sub;
         bool opened = r.WaitFor("the sub-palette", [&](const State& q) {
@@ -355,25 +210,25 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
             const double n = 7;
             const int x = across ? sp.left + int((sp.right - sp.left) / n * 3.5) : sp.CentreX();
             const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / n * 3.5);
-            RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
+            Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
         } else {
-            RunCommand({"xdotool", "mouseup", "1"});
+            Xdo({"mouseup", "1"});
         }
         g_usleep(200000);
-        ClickAt(canvas.left + 300, canvas.top + 100);
+        Click(canvas.left + 300, canvas.top + 100);
         g_usleep(300000);
 
         // Name the first class: the select tool, a click selects it, a click on its name label
         // starts typing; a click on the empty sheet ends it.
         paletteItem(0);
         g_usleep(200000);
-        ClickAt(canvas.left + 120, canvas.top + 100);
+        Click(canvas.left + 120, canvas.top + 100);
         g_usleep(300000);
-        ClickAt(canvas.left + 120, canvas.top + 100);
+        Click(canvas.left + 120, canvas.top + 100);
         g_usleep(300000);
-        RunCommand({"xdotool", "type", "Account"});
+        Xdo({"type", "Account"});
         g_usleep(200000);
-        ClickAt(canvas.left + 200, canvas.top + 300);
+        Click(canvas.left + 200, canvas.top + 300);
         g_usleep(500000);
         EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_named.png"));
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <initializer_list>
@@ -24,6 +25,11 @@ struct Spot {
     int x = -1, y = -1;
 };
 
+struct Pane {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int CentreX() const { return (left + right) / 2; }
+};
+
 struct Window {
     int type = 0;
     bool shown = false;
@@ -35,6 +41,7 @@ struct Window {
 struct State {
     int modal = 0;
     std::map<std::string, Window> windows;   // by title
+    std::map<std::string, Pane> panes;       // by title
     std::map<std::string, Spot> controls;    // by shown text
     bool question = false;
     int qx = -1, qy = -1;
@@ -75,6 +82,10 @@ inline State Read(const std::string& path)
             m.enabled = enabled != 0;
             m.shown = shown != 0;
             current->menus[tag] = m;
+        } else if (kind == "pane") {
+            Pane p;
+            ls >> p.left >> p.top >> p.right >> p.bottom;
+            s.panes[rest()] = p;
         } else if (kind == "control") {
             Spot c;
             int id = 0, type = 0, shown = 0;
@@ -190,6 +201,35 @@ inline bool InstallProgram(const std::string& prog, std::initializer_list<const 
     return true;
 }
 
+// The program as the build leaves it, at prog/brenik (prog made here): its images, the global
+// b-tree list and the sample data source with its seeded classes; false (with the failure added)
+// when the copy fails.
+inline bool InstallWithSample(const std::string& prog)
+{
+    if (mkdir(prog.c_str(), 0755) != 0) {
+        ADD_FAILURE() << "cannot make " << prog;
+        return false;
+    }
+    std::string built = BRENIK_PROGRAM;
+    std::string builtDir = built.substr(0, built.rfind('/'));
+    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
+    if (std::system(copy.c_str()) != 0) {
+        ADD_FAILURE() << copy;
+        return false;
+    }
+    return true;
+}
+
+// The environment of a run against the sample data source: the probe file, user anna, the
+// configuration found beside the program.
+inline gchar** SampleEnv(const std::string& probe)
+{
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "anna", TRUE);
+    return g_environ_unsetenv(env, "BRENIK_CFG");
+}
+
 // A program started in its directory and watched until it ends (the main loop must run for the
 // watch to see the end). Stays where it is while the program runs.
 struct Running {
@@ -200,6 +240,15 @@ struct Running {
     Running() = default;
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
+    // A program still running when its test stops early is killed.
+    ~Running()
+    {
+        if (pid == 0 || exited)
+            return;
+        kill(pid, SIGKILL);
+        while (!exited)
+            g_main_context_iteration(nullptr, TRUE);
+    }
 
     // Starts exe in dir with the environment env (freed here); false (with the reason added as a
     // failure) when it cannot be started.
