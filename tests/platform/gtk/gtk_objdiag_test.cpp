@@ -33,40 +33,13 @@ class Program {
 public:
     Program(const std::string& dir, const std::string& probe) : probe_(probe)
     {
-        gchar** env = g_get_environ();
-        env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-        env = g_environ_setenv(env, "USER", "anna", TRUE);
-        env = g_environ_unsetenv(env, "BRENIK_CFG");
-        std::string exe = dir + "/brenik";
-        gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
         unlink(probe.c_str());
-        GError* err = nullptr;
-        started_ = g_spawn_async(dir.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &err);
-        g_strfreev(env);
-        if (!started_) {
-            ADD_FAILURE() << (err != nullptr ? err->message : "spawn");
-            g_clear_error(&err);
-            return;
-        }
-        g_child_watch_add(pid_, [](GPid p, gint st, gpointer data) {
-            auto* self = static_cast<Program*>(data);
-            self->exited_ = true;
-            self->status_ = st;
-            g_spawn_close_pid(p);
-        }, this);
+        started_ = run_.Start(dir, dir + "/brenik", SampleEnv(probe));
         deadline_ = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
-    }
-    ~Program()
-    {
-        if (started_ && !exited_) {
-            kill(pid_, SIGKILL);
-            while (!exited_)
-                g_main_context_iteration(nullptr, TRUE);
-        }
     }
     bool WaitFor(const char* what, const std::function<bool(const State&)>& cond)
     {
-        while (started_ && g_get_monotonic_time() < deadline_ && !exited_) {
+        while (started_ && g_get_monotonic_time() < deadline_ && !run_.exited) {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
             s = Read(probe_);
@@ -74,7 +47,7 @@ public:
                 return true;
             g_usleep(20000);
         }
-        ADD_FAILURE() << "waiting for " << what << (exited_ ? ": the program ended" : ": timed out");
+        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out");
         return false;
     }
     Spot Menu(const std::string& window, int tag) { return s.windows[window].menus[tag]; }
@@ -95,16 +68,16 @@ public:
     {
         Choose(window, 32000, 32009);
         gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!exited_ && g_get_monotonic_time() < until) {
+        while (!run_.exited && g_get_monotonic_time() < until) {
             if (s.question)
-                RunCommand({"xdotool", "key", "Return"});
+                Xdo({"key", "Return"});
             if (!g_main_context_iteration(nullptr, FALSE))
                 g_usleep(10000);
             s = Read(probe_);
         }
-        ASSERT_TRUE(exited_) << "the program did not end";
-        EXPECT_TRUE(WIFEXITED(status_));
-        EXPECT_EQ(WEXITSTATUS(status_), 0);
+        ASSERT_TRUE(run_.exited) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(run_.status));
+        EXPECT_EQ(WEXITSTATUS(run_.status), 0);
     }
     // Opens the project, then the diagram from the manager's document list.
     bool OpenDiagram()
@@ -147,8 +120,7 @@ public:
     void Type(const std::string& text) { Act({"type", "--delay", "30", text}); }
     void Act(std::vector<std::string> args)
     {
-        args.insert(args.begin(), "xdotool");
-        RunCommand(args);
+        Xdo(args);
         g_usleep(200000);
     }
     // The palette: item k from the top of the diagram window's left edge; a sub-item of the text
@@ -172,10 +144,8 @@ public:
 
 private:
     std::string probe_;
-    GPid pid_ = 0;
+    Running run_;
     bool started_ = false;
-    bool exited_ = false;
-    int status_ = -1;
     gint64 deadline_ = 0;
 };
 
@@ -189,11 +159,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
 
     TempDir root;
     std::string prog = root.Path() + "/prog";
-    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
-    std::string built = BRENIK_PROGRAM;
-    std::string builtDir = built.substr(0, built.rfind('/'));
-    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
-    ASSERT_EQ(system(copy.c_str()), 0);
+    ASSERT_TRUE(InstallWithSample(prog));
     std::string probe = root.Path() + "/probe";
 
     {
@@ -212,9 +178,9 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
         }));
         Click(p.Menu(kMgr, 20305));
         ASSERT_TRUE(p.WaitFor("the name question", [](const State& q) { return q.question; }));
-        RunCommand({"xdotool", "mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy), "key", "ctrl+a", "type",
+        Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy), "key", "ctrl+a", "type",
                     "Bank objects"});
-        RunCommand({"xdotool", "key", "Return"});
+        Xdo({"key", "Return"});
         ASSERT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
         g_usleep(300000);
         ASSERT_TRUE(p.DoubleClickDocument());
@@ -279,7 +245,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
             auto w = q.windows.find(kDiagram);
             return w != q.windows.end() && w->second.menus.count(32004) && !w->second.menus.at(32004).enabled;
         }));
-        RunCommand({"xdotool", "key", "Escape"});
+        Xdo({"key", "Escape"});
         p.Exit(kDiagram);
     }
 
