@@ -36,38 +36,13 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
 
     TempDir root;
     std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
-    ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+    ASSERT_TRUE(InstallWithSample(prog));
     ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
-    std::string built = BRENIK_PROGRAM;
-    std::string builtDir = built.substr(0, built.rfind('/'));
-    // The program as the build leaves it: its images, the global b-tree list and the sample data
-    // source with its seeded classes.
-    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
-    ASSERT_EQ(system(copy.c_str()), 0);
     std::string probe = root.Path() + "/probe";
 
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-    env = g_environ_setenv(env, "USER", "anna", TRUE);
-    env = g_environ_unsetenv(env, "BRENIK_CFG");
-    std::string exe = prog + "/brenik";
-    gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
-    GPid pid = 0;
-    GError* err = nullptr;
-    ASSERT_TRUE(g_spawn_async(prog.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err));
-    g_strfreev(env);
-    bool exited = false;
-    int status = -1;
-    struct Exit {
-        bool* exited;
-        int* status;
-    } ex{&exited, &status};
-    g_child_watch_add(pid, [](GPid p, gint st, gpointer data) {
-        auto* e = static_cast<Exit*>(data);
-        *e->exited = true;
-        *e->status = st;
-        g_spawn_close_pid(p);
-    }, &ex);
+    Running run;
+    ASSERT_TRUE(run.Start(prog, prog + "/brenik", SampleEnv(probe)));
+    const bool& exited = run.exited;
 
     State s;
     gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
@@ -95,8 +70,8 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
                (Click(item(tag)), true);
     };
     auto answer = [&](const std::string& text) {
-        RunCommand({"xdotool", "mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
-        RunCommand({"xdotool", "key", "Return"});
+        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
+        Xdo({"key", "Return"});
     };
 
     bool ok = waitFor("the project list", [](const State& q) {
@@ -150,8 +125,8 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }));
     Click(s.controls["OK"]);
     g_usleep(500000);
-    RunCommand({"xdotool", "key", "ctrl+a", "type", src + "/class.spc"});
-    RunCommand({"xdotool", "key", "Return"});
+    Xdo({"key", "ctrl+a", "type", src + "/class.spc"});
+    Xdo({"key", "Return"});
     waitFor("the report", [&](const State& q) { return q.modal == 0 && Exists(src + "/class.spc"); });
 
     ASSERT_TRUE(choose(20147, 20151));
@@ -164,20 +139,15 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (!exited && g_get_monotonic_time() < until) {
         if (s.question) {   // a question at exit is answered with its default button
-            RunCommand({"xdotool", "key", "Return"});
+            Xdo({"key", "Return"});
         }
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);
         s = Read(probe);
     }
-    if (!exited) {
-        ADD_FAILURE() << "the program did not end";
-        kill(pid, SIGKILL);
-        while (!exited)
-            g_main_context_iteration(nullptr, TRUE);
-    }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run.EndIfRunning();
+    EXPECT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 }  // namespace
