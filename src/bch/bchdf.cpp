@@ -14,14 +14,14 @@ DVBchDataFlowShp::DVBchDataFlowShp()
 }
 
 DVBchDataFlowShp::DVBchDataFlowShp(const DVWPoint& c)
-    : DVLineShape(DVWPoint(c.h - kHalfLength, c.v), DVWPoint(c.h + kHalfLength, c.v), nullptr)
+    : DVBchOnLinkShp(DVWPoint(c.h - kHalfLength, c.v), DVWPoint(c.h + kHalfLength, c.v), nullptr)
 {
     ZZconstructed(this);
     SetAdornments();
 }
 
 DVBchDataFlowShp::DVBchDataFlowShp(const DVBchDataFlowShp& other)
-    : DVLineShape(other), ReverseDirection(other.ReverseDirection)
+    : DVBchOnLinkShp(other), ReverseDirection(other.ReverseDirection)
 {
     ZZconstructed(this);
 }
@@ -36,40 +36,6 @@ void DVBchDataFlowShp::SetAdornments()
     const uint8_t circle = kAdornCircle;
     AdornOrg = ReverseDirection ? head : circle;
     AdornEnd = ReverseDirection ? circle : head;
-}
-
-void DVBchDataFlowShp::GetLocation(DVWPoint& out)
-{
-    DVWRect b;
-    GetBounds(b);
-    out = b.Center();
-}
-
-void DVBchDataFlowShp::Place() { DVBchAlignWithLink(this); }
-
-void DVBchDataFlowShp::SetBounds(const DVWPoint& p1, const DVWPoint& p2)
-{
-    DVLineShape::SetBounds(p1, p2);
-    Place();
-}
-
-void DVBchDataFlowShp::TransformBounds(const DVWPoint& p1, const DVWPoint& p2)
-{
-    MoveTo(DVWRect(p1, p2).Center());
-    Place();
-}
-
-void DVBchDataFlowShp::DropOnto(DVWindow* window, DVShapeCollection* collection)
-{
-    DVBchAttachToLink(this, window, collection);
-}
-
-int DVBchDataFlowShp::IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection)
-{
-    if (!DVLineShape::IsCreateSizeValid(window, collection))
-        return 0;
-    DropOnto(window, collection);
-    return GetParent() != nullptr ? 1 : 0;
 }
 
 DVCommand* DVBchDataFlowShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCollection* collection)

@@ -10,10 +10,11 @@
 
 #include <cstdint>
 
+#include "bch/bchmsg.h"
 #include "bch/bchspcdg.h"
 #include "shape/line.h"
 
-class DVBchDataFlowShp : public DVLineShape {
+class DVBchDataFlowShp : public DVBchOnLinkShp {
 public:
     ZZ_PERSISTENT(DVBchDataFlowShp, 65)
     ZZ_VIRTUAL_TYPE(DVBchDataFlowShp)
@@ -23,7 +24,7 @@ public:
     {
         ZZfieldOf(v, "ReverseDirection", 68, ZZfmt::LU, o.ReverseDirection);
     }
-    explicit DVBchDataFlowShp(ZZregTag t) : DVLineShape(t) { ZZrecordLayout(this); }
+    explicit DVBchDataFlowShp(ZZregTag t) : DVBchOnLinkShp(t) { ZZrecordLayout(this); }
 
     enum : int32_t { kHalfLength = 1500 };
 
@@ -36,18 +37,10 @@ public:
     ~DVBchDataFlowShp() override;
 
     DVShape* Clone() override;
-    int IsDragCreated() override { return 0; }
-    int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     using DVLineShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
-    void GetLocation(DVWPoint& out) override;
-    using DVLineShape::SetBounds;
-    void SetBounds(const DVWPoint& p1, const DVWPoint& p2) override;
-    void TransformBounds(const DVWPoint& p1, const DVWPoint& p2) override;
-    void DropOnto(DVWindow* window, DVShapeCollection* collection) override;
 
-    void Place();
     DVShape* CreateNameLabel();
     uint8_t GetReverseDirection() const { return ReverseDirection; }
     void SetReverseDirection(uint8_t reverse) { ReverseDirection = reverse; }

@@ -61,18 +61,56 @@ void DVBchAlignWithLink(DVLineShape* shape)
     shape->DVLineShape::SetBounds(loc - h, loc + h);
 }
 
+// ---- DVBchOnLinkShp ------------------------------------------------------------------------------
+
+static_assert(sizeof(DVBchOnLinkShp) == sizeof(DVLineShape), "the shared base adds nothing to the image");
+
+void DVBchOnLinkShp::GetLocation(DVWPoint& out)
+{
+    DVWRect b;
+    GetBounds(b);
+    out = b.Center();
+}
+
+void DVBchOnLinkShp::Place() { DVBchAlignWithLink(this); }
+
+void DVBchOnLinkShp::SetBounds(const DVWPoint& p1, const DVWPoint& p2)
+{
+    DVLineShape::SetBounds(p1, p2);
+    Place();
+}
+
+void DVBchOnLinkShp::TransformBounds(const DVWPoint& p1, const DVWPoint& p2)
+{
+    MoveTo(DVWRect(p1, p2).Center());
+    Place();
+}
+
+void DVBchOnLinkShp::DropOnto(DVWindow* window, DVShapeCollection* collection)
+{
+    DVBchAttachToLink(this, window, collection);
+}
+
+int DVBchOnLinkShp::IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection)
+{
+    if (!DVLineShape::IsCreateSizeValid(window, collection))
+        return 0;
+    DropOnto(window, collection);
+    return GetParent() != nullptr ? 1 : 0;
+}
+
 // ---- DVBchMsgShp --------------------------------------------------------------------------------
 
 DVBchMsgShp::DVBchMsgShp() { ZZconstructed(this); }
 
 DVBchMsgShp::DVBchMsgShp(const DVWPoint& c)
-    : DVLineShape(DVWPoint(c.h - kHalfLength, c.v), DVWPoint(c.h + kHalfLength, c.v), nullptr)
+    : DVBchOnLinkShp(DVWPoint(c.h - kHalfLength, c.v), DVWPoint(c.h + kHalfLength, c.v), nullptr)
 {
     ZZconstructed(this);
 }
 
 DVBchMsgShp::DVBchMsgShp(const DVBchMsgShp& other)
-    : DVLineShape(other), MsgSync(other.MsgSync), ReverseDirection(other.ReverseDirection)
+    : DVBchOnLinkShp(other), MsgSync(other.MsgSync), ReverseDirection(other.ReverseDirection)
 {
     ZZconstructed(this);
 }
@@ -80,40 +118,6 @@ DVBchMsgShp::DVBchMsgShp(const DVBchMsgShp& other)
 DVBchMsgShp::~DVBchMsgShp() { ZZdestructed(this); }
 
 DVShape* DVBchMsgShp::Clone() { return new DVBchMsgShp(*this); }
-
-void DVBchMsgShp::GetLocation(DVWPoint& out)
-{
-    DVWRect b;
-    GetBounds(b);
-    out = b.Center();
-}
-
-void DVBchMsgShp::Place() { DVBchAlignWithLink(this); }
-
-void DVBchMsgShp::SetBounds(const DVWPoint& p1, const DVWPoint& p2)
-{
-    DVLineShape::SetBounds(p1, p2);
-    Place();
-}
-
-void DVBchMsgShp::TransformBounds(const DVWPoint& p1, const DVWPoint& p2)
-{
-    MoveTo(DVWRect(p1, p2).Center());
-    Place();
-}
-
-void DVBchMsgShp::DropOnto(DVWindow* window, DVShapeCollection* collection)
-{
-    DVBchAttachToLink(this, window, collection);
-}
-
-int DVBchMsgShp::IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection)
-{
-    if (!DVLineShape::IsCreateSizeValid(window, collection))
-        return 0;
-    DropOnto(window, collection);
-    return GetParent() != nullptr ? 1 : 0;
-}
 
 void DVBchMsgShp::SetLineEnds()
 {

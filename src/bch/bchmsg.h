@@ -6,7 +6,10 @@
 //
 // DVBchMsgDlg: the Message Specification dialog (resource 8053).
 //
-// The attach and align helpers serve the data flow too.
+// DVBchOnLinkShp: what a message and a data flow share as arrows placed on a link: located at
+// their centre, attached to the link under them when dropped, and turned parallel to it whenever
+// their bounds change. It adds no data, so the image layout of either is that of DVLineShape plus
+// its own fields.
 //
 // Image layout (32-bit; class 66, 72 bytes): DVLineShape 0-67, MsgSync 68, ReverseDirection 69.
 #pragma once
@@ -16,7 +19,22 @@
 #include "bch/bchspcdg.h"
 #include "shape/line.h"
 
-class DVBchMsgShp : public DVLineShape {
+class DVBchOnLinkShp : public DVLineShape {
+public:
+    using DVLineShape::DVLineShape;
+
+    int IsDragCreated() override { return 0; }
+    int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
+    void GetLocation(DVWPoint& out) override;
+    using DVLineShape::SetBounds;
+    void SetBounds(const DVWPoint& p1, const DVWPoint& p2) override;
+    void TransformBounds(const DVWPoint& p1, const DVWPoint& p2) override;
+    void DropOnto(DVWindow* window, DVShapeCollection* collection) override;
+
+    void Place();
+};
+
+class DVBchMsgShp : public DVBchOnLinkShp {
 public:
     ZZ_PERSISTENT(DVBchMsgShp, 66)
     ZZ_VIRTUAL_TYPE(DVBchMsgShp)
@@ -27,7 +45,7 @@ public:
         ZZfieldOf(v, "MsgSync", 68, ZZfmt::LU, o.MsgSync);
         ZZfieldOf(v, "ReverseDirection", 69, ZZfmt::LU, o.ReverseDirection);
     }
-    explicit DVBchMsgShp(ZZregTag t) : DVLineShape(t) { ZZrecordLayout(this); }
+    explicit DVBchMsgShp(ZZregTag t) : DVBchOnLinkShp(t) { ZZrecordLayout(this); }
 
     enum : uint8_t { kSimple = 0, kSynchronous = 1, kBalking = 2, kTimeout = 3, kAsynchronous = 4 };
     enum : int32_t { kHalfLength = 1500, kMark = 500, kClockOffset = 750, kHookHead = 850 };
@@ -42,20 +60,12 @@ public:
     ~DVBchMsgShp() override;
 
     DVShape* Clone() override;
-    int IsDragCreated() override { return 0; }
-    int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     using DVLineShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
-    void GetLocation(DVWPoint& out) override;
-    using DVLineShape::SetBounds;
-    void SetBounds(const DVWPoint& p1, const DVWPoint& p2) override;
-    void TransformBounds(const DVWPoint& p1, const DVWPoint& p2) override;
     void GetViewBounds(DVWRect& out, DVWindow* window) override;
-    void DropOnto(DVWindow* window, DVShapeCollection* collection) override;
 
-    void Place();
     void SetLineEnds();
     // The two strokes of the Synchronous cross: a0-a1 and b0-b1.
     void GetSyncCross(DVWPoint& a0, DVWPoint& a1, DVWPoint& b0, DVWPoint& b1);
