@@ -40,17 +40,51 @@ void DVBchFillAccessList(WINDOW list)
 }
 
 // ---------------------------------------------------------------------------------------------
-// DVBchClsAttrDlg
+// DVBchClsEntryDlg
 
-DVBchClsAttrDlg::DVBchClsAttrDlg(DVBchClsAttr* attr, bool readOnly, char* changed)
-    : DVBchSpecDlg(8062, readOnly, changed), attr_(attr)
-{
-}
-
-long DVBchClsAttrDlg::OnCreate()
+long DVBchClsEntryDlg::OnCreate()
 {
     DVBchFillAccessList(GetCtl(kAccess));
     return DVBchSpecDlg::OnCreate();
+}
+
+template <class E> void DVBchClsEntryDlg::LoadEntry(const E& entry, uint32_t userImplBit)
+{
+    SetCtlTitle(kDef, entry.GetDef('\n').CStr());
+    // A value beyond the list (a damaged store) shows as implementation, as its line does.
+    ListSetSel(kAccess, std::min<int>(entry.GetExpCtrl(), kAccessCount - 1), 1);
+    override_ = (entry.GetSpAttr() & userImplBit) != 0 ? 1 : 0;
+    SetImpl(impl_, entry.GetUserImplementation());
+}
+
+template <class E> void DVBchClsEntryDlg::StoreEntry(E& entry, uint32_t userImplBit)
+{
+    entry.SetDef(GetCtlText(kDef).c_str(), '\n');
+    int access = ListGetSelIndex(kAccess);
+    if (access >= 0)
+        entry.SetExpCtrl(static_cast<uint8_t>(access));
+    entry.SetSpAttr((entry.GetSpAttr() & ~userImplBit) | (override_ != 0 ? userImplBit : 0u));
+    entry.SetUserImplementation(ImplText(impl_));
+}
+
+void DVBchClsEntryDlg::MoreSpecs()
+{
+    char changed = 0;
+    auto* d = new DVBchAddSpecDlg(&override_, &impl_, IsReadOnly(), &changed);
+    if (d->Create() == 0) {
+        delete d;
+        return;
+    }
+    if (changed)
+        MarkChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVBchClsAttrDlg
+
+DVBchClsAttrDlg::DVBchClsAttrDlg(DVBchClsAttr* attr, bool readOnly, char* changed)
+    : DVBchClsEntryDlg(8062, readOnly, changed), attr_(attr)
+{
 }
 
 void DVBchClsAttrDlg::Load()
@@ -60,12 +94,8 @@ void DVBchClsAttrDlg::Load()
     SetCtlTitle(kName, attr_->GetName());
     SetCtlTitle(kClass, attr_->GetClass());
     SetCtlTitle(kDefault, attr_->GetDefExpr());
-    SetCtlTitle(kDef, attr_->GetDef('\n').CStr());
-    // A value beyond the list (a damaged store) shows as implementation, as its line does.
-    ListSetSel(kAccess, std::min<int>(attr_->GetExpCtrl(), kAccessCount - 1), 1);
     SetCtlChecksFromBits(attr_->GetQual(), kConst, kStatic);
-    override_ = (attr_->GetSpAttr() & kAttrUserImpl) != 0 ? 1 : 0;
-    SetImpl(impl_, attr_->GetUserImplementation());
+    LoadEntry(*attr_, kAttrUserImpl);
 }
 
 void DVBchClsAttrDlg::Enable(bool editable)
@@ -82,25 +112,8 @@ void DVBchClsAttrDlg::Store()
     attr_->SetName(GetCtlText(kName).c_str());
     attr_->SetClass(GetCtlText(kClass).c_str());
     attr_->SetDefExpr(GetCtlText(kDefault).c_str());
-    attr_->SetDef(GetCtlText(kDef).c_str(), '\n');
-    int access = ListGetSelIndex(kAccess);
-    if (access >= 0)
-        attr_->SetExpCtrl(static_cast<uint8_t>(access));
     attr_->SetQual(GetCtlChecksAsBits(kConst, kStatic));
-    attr_->SetSpAttr((attr_->GetSpAttr() & ~kAttrUserImpl) | (override_ != 0 ? static_cast<uint32_t>(kAttrUserImpl) : 0u));
-    attr_->SetUserImplementation(ImplText(impl_));
-}
-
-void DVBchClsAttrDlg::MoreSpecs()
-{
-    char changed = 0;
-    auto* d = new DVBchAddSpecDlg(&override_, &impl_, IsReadOnly(), &changed);
-    if (d->Create() == 0) {
-        delete d;
-        return;
-    }
-    if (changed)
-        MarkChanged();
+    StoreEntry(*attr_, kAttrUserImpl);
 }
 
 long DVBchClsAttrDlg::OnControl(int16_t id, CONTROL_INFO info)
@@ -136,20 +149,14 @@ long DVBchClsAttrDlg::OnControl(int16_t id, CONTROL_INFO info)
 // DVBchClsOpDlg
 
 DVBchClsOpDlg::DVBchClsOpDlg(DVBchClsOp* op, DVBchClsSpec* cls, bool readOnly, char* changed)
-    : DVBchSpecDlg(8063, readOnly, changed), op_(op), cls_(cls)
+    : DVBchClsEntryDlg(8063, readOnly, changed), op_(op), cls_(cls)
 {
-}
-
-long DVBchClsOpDlg::OnCreate()
-{
-    DVBchFillAccessList(GetCtl(kAccess));
-    return DVBchSpecDlg::OnCreate();
 }
 
 int DVBchClsOpDlg::FirstTextField() const
 {
     auto* self = const_cast<DVBchClsOpDlg*>(this);
-    return self->IsCtlChecked(kConstructor) || self->IsCtlChecked(kDestructor) ? kRetClass : kName;
+    return self->IsCtlChecked(kConstructor) || self->IsCtlChecked(kDestructor) ? int(kRetClass) : int(kName);
 }
 
 void DVBchClsOpDlg::Load()
@@ -159,11 +166,8 @@ void DVBchClsOpDlg::Load()
     SetCtlTitle(kName, op_->GetName());
     SetCtlTitle(kRetClass, op_->GetRetClass());
     SetCtlTitle(kArgs, op_->GetArgs());
-    SetCtlTitle(kDef, op_->GetDef('\n').CStr());
-    ListSetSel(kAccess, std::min<int>(op_->GetExpCtrl(), kAccessCount - 1), 1);
     SetCtlChecksFromBits(op_->GetQual(), kStatic, kDestructor);
-    override_ = (op_->GetSpAttr() & kOpUserImpl) != 0 ? 1 : 0;
-    SetImpl(impl_, op_->GetUserImplementation());
+    LoadEntry(*op_, kOpUserImpl);
 }
 
 void DVBchClsOpDlg::Enable(bool editable)
@@ -208,25 +212,8 @@ void DVBchClsOpDlg::Store()
         op_->SetName(GetCtlText(kName).c_str());
     op_->SetRetClass(GetCtlText(kRetClass).c_str());
     op_->SetArgs(GetCtlText(kArgs).c_str());
-    op_->SetDef(GetCtlText(kDef).c_str(), '\n');
-    int access = ListGetSelIndex(kAccess);
-    if (access >= 0)
-        op_->SetExpCtrl(static_cast<uint8_t>(access));
     op_->SetQual(flags);
-    op_->SetSpAttr((op_->GetSpAttr() & ~kOpUserImpl) | (override_ != 0 ? static_cast<uint32_t>(kOpUserImpl) : 0u));
-    op_->SetUserImplementation(ImplText(impl_));
-}
-
-void DVBchClsOpDlg::MoreSpecs()
-{
-    char changed = 0;
-    auto* d = new DVBchAddSpecDlg(&override_, &impl_, IsReadOnly(), &changed);
-    if (d->Create() == 0) {
-        delete d;
-        return;
-    }
-    if (changed)
-        MarkChanged();
+    StoreEntry(*op_, kOpUserImpl);
 }
 
 long DVBchClsOpDlg::OnControl(int16_t id, CONTROL_INFO info)

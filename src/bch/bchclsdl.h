@@ -25,16 +25,33 @@ class DVPrjData;
 // "implementation", in export-control order.
 void DVBchFillAccessList(WINDOW list);
 
-class DVBchClsAttrDlg : public DVBchSpecDlg {
+// What the attribute and operation dialogs share: the controls they have in common, the Access
+// list, "More..." and the working copies it edits.
+class DVBchClsEntryDlg : public DVBchSpecDlg {
 public:
-    enum {
-        kOK = 1, kCancel = 2, kName = 4, kClass = 6, kDefault = 8, kDef = 10, kAccess = 12,
-        kMore = 14, kConst = 15, kStatic = 16,
-    };
+    enum { kOK = 1, kCancel = 2, kName = 4, kDef = 10, kAccess = 12, kMore = 14 };
+
+    using DVBchSpecDlg::DVBchSpecDlg;
+
+    long OnCreate() override;
+
+protected:
+    // The description, Access and the working copies from an entry, and back; userImplBit is the
+    // entry's flag for a user implementation.
+    template <class E> void LoadEntry(const E& entry, uint32_t userImplBit);
+    template <class E> void StoreEntry(E& entry, uint32_t userImplBit);
+    void MoreSpecs();
+
+    uint8_t override_ = 0;
+    DVTextLine impl_;
+};
+
+class DVBchClsAttrDlg : public DVBchClsEntryDlg {
+public:
+    enum { kClass = 6, kDefault = 8, kConst = 15, kStatic = 16 };
 
     DVBchClsAttrDlg(DVBchClsAttr* attr, bool readOnly, char* changed);
 
-    long OnCreate() override;
     long OnControl(int16_t id, CONTROL_INFO info) override;
 
 protected:
@@ -42,25 +59,20 @@ protected:
     void Store() override;
     void Enable(bool editable) override;
     int FirstTextField() const override { return kName; }
-    void MoreSpecs();
 
     DVBchClsAttr* attr_;
-    uint8_t override_ = 0;
-    DVTextLine impl_;
 };
 
-class DVBchClsOpDlg : public DVBchSpecDlg {
+class DVBchClsOpDlg : public DVBchClsEntryDlg {
 public:
     enum {
-        kOK = 1, kCancel = 2, kName = 4, kRetClass = 6, kArgs = 8, kDef = 10, kAccess = 12,
-        kMore = 14, kStatic = 15, kVirtual = 16, kPureVirtual = 17, kInline = 18, kConst = 19,
+        kRetClass = 6, kArgs = 8, kStatic = 15, kVirtual = 16, kPureVirtual = 17, kInline = 18, kConst = 19,
         kConstructor = 20, kDestructor = 21,
     };
 
     // cls names constructors and destructors.
     DVBchClsOpDlg(DVBchClsOp* op, DVBchClsSpec* cls, bool readOnly, char* changed);
 
-    long OnCreate() override;
     long OnControl(int16_t id, CONTROL_INFO info) override;
 
 protected:
@@ -70,12 +82,9 @@ protected:
     int FirstTextField() const override;
     // Keeps the name and the qualifier boxes in step with Constructor and Destructor.
     void UpdateCtorDtor(bool editable);
-    void MoreSpecs();
 
     DVBchClsOp* op_;
     DVBchClsSpec* cls_;
-    uint8_t override_ = 0;
-    DVTextLine impl_;
 };
 
 // Edits the opener's override flag and implementation text directly.
