@@ -42,6 +42,11 @@ extern const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount];
 // diagrams.
 void BchRenewToolPrototypes(DVDrawDoc& doc, const DVBchClsDiagTool* tools, int32_t count);
 
+// Adds the palette items of the given tools to items, in tool order: one item per tool outside a
+// group, and one group item per run of tools of one group, its first tool selected. Shared by the
+// class and object diagrams.
+void BchAddToolPaletteItems(DVShapeCollection* items, const DVBchClsDiagTool* tools, int32_t count);
+
 // Commands of the Actions and Options menus.
 enum : int16_t {
     kGenerateCodeTag = 20315,

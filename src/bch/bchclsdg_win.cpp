@@ -29,6 +29,32 @@ int32_t DVBchClsDiagToolIndex(int16_t command)
     return INT32_MIN;
 }
 
+// ---- the palette -------------------------------------------------------------------------------
+
+void BchAddToolPaletteItems(DVShapeCollection* items, const DVBchClsDiagTool* tools, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const DVBchClsDiagTool& t = tools[i];
+        const uint32_t command = static_cast<uint16_t>(t.Command);
+        if (t.Group == 0) {
+            items->Add(new DVPaletteItem(t.Pixmap, command, command, DVPaletteItem::kSelectable, nullptr));
+            continue;
+        }
+        if (i > 0 && tools[i - 1].Group == t.Group)
+            continue;
+        auto* group = new DVPaletteItem(t.Pixmap, command, static_cast<uint16_t>(t.Group), 7, nullptr);
+        for (int32_t j = i; j < count && tools[j].Group == t.Group; ++j) {
+            const uint32_t sub = static_cast<uint16_t>(tools[j].Command);
+            auto* item = new DVPaletteItem(tools[j].Pixmap, sub, sub, 9, nullptr);
+            if (j == i)
+                item->Selected = 1;
+            group->AddToGroup(item);
+        }
+        group->GetSubItems()->NumSelected = 1;
+        items->Add(group);
+    }
+}
+
 // ---- the window -------------------------------------------------------------------------------
 
 DVBchClsDiagWin::DVBchClsDiagWin()
@@ -45,26 +71,7 @@ DVShapeCollection* DVBchClsDiagWin::MakePaletteItems()
 {
     auto* items = new DVShapeCollection;
     items->Add(MakeSelectItem(kSelectToolTag));
-    for (int32_t i = 0; i < kBchClsDiagToolCount; ++i) {
-        const DVBchClsDiagTool& t = kBchClsDiagTools[i];
-        const uint32_t command = static_cast<uint16_t>(t.Command);
-        if (t.Group == 0) {
-            items->Add(new DVPaletteItem(t.Pixmap, command, command, DVPaletteItem::kSelectable, nullptr));
-            continue;
-        }
-        if (i > 0 && kBchClsDiagTools[i - 1].Group == t.Group)
-            continue;
-        auto* group = new DVPaletteItem(t.Pixmap, command, static_cast<uint16_t>(t.Group), 7, nullptr);
-        for (int32_t j = i; j < kBchClsDiagToolCount && kBchClsDiagTools[j].Group == t.Group; ++j) {
-            const uint32_t sub = static_cast<uint16_t>(kBchClsDiagTools[j].Command);
-            auto* item = new DVPaletteItem(kBchClsDiagTools[j].Pixmap, sub, sub, 9, nullptr);
-            if (j == i)
-                item->Selected = 1;
-            group->AddToGroup(item);
-        }
-        group->GetSubItems()->NumSelected = 1;
-        items->Add(group);
-    }
+    BchAddToolPaletteItems(items, kBchClsDiagTools, kBchClsDiagToolCount);
     items->Add(MakeIndicatorItem());
     return items;
 }

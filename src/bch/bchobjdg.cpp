@@ -101,26 +101,7 @@ DVShapeCollection* DVBchObjDiagWin::MakePaletteItems()
 {
     auto* items = new DVShapeCollection;
     items->Add(MakeSelectItem(kSelectToolTag));
-    for (int32_t i = 0; i < kBchObjDiagToolCount; ++i) {
-        const DVBchClsDiagTool& t = kBchObjDiagTools[i];
-        const uint32_t command = static_cast<uint16_t>(t.Command);
-        if (t.Group == 0) {
-            items->Add(new DVPaletteItem(t.Pixmap, command, command, DVPaletteItem::kSelectable, nullptr));
-            continue;
-        }
-        if (i > 0 && kBchObjDiagTools[i - 1].Group == t.Group)
-            continue;
-        auto* group = new DVPaletteItem(t.Pixmap, command, static_cast<uint16_t>(t.Group), 7, nullptr);
-        for (int32_t j = i; j < kBchObjDiagToolCount && kBchObjDiagTools[j].Group == t.Group; ++j) {
-            const uint32_t sub = static_cast<uint16_t>(kBchObjDiagTools[j].Command);
-            auto* item = new DVPaletteItem(kBchObjDiagTools[j].Pixmap, sub, sub, 9, nullptr);
-            if (j == i)
-                item->Selected = 1;
-            group->AddToGroup(item);
-        }
-        group->GetSubItems()->NumSelected = 1;
-        items->Add(group);
-    }
+    BchAddToolPaletteItems(items, kBchObjDiagTools, kBchObjDiagToolCount);
     items->Add(MakeIndicatorItem());
     return items;
 }
