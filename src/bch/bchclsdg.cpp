@@ -342,31 +342,42 @@ void DVBchClsDiagDoc::GenerateCode()
     }
 }
 
-void DVBchClsDiagDoc::GenerateSpecs()
+DVBchOutFile* BchOpenSpecReport(char*& path)
 {
-    if (Drawing == nullptr)
-        return;
+    path = nullptr;
     FILE_SPEC spec{};
     if (!AskSaveFile(&spec, "class.spc"))
-        return;
+        return nullptr;
     gError.Clear();
     if (!xvt_fsys_set_dir(&spec.dir))
-        return;
-    char* path = FileSpecPath(&spec);
-    if (path == nullptr)
-        return;
+        return nullptr;
+    char* name = FileSpecPath(&spec);
+    if (name == nullptr)
+        return nullptr;
     char* dir = DirToString(&spec.dir);
     // The report is put in place whole at the end; one that cannot be written says so, naming the
     // file.
     DVBchOutFile* file = nullptr;
     if (dir != nullptr && access(dir, W_OK) == 0)
-        file = DVBchOutFile::Create(path);
+        file = DVBchOutFile::Create(name);
     delete[] dir;
     if (file == nullptr) {
-        xvt_dm_post_error("Cannot write the specification report %s.", path);
-        delete[] path;
-        return;
+        xvt_dm_post_error("Cannot write the specification report %s.", name);
+        delete[] name;
+        return nullptr;
     }
+    path = name;
+    return file;
+}
+
+void DVBchClsDiagDoc::GenerateSpecs()
+{
+    if (Drawing == nullptr)
+        return;
+    char* path = nullptr;
+    DVBchOutFile* file = BchOpenSpecReport(path);
+    if (file == nullptr)
+        return;
     BusyScope cursor(this);
     cursor.Busy();
     DVBchClsSortedCol classes;

@@ -25,6 +25,8 @@
 #include "plt/drawwin.h"
 #include "shape/absrect.h"
 
+class DVBchOutFile;
+
 // One tool of the class diagram: its palette command and picture, the group of the palette it
 // sits in, and the maker of its prototype (null: a placeholder).
 struct DVBchClsDiagTool {
@@ -46,6 +48,12 @@ void BchRenewToolPrototypes(DVDrawDoc& doc, const DVBchClsDiagTool* tools, int32
 // group, and one group item per run of tools of one group, its first tool selected. Shared by the
 // class and object diagrams.
 void BchAddToolPaletteItems(DVShapeCollection* items, const DVBchClsDiagTool* tools, int32_t count);
+
+// Asks where the specification report goes ("class.spc" proposed) and opens it, to be put in place
+// whole when it is closed. Null when the user cancels or the file cannot be made (said, naming the
+// file); else path holds the file's path, for the caller to delete[]. Shared by the class diagram
+// and the project manager.
+DVBchOutFile* BchOpenSpecReport(char*& path);
 
 // Commands of the Actions and Options menus.
 enum : int16_t {

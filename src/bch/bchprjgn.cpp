@@ -13,6 +13,7 @@
 #include "app/lcldb.h"
 #include "app/window.h"
 #include "bch/bchcls.h"
+#include "bch/bchclsdg.h"
 #include "bch/bchfile.h"
 #include "bch/bchmodel.h"
 #include "bch/bchprj.h"
@@ -344,27 +345,10 @@ void DVBchPrjMgrWin::GenerateSpecs()
     uint8_t scope = AskScope<DVBchGenScopeDlg>("Generate Specifications");
     if (scope == kCancelled)
         return;
-    FILE_SPEC spec{};
-    if (!AskSaveFile(&spec, "class.spc"))
+    char* path = nullptr;
+    DVBchOutFile* file = BchOpenSpecReport(path);
+    if (file == nullptr)
         return;
-    gError.Clear();
-    if (!xvt_fsys_set_dir(&spec.dir))
-        return;
-    char* path = FileSpecPath(&spec);
-    if (path == nullptr)
-        return;
-    char* dir = DirToString(&spec.dir);
-    // A report that cannot be written says so, naming the file; the file is put in place whole at
-    // the end, so a failure never leaves a report that looks complete.
-    DVBchOutFile* file = nullptr;
-    if (dir != nullptr && access(dir, W_OK) == 0)
-        file = DVBchOutFile::Create(path);
-    if (file == nullptr) {
-        xvt_dm_post_error("Cannot write the specification report %s.", path);
-        delete[] dir;
-        delete[] path;
-        return;
-    }
     cursor.Busy();
     if (scope == 0)
         WriteCategorySpecs(SelectedCategory(), file);
@@ -376,7 +360,6 @@ void DVBchPrjMgrWin::GenerateSpecs()
     if (!file->Close())
         xvt_dm_post_error("Cannot write the specification report %s.", path);
     delete file;
-    delete[] dir;
     delete[] path;
 }
 
