@@ -7,9 +7,9 @@
 //
 // DVBchCatShp: the category's shape, a rectangle with the category's name centred in a label
 // (tag 30001) and optionally a compartment (tag 30011) under it. It is a graph node (DVNode first)
-// linked to its DVBchCatSpec. Once bound to a document group (the spec's ExpId), the name stored
+// linked to its DVBchCatSpec. Once bound to a document group (the category's ExpId), the name stored
 // in the project database wins: renaming the category renames the group, and every refresh, edit
-// and double click pulls the group's name into the spec and the label.
+// and double click pulls the group's name into the category and the label.
 //
 // Image layout (class 70, 84 bytes): DVNode 0-7, DVRectShape 8-71, ShpId 72, LclId 76, spec 80
 // (zero in files).
@@ -118,9 +118,9 @@ public:
     DVShape* GetNameLabel() const { return FindChild(kShapeTagLabel); }
     void CreateSpec();
     void ReleaseSpec();
-    // Finds the spec again and re-reads its group record; the group's name wins.
+    // Finds the category again and re-reads its group record; the group's name wins.
     void Refresh();
-    // Re-reads the group record and takes its name into the spec.
+    // Re-reads the group record and takes its name into the category.
     void PullGroupName();
     void UpdateNameLabel();
     // Centres the name label, above the compartment when there is one.
@@ -134,7 +134,7 @@ public:
 
 private:
     static DVLclObj* MakeModel(DVShape* shape);
-    // Takes the group record's name into the spec when it differs.
+    // Takes the group record's name into the category when it differs.
     void TakeGroupName();
     // The rectangle of the word "global" (the window's tools are set for it).
     DVWRect GlobalRect(DVWindow* window);

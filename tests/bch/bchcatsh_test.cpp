@@ -235,7 +235,7 @@ TEST_F(CatShp, AnInsertedCategoryTakesTwoIdsAndItsLabelIsCentred)
     label->GetLocation(at);
     EXPECT_EQ(at, DVWPoint(20000, 20000));
 
-    // Loaded copies find the spec again; the last address removed takes it away.
+    // Loaded copies find the category again; the last address removed takes it away.
     const int32_t lcl = s->GetLclId();
     col->ClearModelRefs();
     EXPECT_EQ(s->GetModelObject(), nullptr);
