@@ -127,8 +127,11 @@ public:
     DVBchClsSortedCol* Col;
 };
 
-class DVBchOpenHeaderShpFunctor : public DVShapeFunctor {
+// Opens one of a class's generated files; an imported class opens its original's.
+class DVBchOpenFileShpFunctor : public DVShapeFunctor {
 public:
+    using Opener = void (DVBchClsSpec::*)();
+    explicit DVBchOpenFileShpFunctor(Opener open) : open_(open) {}
     void Apply(DVShape* shape) override
     {
         DVBchClsSpec* cls = ClassOf(shape);
@@ -138,23 +141,21 @@ public:
         if (cls->Access == kBchAccessImported)
             cls = cls->GetOriginal(holder);
         if (cls != nullptr)
-            cls->OpenHeader();
+            (cls->*open_)();
     }
+
+private:
+    Opener open_;
 };
 
-class DVBchOpenBodyShpFunctor : public DVShapeFunctor {
+class DVBchOpenHeaderShpFunctor : public DVBchOpenFileShpFunctor {
 public:
-    void Apply(DVShape* shape) override
-    {
-        DVBchClsSpec* cls = ClassOf(shape);
-        if (cls == nullptr)
-            return;
-        RefCntObj holder;
-        if (cls->Access == kBchAccessImported)
-            cls = cls->GetOriginal(holder);
-        if (cls != nullptr)
-            cls->OpenBody();
-    }
+    DVBchOpenHeaderShpFunctor() : DVBchOpenFileShpFunctor(&DVBchClsSpec::OpenHeader) {}
+};
+
+class DVBchOpenBodyShpFunctor : public DVBchOpenFileShpFunctor {
+public:
+    DVBchOpenBodyShpFunctor() : DVBchOpenFileShpFunctor(&DVBchClsSpec::OpenBody) {}
 };
 
 class DVBchAttachShpFunctor : public DVShapeFunctor {
