@@ -23,4 +23,16 @@ fi
 trap 'kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
 export DISPLAY=":$display" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY
+# A user has a window manager: focus, stacking and decorations come from it, as on a desktop.
+# openbox is waited for until it owns the screen (it sets _NET_SUPPORTING_WM_CHECK on the root).
+wmpid=""
+if command -v openbox >/dev/null 2>&1 && [ -z "${BRENIK_NO_WM:-}" ]; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wmpid=$!
+  for _ in $(seq 1 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+    sleep 0.05
+  done
+  trap 'kill "$wmpid" 2>/dev/null; kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
+fi
 "$@"
