@@ -27,6 +27,17 @@ void DVBchOutFile::Write(const char* bytes, size_t n)
     }
 }
 
+void DVBchOutFile::Insert(size_t at, const std::string& text)
+{
+    if (failed_ || closed_ || text.empty())
+        return;
+    try {
+        text_.insert(at < text_.size() ? at : text_.size(), text);
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+    }
+}
+
 void DVBchOutFile::Put(const char* text)
 {
     if (text)

@@ -23,6 +23,8 @@ public:
     void Write(const char* bytes, size_t n);
     void Put(const char* text);
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Puts text into the collected text at byte offset at (the end when beyond it).
+    void Insert(size_t at, const std::string& text);
     bool Failed() const { return failed_; }
     const std::string& Text() const { return text_; }
     // Replaces the file by the text; false when a write failed or the replacement did not happen

@@ -1,8 +1,12 @@
 // The writers of the class model: text lines, region markers and protected regions, the header and
 // body of a class, the generation of one class with its file steps, backups and clean copies.
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/appl.h"
 #include "app/dvdir.h"
@@ -173,6 +177,83 @@ DVString FriendOf(const DVBchClsModel* cls, const DVBchRelModel& r)
     if (r.GetFromClass() == cls && (r.GetFlags() & kRelSrcFriend))
         name = r.GetToClass() ? r.GetToClass()->GetCppName() : DVString("");
     return name;
+}
+
+// The parts of a template parameter list that member definitions outside the class need: the
+// parameters without their default arguments ("class T, int N" for "class T, int N = 4") and
+// the class's arguments ("T, N"). Both empty without parameters.
+struct TemplateParts {
+    std::string head, args;
+};
+
+TemplateParts SplitTemplateParams(const char* param)
+{
+    TemplateParts t;
+    std::string p = TextOr(param);
+    auto ident = [](char c) { return c == '_' || (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c)); };
+    auto trim = [](std::string s) {
+        size_t b = s.find_first_not_of(" \t");
+        size_t e = s.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    // Split at the commas outside brackets; a default runs from its '=' to the end of its piece.
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    bool inDefault = false;
+    for (char c : p) {
+        if (c == '<' || c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0)
+            --depth;
+        if (depth == 0 && c == ',') {
+            pieces.emplace_back();
+            inDefault = false;
+            continue;
+        }
+        if (depth == 0 && c == '=')
+            inDefault = true;
+        if (!inDefault)
+            pieces.back() += c;
+    }
+    for (std::string& piece : pieces) {
+        piece = trim(piece);
+        if (piece.empty())
+            continue;
+        // The parameter's name is its last identifier; a pack is expanded.
+        size_t end = piece.size();
+        while (end > 0 && !ident(piece[end - 1]))
+            --end;
+        size_t begin = end;
+        while (begin > 0 && ident(piece[begin - 1]))
+            --begin;
+        if (!t.head.empty()) {
+            t.head += ", ";
+            t.args += ", ";
+        }
+        t.head += piece;
+        t.args += piece.substr(begin, end - begin);
+        if (piece.find("...") != std::string::npos)
+            t.args += "...";
+    }
+    return t;
+}
+
+// The name that qualifies the class's members outside the class ("Foo", "Foo<T>"), and the
+// template head line that precedes each such definition ("" or "template <class T>").
+struct Qualifier {
+    std::string name, head;
+};
+
+Qualifier QualifierOf(DVBchClsModel& cls)
+{
+    Qualifier q;
+    q.name = cls.GetCppName().CStr();
+    TemplateParts t = SplitTemplateParams(cls.GetParam());
+    if (!t.head.empty()) {
+        q.name += "<" + t.args + ">";
+        q.head = "template <" + t.head + ">";
+    }
+    return q;
 }
 
 void WriteRetained(DVBchOutFile* out, FILE* prevA, FILE* prevB, const char* name, int32_t id1, int32_t id2,
@@ -433,6 +514,7 @@ void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
 void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs)
 {
     DVString cls = GetCppName();
+    Qualifier qual = QualifierOf(*this);
     const char* le = GetCodeGenLineEnd();
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
@@ -443,6 +525,8 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
             continue;
         DVString args = StripDefaults(op->GetArgs());
         bool typed = false;
+        if (!qual.head.empty())
+            out->Printf("%s%s", qual.head.c_str(), le);
         if (inlineDefs)
             out->Put("inline ");
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
@@ -451,7 +535,7 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         }
         if (inlineDefs || typed)
             out->Put(le);
-        out->Printf("%s::%s(%s)%s%s", cls.CStr(), name.CStr(), args.CStr(), (q & kOpConst) ? " const" : "", le);
+        out->Printf("%s::%s(%s)%s%s", qual.name.c_str(), name.CStr(), args.CStr(), (q & kOpConst) ? " const" : "", le);
         DVString label = cls;
         label.Append("::");
         label.Append(name);
@@ -503,18 +587,26 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     int pad = (79 - n.Length()) / 2;
     out->Printf("/%s%s%*s%s%s%s/%s%s", kStars, le, pad < 1 ? 1 : pad, "", n.CStr(), le, kStars, le, le);
     bool any = false;
+    Qualifier qual = QualifierOf(*this);
     for (DVBchClsAttr* a = GetAttributes().First(); a; a = GetAttributes().Next(a)) {
         uint32_t q = a->GetQual();
         DVString name = MakeCppName(a->GetName());
         if (!(q & kAttrStatic) || IsEmpty(name))
             continue;
+        if (!qual.head.empty())
+            out->Printf("%s%s", qual.head.c_str(), le);
         if (q & kAttrConst)
             out->Put("const ");
         if (*a->GetClass()) {
             out->Put(a->GetClass());
             out->Put(" ");
         }
-        out->Printf("%s::%s = %s;%s", n.CStr(), name.CStr(), a->GetDefExpr(), le);
+        // Without a default the member is defined without an initialiser.
+        const char* init = TextOr(a->GetDefExpr());
+        if (*init)
+            out->Printf("%s::%s = %s;%s", qual.name.c_str(), name.CStr(), init, le);
+        else
+            out->Printf("%s::%s;%s", qual.name.c_str(), name.CStr(), le);
         any = true;
     }
     if (any)
@@ -683,6 +775,210 @@ struct FileStep {
     bool RemoveTemp() { return !fromTemp || GenRemove(temp.c_str()); }
 };
 
+// ---- text whose region the new file no longer has ----
+//
+// Text between the markers of a retained region is the user's. When the model no longer has the
+// region (an operation deleted, a constructor no more, a class moved to another category), the
+// text is never dropped: it goes into the new file in a block that the compiler skips, under its
+// own markers, before the file's last module region. The block is outside every section, so each
+// later generation finds its regions again and keeps them, until the user deletes the block or
+// the model gets the region back (its text then returns to its place).
+
+const char kKeptOpening[] = "#if 0  // Kept by the code generator: text of regions that the model no longer has.";
+
+struct Marker {
+    bool begin = false, retained = false, labelled = false;
+    std::string name, label;
+    uint32_t id1 = 0, id2 = 0;
+};
+
+bool ParseHexId(const std::string& s, size_t at, uint32_t& id)
+{
+    if (at + 8 > s.size())
+        return false;
+    id = 0;
+    for (size_t i = at; i < at + 8; ++i) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return false;
+        id = id << 4 | static_cast<uint32_t>(d);
+    }
+    return true;
+}
+
+// A marker line as the generator writes it: "// -DVBeg- [name] [label] <id1.id2> Retained!".
+bool ParseMarker(const std::string& line, Marker& m)
+{
+    m = Marker();
+    m.begin = line.compare(0, 11, "// -DVBeg- ") == 0;
+    if (!m.begin && line.compare(0, 11, "// -DVEnd- ") != 0)
+        return false;
+    size_t close = line.find(']', 11);
+    if (line.size() < 12 || line[11] != '[' || close == std::string::npos)
+        return false;
+    m.name = line.substr(12, close - 12);
+    // The ids are the last "<XXXXXXXX.XXXXXXXX>" of the line: a label may hold '<' itself.
+    for (size_t lt = line.rfind('<'); lt != std::string::npos && lt > close; lt = line.rfind('<', lt - 1)) {
+        if (lt + 19 > line.size() || line[lt + 9] != '.' || line[lt + 18] != '>' || !ParseHexId(line, lt + 1, m.id1) ||
+            !ParseHexId(line, lt + 10, m.id2))
+            continue;
+        if (lt >= close + 5 && line.compare(close + 1, 2, " [") == 0 && line.compare(lt - 2, 2, "] ") == 0) {
+            m.labelled = true;
+            m.label = line.substr(close + 3, lt - 2 - (close + 3));
+        }
+        m.retained = m.begin && line.find("Retained!", lt + 19) != std::string::npos;
+        return true;
+    }
+    return false;
+}
+
+// The lines of a file, its line ends read as ReadLine reads them.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(cur);
+    return lines;
+}
+
+std::string ReadWhole(FILE* f)
+{
+    std::string text;
+    if (!f)
+        return text;
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    return text;
+}
+
+struct FoundRegion {
+    Marker m;
+    std::vector<std::string> lines;
+    bool kept = false;   // already in a block of kept text
+};
+
+// The retained regions of a previous file that belong to this class or to the file: those outside
+// the sections of other classes.
+std::vector<FoundRegion> RegionsOf(FILE* prev, uint32_t sid, uint32_t lid)
+{
+    std::vector<FoundRegion> found;
+    enum { kNone, kOwn, kOther } section = kNone;
+    Marker sec;
+    bool inKept = false;
+    FoundRegion* open = nullptr;
+    for (const std::string& line : LinesOf(ReadWhole(prev))) {
+        if (open) {
+            if (DVBchClsModel::MatchRegionMarker(line.c_str(), DVBchClsModel::kRegionEnd, open->m.name.c_str(),
+                                                 static_cast<int32_t>(open->m.id1),
+                                                 static_cast<int32_t>(open->m.id2)) == 0)
+                open = nullptr;
+            else
+                open->lines.push_back(line);
+            continue;
+        }
+        Marker m;
+        if (!ParseMarker(line, m)) {
+            if (section == kNone && line.rfind(kKeptOpening, 0) == 0)
+                inKept = true;
+            else if (section == kNone && inKept && line.rfind("#endif", 0) == 0)
+                inKept = false;
+            continue;
+        }
+        if (m.begin && !m.retained && section == kNone && (m.name == "Class_Spec" || m.name == "Class_Body")) {
+            section = m.id1 == sid && m.id2 == lid ? kOwn : kOther;
+            sec = m;
+        } else if (!m.begin && section != kNone && m.name == sec.name && m.id1 == sec.id1 && m.id2 == sec.id2) {
+            section = kNone;
+        } else if (m.retained && section != kOther) {
+            found.push_back(FoundRegion{m, {}, inKept && section == kNone});
+            open = &found.back();
+        }
+    }
+    return found;
+}
+
+bool Blank(const std::vector<std::string>& lines)
+{
+    for (const std::string& l : lines)
+        if (l.find_first_not_of(" \t\f\v") != std::string::npos)
+            return false;
+    return true;
+}
+
+using RegionKey = std::tuple<std::string, uint32_t, uint32_t>;
+
+void AddPlacedRegions(const DVBchOutFile* out, std::set<RegionKey>& placed)
+{
+    if (!out)
+        return;
+    Marker m;
+    for (const std::string& line : LinesOf(out->Text()))
+        if (ParseMarker(line, m) && m.retained)
+            placed.insert({m.name, m.id1, m.id2});
+}
+
+// Carries the text of the regions of prev that the new files placed nowhere into a block of out.
+void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const std::set<RegionKey>& placed,
+                     uint32_t sid, uint32_t lid)
+{
+    if (!out || !prev)
+        return;
+    const char* le = GetCodeGenLineEnd();
+    DVBchOutFile* block = DVBchOutFile::Create("kept");
+    if (!block)
+        return;
+    std::set<RegionKey> seen;
+    bool any = false;
+    for (const FoundRegion& r : RegionsOf(prev, sid, lid)) {
+        RegionKey key{r.m.name, r.m.id1, r.m.id2};
+        // The generator copied the first region of a name and ids; a second one is the user's too.
+        bool first = seen.insert(key).second;
+        if ((first && placed.count(key)) || Blank(r.lines))
+            continue;
+        if (!any)
+            block->Printf("%s%s", kKeptOpening, le);
+        any = true;
+        const char* label = r.m.labelled ? r.m.label.c_str() : nullptr;
+        DVBchClsModel::WriteRegionMarker(block, DVBchClsModel::kRetainedBegin, r.m.name.c_str(),
+                                         static_cast<int32_t>(r.m.id1), static_cast<int32_t>(r.m.id2), label);
+        for (const std::string& l : r.lines) {
+            block->Put(l.c_str());
+            block->Put(le);
+        }
+        DVBchClsModel::WriteRegionMarker(block, DVBchClsModel::kRegionEnd, r.m.name.c_str(),
+                                         static_cast<int32_t>(r.m.id1), static_cast<int32_t>(r.m.id2), label);
+        if (!r.kept) {
+            if (DVApp* app = GetDVApp())
+                app->ShowConsole();
+            ConsolePrintf("%s: the text of %s %s has no place in the model any more; it is kept under \"#if 0\" "
+                          "near the end of the file.\n",
+                          fileName, r.m.name.c_str(), r.m.labelled ? r.m.label.c_str() : "");
+        }
+    }
+    if (any) {
+        block->Printf("#endif%s%s", le, le);
+        size_t at = out->Text().rfind("// -DVBeg- [Module_Declarations_2] ");
+        out->Insert(at == std::string::npos ? out->Text().size() : at, block->Text());
+    }
+    delete block;
+}
+
 void ReportClassFailure(const DVString& cls)
 {
     DV_FAIL_ERRNO(kErrIO);
@@ -753,6 +1049,14 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         WriteClassBody(body.out, hdr.prev, body.prev);
         CopyOtherSections(body.out, body.prev, false, "Class_Body", GetClsSessionId(), GetClsLclId(), n.CStr());
         WriteBodyEpilogue(body.out, body.prev, g.CStr());
+    }
+    if (ok) {
+        std::set<RegionKey> placed;
+        AddPlacedRegions(hdr.out, placed);
+        AddPlacedRegions(body.out, placed);
+        uint32_t sid = static_cast<uint32_t>(GetClsSessionId()), lid = static_cast<uint32_t>(GetClsLclId());
+        KeepLostRegions(hdr.out, hdr.prev, hp.CStr(), placed, sid, lid);
+        KeepLostRegions(body.out, body.prev, bp.CStr(), placed, sid, lid);
     }
     bool wroteHdr = false, wroteBody = false;
     if (ok) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bchfixture.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -611,6 +615,252 @@ TEST_F(BchGen, ConfigurationKeys)
     EXPECT_TRUE(gUserConfig.GetLong("CodeGen", "MakeBackups", stored));
     EXPECT_EQ(stored, 0);
     gGlobalConfig.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Static data members are defined in the body; one without a default has no initialiser.
+TEST_F(BchGen, StaticMembersWithAndWithoutDefault)
+{
+    FakeCls circle("Circle");
+    circle.AddAttr("count", "int", 2, kAttrStatic);
+    circle.AddAttr("unit", "double", 2, kAttrStatic | kAttrConst, "1.0");
+    std::string body = Capture([&](DVBchOutFile* f) { circle.WriteClassBody(f, nullptr, nullptr); });
+    EXPECT_NE(body.find("\nint Circle::count;\nconst double Circle::unit = 1.0;\n\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("= ;"), std::string::npos);
+}
+
+// Member definitions of a parameterized class carry the template head and the class's
+// arguments: in the body, inline in the header and for static data members.
+TEST_F(BchGen, ParameterizedClassMemberDefinitions)
+{
+    struct {
+        const char* param;
+        const char* head;
+        const char* qualified;
+    } cases[] = {
+        {"class T", "template <class T>", "Container<T>"},
+        {"typename K, int N = 4", "template <typename K, int N>", "Container<K, N>"},
+        {"class T, class A = std::allocator<T>", "template <class T, class A>", "Container<T, A>"},
+        {"template <class, class> class C, class... Ts", "template <template <class, class> class C, class... Ts>",
+         "Container<C, Ts...>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.param);
+        FakeCls box("Container");
+        box.kind = 1;
+        box.param = c.param;
+        box.AddAttr("count", "int", 2, kAttrStatic);
+        box.AddOp("get", "T", "int i = 0", kOpConst);
+        box.AddOp("", "", "", kOpConstructor);
+        box.AddOp("size", "int", "", kOpInline);
+        std::string body = Capture([&](DVBchOutFile* f) { box.WriteClassBody(f, nullptr, nullptr); });
+        std::string q = c.qualified, h = c.head;
+        EXPECT_NE(body.find("\n" + h + "\nint " + q + "::count;\n"), std::string::npos) << body;
+        EXPECT_NE(body.find("\n" + h + "\nT\n" + q + "::get(int i ) const\n"), std::string::npos) << body;
+        EXPECT_NE(body.find("\n" + h + "\n" + q + "::Container()\n"), std::string::npos) << body;
+        std::string decl = Capture([&](DVBchOutFile* f) { box.WriteClassDecl(f, nullptr, nullptr); });
+        EXPECT_NE(decl.find("template <" + std::string(c.param) + ">\nclass Container \n"), std::string::npos)
+            << decl;
+        EXPECT_NE(decl.find("\n" + h + "\ninline int\n" + q + "::size()\n"), std::string::npos) << decl;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void InsertAfter(const std::string& path, const std::string& marker, const std::string& text)
+{
+    std::string t = ReadAll(path);
+    size_t at = t.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    t.insert(at + marker.size(), text);
+    WriteAll(path, t);
+}
+
+// Text of a region that the model no longer has (an operation deleted, a constructor no more) is
+// carried into the new file in a block under "#if 0", said on the console once, and kept by later
+// generations until the user deletes it; a region that comes back takes its text back.
+TEST_F(BchGen, TextOfRegionsTheModelLostIsKept)
+{
+    SmallModel s;
+    DVBchClsOp* draw = s.foo.AddOp("draw", "void", "");   // id 106
+    ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+    const std::string drawIds = "00000001.0000006A", getIds = "00000001.00000068", ctorIds = "00000001.00000067";
+    InsertAfter(Path("Foo.cc"), Marker("DVBeg", "Op_Body", "Foo::draw", drawIds.c_str(), true), "  paint();\n");
+    InsertAfter(Path("Foo.h"), Marker("DVBeg", "Op_Body", "Foo::Get", getIds.c_str(), true), "  return count;\n");
+    InsertAfter(Path("Foo.cc"), Marker("DVBeg", "Op_Init", "Foo::Foo", ctorIds.c_str(), true), "  : count(a)\n");
+
+    s.foo.ops.Remove(draw);
+    s.foo.ops.Remove(s.foo.ops.GetAt(1));   // Get
+    s.foo.ops.GetAt(0)->SetQual(0);          // no constructor any more: no Op_Init
+    s.foo.ops.GetAt(0)->SetName("init");
+    std::string said;
+    {
+        CaptureConsole console;
+        ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+        said = console.Text();
+    }
+    std::string body = Read("Foo.cc"), header = Read("Foo.h");
+    const std::string opening =
+        "#if 0  // Kept by the code generator: text of regions that the model no longer has.\n";
+    std::string keptBody = opening + Region("Op_Init", "Foo::Foo", ctorIds.c_str(), "  : count(a)\n") +
+                           Region("Op_Body", "Foo::draw", drawIds.c_str(), "  paint();\n") + "#endif\n\n";
+    EXPECT_NE(body.find(keptBody + Marker("DVBeg", "Module_Declarations_2", "Foo_cc", kModIds, true)),
+              std::string::npos)
+        << body;
+    std::string keptHeader = opening + Region("Op_Body", "Foo::Get", getIds.c_str(), "  return count;\n") + "#endif\n\n";
+    EXPECT_NE(header.find(keptHeader + Marker("DVBeg", "Module_Declarations_2", "Foo_h", kModIds, true)),
+              std::string::npos)
+        << header;
+    for (const char* label : {"Op_Body Foo::draw", "Op_Init Foo::Foo", "Op_Body Foo::Get"})
+        EXPECT_NE(said.find(label), std::string::npos) << said;
+    EXPECT_NE(said.find("Foo.cc: "), std::string::npos) << said;
+
+    // Later generations keep the blocks as they are and say nothing more.
+    {
+        CaptureConsole console;
+        ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+        EXPECT_EQ(console.Text(), "");
+    }
+    EXPECT_EQ(Read("Foo.cc"), body);
+    EXPECT_EQ(Read("Foo.h"), header);
+
+    // The constructor back: its initialiser returns to its place and leaves the block.
+    s.foo.ops.GetAt(0)->SetQual(kOpConstructor);
+    ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+    body = Read("Foo.cc");
+    EXPECT_NE(body.find(Region("Op_Init", "Foo::Foo", ctorIds.c_str(), "  : count(a)\n") + "{\n"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find(opening + Region("Op_Body", "Foo::draw", drawIds.c_str(), "  paint();\n") + "#endif\n\n"),
+              std::string::npos)
+        << body;
+
+    // The user deletes the block: it is gone for good.
+    size_t from = body.find(opening), to = body.find("#endif\n\n", from);
+    ASSERT_NE(to, std::string::npos);
+    body.erase(from, to + 8 - from);
+    WriteAll(Path("Foo.cc"), body);
+    {
+        CaptureConsole console;
+        ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+        EXPECT_EQ(console.Text(), "");
+    }
+    EXPECT_EQ(Read("Foo.cc").find("paint();"), std::string::npos);
+    EXPECT_EQ(Read("Foo.cc").find("#if 0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+DVBchClsAttr* HasAttr(FakeCls& whole, FakeRel* r)
+{
+    auto* a = new DVBchClsAttr;
+    a->SetSpAttr(kAttrFromRelation);
+    a->SetSessionId(r->sid);
+    a->SetLclId(r->lid);
+    whole.attrs.Append(a);
+    return a;
+}
+
+// A model with a class of every kind, static members with and without defaults, inheritance, Has
+// relations, friends and two parameterized classes: its generated files, with the includes a user
+// adds in the module regions, compile.
+TEST_F(BchGen, GeneratedCodeOfEveryClassKindCompiles)
+{
+    if (std::system("g++ --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    FakeModel m;
+    FakeCls shape("Shape", 1, 10), circle("Circle", 1, 20), canvas("Canvas", 1, 30), container("Container", 1, 40),
+        table("Table", 1, 50), meta("Shape Maker", 1, 60), intBox("IntBox", 1, 70), registry("Registry", 1, 80);
+    canvas.kind = 4;
+    container.kind = 1;
+    container.param = "class T";
+    table.kind = 5;
+    table.param = "typename K, int N = 4";
+    meta.kind = 2;
+    intBox.kind = 3;
+    registry.kind = 6;
+
+    shape.resp = "Something that can be drawn.";
+    shape.AddOp("", "", "", kOpConstructor, 1);
+    shape.AddOp("", "", "", kOpDestructor | kOpVirtual);
+    shape.AddOp("area", "double", "", kOpPureVirtual | kOpConst);
+    shape.AddOp("draw", "void", "int layer = 0", kOpVirtual);
+    shape.AddOp("instances", "int", "", kOpStatic);
+    shape.AddOp("id", "int", "", kOpInline | kOpConst);
+    shape.AddAttr("count", "int", 0, kAttrStatic);
+    shape.AddAttr("scale", "double", 0, kAttrStatic | kAttrConst, "1.5");
+    shape.AddAttr("id_", "int", 1);
+    m.Connect(kRelInheritance, &circle, &shape)->trgAccess = 0;
+    m.Connect(kRelAssociation, &canvas, &shape)->flags = kRelTrgFriend;
+    circle.AddOp("", "", "double r = 1.0", kOpConstructor);
+    circle.AddOp("area", "double", "", kOpConst | kOpVirtual);
+    circle.AddOp("draw", "void", "int layer = 0");
+    circle.AddAttr("radius", "double", 2);
+    circle.AddAttr("made", "int", 2, kAttrStatic);
+    FakeRel* shapes = m.Connect(kRelHas, &canvas, &shape);
+    shapes->name = "shapes";
+    shapes->trgCard = "0..n";
+    HasAttr(canvas, shapes);
+    FakeRel* circles = m.Connect(kRelHas, &canvas, &circle);
+    circles->name = "circles";
+    circles->trgCard = "3";
+    circles->hasBy = 1;
+    HasAttr(canvas, circles);
+    canvas.AddOp("clear", "void", "", kOpStatic);
+    container.AddOp("", "", "int capacity = 8", kOpConstructor);
+    container.AddOp("get", "T", "int i", kOpConst);
+    container.AddOp("size", "int", "", kOpInline | kOpConst);
+    container.AddAttr("items", "T*", 2);
+    container.AddAttr("count", "int", 0, kAttrStatic);
+    table.AddOp("lookup", "int", "const K& key", kOpStatic);
+    table.AddAttr("hits", "int", 0, kAttrStatic, "0");
+    meta.AddOp("make", "Shape*", "", kOpStatic);
+    intBox.AddAttr("box", "Container<int>", 2);
+    registry.AddOp("size", "int", "", kOpStatic);
+
+    std::vector<FakeCls*> all{&shape, &circle, &canvas, &container, &table, &meta, &intBox, &registry};
+    for (FakeCls* c : all)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+    // What the user adds: each body includes its header, headers include what their classes use.
+    const std::map<std::string, std::string> headerIncludes{
+        {"Circle", "#include \"Shape.h\"\n"},
+        {"Canvas", "#include \"Circle.h\"\n"},
+        {"Shape_Maker", "class Shape;\n"},
+        {"IntBox", "#include \"Container.h\"\n"},
+    };
+    for (FakeCls* c : all) {
+        std::string n = c->GetCppName().CStr();
+        InsertAfter(Path(n + ".cc"), Marker("DVBeg", "Module_Includes", (n + "_cc").c_str(), kModIds, true),
+                    "#include \"" + n + ".h\"\n");
+        auto inc = headerIncludes.find(n);
+        if (inc != headerIncludes.end())
+            InsertAfter(Path(n + ".h"), Marker("DVBeg", "Module_Includes", (n + "_h").c_str(), kModIds, true),
+                        inc->second);
+    }
+    InsertAfter(Path("Shape_Maker.cc"), Marker("DVBeg", "Module_Includes", "Shape_Maker_cc", kModIds, true),
+                "#include \"Shape.h\"\n");
+    for (FakeCls* c : all)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+    EXPECT_EQ(Errors(), 0);
+
+    for (FakeCls* c : all) {
+        std::string file = Path(std::string(c->GetCppName().CStr()) + ".cc");
+        std::string cmd = "g++ -std=c++17 -fsyntax-only -I'" + dir + "' '" + file + "' 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        int status = pclose(p);
+        EXPECT_EQ(status, 0) << file << ":\n" << out << "\n" << ReadAll(file) << ReadAll(file.substr(0, file.size() - 2) + "h");
+    }
 }
 
 }  // namespace
