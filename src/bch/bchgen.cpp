@@ -1,12 +1,16 @@
 // The writers of the class model: text lines, region markers and protected regions, the header and
 // body of a class, the generation of one class with its file steps, backups and clean copies.
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/appl.h"
 #include "app/dvdir.h"
@@ -718,6 +722,53 @@ void NotModifiable(const char* name)
     ConsolePrintf("%s is not modifiable.\n", name);
 }
 
+// A text cut to about max bytes for a message, never inside a character, "..." marking the cut.
+std::string Shortened(const char* text, size_t max)
+{
+    std::string s = TextOr(text);
+    if (s.size() <= max)
+        return s;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return s.substr(0, cut) + "...";
+}
+
+constexpr size_t kShownName = 60;
+
+// Why a file step failed, for the user: the file's name and the system's reason.
+std::string CannotWrite(const std::string& file, int err)
+{
+    size_t slash = file.rfind('/');
+    std::string why = "cannot write " + Shortened(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+    if (err != 0) {
+        why += ": ";
+        why += strerror(err);
+    }
+    return why;
+}
+
+// The first name the file system cannot hold, said for the user; empty when all fit.
+std::string TooLongName(const char* dir, const DVString* names, int count)
+{
+    long max = pathconf(dir && *dir ? dir : ".", _PC_NAME_MAX);
+    if (max <= 0)
+        max = NAME_MAX;
+    for (int i = 0; i < count; ++i) {
+        const char* name = names[i].CStr();
+        if (!name || !*name)
+            continue;
+        const char* last = strrchr(name, '/');
+        size_t len = strlen(last ? last + 1 : name);
+        if (len > static_cast<size_t>(max)) {
+            char limits[96];
+            snprintf(limits, sizeof limits, " is %zu bytes long; a file name may have at most %ld", len, max);
+            return "the file name " + Shortened(last ? last + 1 : name, kShownName) + limits;
+        }
+    }
+    return std::string();
+}
+
 // One generated file through a regeneration. The previous version is read from the file itself
 // while the new text is collected in memory; the new text replaces the file in one durable step,
 // so the file on disk is whole at every moment and a failure leaves the previous version.
@@ -728,7 +779,15 @@ struct FileStep {
     bool fromTemp = false;
     FILE* prev = nullptr;
     DVBchOutFile* out = nullptr;
+    std::string why;   // the reason of the failed step, for the user
     bool used() const { return !path.empty(); }
+
+    bool Fail(const std::string& file, int err)
+    {
+        if (why.empty())
+            why = CannotWrite(file, err);
+        return false;
+    }
 
     bool Prepare()
     {
@@ -736,14 +795,14 @@ struct FileStep {
             return true;
         if (GenFileExists(path.c_str())) {
             if (!(prev = GenOpenRead(path.c_str())))
-                return false;
+                return Fail(path, errno);
         } else if (GenFileExists(temp.c_str())) {
             if (!(prev = GenOpenRead(temp.c_str())))
-                return false;
+                return Fail(temp, errno);
             fromTemp = true;
         }
         out = DVBchOutFile::Create(path.c_str());
-        return out != nullptr;
+        return out != nullptr || Fail(path, ENOMEM);
     }
 
     void ClosePrev()
@@ -759,10 +818,12 @@ struct FileStep {
         ClosePrev();
         if (!out)
             return true;
+        errno = 0;
         bool ok = out->Close();
+        int err = errno;
         delete out;
         out = nullptr;
-        return ok;
+        return ok || Fail(path, err);
     }
 
     void Drop()
@@ -772,7 +833,7 @@ struct FileStep {
         out = nullptr;
     }
 
-    bool RemoveTemp() { return !fromTemp || GenRemove(temp.c_str()); }
+    bool RemoveTemp() { return !fromTemp || GenRemove(temp.c_str()) || Fail(temp, errno); }
 };
 
 // ---- text whose region the new file no longer has ----
@@ -979,11 +1040,15 @@ void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const 
     delete block;
 }
 
-void ReportClassFailure(const DVString& cls)
+void ReportClassFailure(const DVString& cls, const std::string& why)
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    xvt_dm_post_error("Error generating code for class %s.", cls.CStr());
+    std::string name = Shortened(cls.CStr(), kShownName);
+    if (why.empty())
+        xvt_dm_post_error("Error generating code for class %s.", name.c_str());
+    else
+        xvt_dm_post_error("Error generating code for class %s.\n%s.", name.c_str(), why.c_str());
 }
 
 }  // namespace
@@ -1015,6 +1080,11 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
                 NotModifiable(names[j].CStr());
                 return false;
             }
+    std::string why = TooLongName(dir, names, 8);
+    if (!why.empty()) {
+        ReportClassFailure(n, why);
+        return false;
+    }
 
     FileStep hdr, body;
     if (!IsEmpty(hp)) {
@@ -1080,7 +1150,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
             WriteCleanCopy(body.path.c_str(), InDir(dir, names[7]).c_str());
     }
     if (!ok) {
-        ReportClassFailure(n);
+        ReportClassFailure(n, hdr.why.empty() ? body.why : hdr.why);
         return false;
     }
     return true;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -861,6 +865,31 @@ TEST_F(BchGen, GeneratedCodeOfEveryClassKindCompiles)
         int status = pclose(p);
         EXPECT_EQ(status, 0) << file << ":\n" << out << "\n" << ReadAll(file) << ReadAll(file.substr(0, file.size() - 2) + "h");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A failed generation says why, in a message of reasonable length however long the names are.
+TEST_F(BchGen, AFailedGenerationSaysWhy)
+{
+    FakeCls huge(std::string(5000, 'W'));
+    EXPECT_FALSE(huge.GenerateCodeIn(dir.c_str()));
+    ASSERT_EQ(Errors(), 1);
+    std::string text = xvtp_questions().back().text;
+    EXPECT_EQ(text.rfind("Error generating code for class WWW", 0), 0u) << text;
+    EXPECT_NE(text.find("the file name WWW"), std::string::npos) << text;
+    EXPECT_NE(text.find("is 5002 bytes long; a file name may have at most 255."), std::string::npos) << text;
+    EXPECT_LT(text.size(), 300u) << text;
+
+    // The system's reason when a file cannot be put in place.
+    ASSERT_EQ(mkdir(Path("Foo.h").c_str(), 0755), 0);
+    FakeCls foo("Foo");
+    EXPECT_FALSE(foo.GenerateCodeIn(dir.c_str()));
+    ASSERT_EQ(Errors(), 2);
+    EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\ncannot write Foo.h: ") +
+                                                 strerror(EISDIR) + ".");
 }
 
 }  // namespace
