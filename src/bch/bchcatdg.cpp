@@ -52,12 +52,28 @@ void DVBchCatSpecDlg::Store()
     spec_->SetGlobal(IsCtlChecked(kGlobal) ? 1 : 0);
 }
 
+bool DVBchCatSpecDlg::NameFits()
+{
+    if (IsReadOnly() || !IsChanged() || spec_ == nullptr)
+        return true;
+    std::string name = GetCtlText(kName);
+    // A name stored before is kept as it is; a new one must fit the category's name field.
+    if (name.size() <= static_cast<size_t>(kNameLimit) || name == TakeText(spec_->GetNameText()))
+        return true;
+    xvt_dm_post_note("The name is too long: it has %zu bytes, and a category name holds at most %d.", name.size(),
+                     kNameLimit);
+    SetCtlTextSel(kName, 0, 32767);
+    return false;
+}
+
 long DVBchCatSpecDlg::OnControl(int16_t id, CONTROL_INFO info)
 {
     switch (id) {
     case kOK:
     case kShow:
     case kAttach:
+        if (!NameFits())
+            break;   // stays open on the name
         Ok();
         *result_ = id;
         break;

@@ -14,6 +14,8 @@ class DVBchCatSpec;
 class DVBchCatSpecDlg : public DVBchSpecDlg {
 public:
     enum { kOK = 1, kCancel = 2, kName = 4, kDef = 6, kGlobal = 7, kShow = 8, kAttach = 9 };
+    // The bytes a category name may have: the name field reads at most this many.
+    static constexpr int kNameLimit = 255;
 
     // changed and result are the opener's; they are set to 0 and 2 here.
     DVBchCatSpecDlg(DVBchCatSpec* spec, bool readOnly, char* changed, int16_t* result);
@@ -25,6 +27,8 @@ protected:
     void Store() override;
     void Enable(bool editable) override;
     int FirstTextField() const override { return kName; }
+    // False, with a note to the user, when an edited name is longer than a category name can be.
+    bool NameFits();
 
     DVBchCatSpec* spec_;
     int16_t* result_;

@@ -187,6 +187,31 @@ TEST_F(CatSpecDlg, GlobalToggledTwiceCountsAsChangedAndFocusMovesDoNot)
     EXPECT_EQ(spec.GetGlobal(), 1);
 }
 
+// A typed name longer than a category name can be is refused with the limit; the dialog stays open
+// with the name selected, and a name that fits is then stored whole.
+TEST_F(CatSpecDlg, ANameLongerThanTheFieldIsRefusedWithTheLimit)
+{
+    std::string tooLong(300, 'n'), fits(255, 'f');
+    spec.ExpId = 12;   // bound: Show offered
+    size_t notes = 0;
+    EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, tooLong); },
+                   Click(1),
+                   [&](WINDOW d) {
+                       notes = xvtp_questions().size();
+                       ASSERT_GE(notes, 1u);
+                       EXPECT_EQ(xvtp_questions().back().text,
+                                 "The name is too long: it has 300 bytes, and a category name holds at most 255.");
+                       EXPECT_EQ(xvtp_ctl_text(Ctl(d, 4)), tooLong);
+                   },
+                   Click(8),
+                   [&](WINDOW d) { Enter(d, 4, fits); },
+                   Click(1)}),
+              1);
+    EXPECT_EQ(xvtp_questions().size(), notes + 1) << "Show is refused the same way";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Name(), fits);
+}
+
 TEST_F(CatSpecDlg, LongTextsReachTheCategoryWhole)
 {
     // Longer than the entry field's own input limit: such a name comes from typing on the shape.
