@@ -1,15 +1,21 @@
 #include "app/dvdir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "dbm/file.h"
 #include "gnrl/config.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+#include "gnrl/utility.h"
+#include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 16
@@ -135,6 +141,9 @@ bool MakeDirectory(DIRECTORY* parent, const char* name)
     return true;
 }
 
+// The copy is written as every whole file is (ReplaceFile): the target keeps its old contents
+// until the whole copy is on disk, so a program killed midway never leaves a cut copy behind.
+// Every access passes the file seam.
 int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
 {
     if (ErrorPending())
@@ -143,34 +152,46 @@ int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    DirKeeper keep;
-    if (!xvt_fsys_set_dir(&from->dir))
-        return 0;
-    FILE* in = fopen(from->name, "rb");
-    if (!in)
-        return 0;
-    if (!xvt_fsys_set_dir(&to->dir)) {
-        fclose(in);
-        DV_FAIL(kErrIO);
+    char* source = JoinPath(from->dir.path, from->name);
+    char* target = JoinPath(to->dir.path, to->name);
+    if (source == nullptr || target == nullptr) {
+        delete[] source;
+        delete[] target;
+        DV_FAIL(kErrOutOfMemory);
         return gError.GetCode();
     }
-    FILE* out = fopen(to->name, "wb");
-    if (!out) {
-        fclose(in);
-        DV_FAIL(kErrIO);
+    const int fd = IoSeamEnter(kIoOpen) ? -1 : open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        delete[] source;
+        delete[] target;
+        if (!missing)
+            DV_FAIL(kErrIO);   // there is a file, but it could not be read: no copy was made
         return gError.GetCode();
     }
-    char block[8192];
+    std::string bytes;
+    bool ok = true;
+    struct stat st {};
+    const int mode = fstat(fd, &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0644;
     for (;;) {
-        size_t n = fread(block, 1, sizeof block, in);
-        if (n == 0 || fwrite(block, 1, n, out) != n)
+        char block[8192];
+        const ssize_t n = IoSeamEnter(kIoRead) ? -1 : read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
+        }
+        bytes.append(block, static_cast<size_t>(n));
     }
-    bool ok = !ferror(in) && !ferror(out);
-    if (fclose(in) != 0)
-        ok = false;
-    if (fclose(out) != 0)
-        ok = false;
+    IoSeamEnter(kIoClose);   // closing what was only read loses nothing
+    close(fd);
+    if (ok) {
+        const ReplaceFileResult r = ReplaceFile(target, bytes.data(), bytes.size(), mode);
+        ok = r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable;
+    }
+    delete[] source;
+    delete[] target;
     if (!ok)
         DV_FAIL(kErrIO);
     return gError.GetCode();
@@ -181,7 +202,7 @@ int32_t RemoveFile(FILE_SPEC* spec)
     if (ErrorPending())
         return gError.GetCode();
     DirKeeper keep;
-    if (!spec || !xvt_fsys_set_dir(&spec->dir) || remove(spec->name) != 0)
+    if (!spec || !xvt_fsys_set_dir(&spec->dir) || IoSeamEnter(kIoRemove) || remove(spec->name) != 0)
         DV_FAIL(kErrIO);
     return gError.GetCode();
 }

@@ -34,8 +34,9 @@ bool FileExists(FILE_SPEC* spec);
 // Creates the subdirectory name of parent. A failed mkdir is reported on gErrnoError and sets no
 // code; runs whether or not a code is pending.
 bool MakeDirectory(DIRECTORY* parent, const char* name);
-// Copies from into to. A source that cannot be opened means there is nothing to copy: success,
-// and the target is not touched. Other failures set 20004 (reported). Answers the pending code.
+// Copies from into to, as a whole file (the target keeps its old contents until the whole copy is
+// in place). A source that does not exist means there is nothing to copy: success, and the target
+// is not touched. Other failures set 20004 (reported). Answers the pending code.
 int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to);
 // Removes the file; 20004 (reported) when its directory cannot be entered or removal fails.
 int32_t RemoveFile(FILE_SPEC* spec);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 
@@ -73,6 +74,31 @@ public:
     }
     void WriteFields(DVStream&) override {}
     int16_t type = 0;
+};
+
+// Reads a stored record into the record object only when it is of the object's type: a number
+// that an index entry names may have been given to a record of another type since.
+class DVTypedRead : public DVDbRecord {
+public:
+    DVTypedRead(DVObjRecData& record, int32_t recNum) : record_(record) { SetRecNum(recNum); }
+    void ReadFields(DVStream& s) override
+    {
+        const int32_t at = s.GetPosition();
+        long v = 0;
+        if (s.Read(v) <= 0 || ErrorPending())
+            return;
+        if (static_cast<int16_t>(v) != record_.GetObjType()) {
+            otherType = true;
+            return;
+        }
+        s.SetPosition(at, 0);
+        record_.ReadFields(s);
+    }
+    void WriteFields(DVStream&) override {}
+    bool otherType = false;
+
+private:
+    DVObjRecData& record_;
 };
 
 }  // namespace
@@ -227,7 +253,11 @@ int DVORSADataSource::GetPrjList(DVPrjRecCol& list)
             }
             RefCntObj handle(prj);
             prj->SetRecNum(prjTree_->NextResult());
-            if (!base_->ReadRecord(*prj)) {
+            DVTypedRead typed(*prj, prj->GetRecNum());
+            if (!base_->ReadRecord(typed) || typed.otherType) {
+                // A project not committed yet, or one whose delete ended before its entry went.
+                if (!ErrorPending())
+                    continue;
                 DV_FAIL(kErrIO);
                 break;
             }
@@ -304,8 +334,52 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
         snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
         counter_.Init(&spec);
     }
+    // What programs killed inside a transaction left reserved ends here, at the start of the next
+    // session, not only at a repair: their records go back to their committed versions.
+    if (!ErrorPending()) {
+        std::map<int32_t, bool> known;
+        base_->ClearReservations([&](int32_t session) {
+            auto it = known.find(session);
+            return it != known.end() ? it->second : (known[session] = SessionAlive(session));
+        });
+    }
     Failed(__LINE__);
     CloseFiles();
+}
+
+// A session is alive while its program holds the lock on its query file (taken before the
+// session reserves anything). The files of dead sessions stay for the repair to remove: a file
+// just made and not yet locked must not go.
+bool DVORSAConnection::SessionAlive(int32_t session)
+{
+    if (session == base_->GetSessionId())
+        return true;
+    char name[32];
+    MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    DVFile other;
+    NameIn(other, &dbDir_, name);
+    bool alive = false;
+    if (!ErrorPending() && other.Exists() && !ErrorPending()) {
+        other.Open(kFileReadWrite);
+        if (!ErrorPending()) {
+            other.LockBytes(0, 1);
+            alive = ErrorPending();
+            gError.Clear();
+            if (!alive)
+                other.UnlockBytes(0, 1);
+            gError.Clear();
+            other.Close();
+        } else {
+            // A file that cannot be opened (its program just removing it, or no rights to it)
+            // is taken for alive: clearing a live session's reservations would make two owners.
+            alive = true;
+        }
+    }
+    gError.Clear();
+    gError.SetCode(entry);
+    return alive;
 }
 
 DVORSAConnection::~DVORSAConnection()
@@ -355,15 +429,21 @@ int32_t DVORSAConnection::CloseFiles()
     return gError.GetCode();
 }
 
-// The indexes are committed only after the records: when the records' commit fails, the
-// caller's rollback takes the session's index insertions back as well.
+// The records are the truth and the indexes follow them: the records' commit decides. When it
+// fails, the caller's rollback takes the session's index insertions back as well. Once it has
+// succeeded the session's changes stand: a tree whose commit then fails (or a program killed
+// before its trees are committed) keeps entries that name records that are gone, which every
+// search passes over, and its insertions stay.
 int DVORSAConnection::Commit()
 {
     if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
         return 0;
-    for (DVDiskTree* t : trees_)
-        if (t != nullptr && (!t->Commit() || ErrorPending()))
-            return 0;
+    for (DVDiskTree* t : trees_) {
+        if (t != nullptr && (!t->Commit() || ErrorPending())) {
+            ReportAndClear();
+            t->Forget();
+        }
+    }
     return 1;
 }
 
@@ -394,15 +474,15 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-DVDiskTree* DVORSAConnection::PrimaryTree(int16_t objType)
+int DVORSAConnection::PrimaryTree(int16_t objType)
 {
     switch (objType) {
-    case kObjTypePrj: return trees_[kPrj];
-    case kObjTypePrjEntry: return trees_[kPrjEnt];
-    case kObjTypeDocGrp: return trees_[kDocGrp];
-    case kObjTypeDoc: return trees_[kDoc];
-    case kObjTypeExpObj: return trees_[kExpObj];
-    default: return nullptr;
+    case kObjTypePrj: return kPrj;
+    case kObjTypePrjEntry: return kPrjEnt;
+    case kObjTypeDocGrp: return kDocGrp;
+    case kObjTypeDoc: return kDoc;
+    case kObjTypeExpObj: return kExpObj;
+    default: return -1;
     }
 }
 
@@ -417,15 +497,19 @@ int32_t DVORSAConnection::GetRecNum(const RefCntObj& record)
     }
     if (r->GetRecNum() != 0)
         return 0;
-    DVDiskTree* tree = PrimaryTree(r->GetObjType());
-    if (tree == nullptr) {
+    const int treeIndex = PrimaryTree(r->GetObjType());
+    if (treeIndex < 0) {
         ConsolePrintf("DVORSAConnection::GetRecNum bad record type\n");
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    if (tree->Find(DVDiskTree::FormatKey(r->GetObjId()), DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) == 1) {
+    DVDiskTree* tree = trees_[treeIndex];
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(r->GetObjId()));
+    if (tree != nullptr && tree->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) == 1) {
         int32_t n = tree->NextResult();
-        if (n > 0) {
+        RefCntObj stored;
+        if (n > 0 && ReadEntryRecord(treeIndex, key, n, r->GetObjType(), stored) > 0) {
             r->SetRecNum(n);
             return gError.GetCode();
         }
@@ -435,24 +519,17 @@ int32_t DVORSAConnection::GetRecNum(const RefCntObj& record)
     return gError.GetCode();
 }
 
-int32_t DVORSAConnection::ChangeEntries(DVObjRecData& r, bool insert, const char* what)
+// The entries of a record, in the order of the index table; -1 for a type without entries.
+int DVORSAConnection::EntriesOf(DVObjRecData& r, Entries& e)
 {
-    struct Entry {
-        int tree;
-        const char* key;
-    };
-    char k[5][20];
-    Entry entries[3];
-    int n = 0;
+    e.n = 0;
     auto key1 = [&](int tree, int32_t id) {
-        snprintf(k[n], sizeof k[n], "%s", DVDiskTree::FormatKey(id));
-        entries[n] = {tree, k[n]};
-        ++n;
+        snprintf(e.key[e.n], sizeof e.key[e.n], "%s", DVDiskTree::FormatKey(id));
+        e.tree[e.n++] = tree;
     };
     auto key2 = [&](int tree, int32_t ref, int32_t id) {
-        snprintf(k[n], sizeof k[n], "%s", DVDiskTree::FormatKey2(ref, id));
-        entries[n] = {tree, k[n]};
-        ++n;
+        snprintf(e.key[e.n], sizeof e.key[e.n], "%s", DVDiskTree::FormatKey2(ref, id));
+        e.tree[e.n++] = tree;
     };
     const int32_t id = r.GetObjId();
     switch (r.GetObjType()) {
@@ -461,17 +538,17 @@ int32_t DVORSAConnection::ChangeEntries(DVObjRecData& r, bool insert, const char
         key2(kDocGrpIdObjId, static_cast<DVDocRecData&>(r).GrpId, id);
         break;
     case kObjTypeExpObj: {
-        auto& e = static_cast<DVExpObjRecData&>(r);
+        auto& x = static_cast<DVExpObjRecData&>(r);
         key1(kExpObj, id);
-        key2(kExpObjGrpIdObjId, e.GrpId, id);
-        key2(kExpObjExpTypeObjId, static_cast<int32_t>(e.ExpType), id);
+        key2(kExpObjGrpIdObjId, x.GrpId, id);
+        key2(kExpObjExpTypeObjId, static_cast<int32_t>(x.ExpType), id);
         break;
     }
     case kObjTypePrjEntry: {
-        auto& e = static_cast<DVPrjEntryData&>(r);
+        auto& x = static_cast<DVPrjEntryData&>(r);
         key1(kPrjEnt, id);
-        key2(kPrjEntPrjIdObjId, e.PrjId, id);
-        key2(kPrjEntGrpIdObjId, e.GrpId, id);
+        key2(kPrjEntPrjIdObjId, x.PrjId, id);
+        key2(kPrjEntGrpIdObjId, x.GrpId, id);
         break;
     }
     case kObjTypeDocGrp:
@@ -479,11 +556,59 @@ int32_t DVORSAConnection::ChangeEntries(DVObjRecData& r, bool insert, const char
         key2(kDocGrpParIdObjId, static_cast<DVDocGrpRecData&>(r).ParId, id);
         break;
     case kObjTypePrj: key1(kPrj, id); break;
-    default: ConsolePrintf("DVORSAConnection::%s bad record type\n", what); return gError.GetCode();
+    default: return -1;
+    }
+    return e.n;
+}
+
+// Index entries are made before their record is committed and removed after its delete is, so a
+// program killed in between, or a failed commit of the trees, leaves entries that name a record
+// not committed yet, one that is gone, or a number that another record has been given since.
+// Every search therefore reads the record an entry names and takes it only when it is an active
+// record of the type whose own entries include the one found: 1. Otherwise 0, the entry is
+// passed over; -1 when the files failed (code pending).
+int DVORSAConnection::ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out)
+{
+    out = nullptr;
+    if (ErrorPending() || base_ == nullptr)
+        return -1;
+    if (recNum <= 0)
+        return 0;
+    RefCntObj r;
+    CreateRecord(r, objType);
+    DVObjRecData* record = AsRecord(r);
+    if (record == nullptr) {
+        if (!ErrorPending())
+            DV_FAIL(kErrOutOfMemory);
+        return -1;
+    }
+    DVTypedRead typed(*record, recNum);
+    if (!base_->ReadRecord(typed))
+        return ErrorPending() ? -1 : 0;
+    if (typed.otherType)
+        return 0;
+    Entries e;
+    bool named = false;
+    for (int i = 0; i < EntriesOf(*record, e); ++i)
+        named = named || (e.tree[i] == tree && strcmp(e.key[i], key) == 0);
+    if (!named)
+        return 0;
+    record->SetRecNum(recNum);
+    out = r;
+    return 1;
+}
+
+int32_t DVORSAConnection::ChangeEntries(DVObjRecData& r, bool insert, const char* what)
+{
+    Entries e;
+    const int n = EntriesOf(r, e);
+    if (n < 0) {
+        ConsolePrintf("DVORSAConnection::%s bad record type\n", what);
+        return gError.GetCode();
     }
     for (int i = 0; i < n; ++i) {
-        DVDiskTree* t = trees_[entries[i].tree];
-        int ok = t != nullptr && (insert ? t->Insert(entries[i].key, r.GetRecNum()) : t->Remove(entries[i].key, r.GetRecNum()));
+        DVDiskTree* t = trees_[e.tree[i]];
+        int ok = t != nullptr && (insert ? t->Insert(e.key[i], r.GetRecNum()) : t->Remove(e.key[i], r.GetRecNum()));
         if (!ok) {
             if (!Failed(__LINE__))
                 DV_FAIL(kErrIO);
@@ -534,9 +659,15 @@ int32_t DVORSAConnection::ReadObj(const RefCntObj& record)
 {
     if (GetRecNum(record) != 0)
         return gError.GetCode();
-    if (base_ == nullptr || !base_->ReadRecord(*AsRecord(record))) {
+    DVObjRecData* r = AsRecord(record);
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReadRecord(*r)) {
         if (!Failed(__LINE__))
             DV_FAIL(kErrIO);
+    } else if (r->GetObjId() != id) {
+        // The number was given to another record since this one was deleted.
+        r->SetObjId(id);
+        DV_FAIL(kErrIO);
     }
     return gError.GetCode();
 }
@@ -563,11 +694,17 @@ int32_t DVORSAConnection::LockObj(const RefCntObj& record)
     lockRefused_ = false;
     if (GetRecNum(record) != 0)
         return gError.GetCode();
-    if (base_ == nullptr || !base_->ReserveRecord(*AsRecord(record))) {
+    DVObjRecData* r = AsRecord(record);
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReserveRecord(*r)) {
         // The record database leaves no code pending only when another session holds the record.
         lockRefused_ = !ErrorPending();
         if (!Failed(__LINE__))
             DV_FAIL(kErrIO);
+    } else if (r->GetObjId() != id) {
+        // The number was given to another record since this one was deleted.
+        r->SetObjId(id);
+        DV_FAIL(kErrIO);
     }
     return gError.GetCode();
 }
@@ -615,15 +752,21 @@ template <class Op> int32_t DVORSAConnection::ForEachDependant(DVObjRecData& r, 
         tree->ResetResultStream();
         for (int32_t i = 0; i < count && !ErrorPending(); ++i) {
             tree->SetResultStream(&results);
-            int32_t recNum = tree->NextResult();
+            char* key = nullptr;
+            int32_t recNum = tree->NextResultKey(key);
             tree->ResetResultStream();
-            RefCntObj dep;
-            CreateRecord(dep, searches[s].type);
-            if (AsRecord(dep) == nullptr) {
-                DV_FAIL(kErrOutOfMemory);
+            if (key == nullptr) {
+                if (!ErrorPending())
+                    DV_FAIL(kErrOutOfMemory);
                 break;
             }
-            AsRecord(dep)->SetRecNum(recNum);
+            RefCntObj dep;
+            const int got = ReadEntryRecord(searches[s].tree, key, recNum, searches[s].type, dep);
+            delete[] key;
+            if (got < 0)
+                break;
+            if (got == 0)
+                continue;   // an entry left behind: no dependant
             if (op(dep) != 0) {
                 DV_REPORT(kDebugHigh);
                 break;
@@ -642,65 +785,85 @@ int32_t DVORSAConnection::LockObjTree(const RefCntObj& record)
     return gError.GetCode();
 }
 
-// Deleting dependants commits, and every commit ends this session's reservations: the record is
-// reserved again and, for a group, the owner test repeated just before the record is deleted, so
-// that a check-out by another user in between is never deleted under that user.
-int32_t DVORSAConnection::DeleteObj(const RefCntObj& record)
+// Reserves the record and then its dependants, each before its own dependants are searched, and
+// lists them in that order. A group checked out by another user refuses the whole delete.
+int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed)
 {
     if (GetRecNum(record) != 0)
         return gError.GetCode();
     DVObjRecData* r = AsRecord(record);
-    auto ownerRefuses = [&]() {
-        if (r->GetObjType() != kObjTypeDocGrp)
-            return false;
-        auto* g = static_cast<DVDocGrpRecData*>(r);
-        if (!g->IsCheckedOutByOther())
-            return false;
-        DV_FAIL(kErrIO);
-        xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
-        return true;
-    };
-    if (base_ == nullptr || !base_->ReserveRecord(*r)) {
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReserveRecord(*r) || r->GetObjId() != id) {
+        if (r->GetObjId() != id)
+            r->SetObjId(id);
         if (!Failed(__LINE__))
             DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    if (ownerRefuses())
-        return gError.GetCode();
     if (r->GetObjType() == kObjTypeDocGrp) {
         auto* g = static_cast<DVDocGrpRecData*>(r);
+        if (g->IsCheckedOutByOther()) {
+            DV_FAIL(kErrIO);
+            xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
+            return gError.GetCode();
+        }
         if (!g->IsCheckedOut())
             g->Owner = DVString(UserName());
     }
-    bool hadDependants = false;
-    ForEachDependant(*r, [&](const RefCntObj& dep) {
-        hadDependants = true;
-        return DeleteObj(dep);
-    });
-    if (Failed(__LINE__))
+    doomed.push_back(record);
+    ForEachDependant(*r, [&](const RefCntObj& dep) { return ReserveForDelete(dep, doomed); });
+    Failed(__LINE__);
+    return gError.GetCode();
+}
+
+// All or nothing for every other user: the record and all its dependants are reserved first
+// (every group's owner tested under its reservation), so that nothing is deleted while any of
+// them is refused; then they are deleted with their index entries and committed together. The
+// record itself, reserved first, heads the commit: once its own delete is made the delete
+// stands, and a commit that fails after it is finished with a second try. What a kill (or a
+// second failure) then leaves of the dependants is never reached again: nothing leads to them but
+// the record. The deletion hooks (which remove files) run only once the delete stands: a file
+// that could not go is reported and harms nobody.
+int32_t DVORSAConnection::DeleteObj(const RefCntObj& record)
+{
+    if (GetRecNum(record) != 0)
         return gError.GetCode();
-    if (hadDependants) {
-        if (!base_->ReserveRecord(*r)) {
+    std::vector<RefCntObj> doomed;
+    if (ReserveForDelete(record, doomed) != 0)
+        return gError.GetCode();
+    for (const RefCntObj& r : doomed) {
+        if (!base_->DeleteRecord(*AsRecord(r))) {
             if (!Failed(__LINE__))
                 DV_FAIL(kErrIO);
             return gError.GetCode();
         }
-        if (ownerRefuses())
+        if (DeleteFromBTrees(r) != 0)
             return gError.GetCode();
     }
-    if (!base_->DeleteRecord(*r)) {
-        if (!Failed(__LINE__))
-            DV_FAIL(kErrIO);
-        return gError.GetCode();
+    if (!Commit()) {
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        const bool made = base_->IsFree(AsRecord(record)->GetRecNum());
+        gError.Clear();
+        gError.SetCode(code);
+        if (!made) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
+        ReportAndClear();
+        if (!Commit()) {
+            ReportAndClear();
+            ConsolePrintf("DVORSAConnection::DeleteObj: dependants left unreachable\n");
+            Rollback();
+            ReportAndClear();
+            doomed.resize(1);
+        }
     }
-    if (DeleteFromBTrees(record) != 0)
-        return gError.GetCode();
-    if (OnObjDeleted(record) != 0) {
-        if (!Failed(__LINE__))
-            DV_FAIL(kErrIO);
-        return gError.GetCode();
+    for (const RefCntObj& r : doomed) {
+        if (OnObjDeleted(r) != 0)
+            ReportAndClear();
     }
-    Commit();
     return gError.GetCode();
 }
 
@@ -718,6 +881,7 @@ int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t ob
         char prefix[16];
         snprintf(prefix, sizeof prefix, "%s", DVDiskTree::FormatKey(key));
         int32_t count = t->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, kAllResults);
+        std::map<int32_t, bool> groups;
         for (int32_t i = 0; i < count && !ErrorPending(); ++i) {
             char* k = nullptr;
             int32_t recNum = t->NextResultKey(k);
@@ -725,26 +889,40 @@ int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t ob
                 DV_FAIL(kErrOutOfMemory);
                 break;
             }
-            int32_t objId = DVDiskTree::KeyLow(k);
+            RefCntObj stored;
+            const int got = ReadEntryRecord(tree, k, recNum, objType, stored);
             delete[] k;
-            RefCntObj r = CacheFind(objId);
+            if (got < 0)
+                break;
+            if (got == 0)
+                continue;   // an entry left behind names no record of this key
+            // The cached record is the one every holder shares: it is read again.
+            RefCntObj r = CacheFind(AsRecord(stored)->GetObjId());
             if (r.Get() == nullptr) {
-                CreateRecord(r, objType);
-                if (AsRecord(r) == nullptr) {
-                    DV_FAIL(kErrOutOfMemory);
+                r = stored;
+                CacheAdd(r);
+            } else {
+                AsRecord(r)->SetRecNum(recNum);
+                if (!base_->ReadRecord(*AsRecord(r))) {
+                    if (!Failed(__LINE__))
+                        DV_FAIL(kErrIO);
                     break;
                 }
-                AsRecord(r)->SetObjId(objId);
-                CacheAdd(r);
-            }
-            AsRecord(r)->SetRecNum(recNum);
-            if (!base_->ReadRecord(*AsRecord(r))) {
-                if (!Failed(__LINE__))
-                    DV_FAIL(kErrIO);
-                break;
             }
             if (leaveOutGroup != 0 && static_cast<DVExpObjRecData*>(AsRecord(r))->GrpId == leaveOutGroup)
                 continue;
+            // Exported objects are listed by type across groups: one whose group is gone (its
+            // delete cut short before the dependants went) is not offered.
+            if (tree == kExpObjExpTypeObjId) {
+                const int32_t grpId = static_cast<DVExpObjRecData*>(AsRecord(r))->GrpId;
+                auto known = groups.find(grpId);
+                if (known == groups.end())
+                    known = groups.emplace(grpId, GroupExists(grpId)).first;
+                if (ErrorPending())
+                    break;
+                if (!known->second)
+                    continue;
+            }
             col.AppendRecord(r);
         }
         done = !ErrorPending();
@@ -754,6 +932,24 @@ int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t ob
     if (!done)
         DV_FAIL(kErrIO);
     return gError.GetCode();
+}
+
+// Whether the group is stored; false with a code pending when the files failed. The search goes to
+// a stream of its own: the caller may be in the middle of another search's results.
+bool DVORSAConnection::GroupExists(int32_t groupId)
+{
+    DVDiskTree* t = trees_[kDocGrp];
+    if (ErrorPending() || t == nullptr)
+        return false;
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(groupId));
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t count = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+    const int32_t recNum = count == 1 ? t->NextResult() : 0;
+    t->ResetResultStream();
+    RefCntObj group;
+    return count == 1 && ReadEntryRecord(kDocGrp, key, recNum, kObjTypeDocGrp, group) > 0;
 }
 
 int32_t DVORSAConnection::GetPrjEntries(DVRecCol& col, int32_t prjId)
@@ -788,15 +984,18 @@ int32_t DVORSAConnection::GetPrjIdOfGroup(int32_t groupId)
     char prefix[16];
     snprintf(prefix, sizeof prefix, "%s", DVDiskTree::FormatKey(groupId));
     DVDiskTree* t = trees_[kPrjEntGrpIdObjId];
-    if (t->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, 1) != 1)
-        return 0;
-    DVPrjEntryData entry;
-    entry.SetRecNum(t->NextResult());
-    if (entry.GetRecNum() <= 0 || !base_->ReadRecord(entry)) {
-        ReportAndClear();
-        return 0;
+    const int32_t count = t->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, kAllResults);
+    int32_t prjId = 0;
+    for (int32_t i = 0; i < count && prjId == 0 && !ErrorPending(); ++i) {
+        char* k = nullptr;
+        const int32_t recNum = t->NextResultKey(k);
+        RefCntObj entry;
+        if (k != nullptr && ReadEntryRecord(kPrjEntGrpIdObjId, k, recNum, kObjTypePrjEntry, entry) > 0)
+            prjId = static_cast<DVPrjEntryData*>(AsRecord(entry))->PrjId;
+        delete[] k;
     }
-    return entry.PrjId;
+    ReportAndClear();
+    return prjId;
 }
 
 int32_t DVORSAConnection::GetParentGroupId(int32_t groupId)
@@ -804,19 +1003,16 @@ int32_t DVORSAConnection::GetParentGroupId(int32_t groupId)
     if (ErrorPending() || trees_[kDocGrp] == nullptr || base_ == nullptr)
         return 0;
     DVDiskTree* t = trees_[kDocGrp];
-    if (t->Find(DVDiskTree::FormatKey(groupId), DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) != 1) {
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(groupId));
+    RefCntObj group;
+    if (t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) != 1 ||
+        ReadEntryRecord(kDocGrp, key, t->NextResult(), kObjTypeDocGrp, group) <= 0) {
         DV_REPORT(kDebugHigh);
         ReportAndClear();
         return 0;
     }
-    DVDocGrpRecData group;
-    group.SetRecNum(t->NextResult());
-    if (group.GetRecNum() <= 0 || !base_->ReadRecord(group)) {
-        DV_REPORT(kDebugHigh);
-        ReportAndClear();
-        return 0;
-    }
-    return group.ParId;
+    return static_cast<DVDocGrpRecData*>(AsRecord(group))->ParId;
 }
 
 int32_t DVORSAConnection::GetRootGroupId(int32_t groupId)

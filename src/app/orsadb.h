@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/dbmngr.h"
 #include "app/prjrec.h"
@@ -155,8 +156,19 @@ public:
     const char* GetQueryFileName() const { return qry_.GetName(); }
 
 private:
+    struct Entries {
+        int n = 0;
+        int tree[3] = {};
+        char key[3][20] = {};
+    };
     bool Failed(int line);
-    DVDiskTree* PrimaryTree(int16_t objType);
+    // The primary tree of a record type; -1 for none.
+    static int PrimaryTree(int16_t objType);
+    static int EntriesOf(DVObjRecData& r, Entries& e);
+    int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
+    int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
+    bool SessionAlive(int32_t session);
+    bool GroupExists(int32_t groupId);
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);

@@ -707,6 +707,9 @@ int32_t DVPrjData::AddObj(const RefCntObj& record)
     return gError.GetCode();
 }
 
+// The record, its index entries and its file are made before the commit: a failure or a kill
+// before the commit leaves nothing of the record that any user sees (at most its file, which
+// nothing names). A failure removes the file again, is shown and answers 20004.
 int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile)
 {
     if (ErrorPending())
@@ -715,16 +718,18 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, CURSOR_WAIT);
     bool failed = true;
+    int32_t id = 0;
+    bool withFile = false;
     DVObjRecData* r = AsRecord(record);
     if (Begin() == 0 && r != nullptr) {
-        int32_t id = 0;
         if (NextIds(id, 1) == 0) {
             r->SetObjId(id);
             Commit();
             StoreObj(record);
+            // A new category comes with its empty local DB.
+            withFile = docFile || r->GetObjType() == kObjTypeDocGrp;
             if (!ErrorPending() && docFile)
                 CreateDocFile(record);
-            // A new category comes with its empty local DB.
             if (!ErrorPending() && r->GetObjType() == kObjTypeDocGrp)
                 CreateLclDBFile(record);
             failed = ErrorPending();
@@ -737,6 +742,17 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
+        if (withFile && id != 0) {
+            FILE_SPEC spec;
+            RecordFileSpec(id, &spec);
+            RemoveFile(&spec);
+            gError.Clear();
+        }
+        DVString name;
+        GetObjectName(name, record);
+        if (r != nullptr)
+            r->SetObjId(0);   // the record was not added: it has no id
+        xvt_dm_post_error("Error adding \"%s\"", name.CStr());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
@@ -900,9 +916,12 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName)
 {
     DVString seen;
     DVString name;
+    GetObjectName(seen, record);
     if (newName == nullptr) {
-        if (ReadObj(record) != 0)
+        if (ReadObj(record) != 0) {
+            xvt_dm_post_error("Error renaming \"%s\"", seen.CStr());
             return gError.GetCode();
+        }
         GetObjectName(seen, record);
         char buffer[256];
         snprintf(buffer, sizeof buffer, "%s", seen.CStr());
@@ -913,13 +932,19 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName)
             return gError.GetCode();
         name = DVString(buffer);
     } else {
-        GetObjectName(seen, record);
         name = DVString(newName);
     }
+    // A failure of the files is shown and answers 20004; the name stored stays as it was.
+    bool failed = true;
+    bool told = false;
     if (Begin() == 0) {
         if (LockObj(record) != 0) {
-            gError.Clear();
-            xvt_dm_post_error("Reserve failed, Try Again");
+            if (LockRefused()) {
+                gError.Clear();
+                xvt_dm_post_error("Reserve failed, Try Again");
+                told = true;
+                failed = false;   // refused and told: nothing to undo
+            }
         } else {
             DVString stored;
             GetObjectName(stored, record);
@@ -929,10 +954,20 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName)
                 return gError.GetCode();
             }
             SetObjectName(record, name.CStr());
-            WriteRecord(record);
+            failed = WriteRecord(record) != 0;
         }
     }
-    End();
+    if (End() != 0)
+        failed = true;
+    if (failed) {
+        // The record in memory follows what is stored again.
+        if (AsRecord(record) != nullptr && ReadObj(record) != 0)
+            SetObjectName(record, seen.CStr());
+        gError.Clear();
+        if (!told)
+            xvt_dm_post_error("Error renaming \"%s\"", seen.CStr());
+        DV_FAIL(kErrIO);
+    }
     return gError.GetCode();
 }
 
@@ -958,28 +993,55 @@ void DVPrjData::SetGroupAccess(const RefCntObj& group, bool revert)
         app->ForEachDocument(visitor);
 }
 
+// The group's name for a message: the record as this program last saw it.
+DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
+{
+    RefCntObj r = group.Get() != nullptr ? group : cache_->Find(groupId);
+    auto* g = dynamic_cast<DVDocGrpRecData*>(r.Get());
+    return g != nullptr ? DVString(g->GrpName.CStr()) : DVString("");
+}
+
+// A check-out waits for a reservation that another session holds, as saving and opening a group
+// do: the loser of a race for one group then reads the winner's Owner and is told so. Every
+// failure is shown and answers 20004; the group's access follows what is stored.
 int32_t DVPrjData::CheckOut(int32_t groupId)
 {
     RefCntObj group;
+    bool failed = true;
+    bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && LockObj(group) == 0) {
+        if (group.Get() != nullptr && !Reserve(group, kReserveTries)) {
+            if (!ErrorPending()) {
+                xvt_dm_post_error("Cannot reserve document");
+                told = true;
+            }
+        } else if (group.Get() != nullptr) {
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
+            failed = false;
             if (g->IsCheckedOut()) {
                 xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
                 if (strcmp(g->Owner.CStr(), UserName()) == 0)
                     group = nullptr;
             } else {
                 g->Owner = DVString(UserName());
-                WriteRecord(group);
+                failed = WriteRecord(group) != 0;
             }
         }
     }
-    if (End() != 0 && group.Get() != nullptr)
+    const DVString name = GroupName(groupId, group);
+    if (End() != 0)
+        failed = true;
+    if (failed && group.Get() != nullptr)
         group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     if (group.Get() != nullptr)
         SetGroupAccess(group, true);
     RefreshClientTree();
+    if (failed) {
+        if (!told)
+            xvt_dm_post_error("Error checking out \"%s\"", name.CStr());
+        DV_FAIL(kErrIO);
+    }
     return gError.GetCode();
 }
 
@@ -998,7 +1060,8 @@ int DVPrjData::SaveGroup(int32_t groupId)
 }
 
 // A check-in stops, with Owner unchanged, when the group's open documents could not be saved:
-// making them read-only then would lose the edits.
+// making them read-only then would lose the edits. A check-in that fails later keeps Owner
+// as well; every failure is shown and answers 20004.
 int32_t DVPrjData::CheckIn(int32_t groupId)
 {
     if (!ErrorPending() && SaveGroup(groupId) != 0) {
@@ -1006,27 +1069,41 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
         return gError.GetCode();
     }
     RefCntObj group;
+    bool failed = true;
+    bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && LockObj(group) != 0)
-            group = nullptr;   // not reserved: Owner and access stay as they are
-        if (group.Get() != nullptr) {
+        if (group.Get() != nullptr && !Reserve(group, kReserveTries)) {
+            if (!ErrorPending()) {
+                xvt_dm_post_error("Cannot reserve document");
+                told = true;
+            }
+        } else if (group.Get() != nullptr) {
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
+            failed = false;
             if (!g->IsCheckedOut()) {
                 xvt_dm_post_error("%s is not checked out.", g->GrpName.CStr());
             } else if (strcmp(g->Owner.CStr(), UserName()) != 0) {
                 xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
             } else {
                 g->Owner = DVString("");
-                WriteRecord(group);
+                failed = WriteRecord(group) != 0;
             }
         }
     }
-    if (End() != 0 && group.Get() != nullptr)
+    const DVString name = GroupName(groupId, group);
+    if (End() != 0)
+        failed = true;
+    if (failed && group.Get() != nullptr)
         group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     if (group.Get() != nullptr)
         SetGroupAccess(group, false);
     RefreshClientTree();
+    if (failed) {
+        if (!told)
+            xvt_dm_post_error("Error checking in \"%s\"", name.CStr());
+        DV_FAIL(kErrIO);
+    }
     return gError.GetCode();
 }
 

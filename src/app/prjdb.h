@@ -216,6 +216,7 @@ private:
     // The group's open local DB made read-only unless this user has it; reverting it first when so
     // asked; then the group's open documents alike.
     void SetGroupAccess(const RefCntObj& group, bool revert);
+    DVString GroupName(int32_t groupId, const RefCntObj& group);
     // Steps of AddPrjRec, AddNewObj and AddNewDoc.
     int32_t AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile);
 

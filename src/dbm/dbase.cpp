@@ -1,5 +1,6 @@
 #include "dbm/dbase.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -942,21 +943,32 @@ int DVDbase::EndSession(bool commit)
     size_t locked = 0;
     while (locked < numbers.size() && LockEntry(numbers[locked]))
         ++locked;
+    bool ended = false;
     if (locked == numbers.size()) {
         // Consecutive numbers in the log are ended as one run (the usual case: a session's
         // additions).
+        ended = true;
         for (size_t i = 0; i < numbers.size();) {
             size_t j = i + 1;
             while (j < numbers.size() && j - i < kMaxRun &&
                    static_cast<int64_t>(numbers[j]) == static_cast<int64_t>(numbers[j - 1]) + 1)
                 ++j;
-            if (!EndRun(numbers[i], static_cast<int32_t>(j - i), commit))
+            if (!EndRun(numbers[i], static_cast<int32_t>(j - i), commit)) {
+                ended = false;
                 break;
+            }
             i = j;
         }
+        ended = ended && !ErrorPending();
     }
     for (size_t i = 0; i < locked; ++i)
         UnlockEntry(numbers[i]);
+    if (ended && ErrorPending()) {
+        // Every entry is ended: a lock that could not be released goes with the file's handle,
+        // and the session's end stands.
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+    }
     if (ErrorPending()) {
         // The log stays: a later Commit or Rollback passes over what was already done.
         DV_REPORT(kDebugHigh);
@@ -969,46 +981,123 @@ int DVDbase::EndSession(bool commit)
 
 int DVDbase::Commit() { return EndSession(true); }
 
+bool DVDbase::IsFree(int32_t n)
+{
+    if (ErrorPending() || n < 1 || n > GetRecordCount() || !LockEntry(n))
+        return false;
+    const bool free = ReadEntry(n) && entry_.state == 'I';
+    UnlockEntry(n);
+    return free;
+}
+
 int DVDbase::Rollback() { return EndSession(false); }
 
-int32_t DVDbase::ClearReservations()
+// Under the header lock nobody is adding: an entry beyond the count is what an add that died
+// between writing its entry and raising the count left behind (a part of one, or a whole one
+// added and reserved by a session that is gone). It is cut off. Anything else beyond the count
+// (a count that is wrong) is left for RepairRecordCount.
+void DVDbase::CutBeyondCount(const std::function<bool(int32_t)>& alive)
+{
+    if (ErrorPending() || !LockHeader())
+        return;
+    const int32_t count = recordCountVar_.GetValue();
+    if (!ErrorPending() && count >= 0 && count < INT32_MAX) {
+        recordCount_ = count;
+        const int32_t position = EntryPosition(count + 1);
+        const int32_t size = position >= 0 ? index_->GetSize() : 0;
+        bool cut = false;
+        if (!ErrorPending() && position >= 0 && size > position) {
+            if (size - position < entrySize_) {
+                cut = true;
+            } else if (size - position == entrySize_ && ReadEntry(count + 1)) {
+                cut = entry_.state == 'A' && entry_.reserver != session_ &&
+                      (entry_.reserver == 0 || !alive || !alive(entry_.reserver));
+            }
+        }
+        if (cut && !ErrorPending()) {
+            ConsolePrintf("Cutting the index entry beyond record %ld\n", static_cast<long>(count));
+            index_->SetSize(position);
+        }
+    }
+    UnlockHeader();
+}
+
+// Ends the reservation of record n that the session of entry_ holds (entry_ read under the
+// entry lock): an added record goes to the free pool, any other goes back to its committed
+// version.
+bool DVDbase::ClearEntry(int32_t n)
+{
+    const int32_t reserver = entry_.reserver;
+    const int32_t data = entry_.dataPos;
+    const int32_t prev = entry_.prevPos;
+    if (entry_.state == 'A') {
+        ConsolePrintf("Deleting Record Number %ld with reservation %ld \n", static_cast<long>(n),
+                      static_cast<long>(reserver));
+        if (!FreeRecord(n))
+            return false;
+        FreeBlock(data);
+        FreeBlock(prev != 0 && prev != data ? prev : 0);
+        return true;
+    }
+    ConsolePrintf("Clearing reservation %ld on Record Number %ld\n", static_cast<long>(reserver),
+                  static_cast<long>(n));
+    entry_.state = 0;
+    entry_.reserver = 0;
+    entry_.dataPos = prev;
+    entry_.dataLen = entry_.prevLen;
+    if (!WriteEntry(n))
+        return false;
+    FreeBlock(data != 0 && data != prev ? data : 0);
+    return true;
+}
+
+int32_t DVDbase::ClearReservations(const std::function<bool(int32_t)>& alive)
 {
     if (ErrorPending())
         return 0;
+    CutBeyondCount(alive);
     const int32_t count = GetRecordCount();
     if (ErrorPending()) {
         DV_REPORT(kDebugHigh);
         return 0;
     }
-    ConsolePrintf("Clearing reservations on database of %ld records\n", static_cast<long>(count));
-    for (int32_t n = 1; n <= count; ++n) {
-        if (!ReadEntry(n))
+    if (!alive)
+        ConsolePrintf("Clearing reservations on database of %ld records\n", static_cast<long>(count));
+    // An added entry without a reserver is nobody's: what an add that died left before new
+    // entries were reserved from their first write.
+    auto left = [&](const DVDbEntry& e) {
+        if (e.state == 'I' || (e.reserver == 0 && e.state != 'A'))
+            return false;
+        if (!alive || e.reserver == 0)
+            return true;
+        return e.reserver != session_ && !alive(e.reserver);
+    };
+    // The entries are read in runs; only those left by a dead session are locked, read again and
+    // ended, so that two programs starting together never end one twice.
+    for (int32_t first = 1; first <= count && !ErrorPending(); first += static_cast<int32_t>(kMaxRun)) {
+        const int32_t n = std::min<int32_t>(static_cast<int32_t>(kMaxRun), count - first + 1);
+        const int32_t position = EntryPosition(first);
+        if (position < 0)
             break;
-        const int32_t reserver = entry_.reserver;
-        // An added entry without a reserver is nobody's: what an add that died left before
-        // new entries were reserved from their first write.
-        if ((reserver == 0 && entry_.state != 'A') || entry_.state == 'I')
-            continue;
-        const int32_t data = entry_.dataPos;
-        const int32_t prev = entry_.prevPos;
-        if (entry_.state == 'A') {
-            ConsolePrintf("Deleting Record Number %ld with reservation %ld \n",
-                          static_cast<long>(n), static_cast<long>(reserver));
-            if (!FreeRecord(n))
+        runBytes_.resize(static_cast<size_t>(n) * static_cast<size_t>(entrySize_));
+        index_->SetPosition(position, 0);
+        index_->ReadBytes(runBytes_.data(), n * entrySize_);
+        if (ErrorPending())
+            break;
+        std::vector<int32_t> found;
+        for (int32_t k = 0; k < n && !ErrorPending(); ++k)
+            if (DecodeEntry(runBytes_.data() + static_cast<size_t>(k) * entrySize_) && left(entry_))
+                found.push_back(first + k);
+        for (int32_t rec : found) {
+            if (!LockEntry(rec))
                 break;
-            FreeBlock(data);
-            FreeBlock(prev != 0 && prev != data ? prev : 0);
-            continue;
+            bool ok = ReadEntry(rec);
+            if (ok && left(entry_))
+                ok = ClearEntry(rec);
+            UnlockEntry(rec);
+            if (!ok)
+                break;
         }
-        ConsolePrintf("Clearing reservation %ld on Record Number %ld\n",
-                      static_cast<long>(reserver), static_cast<long>(n));
-        entry_.state = 0;
-        entry_.reserver = 0;
-        entry_.dataPos = prev;
-        entry_.dataLen = entry_.prevLen;
-        if (!WriteEntry(n))
-            break;
-        FreeBlock(data != 0 && data != prev ? data : 0);
     }
     if (ErrorPending())
         DV_REPORT(kDebugHigh);

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dbm/memstrm.h"
@@ -159,10 +160,16 @@ public:
     // End the session's changes: 1 when every logged record was handled.
     int Commit();
     int Rollback();
-    // Administration: ends every reservation left by sessions that are gone; answers the count.
-    int32_t ClearReservations();
+    // Ends the reservations of sessions that are gone and cuts off the entry that an add of a
+    // session that is gone left beyond the count; answers the count. Without alive every other session counts as gone (administration, when
+    // no other program is connected); with it, a session for which alive answers true keeps its
+    // reservations (the normal start of a session).
+    int32_t ClearReservations(const std::function<bool(int32_t)>& alive = nullptr);
 
     int32_t GetLogCount() const { return logCount_; }
+    // Record n is in the free pool: after a Commit that failed part way, whether a deleted
+    // record's delete was already made.
+    bool IsFree(int32_t n);
 
 private:
     // What an in-memory reservation changed, applied once the entry is stored.
@@ -183,6 +190,8 @@ private:
     bool EndRun(int32_t first, int32_t count, bool commit);
     int EndSession(bool commit);
     void FreeBlock(int32_t position);
+    void CutBeyondCount(const std::function<bool(int32_t)>& alive);
+    bool ClearEntry(int32_t n);
 
     DVStream* data_;
     DVStreamAlloc alloc_;

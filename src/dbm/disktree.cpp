@@ -863,6 +863,12 @@ int DVDiskTree::Commit() { return ReplayLog('D'); }
 
 int DVDiskTree::Rollback() { return ReplayLog('A'); }
 
+void DVDiskTree::Forget()
+{
+    log_.SetPosition(0, 0);
+    logCount_ = 0;
+}
+
 // ---- Searches ----------------------------------------------------------------------------------
 
 int32_t DVDiskTree::Find(const char* key, int firstMode, int nextMode, int32_t limit)

@@ -84,6 +84,10 @@ public:
     int Remove(const char* key, int32_t value);  // logs the removal for Commit
     int Commit();
     int Rollback();
+    // Ends the session as the file stands: the insertions stay and the logged removals are not
+    // made. For a session whose records were committed while this tree's Commit failed: the
+    // entries it could not remove name records that are gone, which searches pass over.
+    void Forget();
 
     // Searches. Find writes (key, value) pairs in ascending key order to the result stream and
     // answers their number; NextResult and NextResultKey take them back one by one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "gnrl/config.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+#include "platform/os/ioseam.h"
 #include "platform/toolkit/drive.h"
 #include "support/capture_console.h"
 #include "support/temp_dir.h"
@@ -127,6 +129,50 @@ TEST_F(DirTest, CopyFailuresAndTheMissingSource)
 
     FILE_SPEC asDir = Spec(tmp.Path(), ".");   // a directory cannot be opened for writing
     EXPECT_EQ(CopyFile(&src, &asDir), kErrIO);
+}
+
+// A copy (the code generator's backups) killed, or failing once, at any file access it makes:
+// the target is its old contents or the whole copy, never a cut one.
+TEST_F(DirTest, ACopyKilledOrFailingAtAnyAccessLeavesTheTargetWhole)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < 20000; ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    TempDir::Spit(tmp.File("src"), bytes);
+    FILE_SPEC src = Spec(tmp.Path(), "src");
+    FILE_SPEC target = Spec(tmp.Path(), "target");
+    auto reset = [&] { TempDir::Spit(tmp.File("target"), "old backup"); };
+    reset();
+    IoSeamReset();
+    ASSERT_EQ(CopyFile(&src, &target), 0);
+    const int64_t accesses = IoSeamCount(kIoAny);
+    ASSERT_GT(accesses, 4);
+    EXPECT_EQ(TempDir::Slurp(tmp.File("target")), bytes);
+    for (int64_t k = 1; k <= accesses; ++k) {
+        reset();
+        pid_t pid = fork();
+        if (pid == 0) {
+            IoSeamReset();
+            IoSeamArm(kIoAny, k, kIoKillProcess);
+            CopyFile(&src, &target);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << k;
+        const std::string after = TempDir::Slurp(tmp.File("target"));
+        EXPECT_TRUE(after == "old backup" || after == bytes) << "killed at " << k << ", " << after.size() << " bytes";
+
+        reset();
+        IoSeamReset();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        const int32_t code = CopyFile(&src, &target);
+        IoSeamReset();
+        gError.Clear();
+        const bool copied = TempDir::Slurp(tmp.File("target")) == bytes;
+        EXPECT_EQ(copied, code == 0) << "failing at " << k << ", answer " << code;
+        EXPECT_TRUE(copied || TempDir::Slurp(tmp.File("target")) == "old backup") << "failing at " << k;
+    }
 }
 
 TEST_F(DirTest, MakeDirectoryReportsOnErrnoWithoutACode)

@@ -128,7 +128,7 @@ struct Tree {
     RefCntObj sub, doc, exp;
 };
 
-TEST_F(ConnTest, DeletingAProjectCascadesDepthFirstAndCommitsEachRecord)
+TEST_F(ConnTest, DeletingAProjectTakesAllItsRecordsInOneCommitBeforeAnyHook)
 {
     Tree t;
     t.sub = AddGroup("sub", kSampleTop);
@@ -136,28 +136,65 @@ TEST_F(ConnTest, DeletingAProjectCascadesDepthFirstAndCommitsEachRecord)
     t.exp = AddExp("exp", t.sub.Get()->ObjId(), 30055);
     const int32_t sub = t.sub.Get()->ObjId(), doc = t.doc.Get()->ObjId(), exp = t.exp.Get()->ObjId();
 
-    // The last record (the project) fails its hook: its own delete is rolled back, while every
-    // dependant deleted before it stays deleted, each having been committed.
-    P().onDeleted = [](const RefCntObj& r) { return r.Get()->ObjId() == kSamplePrj ? 20004 : 0; };
-    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 20004);
-    gError.Clear();
-    EXPECT_EQ(P().deleted, (std::vector<int32_t>{doc, exp, sub, kSampleTop, kSampleEntry, kSamplePrj}));
+    // Each record is reserved before its dependants are searched; the hooks run once the delete
+    // is committed, so a failing hook (a file that could not go) undoes nothing.
+    std::vector<int32_t> committedAtHook;
+    P().onDeleted = [&](const RefCntObj& r) {
+        if (committedAtHook.empty()) {
+            RefCntObj other = Open();
+            committedAtHook.push_back(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)));
+        }
+        return r.Get()->ObjId() == kSamplePrj ? 20004 : 0;
+    };
+    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 0);
+    EXPECT_EQ(P().deleted, (std::vector<int32_t>{kSamplePrj, kSampleEntry, kSampleTop, sub, doc, exp}));
+    EXPECT_EQ(committedAtHook, std::vector<int32_t>{-1});
     RefCntObj other = Open();
-    EXPECT_NE(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)), -1);
     for (auto [tree, id] : {std::pair{C::kDoc, doc}, {C::kExpObj, exp}, {C::kDocGrp, sub}, {C::kDocGrp, kSampleTop},
                             {C::kPrjEnt, kSampleEntry}})
         EXPECT_EQ(Lookup(P(other), tree, DVDiskTree::FormatKey(id)), -1) << id;
-    DVDocGrpRecCol groups;
-    ASSERT_EQ(P(other).Begin(), 0);
-    EXPECT_EQ(P(other).GetSubGroups(groups, kSampleTop), 0);
-    P(other).End();
-    EXPECT_EQ(groups.Count(), 0);
-
-    P().onDeleted = nullptr;
-    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 0);
     DVPrjRecCol list;
     EXPECT_EQ(ds->GetPrjList(list), 0);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Index entries that a killed program left naming a record number that another record has been
+// given since (or that is free) are passed over: the listing shows only what the keys mean, and a
+// delete never takes the record behind such an entry.
+TEST_F(ConnTest, EntriesNamingAnotherRecordArePassedOver)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+    const int32_t docRec = AsRecord(doc)->GetRecNum();
+    // A sub-group 0x7777 of the top and a document 0x7778 of sub, both naming the document's
+    // record, and a sub-group naming a free number.
+    {
+        RefCntObj other = Open();
+        P(other).OpenFiles();
+        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7777), docRec);
+        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7779), 9999);
+        P(other).GetTree(C::kDocGrpIdObjId)->Insert(DVDiskTree::FormatKey2(sub.Get()->ObjId(), 0x7778), docRec);
+        P(other).GetTree(C::kDocGrp)->Insert(DVDiskTree::FormatKey(0x7777), docRec);
+        P(other).Commit();
+        P(other).CloseFiles();
+    }
+    RefCntObj other = Open();
+    DVDocGrpRecCol groups;
+    DVDocRecCol docs;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetSubGroups(groups, kSampleTop), 0);
+    EXPECT_EQ(P(other).GetDocs(docs, sub.Get()->ObjId()), 0);
+    P(other).End();
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_STREQ(groups.At(0)->GrpName.CStr(), "sub");
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_EQ(docs.At(0)->GetObjId(), doc.Get()->ObjId());
+    EXPECT_EQ(P(other).GetObj(0x7777, kObjTypeDocGrp).Get(), nullptr);
+    gError.Clear();
+
+    // Deleting the top group reaches sub and its document once, through their own entries.
+    EXPECT_EQ(P(other).DeleteObj(kSampleTop, kObjTypeDocGrp), 0);
+    EXPECT_EQ(P(other).deleted, (std::vector<int32_t>{kSampleTop, sub.Get()->ObjId(), doc.Get()->ObjId()}));
 }
 
 TEST_F(ConnTest, AGroupCheckedOutByAnotherUserIsNotDeleted)
@@ -177,38 +214,6 @@ TEST_F(ConnTest, AGroupCheckedOutByAnotherUserIsNotDeleted)
     RefCntObj free = AddGroup("Free", kSampleTop);
     EXPECT_EQ(P().DeleteObj(free.Get()->ObjId(), kObjTypeDocGrp), 0);
     EXPECT_TRUE(Questions().empty());
-}
-
-// Another program checks the group out while its documents are being deleted (each nested delete
-// commits and so ends the group's reservation): the group is reserved and tested again before it
-// is deleted, and the delete fails.
-TEST_F(ConnTest, ACheckOutBetweenTheOwnerTestAndTheDeleteIsCaught)
-{
-    RefCntObj sub = AddGroup("Race", kSampleTop);
-    const int32_t sid = sub.Get()->ObjId();
-    AddDoc("one", sid);
-    AddDoc("two", sid);
-    int docs = 0;
-    // The first document's commit has ended the group's reservation when the second one goes.
-    P().onDeleted = [&](const RefCntObj& r) {
-        if (r.Get()->ObjType() != kObjTypeDoc || ++docs != 2)
-            return 0;
-        int code = InChild([&] {
-            SetUser("bob");
-            RefCntObj p = Open();
-            P(p).CheckOut(sid);
-            RefCntObj g = P(p).ReloadObj(sid, kObjTypeDocGrp);
-            return g.Get() != nullptr && strcmp(As<DVDocGrpRecData>(g)->Owner.CStr(), "bob") == 0 ? 0 : 1;
-        });
-        EXPECT_EQ(code, 0);
-        return 0;
-    };
-    EXPECT_EQ(P().DeleteObj(sid, kObjTypeDocGrp), 20004);
-    gError.Clear();
-    EXPECT_EQ(Questions(), std::vector<std::string>{"Race already checked out by bob."});
-    RefCntObj g = P().ReloadObj(sid, kObjTypeDocGrp);
-    ASSERT_NE(g.Get(), nullptr);
-    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "bob");
 }
 
 TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnected)
@@ -269,9 +274,9 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
     }
 }
 
-// A program killed inside a transaction leaves the category reserved: it cannot be checked out
-// until the indexes are rebuilt, which ends the dead program's reservations.
-TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByAReindex)
+// A program killed inside a transaction leaves the category reserved: the next program to start
+// ends the dead program's reservations, while a live program keeps its own.
+TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByTheNextStart)
 {
     int code = InChild([&] {
         SetUser("bob");
@@ -284,15 +289,29 @@ TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByAReindex)
     });
     EXPECT_EQ(code, 128 + SIGKILL);
 
-    EXPECT_EQ(P().CheckOut(kSampleTop), 0);
-    RefCntObj g = P().ReloadObj(kSampleTop, kObjTypeDocGrp);
+    RefCntObj g = P().GetObj(kSampleTop, kObjTypeDocGrp);
     ASSERT_NE(g.Get(), nullptr);
-    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "");
+    ASSERT_EQ(P().Begin(), 0);
+    EXPECT_NE(P().LockObj(g), 0);   // started before the kill: held by the dead program
+    gError.Clear();
+    P().End();
 
-    EXPECT_EQ(P().FixRecordCount(), 0);
-    EXPECT_EQ(P().CheckOut(kSampleTop), 0);
-    g = P().ReloadObj(kSampleTop, kObjTypeDocGrp);
+    RefCntObj next = Open();
+    EXPECT_EQ(P(next).CheckOut(kSampleTop), 0);
+    g = P(next).ReloadObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
     EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "ann");
+
+    // Held by a live program: kept at the next start.
+    ASSERT_EQ(P().Begin(), 0);
+    RefCntObj held = P().GetObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_EQ(P().LockObj(held), 0);
+    RefCntObj third = Open();
+    ASSERT_EQ(P(third).Begin(), 0);
+    EXPECT_NE(P(third).LockObj(held), 0);
+    gError.Clear();
+    P(third).End();
+    P().End();
 }
 
 }  // namespace

@@ -367,6 +367,51 @@ TEST_F(DbaseTest, DamagedIndexValues)
     EXPECT_EQ(Read(s.base, 1), "kept");
 }
 
+// A session's start ends only what dead sessions left: a live session keeps its reservations, and
+// an entry that an add killed before it raised the count is cut off, so the count is whole again.
+TEST_F(DbaseTest, ClearingForDeadSessionsKeepsLiveOnesAndCutsEntriesBeyondTheCount)
+{
+    int32_t deadSession = 0, liveSession = 0;
+    {
+        Session s(dir, true);
+        TextRecord a("a"), b("b");
+        s.base.AddRecord(a);
+        s.base.AddRecord(b);
+        s.base.Commit();
+    }
+    // A program killed inside its add, after the new entry and before the count.
+    EXPECT_EQ(Wait(Spawn([&] {
+                  Session s(dir);
+                  TextRecord a("a, changed", 1);
+                  if (!s.base.WriteRecord(a))
+                      return 1;
+                  IoSeamArm(kIoWrite, 2, kIoKillProcess);   // the entry is written, the count not
+                  TextRecord c("c");
+                  s.base.AddRecord(c);
+                  return 2;
+              })),
+              128 + SIGKILL);
+    {
+        Session live(dir);
+        liveSession = live.base.GetSessionId();
+        deadSession = liveSession - 1;
+        TextRecord b("b, live", 2);
+        ASSERT_TRUE(live.base.WriteRecord(b));
+        Session next(dir);
+        EXPECT_FALSE(next.base.CheckRecordCount());
+        EXPECT_EQ(next.base.ClearReservations([&](int32_t session) { return session == liveSession; }), 2);
+        EXPECT_FALSE(ErrorPending());
+        EXPECT_TRUE(next.base.CheckRecordCount());
+        EXPECT_EQ(Read(next.base, 1), "a");   // the dead session's change is gone
+        TextRecord b2("", 2);
+        EXPECT_FALSE(next.base.ReserveRecord(b2));   // the live one still holds its record
+        EXPECT_TRUE(live.base.Commit());
+    }
+    Session after(dir);
+    EXPECT_EQ(Read(after.base, 2), "b, live");
+    EXPECT_NE(deadSession, 0);
+}
+
 // A commit that cannot lock every entry releases the locks it took.
 TEST_F(DbaseTest, CommitThatCannotLockReleasesItsLocks)
 {
