@@ -1333,7 +1333,6 @@ namespace {
 
 std::string gProbePath;
 std::string gProbeLast;
-
 // Root-window coordinates of a widget's centre; false when it is not on the screen.
 bool RootCentre(GtkWidget* w, int* x, int* y)
 {
@@ -1341,7 +1340,7 @@ bool RootCentre(GtkWidget* w, int* x, int* y)
         return false;
     GtkWidget* top = gtk_widget_get_toplevel(w);
     GdkWindow* gw = gtk_widget_get_window(top);
-    if (gw == nullptr)
+    if (gw == nullptr || !xvtp_gtk_placed(top))
         return false;
     int ox = 0;
     int oy = 0;
@@ -1575,6 +1574,51 @@ void xvtp_gtk_flush()
 {
     if (gDriver != nullptr)
         gDriver->Flush();
+}
+
+namespace {
+
+// Where each top-level window was last seen and since when (ms); forgotten when it is unmapped or
+// freed.
+struct Seen {
+    int x, y;
+    gint64 since;
+};
+std::map<GdkWindow*, Seen> gSeen;
+
+void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
+
+}  // namespace
+
+bool xvtp_gtk_placed(GtkWidget* widget)
+{
+    GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkWindow* gw = top != nullptr ? gtk_widget_get_window(top) : nullptr;
+    if (gw == nullptr)
+        return false;
+    auto it = gSeen.find(gw);
+    if (!gtk_widget_get_mapped(top) || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+        if (it != gSeen.end()) {
+            g_object_weak_unref(G_OBJECT(gw), ForgetSeen, nullptr);
+            gSeen.erase(it);
+        }
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    gint64 now = g_get_monotonic_time() / 1000;
+    if (it == gSeen.end()) {
+        gSeen[gw] = Seen{x, y, now};
+        g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
+        return false;
+    }
+    if (it->second.x != x || it->second.y != y) {
+        it->second = Seen{x, y, now};
+        return false;
+    }
+    // The window manager places a window within moments of its map.
+    return now - it->second.since >= 100;
 }
 
 bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)

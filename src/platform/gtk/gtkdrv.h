@@ -32,6 +32,10 @@ GtkWidget* xvtp_gtk_toplevel(WINDOW win);
 GtkWidget* xvtp_gtk_control(WINDOW ctl);
 GtkWidget* xvtp_gtk_menu_item(WINDOW win, MENU_TAG tag);
 GtkWidget* xvtp_gtk_area(WINDOW win);
+// Whether the top-level GTK window holding widget shows where it will stay: mapped by the X server
+// (GTK counts a window mapped as soon as it asks; a window manager maps it once framed) and at the
+// same screen place as at the last call for it (a window manager may place it after the map).
+bool xvtp_gtk_placed(GtkWidget* widget);
 // The message box, prompt or file chooser now open (null when none).
 GtkWidget* xvtp_gtk_open_question();
 // Renders a widget's whole window (a GtkWindow, or the popup window of an open menu) into a PNG

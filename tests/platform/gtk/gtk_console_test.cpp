@@ -23,6 +23,7 @@
 
 namespace {
 
+using gtkprobe::Activate;
 using gtkprobe::Click;
 using gtkprobe::InstallProgram;
 using gtkprobe::Running;
@@ -217,13 +218,13 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         }
         return true;
     };
-    // Gives the window of that title the keyboard focus (there is no window manager to do it).
+    // Brings the window of that title to the front and clicks in it.
     auto focus = [&](const std::string& title) {
         if (!waitFor(title.c_str(), [&](const Probe& q) { return q.Has(title); }))
             return;
+        Activate(title);
         const Win& w = p.windows.at(title);
         Click(w.x, w.y);
-        Xdo({"search", "--name", "^" + title + "$", "windowfocus", "--sync"});
     };
 
     // Start-up may tell something first (a data source it cannot open): answer with Enter.

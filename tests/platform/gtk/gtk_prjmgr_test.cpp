@@ -122,7 +122,7 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
 
     // Generate Specifications of the selected category into the program's directory.
     ASSERT_TRUE(choose(20307, 20309));
-    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }));
+    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown; }));
     Click(s.controls["OK"]);
     g_usleep(500000);
     Xdo({"key", "ctrl+a", "type", src + "/class.spc"});

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <fstream>
 #include <initializer_list>
@@ -133,7 +134,25 @@ inline void Click(int x, int y)
     Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
 }
 
-inline void Click(const Spot& s) { Click(s.x, s.y); }
+inline void Click(const Spot& s)
+{
+    if (!s.shown) {
+        ADD_FAILURE() << "clicking what is not on the screen";
+        return;
+    }
+    Click(s.x, s.y);
+}
+
+// Brings the top-level window of that title to the front with the keyboard focus, as a user's
+// click on its frame does: through the window manager when one runs, else directly.
+inline void Activate(const std::string& title)
+{
+    gchar* out = nullptr;
+    bool wm = g_spawn_command_line_sync("xprop -root _NET_SUPPORTING_WM_CHECK", &out, nullptr, nullptr, nullptr) &&
+              out != nullptr && std::strstr(out, "window id") != nullptr;
+    g_free(out);
+    Xdo({"search", "--name", "^" + title + "$", wm ? "windowactivate" : "windowfocus", "--sync"});
+}
 
 inline bool Shot(const std::string& path)
 {

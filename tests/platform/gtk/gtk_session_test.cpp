@@ -331,7 +331,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              dlg = ModalDialog();
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
              GtkWidget* user = xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser));
-             return top != nullptr && gtk_widget_get_mapped(top) && user != nullptr && gtk_widget_get_mapped(user);
+             return top != nullptr && xvtp_gtk_placed(top) && user != nullptr && gtk_widget_get_mapped(user);
          },
          [&] {
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
