@@ -917,7 +917,7 @@ int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t ob
                 const int32_t grpId = static_cast<DVExpObjRecData*>(AsRecord(r))->GrpId;
                 auto known = groups.find(grpId);
                 if (known == groups.end())
-                    known = groups.emplace(grpId, GroupExists(grpId)).first;
+                    known = groups.emplace(grpId, RecordExists(kObjTypeDocGrp, grpId)).first;
                 if (ErrorPending())
                     break;
                 if (!known->second)
@@ -934,22 +934,39 @@ int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t ob
     return gError.GetCode();
 }
 
-// Whether the group is stored; false with a code pending when the files failed. The search goes to
-// a stream of its own: the caller may be in the middle of another search's results.
-bool DVORSAConnection::GroupExists(int32_t groupId)
+// Whether the record is stored; false with a code pending when the files failed. The search goes
+// to a stream of its own: the caller may be in the middle of another search's results.
+bool DVORSAConnection::RecordExists(int16_t objType, int32_t objId)
 {
-    DVDiskTree* t = trees_[kDocGrp];
+    const int tree = PrimaryTree(objType);
+    DVDiskTree* t = tree >= 0 ? trees_[tree] : nullptr;
     if (ErrorPending() || t == nullptr)
         return false;
     char key[DVDiskNode::kKeySize];
-    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(groupId));
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(objId));
     DVMemStream results;
     t->SetResultStream(&results);
     const int32_t count = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
     const int32_t recNum = count == 1 ? t->NextResult() : 0;
     t->ResetResultStream();
-    RefCntObj group;
-    return count == 1 && ReadEntryRecord(kDocGrp, key, recNum, kObjTypeDocGrp, group) > 0;
+    RefCntObj record;
+    return count == 1 && ReadEntryRecord(tree, key, recNum, objType, record) > 0;
+}
+
+bool DVORSAConnection::HasPrimaryEntry(int32_t objId)
+{
+    if (ErrorPending())
+        return true;
+    for (int tree : {kDoc, kDocGrp}) {
+        DVDiskTree* t = trees_[tree];
+        DVMemStream results;
+        t->SetResultStream(&results);
+        const int32_t count = t->Find(DVDiskTree::FormatKey(objId), DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+        t->ResetResultStream();
+        if (count != 0 || ErrorPending())
+            return true;
+    }
+    return false;
 }
 
 int32_t DVORSAConnection::GetPrjEntries(DVRecCol& col, int32_t prjId)
@@ -1111,6 +1128,7 @@ int32_t DVORSAConnection::FixRecordCount()
         return gError.GetCode();
     const int32_t count = base_->GetRecordCount();
     bool more = !ErrorPending() && count > 0 && base_->SetCursor(1);
+    std::vector<RefCntObj> records;
     while (more && !ErrorPending()) {
         DVRecTypeProbe probe;
         if (base_->ReadCurrent(probe)) {
@@ -1118,8 +1136,8 @@ int32_t DVORSAConnection::FixRecordCount()
             CreateRecord(r, probe.type);
             if (AsRecord(r) != nullptr) {
                 AsRecord(r)->SetRecNum(base_->GetCursor());
-                if (base_->ReadCurrent(*AsRecord(r)))
-                    AddObj(r);
+                if (base_->ReadCurrent(*AsRecord(r)) && AddObj(r) == 0)
+                    records.push_back(r);
             } else {
                 gError.Clear();   // not a project record: no index entries
             }
@@ -1127,6 +1145,62 @@ int32_t DVORSAConnection::FixRecordCount()
         if (ErrorPending())
             break;
         more = base_->GetCursor() < count && base_->NextRecord() != 0;
+    }
+    if (!ErrorPending())
+        RemoveUnreachable(records);
+    return gError.GetCode();
+}
+
+// A delete that a kill or a second failure cut short after its record's commit leaves dependants
+// that nothing reaches any more: a repair deletes them (and, through the deletion hook, their
+// files), as their delete meant to. Sub-groups of such groups go in the rounds after.
+int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
+{
+    for (bool removed = true; removed && !ErrorPending();) {
+        removed = false;
+        std::vector<RefCntObj> orphans;
+        for (RefCntObj& r : records) {
+            DVObjRecData* rec = AsRecord(r);
+            if (rec == nullptr)
+                continue;
+            int16_t parentType = kObjTypeDocGrp;
+            int32_t parent = 0;
+            switch (rec->GetObjType()) {
+            case kObjTypeDoc: parent = static_cast<DVDocRecData*>(rec)->GrpId; break;
+            case kObjTypeExpObj: parent = static_cast<DVExpObjRecData*>(rec)->GrpId; break;
+            case kObjTypeDocGrp: parent = static_cast<DVDocGrpRecData*>(rec)->ParId; break;
+            case kObjTypePrjEntry:
+                parent = static_cast<DVPrjEntryData*>(rec)->PrjId;
+                parentType = kObjTypePrj;
+                break;
+            default: break;
+            }
+            if (parent == 0 || RecordExists(parentType, parent) || ErrorPending())
+                continue;
+            ConsolePrintf("Deleting record %ld: its owner %ld is gone\n", static_cast<long>(rec->GetObjId()),
+                          static_cast<long>(parent));
+            orphans.push_back(r);
+            r = nullptr;
+        }
+        for (const RefCntObj& r : orphans) {
+            if (!base_->ReserveRecord(*AsRecord(r)) || !base_->DeleteRecord(*AsRecord(r)) || DeleteFromBTrees(r) != 0) {
+                if (!Failed(__LINE__))
+                    DV_FAIL(kErrIO);
+                return gError.GetCode();
+            }
+        }
+        if (orphans.empty())
+            break;
+        if (!Commit()) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
+        for (const RefCntObj& r : orphans) {
+            if (OnObjDeleted(r) != 0)
+                ReportAndClear();
+        }
+        removed = true;
     }
     return gError.GetCode();
 }

@@ -150,6 +150,10 @@ public:
     // index from the active records; refused while another connection is alive.
     int32_t FixRecordCount();
 
+    // Whether a Doc or DocGrp index entry names the id (whatever its record): a file named after
+    // an id that none names belongs to no record, not even one being added.
+    bool HasPrimaryEntry(int32_t objId);
+
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }
     DVDiskTree* GetTree(int i) const { return i >= 0 && i < kTreeCount ? trees_[i] : nullptr; }
@@ -168,7 +172,8 @@ private:
     int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);
-    bool GroupExists(int32_t groupId);
+    bool RecordExists(int16_t objType, int32_t objId);
+    int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);

@@ -189,6 +189,7 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         Keep();
+        keptFiles = RecordFiles();
         Figures f;
         Run dry = RunOp(op, prepare, 0, kIoFailOnce);
         EXPECT_FALSE(dry.killed) << what;
@@ -236,6 +237,17 @@ protected:
     }
 
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
+    int keptFiles = 0;
+    // The files of the project directory named as records' files are.
+    int RecordFiles()
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(prjDir)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() == 12 && name.rfind("doc", 0) == 0 && name[8] == '.' ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 TEST_F(CategorySweep, AddingACategory)
@@ -256,8 +268,14 @@ TEST_F(CategorySweep, AddingACategory)
                 return kBroken;
             if (!LeftNothingBehind(p, 0))
                 return kBroken;
-            if (!added.listed)
-                return added.stored ? kBroken : kBefore;
+            if (!added.listed) {
+                if (added.stored)
+                    return kBroken;
+                // A store file that a killed add left is nobody's: the next repair removes it.
+                if (RecordFiles() > keptFiles && (p.FixRecordCount() != 0 || RecordFiles() != keptFiles))
+                    return kBroken;
+                return kBefore;
+            }
             return added.stored && added.storeReadable && added.storeObjects == 0 ? kAfter : kBroken;
         });
 }
@@ -280,7 +298,20 @@ TEST_F(CategorySweep, DeletingACategoryWithADrawing)
             if (!g.listed && !g.stored) {
                 if (!LeftNothingBehind(p, 0))
                     return kBroken;
-                return d.Get() == nullptr ? kAfter : kLeft;
+                if (d.Get() == nullptr)
+                    return kAfter;
+                // What nothing reaches goes at the next repair, with the files.
+                d = nullptr;
+                if (p.FixRecordCount() != 0 || p.GetObj(doc, kObjTypeDoc).Get() != nullptr)
+                    return kBroken;
+                gError.Clear();
+                for (int32_t id : {groupId, doc}) {
+                    FILE_SPEC spec;
+                    p.RecordFileSpec(id, &spec);
+                    if (access((prjDir + "/" + spec.name).c_str(), F_OK) == 0)
+                        return kBroken;
+                }
+                return kLeft;
             }
             const bool whole = g.listed && g.stored && g.storeReadable && g.docs == 1 && d.Get() != nullptr;
             return whole && LeftNothingBehind(p, groupId) ? kBefore : kBroken;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "app/dvdir.h"
 #include "dbm/filestrm.h"
 #include "orsa_fixture.h"
 
@@ -272,6 +275,42 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
         at = console.Text().find(std::string(name) + "\n", at);
         EXPECT_NE(at, std::string::npos) << name;
     }
+}
+
+// What a delete cut short after its record's commit leaves (dependants that nothing reaches, and
+// their files) and files that no record names are removed by a repair; files of records stay.
+TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndFilesNoRecordNames)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj inner = AddGroup("inner", sub.Get()->ObjId());
+    RefCntObj doc = AddDoc("doc", inner.Get()->ObjId());
+    RefCntObj kept = AddDoc("kept", kSampleTop);
+    // sub's record alone is deleted, as by a delete killed after its first commit.
+    ASSERT_EQ(P().Begin(), 0);
+    ASSERT_EQ(P().LockObj(sub), 0);
+    ASSERT_TRUE(P().GetDatabase()->DeleteRecord(*AsRecord(sub)));
+    ASSERT_EQ(P().DeleteFromBTrees(sub), 0);
+    P().End();
+    char name[32];
+    auto file = [&](int32_t id) {
+        MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+        return prjDir + "/" + name;
+    };
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), kept.Get()->ObjId(), 0x999})
+        TempDir::Spit(file(id), "x");
+    TempDir::Spit(prjDir + "/doc00000.99", "not a record's file");
+    P().onDeleted = [&](const RefCntObj& r) { return P().DeleteDocFile(r.Get()->ObjId()); };
+
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(P().deleted, (std::vector<int32_t>{inner.Get()->ObjId(), doc.Get()->ObjId()}));
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), 0x999})
+        EXPECT_NE(access(file(id).c_str(), F_OK), 0) << id;
+    EXPECT_EQ(access(file(kept.Get()->ObjId()).c_str(), F_OK), 0);
+    EXPECT_EQ(access((prjDir + "/doc00000.99").c_str(), F_OK), 0);
+    RefCntObj other = Open();
+    EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
+    gError.Clear();
+    EXPECT_NE(P(other).GetObj(kept.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
 }
 
 // A program killed inside a transaction leaves the category reserved: the next program to start
