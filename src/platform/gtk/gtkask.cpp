@@ -103,8 +103,9 @@ XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
 
 XvtAnswer Prompt(const XvtQuestion& q, GtkWindow* parent)
 {
-    GtkWidget* dlg = gtk_dialog_new_with_buttons("", parent, GTK_DIALOG_MODAL, "_Cancel",
-                                                 GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+    // The prompt has no title of its own: the program's name stands there.
+    GtkWidget* dlg = gtk_dialog_new_with_buttons(Utf8(xvtp_gtk_untitled()).c_str(), parent, GTK_DIALOG_MODAL,
+                                                 "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dlg));
     gtk_container_set_border_width(GTK_CONTAINER(box), 12);

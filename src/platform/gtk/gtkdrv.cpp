@@ -41,6 +41,9 @@ struct Native {
     GtkWidget* inner = nullptr;     // a list box's tree view, a multi-line edit field's text view
     GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
     GtkListStore* store = nullptr;
+    std::pair<int, int> shownSel{-1, -1};   // an edit field's selection as last shown or taken
+    bool takeQueued = false;        // an edit field's change waits for the core
+    bool taking = false;            // the core is taking an edit field's change
     bool shown = false;
     int posLeft = 0;                // the position last given to the window manager
     int posTop = 0;
@@ -83,6 +86,7 @@ public:
     void MakeTop(XvtWindow* w);
     void MakeControl(XvtWindow* k);
     void SyncTop(XvtWindow* w, Native& n);
+    void FitTitle(XvtWindow* w, Native& n);
     void SyncControl(XvtWindow* k, Native& n);
     void SyncScroll(GtkWidget* bar, const XvtScrollBar& s);
     void BuildMenus(XvtWindow* w, Native& n);
@@ -107,6 +111,13 @@ bool WantsTop(XvtWindow* w)
     if (IsControl(w->type) || w->type == W_PRINT || w->type == W_PIXMAP || w->type == W_SCREEN)
         return false;
     return w == c.task || w->parent == nullptr || w->parent == c.task || IsDialog(w->type);
+}
+
+// A child window shown as a region of its parent's area: not a control, nor a window that GTK
+// shows on its own (the task window's children are the program's other windows).
+bool IsPane(XvtWindow* k)
+{
+    return !WantsTop(k) && !IsControl(k->type) && k->visible && k->canvas != nullptr;
 }
 
 Native* NativeOf(WINDOW win)
@@ -154,6 +165,30 @@ std::string Latin1(const char* utf8)
     return r;
 }
 
+// The title a window shows: a dialog without one of its own shows the program's name.
+std::string ShownTitle(XvtWindow* w)
+{
+    return Utf8(IsDialog(w->type) && w->title.empty() ? xvtp_gtk_untitled() : w->title);
+}
+
+// The width a dialog needs for the window manager to show its whole title: the text in the bold
+// title font (measured in GTK's font, which is not smaller than a title bar's) and room for the
+// frame's icon and three buttons, each about a line high and wide, at its sides.
+int TitleRoom(GtkWidget* top, const std::string& title)
+{
+    PangoLayout* l = gtk_widget_create_pango_layout(top, title.c_str());
+    PangoFontDescription* f = pango_font_description_copy(pango_context_get_font_description(
+        pango_layout_get_context(l)));
+    pango_font_description_set_weight(f, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(l, f);
+    pango_font_description_free(f);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(l, &width, &height);
+    g_object_unref(l);
+    return width + 6 * height;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input
 
@@ -192,7 +227,7 @@ XvtWindow* HitChild(XvtWindow* w, int* h, int* v)
 {
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         XvtWindow* k = *it;
-        if (IsControl(k->type) || IsDialog(k->type) || !k->visible || k->canvas == nullptr)
+        if (!IsPane(k))
             continue;
         if (*h >= k->outer.left && *h < k->outer.right && *v >= k->outer.top && *v < k->outer.bottom) {
             *h -= k->outer.left;
@@ -321,7 +356,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     // Child windows are regions of their parent: their rasters go over it, newest on top.
     std::function<void(XvtWindow*, int, int)> children = [&](XvtWindow* p, int ox, int oy) {
         for (XvtWindow* k : p->children) {
-            if (IsControl(k->type) || IsDialog(k->type) || !k->visible || k->canvas == nullptr)
+            if (!IsPane(k))
                 continue;
             int x = ox + k->outer.left;
             int y = oy + k->outer.top;
@@ -410,18 +445,6 @@ void OnClicked(GtkButton*, gpointer data)
             gDriver->SyncControl(k, *n);
 }
 
-void OnEditChanged(GtkEditable* e, gpointer data)
-{
-    auto* k = static_cast<XvtWindow*>(data);
-    if (gDriver->syncing != 0)
-        return;
-    std::string text = Latin1(gtk_entry_get_text(GTK_ENTRY(e)));
-    gDriver->Queue([k, text] {
-        if (xvtp_win(k) != nullptr && xvtp_ctl_text(k) != text)
-            xvtp_set_text(k, text.c_str());
-    });
-}
-
 std::string BufferText(GtkTextBuffer* b)
 {
     GtkTextIter from;
@@ -433,17 +456,100 @@ std::string BufferText(GtkTextBuffer* b)
     return r;
 }
 
-// A multi-line edit field: its lines reach the core joined by line feeds.
-void OnBufferChanged(GtkTextBuffer* b, gpointer data)
+// Positions in an edit field: the core counts bytes of its text, GTK characters.
+int ShownOffset(const std::string& text, int bytes)
+{
+    bytes = std::clamp(bytes, 0, static_cast<int>(text.size()));
+    if (!g_utf8_validate(text.c_str(), bytes, nullptr))
+        return bytes;   // one byte a character
+    return static_cast<int>(g_utf8_strlen(text.c_str(), bytes));
+}
+
+int CoreOffset(const std::string& text, int chars)
+{
+    if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        return std::clamp(chars, 0, static_cast<int>(text.size()));
+    chars = std::clamp(chars, 0, static_cast<int>(g_utf8_strlen(text.c_str(), -1)));
+    return static_cast<int>(g_utf8_offset_to_pointer(text.c_str(), chars) - text.c_str());
+}
+
+// What an edit field shows: its text (a multi-line field's lines joined by line feeds) and its
+// selection, anchor first, in characters.
+struct EditShown {
+    std::string text;
+    int anchor = 0, cursor = 0;
+};
+
+EditShown ShownEdit(Native& n)
+{
+    EditShown e;
+    if (n.inner != nullptr) {
+        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(n.inner));
+        e.text = BufferText(b);
+        GtkTextIter it;
+        gtk_text_buffer_get_iter_at_mark(b, &it, gtk_text_buffer_get_selection_bound(b));
+        e.anchor = gtk_text_iter_get_offset(&it);
+        gtk_text_buffer_get_iter_at_mark(b, &it, gtk_text_buffer_get_insert(b));
+        e.cursor = gtk_text_iter_get_offset(&it);
+    } else {
+        e.text = Latin1(gtk_entry_get_text(GTK_ENTRY(n.widget)));
+        e.cursor = gtk_editable_get_position(GTK_EDITABLE(n.widget));
+        int from = 0;
+        int to = 0;
+        e.anchor = gtk_editable_get_selection_bounds(GTK_EDITABLE(n.widget), &from, &to)
+                       ? (from == e.cursor ? to : from)
+                       : e.cursor;
+    }
+    return e;
+}
+
+// The user typed or moved in an edit field. The core takes the field as it is when the action
+// runs: typing over a selection is two changes in GTK (the selection goes, the character comes),
+// and a text that GTK no longer shows must never reach the core and come back.
+void TakeEdit(WINDOW ctl)
+{
+    Native* n = NativeOf(ctl);
+    if (n == nullptr || xvtp_win(ctl) == nullptr)
+        return;
+    n->takeQueued = false;
+    EditShown e = ShownEdit(*n);
+    if (xvtp_ctl_text(ctl) != e.text) {
+        n->taking = true;
+        xvtp_set_text(ctl, e.text.c_str());
+        n = NativeOf(ctl);
+        if (n == nullptr || xvtp_win(ctl) == nullptr)
+            return;
+        n->taking = false;
+        if (xvtp_ctl_text(ctl) != e.text) {
+            // The program answered with a text of its own.
+            gDriver->SyncControl(ctl, *n);
+            return;
+        }
+    }
+    XvtWindow* k = xvtp_win(ctl);
+    k->ctl.sel_first = CoreOffset(k->title, std::min(e.anchor, e.cursor));
+    k->ctl.sel_last = CoreOffset(k->title, std::max(e.anchor, e.cursor));
+    n->shownSel = {k->ctl.sel_first, k->ctl.sel_last};
+}
+
+void QueueTakeEdit(gpointer data)
 {
     auto* k = static_cast<XvtWindow*>(data);
-    if (gDriver->syncing != 0)
+    Native* n = NativeOf(k);
+    if (gDriver->syncing != 0 || n == nullptr || n->takeQueued)
         return;
-    std::string text = BufferText(b);
-    gDriver->Queue([k, text] {
-        if (xvtp_win(k) != nullptr && xvtp_ctl_text(k) != text)
-            xvtp_set_text(k, text.c_str());
-    });
+    n->takeQueued = true;
+    gDriver->Queue([k] { TakeEdit(k); });
+}
+
+void OnEditChanged(GtkEditable*, gpointer data) { QueueTakeEdit(data); }
+void OnEditMoved(GObject*, GParamSpec*, gpointer data) { QueueTakeEdit(data); }
+void OnBufferChanged(GtkTextBuffer*, gpointer data) { QueueTakeEdit(data); }
+
+void OnBufferMark(GtkTextBuffer* b, GtkTextIter*, GtkTextMark* m, gpointer data)
+{
+    if (m == gtk_text_buffer_get_insert(b) || m == gtk_text_buffer_get_selection_bound(b))
+        QueueTakeEdit(data);
 }
 
 void OnComboChanged(GtkComboBox* c, gpointer data)
@@ -535,6 +641,7 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
             GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
             gtk_text_buffer_set_text(b, text.c_str(), -1);
             g_signal_connect(b, "changed", G_CALLBACK(OnBufferChanged), k);
+            g_signal_connect(b, "mark-set", G_CALLBACK(OnBufferMark), k);
             g_signal_connect(view, "focus-in-event", G_CALLBACK(OnEditFocus), k);
             GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
             gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
@@ -554,6 +661,8 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
         gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
         gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
         g_signal_connect(e, "changed", G_CALLBACK(OnEditChanged), k);
+        g_signal_connect(e, "notify::cursor-position", G_CALLBACK(OnEditMoved), k);
+        g_signal_connect(e, "notify::selection-bound", G_CALLBACK(OnEditMoved), k);
         g_signal_connect(e, "focus-in-event", G_CALLBACK(OnEditFocus), k);
         return e;
     }
@@ -795,7 +904,7 @@ void GtkDriver::MakeTop(XvtWindow* w)
     n.top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     n.accel = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(n.top), n.accel);
-    gtk_window_set_title(GTK_WINDOW(n.top), Utf8(w->title).c_str());
+    gtk_window_set_title(GTK_WINDOW(n.top), ShownTitle(w).c_str());
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(n.top), box);
 
@@ -883,8 +992,27 @@ void GtkDriver::MakeTop(XvtWindow* w)
         Native* owner = NativeOf(w->owner != nullptr ? TopOf(w->owner) : xvtp_front_window());
         if (owner != nullptr && owner->top != nullptr)
             gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(owner->top));
+        FitTitle(w, n);
     }
     dirty = true;
+}
+
+// A dialog too narrow for its title grows about its centre, as the program would have made it.
+void GtkDriver::FitTitle(XvtWindow* w, Native& n)
+{
+    int room = TitleRoom(n.top, ShownTitle(w));
+    if (!IsDialog(w->type) || w->client_width >= room)
+        return;
+    Queue([w, room] {
+        XvtWindow* live = xvtp_win(w);
+        if (live == nullptr || live->client_width >= room)
+            return;
+        RCT r = live->outer;
+        int grow = room - live->client_width;
+        r.left = static_cast<int16_t>(std::max(0, r.left - grow / 2));
+        r.right = static_cast<int16_t>(r.left + room);
+        xvt_vobj_move(w, &r);
+    });
 }
 
 void GtkDriver::MakeControl(XvtWindow* k)
@@ -972,13 +1100,34 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
         break;
     }
     case WC_EDIT: {
+        // A change the core is taking from GTK shows already; one still queued is newer than
+        // the core's text.
+        if (n.taking || n.takeQueued)
+            break;
+        bool renew = n.shownSel != std::make_pair(k->ctl.sel_first, k->ctl.sel_last);
         if (n.inner != nullptr) {
             GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(n.inner));
-            if (Latin1(text.c_str()) != BufferText(b))
+            if (k->title != BufferText(b)) {
                 gtk_text_buffer_set_text(b, text.c_str(), -1);
-        } else if (text != gtk_entry_get_text(GTK_ENTRY(wd))) {
-            gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
+                renew = true;
+            }
+            if (renew) {
+                GtkTextIter from;
+                GtkTextIter to;
+                gtk_text_buffer_get_iter_at_offset(b, &from, ShownOffset(k->title, k->ctl.sel_first));
+                gtk_text_buffer_get_iter_at_offset(b, &to, ShownOffset(k->title, k->ctl.sel_last));
+                gtk_text_buffer_select_range(b, &to, &from);
+            }
+        } else {
+            if (text != gtk_entry_get_text(GTK_ENTRY(wd))) {
+                gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
+                renew = true;
+            }
+            if (renew)
+                gtk_editable_select_region(GTK_EDITABLE(wd), ShownOffset(k->title, k->ctl.sel_first),
+                                           ShownOffset(k->title, k->ctl.sel_last));
         }
+        n.shownSel = {k->ctl.sel_first, k->ctl.sel_last};
         break;
     }
     case WC_LISTBUTTON: {
@@ -1055,9 +1204,11 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
 void GtkDriver::SyncTop(XvtWindow* w, Native& n)
 {
     ++syncing;
-    std::string title = Utf8(w->title);
-    if (title != gtk_window_get_title(GTK_WINDOW(n.top)))
+    std::string title = ShownTitle(w);
+    if (title != gtk_window_get_title(GTK_WINDOW(n.top))) {
         gtk_window_set_title(GTK_WINDOW(n.top), title.c_str());
+        FitTitle(w, n);
+    }
     gtk_widget_set_sensitive(n.top, w->enabled);
     if (!w->visible && gtk_widget_get_visible(n.top)) {
         gtk_widget_hide(n.top);
@@ -1568,6 +1719,12 @@ GtkWidget* xvtp_gtk_parent_window()
         f = c.task;
     Native* n = NativeOf(f);
     return n != nullptr && n->shown ? n->top : nullptr;
+}
+
+const char* xvtp_gtk_untitled()
+{
+    XvtCore& c = xvtp_core();
+    return !c.applName.empty() ? c.applName.c_str() : c.taskTitle.c_str();
 }
 
 void xvtp_gtk_flush()

@@ -6,6 +6,8 @@ typedef struct _GtkWidget GtkWidget;
 // The GtkWindow that dialogs of the moment belong to (the running modal dialog, else the front
 // window); null when none is shown.
 GtkWidget* xvtp_gtk_parent_window();
+// The title of a dialog that has none of its own: the program's name.
+const char* xvtp_gtk_untitled();
 // Shows windows made or changed since the loop last waited.
 void xvtp_gtk_flush();
 // The responder that answers with GTK's own dialogs: installed unless one is already there.

@@ -566,6 +566,8 @@ bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift, bool cont
     ev.v.mouse.control = control ? TRUE : FALSE;
     ev.v.mouse.button = static_cast<int16_t>(button);
     xvtp_dispatch(win, ev);
+    if (c.trap == win)
+        c.trapAt = ev.v.mouse.where;
     return true;
 }
 

@@ -26,6 +26,7 @@ struct XvtCore {
     EVENT_HANDLER appHandler = nullptr;
     XVT_CONFIG config{};
     std::string taskTitle;
+    std::string applName;                // the program's name (XVT_CONFIG's appl_name)
     int argc = 0;
     char** argv = nullptr;
 
@@ -38,6 +39,7 @@ struct XvtCore {
 
     WINDOW focus = nullptr;              // keyboard focus: a control or a window
     WINDOW trap = nullptr;
+    PNT trapAt{0, 0};                    // the last mouse point the trapping window was given
     bool quitQuery = false;
     bool quitAllowed = false;
     int beeps = 0;
@@ -63,6 +65,10 @@ void xvtp_post(WINDOW win, const EVENT& ev);
 void xvtp_changed(WINDOW win);
 // Whether user input may reach win now (a running modal dialog takes all input).
 bool xvtp_reachable(WINDOW win);
+// A modal dialog or question that took all input has gone. When the window that trapped the
+// pointer before it (trapped) still holds it, the release of that press went to the dialog: the
+// trap ends, and the window is given its mouse-up through the queue.
+void xvtp_modal_ended(WINDOW trapped);
 // Builds a window's menu bar from its resource.
 void xvtp_menu_build(XvtWindow* w, int rid);
 // E_CONTROL for ctl to its window, with the kind's information filled by fill.

@@ -35,7 +35,10 @@ XvtAnswer Ask(const XvtQuestion& q)
     c.questions.push_back(q);
     if (c.responder == nullptr)
         return XvtAnswer{};
-    return c.responder->Answer(q);
+    WINDOW trapped = c.trap;
+    XvtAnswer a = c.responder->Answer(q);
+    xvtp_modal_ended(trapped);
+    return a;
 }
 
 void Message(XvtAskKind kind, const char* fmt, va_list ap)

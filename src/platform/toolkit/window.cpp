@@ -291,13 +291,27 @@ bool xvtp_reachable(WINDOW win)
     XvtWindow* w = xvtp_win(win);
     if (w == nullptr)
         return false;
-    if (c.modalStack.empty())
+    // The innermost dialog still there: one just destroyed takes no input while its loop ends.
+    auto live = std::find_if(c.modalStack.rbegin(), c.modalStack.rend(),
+                             [](WINDOW d) { return xvtp_win(d) != nullptr; });
+    if (live == c.modalStack.rend())
         return true;
-    WINDOW top = c.modalStack.back();
     for (XvtWindow* p = w; p != nullptr; p = p->parent)
-        if (p == top)
+        if (p == *live)
             return true;
     return false;
+}
+
+void xvtp_modal_ended(WINDOW trapped)
+{
+    XvtCore& c = xvtp_core();
+    if (trapped == nullptr || c.trap != trapped || xvtp_win(trapped) == nullptr || !xvtp_reachable(trapped))
+        return;
+    c.trap = nullptr;
+    EVENT ev{};
+    ev.type = E_MOUSE_UP;
+    ev.v.mouse.where = c.trapAt;
+    xvtp_post(trapped, ev);
 }
 
 void xvtp_set_driver(XvtDriver* driver) { xvtp_core().driver = driver; }
@@ -506,6 +520,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
         return made;
 
     c.modalStack.push_back(w);
+    WINDOW trapped = c.trap;
     bool closeSent = false;
     RunLoop(
         w, [w] { return xvtp_win(w) == nullptr || w->modal_done; },
@@ -522,6 +537,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
         });
     c.modalStack.erase(std::remove(c.modalStack.begin(), c.modalStack.end(), WINDOW(w)),
                        c.modalStack.end());
+    xvtp_modal_ended(trapped);
     return made;
 }
 
@@ -917,6 +933,8 @@ WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* 
     c.config = config != nullptr ? *config : XVT_CONFIG{};
     c.taskTitle = config != nullptr && config->taskwin_title != nullptr ? config->taskwin_title : "";
     c.config.taskwin_title = c.taskTitle.c_str();
+    c.applName = config != nullptr && config->appl_name != nullptr ? config->appl_name : "";
+    c.config.appl_name = c.applName.c_str();
     c.quitAllowed = false;
     RCT r{0, 0, kTaskHeight, kTaskWidth};
     XvtWindow* w = NewRecord(W_TASK, nullptr, r, c.taskTitle.c_str());

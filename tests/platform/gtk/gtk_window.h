@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
@@ -71,6 +74,86 @@ inline int DifferingPixels(WINDOW win)
     }
     cairo_surface_destroy(s);
     return differ;
+}
+
+// Steps a user takes while the program runs the toolkit's loop, a modal dialog's nested loop
+// included: run from a GLib timeout, each step waits until its condition holds, then acts (one
+// step a tick). A step still waiting at the deadline is a failure, and a modal dialog still open
+// then is destroyed so that its loop returns.
+class Script {
+public:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;   // null: at once
+        std::function<void()> act;
+    };
+    explicit Script(std::vector<Step> steps, int seconds = 20) : steps_(std::move(steps)), seconds_(seconds) {}
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script()
+    {
+        if (source_ != 0)
+            g_source_remove(source_);
+    }
+    void Start()
+    {
+        until_ = g_get_monotonic_time() + seconds_ * G_USEC_PER_SEC;
+        source_ = g_timeout_add(20, Tick, this);
+    }
+    bool Done() const { return next_ == steps_.size(); }
+    bool Over() const { return source_ == 0; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* s = static_cast<Script*>(data);
+        if (s->next_ < s->steps_.size()) {
+            Step& step = s->steps_[s->next_];
+            if (!step.ready || step.ready()) {
+                ++s->next_;
+                if (step.act)
+                    step.act();
+                return G_SOURCE_CONTINUE;
+            }
+            if (g_get_monotonic_time() < s->until_)
+                return G_SOURCE_CONTINUE;
+            ADD_FAILURE() << "still waiting for " << step.what;
+            WINDOW front = xvtp_front_window();
+            if (front != NULL_WIN && xvt_vobj_get_type(front) == WD_MODAL)
+                xvt_vobj_destroy(front);
+        }
+        s->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    std::vector<Step> steps_;
+    int seconds_;
+    size_t next_ = 0;
+    gint64 until_ = 0;
+    guint source_ = 0;
+};
+
+// Whether GTK shows win's window and the window manager gave it the keyboard.
+inline bool Active(WINDOW win)
+{
+    GtkWidget* top = xvtp_gtk_toplevel(win);
+    return top != nullptr && gtk_widget_get_mapped(top) && gtk_window_is_active(GTK_WINDOW(top));
+}
+
+// The root-window place of a widget's centre; false when it is not shown.
+inline bool RootCentre(GtkWidget* w, int* x, int* y)
+{
+    if (w == nullptr || !gtk_widget_get_mapped(w))
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    if (!gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
+                                          gtk_widget_get_allocated_height(w) / 2, &tx, &ty))
+        return false;
+    *x = ox + tx;
+    *y = oy + ty;
+    return true;
 }
 
 }  // namespace gtkwin
