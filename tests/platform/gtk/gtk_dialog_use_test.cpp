@@ -198,6 +198,14 @@ std::vector<Script::Step> TypeIntoDialog(int name, int second, Typed* out)
     };
 }
 
+// What the core held after each step of TypeIntoDialog.
+void ExpectTyped(const Typed* typed)
+{
+    const char* want[] = {"abc", "abcd", "abXcd", "all accounts"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(typed[k].core, want[k]) << "GTK showed " << typed[k].shown;
+}
+
 TEST(GtkDialogUse, TypingOverTheSelectedNameOfAnObject)
 {
     if (!HaveXdotool())
@@ -215,10 +223,7 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfAnObject)
     (new DVBchObjDlg(&shape, false, &changed))->Create();
     EXPECT_TRUE(user.Done());
 
-    EXPECT_EQ(typed[0].core, "abc") << "GTK showed " << typed[0].shown;
-    EXPECT_EQ(typed[1].core, "abcd") << "GTK showed " << typed[1].shown;
-    EXPECT_EQ(typed[2].core, "abXcd") << "GTK showed " << typed[2].shown;
-    EXPECT_EQ(typed[3].core, "all accounts") << "GTK showed " << typed[3].shown;
+    ExpectTyped(typed);
     std::unique_ptr<char[]> name(DVBchGetLabelText(shape.GetNameLabel()));
     EXPECT_STREQ(name.get(), "abXcd");
     std::unique_ptr<char[]> def(shape.Def.GetText('\n'));
@@ -246,10 +251,7 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfACategory)
     (new DVBchCatSpecDlg(&cat, false, nullptr, nullptr))->Create();
     EXPECT_TRUE(user.Done());
 
-    EXPECT_EQ(typed[0].core, "abc") << "GTK showed " << typed[0].shown;
-    EXPECT_EQ(typed[1].core, "abcd") << "GTK showed " << typed[1].shown;
-    EXPECT_EQ(typed[2].core, "abXcd") << "GTK showed " << typed[2].shown;
-    EXPECT_EQ(typed[3].core, "all accounts") << "GTK showed " << typed[3].shown;
+    ExpectTyped(typed);
 
     xvtp_reset();
     xvtp_gtk_stop();
