@@ -3,6 +3,7 @@
 #include "app/appcnsol.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -382,11 +383,11 @@ TEST_F(ConsoleTest, SaveIsOfferedOnlyForAChangedWritableDocumentWithAFile)
 
 class TextPrintTest : public ConsoleTest {
 protected:
-    // Prints the document into pdf; answers the pages the PDF file holds.
+    // Prints the document into pdf, named in the print dialog; answers the pages the PDF file holds.
     int PrintTo(DVConsoleDoc* doc, const std::string& pdf)
     {
         std::remove(pdf.c_str());
-        snprintf(doc->PrintRecord->output, sizeof doc->PrintRecord->output, "%s", pdf.c_str());
+        responder.PushPath(pdf);
         xvtp_clear_questions();
         doc->Print();
         std::string bytes = TempDir::Slurp(pdf);
@@ -411,7 +412,7 @@ TEST_F(TextPrintTest, ParagraphsArePrintedInPagesOfWholeLines)
     ASSERT_EQ(e->GetParCount(), 120);
     int32_t lead = 0, asc = 0, desc = 0;
     {
-        snprintf(doc->PrintRecord->output, sizeof doc->PrintRecord->output, "%s", Out("text_probe.pdf").c_str());
+        responder.PushPath(Out("text_probe.pdf"));
         DVWindow probe;
         probe.CreatePrintWin(doc->PrintRecord, "probe");
         DVDrawTools t{};
@@ -438,6 +439,24 @@ TEST_F(TextPrintTest, AnEmptyEditorPrintsOneBlankPageAndNoEditorNothing)
     EXPECT_EQ(PrintTo(unshown, Out("text_print_none.pdf")), 0);
     EXPECT_FALSE(Asked("Printing failed."));
     delete unshown;
+}
+
+TEST_F(TextPrintTest, CancelInThePrintDialogPrintsNothingAndAFileThatCannotBeWrittenFails)
+{
+    Start(false);
+    auto* doc = Open<DVConsoleDoc>();
+    ConsolePrintf("text\n");
+    const std::string pdf = Out("text_print_cancelled.pdf");
+    std::remove(pdf.c_str());
+    responder.PushCancel();
+    xvtp_clear_questions();
+    doc->Print();
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::Print);
+    EXPECT_EQ(xvtp_questions()[0].text, "Console");
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+    EXPECT_EQ(PrintTo(doc, Out("no-such-dir/text_print.pdf")), 0);
+    EXPECT_TRUE(Asked("Printing failed."));
 }
 
 TEST_F(TextPrintTest, APageWithoutRoomForOneLineIsAFailureNotADivisionByZero)

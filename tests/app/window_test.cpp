@@ -365,7 +365,9 @@ TEST_F(Windows, PrintWindowsTakeThePrintersResolutionAndIgnoreInvalidation)
     PRINT_RCD* rec = xvt_print_create(&size);
     ASSERT_NE(rec, nullptr);
     rec->hres = rec->vres = 300;
-    std::snprintf(rec->output, sizeof rec->output, "%s/framework_print.pdf", BRENIK_BINARY_DIR);
+    XvtScriptedResponder answers;
+    answers.PushPath(std::string(BRENIK_BINARY_DIR) + "/framework_print.pdf");
+    xvtp_set_responder(&answers);
     DVPageMetrics m;
     GetPageMetrics(&m, rec);
     EXPECT_EQ(m.hres, 300);
@@ -384,6 +386,7 @@ TEST_F(Windows, PrintWindowsTakeThePrintersResolutionAndIgnoreInvalidation)
     xvt_vobj_destroy(pw);
     printer.SetWindow(NULL_WIN);
     xvt_print_destroy(rec);
+    xvtp_set_responder(nullptr);
 }
 
 }  // namespace

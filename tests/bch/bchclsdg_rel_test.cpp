@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,11 @@
 #include "bchfixture.h"
 #include "platform/os/dossleep.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "plt/drawdoc_print.h"
 #include "sampledb.h"
 #include "shape/shpcmds.h"
+#include "shape/txtshp.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -310,6 +317,97 @@ TEST_F(ClsDiagRel, TheKindsAdornmentsAndCategoriesAsDrawn)
     EXPECT_FALSE(ink(DVWPoint(32500, 14000)));
     if (const char* shots = std::getenv("BRENIK_SHOT_DIR")) {
         EXPECT_TRUE(xvtp_win_write_png(canvas->GetWindow(), (std::string(shots) + "/relations.png").c_str()));
+    }
+}
+
+// Printed text stands where the screen shows it: every label of a printed class diagram (class
+// names, a relation's name, a category's name) lies in the box the shape gives it on the canvas,
+// carried over to the paper by the page's world-to-page mapping.
+TEST_F(ClsDiagRel, PrintedLabelsStandInTheirShapesBoxes)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    DVBchClsShp* person = Class(DVWPoint(15000, 15000), "Person");
+    DVBchClsShp* company = Class(DVWPoint(60000, 15000), "Company");
+    Use(kAssociationTool, DVWPoint(15000, 15000), DVWPoint(60000, 15000));
+    DVBchClsRelShp* employs = LastRelation();
+    ASSERT_NE(employs, nullptr);
+    employs->GetRel()->SetNameString("employs", '\n');
+    employs->UpdateNameLabel();
+    DVBchClsShp* vehicle = Class(DVWPoint(15000, 45000), "Vehicle");
+    DVBchClsShp* truck = Class(DVWPoint(15000, 75000), "Truck");
+    Use(kInheritanceTool, DVWPoint(15000, 75000), DVWPoint(15000, 45000));
+    Use(kCategoryTool, DVWPoint(60000, 60000), DVWPoint(60000, 60000));
+    auto* ui = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
+    ui->GetSpec()->SetNameString("Interface", '\n');
+    ui->UpdateNameLabel();
+    for (DVBchClsShp* c : {person, company, vehicle, truck})
+        c->UpdateNameLabel();
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    doc->Drawing->DeselectAll(canvas);
+    xvtp_run_pending();
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+    // Letter paper at 300 pixels per inch; the page one letter page without footer.
+    PRINT_RCD* rcd = doc->PrintRecord;
+    rcd->paper_width = 612;
+    rcd->paper_height = 792;
+    rcd->orientation = 0;
+    rcd->hres = rcd->vres = 300;
+    DVDrawingSpec* spec = doc->GetDrawingSpec();
+    spec->SpAttr = 0;
+    spec->PgWidth = 8;
+    spec->PgHeight = 10;
+    spec->nPgHorz = spec->nPgVert = 1;
+    TempDir out;
+    const std::string pdf = out.File("classes.pdf");
+    responder.PushPath(pdf);
+    doc->Print();
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    const std::string html = out.File("classes.html");
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + html + "'").c_str()), 0);
+    if (const char* shots = std::getenv("BRENIK_SHOT_DIR"))
+        std::system(("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + shots + "/printed-classdiag'").c_str());
+
+    // The words printed, with their boxes in points from the paper's top left.
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::multimap<std::string, Box> words;
+    std::ifstream in(html);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        words.emplace((*it)[5].str(), Box{std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                          std::stod((*it)[3].str()), std::stod((*it)[4].str())});
+
+    // World units are 1/10000 inch; the page lies centred on the paper.
+    int32_t offH = 0, offV = 0;
+    DVPrintOffsets(*spec, 8.5, 11, &offH, &offV);
+    auto pageH = [&](int32_t h) { return (h + offH) * 72.0 / 10000.0; };
+    auto pageV = [&](int32_t v) { return (v + offV) * 72.0 / 10000.0; };
+    struct Label {
+        const char* name;
+        DVShape* shape;
+    } labels[] = {{"Person", person->GetNameLabel()},   {"Company", company->GetNameLabel()},
+                  {"Vehicle", vehicle->GetNameLabel()}, {"Truck", truck->GetNameLabel()},
+                  {"employs", employs->GetNameLabel()}, {"Interface", ui->GetNameLabel()}};
+    // Screen and printer measure the same font at their own resolutions, and a label's frame is
+    // a few pixels of either: a point and a half either way.
+    const double slack = 1.5;
+    for (const Label& l : labels) {
+        ASSERT_NE(l.shape, nullptr) << l.name;
+        DVWRect r;
+        l.shape->GetBounds(r);
+        auto found = words.find(l.name);
+        ASSERT_NE(found, words.end()) << l.name << " is not printed:\n" << text;
+        const Box& b = found->second;
+        EXPECT_GE(b.top, pageV(r.top) - slack) << l.name;
+        EXPECT_LE(b.bottom, pageV(r.bottom) + slack) << l.name;
+        EXPECT_GE(b.left, pageH(r.left) - slack) << l.name;
+        EXPECT_LE(b.right, pageH(r.right) + slack) << l.name;
     }
 }
 

@@ -32,10 +32,12 @@ TEST_F(DrawTest, PageSetupTurnsThePageOnceAndPrintGivesTheDrawingBack)
     EXPECT_EQ(d->ChangeCount, before + 1);
 
     std::string pdf = dir.File("drawing.pdf");
-    std::snprintf(d->PrintRecord->output, sizeof d->PrintRecord->output, "%s", pdf.c_str());
+    responder.PushPath(pdf);
     xvtp_clear_questions();
     d->Print();
-    EXPECT_TRUE(xvtp_questions().empty());
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::Print);
+    xvtp_clear_questions();
     EXPECT_FALSE(TempDir::Slurp(pdf).empty());
     EXPECT_EQ(d->GetDrawing()->GetWindow(), d->GetCanvas());
 

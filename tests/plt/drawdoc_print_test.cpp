@@ -116,10 +116,11 @@ protected:
         ASSERT_NE(record, nullptr);
         record->hres = record->vres = 50;
         pdf = dir.File("drawing.pdf");
-        std::snprintf(record->output, sizeof record->output, "%s", pdf.c_str());
+        xvtp_set_responder(&answers);
     }
     void TearDown() override
     {
+        xvtp_set_responder(nullptr);
         drawing.DeleteAll();
         if (record != nullptr)
             xvt_print_destroy(record);
@@ -146,6 +147,7 @@ protected:
         job.Title = "Classes";
         job.ProjectPrefix = project;
         job.TimeText = "10:11:12 AM   12/12/26";
+        answers.PushPath(pdf);   // named in the print dialog
         return DVPrintDrawing(job);
     }
     // Page n (from 1) at 50 pixels per inch.
@@ -174,6 +176,7 @@ protected:
     static uint32_t Rgb(uint32_t px) { return px & 0xFFFFFFu; }
 
     TempDir dir;
+    XvtScriptedResponder answers;
     PRINT_RCD* record = nullptr;
     std::string pdf;
     DVShapeCollection drawing;

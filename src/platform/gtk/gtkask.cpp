@@ -1,4 +1,4 @@
-// Message boxes, the string prompt, the file choosers and page setup as GTK's own dialogs.
+// Message boxes, the string prompt, the file choosers, page setup and printing as GTK's own dialogs.
 //
 // Each runs modal over the window of the moment and answers as the core's responder. While one is
 // open the core does nothing (it waits in the call that asked), so no event reaches the program
@@ -175,27 +175,7 @@ XvtAnswer File(const XvtQuestion& q, GtkWindow* parent)
 XvtAnswer PageSetup(const XvtQuestion& q, GtkWindow* parent)
 {
     PRINT_RCD* rcd = q.print;
-    GtkPageSetup* setup = gtk_page_setup_new();
-    if (rcd != nullptr && rcd->paper_width > 0 && rcd->paper_height > 0) {
-        GtkPaperSize* paper = gtk_paper_size_new_custom("brenik", "Paper", rcd->paper_width,
-                                                         rcd->paper_height, GTK_UNIT_POINTS);
-        // A standard size of the same dimensions shows by its name.
-        GList* all = gtk_paper_size_get_paper_sizes(FALSE);
-        for (GList* l = all; l != nullptr; l = l->next) {
-            auto* p = static_cast<GtkPaperSize*>(l->data);
-            if (std::abs(gtk_paper_size_get_width(p, GTK_UNIT_POINTS) - rcd->paper_width) < 1 &&
-                std::abs(gtk_paper_size_get_height(p, GTK_UNIT_POINTS) - rcd->paper_height) < 1) {
-                gtk_paper_size_free(paper);
-                paper = gtk_paper_size_copy(p);
-                break;
-            }
-        }
-        g_list_free_full(all, [](gpointer p) { gtk_paper_size_free(static_cast<GtkPaperSize*>(p)); });
-        gtk_page_setup_set_paper_size(setup, paper);
-        gtk_paper_size_free(paper);
-        gtk_page_setup_set_orientation(setup, rcd->orientation == 1 ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                    : GTK_PAGE_ORIENTATION_PORTRAIT);
-    }
+    GtkPageSetup* setup = xvtp_gtk_page_setup(rcd);
     GtkWidget* dlg = gtk_page_setup_unix_dialog_new("Page Setup", parent);
     gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dlg), setup);
     g_object_unref(setup);
@@ -235,6 +215,7 @@ public:
         case XvtAskKind::FileOpen:
         case XvtAskKind::FileSave: return File(q, parent);
         case XvtAskKind::PageSetup: return PageSetup(q, parent);
+        case XvtAskKind::Print: return xvtp_gtk_print_dialog(q, parent);
         }
         return XvtAnswer{};
     }
@@ -261,3 +242,5 @@ void xvtp_gtk_remove_responder()
 }
 
 GtkWidget* xvtp_gtk_open_question() { return gOpen; }
+
+int xvtp_gtk_run_question(GtkWidget* dlg) { return Run(dlg); }

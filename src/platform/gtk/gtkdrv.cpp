@@ -74,7 +74,7 @@ public:
     bool WaitForInput(bool block) override;
     void ClipboardWritten() override { xvtp_gtk_clip_written(); }
     void ClipboardReading() override { xvtp_gtk_clip_reading(); }
-    void Printed(const char* path) override { xvtp_gtk_printed(path); }
+    bool Printed(const char* path) override { return xvtp_gtk_printed(path); }
 
     void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
     void Flush();

@@ -1,7 +1,11 @@
 // Shared between the files of the GTK driver.
 #pragma once
 
+#include "platform/toolkit/drive.h"
+
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkPageSetup GtkPageSetup;
 
 // The GtkWindow that dialogs of the moment belong to (the running modal dialog, else the front
 // window); null when none is shown.
@@ -17,5 +21,12 @@ void xvtp_gtk_remove_responder();
 void xvtp_gtk_clip_written();
 void xvtp_gtk_clip_reading();
 void xvtp_gtk_clip_stop();
-// A print job wrote its PDF file: offer GTK's print dialog where a printer exists.
-void xvtp_gtk_printed(const char* path);
+// Runs a question's dialog modal (the probe and the tests see it open); answers its response.
+int xvtp_gtk_run_question(GtkWidget* dlg);
+// The paper and orientation of a print record as a page set-up (a new reference).
+GtkPageSetup* xvtp_gtk_page_setup(const PRINT_RCD* rcd);
+// GTK's print dialog for a print question: the file named, or a spool file for the printer chosen.
+XvtAnswer xvtp_gtk_print_dialog(const XvtQuestion& q, GtkWindow* parent);
+// The run wrote the spool file of the last print dialog: send it to the printer chosen there and
+// answer whether the print system took it.
+bool xvtp_gtk_printed(const char* path);

@@ -57,6 +57,9 @@ struct XvtCore {
 
 XvtCore& xvtp_core();
 
+// Records the question and answers it by the responder (Cancel without one).
+XvtAnswer xvtp_ask(const XvtQuestion& q);
+
 // Delivers ev to win's handler now (honouring the event mask); 0 when nobody handled it.
 long xvtp_dispatch(WINDOW win, EVENT& ev);
 // Queues ev for win.

@@ -1,9 +1,10 @@
-// Message boxes, the string prompt, the file dialogs and page setup, answered by the responder.
+// Message boxes, the string prompt, the file dialogs, page setup and the print dialog, answered by
+// the responder.
 //
 // Every question is recorded. Without a responder the answer is Cancel: the prompt and the file
-// dialogs answer cancelled, page setup FALSE, and a question with buttons the button that cancels
-// ("Cancel", else "No", else the last one given), so that nothing is ever done that the user did
-// not ask for.
+// dialogs answer cancelled, page setup FALSE, the print dialog prints nothing, and a question with
+// buttons the button that cancels ("Cancel", else "No", else the last one given), so that nothing
+// is ever done that the user did not ask for.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,17 +30,7 @@ std::string Format(const char* fmt, va_list ap)
     return s;
 }
 
-XvtAnswer Ask(const XvtQuestion& q)
-{
-    XvtCore& c = xvtp_core();
-    c.questions.push_back(q);
-    if (c.responder == nullptr)
-        return XvtAnswer{};
-    WINDOW trapped = c.trap;
-    XvtAnswer a = c.responder->Answer(q);
-    xvtp_modal_ended(trapped);
-    return a;
-}
+XvtAnswer Ask(const XvtQuestion& q) { return xvtp_ask(q); }
 
 void Message(XvtAskKind kind, const char* fmt, va_list ap)
 {
@@ -188,6 +179,18 @@ BOOLEAN xvt_dm_post_page_setup(PRINT_RCD* rcd)
     q.kind = XvtAskKind::PageSetup;
     q.print = rcd;
     return Ask(q).cancel ? FALSE : TRUE;
+}
+
+XvtAnswer xvtp_ask(const XvtQuestion& q)
+{
+    XvtCore& c = xvtp_core();
+    c.questions.push_back(q);
+    if (c.responder == nullptr)
+        return XvtAnswer{};
+    WINDOW trapped = c.trap;
+    XvtAnswer a = c.responder->Answer(q);
+    xvtp_modal_ended(trapped);
+    return a;
 }
 
 void xvtp_set_responder(XvtResponder* responder) { xvtp_core().responder = responder; }

@@ -48,24 +48,27 @@ long xvtp_clock_now();   // milliseconds since start
 void xvtp_clock_advance(long ms);
 
 // ---------------------------------------------------------------------------------------------
-// The responder: answers message boxes, prompts, file dialogs and page setup.
+// The responder: answers message boxes, prompts, file dialogs, page setup and the print dialog.
 
-enum class XvtAskKind { Error, Note, Warning, Ask, StringPrompt, FileOpen, FileSave, PageSetup };
+enum class XvtAskKind { Error, Note, Warning, Ask, StringPrompt, FileOpen, FileSave, PageSetup, Print };
 
 struct XvtQuestion {
     XvtAskKind kind = XvtAskKind::Note;
-    std::string text;            // message, ask text, prompt or file dialog message
+    std::string text;            // message, ask text, prompt, file dialog message or print job title
     std::string buttons[3];      // Ask: button texts ("" for none)
     std::string default_text;    // StringPrompt: the buffer's text on entry
     FILE_SPEC* fsp = nullptr;    // FileOpen, FileSave: in and out
-    PRINT_RCD* print = nullptr;  // PageSetup: in and out
+    PRINT_RCD* print = nullptr;  // PageSetup: in and out; Print: the job's record (its page set-up)
 };
 
 struct XvtAnswer {
-    bool cancel = true;          // Cancel (prompt, file dialogs, page setup)
+    bool cancel = true;          // Cancel (prompt, file dialogs, page setup, print dialog)
     ASK_RESPONSE button = RESP_DEFAULT;   // Ask: 1, 2, 3 for the first, second, third button
     std::string text;            // StringPrompt: the answer
-    std::string path;            // FileOpen, FileSave: chosen file ("dir/name"), when not filled in fsp
+    std::string path;            // FileOpen, FileSave: chosen file ("dir/name"), when not filled in fsp;
+                                 // Print: the PDF file the pages go to
+    bool spool = false;          // Print: path is the display driver's spool file for the printer
+                                 // chosen (XvtDriver::Printed sends it; removed after the run)
 };
 
 class XvtResponder {

@@ -33,8 +33,13 @@ public:
     // is opening it to read (bring in what another program put there).
     virtual void ClipboardWritten() {}
     virtual void ClipboardReading() {}
-    // A print job finished its PDF file at path (the driver may send it to a printer).
-    virtual void Printed(const char* path) { (void)path; }
+    // A print run finished its spool file at path (the answer of the print dialog): send it to
+    // the printer chosen there. Answers whether the printer took it.
+    virtual bool Printed(const char* path)
+    {
+        (void)path;
+        return false;
+    }
 };
 
 // The clipboard's contents as the driver moves them between the core and the desktop: the bytes

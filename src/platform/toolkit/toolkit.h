@@ -397,7 +397,8 @@ enum : ASK_RESPONSE {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Printing (implemented by the drawing files). Pages go into a PDF file.
+// Printing (implemented by the drawing files). Making a print window asks the print dialog where
+// the pages go (a printer, or a PDF file the user names); Cancel makes no window and prints nothing.
 
 struct PRINT_RCD {
     int32_t size;             // bytes of this record
@@ -407,7 +408,8 @@ struct PRINT_RCD {
     int32_t hres;             // device pixels per inch
     int32_t vres;
     int32_t copies;
-    char output[SZ_PATH + 1]; // PDF file the pages go to ("" = "print.pdf" in the current dir)
+    char output[SZ_PATH + 1]; // the PDF file the last print went to ("" none): the print dialog
+                              // offers it again
 };
 
 typedef BOOLEAN (*PRINT_FUNC)(void* data);
@@ -718,14 +720,17 @@ void xvt_R3FNT_win_set_draw_ctools(WINDOW win, DRAW_CTOOLS* ctoolsp);
 FONT xvt_R3FNT_select_font(int32_t family, uint32_t style, int32_t size);
 void xvt_R3FNT_win_set_font(WINDOW win, FONT* fontp, BOOLEAN reserved);
 
-// Printing into a PDF file
+// Printing: the pages are PDF, written into the file the print dialog names or sent to its printer
 PRINT_RCD* xvt_print_create(int* sizep);
 void xvt_print_destroy(PRINT_RCD* rcd);
+// Asks the print dialog (title: the job's name), then makes the print window; null on Cancel, for a
+// record with no usable page, an output that cannot be made, or while another print window lives.
 WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title);
 BOOLEAN xvt_print_open_page(PRINT_RCD* rcd);
 BOOLEAN xvt_print_close_page(PRINT_RCD* rcd);
 RCT* xvt_print_get_next_band(void);   // null after the last band of the page
-// runs func (data) now, on this thread, and answers whether it succeeded
+// Runs func (data) now, on this thread, and answers whether it succeeded: FALSE when func fails,
+// or its output could not be made, written or sent to the printer; TRUE when the user cancelled.
 BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data);
 long xvt_app_escape(int esc_code, ...);   // XVT_ESC_GET_PRINTER_INFO
 

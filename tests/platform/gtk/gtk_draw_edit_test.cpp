@@ -277,9 +277,10 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     EXPECT_EQ(finish(), 0) << "the copying process failed";
 }
 
-// Page setup answers a landscape letter paper.
+// Page setup answers a landscape letter paper; the print dialog the file printTo.
 class LandscapeSetup : public XvtResponder {
 public:
+    std::string printTo;
     XvtAnswer Answer(const XvtQuestion& q) override
     {
         XvtAnswer a;
@@ -288,6 +289,10 @@ public:
             q.print->paper_height = 792;
             q.print->orientation = 1;
             a.cancel = false;
+        }
+        if (q.kind == XvtAskKind::Print && !printTo.empty()) {
+            a.cancel = false;
+            a.path = printTo;
         }
         return a;
     }
@@ -367,7 +372,7 @@ TEST(GtkDrawEdit, RestyleCutUndoClearPageSetupAndPrint)
     EXPECT_DOUBLE_EQ(d->DrawingSpec->PgHeight, 8);
     const std::string pdf = Session::ShotDir() + "/gtk_draw_print.pdf";
     std::remove(pdf.c_str());
-    std::snprintf(d->PrintRecord->output, sizeof d->PrintRecord->output, "%s", pdf.c_str());
+    setup.printTo = pdf;
     ASSERT_TRUE(s.Choose(32008));
     EXPECT_TRUE(Exists(pdf));
     if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {

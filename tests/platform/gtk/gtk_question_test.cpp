@@ -6,11 +6,15 @@
 
 #include <glib/gstdio.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "gtk_probe.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 
@@ -165,6 +169,227 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
     g_remove((std::string(dir) + "/copy.dv").c_str());
     g_rmdir(dir);
     g_free(dir);
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+// The first widget under w (w itself included) that matches.
+GtkWidget* FindWidget(GtkWidget* w, const std::function<bool(GtkWidget*)>& match)
+{
+    if (match(w))
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = kids; l != nullptr && found == nullptr; l = l->next)
+            found = FindWidget(static_cast<GtkWidget*>(l->data), match);
+        g_list_free(kids);
+    }
+    return found;
+}
+
+GtkWidget* ButtonLabelled(GtkWidget* top, const std::function<bool(const std::string&)>& label)
+{
+    return FindWidget(top, [&](GtkWidget* w) {
+        const gchar* text = GTK_IS_BUTTON(w) && gtk_widget_is_visible(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+        return text != nullptr && label(text);
+    });
+}
+
+// A click of the mouse on the middle of a shown widget, through the X server.
+void ClickOn(GtkWidget* w)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
+    if (!gtk_widget_get_has_window(w)) {
+        x += a.x;
+        y += a.y;
+    }
+    gtkprobe::Click(x + a.width / 2, y + a.height / 2);
+}
+
+// The shown top-level dialog titled title, other than the question itself.
+GtkWidget* ShownDialog(const char* title)
+{
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr && found == nullptr; l = l->next) {
+        auto* w = static_cast<GtkWidget*>(l->data);
+        const gchar* t = gtk_window_get_title(GTK_WINDOW(w));
+        if (t != nullptr && std::strcmp(t, title) == 0 && gtk_widget_get_mapped(w))
+            found = w;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+BOOLEAN PrintNamePage(void* data)
+{
+    auto* rcd = static_cast<PRINT_RCD*>(data);
+    WINDOW win = xvt_print_create_win(rcd, "Classes");
+    if (win == NULL_WIN)
+        return TRUE;   // nothing to print
+    if (xvt_print_open_page(rcd)) {
+        xvt_dwin_draw_text(win, 300, 300, "Printed page", -1);
+        xvt_print_close_page(rcd);
+    }
+    xvt_vobj_destroy(win);
+    return TRUE;
+}
+
+std::vector<std::string> Files(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (GDir* d = g_dir_open(dir.c_str(), 0, nullptr)) {
+        while (const gchar* n = g_dir_read_name(d))
+            names.push_back(n);
+        g_dir_close(d);
+    }
+    return names;
+}
+
+// Print asks with GTK's print dialog in the page set-up of the print record: Cancel writes nothing
+// anywhere; Print to File writes the PDF file the user chose through the dialog's own file
+// chooser, and only that; a file that cannot be written is a failed print.
+TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    // No print system under the test's display: the printers are those of "Print to File".
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    xvtp_run_pending();
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string shotDir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+
+    // The program runs in an empty directory, which must stay empty.
+    gchar* cwd = g_get_current_dir();
+    gchar* work = g_dir_make_tmp("brenik-print-XXXXXX", nullptr);
+    gchar* chosenDir = g_dir_make_tmp("brenik-chosen-XXXXXX", nullptr);
+    ASSERT_TRUE(work != nullptr && chosenDir != nullptr);
+    ASSERT_EQ(chdir(work), 0);
+    PRINT_RCD* rcd = xvt_print_create(nullptr);
+    rcd->orientation = 1;   // Print Setup chose landscape letter
+
+    // Each step waits for the dialog to be painted (the screen is read between the loop's turns).
+    gint64 since = 0;
+    auto settled = [&since] {
+        if (since == 0)
+            since = g_get_monotonic_time();
+        if (g_get_monotonic_time() - since < 400000)
+            return false;
+        since = 0;
+        return true;
+    };
+    AnswerWhenShown([&](GtkWidget* q) {
+        EXPECT_TRUE(GTK_IS_PRINT_UNIX_DIALOG(q));
+        if (!GTK_IS_PRINT_UNIX_DIALOG(q))
+            return Respond(q, GTK_RESPONSE_CANCEL);
+        if (!settled())
+            return false;
+        GtkPageSetup* s = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(q));
+        EXPECT_EQ(gtk_page_setup_get_orientation(s), GTK_PAGE_ORIENTATION_LANDSCAPE);
+        EXPECT_NEAR(gtk_page_setup_get_paper_width(s, GTK_UNIT_POINTS), 792, 1);
+        EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_dialog.png"));
+        GtkWidget* cancel = ButtonLabelled(q, [](const std::string& l) { return l == "_Cancel"; });
+        EXPECT_NE(cancel, nullptr);
+        if (cancel == nullptr)
+            return Respond(q, GTK_RESPONSE_CANCEL);
+        ClickOn(cancel);
+        return true;
+    });
+    xvtp_clear_questions();
+    EXPECT_TRUE(xvt_print_start_thread(PrintNamePage, rcd)) << "Cancel is no failure";
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::Print);
+    EXPECT_TRUE(Files(work).empty());
+    EXPECT_TRUE(Files(chosenDir).empty());
+
+    // Print to File: the file button opens a chooser, where the user types the name and folder.
+    const std::string chosen = std::string(chosenDir) + "/diagram.pdf";
+    int step = 0;
+    AnswerWhenShown([&](GtkWidget* q) {
+        if (!settled())
+            return false;
+        if (gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)) == nullptr) {
+            // No printer chosen yet: click the first of the list, "Print to File".
+            GtkWidget* list = FindWidget(q, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w); });
+            GtkTreePath* first = gtk_tree_path_new_first();
+            GdkRectangle cell{};
+            if (list != nullptr)
+                gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), first, nullptr, &cell);
+            gtk_tree_path_free(first);
+            if (list == nullptr || cell.height == 0)
+                return false;   // the printers are still being listed
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), &x, &y);
+            gtkprobe::Click(x + cell.x + 40, y + cell.y + cell.height / 2);
+            return false;
+        }
+        if (step == 0) {
+            GtkWidget* file = ButtonLabelled(q, [](const std::string& l) {
+                return l.size() > 4 && l.compare(l.size() - 4, 4, ".pdf") == 0;
+            });
+            if (file == nullptr) {
+                ADD_FAILURE() << "no file button";
+                return Respond(q, GTK_RESPONSE_CANCEL);
+            }
+            ClickOn(file);
+            step = 1;
+            return false;
+        }
+        if (step == 1) {
+            if (ShownDialog("Select a filename") == nullptr)
+                return false;
+            gtkprobe::Xdo({"key", "ctrl+a"});
+            gtkprobe::Xdo({"type", "--delay", "10", chosen});
+            gtkprobe::Xdo({"key", "Return"});
+            step = 2;
+            return false;
+        }
+        if (ShownDialog("Select a filename") != nullptr)
+            return false;
+        EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_to_file.png"));
+        GtkWidget* print = ButtonLabelled(q, [](const std::string& l) { return l == "_Print"; });
+        EXPECT_NE(print, nullptr);
+        if (print == nullptr)
+            return Respond(q, GTK_RESPONSE_CANCEL);
+        ClickOn(print);
+        return true;
+    });
+    xvtp_clear_questions();
+    EXPECT_TRUE(xvt_print_start_thread(PrintNamePage, rcd));
+    EXPECT_FALSE(xvtp_questions().size() > 1) << xvtp_questions().back().text;
+    gchar* bytes = nullptr;
+    gsize n = 0;
+    ASSERT_TRUE(g_file_get_contents(chosen.c_str(), &bytes, &n, nullptr)) << chosen;
+    const std::string pdf(bytes, n);
+    g_free(bytes);
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos) << "landscape letter";
+    EXPECT_EQ(Files(chosenDir), std::vector<std::string>{"diagram.pdf"});
+    EXPECT_TRUE(Files(work).empty());
+    EXPECT_EQ(rcd->output, chosen);
+
+    // The dialog offers that file again; once its folder is gone, printing there fails.
+    g_remove(chosen.c_str());
+    g_rmdir(chosenDir);
+    AnswerWhenShown([&](GtkWidget* q) {
+        if (!settled())
+            return false;
+        EXPECT_NE(gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)), nullptr);
+        return Respond(q, GTK_RESPONSE_OK);
+    });
+    EXPECT_FALSE(xvt_print_start_thread(PrintNamePage, rcd));
+    EXPECT_TRUE(Files(work).empty());
+
+    xvt_print_destroy(rcd);
+    EXPECT_EQ(chdir(cwd), 0);
+    g_rmdir(work);
+    g_free(work);
+    g_free(chosenDir);
+    g_free(cwd);
     xvtp_reset();
     xvtp_gtk_stop();
 }

@@ -1,5 +1,7 @@
 #include "platform/toolkit/driver.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,7 +27,15 @@ struct RecordingDriver : XvtDriver {
     void MenuChanged(WINDOW) override { log.push_back("menu"); }
     void RasterChanged(WINDOW, const RCT&) override {}
     void Beep() override { log.push_back("beep"); }
-    void Printed(const char* path) override { log.push_back(std::string("printed ") + path); }
+    bool takesPrint = true;
+    std::string spooled;   // what the spool file held when the driver got it
+    bool Printed(const char* path) override
+    {
+        log.push_back(std::string("printed ") + path);
+        std::ifstream in(path, std::ios::binary);
+        spooled.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return takesPrint;
+    }
     bool WaitForInput(bool block) override
     {
         if (!block)
@@ -88,16 +98,32 @@ BOOLEAN PrintOnePage(void* data)
 
 }  // namespace
 
-// The driver hears of a print job once its PDF file is complete, and only of a job that succeeded.
-TEST_F(ToolkitTest, DriverIsToldOfAFinishedPrintFile)
+// Printing to a printer: the print dialog answers a spool file, which the driver gets to send once
+// the run has completed it, and which is gone afterwards. A printer that refuses it fails the run;
+// a run that fails before it hands nothing over.
+TEST_F(ToolkitTest, DriverSendsTheSpoolFileOfAPrintToAPrinter)
 {
     RecordingDriver d;
     xvtp_set_driver(&d);
     StartApp();
     d.log.clear();
     PRINT_RCD* rcd = xvt_print_create(nullptr);
-    std::string path = testing::TempDir() + "driver_print.pdf";
-    std::snprintf(rcd->output, sizeof rcd->output, "%s", path.c_str());
+    const std::string path = testing::TempDir() + "driver_spool.pdf";
+    struct ToPrinter : XvtResponder {
+        std::string spool;
+        XvtAnswer Answer(const XvtQuestion& q) override
+        {
+            XvtAnswer a;
+            if (q.kind == XvtAskKind::Print) {
+                a.cancel = false;
+                a.path = spool;
+                a.spool = true;
+            }
+            return a;
+        }
+    } printer;
+    printer.spool = path;
+    xvtp_set_responder(&printer);
 
     auto printed = [&d] {
         std::vector<std::string> r;
@@ -108,18 +134,24 @@ TEST_F(ToolkitTest, DriverIsToldOfAFinishedPrintFile)
     };
     EXPECT_TRUE(xvt_print_start_thread(PrintOnePage, rcd));
     EXPECT_THAT(printed(), ElementsAre("printed " + path));
-    // Told after the print window, and with it the file, was closed.
+    // Handed over after the print window, and with it the file, was closed.
     EXPECT_EQ(d.log.back(), "printed " + path);
-    std::ifstream in(path, std::ios::binary);
-    std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
-    EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+    EXPECT_EQ(d.spooled.rfind("%PDF", 0), 0u);
+    EXPECT_NE(d.spooled.find("%%EOF"), std::string::npos);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the spool file stays behind";
+    EXPECT_STREQ(rcd->output, "") << "a spool file is no file the dialog offers again";
+
+    d.log.clear();
+    d.takesPrint = false;
+    EXPECT_FALSE(xvt_print_start_thread(PrintOnePage, rcd));
+    EXPECT_EQ(printed().size(), 1u);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 
     d.log.clear();
     rcd->hres = 0;   // no usable page: the job fails before it makes a file
     EXPECT_FALSE(xvt_print_start_thread(PrintOnePage, rcd));
     EXPECT_TRUE(printed().empty());
     xvt_print_destroy(rcd);
-    std::remove(path.c_str());
+    xvtp_set_responder(nullptr);
     xvtp_set_driver(nullptr);
 }

@@ -1,6 +1,8 @@
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/fixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -345,31 +347,61 @@ BOOLEAN PrintPages(void* data)
 
 }  // namespace
 
-TEST_F(ToolkitTest, PrintingWritesEveryPageIntoThePdfFile)
+TEST_F(ToolkitTest, PrintingWritesEveryPageIntoThePdfFileTheUserNamed)
 {
     StartApp();
     PRINT_RCD* rcd = xvt_print_create(nullptr);
     std::string path = testing::TempDir() + "dwin_print.pdf";
-    std::snprintf(rcd->output, sizeof rcd->output, "%s", path.c_str());
+    std::remove(path.c_str());
+    XvtScriptedResponder answers;
+    xvtp_set_responder(&answers);
 
     // Without a print window there is no page to open.
     EXPECT_FALSE(xvt_print_open_page(rcd));
     EXPECT_EQ(xvt_print_get_next_band(), nullptr);
     EXPECT_FALSE(xvt_print_close_page(rcd));
 
+    // The print dialog names the file, under the job's title.
+    answers.PushPath(path);
     Job job{rcd, 3};
     ASSERT_TRUE(xvt_print_start_thread(PrintPages, &job));
     EXPECT_EQ(job.bands, 3);
     EXPECT_TRUE(job.secondWindowRefused);
+    ASSERT_EQ(xvtp_questions().size(), 1u) << "the second window must not ask again";
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::Print);
+    EXPECT_EQ(xvtp_questions()[0].text, "Job");
+    EXPECT_EQ(xvtp_questions()[0].print, rcd);
     std::string pdf = ReadAll(path);
     ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
     EXPECT_EQ(PdfPages(pdf), 3u);
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+    EXPECT_EQ(rcd->output, path) << "the dialog offers the same file next time";
     std::remove(path.c_str());
 
-    // A file that cannot be made gives no print window.
-    std::snprintf(rcd->output, sizeof rcd->output, "%s", (testing::TempDir() + "no/such/dir.pdf").c_str());
+    // Cancel, or nobody to answer: no window, nothing written, and no failure to report.
+    answers.PushCancel();
+    Job cancelled{rcd, 1};
+    EXPECT_TRUE(xvt_print_start_thread(PrintPages, &cancelled));
+    xvtp_set_responder(nullptr);
+    EXPECT_TRUE(xvt_print_start_thread(PrintPages, &cancelled));
+    EXPECT_EQ(cancelled.bands, 0);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(xvtp_questions().back().kind, XvtAskKind::Print);
+
+    // A file that cannot be made gives no print window, and the run fails even when its work
+    // takes a missing print window for "nothing to print".
+    xvtp_set_responder(&answers);
+    answers.PushPath(testing::TempDir() + "no/such/dir.pdf");
     EXPECT_EQ(xvt_print_create_win(rcd, "Job"), NULL_WIN);
+    answers.PushPath(testing::TempDir() + "no/such/dir.pdf");
+    EXPECT_FALSE(xvt_print_start_thread(
+        [](void* data) -> BOOLEAN {
+            if (WINDOW w = xvt_print_create_win(static_cast<PRINT_RCD*>(data), "Job"))
+                xvt_vobj_destroy(w);
+            return TRUE;
+        },
+        rcd));
     EXPECT_FALSE(xvt_print_start_thread(nullptr, nullptr));
     xvt_print_destroy(rcd);
+    xvtp_set_responder(nullptr);
 }

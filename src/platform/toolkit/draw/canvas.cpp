@@ -768,8 +768,19 @@ XvtFontMetrics XvtCanvas::GetFontMetrics()
         int p = std::max(1, int(std::lround(std::max(1, font_.size) * double(dpiV_) / 72.0)));
         metrics_ = XvtFontMetrics{p / 8, p - p / 5, p / 5};
     } else {
-        PangoLayout* layout = Layout(main_);
-        PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(layout), fontDesc_, nullptr);
+        PangoContext* ctx = pango_layout_get_context(Layout(main_));
+        // A page's context carries the transform from printer pixels to PDF points, and its metrics
+        // come out in the points' scale, not in the printer's pixels the text is drawn in: measure
+        // on a context of the same fonts and options without the transform.
+        PangoContext* plain = nullptr;
+        if (!main_.raster) {
+            plain = pango_font_map_create_context(pango_context_get_font_map(ctx));
+            pango_cairo_context_set_font_options(plain, pango_cairo_context_get_font_options(ctx));
+            ctx = plain;
+        }
+        PangoFontMetrics* m = pango_context_get_metrics(ctx, fontDesc_, nullptr);
+        if (plain)
+            g_object_unref(plain);
         int ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
         int descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
         int height = PANGO_PIXELS_CEIL(pango_font_metrics_get_height(m));

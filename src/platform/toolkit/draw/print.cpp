@@ -1,15 +1,19 @@
 // Printing into a PDF file.
 //
-// A print record names the paper (in 1/72 inch, portrait), its orientation, the printer's pixels
-// per inch and the PDF file the pages go to. A print window is a window of type W_PRINT whose
-// raster is a PDF canvas of the page's size in printer pixels: everything drawn into it with the
-// ordinary drawing calls lands on the current page. Each page is one band, the whole page.
+// A print record names the paper (in 1/72 inch, portrait), its orientation and the printer's pixels
+// per inch. Making a print window asks the print dialog (the responder) where the pages go: a PDF
+// file the user named, or the display driver's spool file for the printer chosen there, which the
+// driver sends once the run is over. Cancel makes no window: nothing is printed and nothing
+// written. A print window is a window of type W_PRINT whose raster is a PDF canvas of the page's
+// size in printer pixels: everything drawn into it with the ordinary drawing calls lands on the
+// current page. Each page is one band, the whole page.
 //
 // Print job states (one job at a time: printing runs synchronously on the main thread):
 //   idle      no print window; open_page, get_next_band and close_page fail.
 //   between   a print window exists, no page open; open_page moves to "in page".
 //   in page   get_next_band answers the page once, then null; close_page ends the page.
 // Destroying the print window (from any state) finishes the PDF file and returns to idle.
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/driver.h"
 #include "platform/toolkit/toolkit.h"
@@ -18,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -31,9 +36,16 @@ struct PrintJob {
     RCT band{0, 0, 0, 0};
 };
 
+// One run of xvt_print_start_thread: what the print dialog answered and how the output fared.
+struct PrintRun {
+    bool cancelled = false;   // the user cancelled the print dialog
+    bool failed = false;      // the output could not be made, written or sent
+    std::string spool;        // the driver's spool file, to be sent when the run is over
+};
+
 PrintJob gJob;
+PrintRun gRun;
 XvtCanvas* gPendingPdf = nullptr;
-std::string gLastPdf;   // the file of the last print window made
 
 // Page size in printer pixels; false for a record that is not one or describes no usable page.
 bool PageSize(const PRINT_RCD* rcd, int* width, int* height)
@@ -78,8 +90,12 @@ XvtCanvas* xvtp_print_canvas_pending()
 // Called when a raster is freed: the end of the print window finishes its job.
 void xvtp_print_canvas_freed(XvtCanvas* canvas)
 {
-    if (canvas && canvas == gJob.canvas)
-        gJob = PrintJob{};
+    if (!canvas || canvas != gJob.canvas)
+        return;
+    // The file is complete only now: a write that fails here fails the run.
+    if (!canvas->Finish())
+        gRun.failed = true;
+    gJob = PrintJob{};
 }
 
 PRINT_RCD* xvt_print_create(int* sizep)
@@ -132,14 +148,24 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
     int w = 0, h = 0;
     if (JobAlive() || !PageSize(rcd, &w, &h))
         return NULL_WIN;
-    char path[SZ_PATH + 1];
-    std::memcpy(path, rcd->output, sizeof path);
-    path[SZ_PATH] = '\0';
-    if (path[0] == '\0')
-        std::snprintf(path, sizeof path, "%s", "print.pdf");
-    std::unique_ptr<XvtCanvas> pdf = XvtCanvas::CreatePdf(path, w, h, rcd->hres, rcd->vres);
-    if (!pdf)
+    XvtQuestion q;
+    q.kind = XvtAskKind::Print;
+    q.text = title ? title : "";
+    q.print = rcd;
+    XvtAnswer a = xvtp_ask(q);
+    if (a.cancel) {
+        gRun.cancelled = true;
         return NULL_WIN;
+    }
+    std::unique_ptr<XvtCanvas> pdf;
+    if (!a.path.empty() && a.path.size() <= SZ_PATH)
+        pdf = XvtCanvas::CreatePdf(a.path.c_str(), w, h, rcd->hres, rcd->vres);
+    if (a.spool && !a.path.empty())
+        gRun.spool = a.path;   // removed when the run is over, whatever became of it
+    if (!pdf) {
+        gRun.failed = true;
+        return NULL_WIN;
+    }
     // The new window's raster hook hands out the PDF canvas instead of making a raster.
     gPendingPdf = pdf.get();
     RCT rect{0, 0, int16_t(h), int16_t(w)};
@@ -149,7 +175,8 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
     XvtWindow* rec = xvtp_win(win);
     if (!rec) {
         pdf->Finish();
-        std::remove(path);
+        std::remove(a.path.c_str());
+        gRun.failed = true;
         return NULL_WIN;
     }
     if (rec->canvas != pdf.get()) {
@@ -157,7 +184,9 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
         rec->canvas = pdf.get();
     }
     pdf.release();
-    gLastPdf = path;
+    // The dialog offers the same file next time.
+    if (!a.spool)
+        std::snprintf(rcd->output, sizeof rcd->output, "%s", a.path.c_str());
     gJob = PrintJob{};
     gJob.win = win;
     gJob.canvas = rec->canvas;
@@ -188,19 +217,31 @@ BOOLEAN xvt_print_close_page(PRINT_RCD*)
         return FALSE;
     gJob.pageOpen = false;
     gJob.canvas->EndPage();
-    return gJob.canvas->PrintOk() ? TRUE : FALSE;
+    if (gJob.canvas->PrintOk())
+        return TRUE;
+    gRun.failed = true;
+    return FALSE;
 }
 
 BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data)
 {
     if (!func)
         return FALSE;
-    gLastPdf.clear();
-    if (!func(data))
-        return FALSE;
-    // A job that made its file and closed it: the display driver may send it to a printer.
-    if (!gLastPdf.empty() && !JobAlive())
-        if (XvtDriver* d = xvtp_driver())
-            d->Printed(gLastPdf.c_str());
-    return TRUE;
+    gRun = PrintRun{};
+    bool ok = func(data) != FALSE;
+    // A print window the run left open ends with it: its file is complete only then.
+    if (JobAlive())
+        xvt_vobj_destroy(gJob.win);
+    PrintRun run = gRun;
+    gRun = PrintRun{};
+    if (!run.spool.empty()) {
+        XvtDriver* d = xvtp_driver();
+        if (ok && !run.failed && !run.cancelled && !(d && d->Printed(run.spool.c_str())))
+            run.failed = true;
+        std::remove(run.spool.c_str());
+    }
+    // The user chose not to print: nothing was printed, and nothing went wrong.
+    if (run.cancelled)
+        return TRUE;
+    return ok && !run.failed ? TRUE : FALSE;
 }
