@@ -1,7 +1,9 @@
 #include "bch/bchcls.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/appl.h"
 #include "app/dvdir.h"
@@ -53,7 +55,10 @@ DVBchClsSpec::~DVBchClsSpec() { ZZdestructed(this); }
 
 void DVBchClsSpec::SetNameString(const char* text, char separator)
 {
-    DVLclNode::SetNameString(text, separator);
+    // A class name names C++ code: a tab that came in with it (pasted, typed) is a blank.
+    std::string name = text != nullptr ? text : "";
+    std::replace(name.begin(), name.end(), '\t', ' ');
+    DVLclNode::SetNameString(text != nullptr ? name.c_str() : nullptr, separator);
     if (HdrFile.Length() == 0 && BodyFile.Length() == 0) {
         DVString n = GetCppName();
         SetLine(HdrFile, n.CStr());

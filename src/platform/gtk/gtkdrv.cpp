@@ -587,8 +587,12 @@ gboolean OnListButton(GtkWidget* view, GdkEventButton* e, gpointer data)
                                        static_cast<gint>(e->y), &path, nullptr, nullptr, nullptr))
         return TRUE;
     int index = gtk_tree_path_get_indices(path)[0];
-    gtk_tree_path_free(path);
     gtk_widget_grab_focus(view);
+    // The keys go on from the clicked row (the core's selection follows when the click is taken).
+    ++gDriver->syncing;
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
+    --gDriver->syncing;
+    gtk_tree_path_free(path);
     bool dbl = e->type == GDK_2BUTTON_PRESS;
     bool control = (e->state & GDK_CONTROL_MASK) != 0;
     gDriver->Queue([k, index, dbl, control] {
@@ -600,6 +604,31 @@ gboolean OnListButton(GtkWidget* view, GdkEventButton* e, gpointer data)
         xvtp_changed(k);
     });
     return TRUE;
+}
+
+// The user changed a list box's selection with the keys: the core takes the rows GTK shows.
+void OnListSelection(GtkTreeSelection* sel, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0)
+        return;
+    std::vector<int> rows;
+    GList* paths = gtk_tree_selection_get_selected_rows(sel, nullptr);
+    for (GList* p = paths; p != nullptr; p = p->next)
+        rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
+    g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+    gDriver->Queue([k, rows] {
+        XvtWindow* w = xvtp_win(k);
+        if (w == nullptr || rows.empty())
+            return;
+        std::vector<int> held;
+        for (size_t i = 0; i < w->ctl.elts.size(); ++i)
+            if (w->ctl.elts[i].selected)
+                held.push_back(static_cast<int>(i));
+        if (held != rows)
+            xvtp_list_select(k, rows);
+        xvtp_changed(k);
+    });
 }
 
 GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
@@ -638,6 +667,8 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
             gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 3);
             gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), 3);
             gtk_text_view_set_editable(GTK_TEXT_VIEW(view), (k->ctl.flags & CTL_FLAG_READONLY) == 0);
+            // Tab goes to the next field, as in a one-line field.
+            gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), FALSE);
             GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
             gtk_text_buffer_set_text(b, text.c_str(), -1);
             g_signal_connect(b, "changed", G_CALLBACK(OnBufferChanged), k);
@@ -685,6 +716,7 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
                                     (k->ctl.flags & CTL_FLAG_MULTIPLE) != 0 ? GTK_SELECTION_MULTIPLE
                                                                             : GTK_SELECTION_SINGLE);
         g_signal_connect(view, "button-press-event", G_CALLBACK(OnListButton), k);
+        g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed", G_CALLBACK(OnListSelection), k);
         GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
@@ -1188,6 +1220,19 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
                 gtk_tree_selection_select_iter(sel, &it);
             else
                 gtk_tree_selection_unselect_iter(sel, &it);
+        }
+        // The keys go on from the row the program selected.
+        int chosen = xvt_list_get_sel_index(k);
+        if (chosen >= 0 && gtk_tree_selection_get_mode(sel) != GTK_SELECTION_MULTIPLE) {
+            GtkTreePath* cursor = nullptr;
+            gtk_tree_view_get_cursor(GTK_TREE_VIEW(n.inner), &cursor, nullptr);
+            if (cursor == nullptr || gtk_tree_path_get_indices(cursor)[0] != chosen) {
+                GtkTreePath* at = gtk_tree_path_new_from_indices(chosen, -1);
+                gtk_tree_view_set_cursor(GTK_TREE_VIEW(n.inner), at, nullptr, FALSE);
+                gtk_tree_path_free(at);
+            }
+            if (cursor != nullptr)
+                gtk_tree_path_free(cursor);
         }
         break;
     }

@@ -511,6 +511,27 @@ bool xvtp_list_click(WINDOW ctl, int index, bool dbl_click, bool control)
     return true;
 }
 
+bool xvtp_list_select(WINDOW ctl, const std::vector<int>& rows)
+{
+    XvtWindow* w = Ctl(ctl, WC_LBOX);
+    if (!Usable(w))
+        return false;
+    for (int r : rows)
+        if (r < 0 || r >= static_cast<int>(w->ctl.elts.size()))
+            return false;
+    for (XvtListElt& e : w->ctl.elts)
+        e.selected = false;
+    for (int r : rows) {
+        w->ctl.elts[static_cast<size_t>(r)].selected = true;
+        if (SingleSelection(w))
+            break;
+    }
+    xvtp_changed(w);
+    bool no = false;
+    xvtp_notify(w, FillDblClick, &no);
+    return true;
+}
+
 bool xvtp_list_choose(WINDOW ctl, int index)
 {
     XvtWindow* w = xvtp_win(ctl);

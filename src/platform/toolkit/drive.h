@@ -121,6 +121,10 @@ bool xvtp_focus(WINDOW ctl);
 // Clicks element index of a list box (selects it as a click does: alone, or toggled with control in
 // a multiple-selection list), E_CONTROL; dbl_click sends a second E_CONTROL with dbl_click set.
 bool xvtp_list_click(WINDOW ctl, int index, bool dbl_click = false, bool control = false);
+// The user made rows the selection of a list box another way than by a click (arrow keys, Home,
+// End, Shift with them): exactly those become selected (the first alone in a single-selection
+// list), E_CONTROL as a single click.
+bool xvtp_list_select(WINDOW ctl, const std::vector<int>& rows);
 // Chooses element index of a drop-down list (opened, element picked, closed): it becomes the one
 // selected element, E_CONTROL. On a list box it is a single click.
 bool xvtp_list_choose(WINDOW ctl, int index);
