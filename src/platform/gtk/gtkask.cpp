@@ -65,16 +65,81 @@ int Run(GtkWidget* dlg)
     return r;
 }
 
+// The text of a message with a break opportunity (a zero-width space) every 40 characters of a
+// word longer than that: Pango lays out such words slowly when it must break them anywhere.
+std::string Breakable(const std::string& text)
+{
+    std::string r;
+    int run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool continuation = (c & 0xC0) == 0x80;
+        if (c == ' ' || c == '\n' || c == '\t') {
+            run = 0;
+        } else if (!continuation && ++run > 40) {
+            r += "\u200B";
+            run = 1;
+        }
+        r += text[i];
+    }
+    return r;
+}
+
+// A message box fits the screen however long its text: the text wraps at word ends and, inside a
+// word too long for a line, anywhere; a text taller than most of the screen scrolls.
+void FitToScreen(GtkWidget* dlg, GtkWindow* parent)
+{
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dlg));
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* label = kids != nullptr ? GTK_WIDGET(kids->data) : nullptr;   // the message itself
+    g_list_free(kids);
+    if (label == nullptr || !GTK_IS_LABEL(label))
+        return;
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    GdkDisplay* display = gtk_widget_get_display(dlg);
+    GdkWindow* over = parent != nullptr ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+    GdkMonitor* monitor = over != nullptr ? gdk_display_get_monitor_at_window(display, over)
+                                          : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr)
+        return;
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    int minW = 0, natW = 0, minH = 0, natH = 0;
+    gtk_widget_get_preferred_width(label, &minW, &natW);
+    gtk_widget_get_preferred_height_for_width(label, natW, &minH, &natH);
+    const int most = work.height / 2;
+    if (natH <= most)
+        return;
+    g_object_ref(label);
+    gtk_container_remove(GTK_CONTAINER(area), label);
+    GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(sw), TRUE);
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(sw), std::max(natW, work.width / 4));
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), most);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(sw), most);
+    gtk_container_add(GTK_CONTAINER(sw), label);
+    g_object_unref(label);
+    gtk_box_pack_start(GTK_BOX(area), sw, TRUE, TRUE, 0);
+    gtk_box_reorder_child(GTK_BOX(area), sw, 0);
+    gtk_widget_show_all(sw);
+}
+
 XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
 {
     GtkMessageType type = q.kind == XvtAskKind::Error     ? GTK_MESSAGE_ERROR
                           : q.kind == XvtAskKind::Warning ? GTK_MESSAGE_WARNING
                                                           : GTK_MESSAGE_INFO;
     GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
-                                            Utf8(q.text).c_str());
+                                            Breakable(Utf8(q.text)).c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), q.kind == XvtAskKind::Error     ? "Error"
                                           : q.kind == XvtAskKind::Warning ? "Warning"
                                                                           : "Note");
+    FitToScreen(dlg, parent);
     Run(dlg);
     gtk_widget_destroy(dlg);
     XvtAnswer a;
@@ -85,8 +150,9 @@ XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
 XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
 {
     GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                            GTK_BUTTONS_NONE, "%s", Utf8(q.text).c_str());
+                                            GTK_BUTTONS_NONE, "%s", Breakable(Utf8(q.text)).c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), "Question");
+    FitToScreen(dlg, parent);
     for (int i = 0; i < 3; ++i)
         if (!q.buttons[i].empty())
             gtk_dialog_add_button(GTK_DIALOG(dlg), ButtonLabel(q.buttons[i]).c_str(), i + 1);

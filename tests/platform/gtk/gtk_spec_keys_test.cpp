@@ -221,4 +221,66 @@ TEST(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
     xvtp_gtk_stop();
 }
 
+// Generate Code for a class with a 5,000-character name: the error box fits the screen, says why,
+// and its OK button is on the screen for the user to press; so does any message box, however long
+// its text.
+TEST(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RegisterBchMemberClasses();
+    TempDir dir;
+    FakeCls huge(std::string(5000, 'W'));
+    struct Watch {
+        gint64 until;
+        bool pressed = false;
+        int width = 0, height = 0;
+    } w{g_get_monotonic_time() + 20 * G_USEC_PER_SEC};
+    GSourceFunc watch = [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GtkWidget* q = xvtp_gtk_open_question();
+        if (w->pressed || q == nullptr || !gtk_widget_get_mapped(q))
+            return G_SOURCE_CONTINUE;
+        if (!gtk_window_is_active(GTK_WINDOW(q)) && g_get_monotonic_time() < w->until)
+            return G_SOURCE_CONTINUE;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gtk_widget_get_window(q), &frame);
+        GdkWindow* root = gdk_get_default_root_window();
+        w->width = frame.width;
+        w->height = frame.height;
+        EXPECT_GE(frame.x, 0);
+        EXPECT_GE(frame.y, 0);
+        EXPECT_LE(frame.x + frame.width, gdk_window_get_width(root));
+        EXPECT_LE(frame.y + frame.height, gdk_window_get_height(root));
+        EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_long_error.png")));
+        GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(q), GTK_RESPONSE_OK);
+        int x = 0, y = 0;
+        if (ok != nullptr && Centre(ok, x, y) && x < gdk_window_get_width(root) && y < gdk_window_get_height(root))
+            gtkprobe::Click(x, y);
+        else
+            gtk_dialog_response(GTK_DIALOG(q), GTK_RESPONSE_OK);
+        w->pressed = true;
+        return G_SOURCE_CONTINUE;
+    };
+    guint source = g_timeout_add(30, watch, &w);
+    EXPECT_FALSE(huge.GenerateCodeIn(dir.Path().c_str()));
+    g_source_remove(source);
+    EXPECT_TRUE(w.pressed);
+    ASSERT_FALSE(xvtp_questions().empty());
+    const std::string& text = xvtp_questions().back().text;
+    EXPECT_NE(text.find("a file name may have at most"), std::string::npos) << text;
+    EXPECT_GT(w.width, 100);
+
+    // Any message box: a word of 5,000 characters wraps, and so many lines scroll.
+    for (const std::string& text : {std::string(5000, 'x'), std::string(3000, '\n') + "end"}) {
+        w.pressed = false;
+        w.until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        source = g_timeout_add(30, watch, &w);
+        xvt_dm_post_error("%s", text.c_str());
+        g_source_remove(source);
+        EXPECT_TRUE(w.pressed);
+    }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
 }  // namespace
