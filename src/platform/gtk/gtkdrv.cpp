@@ -1223,7 +1223,8 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
         }
         // The keys go on from the row the program selected.
         int chosen = xvt_list_get_sel_index(k);
-        if (chosen >= 0 && gtk_tree_selection_get_mode(sel) != GTK_SELECTION_MULTIPLE) {
+        if (chosen >= 0 && gtk_widget_get_mapped(n.inner) &&
+            gtk_tree_selection_get_mode(sel) != GTK_SELECTION_MULTIPLE) {
             GtkTreePath* cursor = nullptr;
             gtk_tree_view_get_cursor(GTK_TREE_VIEW(n.inner), &cursor, nullptr);
             if (cursor == nullptr || gtk_tree_path_get_indices(cursor)[0] != chosen) {

@@ -36,6 +36,17 @@ void Start()
     RegisterBchCatClasses();
 }
 
+// GTK and the task window, started for each test and stopped after it.
+class GtkSpecKeys : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
+    void TearDown() override
+    {
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
+};
+
 std::string ShotPath(const char* name)
 {
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
@@ -147,9 +158,8 @@ std::vector<std::string> OpNames(DVBchClsSpec& cls)
 
 // Click the first operation, press Down twice: the row the user sees selected is the one the
 // operations' Del deletes.
-TEST(GtkSpecKeys, ListButtonsActOnTheRowTheKeysSelected)
+TEST_F(GtkSpecKeys, ListButtonsActOnTheRowTheKeysSelected)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
     DVBchClsSpec cls;
     cls.SetNameString("Shape", '\n');
     for (const char* name : {"", "move", "scale", "area"}) {
@@ -184,14 +194,11 @@ TEST(GtkSpecKeys, ListButtonsActOnTheRowTheKeysSelected)
               }});
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(OpNames(cls), (std::vector<std::string>{before[0], before[1], before[3]}));
-    xvtp_reset();
-    xvtp_gtk_stop();
 }
 
 // Tab in the Name field goes to the next field; the class name holds no tab.
-TEST(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
+TEST_F(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
     DVBchClsSpec cls;
     cls.SetNameString("Shape", '\n');
     char changed = 0;
@@ -217,16 +224,13 @@ TEST(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
     EXPECT_STREQ(name, "Disc");
     delete[] name;
     EXPECT_STREQ(cls.GetCppName().CStr(), "Disc");
-    xvtp_reset();
-    xvtp_gtk_stop();
 }
 
 // Generate Code for a class with a 5,000-character name: the error box fits the screen, says why,
 // and its OK button is on the screen for the user to press; so does any message box, however long
 // its text.
-TEST(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
+TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
     RegisterBchMemberClasses();
     TempDir dir;
     FakeCls huge(std::string(5000, 'W'));
@@ -279,8 +283,6 @@ TEST(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
         g_source_remove(source);
         EXPECT_TRUE(w.pressed);
     }
-    xvtp_reset();
-    xvtp_gtk_stop();
 }
 
 }  // namespace
