@@ -1229,7 +1229,7 @@ int32_t DVLclDBData::WriteData()
     WriteFile(&FileSpec);
     if (ErrorPending()) {
         DV_REPORT(2);
-        xvt_dm_post_error("Error saving local DB %s", path != nullptr ? path.get() : "");
+        xvt_dm_post_error("Error saving local DB %s", FileSpec.name);   // the name, not the path
     }
     return Pending();
 }

@@ -302,7 +302,7 @@ int32_t DVDrawDoc::WriteData()
     WriteFile(&FileSpec);
     if (ErrorPending()) {
         DV_REPORT(2);
-        xvt_dm_post_error("Error saving draw document %s", path != nullptr ? path.get() : "");
+        xvt_dm_post_error("Error saving draw document %s", FileSpec.name);   // the name, not the path
     }
     return Pending();
 }

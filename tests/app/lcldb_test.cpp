@@ -428,7 +428,7 @@ TEST_F(LclDBStoreTest, AFailureAtAnyFileAccessOfASaveLeavesThePreviousFileWholeA
             EXPECT_EQ(read->GetMngr() != nullptr ? read->GetMngr()->Count() : -1, db->GetMngr()->Count());
             before = now;
         }
-        EXPECT_TRUE(Asked("Error saving local DB " + StorePath())) << "access " << k;
+        EXPECT_TRUE(Asked("Error saving local DB " + StorePath().substr(StorePath().rfind('/') + 1))) << "access " << k;
         EXPECT_GT(db->ChangeCount, 0);
     }
     EXPECT_GT(failures, 2);

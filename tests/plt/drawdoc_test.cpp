@@ -159,7 +159,7 @@ TEST_F(DrawTest, ASaveFailedAtAnyFileAccessKeepsTheOldFileByteForByte)
             }
             ++failures;
             EXPECT_EQ(code, kErrIO);
-            EXPECT_TRUE(Asked("Error saving draw document " + dir.File("keep.drw")));
+            EXPECT_TRUE(Asked("Error saving draw document keep.drw"));
             gError.Clear();
             // Only the directory's sync follows the rename; before it the old file is untouched.
             if (after != before)
