@@ -207,6 +207,27 @@ int32_t RemoveFile(FILE_SPEC* spec)
     return gError.GetCode();
 }
 
+namespace {
+
+// Why an answer names no directory that files can be written into, or empty when it does.
+std::string DirectoryRefusal(const char* answer)
+{
+    DIRECTORY dir;
+    struct stat st;
+    const std::string quoted = std::string("\"") + answer + "\"";
+    if (answer[0] == '\0')
+        return "No directory was given.";
+    if (!xvt_fsys_convert_str_to_dir(answer, &dir) || stat(dir.path, &st) != 0)
+        return "The directory " + quoted + " does not exist.";
+    if (!S_ISDIR(st.st_mode))
+        return quoted + " is not a directory.";
+    if (access(dir.path, W_OK | X_OK) != 0)
+        return "The directory " + quoted + " cannot be written.";
+    return std::string();
+}
+
+}  // namespace
+
 DVString AskDirectory(const char* prompt, const char* initial)
 {
     if (ErrorPending())
@@ -217,10 +238,11 @@ DVString AskDirectory(const char* prompt, const char* initial)
     for (;;) {
         if (!xvt_dm_post_string_prompt(message, answer, sizeof answer))
             return DVString();
-        DIRECTORY dir;
-        if (xvt_fsys_convert_str_to_dir(answer, &dir) && DirExists(&dir))
+        const std::string refusal = DirectoryRefusal(answer);
+        if (refusal.empty())
             return DVString(answer);
-        xvt_scr_beep();
+        // The user hears why the answer was not taken before being asked again.
+        xvt_dm_post_error("%s", refusal.c_str());
     }
 }
 

@@ -42,7 +42,9 @@ int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to);
 int32_t RemoveFile(FILE_SPEC* spec);
 
 // ---- asking the user ------------------------------------------------------------------------
-// Asks until the answer names an existing directory (beeping at each refusal); empty on cancel.
+// Asks until the answer names an existing directory that the user may write into; each refused
+// answer is followed by an error box saying why (it does not exist, is not a directory, cannot be
+// written) and the question again. Empty on cancel.
 DVString AskDirectory(const char* prompt = nullptr, const char* initial = nullptr);
 // The file dialogs start in the current directory with the type as filter; true when the user
 // chose a file (then in spec). A toolkit failure is shown in an error box.

@@ -14,6 +14,7 @@
 #include "platform/os/ioseam.h"
 #include "platform/toolkit/drive.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -262,19 +263,28 @@ TEST_F(DirTest, TextFilesFollowTheConfiguredExtensions)
     gUserConfig.Clear();
 }
 
-TEST_F(DirTest, AskDirectoryRepromptsUntilTheDirectoryExists)
+TEST_F(DirTest, AskDirectorySaysWhyAnAnswerIsRefusedAndAsksAgain)
 {
     XvtScriptedResponder r;
     xvtp_set_responder(&r);
-    r.PushText(tmp.File("missing"));
+    TempDir::Spit(tmp.File("plain"), "x");
+    const std::string missing = tmp.File("missing"), plain = tmp.File("plain");
+    for (const std::string& bad : {missing, plain, std::string()}) {
+        r.PushText(bad);
+        r.PushButton(RESP_DEFAULT);   // the error box
+    }
     r.PushText(tmp.Path());
     EXPECT_STREQ(AskDirectory(nullptr, "/start").CStr(), tmp.Path().c_str());
-    EXPECT_EQ(xvtp_beep_count(), 1);
     const auto& q = xvtp_questions();
-    ASSERT_EQ(q.size(), 2u);
+    ASSERT_EQ(q.size(), 7u);
     EXPECT_EQ(q[0].text, "Please specify a directory path:");
     EXPECT_EQ(q[0].default_text, "/start");
-    EXPECT_EQ(q[1].default_text, tmp.File("missing")) << "the rejected answer is shown again";
+    EXPECT_EQ(q[1].kind, XvtAskKind::Error);
+    EXPECT_EQ(q[1].text, "The directory \"" + missing + "\" does not exist.");
+    EXPECT_EQ(q[2].default_text, missing) << "the refused answer is shown again";
+    EXPECT_EQ(q[3].text, "\"" + plain + "\" is not a directory.");
+    EXPECT_EQ(q[5].text, "No directory was given.");
+    EXPECT_EQ(q[6].kind, q[0].kind);
 
     r.PushCancel();
     EXPECT_STREQ(AskDirectory("Where?").CStr(), "");
@@ -282,8 +292,34 @@ TEST_F(DirTest, AskDirectoryRepromptsUntilTheDirectoryExists)
 
     gError.SetCode(kErrInternal);
     EXPECT_STREQ(AskDirectory().CStr(), "");
-    EXPECT_EQ(xvtp_questions().size(), 3u) << "no question while a code is pending";
+    EXPECT_EQ(xvtp_questions().size(), 8u) << "no question while a code is pending";
+    gError.Clear();
     xvtp_set_responder(nullptr);
+}
+
+// A directory the user may not write into is no place for generated files.
+TEST_F(DirTest, AskDirectoryRefusesADirectoryTheUserCannotWrite)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string locked = tmp.File("locked"), open = tmp.File("open");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    int rc = otheruser::Run([&] {
+        xvtp_clear_questions();
+        XvtScriptedResponder r;
+        xvtp_set_responder(&r);
+        r.PushText(locked);
+        r.PushButton(RESP_DEFAULT);
+        r.PushText(open);
+        if (std::string(AskDirectory().CStr()) != open)
+            return 1;
+        const auto& q = xvtp_questions();
+        return q.size() == 3 && q[1].text == "The directory \"" + locked + "\" cannot be written." ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(DirTest, FileDialogsGoThroughTheResponder)

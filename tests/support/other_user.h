@@ -1,0 +1,41 @@
+// A piece of a test run by another account: a forked child takes another user id (and a group id)
+// and runs it; its answer comes back as the child's exit code. Only root may change its ids, so
+// tests that need a second account skip when not run as root.
+#pragma once
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace otheruser {
+
+constexpr uid_t kUid = 4243;    // a colleague
+constexpr gid_t kTeam = 4242;   // the group that the data source is shared with
+
+inline bool CanSwitch() { return geteuid() == 0; }
+
+// Runs body as uid with gid as its only group; answers body's result (0 to 255), 254 when the ids
+// could not be taken, 255 when the child did not end normally.
+inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return 255;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(254);
+        int rc = body();
+        fflush(nullptr);
+        _exit(rc);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+}  // namespace otheruser
