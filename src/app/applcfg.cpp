@@ -224,13 +224,16 @@ int DVApp::LoadConfig()
     if (local != nullptr && access(local, R_OK) == 0)
         gUserConfig.Load(local);
     free(local);
-    if (!ErrorPending()) {
-        char* global = GetGlobalConfigPath();
-        if (global != nullptr && access(global, R_OK) == 0)
-            gGlobalConfig.Load(global);
-        free(global);
-    }
-    return ReportAndClear() ? 0 : 1;
+    // A damaged file of the user's own is reported here; the global file, which every user needs
+    // (the data sources' b-tree lists), is read all the same.
+    bool failed = ReportAndClear();
+    char* global = GetGlobalConfigPath();
+    if (global != nullptr && access(global, R_OK) == 0)
+        gGlobalConfig.Load(global);
+    free(global);
+    if (ReportAndClear())
+        failed = true;
+    return failed ? 0 : 1;
 }
 
 int DVApp::SaveConfig()

@@ -58,6 +58,28 @@ TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
     EXPECT_EQ(ModeOf(saved), 0600u);
 }
 
+// A damaged file of the user's own is reported and replaced at exit; the global file is read all
+// the same.
+TEST_F(ApplTest, ADamagedUserFileDoesNotKeepTheGlobalConfigurationFromLoading)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n[BTreeLists]\nS Generic=1\nPrj\n");
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    TempDir::Spit(mine, std::string("\x8f\x02\xff q\x01[[\n\x7f\x00\xe9==\n", 16));
+
+    Start();
+    EXPECT_TRUE(Asked("Error loading configuration files")) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    DVStringArray* trees = nullptr;
+    EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+    Stop();
+
+    DVConfig again;
+    EXPECT_EQ(again.Load(mine.c_str()), 0) << "the damaged file was replaced at exit";
+    gError.Clear();
+}
+
 TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
 {
     // The build leaves cfg/pcx beside the program, and nothing else.
