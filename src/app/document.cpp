@@ -107,16 +107,14 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
         DV_FAIL(kErrBadArgument);
         return Pending();
     }
-    // The mode a plain new file would get, or the old file's: the new file replaces it.
+    // The old file's mode, as the new file replaces it; a file new to its directory may be
+    // written by whom the directory lets write (a shared data source stays shared).
     struct stat old;
     mode_t mode;
-    if (stat(path, &old) == 0) {
+    if (stat(path, &old) == 0)
         mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    else
+        mode = static_cast<mode_t>(SharedFileMode(path));
     ReplaceFileResult result = ReplaceFile(path, bytes, n, static_cast<int>(mode));
     if (result == ReplaceFileResult::kNoMemory)
         DV_FAIL(kErrOutOfMemory);

@@ -16,15 +16,6 @@ namespace {
 
 constexpr unsigned char kCounterFormat = 2;
 
-// Every user of a shared data source writes the counter: the file is made for all whom the
-// creator's file-creation mask lets write it.
-int SharedFileMode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<int>(0666 & ~mask);
-}
-
 }  // namespace
 
 int32_t DVStreamCounter::Init(FILE_SPEC* spec)
@@ -45,7 +36,7 @@ int32_t DVStreamCounter::Init(FILE_SPEC* spec)
     char* path = FileSpecPath(&spec_);
     if (path != nullptr) {
         const unsigned char bytes[5] = {kCounterFormat, 0, 0, 0, 0};
-        switch (CreateWholeFile(path, bytes, sizeof bytes, SharedFileMode())) {
+        switch (CreateWholeFile(path, bytes, sizeof bytes, SharedFileMode(path))) {
         case ReplaceFileResult::kDone:
         case ReplaceFileResult::kNotDurable:
         case ReplaceFileResult::kExists:   // another process made it first: use that one

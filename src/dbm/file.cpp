@@ -1,6 +1,7 @@
 #include "dbm/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "gnrl/utility.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/ioseam.h"
 
@@ -114,6 +116,9 @@ void DVFile::Create()
         DV_FAIL_ERRNO(kErrFileCreate);
         return;
     }
+    // The database files of a shared data source are written by every user its directory lets
+    // write.
+    fchmod(fd, static_cast<mode_t>(SharedFileMode(name_)));
     close(fd);
 }
 

@@ -654,7 +654,7 @@ int32_t DVConfig::Write(FILE* file)
     return 0;
 }
 
-int32_t DVConfig::Save(const char* path)
+int32_t DVConfig::Save(const char* path, int mode)
 {
     if (gError.IsPending())
         return gError.GetCode();
@@ -674,7 +674,7 @@ int32_t DVConfig::Save(const char* path)
         free(text);
         return gError.GetCode();
     }
-    ReplaceFileResult result = ReplaceFile(path, text, size, -1);
+    ReplaceFileResult result = ReplaceFile(path, text, size, mode);
     free(text);
     if (result == ReplaceFileResult::kNoMemory)
         DV_FAIL(kErrOutOfMemory);

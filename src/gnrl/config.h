@@ -109,11 +109,12 @@ public:
     // Reads the file at path; a file that cannot be opened gives 20004 (reported).
     int32_t Load(const char* path, bool includeSecurity = false);
     // Writes the whole object to path without ever leaving a half-written file there: the text
-    // goes to a new file (mode 0600) in the same directory, is synced, and replaces the old one
-    // by rename, after which the directory is synced. A failure leaves 20004 pending (reported)
-    // and the old file whole; only a failed directory sync comes after the new file is in place.
-    // Every file access passes through the I/O seam.
-    int32_t Save(const char* path);
+    // goes to a new file (mode 0600, a user's own settings, unless mode says otherwise) in the
+    // same directory, is synced, and replaces the old one by rename, after which the directory is
+    // synced. A failure leaves 20004 pending (reported) and the old file whole; only a failed
+    // directory sync comes after the new file is in place. Every file access passes through the
+    // I/O seam.
+    int32_t Save(const char* path, int mode = -1);
 
     void RemoveSection(const char* name);
 

@@ -300,6 +300,23 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
 
 }  // namespace
 
+int SharedFileMode(const char* path)
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0444 & ~mask;
+    const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
+    std::string dir = slash == nullptr ? std::string(".") : std::string(path, slash == path ? 1 : slash - path);
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const mode_t writers = st.st_mode & 0222;
+        mode |= writers | (writers << 1);
+    } else {
+        mode |= 0666 & ~mask & 0222;
+    }
+    return static_cast<int>(mode);
+}
+
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);

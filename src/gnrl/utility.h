@@ -48,6 +48,12 @@ enum class ReplaceFileResult {
     kExists,      // CreateWholeFile: a file of that name was there; it is untouched
 };
 
+// The mode for a new file at path in a directory that several accounts may share (a data
+// source): readable as the file-creation mask allows, and writable (and readable) by whom the
+// directory lets write, so that a group-writable data source stays group-writable whoever adds
+// a file to it. Only permission bits; a directory that cannot be examined adds nothing.
+int SharedFileMode(const char* path);
+
 // Writes the n bytes to a temporary file beside path (path, a dot and six letters or digits),
 // syncs it and renames it over path: until the rename the old file is untouched, and a failure
 // removes the temporary file. A save that succeeds also removes the temporary files of path that

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/appldlg.h"
+#include "app/document.h"
 #include "appl_fixture.h"
 #include "gnrl/config.h"
 #include "gnrl/dvarray.h"
@@ -17,6 +22,7 @@
 #include "platform/toolkit/drive.h"
 #include "sampledb.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -183,6 +189,62 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     char name[64];
     EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
     EXPECT_TRUE(QuestionTexts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A data source shared by a team: a colleague's account reads the global configuration that the
+// build wrote, and rewrites the files that another account made in a group-writable data source;
+// the files it adds stay group-writable too.
+TEST_F(ApplTest, ASecondAccountReadsTheGlobalConfigurationAndWritesATeamsDataSource)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
+    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    const std::string global = appDir + "/cfg/glblcfg/global";
+    struct stat st;
+    ASSERT_EQ(stat(global.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0644, 0644u);
+    EXPECT_EQ(otheruser::Run([&] {
+                  DVConfig c;
+                  DVStringArray* trees = nullptr;
+                  return c.Load(global.c_str()) == 0 && c.GetStringList("BTreeLists", "Generic", trees) ? 0 : 1;
+              }),
+              0)
+        << "the colleague cannot read " << global;
+
+    const std::string team = dir.File("team");
+    ASSERT_EQ(mkdir(team.c_str(), 0775), 0);
+    ASSERT_EQ(chown(team.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_EQ(MakeSampleDatabase(team.c_str(), "datasrc", true, team.c_str()), 0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(team))
+        files.push_back(e.path().string());
+    ASSERT_GE(files.size(), 5u);   // index, data, b-trees, counter, the category's store
+    for (const std::string& f : files) {
+        ASSERT_EQ(stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0060, 0060u) << f;
+    }
+    const std::string added = team + "/added";
+    EXPECT_EQ(otheruser::Run([&] {
+                  for (const std::string& f : files) {
+                      int fd = open(f.c_str(), O_RDWR);
+                      if (fd < 0)
+                          return 1;
+                      close(fd);
+                  }
+                  struct stat s;
+                  return DVWriteFileSafely(added.c_str(), "x", 1) == 0 && stat(added.c_str(), &s) == 0 &&
+                                 (s.st_mode & 0060) == 0060
+                             ? 0
+                             : 2;
+              }),
+              0);
 }
 
 }  // namespace
