@@ -7,12 +7,11 @@
 
 namespace {
 
-DVBchClsSpec* AddClass(DVLclDBData* store, const char* name, const char* resp)
+DVBchClsSpec* AddClass(DVLclDBData* store, const char* name)
 {
     auto* c = new DVBchClsSpec;
     store->GetMngr()->Add(c);
     c->SetNameString(name, '\n');
-    c->SetResp(resp, '\n');
     return c;
 }
 
@@ -48,24 +47,31 @@ DVBchClsRelSpec* Relate(DVLclDBData* store, uint8_t kind, DVBchClsSpec* from, DV
 
 }  // namespace
 
+void FillSampleClasses(DVBchClsSpec* account, DVBchClsSpec* savings, DVBchClsSpec* bank, DVBchClsRelSpec* has)
+{
+    account->SetResp("Keeps a balance.", '\n');
+    AddAttr(account, "balance", "long", 2);
+    AddAttr(account, "number", "int", 1);
+    AddOp(account, "Deposit", "void", "long amount");
+    AddOp(account, "Balance", "long", "");
+    savings->SetResp("An account that earns interest.", '\n');
+    AddAttr(savings, "rate", "double", 2);
+    AddOp(savings, "AddInterest", "void", "");
+    bank->SetResp("Holds the accounts of its customers.", '\n');
+    AddOp(bank, "Open", "Account*", "const char* owner");
+    has->SetNameString("accounts", '\n');
+    has->SetTrgCard("0..n");
+    bank->Upgrade();
+}
+
 void SeedSampleClasses(DVLclDBData* store)
 {
     if (store == nullptr || store->GetMngr() == nullptr)
         return;
     RegisterBchModelClasses();
-    DVBchClsSpec* account = AddClass(store, "Account", "Keeps a balance.");
-    AddAttr(account, "balance", "long", 2);
-    AddAttr(account, "number", "int", 1);
-    AddOp(account, "Deposit", "void", "long amount");
-    AddOp(account, "Balance", "long", "");
-    DVBchClsSpec* savings = AddClass(store, "Savings Account", "An account that earns interest.");
-    AddAttr(savings, "rate", "double", 2);
-    AddOp(savings, "AddInterest", "void", "");
-    DVBchClsSpec* bank = AddClass(store, "Bank", "Holds the accounts of its customers.");
-    AddOp(bank, "Open", "Account*", "const char* owner");
+    DVBchClsSpec* account = AddClass(store, "Account");
+    DVBchClsSpec* savings = AddClass(store, "Savings Account");
+    DVBchClsSpec* bank = AddClass(store, "Bank");
     Relate(store, kRelInheritance, savings, account);
-    DVBchClsRelSpec* has = Relate(store, kRelHas, bank, account);
-    has->SetNameString("accounts", '\n');
-    has->SetTrgCard("0..n");
-    bank->Upgrade();
+    FillSampleClasses(account, savings, bank, Relate(store, kRelHas, bank, account));
 }

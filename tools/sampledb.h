@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class DVBchClsRelSpec;
+class DVBchClsSpec;
 class DVConfig;
 class DVLclDBData;
 
@@ -27,6 +29,18 @@ int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProje
 // Account inheriting from it, and Bank, which has Accounts (a Has relation of cardinality 0..n),
 // so that code can be generated before any diagram is drawn.
 void SeedSampleClasses(DVLclDBData* store);
+// What the sample classes hold beyond their names: responsibilities, attributes, operations, and
+// the name and cardinality of Bank's Has relation to Account.
+void FillSampleClasses(DVBchClsSpec* account, DVBchClsSpec* savings, DVBchClsSpec* bank, DVBchClsRelSpec* has);
+
+// Draws the sample project's diagrams in the sample database made with its project and an empty
+// category store (MakeSampleDatabase without classes): the class diagram "The Bank" (Account,
+// Savings Account inheriting from it, Bank having Accounts) and the object diagram "Paying
+// Interest" (objects bank and savings, a link, the message AddInterest), each made with the
+// diagram's own tools by a headless application, and checks the category in. The classes are
+// filled as FillSampleClasses says. Answers the pending error code; the application is ended
+// before it returns.
+int32_t DrawSampleDiagrams(const char* dbDir, const char* dbName, const char* prjDir);
 
 // Section "BTreeLists", string list "Generic": the eleven b-tree names in their order.
 int32_t AddGenericBTreeList(DVConfig& config);

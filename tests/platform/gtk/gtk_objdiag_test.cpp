@@ -98,8 +98,9 @@ public:
     bool DoubleClickDocument()
     {
         const Window& m = s.windows[kMgr];
-        Act({"mousemove", std::to_string(m.x - 41), std::to_string(m.y - 222), "sleep", "0.1", "click", "--repeat",
-             "2", "--delay", "80", "1"});
+        const int y = m.y - 222 + kDocumentRow;   // after the sample's class diagram
+        Act({"mousemove", std::to_string(m.x - 41), std::to_string(y), "sleep", "0.1", "click", "--repeat", "2",
+             "--delay", "80", "1"});
         return WaitFor("the diagram window", [](const State& q) {
             auto w = q.windows.find(kDiagram);
             return w != q.windows.end() && w->second.shown && w->second.menus.count(20356) &&

@@ -20,6 +20,10 @@
 
 namespace gtkprobe {
 
+// The manager's document list shows class diagrams first, then object diagrams, each kind by name,
+// one row of kDocumentRow pixels each: the sample's "The Bank" and "Paying Interest" among them.
+constexpr int kDocumentRow = 17;
+
 struct Spot {
     bool enabled = false;
     bool shown = false;

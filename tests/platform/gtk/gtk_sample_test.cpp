@@ -1,0 +1,108 @@
+// The sample project as a newcomer first meets it, in the real program on an X display: the
+// project list opens "Sample Project", its manager lists the category's two diagrams, and each
+// opens from the document list showing its shapes. Screenshots (sample-*.png) show both.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+constexpr const char* kMgr = "Project Manager: Sample Project";
+
+TEST(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+
+    Running run;
+    ASSERT_TRUE(run.Start(prog, prog + "/brenik", SampleEnv(probe)));
+    State s;
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
+        while (g_get_monotonic_time() < deadline && !run.exited) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            s = Read(probe);
+            if (s.complete && cond(s))
+                return true;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
+        Shot(dir + "/sample-failed.png");
+        return false;
+    };
+    auto shown = [](const State& q, const std::string& title) {
+        auto w = q.windows.find(title);
+        return w != q.windows.end() && w->second.shown;
+    };
+
+    ASSERT_TRUE(waitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }));
+    Click(s.controls["Open"]);
+    ASSERT_TRUE(waitFor("the project manager", [&](const State& q) {
+        return shown(q, kMgr) && q.windows.at(kMgr).menus.count(20147) && q.windows.at(kMgr).menus.at(20147).shown;
+    }));
+    std::string docList;
+    for (const auto& [title, p] : s.panes)
+        if (title.rfind(kMgr, 0) == 0 && title.find("LeafWin") != std::string::npos)
+            docList = title;
+    ASSERT_FALSE(docList.empty());
+
+    // The class diagram first, then the object diagram; a double click on a row opens it.
+    const struct {
+        int row;
+        const char* title;
+        const char* shot;
+    } diagrams[] = {{0, "Top Level Category : The Bank", "sample-classes.png"},
+                    {1, "Top Level Category : Paying Interest", "sample-objects.png"}};
+    auto choose = [&](const std::string& window, int menu, int tag) {
+        Click(s.windows[window].menus[menu]);
+        return waitFor("the menu item", [&](const State& q) {
+                   return shown(q, window) && q.windows.at(window).menus.count(tag) &&
+                          q.windows.at(window).menus.at(tag).shown;
+               }) &&
+               (Click(s.windows[window].menus[tag]), true);
+    };
+    for (const auto& d : diagrams) {
+        if (d.row > 0) {
+            // Project, Project Manager... in the class diagram brings the manager back to the front.
+            ASSERT_TRUE(choose(diagrams[0].title, 20313, 20155));
+            ASSERT_TRUE(waitFor("the manager in front", [&](const State& q) { return shown(q, kMgr) && q.windows.at(kMgr).front; }));
+            g_usleep(300000);
+        }
+        const Pane list = s.panes[docList];
+        const int y = list.top + 8 + kDocumentRow * d.row;
+        Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(y), "sleep", "0.1", "click", "--repeat", "2",
+             "--delay", "80", "1"});
+        ASSERT_TRUE(waitFor(d.title, [&](const State& q) {
+            return shown(q, d.title) && q.panes.count(std::string(d.title) + ": Canvas") && q.windows.at(d.title).front;
+        }));
+        g_usleep(500000);
+        EXPECT_TRUE(Shot(dir + "/" + d.shot));
+    }
+
+    // File, Exit in the diagram in front ends the run.
+    ASSERT_TRUE(choose(diagrams[1].title, 32000, 32009));
+    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!run.exited && g_get_monotonic_time() < until) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+    }
+    run.EndIfRunning();
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+}
+
+}  // namespace
