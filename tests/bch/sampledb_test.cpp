@@ -137,8 +137,9 @@ TEST_F(SampleProject, ItsCategoryShowsTheClassesAndTwoObjectsInTwoDiagrams)
         auto* to = static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(r->GetTo()->GetShape()));
         joined.insert(std::string(DVBchClsRelSpec::GetKindName(r->GetRel()->GetKind())) + " " +
                       from->GetClass()->GetCppName().CStr() + " " + to->GetClass()->GetCppName().CStr());
-        if (r->GetRel()->GetKind() == kRelHas)
+        if (r->GetRel()->GetKind() == kRelHas) {
             EXPECT_EQ(LabelOf(r), "accounts");
+        }
     }
     EXPECT_EQ(joined.size(), 2u);
     EXPECT_EQ(*joined.begin(), std::string(DVBchClsRelSpec::GetKindName(kRelHas)) + " Bank Account");
