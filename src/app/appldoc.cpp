@@ -378,9 +378,18 @@ int DVSetReadOnlyVisitor::Apply(DVDocument* doc)
 
 int DVSaveGroupDocVisitor::Apply(DVDocument* doc)
 {
-    if (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly())
+    if (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly()) {
+        saved_.emplace_back(doc, doc->ChangeCount);
         doc->DoSave();
+    }
     return 1;
+}
+
+void DVSaveGroupDocVisitor::MarkChangedAgain()
+{
+    for (auto& [doc, count] : saved_)
+        doc->SetChangeCount(count);
+    saved_.clear();
 }
 
 int DVFreeGroupDocVisitor::Apply(DVDocument* doc)

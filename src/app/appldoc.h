@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "gnrl/dvstring.h"
 #include "gnrl/refcnt.h"
@@ -41,6 +43,18 @@ private:
     int flag_;
 };
 
+// Saves each changed, writable document of the group, and keeps what it saved with its change
+// count, so that a save of the group that fails later can mark them changed again.
+class DVSaveGroupDocVisitor : public DVDocVisitor {
+public:
+    using DVDocVisitor::DVDocVisitor;
+    int Apply(DVDocument* doc) override;
+    void MarkChangedAgain();
+
+private:
+    std::vector<std::pair<DVDocument*, int32_t>> saved_;
+};
+
 #define DV_DOC_VISITOR(Name)                                                      \
     class Name : public DVDocVisitor {                                            \
     public:                                                                       \
@@ -48,7 +62,6 @@ private:
         int Apply(DVDocument* doc) override;                                      \
     }
 
-DV_DOC_VISITOR(DVSaveGroupDocVisitor);
 DV_DOC_VISITOR(DVFreeGroupDocVisitor);
 DV_DOC_VISITOR(DVReloadGroupDocVisitor);
 DV_DOC_VISITOR(DVClearGroupHistoryVisitor);

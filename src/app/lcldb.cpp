@@ -1251,6 +1251,52 @@ template <class V> void VisitGroup(DVPrjData* prj, int32_t groupId)
 
 }  // namespace
 
+// The group's drawings and its store go to disk as one set (ReplaceFile's save set): every other
+// program sees all of them as saved or all as before. The set's journal lies beside the store's
+// file; what a save killed among its renames left is finished here first, under the group's
+// reservation, as it is before the store is read. A save that fails leaves every file as it was
+// and the saved documents changed again, so that nothing is taken for saved.
+void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
+{
+    DVApp* app = GetDVApp();
+    const std::string journal = JournalPath(prj, groupId);
+    if (!FinishSavedSet(prj, groupId)) {
+        DV_FAIL_ERRNO(kErrIO);
+        return;
+    }
+    DVSaveGroupDocVisitor save(prj.GetDataSourceName(), prj.GetProject(), groupId);
+    const int32_t changes = ChangeCount;
+    BeginReplaceSet();
+    if (app != nullptr)
+        app->ForEachDocument(save);
+    if (!ErrorPending() && ChangeCount > 0)
+        DoSave();
+    if (ErrorPending()) {
+        AbandonReplaceSet();
+    } else {
+        const ReplaceFileResult r = CommitReplaceSet(journal.c_str());
+        if (r != ReplaceFileResult::kDone && r != ReplaceFileResult::kNotDurable)
+            DV_FAIL_ERRNO(kErrIO);
+    }
+    if (ErrorPending()) {
+        save.MarkChangedAgain();
+        if (changes > 0)
+            SetChangeCount(changes);
+    }
+}
+
+bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
+{
+    return RecoverReplaceSet(JournalPath(prj, groupId).c_str());
+}
+
+std::string DVLclDBData::JournalPath(DVPrjData& prj, int32_t groupId)
+{
+    FILE_SPEC spec;
+    prj.RecordFileSpec(groupId, &spec);
+    return std::string(spec.dir.path) + "/" + spec.name + ".jnl";
+}
+
 int DVLclDBData::SaveGroup()
 {
     DVPrjData* prj = GetProjectData();
@@ -1266,9 +1312,7 @@ int DVLclDBData::SaveGroup()
             xvt_dm_post_error("Cannot reserve document");
             result = 1;
         } else if (g->IsCheckedOutByMe()) {
-            VisitGroup<DVSaveGroupDocVisitor>(prj, g->GetObjId());
-            if (!ErrorPending() && ChangeCount > 0)
-                DoSave();
+            SaveAsOneSet(*prj, g->GetObjId());
         }
     }
     // End rolls back and clears what is pending; the failure is remembered for the message.
@@ -1295,6 +1339,8 @@ void DVLclDBData::RevertGroup()
     if (prj->Begin() == 0) {
         if (!prj->Reserve(group_, 100)) {
             xvt_dm_post_error("Cannot reserve document");
+        } else if (!FinishSavedSet(*prj, groupId)) {
+            failed = true;
         } else {
             VisitGroup<DVClearGroupHistoryVisitor>(prj, groupId);
             VisitGroup<DVFreeGroupDocVisitor>(prj, groupId);

@@ -41,6 +41,8 @@
 // close, every object in its bucket once, edges in the rings of their ends) before it is used.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "app/document.h"
@@ -473,8 +475,14 @@ public:
     // Rereads the store and every open document of the group; on failure closes their windows.
     virtual void RevertGroup();
     int32_t SyncExportedObjects();
+    // Finishes a save of the group's files that a program killed among its renames left, under
+    // the group's reservation and before any of them is read; false when that failed.
+    static bool FinishSavedSet(DVPrjData& prj, int32_t groupId);
 
 private:
+    void SaveAsOneSet(DVPrjData& prj, int32_t groupId);
+    static std::string JournalPath(DVPrjData& prj, int32_t groupId);
+
     RefCntObj prjData_;
     RefCntObj group_;
     DVLclObjMngr* mngr_ = nullptr;

@@ -387,6 +387,8 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
         xvt_dm_post_error("Cannot reserve document");
         return gError.GetCode();
     }
+    if (!DVLclDBData::FinishSavedSet(*this, g->GetObjId()))
+        DV_FAIL(kErrIO);   // the store and its drawings are in the middle of a save
     FILE_SPEC spec;
     RecordFileSpec(g->GetObjId(), &spec);
     auto* header = new (std::nothrow) DVStreamHeader;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
@@ -240,8 +241,43 @@ int MakeLockedTemporary(char* temp, size_t len)
     return -1;
 }
 
+// The saves of an open set: their temporary files, written and synced, still locked by hold.
+struct Staged {
+    std::string temp;
+    std::string path;
+    int hold;
+};
+bool gStaging = false;
+std::vector<Staged> gStaged;
+
+// Renames every staged file over its path; false at the first that fails (errno tells why).
+bool RenameStaged()
+{
+    for (const Staged& f : gStaged) {
+        if (IoSeamEnter(kIoWrite) || rename(f.temp.c_str(), f.path.c_str()) != 0) {
+            if (errno == ENOENT && access(f.path.c_str(), F_OK) == 0)
+                continue;   // renamed already (by a first try)
+            return false;
+        }
+    }
+    return true;
+}
+
+void SyncDirectoryOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    std::string dir = slash != nullptr ? std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path)) : ".";
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd < 0)
+        return;
+    if (!IoSeamEnter(kIoSync))
+        fsync(dfd);
+    close(dfd);
+}
+
 // The file is written whole beside path and then either renamed over path or linked to it (which
-// fails when path exists); see ReplaceFile and CreateWholeFile.
+// fails when path exists); see ReplaceFile and CreateWholeFile. While a set is open a replacing
+// save stops before the rename: its temporary file stays, locked, until the set is committed.
 ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
 {
     size_t len = strlen(path);
@@ -262,6 +298,11 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
         bool closing = !IoSeamEnter(kIoClose);
         int closed = close(fd);
         ok = ok && closing && closed == 0;
+    }
+    if (ok && replace && gStaging) {
+        gStaged.push_back(Staged{temp, path, hold});
+        free(temp);
+        return ReplaceFileResult::kDone;
     }
     // Renaming or linking writes the directory.
     bool exists = false;
@@ -320,6 +361,104 @@ int SharedFileMode(const char* path)
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);
+}
+
+void BeginReplaceSet()
+{
+    AbandonReplaceSet();
+    gStaging = true;
+}
+
+void AbandonReplaceSet()
+{
+    for (const Staged& f : gStaged) {
+        unlink(f.temp.c_str());
+        close(f.hold);
+    }
+    gStaged.clear();
+    gStaging = false;
+}
+
+// The journal lists each temporary file and its path (names within the journal's directory, one
+// pair a line, a tab between). Until it is whole nothing is renamed; once it is, a program killed
+// among the renames leaves a set that RecoverReplaceSet finishes.
+ReplaceFileResult CommitReplaceSet(const char* journal)
+{
+    gStaging = false;
+    if (gStaged.empty())
+        return ReplaceFileResult::kDone;
+    if (gStaged.size() == 1) {   // one rename is whole by itself
+        const bool ok = RenameStaged();
+        const int saved = errno;
+        if (ok) {
+            RemoveLeftovers(gStaged[0].path.c_str());
+            SyncDirectoryOf(gStaged[0].path.c_str());
+        }
+        if (!ok)
+            unlink(gStaged[0].temp.c_str());
+        close(gStaged[0].hold);
+        gStaged.clear();
+        errno = saved;
+        return ok ? ReplaceFileResult::kDone : ReplaceFileResult::kFailed;
+    }
+    std::string lines;
+    for (const Staged& f : gStaged) {
+        const char* t = strrchr(f.temp.c_str(), '/');
+        const char* p = strrchr(f.path.c_str(), '/');
+        lines += std::string(t != nullptr ? t + 1 : f.temp.c_str()) + "\t" + (p != nullptr ? p + 1 : f.path.c_str()) + "\n";
+    }
+    std::vector<Staged> staged;
+    staged.swap(gStaged);
+    const ReplaceFileResult written = PutWholeFile(journal, lines.data(), lines.size(), -1, true);
+    gStaged.swap(staged);
+    if (written != ReplaceFileResult::kDone && written != ReplaceFileResult::kNotDurable) {
+        const int saved = errno;
+        AbandonReplaceSet();
+        errno = saved;
+        return written;
+    }
+    // A rename that fails is tried once more; one that still fails leaves the journal for
+    // RecoverReplaceSet, and the set stays the old one for nobody but that recovery.
+    bool ok = RenameStaged() || RenameStaged();
+    const int saved = errno;
+    if (ok) {
+        SyncDirectoryOf(journal);
+        if (!IoSeamEnter(kIoRemove))
+            unlink(journal);
+        for (const Staged& f : gStaged)
+            RemoveLeftovers(f.path.c_str());
+    }
+    for (const Staged& f : gStaged)
+        close(f.hold);
+    gStaged.clear();
+    errno = saved;
+    return ok ? ReplaceFileResult::kDone : ReplaceFileResult::kFailed;
+}
+
+bool RecoverReplaceSet(const char* journal)
+{
+    FILE* in = fopen(journal, "r");
+    if (in == nullptr)
+        return errno == ENOENT;
+    const char* slash = strrchr(journal, '/');
+    const std::string dir = slash != nullptr ? std::string(journal, static_cast<size_t>(slash - journal) + 1) : "";
+    std::string line;
+    bool ok = true;
+    while (ReadLineString(in, &line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.find('/') != std::string::npos)
+            continue;
+        const std::string temp = dir + line.substr(0, tab), path = dir + line.substr(tab + 1);
+        if (access(temp.c_str(), F_OK) != 0)
+            continue;   // renamed before the kill
+        if (IoSeamEnter(kIoWrite) || rename(temp.c_str(), path.c_str()) != 0)
+            ok = false;
+    }
+    fclose(in);
+    if (!ok)
+        return false;
+    SyncDirectoryOf(journal);
+    return !IoSeamEnter(kIoRemove) && unlink(journal) == 0;
 }
 
 ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode)

@@ -65,3 +65,16 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.
 ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode);
+
+// A set of whole-file saves that other programs see all at once or not at all: between
+// BeginReplaceSet and CommitReplaceSet each ReplaceFile writes and syncs its temporary file but
+// does not rename it. CommitReplaceSet writes the journal (a whole file) that names every
+// temporary file and its path, renames them all and removes the journal; a program killed among
+// the renames leaves the journal, and RecoverReplaceSet (run under the same lock as the saves)
+// finishes them. A commit that fails before the journal is whole, and AbandonReplaceSet, remove
+// the temporary files: every file keeps its old contents.
+void BeginReplaceSet();
+ReplaceFileResult CommitReplaceSet(const char* journal);
+void AbandonReplaceSet();
+// True when no journal is left (none was there, or its renames are done and it is removed).
+bool RecoverReplaceSet(const char* journal);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // How a category looks to a program that opens the data source afresh. kLeft: deleted, but a
 // kill or failure between the category's commit and its dependants' left records that nothing
 // reaches any more.
-enum State { kBefore, kAfter, kSaved, kBroken, kLeft, kCutSave };
+enum State { kBefore, kAfter, kSaved, kBroken, kLeft };
 
 struct Seen {
     bool listed = false;        // under the top-level category
@@ -177,7 +177,6 @@ protected:
         int failSilent = 0;   // failures that left it as before without a message
         int failFalse = 0;    // failures that answered an error though the change was made
         int left = 0;         // runs that left unreachable records (kLeft)
-        int cutSaves = 0;     // runs that left a drawing saved and its store not (kCutSave)
         double seconds = 0;
     };
 
@@ -201,10 +200,8 @@ protected:
                 Restore();
                 Run run = RunOp(op, prepare, k, mode);
                 const int state = Fresh(look);
-                const bool ok = state == kBefore || state == kAfter || state == kSaved || state == kLeft ||
-                                state == kCutSave;
+                const bool ok = state == kBefore || state == kAfter || state == kSaved || state == kLeft;
                 f.left += state == kLeft ? 1 : 0;
-                f.cutSaves += state == kCutSave ? 1 : 0;
                 if (mode == kIoKillProcess) {
                     EXPECT_TRUE(run.killed) << what << " kill at " << k;
                     if (!ok)
@@ -230,9 +227,9 @@ protected:
         Restore();
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         printf("[ sweep    ] %-9s %3lld accesses: broken after kill %d, after failure %d; silent %d; "
-               "false failures %d; unreachable records left %d; cut saves %d (%.1f s)\n",
+               "false failures %d; unreachable records left %d (%.1f s)\n",
                what, static_cast<long long>(f.points), f.killBroken, f.failBroken, f.failSilent, f.failFalse,
-               f.left, f.cutSaves, f.seconds);
+               f.left, f.seconds);
         return f;
     }
 
@@ -345,8 +342,8 @@ TEST_F(CategorySweep, CheckingOutACategory)
 }
 
 // ann has the category checked out, with an edited drawing and a new object in its store: the
-// check-in saves both, then gives the category back. A save that stands with the category still
-// checked out is whole too (kSaved).
+// check-in saves both (as one set), then gives the category back. A save that stands with the
+// category still checked out is whole too (kSaved); a drawing saved without its store is not.
 TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
@@ -369,7 +366,7 @@ TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
             const bool before = t != "edited" && g.storeObjects == 0;
             const bool after = t == "edited" && g.storeObjects == 1;
             if (g.owner == "ann")
-                return before ? kBefore : after ? kSaved : t == "edited" ? kCutSave : kBroken;
+                return before ? kBefore : after ? kSaved : kBroken;
             return g.owner.empty() && after ? kAfter : kBroken;
         },
         [doc](DocProject& p) {

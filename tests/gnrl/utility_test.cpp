@@ -190,4 +190,59 @@ TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothing
     EXPECT_EQ(TempDir::Slurp(target), "three");
 }
 
+// Two files saved as one set, the program killed or one access failing at each point: after the
+// recovery the next user runs, both files are old or both new, and no journal is left.
+TEST(ReplaceFileTest, ASaveSetIsSeenWholeAfterAKillOrAFailureAtAnyAccess)
+{
+    TempDir dir;
+    const std::string a = dir.File("a"), b = dir.File("b"), journal = dir.File("a.jnl");
+    auto reset = [&] {
+        TempDir::Spit(a, "old a");
+        TempDir::Spit(b, "old b");
+    };
+    auto save = [&] {
+        BeginReplaceSet();
+        bool ok = ReplaceFile(a.c_str(), "new a", 5, -1) == ReplaceFileResult::kDone &&
+                  ReplaceFile(b.c_str(), "new b", 5, -1) == ReplaceFileResult::kDone;
+        if (!ok) {
+            AbandonReplaceSet();
+            return false;
+        }
+        return CommitReplaceSet(journal.c_str()) == ReplaceFileResult::kDone;
+    };
+    auto whole = [&] {
+        const std::string x = TempDir::Slurp(a), y = TempDir::Slurp(b);
+        return access(journal.c_str(), F_OK) != 0 && ((x == "old a" && y == "old b") || (x == "new a" && y == "new b"));
+    };
+    reset();
+    IoSeamReset();
+    ASSERT_TRUE(save());
+    const int64_t accesses = IoSeamCount(kIoAny);
+    EXPECT_TRUE(whole());
+    for (int64_t k = 1; k <= accesses; ++k) {
+        reset();
+        pid_t pid = fork();
+        if (pid == 0) {
+            IoSeamReset();
+            IoSeamArm(kIoAny, k, kIoKillProcess);
+            save();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << k;
+        EXPECT_TRUE(RecoverReplaceSet(journal.c_str())) << k;
+        EXPECT_TRUE(whole()) << "killed at " << k;
+
+        reset();
+        IoSeamReset();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        const bool saved = save();
+        IoSeamReset();
+        EXPECT_TRUE(RecoverReplaceSet(journal.c_str())) << k;
+        EXPECT_TRUE(whole()) << "failing at " << k;
+        EXPECT_EQ(saved, TempDir::Slurp(a) == "new a") << "failing at " << k;
+    }
+}
+
 }  // namespace
