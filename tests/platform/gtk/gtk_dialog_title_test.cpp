@@ -14,7 +14,6 @@
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
 
-#include "gtk_probe.h"
 #include "gtk_window.h"
 
 // Last: X11's macros would clash with the names above.
@@ -97,9 +96,9 @@ GdkPixbuf* WholeTitle(const std::string& title)
     gtk_widget_show(w);
     GdkPixbuf* cut = nullptr;
     GdkPixbuf* before = nullptr;
-    // The window manager may keep the focus where it was: the window is activated as a user would.
+    // The window manager may keep the focus where it was: the window asks for it.
     if (WaitUntil([&] { return gtk_widget_get_mapped(w); }))
-        gtkprobe::Xdo({"windowactivate", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(w)))});
+        gtk_window_present_with_time(GTK_WINDOW(w), gdk_x11_get_server_time(gtk_widget_get_window(w)));
     WaitUntil([&] {
         if (!gtk_widget_get_mapped(w) || !gtk_window_is_active(GTK_WINDOW(w)))
             return false;
@@ -154,8 +153,6 @@ long DialogHandler(WINDOW, EVENT*) { return 0; }
 
 TEST(GtkDialogTitles, EveryDialogShowsItsWholeTitle)
 {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
