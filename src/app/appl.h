@@ -94,6 +94,9 @@ public:
     virtual int LoadConfig();
     virtual int SaveConfig();
     virtual void InstallBreakHandler();
+    // Whether a file of that name is program source the product writes (opened as text without
+    // asking); none here.
+    virtual bool IsSourceFile(const char* name);
 
     // ---- application commands
     void ShowConsole();
@@ -128,12 +131,13 @@ public:
     // ---- documents and projects
     DVDocument* NewDocument();
     DVDocument* OpenNewDocument(DVDocument* doc);
-    void OpenDocumentFile(FILE_SPEC* spec);
+    // asText: a file that is no document of a known type opens as text without the question.
+    void OpenDocumentFile(FILE_SPEC* spec, bool asText = false);
     DVDocument* ShowDocument(DVDocument* doc);
     void PrintAndDiscard(DVDocument* doc);
     DVDocument* ReadDocumentData(DVDocument* doc);
     DVDocument* FindDocumentByFile(FILE_SPEC* spec);
-    DVDocument* MakeDocumentForFile(FILE_SPEC* spec);
+    DVDocument* MakeDocumentForFile(FILE_SPEC* spec, bool asText = false);
     int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header);
     void ForEachDocument(DVDocVisitor& visitor);
     DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);

@@ -139,14 +139,14 @@ DVDocument* DVApp::OpenNewDocument(DVDocument* doc)
 // ---------------------------------------------------------------------------------------------
 // File Open
 
-void DVApp::OpenDocumentFile(FILE_SPEC* spec)
+void DVApp::OpenDocumentFile(FILE_SPEC* spec, bool asText)
 {
     if (DVDocument* open = FindDocumentByFile(spec)) {
         if (open->GetDocWindow() != nullptr)
             open->GetDocWindow()->Raise();
         return;
     }
-    ShowDocument(MakeDocumentForFile(spec));
+    ShowDocument(MakeDocumentForFile(spec, asText));
 }
 
 DVDocument* DVApp::ShowDocument(DVDocument* doc)
@@ -242,7 +242,9 @@ int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header)
     return read;
 }
 
-DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec)
+bool DVApp::IsSourceFile(const char*) { return false; }
+
+DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
 {
     if (spec == nullptr)
         return nullptr;
@@ -275,7 +277,7 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec)
         doc = CreateDocument(DocTypeFirstId + index);
     } else {
         GetFileType(spec);
-        if (IsTextFile(spec->name) ||
+        if (asText || IsTextFile(spec->name) || IsSourceFile(spec->name) ||
             xvt_dm_post_ask("Yes", "No", nullptr, "%s: Unknown document type. Read as text?",
                             spec->name) == RESP_DEFAULT)
             doc = new DVEditorDoc;

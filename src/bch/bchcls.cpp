@@ -314,7 +314,8 @@ void OpenGenerated(DVBchClsSpec* cls, const DVString& path)
     FILE_SPEC spec;
     DVApp* app = GetDVApp();
     if (app && xvt_fsys_convert_str_to_fspec(full.c_str(), &spec) && FileExists(&spec)) {
-        app->OpenDocumentFile(&spec);
+        // Generated code is text, whatever its extension.
+        app->OpenDocumentFile(&spec, true);
         return;
     }
     xvt_dm_post_error("%s not found", path.CStr());

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <new>
 
+#include "app/dvdir.h"
 #include "app/orsadb.h"
 #include "app/prjrec.h"
+#include "bch/bchmodel.h"
 #include "bch/bchprj.h"
 #include "gnrl/error.h"
 #include "platform/toolkit/driver.h"
@@ -54,6 +57,24 @@ DVDataSource* DVBchApp::NewDataSource(const char* type, const char* name)
         return nullptr;
     }
     return ds;
+}
+
+bool DVBchApp::IsSourceFile(const char* name)
+{
+    static const char* const kKeys[] = {
+        "HeaderFileExtension",      "BodyFileExtension",      "HeaderBackFileExtension",
+        "BodyBackFileExtension",    "HeaderCleanFileExtension", "BodyCleanFileExtension",
+        "HeaderTempFileExtension",  "BodyTempFileExtension",
+    };
+    const char* ext = name != nullptr ? FileExtension(name) : nullptr;
+    if (ext == nullptr || ext[0] == '\0')
+        return false;
+    for (const char* key : kKeys) {
+        DVString configured = GetCodeGenString(key);
+        if (configured.CStr() != nullptr && strcasecmp(configured.CStr(), ext) == 0)
+            return true;
+    }
+    return false;
 }
 
 const DVProjectType* DVBchApp::GetProjectTypes(int32_t* count)

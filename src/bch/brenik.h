@@ -23,6 +23,9 @@ public:
     const DVProjectType* GetProjectTypes(int32_t* count) override;
     // A Booch project of an ORSA data source; an empty handle for any other pairing.
     RefCntObj OpenPrjData(DVDataSource* dataSource, const RefCntObj& project) override;
+    // Files with the code generator's extensions (Source File Extensions: headers and bodies,
+    // with their backup, clean and temporary forms), compared without regard to case.
+    bool IsSourceFile(const char* name) override;
 };
 
 // Runs Brenik with the command line; answers the process's exit code. Without a display (no

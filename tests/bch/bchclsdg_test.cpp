@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appcnsol.h"
 #include "app/appl_fixture.h"
 #include "app/lcldb.h"
 #include "app/orsadb.h"
@@ -423,6 +424,23 @@ TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
     responder.PushPath(srcDir + "/taken.spc");
     d->OnCommand(kGenerateSpecsTag, 0, 0);
     EXPECT_TRUE(Asked("Cannot write the specification report " + srcDir + "/taken.spc.")) << QuestionTexts().back();
+
+    // Open Header and Open Body open the generated files as text, without asking what they are;
+    // so does a header of the class's own extension.
+    xvtp_clear_questions();
+    d->OnCommand(kOpenHeaderTag, 0, 0);
+    d->OnCommand(kOpenBodyTag, 0, 0);
+    cls->SetHdrFile("Teller.hpp");
+    WriteAll(srcDir + "/Teller.hpp", "// header\n");
+    d->OnCommand(kOpenHeaderTag, 0, 0);
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
+    std::vector<std::string> opened;
+    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
+        if (auto* text = dynamic_cast<DVEditorDoc*>(c)) {
+            char title[64];
+            opened.push_back(text->GetTitle(title, sizeof title));
+        }
+    EXPECT_EQ(opened, (std::vector<std::string>{"Teller.h", "Teller.cc", "Teller.hpp"}));
 
     // Generated files are opened only inside the source directory.
     xvtp_clear_questions();

@@ -13,6 +13,7 @@
 
 #include "app/appl.h"
 #include "app/appcnsol.h"
+#include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "platform/toolkit/drive.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,22 @@ TEST(BrenikEntry, WithoutADisplayItSaysSoAndFails)
     char* argv[] = {name, nullptr};
     EXPECT_EQ(BrenikMain(1, argv), 2);
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("needs a display"));
+}
+
+// Files with the code generator's extensions open as text without the question: the defaults and
+// what Source File Extensions configured, in any case; nothing else.
+TEST(BrenikEntry, TheGeneratorsExtensionsAreSourceFiles)
+{
+    gUserConfig.Clear();
+    DVBchApp app;
+    for (const char* name : {"Teller.h", "Teller.cc", "Teller.H", "Teller.h%", "Teller.ccl", "Teller.ctp"})
+        EXPECT_TRUE(app.IsSourceFile(name)) << name;
+    for (const char* name : {"Teller.hpp", "Teller", "Teller.txt", "h", ""})
+        EXPECT_FALSE(app.IsSourceFile(name)) << name;
+    ASSERT_EQ(gUserConfig.SetString("CodeGen", "HeaderFileExtension", "hpp"), 0);
+    EXPECT_TRUE(app.IsSourceFile("Teller.hpp"));
+    EXPECT_FALSE(app.IsSourceFile("Teller.h"));
+    gUserConfig.Clear();
 }
 
 // Runs in a copy of this test program placed in a scratch application directory (the parent test
