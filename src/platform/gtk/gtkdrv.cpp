@@ -47,6 +47,7 @@ struct Native {
     bool shown = false;
     int posLeft = 0;                // the position last given to the window manager
     int posTop = 0;
+    unsigned long paints = 0;       // the paint count of the rasters the area last showed
 };
 
 class GtkDriver : public XvtDriver {
@@ -424,6 +425,16 @@ gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data)
         return FALSE;
     gDriver->Queue([w, t, what] { xvtp_scroll(w, t, what, 0); });
     return TRUE;
+}
+
+// How often the rasters an area shows (the window's and its panes') were painted.
+unsigned long RasterPaints(XvtWindow* w)
+{
+    unsigned long n = w->canvas != nullptr ? w->canvas->Paints() : 0;
+    for (XvtWindow* k : w->children)
+        if (!IsControl(k->type) && !IsDialog(k->type) && !WantsTop(k))
+            n += RasterPaints(k);
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1443,7 +1454,13 @@ void GtkDriver::ShowChanges()
             if (n.fixed == nullptr)
                 gtk_widget_grab_focus(n.area);
         }
-        gtk_widget_queue_draw(n.area);
+        // Only rasters that were painted since they were last shown are shown again: an idle
+        // program's timers change nothing on the screen.
+        unsigned long paints = RasterPaints(w);
+        if (paints != n.paints) {
+            n.paints = paints;
+            gtk_widget_queue_draw(n.area);
+        }
     }
     WINDOW f = xvtp_front_window();
     XvtCore& c = xvtp_core();

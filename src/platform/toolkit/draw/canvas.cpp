@@ -295,6 +295,7 @@ bool XvtCanvas::FixedMetrics() { return gFixedMetrics; }
 
 void XvtCanvas::Resize(int width, int height)
 {
+    ++paints_;
     width = std::max(1, width);
     height = std::max(1, height);
     if (!main_.raster || (width == width_ && height == height_))
@@ -982,6 +983,7 @@ void XvtCanvas::EndUpdate()
 
 void XvtCanvas::ScrollRect(const XvtCanvasRect& rect, int dh, int dv)
 {
+    ++paints_;
     XvtCanvasRect r = Intersect(Normalized(rect), XvtCanvasRect{0, 0, width_, height_});
     if (r.IsEmpty() || (dh == 0 && dv == 0))
         return;

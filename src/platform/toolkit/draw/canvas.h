@@ -209,6 +209,9 @@ public:
     bool WritePng(const char* path) const;
     XvtPixels Pixels() const;
     cairo_surface_t* Surface() const { return main_.surface; }
+    // Grows with every call that may change pixels (drawing, scrolling, resizing), so that a
+    // display shows the raster again only when it may look different.
+    unsigned long Paints() const { return paints_; }
 
 private:
     struct Target {
@@ -222,7 +225,11 @@ private:
     };
     struct Mask;
     XvtCanvas(cairo_surface_t* surface, int width, int height, int dpiH, int dpiV, bool raster);
-    Target& Current() { return picture_ ? *picture_ : main_; }
+    Target& Current()
+    {
+        ++paints_;
+        return picture_ ? *picture_ : main_;
+    }
     template <class FillFn, class StrokeFn>
     void PaintFigure(FillFn&& fill, StrokeFn&& stroke, bool hasFill, bool openStroke);
     void SetPenParams(cairo_t* cr, bool openStroke) const;
@@ -237,6 +244,7 @@ private:
 
     Target main_;
     std::unique_ptr<Target> picture_;
+    unsigned long paints_ = 0;
     int width_, height_;
     int dpiH_, dpiV_;
     bool finished_ = false;
