@@ -122,7 +122,7 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     GtkWidget* area = xvtp_gtk_area(doc);
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(WaitUntil([&] {
-        return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_width(area) == 320 &&
+        return xvtp_gtk_placed(area) && gtk_widget_get_allocated_width(area) == 320 &&
                gtk_widget_get_allocated_height(area) == 240 && DifferingPixels(doc) == 0;
     })) << "the document window shows its raster";
     EXPECT_EQ(gDoc.sizes, 0);
