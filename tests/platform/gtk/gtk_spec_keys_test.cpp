@@ -285,4 +285,36 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
     }
 }
 
+// The Category Specification opens with the whole name selected in the focused Name field, so
+// that typing replaces it.
+TEST_F(GtkSpecKeys, TheCategorySpecificationOpensWithTheNameSelected)
+{
+    DVBchCatSpec cat;
+    cat.SetNameString("Banking", '\n');
+    char changed = 0;
+    int16_t result = 0;
+    RunModal(new DVBchCatSpecDlg(&cat, false, &changed, &result),
+             {[](WINDOW d) {
+                  GtkWidget* name = Inner(Widget(d, DVBchCatSpecDlg::kName));
+                  GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(name));
+                  GtkTextIter from, to;
+                  if (!gtk_widget_has_focus(name) || !gtk_text_buffer_get_selection_bounds(b, &from, &to))
+                      return false;
+                  EXPECT_EQ(gtk_text_iter_get_offset(&from), 0);
+                  EXPECT_EQ(gtk_text_iter_get_offset(&to), 7);
+                  Xdo({"type", "Retail"});
+                  return true;
+              },
+              [](WINDOW d) {
+                  if (xvtp_ctl_text(xvt_win_get_ctl(d, DVBchCatSpecDlg::kName)) != "Retail")
+                      return false;
+                  EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_category.png")));
+                  return ClickWidget(Widget(d, DVBchCatSpecDlg::kOK));
+              }});
+    EXPECT_EQ(changed, 1);
+    char* name = cat.GetNameText();
+    EXPECT_STREQ(name, "Retail");
+    delete[] name;
+}
+
 }  // namespace
