@@ -59,18 +59,24 @@ bool Respond(GtkWidget* q, int response)
     return true;
 }
 
-GtkWidget* FindEntry(GtkWidget* w)
+// The first widget under w (w itself included) that matches.
+GtkWidget* FindWidget(GtkWidget* w, const std::function<bool(GtkWidget*)>& match)
 {
-    if (GTK_IS_ENTRY(w))
+    if (match(w))
         return w;
     GtkWidget* found = nullptr;
     if (GTK_IS_CONTAINER(w)) {
         GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
         for (GList* l = kids; l != nullptr && found == nullptr; l = l->next)
-            found = FindEntry(static_cast<GtkWidget*>(l->data));
+            found = FindWidget(static_cast<GtkWidget*>(l->data), match);
         g_list_free(kids);
     }
     return found;
+}
+
+GtkWidget* FindEntry(GtkWidget* w)
+{
+    return FindWidget(w, [](GtkWidget* c) { return GTK_IS_ENTRY(c); });
 }
 
 TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
@@ -173,21 +179,6 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
     xvtp_gtk_stop();
 }
 
-// The first widget under w (w itself included) that matches.
-GtkWidget* FindWidget(GtkWidget* w, const std::function<bool(GtkWidget*)>& match)
-{
-    if (match(w))
-        return w;
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(w)) {
-        GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = kids; l != nullptr && found == nullptr; l = l->next)
-            found = FindWidget(static_cast<GtkWidget*>(l->data), match);
-        g_list_free(kids);
-    }
-    return found;
-}
-
 GtkWidget* ButtonLabelled(GtkWidget* top, const std::function<bool(const std::string&)>& label)
 {
     return FindWidget(top, [&](GtkWidget* w) {
@@ -208,6 +199,17 @@ void ClickOn(GtkWidget* w)
         y += a.y;
     }
     gtkprobe::Click(x + a.width / 2, y + a.height / 2);
+}
+
+// Clicks the dialog's button of that label; a dialog without one fails and is cancelled.
+bool ClickButton(GtkWidget* q, const std::string& label)
+{
+    GtkWidget* b = ButtonLabelled(q, [&label](const std::string& l) { return l == label; });
+    EXPECT_NE(b, nullptr) << label;
+    if (b == nullptr)
+        return Respond(q, GTK_RESPONSE_CANCEL);
+    ClickOn(b);
+    return true;
 }
 
 // The shown top-level dialog titled title, other than the question itself.
@@ -292,12 +294,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
         EXPECT_EQ(gtk_page_setup_get_orientation(s), GTK_PAGE_ORIENTATION_LANDSCAPE);
         EXPECT_NEAR(gtk_page_setup_get_paper_width(s, GTK_UNIT_POINTS), 792, 1);
         EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_dialog.png"));
-        GtkWidget* cancel = ButtonLabelled(q, [](const std::string& l) { return l == "_Cancel"; });
-        EXPECT_NE(cancel, nullptr);
-        if (cancel == nullptr)
-            return Respond(q, GTK_RESPONSE_CANCEL);
-        ClickOn(cancel);
-        return true;
+        return ClickButton(q, "_Cancel");
     });
     xvtp_clear_questions();
     EXPECT_TRUE(xvt_print_start_thread(PrintNamePage, rcd)) << "Cancel is no failure";
@@ -351,12 +348,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
         if (ShownDialog("Select a filename") != nullptr)
             return false;
         EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_to_file.png"));
-        GtkWidget* print = ButtonLabelled(q, [](const std::string& l) { return l == "_Print"; });
-        EXPECT_NE(print, nullptr);
-        if (print == nullptr)
-            return Respond(q, GTK_RESPONSE_CANCEL);
-        ClickOn(print);
-        return true;
+        return ClickButton(q, "_Print");
     });
     xvtp_clear_questions();
     EXPECT_TRUE(xvt_print_start_thread(PrintNamePage, rcd));
