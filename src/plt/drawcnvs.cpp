@@ -287,7 +287,16 @@ void DVDrawCanvas::SetZoom(float magnification)
 {
     if (Drawing == nullptr)
         return;
-    DVWPoint focus = GetVisibleCenter();
+    // The centre of what the canvas shows of the world: zoomed far out, the visible rectangle
+    // reaches far past the world, and its own centre would lead the new view off the drawing.
+    DVWRect shown = GetWorldRect();
+    if (DVScroller* s = GetScroller()) {
+        shown.right = std::min(shown.right, s->WorldWidth());
+        shown.bottom = std::min(shown.bottom, s->WorldHeight());
+        shown.left = std::min(shown.left, shown.right);
+        shown.top = std::min(shown.top, shown.bottom);
+    }
+    DVWPoint focus = shown.Center();
     if (Drawing->NumSelected > 0) {
         DVWRect b;
         Drawing->GetBounds(b, kWalkSelected);

@@ -90,6 +90,8 @@ public:
     void FitTitle(XvtWindow* w, Native& n);
     void SyncControl(XvtWindow* k, Native& n);
     void SyncScroll(GtkWidget* bar, const XvtScrollBar& s);
+    void MakePaneBars(XvtWindow* w);
+    void SyncPaneBars(XvtWindow* w, Native& n);
     void BuildMenus(XvtWindow* w, Native& n);
     void SyncMenus(XvtWindow* w, Native& n);
     void Redraw(XvtWindow* w);
@@ -386,10 +388,27 @@ SCROLL_CONTROL ScrollCode(GtkScrollType s)
     }
 }
 
+// A scroll bar's window and which of its bars it is; while the pointer holds the bar (dragging the
+// thumb, or a click in the trough that moved it) the jumps are thumb tracking, and the release
+// ends them with the thumb's last place.
 struct ScrollTarget {
     WINDOW win;
     SCROLL_TYPE type;
+    bool held = false;
+    bool tracked = false;
+    int last = 0;
 };
+
+void QueueScroll(WINDOW win, SCROLL_TYPE type, SCROLL_CONTROL what, int pos)
+{
+    gDriver->Queue([win, type, what, pos] {
+        if (xvtp_win(win) == nullptr)
+            return;
+        xvtp_scroll(win, type, what, pos);
+        if (xvtp_win(win) != nullptr)
+            xvtp_changed(win);
+    });
+}
 
 gboolean OnScroll(GtkRange*, GtkScrollType s, gdouble value, gpointer data)
 {
@@ -397,33 +416,73 @@ gboolean OnScroll(GtkRange*, GtkScrollType s, gdouble value, gpointer data)
     SCROLL_CONTROL what = ScrollCode(s);
     if (gDriver->syncing != 0 || what == SC_NONE)
         return TRUE;
-    WINDOW win = t->win;
-    SCROLL_TYPE type = t->type;
     int pos = static_cast<int>(value + 0.5);
-    gDriver->Queue([win, type, what, pos] {
-        xvtp_scroll(win, type, what, pos);
-        xvtp_changed(win);
-    });
+    if (what == SC_THUMB && t->held) {
+        what = SC_THUMBTRACK;
+        t->tracked = true;
+        t->last = pos;
+    }
+    QueueScroll(t->win, t->type, what, pos);
     // The bar moves when the program sets its position, as the callers expect.
     return TRUE;
 }
 
-// A wheel turn over a window scrolls it as its scroll bar's arrows would.
+gboolean OnBarButton(GtkWidget*, GdkEventButton* e, gpointer data)
+{
+    auto* t = static_cast<ScrollTarget*>(data);
+    if (e->type == GDK_BUTTON_PRESS) {
+        t->held = true;
+        t->tracked = false;
+    } else if (e->type == GDK_BUTTON_RELEASE && t->held) {
+        t->held = false;
+        if (t->tracked)
+            QueueScroll(t->win, t->type, SC_THUMB, t->last);
+        t->tracked = false;
+    }
+    return FALSE;
+}
+
+// A GTK scroll bar that reports the toolkit's six scroll kinds to bar type of win.
+GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
+{
+    GtkWidget* bar = gtk_scrollbar_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
+    auto* t = new ScrollTarget{win, type};
+    g_signal_connect_data(bar, "change-value", G_CALLBACK(OnScroll), t,
+                          [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); }, GConnectFlags(0));
+    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnBarButton), t);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(OnBarButton), t);
+    return bar;
+}
+
+// A wheel turn over a window scrolls the window under the pointer (or the nearest one around it
+// that has the bar) as its scroll bar's arrows would: vertically, or horizontally with Shift held.
 gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data)
 {
-    auto* w = static_cast<XvtWindow*>(data);
-    SCROLL_TYPE t = VSCROLL;
-    SCROLL_CONTROL what = SC_NONE;
-    if (e->direction == GDK_SCROLL_UP || e->direction == GDK_SCROLL_DOWN) {
-        what = e->direction == GDK_SCROLL_UP ? SC_LINE_UP : SC_LINE_DOWN;
-    } else if (e->direction == GDK_SCROLL_LEFT || e->direction == GDK_SCROLL_RIGHT) {
-        t = HSCROLL;
-        what = e->direction == GDK_SCROLL_LEFT ? SC_LINE_UP : SC_LINE_DOWN;
-    }
-    long need = t == VSCROLL ? WSF_VSCROLL : WSF_HSCROLL;
-    if (what == SC_NONE || (w->flags & need) == 0)
+    auto* top = static_cast<XvtWindow*>(data);
+    if (xvtp_win(top) == nullptr)
         return FALSE;
-    gDriver->Queue([w, t, what] { xvtp_scroll(w, t, what, 0); });
+    bool horizontal = e->direction == GDK_SCROLL_LEFT || e->direction == GDK_SCROLL_RIGHT;
+    bool back = e->direction == GDK_SCROLL_UP || e->direction == GDK_SCROLL_LEFT;
+    if (e->direction == GDK_SCROLL_SMOOTH) {
+        double dx = 0;
+        double dy = 0;
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
+        if (dx == 0 && dy == 0)
+            return FALSE;
+        horizontal = dy == 0;
+        back = (horizontal ? dx : dy) < 0;
+    }
+    if ((e->state & GDK_SHIFT_MASK) != 0 && !horizontal)
+        horizontal = true;
+    int h = static_cast<int>(e->x);
+    int v = static_cast<int>(e->y);
+    XvtWindow* w = HitChild(top, &h, &v);
+    long need = horizontal ? WSF_HSCROLL : WSF_VSCROLL;
+    while (w != nullptr && (w->flags & need) == 0 && w != top)
+        w = w->parent;
+    if (w == nullptr || (w->flags & need) == 0)
+        return FALSE;
+    QueueScroll(w, horizontal ? HSCROLL : VSCROLL, back ? SC_LINE_UP : SC_LINE_DOWN, 0);
     return TRUE;
 }
 
@@ -742,14 +801,7 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
     }
     case WC_HSCROLL:
     case WC_VSCROLL: {
-        GtkWidget* s = gtk_scrollbar_new(k->type == WC_HSCROLL ? GTK_ORIENTATION_HORIZONTAL
-                                                               : GTK_ORIENTATION_VERTICAL,
-                                         nullptr);
-        auto* t = new ScrollTarget{k, HVSCROLL};
-        g_signal_connect_data(s, "change-value", G_CALLBACK(OnScroll), t,
-                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
-                              GConnectFlags(0));
-        return s;
+        return NewScrollBar(k->type == WC_VSCROLL, k, HVSCROLL);
     }
     default:
         return gtk_label_new("");
@@ -987,19 +1039,11 @@ void GtkDriver::MakeTop(XvtWindow* w)
         gtk_grid_attach(GTK_GRID(grid), n.overlay, 0, 0, 1, 1);
     }
     if ((w->flags & WSF_VSCROLL) != 0) {
-        n.vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
-        auto* t = new ScrollTarget{w, VSCROLL};
-        g_signal_connect_data(n.vbar, "change-value", G_CALLBACK(OnScroll), t,
-                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
-                              GConnectFlags(0));
+        n.vbar = NewScrollBar(true, w, VSCROLL);
         gtk_grid_attach(GTK_GRID(grid), n.vbar, 1, 0, 1, 1);
     }
     if ((w->flags & WSF_HSCROLL) != 0) {
-        n.hbar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
-        auto* t = new ScrollTarget{w, HSCROLL};
-        g_signal_connect_data(n.hbar, "change-value", G_CALLBACK(OnScroll), t,
-                              [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); },
-                              GConnectFlags(0));
+        n.hbar = NewScrollBar(false, w, HSCROLL);
         gtk_grid_attach(GTK_GRID(grid), n.hbar, 0, 1, 1, 1);
     }
     gtk_widget_show_all(box);
@@ -1058,21 +1102,104 @@ void GtkDriver::FitTitle(XvtWindow* w, Native& n)
     });
 }
 
-void GtkDriver::MakeControl(XvtWindow* k)
+// The top window whose layout holds the widgets of child window k (its controls, its scroll
+// bars), with the offset of k's parent in that layout; null when there is none yet.
+Native* LayoutOf(XvtWindow* k, int* offH, int* offV)
 {
-    // A control of a plain child window sits in the top window's layout, moved by the offsets of
-    // the windows between.
     XvtWindow* top = k->parent;
-    int offH = 0;
-    int offV = 0;
+    *offH = 0;
+    *offV = 0;
     Native* pn = NativeOf(top);
     while (top != nullptr && (pn == nullptr || (pn->fixed == nullptr && pn->overlay == nullptr)) && !WantsTop(top)) {
-        offH += top->outer.left;
-        offV += top->outer.top;
+        *offH += top->outer.left;
+        *offV += top->outer.top;
         top = top->parent;
         pn = NativeOf(top);
     }
     if (pn == nullptr || (pn->fixed == nullptr && pn->overlay == nullptr))
+        return nullptr;
+    return pn;
+}
+
+// Puts wd into a top window's layout at (left, top), or moves it there.
+void PutInLayout(Native& top, GtkWidget* wd, int left, int y)
+{
+    if (top.fixed != nullptr) {
+        if (gtk_widget_get_parent(wd) == top.fixed)
+            gtk_fixed_move(GTK_FIXED(top.fixed), wd, left, y);
+        else
+            gtk_fixed_put(GTK_FIXED(top.fixed), wd, left, y);
+        return;
+    }
+    gtk_widget_set_halign(wd, GTK_ALIGN_START);
+    gtk_widget_set_valign(wd, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(wd, std::max(0, left));
+    gtk_widget_set_margin_top(wd, std::max(0, y));
+    if (gtk_widget_get_parent(wd) != top.overlay)
+        gtk_overlay_add_overlay(GTK_OVERLAY(top.overlay), wd);
+}
+
+// A child window that asks for scroll bars (a drawing's canvas) has GTK's along its right and
+// bottom edges, outside its rectangle, as thick as the toolkit says scroll bars are (the room
+// that the window's parent leaves for them).
+void GtkDriver::MakePaneBars(XvtWindow* w)
+{
+    int offH = 0;
+    int offV = 0;
+    if ((w->flags & (WSF_HSCROLL | WSF_VSCROLL)) == 0 || natives.count(w) != 0 ||
+        LayoutOf(w, &offH, &offV) == nullptr)
+        return;
+    Native& n = natives[w];
+    if ((w->flags & WSF_VSCROLL) != 0)
+        n.vbar = g_object_ref_sink(NewScrollBar(true, w, VSCROLL));
+    if ((w->flags & WSF_HSCROLL) != 0)
+        n.hbar = g_object_ref_sink(NewScrollBar(false, w, HSCROLL));
+    for (GtkWidget* bar : {n.vbar, n.hbar})
+        if (bar != nullptr)
+            gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    SyncPaneBars(w, n);
+}
+
+void GtkDriver::SyncPaneBars(XvtWindow* w, Native& n)
+{
+    int offH = 0;
+    int offV = 0;
+    Native* pn = LayoutOf(w, &offH, &offV);
+    if (pn == nullptr)
+        return;
+    bool shown = true;
+    for (XvtWindow* p = w; p != nullptr && !WantsTop(p); p = p->parent)
+        shown = shown && p->visible;
+    const RCT& r = w->outer;
+    // Panes parked out of sight (a palette's spare columns) show no bars.
+    shown = shown && offH + r.left >= 0 && offV + r.top >= 0;
+    const int width = std::max(1, r.right - r.left);
+    const int height = std::max(1, r.bottom - r.top);
+    ++syncing;
+    if (n.vbar != nullptr) {
+        int thick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
+        gtk_widget_set_size_request(n.vbar, thick, height);
+        PutInLayout(*pn, n.vbar, offH + r.right, offV + r.top);
+        gtk_widget_set_visible(n.vbar, shown);
+        SyncScroll(n.vbar, w->vscroll);
+    }
+    if (n.hbar != nullptr) {
+        int thick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HSCROLL_HEIGHT));
+        gtk_widget_set_size_request(n.hbar, width, thick);
+        PutInLayout(*pn, n.hbar, offH + r.left, offV + r.bottom);
+        gtk_widget_set_visible(n.hbar, shown);
+        SyncScroll(n.hbar, w->hscroll);
+    }
+    --syncing;
+}
+
+void GtkDriver::MakeControl(XvtWindow* k)
+{
+    int offH = 0;
+    int offV = 0;
+    Native* pn = LayoutOf(k, &offH, &offV);
+    if (pn == nullptr)
         return;
     Native& n = natives[k];
     n.widget = NewControlWidget(k, n);
@@ -1093,15 +1220,7 @@ void GtkDriver::MakeControl(XvtWindow* k)
     if (pendingLabel != nullptr && gtk_widget_get_can_focus(n.inner != nullptr ? n.inner : n.widget))
         gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel), n.inner != nullptr ? n.inner : n.widget);
     pendingLabel = k->type == WC_TEXT ? n.widget : nullptr;
-    if (pn->fixed != nullptr) {
-        gtk_fixed_put(GTK_FIXED(pn->fixed), n.widget, offH + k->outer.left, offV + k->outer.top);
-    } else {
-        gtk_widget_set_halign(n.widget, GTK_ALIGN_START);
-        gtk_widget_set_valign(n.widget, GTK_ALIGN_START);
-        gtk_widget_set_margin_start(n.widget, std::max(0, offH + k->outer.left));
-        gtk_widget_set_margin_top(n.widget, std::max(0, offV + k->outer.top));
-        gtk_overlay_add_overlay(GTK_OVERLAY(pn->overlay), n.widget);
-    }
+    PutInLayout(*pn, n.widget, offH + k->outer.left, offV + k->outer.top);
     gtk_widget_show_all(n.widget);
     if ((k->ctl.flags & CTL_FLAG_DEFAULT) != 0)
         gtk_widget_grab_default(n.widget);
@@ -1337,12 +1456,14 @@ void GtkDriver::WindowCreated(WINDOW win)
                     if (p != w && natives.count(k) == 0)
                         MakeControl(k);
                 } else if (!WantsTop(k) && !IsDialog(k->type)) {
+                    MakePaneBars(k);
                     panes(k);
                 }
             }
         };
         panes(w);
     } else {
+        MakePaneBars(w);
         Redraw(w);
     }
     dirty = true;
@@ -1372,6 +1493,17 @@ void GtkDriver::WindowDestroyed(WINDOW win)
             gtk_widget_destroy(n.ghost);
             g_object_unref(n.ghost);
         }
+    } else {
+        // A pane's scroll bars (held: the top window may have gone first).
+        for (GtkWidget* bar : {n.vbar, n.hbar}) {
+            if (bar != nullptr) {
+                gtk_widget_destroy(bar);
+                g_object_unref(bar);
+            }
+        }
+        if (XvtWindow* w = xvtp_win(win))
+            if (w->parent != nullptr)
+                Redraw(w->parent);
     }
     dirty = true;
 }
@@ -1388,6 +1520,9 @@ void GtkDriver::WindowChanged(WINDOW win)
         SyncTop(w, *n);
     } else if (n->widget != nullptr) {
         SyncControl(w, *n);
+    } else {
+        SyncPaneBars(w, *n);
+        Redraw(w);
     }
     dirty = true;
 }

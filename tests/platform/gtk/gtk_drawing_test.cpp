@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/evnthdlr.h"
 #include "app/pixmap.h"
+#include "app/scroller.h"
 #include "app/tplvlwin.h"
 #include "pcxenc.h"
 #include "platform/gtk/gtkdrv.h"
@@ -116,47 +118,74 @@ public:
     }
 };
 
+// The GTK application with the palette's and the zoom pane's pictures and the test tools', and a
+// drawing of a sheet of 3 x 3 pages with three rectangles and a line open in its window; ended
+// (GTK stopped, pictures removed) by the destructor.
+struct OpenDrawing {
+    DVTopLevelWindow* app = nullptr;
+    char tmpl[32] = "/tmp/brenik-draw-XXXXXX";
+    DVPixManager pixmaps;
+    ShotDoc* doc = nullptr;
+    ShotWindow* win = nullptr;
+    DVShape* line = nullptr;
+
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartApp(app));
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string pcx = std::string(tmpl) + "/pcx";
+        mkdir(pcx.c_str(), 0700);
+        ResAddIconImages();
+        for (int32_t id : {kIconZoom, kIconSelect, kIconWritable, kIconReadOnly})
+            ASSERT_TRUE(WritePCXFiles(*ResFindImage(id), pcx));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(WritePCXFiles(ToolImage(30010 + k, k), pcx));
+        DIRECTORY cfgDir{};
+        ASSERT_TRUE(xvt_fsys_convert_str_to_dir(tmpl, &cfgDir));
+        SetPixmapSource(&pixmaps, &cfgDir);
+
+        doc = new ShotDoc;
+        app->AddChild(doc);
+        doc->DrawingSpec->PgWidth = 2.5;
+        doc->DrawingSpec->PgHeight = 2.0;
+        doc->DrawingSpec->nPgHorz = 3;
+        doc->DrawingSpec->nPgVert = 3;
+        doc->DrawingSpec->SpAttr |= DVDrawingSpec::kShowPageBreaks;
+        DVShapeCollection* c = doc->GetDrawing();
+        auto add = [&](int tool, DVWRect r) {
+            DVShape* s = doc->CloneToolPrototype(tool);
+            s->SetBounds(r.TopLeft(), r.BottomRight());
+            c->Add(s);
+            return s;
+        };
+        add(0, DVWRect(3000, 3000, 15000, 9000));
+        add(2, DVWRect(18000, 4000, 30000, 12000));
+        line = add(1, DVWRect(5000, 14000, 28000, 26000));
+        add(0, DVWRect(26000, 22000, 40000, 30000));
+        ASSERT_EQ(doc->OpenWindow(), 0);
+        win = static_cast<ShotWindow*>(doc->GetDrawWindow());
+        ASSERT_NE(win, nullptr);
+        ASSERT_NE(win->GetCanvas(), nullptr);
+    }
+    ~OpenDrawing()
+    {
+        xvtp_reset();
+        gApp = nullptr;
+        SetPixmapSource(nullptr, nullptr);
+        pixmaps.Clear();
+        xvtp_gtk_stop();
+        std::system((std::string("rm -rf ") + tmpl).c_str());
+    }
+};
+
 TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
 {
-    DVTopLevelWindow* app = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartApp(app));
-
-    // The palette's and the zoom pane's pictures, and the test tools'.
-    char tmpl[] = "/tmp/brenik-draw-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string pcx = std::string(tmpl) + "/pcx";
-    mkdir(pcx.c_str(), 0700);
-    ResAddIconImages();
-    for (int32_t id : {kIconZoom, kIconSelect, kIconWritable, kIconReadOnly})
-        ASSERT_TRUE(WritePCXFiles(*ResFindImage(id), pcx));
-    for (int k = 0; k < 3; ++k)
-        ASSERT_TRUE(WritePCXFiles(ToolImage(30010 + k, k), pcx));
-    DIRECTORY cfgDir{};
-    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(tmpl, &cfgDir));
-    DVPixManager pixmaps;
-    SetPixmapSource(&pixmaps, &cfgDir);
-
-    auto* doc = new ShotDoc;
-    app->AddChild(doc);
-    doc->DrawingSpec->PgWidth = 2.5;
-    doc->DrawingSpec->PgHeight = 2.0;
-    doc->DrawingSpec->nPgHorz = 3;
-    doc->DrawingSpec->nPgVert = 3;
-    doc->DrawingSpec->SpAttr |= DVDrawingSpec::kShowPageBreaks;
+    OpenDrawing d;
+    ASSERT_NO_FATAL_FAILURE(d.Open());
+    ShotDoc* doc = d.doc;
+    ShotWindow* win = d.win;
     DVShapeCollection* c = doc->GetDrawing();
-    auto add = [&](int tool, DVWRect r) {
-        DVShape* s = doc->CloneToolPrototype(tool);
-        s->SetBounds(r.TopLeft(), r.BottomRight());
-        c->Add(s);
-        return s;
-    };
-    add(0, DVWRect(3000, 3000, 15000, 9000));
-    add(2, DVWRect(18000, 4000, 30000, 12000));
-    DVShape* line = add(1, DVWRect(5000, 14000, 28000, 26000));
-    add(0, DVWRect(26000, 22000, 40000, 30000));
-    ASSERT_EQ(doc->OpenWindow(), 0);
-    auto* win = doc->GetDrawWindow();
-    ASSERT_NE(win, nullptr);
+    DVShape* line = d.line;
     // An oval dragged out with its tool, as the user makes one, and a text block.
     DVDrawCanvas* canvas = win->GetCanvas();
     ASSERT_NE(canvas, nullptr);
@@ -204,12 +233,214 @@ TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
     EXPECT_EQ(zoom->GetDisplayText(), "200%");
 
     xvtp_mouse(palette->GetWindow(), E_MOUSE_UP, 10, 26);
-    xvtp_reset();
-    gApp = nullptr;
-    SetPixmapSource(nullptr, nullptr);
-    pixmaps.Clear();
-    xvtp_gtk_stop();
-    std::system((std::string("rm -rf ") + tmpl).c_str());
 }
 
 }  // namespace
+
+namespace {
+
+bool Xdo(const std::string& args)
+{
+    gint status = -1;
+    return g_spawn_command_line_sync(("xdotool " + args).c_str(), nullptr, nullptr, &status, nullptr) &&
+           status == 0;
+}
+
+// The root-window place of a point of a widget.
+void RootPoint(GtkWidget* w, int x, int y, int* rx, int* ry)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
+    *rx = ox + tx;
+    *ry = oy + ty;
+}
+
+std::string At(GtkWidget* w, int x, int y)
+{
+    int rx = 0, ry = 0;
+    RootPoint(w, x, y, &rx, &ry);
+    return std::to_string(rx) + " " + std::to_string(ry);
+}
+
+// The GTK scroll bars of a top-level window that are shown, by orientation.
+std::vector<GtkWidget*> Bars(GtkWidget* top, GtkOrientation o)
+{
+    std::vector<GtkWidget*> out;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+        if (GTK_IS_SCROLLBAR(w) && gtk_widget_get_mapped(w) && gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == o)
+            out.push_back(w);
+        if (GTK_IS_CONTAINER(w))
+            gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* k, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(k);
+            }, &find);
+    };
+    find(top);
+    return out;
+}
+
+// Pixels of the canvas's part of the window's raster that are neither white nor the grey around
+// the sheet: what the drawing shows.
+int InkPixels(WINDOW canvas)
+{
+    XvtPixels p = xvtp_win_pixels(canvas);
+    int ink = 0;
+    for (uint32_t v : p.px)
+        if ((v & 0xFFFFFF) != 0xFFFFFF && (v & 0xFFFFFF) != 0xCCCCCC)
+            ++ink;
+    return ink;
+}
+
+// How many pixels of the canvas's part of its window's area on the screen differ from the canvas's
+// raster; -1 when the canvas is not wholly inside the area.
+int CanvasDiffers(WINDOW win, WINDOW canvas)
+{
+    GtkWidget* area = xvtp_gtk_area(win);
+    RCT r;
+    xvt_vobj_get_outer_rect(canvas, &r);
+    XvtPixels raster = xvtp_win_pixels(canvas);
+    const int w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+    if (r.left < 0 || r.top < 0 || r.left + raster.width > w || r.top + raster.height > h)
+        return -1;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    int differ = 0;
+    for (int y = 0; y < raster.height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      (r.top + y) * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < raster.width; ++x)
+            if ((row[r.left + x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
+                ++differ;
+    }
+    cairo_surface_destroy(s);
+    return differ;
+}
+
+}  // namespace
+
+// A user shrinks a drawing's window, scrolls its canvas with the wheel, Shift+wheel, the scroll
+// bars and Page Down, drags the zoom slider to 5 % and goes back to Actual Size: the canvas shows
+// GTK's scroll bars in the room its window leaves, every scroll kind moves it, and after every
+// zoom the drawing is painted with the bars following the world's new size.
+TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
+{
+    OpenDrawing d;
+    ASSERT_NO_FATAL_FAILURE(d.Open());
+    DVDrawCanvas* canvas = d.win->GetCanvas();
+    WINDOW cw = canvas->GetWindow();
+    WINDOW ww = d.win->GetWindow();
+    GtkWidget* top = xvtp_gtk_toplevel(ww);
+    GtkWidget* area = xvtp_gtk_area(ww);
+    gtk_window_resize(GTK_WINDOW(top), 350, 300);
+    ASSERT_TRUE(WaitUntil([&] {
+        return xvtp_gtk_placed(area) && gtk_widget_get_allocated_width(area) == 350 &&
+               xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH) > 0 && gtk_widget_get_allocated_height(area) < 300 &&
+               gtk_widget_get_allocated_height(area) > 200;
+    }));
+    xvtp_run_pending();
+    RCT cr;
+    xvt_vobj_get_outer_rect(cw, &cr);
+
+    // Real scroll bars along the canvas's right and bottom edges, in the room the window leaves.
+    std::vector<GtkWidget*> vbars = Bars(top, GTK_ORIENTATION_VERTICAL);
+    std::vector<GtkWidget*> hbars = Bars(top, GTK_ORIENTATION_HORIZONTAL);
+    GtkWidget* vbar = nullptr;
+    GtkWidget* hbar = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        vbars = Bars(top, GTK_ORIENTATION_VERTICAL);
+        hbars = Bars(top, GTK_ORIENTATION_HORIZONTAL);
+        vbar = hbar = nullptr;
+        for (GtkWidget* b : vbars) {
+            int x = -1, y = -1;
+            gtk_widget_translate_coordinates(b, area, 0, 0, &x, &y);
+            if (x == cr.right && y == cr.top && gtk_widget_get_allocated_height(b) == cr.bottom - cr.top)
+                vbar = b;
+        }
+        for (GtkWidget* b : hbars) {
+            int x = -1, y = -1;
+            gtk_widget_translate_coordinates(b, area, 0, 0, &x, &y);
+            if (x == cr.left && y == cr.bottom && gtk_widget_get_allocated_width(b) == cr.right - cr.left)
+                hbar = b;
+        }
+        return vbar != nullptr && hbar != nullptr;
+    })) << vbars.size() << " vertical and " << hbars.size() << " horizontal bars shown";
+    EXPECT_GE(gtk_widget_get_allocated_width(vbar), 10);
+    EXPECT_GE(gtk_widget_get_allocated_height(hbar), 10);
+
+    // Where the scroller's own line and page steps down and to the right lead from the top left.
+    ASSERT_EQ(canvas->GetOrigin(), DVWPoint(0, 0));
+    DVScroller* scroller = canvas->GetScroller();
+    scroller->VScroll(SC_LINE_DOWN, 0);
+    scroller->HScroll(SC_LINE_DOWN, 0);
+    const DVWPoint line = canvas->GetOrigin();
+    scroller->SetOrigin(DVWPoint(0, 0));
+    scroller->VScroll(SC_PAGE_DOWN, 0);
+    const int32_t page = canvas->GetOriginY();
+    scroller->SetOrigin(DVWPoint(0, 0));
+    ASSERT_GT(line.v, 0);
+    ASSERT_GT(line.h, 0);
+
+    // The wheel scrolls down by the line step, Shift+wheel to the right.
+    const std::string mid = At(area, (cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2);
+    ASSERT_TRUE(Xdo("mousemove --sync " + mid + " click 5"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == line.v; })) << canvas->GetOriginY();
+    ASSERT_TRUE(Xdo("keydown shift click 5 keyup shift"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginX() == line.h; })) << canvas->GetOriginX();
+    ASSERT_TRUE(Xdo("click 4"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == 0; })) << canvas->GetOriginY();
+    // The bars show where the canvas is.
+    EXPECT_TRUE(WaitUntil([&] {
+        return gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(hbar))) == line.h / scroller->HUnit();
+    }));
+
+    // Page Down by the keyboard, then a press at the bottom of the vertical bar: the thumb jumps
+    // there while the button is held and stays when it is released.
+    ASSERT_TRUE(Xdo("key Next"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == page; })) << canvas->GetOriginY() << " vs " << page;
+    const std::string barEnd = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 20);
+    ASSERT_TRUE(Xdo("mousemove --sync " + barEnd + " click 1"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() > 2 * page; })) << canvas->GetOriginY();
+    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; })) << "the canvas shows its raster: " << CanvasDiffers(ww, cw);
+
+    // The zoom slider dragged to its top: 5 %, then View Actual Size (from the menu or the keys,
+    // both a command to the window): 100 %, the drawing painted and the bars set for it.
+    DVZoomWindow* zoom = d.win->GetZoomWindow();
+    GtkWidget* slider = xvtp_gtk_control(zoom->GetScrollBar());
+    ASSERT_NE(slider, nullptr);
+    const int sx = gtk_widget_get_allocated_width(slider) / 2;
+    ASSERT_TRUE(Xdo("mousemove --sync " + At(slider, sx, 4) + " mousedown 1 mousemove --sync " + At(slider, sx, -40) +
+                    " sleep 0.1 mouseup 1"));
+    ASSERT_TRUE(WaitUntil([&] { return zoom->GetLevel() == 0; })) << zoom->GetLevel();
+    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; }));
+    EXPECT_GT(InkPixels(cw), 50) << "the drawing at 5 %";
+    EXPECT_EQ(zoom->GetDisplayText(), "5%");
+    // The middle of what the canvas shows of the world at 5 % (all of it) is the focus point.
+    DVWRect before = canvas->GetWorldRect();
+    const DVWPoint focus((before.left + std::min(before.right, scroller->WorldWidth())) / 2,
+                         (before.top + std::min(before.bottom, scroller->WorldHeight())) / 2);
+    EVENT ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = 20120;
+    DispatchEvent(ww, &ev);
+    xvtp_run_pending();
+    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; }));
+    EXPECT_EQ(zoom->GetDisplayText(), "100%");
+    EXPECT_GT(InkPixels(cw), 50) << "the drawing at 100 %";
+    const DVWRect v = canvas->GetWorldRect();
+    EXPECT_TRUE(v.left <= focus.h && focus.h <= v.right && v.top <= focus.v && focus.v <= v.bottom)
+        << focus.h << "," << focus.v << " outside " << v.left << "," << v.top << " " << v.right << "," << v.bottom;
+    EXPECT_GE(v.left, 0);
+    EXPECT_GE(v.top, 0);
+    EXPECT_LE(v.left, scroller->HLimit());
+    EXPECT_LE(v.top, scroller->VLimit());
+    GtkAdjustment* va = gtk_range_get_adjustment(GTK_RANGE(vbar));
+    EXPECT_EQ(gtk_adjustment_get_value(va), v.top / scroller->VUnit());
+    EXPECT_LT(gtk_adjustment_get_page_size(va), gtk_adjustment_get_upper(va) - gtk_adjustment_get_lower(va));
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    EXPECT_TRUE(xvtp_gtk_write_png(top, (dir + "/gtk_drawing_scrolled.png").c_str()));
+}
