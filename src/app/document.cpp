@@ -255,7 +255,8 @@ int DVDocument::CanClose()
     RefCntObj group = GetLclDB();
     if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
         // A group whose save failed keeps its documents open: closing would drop their changes.
-        return store->SaveGroup() == 0 ? 1 : 0;
+        // A group deleted by another user has nothing left to save into (the user was told).
+        return store->SaveGroup() == 0 || store->GroupDeleted() ? 1 : 0;
     }
     if (ChangeCount <= 0 || ReadOnly)
         return 1;

@@ -1306,10 +1306,12 @@ int DVLclDBData::SaveGroup()
     // Keeps this store alive while the visitors save documents that hold it.
     RefCntObj self(static_cast<DVRefCntData*>(this));
     int result = 0;
+    groupDeleted_ = false;
     const int32_t entry = Pending();
     if (prj->Begin() == 0) {
         if (!prj->Reserve(group_, 100)) {
-            xvt_dm_post_error("Cannot reserve document");
+            groupDeleted_ = prj->RecordGone();
+            prj->TellNotReserved(group_);
             result = 1;
         } else if (g->IsCheckedOutByMe()) {
             SaveAsOneSet(*prj, g->GetObjId());
@@ -1338,7 +1340,8 @@ void DVLclDBData::RevertGroup()
     bool failed = false;
     if (prj->Begin() == 0) {
         if (!prj->Reserve(group_, 100)) {
-            xvt_dm_post_error("Cannot reserve document");
+            failed = prj->RecordGone();   // nothing is left to reread: the windows close
+            prj->TellNotReserved(group_);
         } else if (!FinishSavedSet(*prj, groupId)) {
             failed = true;
         } else {

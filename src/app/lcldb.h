@@ -472,12 +472,16 @@ public:
     // transaction, showing its own messages. Answers 0 when everything was saved, nonzero when the
     // group could not be reserved or a save failed (the pending code is cleared either way).
     virtual int SaveGroup();
-    // Rereads the store and every open document of the group; on failure closes their windows.
+    // Rereads the store and every open document of the group; on failure closes their windows
+    // (also when the group was deleted by another user, which is said at once).
     virtual void RevertGroup();
     int32_t SyncExportedObjects();
     // Finishes a save of the group's files that a program killed among its renames left, under
     // the group's reservation and before any of them is read; false when that failed.
     static bool FinishSavedSet(DVPrjData& prj, int32_t groupId);
+    // The last SaveGroup found the group deleted by another user: there is nothing left to save
+    // into, and the group's windows may close.
+    bool GroupDeleted() const { return groupDeleted_; }
 
 private:
     void SaveAsOneSet(DVPrjData& prj, int32_t groupId);
@@ -485,6 +489,7 @@ private:
 
     RefCntObj prjData_;
     RefCntObj group_;
+    bool groupDeleted_ = false;
     DVLclObjMngr* mngr_ = nullptr;
     int32_t sessionId_ = 0;
     // The manager that the last ReadContents loaded, until ReadData takes it.

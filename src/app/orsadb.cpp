@@ -692,18 +692,22 @@ int32_t DVORSAConnection::WriteObj(const RefCntObj& record)
 int32_t DVORSAConnection::LockObj(const RefCntObj& record)
 {
     lockRefused_ = false;
+    recordGone_ = false;
     if (GetRecNum(record) != 0)
         return gError.GetCode();
     DVObjRecData* r = AsRecord(record);
     const int32_t id = r->GetObjId();
     if (base_ == nullptr || !base_->ReserveRecord(*r)) {
-        // The record database leaves no code pending only when another session holds the record.
-        lockRefused_ = !ErrorPending();
+        // The record database leaves no code pending when another session holds the record, and
+        // when the record is gone.
+        recordGone_ = base_ != nullptr && !ErrorPending() && base_->RecordGone();
+        lockRefused_ = !ErrorPending() && !recordGone_;
         if (!Failed(__LINE__))
             DV_FAIL(kErrIO);
     } else if (r->GetObjId() != id) {
         // The number was given to another record since this one was deleted.
         r->SetObjId(id);
+        recordGone_ = true;
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

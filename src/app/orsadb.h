@@ -132,6 +132,9 @@ public:
     int32_t DeleteObj(const RefCntObj& record);
     // The last failed LockObj met another session's reservation (no failure of the files).
     bool LockRefused() const { return lockRefused_; }
+    // The last failed LockObj found the record deleted (by another session): nobody holds it, and
+    // no wait brings it back.
+    bool RecordGone() const { return recordGone_; }
 
     // ---- queries (each empties the collection, fills and indexes it; answers the pending code)
     int32_t GetPrjEntries(DVRecCol& col, int32_t prjId);
@@ -193,4 +196,5 @@ private:
     DVDiskTree* trees_[kTreeCount] = {};
     DVStreamCounter counter_;
     bool lockRefused_ = false;
+    bool recordGone_ = false;
 };

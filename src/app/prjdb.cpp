@@ -268,7 +268,7 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
         if (r == nullptr || g == nullptr) {
             // Neither record exists: nothing to load.
         } else if (!Reserve(record, kReserveTries)) {
-            xvt_dm_post_error("Cannot reserve document");
+            TellNotReserved(record);
         } else {
             FILE_SPEC spec;
             RecordFileSpec(docId, &spec);
@@ -384,7 +384,7 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     if (result.Get() != nullptr)
         return gError.GetCode();
     if (!Reserve(group, kReserveTries)) {
-        xvt_dm_post_error("Cannot reserve document");
+        TellNotReserved(group);
         return gError.GetCode();
     }
     if (!DVLclDBData::FinishSavedSet(*this, g->GetObjId()))
@@ -829,6 +829,24 @@ bool DVPrjData::Reserve(const RefCntObj& record, int tries)
             DosSleep(1000);
     }
     return false;
+}
+
+void DVPrjData::TellNotReserved(const RefCntObj& record)
+{
+    DVObjRecData* r = AsRecord(record);
+    if (r == nullptr || !RecordGone()) {
+        xvt_dm_post_error("Cannot reserve document");
+        return;
+    }
+    // A record that no longer exists is held by nobody: the failure is the deletion, told as such
+    // and not as a failure of the files.
+    gError.Clear();
+    if (r->GetObjType() == kObjTypeDocGrp)
+        xvt_dm_post_error("Category \"%s\" was deleted by another user.", GroupName(r->GetObjId(), record).CStr());
+    else if (auto* d = dynamic_cast<DVDocRecData*>(r))
+        xvt_dm_post_error("Document \"%s\" was deleted by another user.", d->DocName.CStr());
+    else
+        xvt_dm_post_error("Cannot reserve document");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -147,6 +147,11 @@ public:
     // Whether the last failed LockObj was a refusal by another session's reservation (and not a
     // failure of the files); Reserve retries only those.
     virtual bool LockRefused() { return false; }
+    // Whether the last failed LockObj found the record deleted by another user.
+    virtual bool RecordGone() { return false; }
+    // Says why Reserve failed for the record: that its category or document was deleted by
+    // another user, or "Cannot reserve document".
+    void TellNotReserved(const RefCntObj& record);
 
     // ---- project documents and local databases: files in the project directory named from the
     // record's ObjId ("doc" and eight hexadecimal digits, a point before the last three). Those that

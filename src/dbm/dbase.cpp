@@ -734,6 +734,7 @@ int DVDbase::ReadCurrent(DVStreamObj& record)
 
 int DVDbase::ReserveRecord(DVStreamObj& record)
 {
+    recordGone_ = false;
     if (ErrorPending())
         return 0;
     const int32_t n = record.RecNo;
@@ -747,6 +748,8 @@ int DVDbase::ReserveRecord(DVStreamObj& record)
     Reservation reservation;
     if (ReadEntry(n) && Reserve(n, reservation) && StoreEntry(n, reservation, 0))
         result = ReadChosen(record, n);
+    else if (!ErrorPending())
+        recordGone_ = entry_.state == 'I';
     UnlockEntry(n);
     if (!result && ErrorPending())
         DV_REPORT(kDebugHigh);

@@ -131,6 +131,7 @@ protected:
     int32_t headerSize_ = 0;
     int32_t entrySize_ = 0;
     bool headerLocked_ = false;
+    bool recordGone_ = false;
     DVStream* index_;
     DVMemStream entryCoder_;
 };
@@ -152,6 +153,9 @@ public:
     int WriteRecord(DVStreamObj& record);
     int DeleteRecord(DVStreamObj& record);
     int ReserveRecord(DVStreamObj& record);
+    // After ReserveRecord answered 0 with no code pending: true when the record's entry is free
+    // (the record was deleted, a state no reservation ends), false when another session holds it.
+    bool RecordGone() const { return recordGone_; }
     int ReadCurrent(DVStreamObj& record);
     int SetCursor(int32_t n);
     int NextRecord();

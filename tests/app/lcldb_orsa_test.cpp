@@ -159,3 +159,51 @@ TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
 }
 
 }  // namespace
+
+namespace {
+
+// bob deletes category G while ann has its drawing open: a record that no longer exists is held
+// by nobody, so ann hears at once that the category was deleted, never "Cannot reserve document"
+// after every try. Revert to Saved closes the group's windows; closing the drawing is not refused.
+class DeletedCategory : public TwoUserTest {
+protected:
+    GroupDoc* OpenThenDeleted()
+    {
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+        EXPECT_NE(d, nullptr);
+        EXPECT_EQ(InChild([&] {
+                      SetUser("bob");
+                      RefCntObj p = Open();
+                      RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+                      return g.Get() != nullptr && P(p).DeleteWithConfirm(g, 0, NULL_WIN) == 0 ? 0 : 1;
+                  }),
+                  0);
+        xvtp_clear_questions();
+        return d;
+    }
+    void ExpectToldDeleted()
+    {
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Category \"G\" was deleted by another user."});
+        EXPECT_EQ(P().FindOpenDoc(docId), nullptr);
+        EXPECT_EQ(gError.GetCode(), 0);
+    }
+};
+
+TEST_F(DeletedCategory, RevertToSavedSaysSoAtOnceAndClosesTheWindows)
+{
+    GroupDoc* d = OpenThenDeleted();
+    ASSERT_NE(d, nullptr);
+    d->Store()->RevertGroup();
+    ExpectToldDeleted();
+}
+
+TEST_F(DeletedCategory, ClosingTheDrawingSaysSoAndCloses)
+{
+    GroupDoc* d = OpenThenDeleted();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->GetDocWindow(), nullptr);
+    xvtp_close(d->GetDocWindow()->GetWindow());
+    ExpectToldDeleted();
+}
+
+}  // namespace
