@@ -8,6 +8,7 @@
 #include "app/appl.h"
 #include "app/dbmngr.h"
 #include "gnrl/error.h"
+#include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 10
@@ -42,8 +43,7 @@ int SelectFromList(SLIST list, const char* title, char* buffer, int length)
         const char* text = xvt_slist_get_elt(list, result, nullptr);
         if (text == nullptr)
             text = "";
-        strncpy(buffer, text, static_cast<size_t>(length - 1));
-        buffer[length - 1] = '\0';
+        Utf8CopyBounded(buffer, static_cast<size_t>(length), text, strlen(text));
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
 #include "platform/os/ioseam.h"
+#include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 16
@@ -50,7 +51,7 @@ char* JoinPath(const char* dir, const char* name)
 
 void CopyBounded(char* to, size_t size, const char* text)
 {
-    snprintf(to, size, "%s", text ? text : "");
+    Utf8CopyBounded(to, size, text != nullptr ? text : "", text != nullptr ? strlen(text) : 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 DVEventHandler* gApp = nullptr;
 int16_t gEventShift = 0;
+int16_t gEventVirtualKey = 0;
 int16_t gEventControl = 0;
 int16_t gButtonDown[kMouseButtons] = {};
 int32_t gUpdateDepth = 0;
@@ -860,6 +861,7 @@ long CallEntry(DVEventHandler* t, WINDOW win, EVENT* ev)
                            ev->v.mouse.button);
     case E_CHAR:
         StoreModifiers(ev->v.chr.shift, ev->v.chr.control);
+        gEventVirtualKey = ev->v.chr.virtual_key ? 1 : 0;
         return t->Char(ev->v.chr.ch, ev->v.chr.shift, ev->v.chr.control);
     case E_VSCROLL:
         return t->VScroll(ev->v.scroll.what, ev->v.scroll.pos);

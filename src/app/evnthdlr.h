@@ -240,6 +240,9 @@ DVEventHandler* GetApp();
 // Modifier and button state of the last dispatched key, command or mouse event.
 extern int16_t gEventShift;
 extern int16_t gEventControl;
+// Whether the last key event named a key (a K_ code), not a character: a character's code point
+// may equal a key code (U+0131 is K_PREV).
+extern int16_t gEventVirtualKey;
 enum { kMouseButtons = 8 };
 extern int16_t gButtonDown[kMouseButtons];
 // Number of E_UPDATE dispatches in progress.

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/appcnsol.h"
 #include "app/appl.h"
 #include "app/evnthdlr.h"
 #include "gnrl/console.h"
+#include "platform/os/utf8.h"
 #include "platform/toolkit/drive.h"
 
 DVEvntPntrSettingsRec DVEvntPntrSettings = {1, 1, -65793};
@@ -75,9 +77,15 @@ void EventText(const EVENT* ev, int32_t mask, char* buf, size_t size)
             snprintf(buf, size, "E_CHAR: (password field), shift=%d, control=%d",
                      static_cast<int>(ev->v.chr.shift), static_cast<int>(ev->v.chr.control));
         else
-            snprintf(buf, size, "E_CHAR: char=%c(0x%X), shift=%d, control=%d", ev->v.chr.ch,
-                     static_cast<unsigned>(ev->v.chr.ch), static_cast<int>(ev->v.chr.shift),
+        {
+            // A character shows as itself in UTF-8; a key code as the byte it has always printed.
+            const int32_t ch = ev->v.chr.ch;
+            std::string shown = ev->v.chr.virtual_key || ch < 0x80 ? std::string(1, static_cast<char>(ch))
+                                                                 : Utf8Encode(static_cast<char32_t>(ch));
+            snprintf(buf, size, "E_CHAR: char=%s(0x%X), shift=%d, control=%d", shown.c_str(),
+                     static_cast<unsigned>(ch), static_cast<int>(ev->v.chr.shift),
                      static_cast<int>(ev->v.chr.control));
+        }
         break;
     case E_VSCROLL:
     case E_HSCROLL:

@@ -24,6 +24,7 @@
 #include "bch/bchprop.h"
 #include "bch/bchrelsh.h"
 #include "gnrl/console.h"
+#include "platform/os/utf8.h"
 #include "shape/shpfnctr.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -229,8 +230,7 @@ char* DVBchClsDiagDoc::GetTitle(char* buffer, int size)
     text += " : ";
     if (DVDocRecData* r = GetRecord())
         text += r->DocName.CStr();
-    strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
-    buffer[size - 1] = '\0';
+    Utf8CopyBounded(buffer, static_cast<size_t>(size), text);
     return buffer;
 }
 

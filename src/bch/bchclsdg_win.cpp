@@ -6,6 +6,7 @@
 #include "bch/bchclsdg.h"
 #include "bch/bchclsdl.h"
 #include "bch/bchmodel.h"
+#include "platform/os/utf8.h"
 #include "plt/pltitem.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -107,8 +108,8 @@ void DVBchClsDiagWin::AskCopyrightFile(bool header)
 {
     char answer[kPromptLength];
     DVString current = header ? GetHeaderCopyrightFile() : GetBodyCopyrightFile();
-    strncpy(answer, current.CStr() != nullptr ? current.CStr() : "", sizeof answer - 1);
-    answer[sizeof answer - 1] = '\0';
+    const char* now = current.CStr() != nullptr ? current.CStr() : "";
+    Utf8CopyBounded(answer, sizeof answer, now, strlen(now));
     if (xvt_dm_post_string_prompt(header ? "Header copyright file name:" : "Body copyright file name:", answer,
                                   kPromptLength) == nullptr)
         return;

@@ -12,6 +12,7 @@
 #include "bch/bchmodel.h"
 #include "bch/bchnote.h"
 #include "bch/bchobj.h"
+#include "platform/os/utf8.h"
 #include "plt/pltitem.h"
 #include "shape/shpfnctr.h"
 
@@ -72,8 +73,7 @@ char* DVBchObjDiagDoc::GetTitle(char* buffer, int size)
     text += " : ";
     if (DVDocRecData* r = GetRecord())
         text += r->DocName.CStr() != nullptr ? r->DocName.CStr() : "";
-    strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
-    buffer[size - 1] = '\0';
+    Utf8CopyBounded(buffer, static_cast<size_t>(size), text);
     return buffer;
 }
 

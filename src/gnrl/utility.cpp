@@ -90,6 +90,12 @@ char* ReadLine(char* buffer, int n, FILE* file)
         ch = fgetc(file);
         if (ch == EOF)
             break;
+        // A character whose bytes would not all fit waits whole for the next call.
+        int need = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 1;
+        if (stored > 0 && stored + need > n - 1 && ch <= 0xF4) {
+            ungetc(ch, file);
+            break;
+        }
         buffer[stored++] = static_cast<char>(ch);
         if (ch == '\n' || ch == '\r')
             break;

@@ -32,7 +32,7 @@ int HashIndex(int32_t key, int n);
 // Reads one line of at most n - 1 characters (n >= 2) into buffer and answers buffer, or null at
 // the end of the file or on a read error. CR LF and a lone CR come back as one LF; a Ctrl-Z that
 // ends the text is dropped. A longer line comes back in pieces over successive calls, only the
-// last ending in LF; the last line of a file may have no LF.
+// last ending in LF, each ending between UTF-8 characters; the last line of a file may have no LF.
 char* ReadLine(char* buffer, int n, FILE* file);
 // Reads one line of any length into line, without its line end: CR LF, a lone CR and LF each end
 // a line, and a Ctrl-Z that ends the file is dropped (a last line holding only it is no line).

@@ -164,7 +164,8 @@ long DVDrawCanvas::OnWMouseDbl(const DVWPoint& p, int16_t, int16_t, int16_t)
 
 long DVDrawCanvas::OnChar(int16_t ch, int16_t shift, int16_t control)
 {
-    if (ch == kKeyPageUp || ch == kKeyPageDown) {
+    const bool key = gEventVirtualKey != 0;
+    if (key && (ch == kKeyPageUp || ch == kKeyPageDown)) {
         if (GetScroller() != nullptr)
             GetScroller()->VScroll(ch == kKeyPageUp ? SC_PAGE_UP : SC_PAGE_DOWN, 0);
         return 0;
@@ -175,7 +176,7 @@ long DVDrawCanvas::OnChar(int16_t ch, int16_t shift, int16_t control)
     }
     if (Drawing == nullptr)
         return 0;
-    if (ch == kKeyBackspace || ch == kKeyDelete || ch == kKeyDel) {
+    if (ch == kKeyBackspace || ch == kKeyDelete || (key && ch == kKeyDel)) {
         if (Drawing->NumSelected > 0)
             Command(kClearTag, shift, control);
         return 0;

@@ -704,7 +704,7 @@ long EditChar(C* c, int16_t ch)
         c->EndAndDo();
         return 0;
     }
-    if (ch == kKeyPageUp || ch == kKeyPageDown)
+    if (gEventVirtualKey != 0 && (ch == kKeyPageUp || ch == kKeyPageDown))
         return 0;
     return 1;
 }

@@ -71,6 +71,7 @@ TEST_F(LineEnds, MacFileTypeComesFromTheEditorSectionWithTextAsDefault)
 #include "app/appcnsol.h"
 #include "appl_fixture.h"
 #include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/drive.h"
 
 namespace {
 
@@ -147,6 +148,33 @@ TEST_F(EditorTest, AFileEditorInsertsOutputAtTheCaretsParagraph)
     xvt_tx_set_sel(e->GetTxEdit(), 0, 0, 1, 0, 0, 1);
     EXPECT_EQ(e->PutString("+\n-"), 3);
     EXPECT_THAT(Pars(e), ElementsAre("one+", "-", "two"));
+}
+
+// Files are bytes: a UTF-8 file, and one of older Latin-1 bytes, come back unchanged where they
+// were not edited; typed characters (ü, ß, €) and Tab go in as UTF-8.
+TEST_F(EditorTest, TextFilesRoundTripByteForByteAndTypedCharactersAreSavedAsUtf8)
+{
+    Start(false);
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\tTab\nzweite Zeile\n";
+    const std::string latin1 = "Gr\xFC\xDF" "e\tTab\n\xE9t\xE9\n";
+    for (const std::string& bytes : {utf8, latin1}) {
+        std::string path = dir.File("round.txt");
+        TempDir::Spit(path, bytes);
+        DVEditorDoc* doc = OpenFile(path);
+        DVTextEditor* e = doc->GetEditor();
+        ASSERT_NE(e, nullptr);
+        // Edited elsewhere: a line added at the end.
+        WINDOW w = Win(doc);
+        xvt_tx_set_sel(e->GetTxEdit(), 1, 0, 0xFFFF, 1, 0, 0xFFFF);
+        xvtp_key(w, K_ENTER);
+        for (char32_t c : {U'\u00FC', U'\u00DF', U'\u20AC'})
+            xvtp_char(w, c);
+        xvtp_key(w, K_TAB);
+        xvtp_char(w, U'x');
+        ASSERT_EQ(doc->WriteData(), 0);
+        EXPECT_EQ(TempDir::Slurp(path), bytes + "\xC3\xBC\xC3\x9F\xE2\x82\xAC\tx\n");
+        xvt_vobj_destroy(w);
+    }
 }
 
 // A window whose repaint writes to the console, as a trace in a paint routine does.

@@ -61,6 +61,11 @@ TEST(ReadLineTest, LineEndsAndPieces)
         {"CR CR is two lines", "a\r\rb", 512, {"a\n", "\n", "b"}},
         {"empty file", "", 512, {}},
         {"blank lines", "\n\r\n", 512, {"\n", "\n"}},
+        // A piece never ends inside a UTF-8 character: "Grüße €" with room for 3 and 4 bytes.
+        {"pieces end between characters", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n", 4,
+         {"Gr", "\xC3\xBC", "\xC3\x9F" "e", " ", "\xE2\x82\xAC", "\n"}},
+        {"a character just fits", "a\xE2\x82\xAC" "b", 5, {"a\xE2\x82\xAC", "b"}},
+        {"a buffer smaller than a character takes it bytewise", "\xE2\x82\xAC", 2, {"\xE2", "\x82", "\xAC"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lines(c.bytes, c.n), c.lines) << c.what;

@@ -19,27 +19,6 @@ namespace {
 
 GtkWidget* gOpen = nullptr;
 
-std::string Utf8(const std::string& s)
-{
-    if (g_utf8_validate(s.c_str(), static_cast<gssize>(s.size()), nullptr))
-        return s;
-    gchar* u = g_convert(s.c_str(), static_cast<gssize>(s.size()), "UTF-8", "ISO-8859-1", nullptr,
-                         nullptr, nullptr);
-    std::string r = u != nullptr ? u : "";
-    g_free(u);
-    return r;
-}
-
-std::string Latin1(const char* utf8)
-{
-    if (utf8 == nullptr)
-        return std::string();
-    gchar* l = g_convert_with_fallback(utf8, -1, "ISO-8859-1", "UTF-8", "?", nullptr, nullptr, nullptr);
-    std::string r = l != nullptr ? l : utf8;
-    g_free(l);
-    return r;
-}
-
 std::string ButtonLabel(const std::string& text)
 {
     std::string r;
@@ -51,7 +30,7 @@ std::string ButtonLabel(const std::string& text)
         else
             r += text[i];
     }
-    return Utf8(r);
+    return Utf8Shown(r);
 }
 
 int Run(GtkWidget* dlg)
@@ -135,7 +114,7 @@ XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
                           : q.kind == XvtAskKind::Warning ? GTK_MESSAGE_WARNING
                                                           : GTK_MESSAGE_INFO;
     GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
-                                            Breakable(Utf8(q.text)).c_str());
+                                            Breakable(Utf8Shown(q.text)).c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), q.kind == XvtAskKind::Error     ? "Error"
                                           : q.kind == XvtAskKind::Warning ? "Warning"
                                                                           : "Note");
@@ -150,7 +129,7 @@ XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
 XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
 {
     GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                            GTK_BUTTONS_NONE, "%s", Breakable(Utf8(q.text)).c_str());
+                                            GTK_BUTTONS_NONE, "%s", Breakable(Utf8Shown(q.text)).c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), "Question");
     FitToScreen(dlg, parent);
     for (int i = 0; i < 3; ++i)
@@ -170,16 +149,16 @@ XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
 XvtAnswer Prompt(const XvtQuestion& q, GtkWindow* parent)
 {
     // The prompt has no title of its own: the program's name stands there.
-    GtkWidget* dlg = gtk_dialog_new_with_buttons(Utf8(xvtp_gtk_untitled()).c_str(), parent, GTK_DIALOG_MODAL,
+    GtkWidget* dlg = gtk_dialog_new_with_buttons(Utf8Shown(xvtp_gtk_untitled()).c_str(), parent, GTK_DIALOG_MODAL,
                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dlg));
     gtk_container_set_border_width(GTK_CONTAINER(box), 12);
     gtk_box_set_spacing(GTK_BOX(box), 8);
-    GtkWidget* label = gtk_label_new(Utf8(q.text).c_str());
+    GtkWidget* label = gtk_label_new(Utf8Shown(q.text).c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     GtkWidget* entry = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(entry), Utf8(q.default_text).c_str());
+    gtk_entry_set_text(GTK_ENTRY(entry), Utf8Shown(q.default_text).c_str());
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 40);
     gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
@@ -189,7 +168,7 @@ XvtAnswer Prompt(const XvtQuestion& q, GtkWindow* parent)
     XvtAnswer a;
     if (r == GTK_RESPONSE_OK) {
         a.cancel = false;
-        a.text = Latin1(gtk_entry_get_text(GTK_ENTRY(entry)));
+        a.text = GtkText(gtk_entry_get_text(GTK_ENTRY(entry)));
     }
     gtk_widget_destroy(dlg);
     return a;
@@ -198,7 +177,7 @@ XvtAnswer Prompt(const XvtQuestion& q, GtkWindow* parent)
 XvtAnswer File(const XvtQuestion& q, GtkWindow* parent)
 {
     bool save = q.kind == XvtAskKind::FileSave;
-    std::string title = q.text.empty() ? (save ? "Save" : "Open") : Utf8(q.text);
+    std::string title = q.text.empty() ? (save ? "Save" : "Open") : Utf8Shown(q.text);
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
         title.c_str(), parent, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
         "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -211,7 +190,7 @@ XvtAnswer File(const XvtQuestion& q, GtkWindow* parent)
         if (fsp->dir.path[0] != '\0')
             gtk_file_chooser_set_current_folder(fc, fsp->dir.path);
         if (save && fsp->name[0] != '\0')
-            gtk_file_chooser_set_current_name(fc, Utf8(fsp->name).c_str());
+            gtk_file_chooser_set_current_name(fc, Utf8Shown(fsp->name).c_str());
         if (fsp->type[0] != '\0') {
             GtkFileFilter* f = gtk_file_filter_new();
             std::string pattern = std::string("*.") + fsp->type;

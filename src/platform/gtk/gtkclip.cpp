@@ -42,13 +42,9 @@ void Get(GtkClipboard*, GtkSelectionData* sel, guint info, gpointer data)
 {
     auto* o = static_cast<Offer*>(data);
     if (info == kText && o->data.hasText) {
-        std::string latin(o->data.text.begin(), o->data.text.end());
-        gchar* u = g_convert(latin.c_str(), static_cast<gssize>(latin.size()), "UTF-8", "ISO-8859-1",
-                             nullptr, nullptr, nullptr);
-        if (u != nullptr) {
-            gtk_selection_data_set_text(sel, u, -1);
-            g_free(u);
-        }
+        // Offered as it is; only bytes that are no UTF-8 are shown as what they meant before.
+        std::string text = Utf8Shown(o->data.text.data(), o->data.text.size());
+        gtk_selection_data_set_text(sel, text.c_str(), static_cast<gint>(text.size()));
     } else if (info == kImage && o->image != nullptr) {
         gtk_selection_data_set_pixbuf(sel, o->image);
     } else if (info >= kApplFirst && info - kApplFirst < o->data.appl.size()) {
@@ -144,12 +140,8 @@ void xvtp_gtk_clip_reading()
     if (gtk_clipboard_wait_is_text_available(cb)) {
         gchar* text = gtk_clipboard_wait_for_text(cb);
         if (text != nullptr && std::strlen(text) <= static_cast<size_t>(kMaxBytes)) {
-            gchar* latin = g_convert_with_fallback(text, -1, "ISO-8859-1", "UTF-8", "?", nullptr, nullptr, nullptr);
-            if (latin != nullptr) {
-                d.hasText = true;
-                d.text.assign(latin, latin + std::strlen(latin));
-                g_free(latin);
-            }
+            d.hasText = true;
+            d.text.assign(text, text + std::strlen(text));
         }
         g_free(text);
     }

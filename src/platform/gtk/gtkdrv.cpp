@@ -146,32 +146,10 @@ std::string Mnemonic(const std::string& text)
     return r;
 }
 
-// The toolkit's texts are Latin-1; GTK's are UTF-8.
-std::string Utf8(const std::string& s)
-{
-    if (g_utf8_validate(s.c_str(), static_cast<gssize>(s.size()), nullptr))
-        return s;
-    gchar* u = g_convert(s.c_str(), static_cast<gssize>(s.size()), "UTF-8", "ISO-8859-1", nullptr,
-                         nullptr, nullptr);
-    std::string r = u != nullptr ? u : "";
-    g_free(u);
-    return r;
-}
-
-std::string Latin1(const char* utf8)
-{
-    if (utf8 == nullptr)
-        return std::string();
-    gchar* l = g_convert_with_fallback(utf8, -1, "ISO-8859-1", "UTF-8", "?", nullptr, nullptr, nullptr);
-    std::string r = l != nullptr ? l : utf8;
-    g_free(l);
-    return r;
-}
-
 // The title a window shows: a dialog without one of its own shows the program's name.
 std::string ShownTitle(XvtWindow* w)
 {
-    return Utf8(IsDialog(w->type) && w->title.empty() ? xvtp_gtk_untitled() : w->title);
+    return Utf8Shown(IsDialog(w->type) && w->title.empty() ? xvtp_gtk_untitled() : w->title);
 }
 
 // The width a dialog needs for the window manager to show its whole title: the text in the bold
@@ -217,8 +195,9 @@ int KeyCode(guint keyval, bool* isChar)
     }
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
         return K_F1 + static_cast<int>(keyval - GDK_KEY_F1);
+    // A character key: its Unicode code point, whatever the key (control characters are none).
     gunichar u = gdk_keyval_to_unicode(keyval);
-    if (u >= 32 && u < 256 && u != 127) {
+    if (u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u)) {
         *isChar = true;
         return static_cast<int>(u);
     }
@@ -296,7 +275,10 @@ gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data)
     bool control = (e->state & GDK_CONTROL_MASK) != 0;
     if (control && isChar && ch >= 'a' && ch <= 'z')
         ch = ch - 'a' + 'A';
-    gDriver->Queue([w, ch, shift, control] { xvtp_key(w, ch, shift, control); });
+    if (isChar)
+        gDriver->Queue([w, ch, shift, control] { xvtp_char(w, char32_t(ch), shift, control); });
+    else
+        gDriver->Queue([w, ch, shift, control] { xvtp_key(w, ch, shift, control); });
     return TRUE;
 }
 
@@ -521,26 +503,22 @@ std::string BufferText(GtkTextBuffer* b)
     GtkTextIter to;
     gtk_text_buffer_get_bounds(b, &from, &to);
     gchar* t = gtk_text_buffer_get_text(b, &from, &to, FALSE);
-    std::string r = Latin1(t);
+    std::string r = GtkText(t);
     g_free(t);
     return r;
 }
 
-// Positions in an edit field: the core counts bytes of its text, GTK characters.
+// Positions in an edit field: the core counts bytes of its text, GTK the characters it shows
+// (Utf8Shown: a byte that is no UTF-8 shows as one character).
 int ShownOffset(const std::string& text, int bytes)
 {
-    bytes = std::clamp(bytes, 0, static_cast<int>(text.size()));
-    if (!g_utf8_validate(text.c_str(), bytes, nullptr))
-        return bytes;   // one byte a character
-    return static_cast<int>(g_utf8_strlen(text.c_str(), bytes));
+    size_t at = Utf8Floor(text.data(), text.size(), static_cast<size_t>(std::clamp(bytes, 0, static_cast<int>(text.size()))));
+    return static_cast<int>(Utf8Count(text.data(), at));
 }
 
 int CoreOffset(const std::string& text, int chars)
 {
-    if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
-        return std::clamp(chars, 0, static_cast<int>(text.size()));
-    chars = std::clamp(chars, 0, static_cast<int>(g_utf8_strlen(text.c_str(), -1)));
-    return static_cast<int>(g_utf8_offset_to_pointer(text.c_str(), chars) - text.c_str());
+    return static_cast<int>(Utf8Offset(text.data(), text.size(), static_cast<size_t>(std::max(0, chars))));
 }
 
 // What an edit field shows: its text (a multi-line field's lines joined by line feeds) and its
@@ -562,7 +540,7 @@ EditShown ShownEdit(Native& n)
         gtk_text_buffer_get_iter_at_mark(b, &it, gtk_text_buffer_get_insert(b));
         e.cursor = gtk_text_iter_get_offset(&it);
     } else {
-        e.text = Latin1(gtk_entry_get_text(GTK_ENTRY(n.widget)));
+        e.text = GtkText(gtk_entry_get_text(GTK_ENTRY(n.widget)));
         e.cursor = gtk_editable_get_position(GTK_EDITABLE(n.widget));
         int from = 0;
         int to = 0;
@@ -583,14 +561,15 @@ void TakeEdit(WINDOW ctl)
         return;
     n->takeQueued = false;
     EditShown e = ShownEdit(*n);
-    if (xvtp_ctl_text(ctl) != e.text) {
+    // Compared as shown: a text of older Latin-1 bytes keeps its bytes until the user edits it.
+    if (Utf8Shown(xvtp_ctl_text(ctl)) != e.text) {
         n->taking = true;
         xvtp_set_text(ctl, e.text.c_str());
         n = NativeOf(ctl);
         if (n == nullptr || xvtp_win(ctl) == nullptr)
             return;
         n->taking = false;
-        if (xvtp_ctl_text(ctl) != e.text) {
+        if (Utf8Shown(xvtp_ctl_text(ctl)) != e.text) {
             // The program answered with a text of its own.
             gDriver->SyncControl(ctl, *n);
             return;
@@ -703,7 +682,7 @@ void OnListSelection(GtkTreeSelection* sel, gpointer data)
 
 GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
 {
-    std::string text = Utf8(k->title);
+    std::string text = Utf8Shown(k->title);
     switch (k->type) {
     case WC_PUSHBUTTON: {
         GtkWidget* b = gtk_button_new_with_mnemonic(Mnemonic(text).c_str());
@@ -915,9 +894,9 @@ GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& it
             XvtMenuText t = xvtp_menu_text(m.text);
             std::string label = Mnemonic(m.text.substr(0, m.text.find('\t')));
             if (!m.items.empty() || bar || n.checkable.count(m.tag) == 0) {
-                item = gtk_menu_item_new_with_mnemonic(Utf8(label).c_str());
+                item = gtk_menu_item_new_with_mnemonic(Utf8Shown(label).c_str());
             } else {
-                item = gtk_check_menu_item_new_with_mnemonic(Utf8(label).c_str());
+                item = gtk_check_menu_item_new_with_mnemonic(Utf8Shown(label).c_str());
             }
             if (!m.items.empty()) {
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(w, n, m.items, false));
@@ -948,7 +927,7 @@ void SyncItems(Native& n, const std::vector<XvtMenuItem>& items)
             continue;
         GtkWidget* item = it->second;
         gtk_widget_set_sensitive(item, m.enabled);
-        std::string label = Utf8(Mnemonic(m.text.substr(0, m.text.find('\t'))));
+        std::string label = Utf8Shown(Mnemonic(m.text.substr(0, m.text.find('\t'))));
         if (label != gtk_menu_item_get_label(GTK_MENU_ITEM(item)))
             gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
         if (GTK_IS_CHECK_MENU_ITEM(item))
@@ -1243,7 +1222,7 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
     GtkWidget* wd = n.widget;
     gtk_widget_set_visible(wd, k->visible);
     gtk_widget_set_sensitive(wd, k->enabled);
-    std::string text = Utf8(k->title);
+    std::string text = Utf8Shown(k->title);
     switch (k->type) {
     case WC_PUSHBUTTON:
     case WC_CHECKBOX:
@@ -1269,7 +1248,7 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
         bool renew = n.shownSel != std::make_pair(k->ctl.sel_first, k->ctl.sel_last);
         if (n.inner != nullptr) {
             GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(n.inner));
-            if (k->title != BufferText(b)) {
+            if (text != BufferText(b)) {
                 gtk_text_buffer_set_text(b, text.c_str(), -1);
                 renew = true;
             }
@@ -1303,13 +1282,13 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
             gtk_tree_model_iter_nth_child(m, &it, nullptr, i);
             gchar* s = nullptr;
             gtk_tree_model_get(m, &it, 0, &s, -1);
-            same = s != nullptr && Utf8(k->ctl.elts[static_cast<size_t>(i)].text) == s;
+            same = s != nullptr && Utf8Shown(k->ctl.elts[static_cast<size_t>(i)].text) == s;
             g_free(s);
         }
         if (!same) {
             gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(wd));
             for (const XvtListElt& e : k->ctl.elts)
-                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(wd), Utf8(e.text).c_str());
+                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(wd), Utf8Shown(e.text).c_str());
         }
         int chosen = xvt_list_get_sel_index(k);
         if (gtk_combo_box_get_active(GTK_COMBO_BOX(wd)) != chosen)
@@ -1334,13 +1313,13 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
             gtk_tree_model_iter_nth_child(m, &it, nullptr, i);
             gchar* s = nullptr;
             gtk_tree_model_get(m, &it, 0, &s, -1);
-            same = s != nullptr && Utf8(k->ctl.elts[static_cast<size_t>(i)].text) == s;
+            same = s != nullptr && Utf8Shown(k->ctl.elts[static_cast<size_t>(i)].text) == s;
             g_free(s);
         }
         if (!same) {
             gtk_list_store_clear(n.store);
             for (const XvtListElt& e : k->ctl.elts)
-                gtk_list_store_insert_with_values(n.store, nullptr, -1, 0, Utf8(e.text).c_str(), -1);
+                gtk_list_store_insert_with_values(n.store, nullptr, -1, 0, Utf8Shown(e.text).c_str(), -1);
         }
         GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(n.inner));
         for (size_t i = 0; i < k->ctl.elts.size(); ++i) {

@@ -1,11 +1,17 @@
 // Shared between the files of the GTK driver.
 #pragma once
 
+#include <string>
+
+#include "platform/os/utf8.h"
 #include "platform/toolkit/drive.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkPageSetup GtkPageSetup;
+
+// A text GTK hands out (UTF-8, as the toolkit's texts are), null as empty.
+inline std::string GtkText(const char* s) { return s != nullptr ? s : ""; }
 
 // The GtkWindow that dialogs of the moment belong to (the running modal dialog, else the front
 // window); null when none is shown.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/core.h"
 
 namespace {
@@ -39,9 +40,7 @@ char* CopyOut(const std::string& s, char* buf, int len)
 {
     if (buf == nullptr || len <= 0)
         return nullptr;
-    size_t n = std::min(s.size(), static_cast<size_t>(len - 1));
-    std::memcpy(buf, s.data(), n);
-    buf[n] = '\0';
+    Utf8CopyBounded(buf, static_cast<size_t>(len), s);
     return buf;
 }
 
@@ -160,8 +159,10 @@ void xvt_ctl_set_text_sel(WINDOW ctl, int first, int last)
     if (last < 0 || last > n)
         last = n;
     first = std::clamp(first, 0, last);
-    w->ctl.sel_first = first;
-    w->ctl.sel_last = last;
+    // Whole characters only.
+    const std::string& t = w->title;
+    w->ctl.sel_first = static_cast<int>(Utf8Floor(t.data(), t.size(), static_cast<size_t>(first)));
+    w->ctl.sel_last = static_cast<int>(Utf8Floor(t.data(), t.size(), static_cast<size_t>(last)));
     xvtp_changed(w);
 }
 
@@ -460,16 +461,19 @@ bool xvtp_type(WINDOW ctl, const char* text)
         return false;
     if (xvtp_core().focus != ctl)
         xvt_scr_set_focus_vobj(ctl);
-    for (const char* p = text; *p != '\0'; ++p) {
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n; i = Utf8Next(text, n, i)) {
         w = Ctl(ctl, WC_EDIT);
         if (w == nullptr)
             return false;
-        if (*p == '\b') {
-            if (w->ctl.sel_first == w->ctl.sel_last && w->ctl.sel_first > 0)
-                --w->ctl.sel_first;
+        if (text[i] == '\b') {
+            const std::string& t = w->title;
+            int& first = w->ctl.sel_first;
+            if (first == w->ctl.sel_last && first > 0)
+                first = static_cast<int>(Utf8Prev(t.data(), t.size(), static_cast<size_t>(first)));
             ReplaceSelection(w, "");
         } else {
-            ReplaceSelection(w, std::string(1, *p));
+            ReplaceSelection(w, std::string(text + i, Utf8CharLen(text, n, i)));
         }
         xvtp_changed(w);
         xvtp_notify_plain(w);
@@ -592,7 +596,9 @@ bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift, bool cont
     return true;
 }
 
-bool xvtp_key(WINDOW win, int ch, bool shift, bool control)
+namespace {
+
+bool Key(WINDOW win, int32_t ch, bool virtualKey, bool shift, bool control)
 {
     XvtWindow* w = xvtp_win(win);
     if (!Usable(w))
@@ -605,12 +611,21 @@ bool xvtp_key(WINDOW win, int ch, bool shift, bool control)
     }
     EVENT ev{};
     ev.type = E_CHAR;
-    ev.v.chr.ch = static_cast<int16_t>(ch);
+    ev.v.chr.ch = ch;
     ev.v.chr.shift = shift ? TRUE : FALSE;
     ev.v.chr.control = control ? TRUE : FALSE;
-    ev.v.chr.virtual_key = ch >= K_UP ? TRUE : FALSE;
+    ev.v.chr.virtual_key = virtualKey ? TRUE : FALSE;
     xvtp_dispatch(win, ev);
     return true;
+}
+
+}  // namespace
+
+bool xvtp_key(WINDOW win, int ch, bool shift, bool control) { return Key(win, ch, ch >= K_UP, shift, control); }
+
+bool xvtp_char(WINDOW win, char32_t c, bool shift, bool control)
+{
+    return Key(win, int32_t(c), false, shift, control);
 }
 
 bool xvtp_close(WINDOW win)

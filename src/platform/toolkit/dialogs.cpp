@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/core.h"
 
 namespace {
@@ -155,9 +156,7 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, int respons
     XvtAnswer a = Ask(q);
     if (a.cancel)
         return nullptr;
-    size_t n = std::min(a.text.size(), static_cast<size_t>(response_len - 1));
-    std::memcpy(response, a.text.data(), n);
-    response[n] = '\0';
+    Utf8CopyBounded(response, static_cast<size_t>(response_len), a.text);
     return response;
 }
 

@@ -111,7 +111,7 @@ bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift = false, bool control = fa
 // the click itself changes no check mark: the window's handler checks or unchecks in answer.
 bool xvtp_click(WINDOW ctl);
 // Types into an edit field: replaces its selection with text (one E_CONTROL per character, as
-// keystrokes); "\b" deletes backwards. A line feed is kept as typed (a multi-line field's line
+// keystrokes; text is UTF-8); "\b" deletes the character before the caret. A line feed is kept as typed (a multi-line field's line
 // break); Enter in a dialog is xvtp_key.
 bool xvtp_type(WINDOW ctl, const char* text);
 // Replaces an edit field's whole text (one E_CONTROL).
@@ -134,7 +134,10 @@ bool xvtp_scroll(WINDOW win, SCROLL_TYPE t, SCROLL_CONTROL what, int pos = 0);
 // Mouse and keys to a window.
 bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift = false, bool control = false,
                 int button = 0);
+// xvtp_key: a K_ code, or a character below K_UP (virtual_key set for the K_ codes from K_UP on);
+// xvtp_char: the character of Unicode code point c, whatever its value (virtual_key clear).
 bool xvtp_key(WINDOW win, int ch, bool shift = false, bool control = false);
+bool xvtp_char(WINDOW win, char32_t c, bool shift = false, bool control = false);
 // Asks win to close (E_CLOSE), as the window frame's close box does.
 bool xvtp_close(WINDOW win);
 // Resizes a window's client area (E_SIZE, then an update of the whole client area).

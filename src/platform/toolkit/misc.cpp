@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/toolkit.h"
 #include "resources/strings.h"
 
@@ -74,9 +75,7 @@ char* xvt_res_get_str(int rid, char* buf, int len)
     const char* s = ResGetString(rid);
     if (s == nullptr || buf == nullptr || len <= 0)
         return nullptr;
-    size_t n = std::min(std::strlen(s), static_cast<size_t>(len - 1));
-    std::memcpy(buf, s, n);
-    buf[n] = '\0';
+    Utf8CopyBounded(buf, static_cast<size_t>(len), s, std::strlen(s));
     return buf;
 }
 

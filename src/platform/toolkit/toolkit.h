@@ -184,7 +184,8 @@ enum : SCROLL_TYPE {
     HVSCROLL = 2,
 };
 
-// Key codes of E_CHAR: characters as themselves, navigation and function keys from 301 on.
+// Key codes of E_CHAR: characters as their Unicode code points, navigation and function keys from
+// 301 on (virtual_key set: a character's code point may equal one of these).
 enum : int16_t {
     K_BACKSPACE = 8,
     K_TAB = 9,
@@ -249,7 +250,7 @@ struct EVENT {
     EVENT_TYPE type;
     union {
         struct {
-            int16_t ch;            // character or K_ code
+            int32_t ch;            // a character's Unicode code point, or a K_ code
             BOOLEAN shift;
             BOOLEAN control;
             BOOLEAN virtual_key;   // ch is a K_ code, not a character
@@ -455,7 +456,7 @@ enum : CB_FORMAT {
     CB_APPL = 2,   // application format named by a short string ("DVCN")
 };
 
-// Text edits (toolkit/txedit.cpp): paragraphs of Latin-1 text shown inside a rectangle of a
+// Text edits (toolkit/txedit.cpp): paragraphs of UTF-8 text shown inside a rectangle of a
 // window, wrapped into lines, with a selection, scrolling and the editing keys. A handle fits in a
 // signed 16-bit number; BAD_TXEDIT names none.
 typedef int32_t TXEDIT;
@@ -463,6 +464,7 @@ typedef int32_t TXEDIT;
 
 // Paragraph, line and character numbers. Lines are numbered within their paragraph, characters
 // within their line, except where a call says "first visible line" (numbered over the whole text).
+// A character number is the byte offset of a character's first byte.
 typedef uint16_t T_PNUM;
 typedef uint16_t T_LNUM;
 typedef uint16_t T_CNUM;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/window.h"
@@ -85,19 +86,24 @@ int XvtTextEdit::Measure::Exact(const std::string& s, int from, int to) const
     return to > from ? e_.measure_->TextWidth(s.data() + from, to - from) : 0;
 }
 
-int XvtTextEdit::Measure::Width(const std::string& s, int from, int to) const
+int XvtTextEdit::Measure::Advance(const std::string& s, int at) const
 {
-    int w = 0;
-    for (int i = from; i < to; ++i) {
-        unsigned char ch = static_cast<unsigned char>(s[size_t(i)]);
-        int& a = e_.advance_[ch];
-        if (a < 0) {
-            char c = char(ch);
-            a = e_.measure_->TextWidth(&c, 1);
-        }
-        w += a;
+    size_t len = Utf8CharLen(s.data(), s.size(), size_t(at));
+    // A lone byte is keyed by itself; a sequence by its code point (never below 0x80).
+    char32_t key = len == 1 ? char32_t(static_cast<unsigned char>(s[size_t(at)]))
+                            : Utf8CharAt(s.data(), s.size(), size_t(at)) + 0x100;
+    if (key < 0x100) {
+        int& a = e_.advance_[key];
+        if (a < 0)
+            a = e_.measure_->TextWidth(s.data() + at, 1);
+        return a;
     }
-    return w;
+    auto it = e_.wideAdvance_.find(key);
+    if (it != e_.wideAdvance_.end())
+        return it->second;
+    int a = e_.measure_->TextWidth(s.data() + at, int(len));
+    e_.wideAdvance_.emplace(key, a);
+    return a;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,6 +124,7 @@ void XvtTextEdit::UpdateMetrics()
 {
     measure_->SetFont(ToCanvasFont(font_));
     std::fill(std::begin(advance_), std::end(advance_), -1);
+    wideAdvance_.clear();
     XvtFontMetrics fm = measure_->GetFontMetrics();
     lineH_ = std::max(1, fm.leading + fm.ascent + fm.descent);
     ascent_ = fm.ascent;
@@ -218,34 +225,37 @@ void XvtTextEdit::Relayout(int par, Measure& m)
         const std::string& s = p.text;
         const int n = int(s.size());
         const int w = WrapWidth();
-        int i = 0;
-        while (m.Width(s, i, n) > w) {
+        // Where each character starts (and the end), and the width of the text before each.
+        std::vector<int> at;
+        std::vector<int> x;
+        for (int i = 0, sum = 0;; i = int(Utf8Next(s.data(), s.size(), size_t(i)))) {
+            at.push_back(i);
+            x.push_back(sum);
+            if (i >= n)
+                break;
+            sum += m.Advance(s, i);
+        }
+        const int chars = int(at.size()) - 1;
+        int i = 0;   // the character the line starts with
+        while (x[size_t(chars)] - x[size_t(i)] > w) {
             // j: the most characters from i that fit, at least one.
-            int j = i + 1;
-            for (int lo = i + 2, hi = n - 1; lo <= hi;) {
-                int mid = lo + (hi - lo) / 2;
-                if (m.Width(s, i, mid) <= w) {
-                    j = mid;
-                    lo = mid + 1;
-                } else {
-                    hi = mid - 1;
-                }
-            }
+            int j = int(std::upper_bound(x.begin() + i + 1, x.end(), x[size_t(i)] + w) - x.begin()) - 1;
+            j = std::max(j, i + 1);
             int brk = j;
-            if (IsBlank(s[size_t(j)])) {
+            if (IsBlank(s[size_t(at[size_t(j)])])) {
                 // Blanks after a fitting word hang at the end of its line.
-                while (brk < n && IsBlank(s[size_t(brk)]))
+                while (brk < chars && IsBlank(s[size_t(at[size_t(brk)])]))
                     ++brk;
             } else {
                 int k = j - 1;
-                while (k > i && !IsBlank(s[size_t(k)]))
+                while (k > i && !IsBlank(s[size_t(at[size_t(k)])]))
                     --k;
                 if (k > i)
                     brk = k + 1;
             }
-            if (brk >= n)
+            if (brk >= chars)
                 break;
-            p.starts.push_back(brk);
+            p.starts.push_back(at[size_t(brk)]);
             i = brk;
         }
     }
@@ -309,7 +319,8 @@ XvtTxPos XvtTextEdit::Clamp(int par, int line, int ch) const
     if (size_t(line) >= p.starts.size())
         return XvtTxPos{par, int(p.text.size())};
     int st = p.starts[size_t(line)];
-    return XvtTxPos{par, st + std::clamp(ch, 0, LineEnd(par, line) - st)};
+    int off = st + std::clamp(ch, 0, LineEnd(par, line) - st);
+    return XvtTxPos{par, int(Utf8Floor(p.text.data(), p.text.size(), size_t(off)))};
 }
 
 int XvtTextEdit::XOf(XvtTxPos p, Measure& m) const
@@ -323,25 +334,33 @@ int XvtTextEdit::XOf(XvtTxPos p, Measure& m) const
 int XvtTextEdit::OffsetAtX(int par, int line, int x, Measure& m) const
 {
     const Par& p = pars_[size_t(par)];
+    const char* s = p.text.data();
+    const size_t n = p.text.size();
     int st = p.starts[size_t(line)];
     int en = LineEnd(par, line);
     // The place after a wrapped line's last character is the next line's start: stop before it.
-    int last = size_t(line) + 1 < p.starts.size() ? std::max(st, en - 1) : en;
+    int last = size_t(line) + 1 < p.starts.size() ? std::max(st, int(Utf8Prev(s, n, size_t(en)))) : en;
     if (x <= 0)
         return st;
-    int k = st;
-    for (int lo = st + 1, hi = last; lo <= hi;) {
-        int mid = lo + (hi - lo) / 2;
-        if (m.Exact(p.text, st, mid) <= x) {
+    std::vector<int> at;   // the places from st to last, one per character
+    for (int i = st;; i = int(Utf8Next(s, n, size_t(i)))) {
+        at.push_back(i);
+        if (i >= last)
+            break;
+    }
+    size_t k = 0;
+    for (size_t lo = 1, hi = at.size() - 1; lo <= hi && hi < at.size();) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (m.Exact(p.text, st, at[mid]) <= x) {
             k = mid;
             lo = mid + 1;
         } else {
             hi = mid - 1;
         }
     }
-    if (k < last && m.Exact(p.text, st, k + 1) - x < x - m.Exact(p.text, st, k))
+    if (k + 1 < at.size() && m.Exact(p.text, st, at[k + 1]) - x < x - m.Exact(p.text, st, at[k]))
         ++k;
-    return k;
+    return at[k];
 }
 
 XvtTxPos XvtTextEdit::PosAt(PNT where)
@@ -636,12 +655,17 @@ void XvtTextEdit::ScrollTo(int top, int h)
 // ---------------------------------------------------------------------------------------------
 // Events
 
-bool XvtTextEdit::Key(int ch, bool shift, bool control)
+bool XvtTextEdit::Key(int ch, bool virtualKey, bool shift, bool control)
 {
     const Snapshot before = Snap();
+    // Keys are K_ codes only when the event says so: a character's code point may equal one.
+    if (!virtualKey && ch >= K_UP)
+        return TypeChar(char32_t(ch), control, before);
     auto prev = [this](XvtTxPos p) {
-        if (p.off > 0)
-            return XvtTxPos{p.par, p.off - 1};
+        if (p.off > 0) {
+            const std::string& s = pars_[size_t(p.par)].text;
+            return XvtTxPos{p.par, int(Utf8Prev(s.data(), s.size(), size_t(p.off)))};
+        }
         if (p.par > 0)
             return XvtTxPos{p.par - 1, int(pars_[size_t(p.par - 1)].text.size())};
         return p;
@@ -649,8 +673,9 @@ bool XvtTextEdit::Key(int ch, bool shift, bool control)
     auto next = [this](XvtTxPos p) {
         if (pars_.empty())
             return p;
-        if (p.off < int(pars_[size_t(p.par)].text.size()))
-            return XvtTxPos{p.par, p.off + 1};
+        const std::string& s = pars_[size_t(p.par)].text;
+        if (p.off < int(s.size()))
+            return XvtTxPos{p.par, int(Utf8Next(s.data(), s.size(), size_t(p.off)))};
         if (p.par + 1 < NumPars())
             return XvtTxPos{p.par + 1, 0};
         return p;
@@ -683,7 +708,7 @@ bool XvtTextEdit::Key(int ch, bool shift, bool control)
                 // The end of a wrapped line is the next line's start: stop before its last character.
                 off = LineEnd(caret_.par, line);
                 if (size_t(line) + 1 < p.starts.size())
-                    off = std::max(p.starts[size_t(line)], off - 1);
+                    off = std::max(p.starts[size_t(line)], int(Utf8Prev(p.text.data(), p.text.size(), size_t(off))));
             }
             MoveCaret(XvtTxPos{caret_.par, off}, shift);
         }
@@ -710,19 +735,32 @@ bool XvtTextEdit::Key(int ch, bool shift, bool control)
     case K_ENTER:
         ReplaceSelection("\n");
         break;
-    default: {
-        bool printable = (ch >= 32 && ch < 127) || (ch >= 160 && ch <= 255);
-        if (control || !printable)
+    default:
+        if (virtualKey)
             return false;
-        if ((attrs_ & TX_OVERTYPE) && !HasSelection() && !pars_.empty() &&
-            caret_.off < int(pars_[size_t(caret_.par)].text.size()))
-            anchor_ = XvtTxPos{caret_.par, caret_.off + 1};
-        ReplaceSelection(std::string(1, char(ch)));
-        break;
-    }
+        return TypeChar(char32_t(ch), control, before);
     }
     if (!vertical)
         goalX_ = -1;
+    FollowCaret();
+    ChangedSince(before);
+    return true;
+}
+
+bool XvtTextEdit::TypeChar(char32_t c, bool control, const Snapshot& before)
+{
+    // Tab is typed as itself; other control characters, and keys with control held, are not text.
+    bool printable = c == U'\t' || (c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0));
+    std::string bytes = printable && !control ? Utf8Encode(c) : std::string();
+    if (bytes.empty())
+        return false;
+    if ((attrs_ & TX_OVERTYPE) && !HasSelection() && !pars_.empty()) {
+        const std::string& s = pars_[size_t(caret_.par)].text;
+        if (caret_.off < int(s.size()))
+            anchor_ = XvtTxPos{caret_.par, int(Utf8Next(s.data(), s.size(), size_t(caret_.off)))};
+    }
+    ReplaceSelection(bytes);
+    goalX_ = -1;
     FollowCaret();
     ChangedSince(before);
     return true;
@@ -1178,8 +1216,10 @@ BOOLEAN xvt_R3FNT_tx_event(WINDOW win, EVENT* ep)
         return FALSE;
     case E_CHAR: {
         XvtTextEdit* e = active();
-        return e != nullptr && e->Key(ep->v.chr.ch, ep->v.chr.shift != FALSE, ep->v.chr.control != FALSE) ? TRUE
-                                                                                                        : FALSE;
+        return e != nullptr && e->Key(ep->v.chr.ch, ep->v.chr.virtual_key != FALSE, ep->v.chr.shift != FALSE,
+                                      ep->v.chr.control != FALSE)
+                   ? TRUE
+                   : FALSE;
     }
     case E_COMMAND: {
         XvtTextEdit* e = active();

@@ -1,13 +1,16 @@
 // XvtTextEdit: the model behind a TXEDIT handle (the xvt_tx_ calls in txedit.cpp forward to it).
 //
-// The text is a list of at most 0xFFFF paragraphs of Latin-1 characters. Each paragraph is laid
-// out as lines: one line when TX_WRAP is clear, else broken at the margin after the last blank that
-// fits (a word too long for a line is broken between characters). What must stay true:
+// The text is a list of at most 0xFFFF paragraphs of UTF-8 text. Each paragraph is laid out as
+// lines: one line when TX_WRAP is clear, else broken at the margin after the last blank that fits
+// (a word too long for a line is broken between characters). What must stay true:
 //  - The lines of a paragraph partition it: joined, they give the paragraph back exactly, blanks
 //    included (a blank at a break stays at the end of the earlier line). A paragraph always has at
 //    least one line, an empty paragraph one empty line.
-//  - A position is (paragraph, offset in the paragraph). An offset on a break belongs to the later
-//    line, so the position after the last character of a wrapped line is the start of the next.
+//  - A position is (paragraph, byte offset in the paragraph), always at the start of a character
+//    (platform/os/utf8.h): the caret moves, deletes, selects and breaks lines by whole characters,
+//    and positions given from outside are moved back to the start of the character they fall in.
+//    An offset on a break belongs to the later line, so the position after the last character of
+//    a wrapped line is the start of the next. Counts and lengths of the xvt_tx_ calls are bytes.
 //  - Widths are those of the edit's font at the window's resolution (see Measure); with the
 //    canvas's fixed metrics every character is one cell wide and layout is exact.
 //  - The view is (first visible line over the whole text, horizontal origin in pixels); the line
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/toolkit/toolkit.h"
@@ -84,7 +88,8 @@ public:
     bool WaitsForScrollUpdate() const { return scrolled_ && suspended_ == 0; }
 
     // --- events
-    bool Key(int ch, bool shift, bool control);
+    // ch is a K_ code when virtualKey is set, else a character's code point.
+    bool Key(int ch, bool virtualKey, bool shift, bool control);
     bool MouseDown(PNT where, bool shift, bool dbl);
     bool MouseMove(PNT where);
     bool MouseUp(PNT where);
@@ -107,7 +112,8 @@ private:
     class Measure {
     public:
         explicit Measure(XvtTextEdit& e) : e_(e) {}
-        int Width(const std::string& s, int from, int to) const;
+        // The advance of the character that starts at s[at].
+        int Advance(const std::string& s, int at) const;
         int Exact(const std::string& s, int from, int to) const;
 
     private:
@@ -144,6 +150,8 @@ private:
         long lines;
     };
     Snapshot Snap() const { return Snapshot{SelFirst().par, SelLast().par, NumPars(), totalLines_}; }
+    // Types the character c over the selection (false when it is not one to type).
+    bool TypeChar(char32_t c, bool control, const Snapshot& before);
 
     void FollowCaret();
     void Changed();   // draws (unless suspended) and tells the scroll callback
@@ -175,7 +183,8 @@ private:
     int lineH_ = 1, ascent_ = 0;
 
     std::unique_ptr<XvtCanvas> measure_;
-    int advance_[256];   // -1 until measured
+    int advance_[256];   // by byte, for ASCII and lone bytes; -1 until measured
+    std::unordered_map<char32_t, int> wideAdvance_;   // by code point + 0x100
     int suspended_ = 0;
     bool active_ = false;
     bool dragging_ = false;

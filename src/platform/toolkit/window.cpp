@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/registry.h"
 #include "resources/templates.h"
@@ -631,9 +632,7 @@ char* xvt_vobj_get_title(WINDOW win, char* title, int len)
     XvtWindow* w = xvtp_win(win);
     if (w == nullptr || title == nullptr || len <= 0)
         return nullptr;
-    size_t n = std::min(w->title.size(), static_cast<size_t>(len - 1));
-    std::memcpy(title, w->title.data(), n);
-    title[n] = '\0';
+    Utf8CopyBounded(title, static_cast<size_t>(len), w->title);
     return title;
 }
 
@@ -644,9 +643,10 @@ void xvt_vobj_set_title(WINDOW win, const char* title)
         return;
     w->title = title != nullptr ? title : "";
     if (w->type == WC_EDIT) {
-        int n = static_cast<int>(w->title.size());
-        w->ctl.sel_first = std::min(w->ctl.sel_first, n);
-        w->ctl.sel_last = std::min(w->ctl.sel_last, n);
+        const std::string& t = w->title;
+        auto fit = [&t](int at) { return static_cast<int>(Utf8Floor(t.data(), t.size(), static_cast<size_t>(at))); };
+        w->ctl.sel_first = fit(std::max(0, w->ctl.sel_first));
+        w->ctl.sel_last = fit(std::max(0, w->ctl.sel_last));
     }
     xvtp_changed(w);
 }

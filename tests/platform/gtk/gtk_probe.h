@@ -133,6 +133,12 @@ inline void Xdo(const std::vector<std::string>& args)
     RunCommand(all);
 }
 
+// Gives each keysym (by its X name: "udiaeresis", "EuroSign") a keycode of its own that held
+// nothing, as a keyboard with those keys has them; keysyms the map holds already stay where they
+// are. xdotool then types them on their keys (without the map changing under it while a window
+// still reads the keys). False when the display or a free keycode is missing.
+bool MapKeysyms(const std::vector<std::string>& names);   // in gtk_probe.cpp
+
 inline void Click(int x, int y)
 {
     Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});

@@ -103,8 +103,8 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
         gtk_entry_set_text(GTK_ENTRY(e), "Category \xc3\xa9t\xc3\xa9 and a long tail");
         return Respond(q, GTK_RESPONSE_OK);
     });
-    ASSERT_EQ(xvt_dm_post_string_prompt("Name:", buf, sizeof buf), buf);
-    EXPECT_STREQ(buf, "Category \xe9t\xe9 an");   // Latin-1, cut to the buffer
+    ASSERT_EQ(xvt_dm_post_string_prompt("Name:", buf, 14), buf);
+    EXPECT_STREQ(buf, "Category \xc3\xa9t");   // UTF-8, cut to the buffer between characters
     AnswerWhenShown([](GtkWidget* q) { return Respond(q, GTK_RESPONSE_CANCEL); });
     EXPECT_EQ(xvt_dm_post_string_prompt("Name:", buf, sizeof buf), nullptr);
 

@@ -542,7 +542,7 @@ TEST(GtkClipboard, CarriesTheProgramsFormatTextAndPictureBothWays)
     ASSERT_TRUE(xvt_cb_open(FALSE));
     EXPECT_FALSE(xvt_cb_has_format(CB_APPL, "DVCN"));
     EXPECT_FALSE(xvt_cb_has_format(CB_PICT, nullptr));
-    EXPECT_EQ(ClipText(), "caf\xe9 au lait");
+    EXPECT_EQ(ClipText(), "caf\xc3\xa9 au lait");   // UTF-8 as it came
     ASSERT_TRUE(xvt_cb_close());
 
     xvtp_reset();

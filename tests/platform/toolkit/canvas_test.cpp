@@ -481,7 +481,9 @@ TEST_F(CanvasFixedText, MetricsAndWidthsAreExact)
                 EXPECT_EQ(m.descent, k.m.descent) << k.size;
                 EXPECT_EQ(c.TextWidth("Hello", -1), 5 * k.cell);
                 EXPECT_EQ(c.TextWidth("Hello", 2), 2 * k.cell);
-                EXPECT_EQ(c.TextWidth("\xe9t\xe9", -1), 3 * k.cell);  // one cell per Latin-1 byte
+                // One cell per character: a UTF-8 sequence or a lone (Latin-1) byte.
+                EXPECT_EQ(c.TextWidth("\xc3\xa9t\xe2\x82\xac", -1), 3 * k.cell);
+                EXPECT_EQ(c.TextWidth("\xe9t\xe9", -1), 3 * k.cell);
                 EXPECT_EQ(c.TextWidth("", -1), 0);
             }
         }
@@ -545,6 +547,27 @@ TEST(CanvasText, PangoMetricsFollowSizeAndStyle)
     EXPECT_EQ(c.TextWidth("Booch", -1) + c.TextWidth(" diagram", -1) >= wBold - 2, true);
     // Counted text is measured whole, NULs and all.
     EXPECT_EQ(c.TextWidth("a\0b", 3), c.TextWidth("a b", 3));
+}
+
+TEST(CanvasText, TextIsUtf8AndLoneBytesShowAsLatin1)
+{
+    XvtCanvas c(10, 10);
+    c.SetFont({8, 0, 12});
+    // "ü" in UTF-8 is one glyph, as wide as the Latin-1 byte of an older file shows, and narrower
+    // than its two bytes taken as Latin-1 ("Ã¼").
+    int utf8 = c.TextWidth("\xc3\xbc", -1);
+    EXPECT_EQ(utf8, c.TextWidth("\xfc", -1));
+    EXPECT_LT(utf8, c.TextWidth("\xc3\x83\xc2\xbc", -1));
+    EXPECT_EQ(c.TextWidth("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", -1), c.TextWidth("Gr\xfc\xdf" "e \xe2\x82\xac", -1));
+
+    // Drawn, the two spellings paint the same pixels.
+    auto drawn = [](const char* text) {
+        XvtCanvas d(80, 30);
+        d.SetFont({8, 0, 12});
+        d.DrawText(4, 20, text, -1);
+        return d.Pixels();
+    };
+    EXPECT_EQ(drawn("Gr\xc3\xbc\xc3\x9f" "e"), drawn("Gr\xfc\xdf" "e"));
 }
 
 TEST(CanvasText, TextSitsOnItsBaseline)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/utf8.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/draw/drawing.h"
 
@@ -91,10 +92,11 @@ protected:
         return {p1, l1, c1, p2, l2, c2};
     }
 
+    // Types the characters of UTF-8 text, each as the keyboard gives it: its code point.
     void Keys(const std::string& text)
     {
-        for (char c : text)
-            xvtp_key(win_, static_cast<unsigned char>(c));
+        for (size_t i = 0; i < text.size(); i = Utf8Next(text.data(), text.size(), i))
+            xvtp_char(win_, Utf8CharAt(text.data(), text.size(), i));
     }
 
     // Client-area point of character ch of visible row in an edit made by Create(0, ...).
@@ -263,7 +265,9 @@ TEST_F(TxEditTest, EditingKeys)
         {"shift home selects to the start", {"ab", "cd"}, 1, 1, {-K_HOME}, {"ab", "cd"}, {0, 0, 0, 1, 0, 1}},
         {"arrow collapses a selection", {"abcd"}, 0, 1, {-K_RIGHT, -K_RIGHT, K_LEFT}, {"abcd"}, {0, 0, 1, 0, 0, 1}},
         {"overtype", {"abc"}, 0, 1, {'X', 'Y', 'Z'}, {"aXYZ"}, {0, 0, 4, 0, 0, 4}, TX_OVERTYPE},
-        {"latin-1 typed, controls not", {"a"}, 0, 1, {0xE9, 1, 31}, {"a\xE9"}, {0, 0, 2, 0, 0, 2}},
+        {"code points typed as UTF-8, controls not", {"a"}, 0, 1, {0xE9, 1, 31, 0x9F}, {"a\xC3\xA9"},
+         {0, 0, 3, 0, 0, 3}},
+        {"tab typed", {"ab"}, 0, 1, {K_TAB}, {"a\tb"}, {0, 0, 2, 0, 0, 2}},
     };
     for (const Case& c : cases) {
         TXEDIT tx = Create(c.attrs, 20);
@@ -284,15 +288,19 @@ TEST_F(TxEditTest, KeysGoToTheNewestEditAndRespectTheLimit)
     Keys("abcd");
     EXPECT_EQ(Text(a), std::vector<std::string>{"abc"});
     EXPECT_EQ(xvtp_beep_count(), 1);
-    // Control characters are left to the window (menu accelerators).
+    // Keys with control held are left to the window (menu accelerators), Tab too.
     EVENT ev{};
     ev.type = E_CHAR;
     ev.v.chr.ch = 'c';
     ev.v.chr.control = TRUE;
     EXPECT_FALSE(xvt_R3FNT_tx_event(win_, &ev));
     ev.v.chr.ch = K_TAB;
-    ev.v.chr.control = FALSE;
     EXPECT_FALSE(xvt_R3FNT_tx_event(win_, &ev));
+    // The limit counts bytes and takes no part of a character: "ü" (2 bytes) does not fit in 1.
+    xvtp_key(win_, K_BACKSPACE);
+    Keys("\xC3\xBC");
+    EXPECT_EQ(Text(a), std::vector<std::string>{"ab"});
+    EXPECT_EQ(xvtp_beep_count(), 2);
 
     RCT r{120, 20, 160, 200};
     TXEDIT b = xvt_R3FNT_tx_create(win_, &r, 0, &kFont, 0, 0);
@@ -302,8 +310,119 @@ TEST_F(TxEditTest, KeysGoToTheNewestEditAndRespectTheLimit)
     xvtp_mouse(win_, E_MOUSE_DOWN, 20 + 3 * kCw, 25);
     xvtp_mouse(win_, E_MOUSE_UP, 20 + 3 * kCw, 25);
     xvtp_key(win_, K_BACKSPACE);
-    EXPECT_EQ(Text(a), std::vector<std::string>{"ab"});
+    EXPECT_EQ(Text(a), std::vector<std::string>{"a"});
     EXPECT_EQ(Text(b), std::vector<std::string>{"x"});
+}
+
+// The text is UTF-8; with the fixed metrics every character, of any number of bytes, is one cell.
+// Positions are byte offsets, each at a character's start.
+TEST_F(TxEditTest, CaretDeletionAndSelectionMoveByWholeCharacters)
+{
+    // "aüß€b": characters start at bytes 0, 1, 3, 5, 8 and the text ends at 9.
+    const std::string text = "a\xC3\xBC\xC3\x9F\xE2\x82\xAC" "b";
+    struct Case {
+        const char* name;
+        int off;                     // caret before the keys
+        std::vector<int> keys;       // negative: the key with shift
+        const char* expect;
+        std::vector<int> sel;
+        unsigned long attrs = 0;
+    } cases[] = {
+        {"right steps over each character", 0, {K_RIGHT, K_RIGHT, K_RIGHT}, nullptr, {0, 0, 5, 0, 0, 5}},
+        {"left steps back over each", 9, {K_LEFT, K_LEFT}, nullptr, {0, 0, 5, 0, 0, 5}},
+        {"backspace takes the whole euro sign", 8, {K_BACKSPACE}, "a\xC3\xBC\xC3\x9F" "b", {0, 0, 5, 0, 0, 5}},
+        {"delete takes the whole u umlaut", 1, {K_DEL}, "a\xC3\x9F\xE2\x82\xAC" "b", {0, 0, 1, 0, 0, 1}},
+        {"shift selects whole characters", 1, {-K_RIGHT, -K_RIGHT, 'X'}, "aX\xE2\x82\xAC" "b", {0, 0, 2, 0, 0, 2}},
+        {"line end and start", 3, {K_LEND, 'z', K_LHOME, 'y'}, "ya\xC3\xBC\xC3\x9F\xE2\x82\xAC" "bz",
+         {0, 0, 1, 0, 0, 1}},
+        {"overtype replaces a whole character", 5, {'e'}, "a\xC3\xBC\xC3\x9F" "eb", {0, 0, 6, 0, 0, 6}, TX_OVERTYPE},
+    };
+    for (const Case& c : cases) {
+        TXEDIT tx = Create(c.attrs, 20);
+        xvt_tx_add_par(tx, -1, text.c_str());
+        xvt_tx_set_sel(tx, 0, 0, c.off, 0, 0, c.off);
+        for (int k : c.keys)
+            xvtp_key(win_, k < 0 ? -k : k, k < 0);
+        EXPECT_EQ(Text(tx), std::vector<std::string>{c.expect != nullptr ? c.expect : text}) << c.name;
+        EXPECT_EQ(Sel(tx), c.sel) << c.name;
+        xvt_tx_destroy(tx);
+    }
+
+    // A place given inside a character is that character's start; a click lands between
+    // characters by the cells drawn (the fourth cell begins with the euro sign at byte 5).
+    TXEDIT tx = Create(0, 20);
+    xvt_tx_add_par(tx, -1, text.c_str());
+    xvt_tx_set_sel(tx, 0, 0, 2, 0, 0, 7);
+    EXPECT_EQ(Sel(tx), (std::vector<int>{0, 0, 1, 0, 0, 5}));
+    xvtp_mouse(win_, E_MOUSE_DOWN, At(0, 3).h, At(0, 3).v);
+    xvtp_mouse(win_, E_MOUSE_UP, At(0, 3).h, At(0, 3).v);
+    EXPECT_EQ(Sel(tx), (std::vector<int>{0, 0, 5, 0, 0, 5}));
+    // Copy hands out whole characters.
+    xvt_tx_set_sel(tx, 0, 0, 1, 0, 0, 8);
+    EVENT ev{};
+    ev.type = E_COMMAND;
+    ev.v.cmd.tag = M_EDIT_COPY;
+    EXPECT_TRUE(xvt_R3FNT_tx_event(win_, &ev));
+    ASSERT_TRUE(xvt_cb_open(FALSE));
+    long size = 0;
+    const char* data = xvt_cb_get_data(CB_TEXT, nullptr, &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data, size_t(size)), "\xC3\xBC\xC3\x9F\xE2\x82\xAC");
+    xvt_cb_close();
+}
+
+TEST_F(TxEditTest, TypedCharactersAreTheirCodePointsInUtf8WhateverTheirValue)
+{
+    TXEDIT tx = Create(0, 30);
+    // "Grüße €", a tab, then characters whose code points equal key codes: U+0131 (K_PREV) and
+    // U+0141 (K_F1) are characters, not keys; and one beyond 16 bits.
+    Keys("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    xvtp_key(win_, K_TAB);
+    for (char32_t c : {char32_t(0x131), char32_t(0x141), char32_t(0x1F600)})
+        xvtp_char(win_, c);
+    EXPECT_EQ(Text(tx), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\t\xC4\xB1\xC5\x81\xF0\x9F\x98\x80"});
+    // The keys themselves still move the caret.
+    xvtp_key(win_, K_LHOME);
+    xvtp_key(win_, K_RIGHT);
+    xvtp_key(win_, K_RIGHT);
+    Keys("\xC3\xA4");
+    EXPECT_EQ(Sel(tx), (std::vector<int>{0, 0, 4, 0, 0, 4}));
+    EXPECT_EQ(xvt_tx_get_num_chars(tx, 0, 0), 22);   // bytes
+}
+
+TEST_F(TxEditTest, WrapsAndMeasuresByCharactersNotBytes)
+{
+    struct Case {
+        const char* text;
+        int cols;
+        const char* lines;
+    } cases[] = {
+        {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", 4, "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4|\xC3\xA4\xC3\xA4"},
+        {"Gr\xC3\xB6\xC3\x9F" "e sch\xC3\xB6n", 6, "Gr\xC3\xB6\xC3\x9F" "e |sch\xC3\xB6n"},
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 2, "\xE2\x82\xAC\xE2\x82\xAC|\xE2\x82\xAC"},
+        {"Gr\xFC\xDF" "e sch\xF6n", 6, "Gr\xFC\xDF" "e |sch\xF6n"},   // older Latin-1 bytes, one cell each
+    };
+    for (const Case& c : cases) {
+        TXEDIT tx = Create(TX_WRAP, 20, 4, c.cols * kCw);
+        ASSERT_TRUE(xvt_tx_add_par(tx, -1, c.text));
+        EXPECT_EQ(Text(tx), std::vector<std::string>{c.lines}) << c.text;
+        xvt_tx_destroy(tx);
+    }
+
+    // The caret is drawn after as many cells as characters precede it.
+    TXEDIT tx = Create(0, 20);
+    xvt_tx_add_par(tx, -1, "\xE2\x82\xAC\xE2\x82\xAC" "x");
+    xvt_tx_set_sel(tx, 0, 0, 6, 0, 0, 6);
+    XvtPixels p = xvtp_win_pixels(win_);
+    int caretX = -1;
+    for (int x = 20; x < 20 + 10 * kCw && caretX < 0; ++x) {
+        bool column = true;
+        for (int y = 20; y < 20 + kLineH; ++y)
+            column = column && (p.At(x, y) & 0xFFFFFF) == 0;
+        if (column)
+            caretX = x;
+    }
+    EXPECT_EQ(caretX, 20 + 2 * kCw);
 }
 
 TEST_F(TxEditTest, MouseSetsTheCaretDragsAndDoubleClicksSelect)

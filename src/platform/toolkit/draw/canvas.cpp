@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/os/utf8.h"
+
 namespace {
 
 bool gFixedMetrics = false;
@@ -78,24 +80,6 @@ int PenWidth(const XvtCanvasPen& pen) { return std::max(1, pen.width); }
 // Pixel centres lie at .5; a line of odd width is centred on them, one of even width between them,
 // so that its edges never fall on a centre.
 double LineOffset(int w) { return (w & 1) ? 0.5 : 0.0; }
-
-std::string Latin1ToUtf8(const char* text, int len)
-{
-    std::string out;
-    out.reserve(size_t(len));
-    for (int i = 0; i < len; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0) {
-            out.push_back(' ');  // a NUL inside the counted text would end Pango's text early
-        } else if (c < 0x80) {
-            out.push_back(char(c));
-        } else {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 const char* FamilyName(int family)
 {
@@ -811,9 +795,9 @@ int XvtCanvas::TextWidth(const char* text, int len)
     if (len == 0)
         return 0;
     if (gFixedMetrics)
-        return len * FixedCellWidth(GetFontMetrics());
+        return int(Utf8Count(text, size_t(len))) * FixedCellWidth(GetFontMetrics());
     PangoLayout* layout = Layout(main_);
-    std::string utf8 = Latin1ToUtf8(text, len);
+    std::string utf8 = Utf8Shown(text, size_t(len));
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -866,7 +850,7 @@ void XvtCanvas::DrawText(int x, int y, const char* text, int len)
     if (lim.IsEmpty())
         return;
     Target& t = Current();
-    std::string utf8 = Latin1ToUtf8(text, len);
+    std::string utf8 = Utf8Shown(text, size_t(len));
     bool xorMode = mode_ == kXvtModeXor && t.raster;
     XvtFontMetrics m = GetFontMetrics();
     int width = opaqueText_ || xorMode ? TextWidth(text, len) : 0;

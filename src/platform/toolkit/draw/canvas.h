@@ -156,7 +156,7 @@ public:
     // A line from the position to p with both end pixels; p becomes the position.
     void DrawLine(XvtCanvasPoint p);
     // Text whose first character starts at x and whose baseline is y; len < 0 draws all of it.
-    // Bytes are Latin-1 characters.
+    // The text is UTF-8 (see platform/os/utf8.h).
     void DrawText(int x, int y, const char* text, int len);
     // The whole canvas (inside the clip) in colour c, in copy mode whatever the draw mode.
     void Clear(uint32_t c);

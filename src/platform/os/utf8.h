@@ -1,0 +1,40 @@
+// Text is UTF-8 throughout: in the toolkit, in names, in files read and written. These helpers
+// step, cut and measure such text by whole characters.
+//
+// A character is one well-formed UTF-8 sequence (shortest form, no surrogates, at most U+10FFFF)
+// or, where the bytes are not one, a single byte on its own. Text written before it was UTF-8
+// (Latin-1 bytes) thus still steps, cuts and shows byte by byte, each byte as the Latin-1
+// character it was, and its stored bytes never change.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Bytes of the character that starts at s[i] (1 to 4; 0 at or past n).
+size_t Utf8CharLen(const char* s, size_t n, size_t i);
+// The code point of the character at s[i]; a lone byte answers its Latin-1 value.
+char32_t Utf8CharAt(const char* s, size_t n, size_t i);
+// The start of the character after the one at i (n at most), and of the one before i (0 at least).
+size_t Utf8Next(const char* s, size_t n, size_t i);
+size_t Utf8Prev(const char* s, size_t n, size_t i);
+// i itself when a character starts there, else the start of the character that holds it.
+size_t Utf8Floor(const char* s, size_t n, size_t i);
+// The longest prefix of s[0..n) of at most max bytes that ends on a character's end.
+size_t Utf8Fit(const char* s, size_t n, size_t max);
+// Characters in s[0..n), and where the character numbered chars (from 0) starts (n past the end).
+size_t Utf8Count(const char* s, size_t n);
+size_t Utf8Offset(const char* s, size_t n, size_t chars);
+// The bytes of code point c (nothing for a surrogate or a value past U+10FFFF).
+std::string Utf8Encode(char32_t c);
+// s as well-formed UTF-8 for a display: well-formed text unchanged, a lone byte as its Latin-1
+// character, NUL as a blank.
+std::string Utf8Shown(const char* s, size_t n);
+inline std::string Utf8Shown(const std::string& s) { return Utf8Shown(s.data(), s.size()); }
+
+// Copies at most size - 1 bytes of text into buf, never cutting a character, and ends it with a
+// NUL; answers the bytes copied. Does nothing with a null buf or a size of 0.
+size_t Utf8CopyBounded(char* buf, size_t size, const char* text, size_t n);
+inline size_t Utf8CopyBounded(char* buf, size_t size, const std::string& text)
+{
+    return Utf8CopyBounded(buf, size, text.data(), text.size());
+}

@@ -1,0 +1,285 @@
+// UTF-8 text in real GTK windows on an X display (run under xvfb-run).
+//
+// The editor of the real program: a UTF-8 file with "Grüße €" and a tab opens, characters typed
+// from the keyboard (ü, ß, €, as text typed and as keys pressed), Tab and text pasted from
+// another program go in, and saving writes the untouched lines back byte for byte and the new
+// ones as UTF-8. A dialog's edit field in this process: typed UTF-8 reaches the core as it is,
+// the program's UTF-8 shows as it is, and Tab moves on to the next field.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/drive.h"
+#include "resources/templates.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using gtkprobe::Click;
+using gtkprobe::InstallProgram;
+using gtkprobe::Running;
+using gtkprobe::State;
+using gtkprobe::Xdo;
+
+// The keys of a German keyboard that the tests type.
+const std::vector<std::string> kKeys{"udiaeresis", "odiaeresis", "ssharp", "EuroSign"};
+
+constexpr MENU_TAG kFileMenu = 32000, kOpen = 32002, kSave = 32004, kExit = 32009;
+
+std::string ShotDir()
+{
+    const char* d = g_getenv("BRENIK_SHOT_DIR");
+    return d != nullptr ? d : BRENIK_BINARY_DIR;
+}
+
+TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    ASSERT_TRUE(gtkprobe::MapKeysyms(kKeys));
+    TempDir root;
+    std::string prog = root.Path() + "/prog";
+    std::string exe = prog + "/brenik";
+    ASSERT_TRUE(InstallProgram(prog, {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"}));
+    std::string cfg = root.Path() + "/user.cfg";
+    TempDir::Spit(cfg, "[Config]\nl SaveOnExit=0\n[Extensions]\nS Text=1\ntxt\n");
+    const std::string file = prog + "/gruss.txt";
+    const std::string original = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\tTab\nzweite Zeile\n";
+    TempDir::Spit(file, original);
+    std::string probe = root.Path() + "/probe";
+
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
+    env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
+    Running run;
+    ASSERT_TRUE(run.Start(prog, exe, env));
+
+    State p;
+    gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+    bool ok = true;
+    // Polls until cond holds on a fresh probe (this process's loop runs meanwhile, so that the
+    // clipboard it offers is served); a failed wait ends the road.
+    auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
+        if (!ok)
+            return false;
+        while (g_get_monotonic_time() < deadline) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            p = gtkprobe::Read(probe);
+            if (p.complete && cond(p))
+                return true;
+            if (run.exited)
+                break;
+            g_usleep(20000);
+        }
+        ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
+        gtkprobe::Shot(ShotDir() + "/gtk_utf8_stuck.png");
+        ok = false;
+        return false;
+    };
+    auto menu = [](const State& q, const std::string& window, MENU_TAG tag) -> const gtkprobe::Spot* {
+        auto w = q.windows.find(window);
+        if (w == q.windows.end() || w->second.menus.count(tag) == 0 || !w->second.menus.at(tag).shown)
+            return nullptr;
+        return &w->second.menus.at(tag);
+    };
+    // Opens the menu title of window and clicks its item; a click that opened nothing (the window
+    // manager may take the first one) is made again.
+    auto choose = [&](const std::string& window, MENU_TAG title, MENU_TAG item) {
+        gint64 clicked = 0;
+        bool open = waitFor("a menu", [&](const State& q) {
+            if (menu(q, window, item) != nullptr)
+                return true;
+            if (menu(q, window, title) != nullptr && g_get_monotonic_time() - clicked > 2 * G_USEC_PER_SEC) {
+                if (clicked != 0)
+                    Xdo({"key", "Escape"});
+                clicked = g_get_monotonic_time();
+                Click(*menu(q, window, title));
+            }
+            return false;
+        });
+        if (open)
+            Click(*menu(p, window, item));
+    };
+
+    // Start-up may tell something first: answer with Enter.
+    gint64 answered = 0;
+    waitFor("the task window", [&](const State& q) {
+        if (q.question && g_get_monotonic_time() - answered > 500000) {
+            answered = g_get_monotonic_time();
+            Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+        }
+        return !q.question && menu(q, "Brenik", kFileMenu) != nullptr;
+    });
+    choose("Brenik", kFileMenu, kOpen);
+    waitFor("the file chooser", [](const State& q) { return q.question; });
+    if (ok) {
+        g_usleep(500000);
+        Xdo({"type", "--delay", "20", file});
+        Xdo({"key", "Return"});
+    }
+    waitFor("the editor", [](const State& q) {
+        return !q.question && q.windows.count("gruss.txt") != 0 && q.windows.at("gruss.txt").shown;
+    });
+    if (ok) {
+        const gtkprobe::Window& w = p.windows.at("gruss.txt");
+        Click(w.x, w.y);
+        Xdo({"search", "--name", "^gruss.txt$", "windowfocus", "--sync"});
+        // A new last line: typed text, the same characters as keys, a tab, then a paste.
+        Xdo({"key", "ctrl+End"});
+        Xdo({"key", "Return"});
+        Xdo({"type", "--delay", "40", "\xC3\xBC\xC3\x9F\xE2\x82\xAC"});
+        Xdo({"key", "--delay", "40", "udiaeresis", "ssharp", "EuroSign", "Tab", "x"});
+        // Another program (this one) holds "Größe €" on the clipboard.
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", -1);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        Xdo({"key", "ctrl+v"});
+        // The paste asks this process for the text: keep its loop running a moment.
+        gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < until) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(20000);
+        }
+        EXPECT_TRUE(gtkprobe::Shot(ShotDir() + "/gtk_utf8_editor.png"));
+    }
+    choose("gruss.txt", kFileMenu, kSave);
+    gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (ok && TempDir::Slurp(file) == original && g_get_monotonic_time() < saveUntil) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(50000);
+    }
+    EXPECT_EQ(TempDir::Slurp(file), original + "\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xBC\xC3\x9F\xE2\x82\xAC\tx" "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n");
+
+    choose("gruss.txt", kFileMenu, kExit);
+    gint64 exitUntil = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    answered = 0;
+    while (!run.exited && g_get_monotonic_time() < exitUntil) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        State q = gtkprobe::Read(probe);
+        if (q.complete && q.question && g_get_monotonic_time() - answered > 500000) {
+            answered = g_get_monotonic_time();
+            auto discard = q.controls.find("Discard");
+            if (discard != q.controls.end() && discard->second.shown)
+                Click(discard->second);
+            else
+                Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+        }
+        g_usleep(20000);
+    }
+    run.EndIfRunning();
+    EXPECT_TRUE(WIFEXITED(run.status));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A dialog's edit fields in this process
+
+constexpr int kDialog = 9311;
+constexpr int kName = 2, kNext = 4, kOk = 1;
+
+long Handler(WINDOW, EVENT*) { return 0; }
+long TaskHandler(WINDOW, EVENT*) { return 0; }
+
+bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+{
+    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > until)
+            return false;
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+// xdotool run while this process's loop keeps going: a character missing from the keyboard map is
+// typed on a key that xdotool maps for the moment, and the key must be read before it is unmapped.
+void XdoHere(const std::vector<std::string>& args)
+{
+    std::vector<gchar*> argv{const_cast<gchar*>("xdotool")};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    GError* err = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid, &err)) {
+        ADD_FAILURE() << "xdotool: " << (err != nullptr ? err->message : "?");
+        g_clear_error(&err);
+        return;
+    }
+    bool done = false;
+    g_child_watch_add(pid, [](GPid p, gint, gpointer d) {
+        *static_cast<bool*>(d) = true;
+        g_spawn_close_pid(p);
+    }, &done);
+    EXPECT_TRUE(WaitUntil([&] { return done; }, 20));
+}
+
+TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    ASSERT_TRUE(gtkprobe::MapKeysyms(kKeys));
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ResAddTemplate(ResDialog(kDialog, "Gr\xC3\xB6\xC3\x9F" "e", 160, 70,
+                             {ResCtl(ResCtlKind::Text, 3, "Name:", 6, 8, 40, 10),
+                              ResCtl(ResCtlKind::Edit, kName, "", 50, 6, 100, 12),
+                              ResCtl(ResCtlKind::Edit, kNext, "", 50, 24, 100, 12),
+                              ResCtl(ResCtlKind::PushButton, kOk, "OK", 96, 50, 54, 14, kResCtlDefault)}));
+    XVT_CONFIG cfg{};
+    cfg.taskwin_title = "Brenik";
+    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, &cfg), NULL_WIN);
+    WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, Handler, nullptr);
+    ASSERT_NE(dlg, NULL_WIN);
+    WINDOW name = xvt_win_get_ctl(dlg, kName);
+    WINDOW next = xvt_win_get_ctl(dlg, kNext);
+    GtkWidget* entry = xvtp_gtk_control(name);
+    GtkWidget* nextEntry = xvtp_gtk_control(next);
+    ASSERT_TRUE(GTK_IS_ENTRY(entry));
+    ASSERT_TRUE(WaitUntil([&] { return gtk_widget_get_mapped(entry) != 0; }));
+
+    // The program's UTF-8 shows as it is; an older Latin-1 name shows as the characters it meant.
+    xvt_vobj_set_title(name, "Gr\xC3\xB6\xC3\x9F" "e");
+    ASSERT_TRUE(WaitUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "Gr\xC3\xB6\xC3\x9F" "e"; }));
+    xvt_vobj_set_title(next, "Gr\xF6\xDF" "e");
+    ASSERT_TRUE(WaitUntil([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(nextEntry))) == "Gr\xC3\xB6\xC3\x9F" "e"; }));
+    EXPECT_EQ(xvtp_ctl_text(next), "Gr\xF6\xDF" "e");   // its bytes stay until the user edits it
+
+    // Typed from the keyboard (as text and as keys) into the first field; Tab then moves to the
+    // next field and types nothing.
+    xvt_vobj_set_title(name, "");
+    GtkWidget* top = xvtp_gtk_toplevel(dlg);
+    gtk_window_present(GTK_WINDOW(top));
+    gtk_widget_grab_focus(entry);
+    ASSERT_TRUE(WaitUntil([&] {
+        return gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(top)) &&
+               *gtk_entry_get_text(GTK_ENTRY(entry)) == '\0';
+    }));
+    // Let the window manager's focus change settle before the first key.
+    const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
+    WaitUntil([&] { return g_get_monotonic_time() > settle; });
+    XdoHere({"type", "--delay", "40", "Gr\xC3\xB6\xC3\x9F" "e "});
+    XdoHere({"key", "--delay", "40", "EuroSign", "udiaeresis", "Tab"});
+    EXPECT_TRUE(WaitUntil([&] { return xvtp_ctl_text(name) == "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\xC3\xBC"; }))
+        << xvtp_ctl_text(name);
+    EXPECT_TRUE(WaitUntil([&] { return gtk_widget_has_focus(nextEntry) != 0; }));
+    EXPECT_EQ(xvtp_ctl_text(next), "Gr\xF6\xDF" "e");   // the field entered, not edited
+    char buf[8];
+    // A short buffer takes whole characters only: "Grö" is 4 bytes, "Größ" would be 6.
+    EXPECT_STREQ(xvt_vobj_get_title(name, buf, 6), "Gr\xC3\xB6");
+    EXPECT_TRUE(xvtp_gtk_write_png(top, (ShotDir() + "/gtk_utf8_dialog.png").c_str()));
+
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+}  // namespace

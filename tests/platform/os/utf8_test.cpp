@@ -1,0 +1,95 @@
+#include "platform/os/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The character starts of s, stepping forward (and the end).
+std::vector<size_t> Starts(const std::string& s)
+{
+    std::vector<size_t> r;
+    for (size_t i = 0; i < s.size(); i = Utf8Next(s.data(), s.size(), i))
+        r.push_back(i);
+    r.push_back(s.size());
+    return r;
+}
+
+}  // namespace
+
+TEST(Utf8, StepsByWholeCharactersAndLoneBytesAlike)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<size_t> starts;
+        std::vector<char32_t> chars;
+    } cases[] = {
+        {"ascii", "ab", {0, 1, 2}, {'a', 'b'}},
+        {"two, three and four bytes", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80z", {0, 2, 5, 9, 10},
+         {0xFC, 0x20AC, 0x1F600, 'z'}},
+        {"Latin-1 bytes stand alone", "Gr\xFC\xDF" "e", {0, 1, 2, 3, 4, 5}, {'G', 'r', 0xFC, 0xDF, 'e'}},
+        {"a cut sequence at the end", "a\xE2\x82", {0, 1, 2, 3}, {'a', 0xE2, 0x82}},
+        {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", {0, 1, 2, 3, 4, 5},
+         {0xC0, 0xAF, 0xED, 0xA0, 0x80}},
+        {"a lead byte before a good sequence", "\xC3\xC3\xA4", {0, 1, 3}, {0xC3, 0xE4}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {0, 1, 2, 3, 4}, {0xF4, 0x90, 0x80, 0x80}},
+    };
+    for (const Case& c : cases) {
+        const char* s = c.text.data();
+        const size_t n = c.text.size();
+        EXPECT_EQ(Starts(c.text), c.starts) << c.name;
+        EXPECT_EQ(Utf8Count(s, n), c.chars.size()) << c.name;
+        for (size_t k = 0; k + 1 < c.starts.size(); ++k)
+            EXPECT_EQ(Utf8CharAt(s, n, c.starts[k]), c.chars[k]) << c.name << " #" << k;
+        // Backwards, and from inside a character, agree with stepping forwards.
+        for (size_t k = c.starts.size() - 1; k > 0; --k)
+            EXPECT_EQ(Utf8Prev(s, n, c.starts[k]), c.starts[k - 1]) << c.name;
+        for (size_t i = 0; i <= n; ++i) {
+            size_t floor = 0;
+            for (size_t st : c.starts)
+                if (st <= i)
+                    floor = st;
+            EXPECT_EQ(Utf8Floor(s, n, i), floor) << c.name << " at " << i;
+        }
+    }
+}
+
+TEST(Utf8, BoundedCopiesNeverCutACharacter)
+{
+    const std::string name = "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC";   // "Größe €": 11 bytes
+    struct Case {
+        size_t size;
+        const char* expect;
+    } cases[] = {
+        {12, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"}, {11, "Gr\xC3\xB6\xC3\x9F" "e "}, {9, "Gr\xC3\xB6\xC3\x9F" "e "},
+        {8, "Gr\xC3\xB6\xC3\x9F" "e"}, {6, "Gr\xC3\xB6"}, {5, "Gr\xC3\xB6"}, {4, "Gr"}, {1, ""},
+    };
+    for (const Case& c : cases) {
+        char buf[32];
+        std::memset(buf, 'x', sizeof buf);
+        size_t k = Utf8CopyBounded(buf, c.size, name);
+        EXPECT_STREQ(buf, c.expect) << c.size;
+        EXPECT_EQ(k, std::strlen(c.expect));
+        EXPECT_EQ(Utf8Fit(name.data(), name.size(), c.size - 1), k);
+    }
+    EXPECT_EQ(Utf8CopyBounded(nullptr, 4, name), 0u);
+}
+
+TEST(Utf8, EncodesCodePointsAndShowsAnyBytesAsWellFormedText)
+{
+    EXPECT_EQ(Utf8Encode(U'A'), "A");
+    EXPECT_EQ(Utf8Encode(0xFC), "\xC3\xBC");
+    EXPECT_EQ(Utf8Encode(0x20AC), "\xE2\x82\xAC");
+    EXPECT_EQ(Utf8Encode(0x1F600), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8Encode(0xD800), "");
+    EXPECT_EQ(Utf8Encode(0x110000), "");
+
+    // Well-formed text shows as it is; a lone byte as the Latin-1 character it was; NUL as a blank.
+    EXPECT_EQ(Utf8Shown(std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(Utf8Shown(std::string("Gr\xFC\xDF" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(Utf8Shown("a\0b", 3), "a b");
+}
