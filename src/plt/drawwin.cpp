@@ -99,6 +99,18 @@ void DVDrawWindow::CreatePalettePane()
     }
     Palette = palette;
     palette->SetUp(items, DVWPoint(0, 0), nullptr, nullptr, false);
+    // The column is as wide as the zoom window under the palette needs.
+    RCT o{0, 0, 0, 0};
+    palette->GetOuterRect(&o);
+    const int need = DVZoomWindow::ColumnWidth(palette);
+    if (o.right - o.left < need) {
+        // The pictures stand in the middle of the wider column.
+        const int32_t dx = palette->GetTransform().DevToWorldLenH(static_cast<int16_t>((need - (o.right - o.left)) / 2));
+        for (int32_t i = 0; i < items->NumShapes; ++i)
+            items->GetNth(i)->MoveTreeBy(DVWPoint(dx, 0));
+        o.right = static_cast<int16_t>(o.left + need);
+        palette->MoveWorld(palette->GetTransform().DevToWorld(o));
+    }
 }
 
 void DVDrawWindow::CreateCanvasPane()

@@ -93,6 +93,16 @@ void DVZoomWindow::UpdateScrollBar()
         xvt_sbar_set_pos(ScrollBar, HVSCROLL, Level);
 }
 
+int DVZoomWindow::ColumnWidth(DVWindow* w)
+{
+    const int bars = 2 * static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
+    if (w == nullptr || w->GetWindow() == nullptr)
+        return bars;
+    w->SetFont(8, 0, 6);
+    const int text = xvt_dwin_get_text_width(w->GetWindow(), "1000%", -1) + 4;
+    return std::max(text, bars);
+}
+
 long DVZoomWindow::OnCreate()
 {
     RCT client{0, 0, 0, 0};

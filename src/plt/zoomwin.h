@@ -33,6 +33,10 @@ public:
 
     enum { kScrollBarId = 1 };
 
+    // The width a zoom window needs, measured in window w: its widest percentage ("1000%") in
+    // the percentage's font, and room for the image and the scroll bar side by side.
+    static int ColumnWidth(DVWindow* w);
+
     DVDrawCanvas* aZZfDVZoomLink = nullptr;
     static constexpr auto ZZfirstPtr = &DVZoomWindow::aZZfDVZoomLink;
     // The percentage, and the magnifier image under it.

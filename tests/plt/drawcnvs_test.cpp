@@ -123,7 +123,8 @@ TEST_F(CanvasTest, PanesArePlacedByWhatTheWindowClassSupplies)
             w->GetPalette()->GetOuterRect(&p);
             EXPECT_EQ(p.left, 0);
             EXPECT_EQ(p.top, 0);
-            EXPECT_EQ(p.right, kImageW);
+            // As wide as the widest picture or, when wider, what the zoom window needs.
+            EXPECT_EQ(p.right, std::max(kImageW, DVZoomWindow::ColumnWidth(w->GetPalette())));
             EXPECT_EQ(p.bottom, 3 * kImageH + 2 * 2);   // three items, two gaps of 2 pixels
             EXPECT_EQ(std::string(xvt_vobj_get_title(w->GetPalette()->GetWindow(), title, sizeof title)),
                       t + ": Palette");
@@ -140,7 +141,7 @@ TEST_F(CanvasTest, PanesArePlacedByWhatTheWindowClassSupplies)
         if (c.canvas) {
             RCT r{0, 0, 0, 0};
             w->GetCanvas()->GetOuterRect(&r);
-            EXPECT_EQ(r.left, c.palette ? kImageW : 0);
+            EXPECT_EQ(r.left, c.palette ? std::max(kImageW, DVZoomWindow::ColumnWidth(w->GetPalette())) : 0);
             EXPECT_EQ(r.top, 0);
             EXPECT_EQ(r.right, client.right - w->GetCanvas()->VScrollBarWidth() + 1);
             EXPECT_EQ(r.bottom, client.bottom - w->GetCanvas()->HScrollBarHeight() + 1);

@@ -409,6 +409,15 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     // The zoom slider dragged to its top: 5 %, then View Actual Size (from the menu or the keys,
     // both a command to the window): 100 %, the drawing painted and the bars set for it.
     DVZoomWindow* zoom = d.win->GetZoomWindow();
+    // The palette's column is wide enough for the zoom window's widest percentage, measured.
+    RCT zc;
+    xvt_vobj_get_client_rect(zoom->GetWindow(), &zc);
+    zoom->SetFont(8, 0, 6);
+    EXPECT_GT(zc.right - zc.left, xvt_dwin_get_text_width(zoom->GetWindow(), "1000%", -1));
+    RCT pc;
+    xvt_vobj_get_outer_rect(d.win->GetPalette()->GetWindow(), &pc);
+    EXPECT_EQ(pc.right - pc.left, zc.right - zc.left);
+    EXPECT_EQ(cr.left, pc.right) << "the canvas starts at the column's right edge";
     GtkWidget* slider = xvtp_gtk_control(zoom->GetScrollBar());
     ASSERT_NE(slider, nullptr);
     const int sx = gtk_widget_get_allocated_width(slider) / 2;
