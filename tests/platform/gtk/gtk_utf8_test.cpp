@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtk_probe.h"
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
@@ -26,6 +27,7 @@ using gtkprobe::InstallProgram;
 using gtkprobe::Running;
 using gtkprobe::State;
 using gtkprobe::Xdo;
+using gtkwin::WaitUntil;
 
 // The keys of a German keyboard that the tests type.
 const std::vector<std::string> kKeys{"udiaeresis", "odiaeresis", "ssharp", "EuroSign"};
@@ -188,18 +190,6 @@ constexpr int kName = 2, kNext = 4, kOk = 1;
 
 long Handler(WINDOW, EVENT*) { return 0; }
 long TaskHandler(WINDOW, EVENT*) { return 0; }
-
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
 
 // xdotool run while this process's loop keeps going: a character missing from the keyboard map is
 // typed on a key that xdotool maps for the moment, and the key must be read before it is unmapped.

@@ -16,6 +16,7 @@
 #include "app/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace gtkwin {

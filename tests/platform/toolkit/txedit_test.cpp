@@ -83,6 +83,22 @@ protected:
         return out;
     }
 
+    // Copy with the Edit menu's command; answers the text the clipboard then holds.
+    std::string Copied()
+    {
+        EVENT ev{};
+        ev.type = E_COMMAND;
+        ev.v.cmd.tag = M_EDIT_COPY;
+        EXPECT_TRUE(xvt_R3FNT_tx_event(win_, &ev));
+        std::string text;
+        EXPECT_TRUE(xvt_cb_open(FALSE));
+        long size = 0;
+        if (const char* data = xvt_cb_get_data(CB_TEXT, nullptr, &size))
+            text.assign(data, size_t(size));
+        xvt_cb_close();
+        return text;
+    }
+
     static std::vector<int> Sel(TXEDIT tx)
     {
         T_PNUM p1 = 9, p2 = 9;
@@ -359,16 +375,7 @@ TEST_F(TxEditTest, CaretDeletionAndSelectionMoveByWholeCharacters)
     EXPECT_EQ(Sel(tx), (std::vector<int>{0, 0, 5, 0, 0, 5}));
     // Copy hands out whole characters.
     xvt_tx_set_sel(tx, 0, 0, 1, 0, 0, 8);
-    EVENT ev{};
-    ev.type = E_COMMAND;
-    ev.v.cmd.tag = M_EDIT_COPY;
-    EXPECT_TRUE(xvt_R3FNT_tx_event(win_, &ev));
-    ASSERT_TRUE(xvt_cb_open(FALSE));
-    long size = 0;
-    const char* data = xvt_cb_get_data(CB_TEXT, nullptr, &size);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::string(data, size_t(size)), "\xC3\xBC\xC3\x9F\xE2\x82\xAC");
-    xvt_cb_close();
+    EXPECT_EQ(Copied(), "\xC3\xBC\xC3\x9F\xE2\x82\xAC");
 }
 
 TEST_F(TxEditTest, TypedCharactersAreTheirCodePointsInUtf8WhateverTheirValue)
@@ -468,17 +475,10 @@ TEST_F(TxEditTest, CutCopyPasteAndClearGoThroughTheClipboard)
     xvt_tx_add_par(tx, -1, "one two");
     xvt_tx_add_par(tx, -1, "three");
     xvt_tx_set_sel(tx, 0, 0, 4, 1, 0, 2);
+    EXPECT_EQ(Copied(), "two\nth");
+
     EVENT ev{};
     ev.type = E_COMMAND;
-    ev.v.cmd.tag = M_EDIT_COPY;
-    EXPECT_TRUE(xvt_R3FNT_tx_event(win_, &ev));
-    ASSERT_TRUE(xvt_cb_open(FALSE));
-    long size = 0;
-    const char* data = xvt_cb_get_data(CB_TEXT, nullptr, &size);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::string(data, size_t(size)), "two\nth");
-    xvt_cb_close();
-
     ev.v.cmd.tag = M_EDIT_CUT;
     xvt_R3FNT_tx_event(win_, &ev);
     EXPECT_EQ(Text(tx), std::vector<std::string>{"one ree"});
