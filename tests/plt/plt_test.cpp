@@ -154,7 +154,10 @@ TEST_F(PaletteTest, AHeldPressOpensTheSubPaletteAndTheChosenToolIsAdopted)
     DVPaletteWindow* sub = palette->GetActive();
     RCT r{0, 0, 0, 0};
     sub->GetOuterRect(&r);
-    EXPECT_EQ(r.left, kImageW);
+    // At the group item's top-right corner; the pictures stand in the middle of the column.
+    RCT column{0, 0, 0, 0};
+    palette->GetOuterRect(&column);
+    EXPECT_EQ(r.left, kImageW + (column.right - column.left - kImageW) / 2);
     EXPECT_EQ(r.top, kImageH + 2);
     EXPECT_EQ(r.right - r.left, kImageW);
     // The sub-item highlighted when it opened is its initial item.
