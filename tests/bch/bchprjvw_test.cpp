@@ -102,6 +102,36 @@ TEST_F(BchAppTest, GuardRefusesChangesToACategoryNotCheckedOut)
     EXPECT_EQ(Manager()->GetDocList()->Count(), 0);
 }
 
+// A click with the mouse on a row of a list that lacks the keyboard focus selects the row and
+// gives the list the focus, so that Delete and Rename act on it or say why they cannot.
+TEST_F(BchAppTest, AClickOnARowSelectsItAndCommandsActOnItOrSayWhy)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchGroupListBox* tree = mgr->GetTree();
+    Choose(kCheckOutItemTag);
+    NewCategory("Held");
+    FocusDocs();   // the tree loses the focus, as when the console came to the front
+    ASSERT_FALSE(tree->HasFocus);
+    RCT r{};
+    ASSERT_NE(tree->GetRowRect(1, &r), 0);
+    xvtp_mouse(tree->GetWindow(), E_MOUSE_DOWN, r.left + 20, (r.top + r.bottom) / 2);
+    xvtp_mouse(tree->GetWindow(), E_MOUSE_UP, r.left + 20, (r.top + r.bottom) / 2);
+    xvtp_run_pending();
+    EXPECT_TRUE(tree->HasFocus);
+    EXPECT_FALSE(mgr->GetDocList()->HasFocus);
+    EXPECT_TRUE(tree->RowItem(1)->IsSelected());
+    // "Held" is not checked out: Delete and Rename say so instead of doing nothing.
+    xvtp_clear_questions();
+    const std::string before = console.Text();
+    const std::string refused = "Please check out category \"Held\" before this operation.\n";
+    Choose(kDeleteItemTag);
+    Choose(kRenameItemTag);
+    EXPECT_EQ(console.Text().substr(before.size()), refused + refused);
+    EXPECT_TRUE(Questions().empty());
+}
+
 TEST_F(BchAppTest, CheckOutNewDiagramsAndCategoriesInTheirOrder)
 {
     CaptureConsole console;
