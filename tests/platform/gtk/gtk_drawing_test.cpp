@@ -37,6 +37,7 @@
 namespace {
 
 using gtkwin::StartApp;
+using gtkwin::DifferingPixels;
 using gtkwin::WaitUntil;
 
 constexpr int16_t kToolTag = 30100;
@@ -292,34 +293,6 @@ int InkPixels(WINDOW canvas)
     return ink;
 }
 
-// How many pixels of the canvas's part of its window's area on the screen differ from the canvas's
-// raster; -1 when the canvas is not wholly inside the area.
-int CanvasDiffers(WINDOW win, WINDOW canvas)
-{
-    GtkWidget* area = xvtp_gtk_area(win);
-    RCT r;
-    xvt_vobj_get_outer_rect(canvas, &r);
-    XvtPixels raster = xvtp_win_pixels(canvas);
-    const int w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
-    if (r.left < 0 || r.top < 0 || r.left + raster.width > w || r.top + raster.height > h)
-        return -1;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(area, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    int differ = 0;
-    for (int y = 0; y < raster.height; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      (r.top + y) * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < raster.width; ++x)
-            if ((row[r.left + x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
-                ++differ;
-    }
-    cairo_surface_destroy(s);
-    return differ;
-}
-
 }  // namespace
 
 // A user shrinks a drawing's window, scrolls its canvas with the wheel, Shift+wheel, the scroll
@@ -404,7 +377,7 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     const std::string barEnd = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 20);
     ASSERT_TRUE(Xdo("mousemove --sync " + barEnd + " click 1"));
     EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() > 2 * page; })) << canvas->GetOriginY();
-    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; })) << "the canvas shows its raster: " << CanvasDiffers(ww, cw);
+    ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; })) << "the canvas shows its raster: " << DifferingPixels(ww, cw);
 
     // The zoom slider dragged to its top: 5 %, then View Actual Size (from the menu or the keys,
     // both a command to the window): 100 %, the drawing painted and the bars set for it.
@@ -424,7 +397,7 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     ASSERT_TRUE(Xdo("mousemove --sync " + At(slider, sx, 4) + " mousedown 1 mousemove --sync " + At(slider, sx, -40) +
                     " sleep 0.1 mouseup 1"));
     ASSERT_TRUE(WaitUntil([&] { return zoom->GetLevel() == 0; })) << zoom->GetLevel();
-    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; }));
     EXPECT_GT(InkPixels(cw), 50) << "the drawing at 5 %";
     EXPECT_EQ(zoom->GetDisplayText(), "5%");
     // The middle of what the canvas shows of the world at 5 % (all of it) is the focus point.
@@ -436,7 +409,7 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     ev.v.cmd.tag = 20120;
     DispatchEvent(ww, &ev);
     xvtp_run_pending();
-    ASSERT_TRUE(WaitUntil([&] { return CanvasDiffers(ww, cw) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; }));
     EXPECT_EQ(zoom->GetDisplayText(), "100%");
     EXPECT_GT(InkPixels(cw), 50) << "the drawing at 100 %";
     const DVWRect v = canvas->GetWorldRect();

@@ -50,15 +50,20 @@ inline bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
     return true;
 }
 
-// How many pixels of what the client area shows differ from the window's raster (as 0xRRGGBB);
-// -1 while their sizes differ.
-inline int DifferingPixels(WINDOW win)
+// How many pixels of what the client area of win shows differ from the window's raster (as
+// 0xRRGGBB), or, given a pane of win, from the pane's raster where the pane stands; -1 while the
+// raster does not fit where it should show.
+inline int DifferingPixels(WINDOW win, WINDOW pane = NULL_WIN)
 {
     GtkWidget* area = xvtp_gtk_area(win);
-    XvtPixels raster = xvtp_win_pixels(win);
+    XvtPixels raster = xvtp_win_pixels(pane != NULL_WIN ? pane : win);
+    RCT at{0, 0, 0, 0};
+    if (pane != NULL_WIN)
+        xvt_vobj_get_outer_rect(pane, &at);
     int w = gtk_widget_get_allocated_width(area);
     int h = gtk_widget_get_allocated_height(area);
-    if (w != raster.width || h != raster.height)
+    if (pane == NULL_WIN ? (w != raster.width || h != raster.height)
+                         : (at.left < 0 || at.top < 0 || at.left + raster.width > w || at.top + raster.height > h))
         return -1;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
@@ -66,11 +71,11 @@ inline int DifferingPixels(WINDOW win)
     cairo_destroy(cr);
     cairo_surface_flush(s);
     int differ = 0;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < raster.height; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      y * cairo_image_surface_get_stride(s));
-        for (int x = 0; x < w; ++x)
-            if ((row[x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
+                                                      (at.top + y) * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < raster.width; ++x)
+            if ((row[at.left + x] & 0xFFFFFFu) != (raster.At(x, y) & 0xFFFFFFu))
                 ++differ;
     }
     cairo_surface_destroy(s);
