@@ -103,6 +103,20 @@ long DVTopLevelWindow::Destroy()
     return DVEventHandler::Destroy();
 }
 
+long DVTopLevelWindow::Focus(int16_t active)
+{
+    long r = DVWindow::Focus(active);
+    // When the user comes back to the window (from another window, a dialog or another program),
+    // the keyboard focus inside it goes back to the pane that held it, and that pane hears so: a
+    // drawing's Paste item, for one, follows what the clipboard got meanwhile.
+    if (active != 0 && !passingFocus_ && FocusHandler != nullptr && FocusHandler != this) {
+        passingFocus_ = true;
+        FocusHandler->Focus(active);
+        passingFocus_ = false;
+    }
+    return r;
+}
+
 int DVTopLevelWindow::SetFocusHandler(DVEventHandler* h)
 {
     if (FocusHandler != nullptr && FocusHandler->CanReleaseFocus() == 0)

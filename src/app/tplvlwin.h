@@ -55,6 +55,8 @@ public:
     long Close() override;
     long Create() override;
     long Destroy() override;
+    // The pane that holds the window's focus (its focus handler) gains the focus with the window.
+    long Focus(int16_t active) override;
     long Command(int16_t tag, int16_t shift, int16_t control) override;
     void GetCreateRect(RCT& r) override;
     virtual int SetFocusHandler(DVEventHandler* h);
@@ -97,6 +99,9 @@ public:
 
     // Test and start-up hook: the shared cascade position.
     static void ResetCascade();
+
+private:
+    bool passingFocus_ = false;   // Focus is passing the focus on to the focus handler
 };
 
 // Formats an Undo item title into buf (size bytes, at least 1); the name is cut so that the whole

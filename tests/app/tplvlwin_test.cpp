@@ -55,11 +55,17 @@ public:
         return 0;
     }
     int CanReleaseFocus() override { return release; }
+    long OnFocus(int16_t active) override
+    {
+        gained += active != 0 ? 1 : 0;
+        return 0;
+    }
     DVPen lastPen{};
     DVFont lastFont{};
     COLOR lastColor = 0;
     int lastPart = -1;
     int release = 1;
+    int gained = 0;   // how often it heard that it gained the focus
 };
 
 class UndoableCommand : public DVCommand {
@@ -202,6 +208,24 @@ TEST_F(Menus, AFocusHandlerThatRefusesKeepsTheFocus)
     EXPECT_EQ(top->SetFocusHandler(&other), 0);
     EXPECT_EQ(top->FocusHandler, view);
     view->release = 1;
+}
+
+// The user comes back to a window, from another window or from another program: the pane that
+// holds the window's focus hears that it has the focus again.
+TEST_F(Menus, TheFocusHandlerGainsTheFocusWithItsWindow)
+{
+    view->gained = 0;
+    ASSERT_EQ(xvtp_front_window(), w);
+    ASSERT_TRUE(xvtp_activate(w));
+    EXPECT_EQ(view->gained, 1);
+    EXPECT_EQ(top->FocusHandler, view);
+
+    auto* other = OpenTopLevel(new DVTopLevelWindow);
+    ASSERT_EQ(xvtp_front_window(), other->GetWindow());
+    ASSERT_TRUE(xvtp_activate(w));
+    EXPECT_EQ(xvtp_front_window(), w);
+    EXPECT_EQ(view->gained, 2);
+    EXPECT_FALSE(xvtp_activate(view->GetWindow())) << "a pane is no top-level window";
 }
 
 TEST_F(Menus, NewWindowsCascadeInTheClientArea)

@@ -307,10 +307,9 @@ gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
     gDriver->Queue([w] {
-        if (xvtp_win(w) != nullptr && xvtp_front_window() != w && w != xvtp_task_win() &&
-            !IsDialog(w->type)) {
+        if (xvtp_win(w) != nullptr && w != xvtp_task_win() && !IsDialog(w->type)) {
             gDriver->front = w;
-            xvt_vobj_raise(w);
+            xvtp_activate(w);
         }
     });
     return FALSE;

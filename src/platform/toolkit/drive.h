@@ -166,6 +166,9 @@ bool xvtp_menu_item(WINDOW win, MENU_TAG tag, XvtMenuState* state);
 WINDOW xvtp_task_win();
 std::vector<WINDOW> xvtp_windows();
 WINDOW xvtp_front_window();
+// The desktop gave the top-level window the focus: it becomes the front window, and E_FOCUS tells
+// it so also when it was in front already (its user comes back from a dialog or another program).
+bool xvtp_activate(WINDOW win);
 // Count of xvt_scr_beep calls since the last reset.
 int xvtp_beep_count();
 // Whether the application has been allowed to quit since its last E_QUIT query.

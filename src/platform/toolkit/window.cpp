@@ -1065,6 +1065,18 @@ std::vector<WINDOW> xvtp_windows()
     return all;
 }
 
+bool xvtp_activate(WINDOW win)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || !IsTopLevel(w))
+        return false;
+    if (xvtp_front_window() == win)
+        SendFocus(win, true);
+    else
+        BringToFront(w);
+    return true;
+}
+
 WINDOW xvtp_front_window()
 {
     XvtCore& c = xvtp_core();

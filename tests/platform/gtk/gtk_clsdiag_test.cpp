@@ -1,23 +1,19 @@
 // The class diagram in the real program on an X display, with the sample data source beside it:
 // the user opens the sample project, checks the category out, makes a class diagram in the project
-// manager and opens it, places classes with the palette's class tool and its sub-palette, names
-// one by typing, checks in and exits; a second run opens the diagram again and shows the class
-// back with its name. xdotool acts; the driver's probe file tells where windows, panes and menus
-// are; screenshots of the root window show what the user sees.
+// manager and opens it, places classes of four kinds with the palette's class tool and its
+// sub-palette, names them by typing, draws one relation of each of the six kinds between them,
+// selects everything and generates code (answering the question for the source directory), checks
+// in and exits; a second run opens the diagram again and shows the classes back. xdotool acts; the
+// driver's probe file tells where windows, panes and menus are; screenshots of the root window
+// show what the user sees.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "gtk_probe.h"
 #include "support/temp_dir.h"
@@ -26,111 +22,106 @@ namespace {
 
 using namespace gtkprobe;
 
-// One run of the program in its directory, with its probe.
-class ProgramRun {
-public:
-    ProgramRun(const std::string& prog, const std::string& probe) : probe_(probe)
-    {
-        started = run_.Start(prog, prog + "/brenik", SampleEnv(probe));
-        deadline_ = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
-    }
-    bool WaitFor(const char* what, const std::function<bool(const State&)>& cond)
-    {
-        const gint64 until = std::min(deadline_, g_get_monotonic_time() + 20 * G_USEC_PER_SEC);
-        while (g_get_monotonic_time() < until && !run_.exited) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            s = Read(probe_);
-            if (s.complete && cond(s))
-                return true;
-            g_usleep(20000);
-        }
-        std::ifstream in(probe_);
-        std::stringstream text;
-        text << in.rdbuf();
-        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out") << "\n"
-                      << text.str();
-        return false;
-    }
-    // Opens a menu of a window and chooses an item of it.
-    bool Choose(const std::string& title, int menu, int tag)
-    {
-        Click(s.windows[title].menus[menu]);
-        if (!WaitFor("the menu item", [&](const State& q) {
-                auto w = q.windows.find(title);
-                return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
-            }))
-            return false;
-        Click(s.windows[title].menus[tag]);
-        return true;
-    }
-    void Answer(const std::string& text)
-    {
-        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
-        Xdo({"key", "Return"});
-    }
-    bool MenuEnabled(const std::string& title, int tag)
-    {
-        return WaitFor("a menu item enabled", [&](const State& q) {
-            auto w = q.windows.find(title);
-            return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).enabled;
-        });
-    }
-    // Chooses Exit in a window and waits for the program to end, answering questions with their
-    // default button.
-    bool Exit(const std::string& title)
-    {
-        if (!Choose(title, 32000, 32009))
-            return false;
-        gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (s.question)
-                Xdo({"key", "Return"});
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(10000);
-            s = Read(probe_);
-        }
-        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
-    }
-
-    State s;
-    bool started = false;
-
-private:
-    std::string probe_;
-    Running run_;
-    gint64 deadline_ = 0;
-};
-
-constexpr const char* kMgr = "Project Manager: Sample Project";
 constexpr const char* kDiagram = "Top Level Category : Classes";
 constexpr int kPaletteItems = 7;
 
-// Opens the sample project from the start-up's project list.
-bool OpenProject(ProgramRun& r)
-{
-    if (!r.WaitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }))
-        return false;
-    Click(r.s.controls["Open"]);
-    return r.WaitFor("the project manager", [](const State& q) {
-        auto w = q.windows.find(kMgr);
-        return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
-               w->second.menus.at(20147).shown;
-    });
-}
+// The diagram window's palette and canvas as the probe shows them, and the user's hand on them.
+class Diagram {
+public:
+    explicit Diagram(Program& p) : p_(p) {}
 
-// Selects the first document of the manager's document list and opens it.
-bool OpenFirstDocument(ProgramRun& r, const std::string& docList)
+    bool Find() { return p_.PaneOf(kDiagram, "Palette", &palette_) && p_.PaneOf(kDiagram, "Canvas", &canvas_); }
+
+    void Item(int i)
+    {
+        Click(palette_.CentreX(), ItemY(i));
+        g_usleep(200000);
+    }
+    // Sub-item sub (of n) of group item: press, hold until the sub-palette opens, release on it.
+    bool SubItem(int item, int sub, int n)
+    {
+        Xdo({"mousemove", std::to_string(palette_.CentreX()), std::to_string(ItemY(item)), "mousedown", "1"});
+        Pane sp;
+        const std::string prefix = std::string(kDiagram) + ": Palette: ";
+        bool opened = p_.WaitFor("the sub-palette", [&](const State& q) {
+            for (const auto& [title, pane] : q.panes)
+                if (title.rfind(prefix, 0) == 0 && pane.left >= palette_.right - 2 && pane.right > pane.left) {
+                    sp = pane;
+                    return true;
+                }
+            return false;
+        });
+        if (!opened) {
+            Xdo({"mouseup", "1"});
+            return false;
+        }
+        g_usleep(200000);
+        const bool across = sp.right - sp.left > sp.bottom - sp.top;
+        const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
+        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
+        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
+        g_usleep(200000);
+        return true;
+    }
+    // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
+    // typing; the select tool and a click on the empty sheet end the typing.
+    bool PlaceClass(int kind, int x, int y, const std::string& name)
+    {
+        if (kind == 0)
+            Item(2);
+        else if (!SubItem(2, kind, 7))
+            return false;
+        Click(canvas_.left + x, canvas_.top + y);
+        g_usleep(300000);
+        Xdo({"type", "--delay", "30", name});
+        Item(0);
+        Click(canvas_.left + 12, canvas_.top + 12);
+        g_usleep(300000);
+        return true;
+    }
+    // A relation of the relation group's sub-item kind dragged from one place of the canvas to
+    // another; false, with the refusal's text as a failure, when the program refuses it.
+    bool Relate(int kind, int fx, int fy, int tx, int ty)
+    {
+        if (!SubItem(3, kind, 6))
+            return false;
+        const auto at = [this](int x, int y) {
+            return std::vector<std::string>{"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y),
+                                            "sleep", "0.1"};
+        };
+        std::vector<std::string> drag = at(fx, fy);
+        drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
+        for (const auto& part : {at((fx + tx) / 2, (fy + ty) / 2), at(tx, ty)})
+            drag.insert(drag.end(), part.begin(), part.end());
+        drag.insert(drag.end(), {"mouseup", "1"});
+        Xdo(drag);
+        if (p_.Poll([](const State& q) { return q.question; }, 1.5)) {
+            ADD_FAILURE() << "relation kind " << kind << " refused: " << p_.s.questionText;
+            Xdo({"key", "Return"});
+            return false;
+        }
+        Item(0);
+        return true;
+    }
+
+private:
+    int ItemY(int i) const
+    {
+        const double step = double(palette_.bottom - palette_.top) / kPaletteItems;
+        return palette_.top + int(step * (i + 0.5));
+    }
+
+    Program& p_;
+    Pane palette_;
+    Pane canvas_;
+};
+
+std::string FileText(const std::string& path)
 {
-    const Pane& list = r.s.panes[docList];
-    Click(list.left + 40, list.top + 8);
-    g_usleep(200000);
-    if (!r.Choose(kMgr, 20147, 20152))
-        return false;
-    return r.WaitFor("the class diagram", [](const State& q) {
-        auto w = q.windows.find(kDiagram);
-        return w != q.windows.end() && w->second.shown && q.panes.count(std::string(kDiagram) + ": Canvas");
-    });
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 TEST(GtkClassDiagram, MainRoadInTheRealProgram)
@@ -144,93 +135,56 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
     TempDir root;
     std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
+    const std::string src = root.Path() + "/src";
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
     std::string probe = root.Path() + "/probe";
-    const std::string canvasPane = std::string(kDiagram) + ": Canvas";
-    const std::string palettePane = std::string(kDiagram) + ": Palette";
-    std::string docList;
 
     {
-        ProgramRun r(prog, probe);
-        ASSERT_TRUE(r.started);
-        ASSERT_TRUE(OpenProject(r));
-        ASSERT_TRUE(r.Choose(kMgr, 20147, 20150));
-        ASSERT_TRUE(r.MenuEnabled(kMgr, 20151));
-        ASSERT_TRUE(r.Choose(kMgr, 20147, 20303));
-        ASSERT_TRUE(r.WaitFor("the New menu", [](const State& q) {
-            auto w = q.windows.find(kMgr);
-            return w != q.windows.end() && w->second.menus.count(20304) && w->second.menus.at(20304).shown;
-        }));
-        Click(r.s.windows[kMgr].menus[20304]);
-        ASSERT_TRUE(r.WaitFor("the name question", [](const State& q) { return q.question; }));
-        r.Answer("Classes");
-        ASSERT_TRUE(r.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
+        Program r(prog, probe);
+        ASSERT_TRUE(r.OpenProject());
+        ASSERT_TRUE(r.CheckOut());
+        ASSERT_TRUE(r.NewDiagram(20304, "Classes"));
+        ASSERT_TRUE(r.OpenDocument(0, kDiagram));
         g_usleep(300000);
-        // The manager's panes: the category tree first, the document list second.
-        std::vector<std::string> mgrPanes;
-        for (const auto& [title, p] : r.s.panes)
-            if (title.rfind(kMgr, 0) == 0)
-                mgrPanes.push_back(title);
-        for (const auto& [title, p] : r.s.panes)
-            if (title.find("LeafWin") != std::string::npos && title.rfind(kMgr, 0) == 0)
-                docList = title;
-        ASSERT_FALSE(docList.empty()) << "panes: " << (mgrPanes.empty() ? "" : mgrPanes[0] + " | " + mgrPanes.back());
-        ASSERT_TRUE(OpenFirstDocument(r, docList));
-        g_usleep(500000);
         EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_open.png"));
 
-        // The class tool: one click on the class group chooses its first tool, Class.
-        r.WaitFor("the palette", [&](const State& q) { return q.panes.count(palettePane) != 0; });
-        const Pane pal = r.s.panes[palettePane];
-        const double step = double(pal.bottom - pal.top) / kPaletteItems;
-        auto paletteItem = [&](int i) { Click(pal.CentreX(), pal.top + int(step * (i + 0.5))); };
-        const Pane canvas = r.s.panes[canvasPane];
-        paletteItem(2);
-        g_usleep(200000);
-        Click(canvas.left + 120, canvas.top + 100);
-        g_usleep(300000);
-
-        // A metaclass from the class group's sub-palette: press, hold until it opens, release on
-        // its fourth item.
-        Xdo({"mousemove", std::to_string(pal.CentreX()),
-                    std::to_string(pal.top + int(step * 2.5)), "mousedown", "1"});
-        std::string sub;
-        bool opened = r.WaitFor("the sub-palette", [&](const State& q) {
-            for (const auto& [title, p] : q.panes)
-                if (title.size() > 9 && title.compare(title.size() - 9, 9, "Palette 1") == 0 && p.right > pal.right) {
-                    sub = title;
-                    return true;
-                }
-            return false;
-        });
-        if (opened) {
-            g_usleep(200000);
-            EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_subpalette.png"));
-            const Pane sp = r.s.panes[sub];
-            const bool across = sp.right - sp.left > sp.bottom - sp.top;
-            const double n = 7;
-            const int x = across ? sp.left + int((sp.right - sp.left) / n * 3.5) : sp.CentreX();
-            const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / n * 3.5);
-            Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
-        } else {
-            Xdo({"mouseup", "1"});
-        }
-        g_usleep(200000);
-        Click(canvas.left + 300, canvas.top + 100);
-        g_usleep(300000);
-
-        // Name the first class: the select tool, a click selects it, a click on its name label
-        // starts typing; a click on the empty sheet ends it.
-        paletteItem(0);
-        g_usleep(200000);
-        Click(canvas.left + 120, canvas.top + 100);
-        g_usleep(300000);
-        Click(canvas.left + 120, canvas.top + 100);
-        g_usleep(300000);
-        Xdo({"type", "Account"});
-        g_usleep(200000);
-        Click(canvas.left + 200, canvas.top + 300);
-        g_usleep(500000);
+        // Classes of four kinds (sub-items: 0 Class, 1 Parameterized, 2 Instantiated, 3 Metaclass).
+        Diagram d(r);
+        ASSERT_TRUE(d.Find());
+        ASSERT_TRUE(d.PlaceClass(0, 100, 180, "Account"));
+        ASSERT_TRUE(d.PlaceClass(0, 300, 40, "Bank"));
+        ASSERT_TRUE(d.PlaceClass(0, 300, 300, "Savings"));
+        ASSERT_TRUE(d.PlaceClass(3, 100, 340, "Meta"));
+        ASSERT_TRUE(d.PlaceClass(1, 460, 180, "Template"));
+        ASSERT_TRUE(d.PlaceClass(2, 460, 340, "Instance"));
         EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_named.png"));
+
+        // One relation of each kind: Association, Using, Has, Inheritance, Instantiation,
+        // Metaclass.
+        // (A new class is centred where it was placed.)
+        EXPECT_TRUE(d.Relate(0, 100, 180, 460, 180));   // Account - Template
+        EXPECT_TRUE(d.Relate(1, 300, 40, 100, 180));    // Bank uses Account
+        EXPECT_TRUE(d.Relate(2, 300, 40, 300, 300));    // Bank has Savings
+        EXPECT_TRUE(d.Relate(3, 300, 300, 100, 180));   // Savings is an Account
+        EXPECT_TRUE(d.Relate(4, 460, 340, 460, 180));   // Instance instantiates Template
+        EXPECT_TRUE(d.Relate(5, 100, 180, 100, 340));   // Account's metaclass Meta
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_related.png"));
+
+        // Generate Code for everything: the category has no source directory yet, so the user is
+        // asked for one.
+        ASSERT_TRUE(r.Choose(kDiagram, 32025, 32031));
+        ASSERT_TRUE(r.Choose(kDiagram, 20314, 20315));
+        ASSERT_TRUE(r.Answer(src));
+        const std::string header = src + "/Savings.h";
+        ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, 20))
+            << "the generated files";
+        for (const char* name : {"Account", "Bank", "Savings", "Meta", "Template", "Instance"}) {
+            EXPECT_NE(FileText(src + "/" + name + ".h").find(std::string("class ") + name), std::string::npos) << name;
+            struct stat st {};
+            EXPECT_EQ(stat((src + "/" + name + ".cc").c_str(), &st), 0) << name;
+        }
+        EXPECT_NE(FileText(header).find(": public Account"), std::string::npos) << FileText(header);
 
         // Check In from the diagram's Project menu saves the category; the indicator follows.
         ASSERT_TRUE(r.Choose(kDiagram, 20313, 20151));
@@ -242,17 +196,15 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
 
     // A second run opens the diagram again: the classes come back, bound to their model.
     {
-        ProgramRun r(prog, probe + "2");
-        ASSERT_TRUE(r.started);
-        ASSERT_TRUE(OpenProject(r));
-        g_usleep(300000);
-        ASSERT_TRUE(OpenFirstDocument(r, docList));
+        Program r(prog, probe + "2");
+        ASSERT_TRUE(r.OpenProject());
+        ASSERT_TRUE(r.OpenDocument(0, kDiagram));
         g_usleep(500000);
         EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_reopened.png"));
         EXPECT_TRUE(r.Exit(kDiagram));
     }
-    std::string found = "grep -rqa Account '" + prog + "/db'";
-    EXPECT_EQ(system(found.c_str()), 0) << "the class's name is stored with the category";
+    std::string found = "grep -rqa Savings '" + prog + "/db'";
+    EXPECT_EQ(system(found.c_str()), 0) << "the classes' names are stored with the category";
 }
 
 }  // namespace

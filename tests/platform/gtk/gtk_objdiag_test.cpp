@@ -2,7 +2,8 @@
 // the user opens the sample project, checks the category out, adds an object diagram and opens it;
 // places two objects and names them by typing, edits one in the Object Specification dialog
 // (definition, multiple instances), puts a note on the other and moves it away, adds a compartment
-// under the first name, copies and pastes an object, saves and exits. Started again, the diagram
+// under the first name, copies and pastes an object, links the two objects and puts a message on
+// the link, saves and exits. Started again, the diagram
 // opens with what was saved (checked through the dialog), is checked in and the program exits.
 // Palette and canvas places are taken from the diagram window's centre: without a window manager
 // the windows always open at the same place with the same size. Screenshots go to the build
@@ -28,85 +29,11 @@ using namespace gtkprobe;
 const std::string kMgr = "Project Manager: Sample Project";
 const std::string kDiagram = "Top Level Category : Bank objects";
 
-// The running program and what the probe last said.
-class Program {
+// The running program, with the object diagram's places and tools.
+class ObjectDiagramRun : public Program {
 public:
-    Program(const std::string& dir, const std::string& probe) : probe_(probe)
-    {
-        unlink(probe.c_str());
-        started_ = run_.Start(dir, dir + "/brenik", SampleEnv(probe));
-        deadline_ = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
-    }
-    bool WaitFor(const char* what, const std::function<bool(const State&)>& cond)
-    {
-        while (started_ && g_get_monotonic_time() < deadline_ && !run_.exited) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            s = Read(probe_);
-            if (s.complete && cond(s))
-                return true;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out");
-        return false;
-    }
-    Spot Menu(const std::string& window, int tag) { return s.windows[window].menus[tag]; }
-    // Opens a menu of the window and chooses an item of it.
-    bool Choose(const std::string& window, int menu, int tag)
-    {
-        Click(Menu(window, menu));
-        if (!WaitFor("the menu item", [&](const State& q) {
-                auto w = q.windows.find(window);
-                return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
-            }))
-            return false;
-        Click(Menu(window, tag));
-        return true;
-    }
-    // Exits through the File menu, answering a question at exit with its default button.
-    void Exit(const std::string& window)
-    {
-        Choose(window, 32000, 32009);
-        gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (s.question)
-                Xdo({"key", "Return"});
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(10000);
-            s = Read(probe_);
-        }
-        ASSERT_TRUE(run_.exited) << "the program did not end";
-        EXPECT_TRUE(WIFEXITED(run_.status));
-        EXPECT_EQ(WEXITSTATUS(run_.status), 0);
-    }
-    // Opens the project, then the diagram from the manager's document list.
-    bool OpenDiagram()
-    {
-        if (!WaitFor("the project list", [](const State& q) {
-                return q.controls.count("Open") && q.controls.at("Open").shown;
-            }))
-            return false;
-        Click(s.controls["Open"]);
-        if (!WaitFor("the project manager", [&](const State& q) {
-                auto w = q.windows.find(kMgr);
-                return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
-                       w->second.menus.at(20147).shown;
-            }))
-            return false;
-        return true;
-    }
-    bool DoubleClickDocument()
-    {
-        const Window& m = s.windows[kMgr];
-        const int y = m.y - 222 + kDocumentRow;   // after the sample's class diagram
-        Act({"mousemove", std::to_string(m.x - 41), std::to_string(y), "sleep", "0.1", "click", "--repeat", "2",
-             "--delay", "80", "1"});
-        return WaitFor("the diagram window", [](const State& q) {
-            auto w = q.windows.find(kDiagram);
-            return w != q.windows.end() && w->second.shown && w->second.menus.count(20356) &&
-                   w->second.menus.at(20356).shown;
-        });
-    }
+    using Program::Program;
+
     // A place of the diagram window given from the centre of its client area.
     std::string X(int dx) { return std::to_string(s.windows[kDiagram].x + dx); }
     std::string Y(int dy) { return std::to_string(s.windows[kDiagram].y + dy); }
@@ -141,13 +68,6 @@ public:
         });
     }
 
-    State s;
-
-private:
-    std::string probe_;
-    Running run_;
-    bool started_ = false;
-    gint64 deadline_ = 0;
 };
 
 TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
@@ -164,8 +84,8 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
     std::string probe = root.Path() + "/probe";
 
     {
-        Program p(prog, probe);
-        ASSERT_TRUE(p.OpenDiagram());
+        ObjectDiagramRun p(prog, probe);
+        ASSERT_TRUE(p.OpenProject());
         ASSERT_TRUE(p.Choose(kMgr, 20147, 20150));
         ASSERT_TRUE(p.WaitFor("the check-out", [](const State& q) {
             auto w = q.windows.find(kMgr);
@@ -184,7 +104,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
         Xdo({"key", "Return"});
         ASSERT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
         g_usleep(300000);
-        ASSERT_TRUE(p.DoubleClickDocument());
+        ASSERT_TRUE(p.OpenDocument(1, kDiagram));
         EXPECT_TRUE(p.s.windows[kDiagram].menus.count(20357)) << "the object diagram's View menu";
         EXPECT_FALSE(p.s.windows[kDiagram].menus.count(20314)) << "no Actions menu";
 
@@ -241,19 +161,38 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
         g_usleep(500000);
         EXPECT_TRUE(Shot(dir + "/gtk_objdiag_pasted.png"));
 
+        // A link dragged from "bank" to "savings", and a message clicked onto its middle.
+        p.Tool(3);
+        p.At(-57, -62, {"mousedown", "1", "sleep", "0.1", "mousemove", p.X(50), p.Y(-58), "sleep", "0.1", "mousemove",
+                        p.X(163), p.Y(-52), "sleep", "0.1", "mouseup", "1", "sleep", "0.3"});
+        EXPECT_TRUE(p.WaitFor("the link", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && w->second.menus.count(32026) && w->second.menus.at(32026).text == "Undo Shape";
+        }));
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        p.Tool(5);
+        p.ClickAt(30, -73);
+        p.Type("deposit");
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_linked.png"));
+        EXPECT_FALSE(p.s.question) << p.s.questionText;
+
         ASSERT_TRUE(p.Choose(kDiagram, 32000, 32004));
         ASSERT_TRUE(p.WaitFor("the save", [](const State& q) {
             auto w = q.windows.find(kDiagram);
             return w != q.windows.end() && w->second.menus.count(32004) && !w->second.menus.at(32004).enabled;
         }));
         Xdo({"key", "Escape"});
-        p.Exit(kDiagram);
+        ASSERT_TRUE(p.Exit(kDiagram));
     }
 
     // Started again: the diagram comes back with the edited object; checked in, it is read-only.
-    Program p(prog, probe);
-    ASSERT_TRUE(p.OpenDiagram());
-    ASSERT_TRUE(p.DoubleClickDocument());
+    ObjectDiagramRun p(prog, probe);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.OpenDocument(1, kDiagram));
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_objdiag_reopened.png"));
     ASSERT_TRUE(p.OpenObjectDialog(153, -60));
@@ -268,7 +207,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
     }));
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_objdiag_checked_in.png"));
-    p.Exit(kDiagram);
+    EXPECT_TRUE(p.Exit(kDiagram));
 }
 
 }  // namespace

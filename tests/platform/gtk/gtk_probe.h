@@ -7,9 +7,14 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <fstream>
 #include <initializer_list>
@@ -28,6 +33,7 @@ struct Spot {
     bool enabled = false;
     bool shown = false;
     int x = -1, y = -1;
+    std::string text;   // a menu item's label
 };
 
 struct Pane {
@@ -86,6 +92,7 @@ inline State Read(const std::string& path)
             ls >> tag >> enabled >> checked >> shown >> m.x >> m.y;
             m.enabled = enabled != 0;
             m.shown = shown != 0;
+            m.text = rest();
             current->menus[tag] = m;
         } else if (kind == "pane") {
             Pane p;
@@ -311,6 +318,212 @@ struct Running {
         while (!exited)
             g_main_context_iteration(nullptr, TRUE);
     }
+};
+
+// One run of the installed program against the sample data source, driven as a user drives it:
+// xdotool acts, the probe file tells where windows, panes and menus are and what they hold.
+class Program {
+public:
+    // Starts dir/brenik with its probe at probe; the whole run has limit seconds.
+    Program(const std::string& dir, const std::string& probe, int limit = 180) : probe_(probe)
+    {
+        unlink(probe.c_str());
+        started = run_.Start(dir, dir + "/brenik", SampleEnv(probe));
+        deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
+    }
+
+    // Whether the probe shows cond within the time given (seconds).
+    bool Poll(const std::function<bool(const State&)>& cond, double seconds)
+    {
+        const gint64 until = std::min(deadline_, g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC));
+        while (started && g_get_monotonic_time() < until && !run_.exited) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            s = Read(probe_);
+            if (s.complete && cond(s))
+                return true;
+            g_usleep(20000);
+        }
+        return false;
+    }
+
+    // Waits (at most 20 s) until the probe shows cond; a failure, with the probe's text, when not.
+    bool WaitFor(const std::string& what, const std::function<bool(const State&)>& cond)
+    {
+        if (Poll(cond, 20))
+            return true;
+        std::ifstream in(probe_);
+        std::stringstream text;
+        text << in.rdbuf();
+        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out") << "\n"
+                      << text.str();
+        return false;
+    }
+
+    Spot Menu(const std::string& window, int tag) { return s.windows[window].menus[tag]; }
+    // Whether the probe shows the window with the menu item.
+    static bool Has(const State& q, const std::string& window, int tag)
+    {
+        auto w = q.windows.find(window);
+        return w != q.windows.end() && w->second.menus.count(tag) != 0;
+    }
+    static const Spot& Item(const State& q, const std::string& window, int tag)
+    {
+        return q.windows.at(window).menus.at(tag);
+    }
+    bool WaitMenu(const std::string& window, int tag, bool enabled)
+    {
+        return WaitFor(window + " menu item " + std::to_string(tag) + (enabled ? " enabled" : " disabled"),
+                       [&](const State& q) { return Has(q, window, tag) && Item(q, window, tag).enabled == enabled; });
+    }
+    bool MenuEnabled(const std::string& window, int tag) { return WaitMenu(window, tag, true); }
+
+    // Opens a menu of the window and chooses an item of it (a submenu's item: menu, then sub,
+    // then tag).
+    bool Choose(const std::string& window, int menu, int tag, int sub = 0)
+    {
+        auto shown = [&](int t) {
+            return [&window, t](const State& q) { return Has(q, window, t) && Item(q, window, t).shown; };
+        };
+        const int last = sub != 0 ? sub : tag;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!WaitFor("menu " + std::to_string(menu), shown(menu)))
+                return false;
+            Click(Menu(window, menu));
+            // A click that only made the window active opens nothing: the menu is opened again
+            // (closed first, should it have opened late).
+            if (Poll(shown(last), 4))
+                break;
+            Xdo({"key", "Escape"});
+            g_usleep(200000);
+        }
+        if (sub != 0) {
+            Click(Menu(window, sub));
+        }
+        if (!WaitFor("the menu item " + std::to_string(tag), shown(tag)))
+            return false;
+        Click(Menu(window, tag));
+        return true;
+    }
+
+    // Types the answer into the open question and confirms it.
+    bool Answer(const std::string& text)
+    {
+        if (!WaitFor("a question", [](const State& q) { return q.question && q.qx >= 0; }))
+            return false;
+        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
+        Xdo({"key", "Return"});
+        return WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
+    }
+
+    // Chooses Exit in a window and waits for the program to end, answering questions with their
+    // default button; true when it ended well.
+    bool Exit(const std::string& window)
+    {
+        if (!Choose(window, 32000, 32009))
+            return false;
+        gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        while (!run_.exited && g_get_monotonic_time() < until) {
+            if (s.question)
+                Xdo({"key", "Return"});
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(10000);
+            s = Read(probe_);
+        }
+        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+    }
+
+    // Opens the sample project from the start-up's project list.
+    bool OpenProject()
+    {
+        if (!WaitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }))
+            return false;
+        auto open = [](const State& q) {
+            auto w = q.windows.find(kManager);
+            return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
+                   w->second.menus.at(20147).shown;
+        };
+        // A click that reaches the list before the window manager has given it the focus only
+        // activates it.
+        for (int i = 0; i < 3; ++i) {
+            Click(s.controls["Open"]);
+            if (Poll(open, 3))
+                return true;
+        }
+        return WaitFor("the project manager", open);
+    }
+    // Checks the top category out from the manager.
+    bool CheckOut()
+    {
+        return Choose(kManager, 20147, 20150) && MenuEnabled(kManager, 20151);
+    }
+    // Project > New > the diagram kind (20304 class, 20305 object diagram), named in the question.
+    bool NewDiagram(int kind, const std::string& name) { return Choose(kManager, 20147, kind, 20303) && Answer(name); }
+
+    // The pane of a window whose title ends with what.
+    bool PaneOf(const std::string& window, const std::string& what, Pane* pane)
+    {
+        return WaitFor(window + ": " + what, [&](const State& q) {
+            auto p = q.panes.find(window + ": " + what);
+            if (p == q.panes.end())
+                return false;
+            *pane = p->second;
+            return true;
+        });
+    }
+
+    // The manager's document list pane (the leaf window).
+    bool DocumentList(Pane* list)
+    {
+        return WaitFor("the document list", [&](const State& q) {
+            for (const auto& [title, p] : q.panes)
+                if (title.rfind(kManager, 0) == 0 && title.find("LeafWin") != std::string::npos) {
+                    *list = p;
+                    return true;
+                }
+            return false;
+        });
+    }
+
+    // Opens the document in row k (from 0) of the manager's document list with a double click, and
+    // waits for its window titled window.
+    bool OpenDocument(int k, const std::string& window)
+    {
+        // The manager comes to the front first, as a click on its title would bring it.
+        Raise(kManager);
+        if (!WaitFor("the manager in front", [](const State& q) {
+                auto w = q.windows.find(kManager);
+                return w != q.windows.end() && w->second.front;
+            }))
+            return false;
+        Pane list;
+        if (!DocumentList(&list))
+            return false;
+        Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 8 + kDocumentRow * k), "sleep", "0.1",
+             "click", "--repeat", "2", "--delay", "80", "1"});
+        return WaitFor(window, [&](const State& q) {
+            auto w = q.windows.find(window);
+            return w != q.windows.end() && w->second.shown && w->second.front;
+        });
+    }
+
+    // Asks the window manager to activate the program's window with this title.
+    void Raise(const std::string& title)
+    {
+        Xdo({"search", "--sync", "--all", "--limit", "1", "--pid", std::to_string(run_.pid), "--name", "^" + title + "$",
+             "windowactivate", "--sync"});
+    }
+
+    bool Ended() const { return run_.exited; }
+
+    static constexpr const char* kManager = "Project Manager: Sample Project";
+    State s;
+    bool started = false;
+
+private:
+    std::string probe_;
+    Running run_;
+    gint64 deadline_ = 0;
 };
 
 }  // namespace gtkprobe

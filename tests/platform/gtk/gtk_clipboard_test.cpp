@@ -1,0 +1,171 @@
+// Copy and paste of diagram shapes in the real program on an X display with a window manager, as a
+// user does it with the menus and the keys: within one object diagram, into a second diagram of
+// the same program, and into a diagram of a second running program, through the desktop's
+// clipboard. A class diagram gives only a picture of what it copies: its Paste stays disabled,
+// and the picture is on the desktop's clipboard for other programs.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+constexpr int kEditMenu = 32025;
+constexpr int kUndo = 32026;
+constexpr int kCopy = 32028;
+constexpr int kPaste = 32029;
+constexpr int kSelectAll = 32031;
+
+// Places an element with a palette tool (item of count) at a place of the canvas and names it by
+// typing; the select tool then ends the typing.
+void Place(Program& p, const std::string& window, int item, int count, const std::string& name)
+{
+    Pane palette;
+    Pane canvas;
+    ASSERT_TRUE(p.PaneOf(window, "Palette", &palette));
+    ASSERT_TRUE(p.PaneOf(window, "Canvas", &canvas));
+    const int step = (palette.bottom - palette.top) / count;
+    Click(palette.CentreX(), palette.top + step * item + step / 2);
+    g_usleep(200000);
+    Click(canvas.left + 150, canvas.top + 120);
+    g_usleep(200000);
+    Xdo({"type", "--delay", "30", name});
+    Click(palette.CentreX(), palette.top + step / 2);
+    g_usleep(200000);
+    Click(canvas.right - 30, canvas.bottom - 30);
+    g_usleep(200000);
+}
+
+// Brings the program's window to the front as a click on its title does.
+bool Activate(Program& p, const std::string& window)
+{
+    p.Raise(window);
+    return p.WaitFor(window + " in front", [&](const State& q) {
+        auto w = q.windows.find(window);
+        return w != q.windows.end() && w->second.front;
+    });
+}
+
+// Edit > Select All, then Ctrl+C.
+void CopyAll(Program& p, const std::string& window)
+{
+    ASSERT_TRUE(p.Choose(window, kEditMenu, kSelectAll));
+    ASSERT_TRUE(p.MenuEnabled(window, kCopy));
+    Xdo({"key", "ctrl+c"});
+}
+
+// Ctrl+V in the window, once its Paste is enabled; the Undo item then names the paste.
+void PasteWithKey(Program& p, const std::string& window)
+{
+    ASSERT_TRUE(p.MenuEnabled(window, kPaste)) << "the clipboard holds shapes: Paste is enabled in " << window;
+    Xdo({"key", "ctrl+v"});
+    EXPECT_TRUE(p.WaitFor("Undo Paste in " + window, [&](const State& q) {
+        return Program::Has(q, window, kUndo) && Program::Item(q, window, kUndo).text == "Undo Paste";
+    }));
+}
+
+// The formats that the desktop's clipboard offers now.
+std::vector<std::string> DesktopTargets()
+{
+    std::vector<std::string> names;
+    GdkAtom* targets = nullptr;
+    gint n = 0;
+    if (gtk_clipboard_wait_for_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &targets, &n)) {
+        for (gint i = 0; i < n; ++i) {
+            gchar* name = gdk_atom_name(targets[i]);
+            names.emplace_back(name);
+            g_free(name);
+        }
+        g_free(targets);
+    }
+    return names;
+}
+
+bool Offers(const std::vector<std::string>& targets, const std::string& name)
+{
+    return std::find(targets.begin(), targets.end(), name) != targets.end();
+}
+
+// Two programs, each with its own data source; the first has two object diagrams and a class
+// diagram open, the second one object diagram. What the first copies, the windows already open
+// (its own second diagram, the second program's) can paste as soon as the user turns to them.
+TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndPrograms)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string first = "Top Level Category : First objects";
+    const std::string second = "Top Level Category : Second objects";
+    const std::string classes = "Top Level Category : Classes";
+
+    TempDir root;
+    ASSERT_TRUE(InstallWithSample(root.Path() + "/one"));
+    ASSERT_TRUE(InstallWithSample(root.Path() + "/two"));
+
+    Program a(root.Path() + "/one", root.Path() + "/probe1");
+    ASSERT_TRUE(a.OpenProject());
+    ASSERT_TRUE(a.CheckOut());
+    ASSERT_TRUE(a.NewDiagram(20305, "First objects"));
+    ASSERT_TRUE(a.NewDiagram(20305, "Second objects"));
+    ASSERT_TRUE(a.NewDiagram(20304, "Classes"));
+    // The manager lists class diagrams, then object diagrams, each kind by name, the sample's
+    // "The Bank" and "Paying Interest" among them.
+    ASSERT_TRUE(a.OpenDocument(0, classes));
+    ASSERT_TRUE(a.OpenDocument(4, second));
+    ASSERT_TRUE(a.OpenDocument(2, first));
+
+    Program b(root.Path() + "/two", root.Path() + "/probe2");
+    ASSERT_TRUE(b.OpenProject());
+    ASSERT_TRUE(b.CheckOut());
+    ASSERT_TRUE(b.NewDiagram(20305, "First objects"));
+    ASSERT_TRUE(b.OpenDocument(1, first));
+    ASSERT_TRUE(b.WaitMenu(first, kPaste, false)) << "nothing copied yet";
+
+    // Within one diagram: Select All, Ctrl+C, Ctrl+V.
+    ASSERT_TRUE(Activate(a, first));
+    ASSERT_NO_FATAL_FAILURE(Place(a, first, 2, 8, "teller"));
+    ASSERT_NO_FATAL_FAILURE(CopyAll(a, first));
+    ASSERT_NO_FATAL_FAILURE(PasteWithKey(a, first));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_clip_pasted.png"));
+    EXPECT_TRUE(Offers(DesktopTargets(), "application/x-brenik-DVCN"));
+
+    // Into the second diagram, open since before the copy.
+    ASSERT_TRUE(Activate(a, second));
+    ASSERT_NO_FATAL_FAILURE(PasteWithKey(a, second));
+
+    // Into the diagram of the second program, through the desktop's clipboard.
+    ASSERT_TRUE(Activate(b, first));
+    ASSERT_NO_FATAL_FAILURE(PasteWithKey(b, first));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_clip_other_program.png"));
+
+    // A class diagram copies a picture of its shapes, and no shapes: Paste stays disabled there
+    // and, once the second program sees the new clipboard, there too.
+    ASSERT_TRUE(Activate(a, classes));
+    ASSERT_NO_FATAL_FAILURE(Place(a, classes, 2, 7, "Teller"));
+    ASSERT_NO_FATAL_FAILURE(CopyAll(a, classes));
+    // (The copied objects came with a picture too: what tells the two apart is the shapes.)
+    EXPECT_TRUE(a.Poll([](const State&) {
+        const std::vector<std::string> t = DesktopTargets();
+        return Offers(t, "image/png") && !Offers(t, "application/x-brenik-DVCN");
+    }, 10)) << "only the class diagram's picture is on the desktop's clipboard";
+    EXPECT_TRUE(a.WaitMenu(classes, kPaste, false));
+    ASSERT_TRUE(Activate(b, first));
+    EXPECT_TRUE(b.WaitMenu(first, kPaste, false));
+
+    EXPECT_TRUE(b.Exit(first));
+    EXPECT_TRUE(a.Exit(classes));
+}
+
+}  // namespace
