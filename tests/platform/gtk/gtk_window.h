@@ -26,6 +26,7 @@ namespace gtkwin {
 inline void StartApp(DVTopLevelWindow*& app)
 {
     app = nullptr;
+    gApp = nullptr;   // an earlier test's application window went with its xvtp_reset
     ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     app = new DVTopLevelWindow;
