@@ -579,7 +579,6 @@ bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift, bool cont
         return false;
     if (!Usable(w))
         return false;
-    const WINDOW clicked = win;
     EVENT ev{};
     ev.type = type;
     ev.v.mouse.where = PNT{static_cast<int16_t>(v), static_cast<int16_t>(h)};
@@ -591,13 +590,6 @@ bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift, bool cont
     ev.v.mouse.shift = shift ? TRUE : FALSE;
     ev.v.mouse.control = control ? TRUE : FALSE;
     ev.v.mouse.button = static_cast<int16_t>(button);
-    // A click in a pane (a list box, a canvas) gives it the keyboard focus, as on any desktop:
-    // what the user clicked is what the keys and the menu commands act on next.
-    if ((type == E_MOUSE_DOWN || type == E_MOUSE_DBL) && win == clicked && w->type == W_PLAIN &&
-        w->parent != nullptr && w->parent != c.task && c.focus != win)
-        xvt_scr_set_focus_vobj(win);
-    if (!xvtp_win_valid(win))
-        return true;
     xvtp_dispatch(win, ev);
     if (c.trap == win)
         c.trapAt = ev.v.mouse.where;

@@ -37,7 +37,8 @@ public:
         Click(palette_.CentreX(), ItemY(i));
         g_usleep(200000);
     }
-    // Sub-item sub (of n) of group item: press, hold until the sub-palette opens, release on it.
+    // Sub-item sub (of n) of group item: press, hold until the sub-palette opens (at the item, from
+    // the middle of the column), release on it.
     bool SubItem(int item, int sub, int n)
     {
         Xdo({"mousemove", std::to_string(palette_.CentreX()), std::to_string(ItemY(item)), "mousedown", "1"});
@@ -45,7 +46,7 @@ public:
         const std::string prefix = std::string(kDiagram) + ": Palette: ";
         bool opened = p_.WaitFor("the sub-palette", [&](const State& q) {
             for (const auto& [title, pane] : q.panes)
-                if (title.rfind(prefix, 0) == 0 && pane.left >= palette_.right - 2 && pane.right > pane.left) {
+                if (title.rfind(prefix, 0) == 0 && pane.left > palette_.left && pane.right > pane.left) {
                     sp = pane;
                     return true;
                 }
