@@ -42,6 +42,9 @@ DVEventHandler::~DVEventHandler()
     // A handler deleted while one of its events is being dispatched must not be touched again by
     // the dispatches in progress.
     KillHandler(this);
+    // The application handler gone, nothing may reach it through gApp any more.
+    if (gApp == this)
+        gApp = nullptr;
     ZZdestructed(this);
 }
 
