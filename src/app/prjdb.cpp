@@ -238,15 +238,14 @@ DVDocument* DVPrjData::FindOpenDoc(int32_t docId)
     return app->FindDocumentByFile(&spec);
 }
 
-int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
+int32_t DVPrjData::FindLclDB(RefCntObj& result, int32_t groupId)
 {
     result = nullptr;
-    DVObjRecData* g = AsRecord(group);
     DVApp* app = GetDVApp();
-    if (ErrorPending() || g == nullptr || app == nullptr)
+    if (ErrorPending() || app == nullptr)
         return gError.GetCode();
     FILE_SPEC spec;
-    RecordFileSpec(g->GetObjId(), &spec);
+    RecordFileSpec(groupId, &spec);
     if (auto* db = dynamic_cast<DVLclDBData*>(app->FindDocumentByFile(&spec)))
         result = static_cast<DVRefCntData*>(db);
     return gError.GetCode();
@@ -380,7 +379,7 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     DVApp* app = GetDVApp();
     if (g == nullptr || app == nullptr)
         return gError.GetCode();
-    FindLclDB(result, group);
+    FindLclDB(result, g->GetObjId());
     if (result.Get() != nullptr)
         return gError.GetCode();
     if (!Reserve(group, kReserveTries)) {
@@ -1004,7 +1003,7 @@ void DVPrjData::SetGroupAccess(const RefCntObj& group, bool revert)
         return;
     const int readOnly = g->IsCheckedOutByMe() ? 0 : 1;
     RefCntObj lcl;
-    FindLclDB(lcl, group);
+    FindLclDB(lcl, g->GetObjId());
     auto* db = dynamic_cast<DVLclDBData*>(lcl.Get());
     if (db == nullptr)
         return;
@@ -1068,16 +1067,16 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     return gError.GetCode();
 }
 
+// The group's open store is found without reading the group's record: on a data source this
+// user may no longer write, the record cannot be read either, and the store must still try to
+// save and say that it could not.
 int DVPrjData::SaveGroup(int32_t groupId)
 {
     int result = 0;
-    RefCntObj group = GetObj(groupId, kObjTypeDocGrp);
-    if (group.Get() != nullptr) {
-        RefCntObj lcl;
-        FindLclDB(lcl, group);
-        if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
-            result = db->SaveGroup();
-    }
+    RefCntObj lcl;
+    FindLclDB(lcl, groupId);
+    if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
+        result = db->SaveGroup();
     End();
     return result;
 }

@@ -1,5 +1,6 @@
 // A group's local DB and documents between two users in two processes, on a real ORSA data source.
 #include "app/twouser_fixture.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -110,6 +111,52 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     EXPECT_EQ(d->ReadOnly, 1);
     EXPECT_EQ(d->ChangeCount, 0);
     EXPECT_EQ(store->ChangeCount, 0);
+}
+
+// dora (another account) checks the category out and edits it; then her write access to the data
+// source is taken away. Check In cannot save: it says so with the group save's own message, and the
+// category stays checked out with the edits kept and writable.
+TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysSoAndKeepsTheEdits)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string top = dir.Path();
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    ASSERT_EQ(system(("chown -R " + std::to_string(otheruser::kUid) + " '" + top + "/db' '" + prjDir + "'").c_str()), 0);
+    const int rc = otheruser::Run([&] {
+        SetUser("dora");
+        DVORSADataSource mine{DVString("Src")};
+        if (mine.Open() != 1)
+            return 10;
+        DVPrjRecCol list;
+        if (mine.GetPrjList(list) != 0 || list.Count() == 0)
+            return 11;
+        RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+        if (P(p).CheckOut(groupId) != 0)
+            return 12;
+        auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+        if (d == nullptr || d->ReadOnly != 0)
+            return 13;
+        d->Edit("dora's edit");
+        // The data source turns read-only for her: its directories and files.
+        const std::string lock = "chmod -R a-w '" + top + "/db' '" + prjDir + "'";
+        if (system(lock.c_str()) != 0)
+            return 14;
+        xvtp_clear_questions();
+        P(p).CheckIn(groupId);
+        gError.Clear();
+        int result = 0;
+        if (!Asked("Error saving document group."))
+            result = 20;
+        else if (d->ReadOnly != 0 || d->ChangeCount == 0)
+            result = 21;
+        for (const std::string& q : QuestionTexts())
+            if (result != 0)
+                fprintf(stderr, "dora was told: %s\n", q.c_str());
+        return result;
+    });
+    EXPECT_EQ(rc, 0) << "10-14: set-up; 20: the save's failure not said; 21: edits not kept";
+    EXPECT_EQ(StoredOwner(), "dora");
 }
 
 // While bob holds both drawings' records, ann's open drawing is only raised; the other one is
