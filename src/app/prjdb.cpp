@@ -238,14 +238,15 @@ DVDocument* DVPrjData::FindOpenDoc(int32_t docId)
     return app->FindDocumentByFile(&spec);
 }
 
-int32_t DVPrjData::FindLclDB(RefCntObj& result, int32_t groupId)
+int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
 {
     result = nullptr;
+    DVObjRecData* g = AsRecord(group);
     DVApp* app = GetDVApp();
-    if (ErrorPending() || app == nullptr)
+    if (ErrorPending() || g == nullptr || app == nullptr)
         return gError.GetCode();
     FILE_SPEC spec;
-    RecordFileSpec(groupId, &spec);
+    RecordFileSpec(g->GetObjId(), &spec);
     if (auto* db = dynamic_cast<DVLclDBData*>(app->FindDocumentByFile(&spec)))
         result = static_cast<DVRefCntData*>(db);
     return gError.GetCode();
@@ -379,7 +380,7 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     DVApp* app = GetDVApp();
     if (g == nullptr || app == nullptr)
         return gError.GetCode();
-    FindLclDB(result, g->GetObjId());
+    FindLclDB(result, group);
     if (result.Get() != nullptr)
         return gError.GetCode();
     if (!Reserve(group, kReserveTries)) {
@@ -1003,7 +1004,7 @@ void DVPrjData::SetGroupAccess(const RefCntObj& group, bool revert)
         return;
     const int readOnly = g->IsCheckedOutByMe() ? 0 : 1;
     RefCntObj lcl;
-    FindLclDB(lcl, g->GetObjId());
+    FindLclDB(lcl, group);
     auto* db = dynamic_cast<DVLclDBData*>(lcl.Get());
     if (db == nullptr)
         return;
@@ -1067,14 +1068,18 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     return gError.GetCode();
 }
 
-// The group's open store is found without reading the group's record: on a data source this
-// user may no longer write, the record cannot be read either, and the store must still try to
-// save and say that it could not.
+// A group whose record cannot be read (a data source this user may no longer open for writing)
+// still has its open store found, by its file: the store tries to save and says that it could
+// not, rather than the edits being passed over as if there were nothing to save.
 int DVPrjData::SaveGroup(int32_t groupId)
 {
     int result = 0;
     RefCntObj lcl;
-    FindLclDB(lcl, groupId);
+    RefCntObj group = GetObj(groupId, kObjTypeDocGrp);
+    if (group.Get() != nullptr)
+        FindLclDB(lcl, group);
+    else if (auto* open = dynamic_cast<DVLclDBData*>(FindOpenDoc(groupId)))
+        lcl = RefCntObj(static_cast<DVRefCntData*>(open));
     if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
         result = db->SaveGroup();
     End();

@@ -54,9 +54,9 @@ public:
         return DVORSAPrj::LockObj(r);
     }
     // The open local DB of one group, as the document layer would find it.
-    int32_t FindLclDB(RefCntObj& result, int32_t groupId) override
+    int32_t FindLclDB(RefCntObj& result, const RefCntObj& group) override
     {
-        result = groupId == lclGroup ? lclDB : RefCntObj();
+        result = group.Get() != nullptr && group.Get()->ObjId() == lclGroup ? lclDB : RefCntObj();
         return gError.GetCode();
     }
     std::vector<int32_t> deleted;
