@@ -1154,21 +1154,20 @@ void GtkDriver::SyncPaneBars(XvtWindow* w, Native& n)
     shown = shown && offH + r.left >= 0 && offV + r.top >= 0;
     const int width = std::max(1, r.right - r.left);
     const int height = std::max(1, r.bottom - r.top);
+    const int vthick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
+    const int hthick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HSCROLL_HEIGHT));
+    // A bar of that size at that place of the layout, showing the scroll state s.
+    auto place = [&](GtkWidget* bar, int barWidth, int barHeight, int x, int y, const XvtScrollBar& s) {
+        if (bar == nullptr)
+            return;
+        gtk_widget_set_size_request(bar, barWidth, barHeight);
+        PutInLayout(*pn, bar, x, y);
+        gtk_widget_set_visible(bar, shown);
+        SyncScroll(bar, s);
+    };
     ++syncing;
-    if (n.vbar != nullptr) {
-        int thick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
-        gtk_widget_set_size_request(n.vbar, thick, height);
-        PutInLayout(*pn, n.vbar, offH + r.right, offV + r.top);
-        gtk_widget_set_visible(n.vbar, shown);
-        SyncScroll(n.vbar, w->vscroll);
-    }
-    if (n.hbar != nullptr) {
-        int thick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HSCROLL_HEIGHT));
-        gtk_widget_set_size_request(n.hbar, width, thick);
-        PutInLayout(*pn, n.hbar, offH + r.left, offV + r.bottom);
-        gtk_widget_set_visible(n.hbar, shown);
-        SyncScroll(n.hbar, w->hscroll);
-    }
+    place(n.vbar, vthick, height, offH + r.right, offV + r.top, w->vscroll);
+    place(n.hbar, width, hthick, offH + r.left, offV + r.bottom, w->hscroll);
     --syncing;
 }
 
