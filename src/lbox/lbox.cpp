@@ -463,8 +463,12 @@ long DVListBox::MouseDbl(PNT where, int16_t shift, int16_t control, int16_t butt
     return DVEventHandler::MouseDbl(where, shift, control, button);
 }
 
+// Only keys move the selection: a typed character whose code point is that of a key (ĭ has the
+// code of Up) is not one.
 long DVListBox::Char(int16_t ch, int16_t shift, int16_t control)
 {
+    if (ch >= K_UP && gEventVirtualKey == 0)
+        return DVEventHandler::Char(ch, shift, control);
     if (GetFlags() & kMultipleSelection)
         ExtendToKey(ch);
     else

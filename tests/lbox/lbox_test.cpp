@@ -153,6 +153,13 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionInASingleSelectionList)
         EXPECT_EQ(lb->FocusRow, s.focus) << "key " << s.key;
         EXPECT_EQ(lb->First, s.first) << "key " << s.key;
     }
+    // Typed characters whose code points are those of keys (ĭ Į ı ł Ō) move nothing.
+    ASSERT_TRUE(xvtp_key(w, K_DOWN));
+    for (char32_t c : {U'\u012D', U'\u012E', U'\u0131', U'\u0142', U'\u014C'}) {
+        ASSERT_TRUE(xvtp_char(w, c));
+        EXPECT_EQ(lb->Selection(), (std::vector<int>{1})) << "U+" << std::hex << static_cast<int>(c);
+        EXPECT_EQ(lb->FocusRow, 1);
+    }
 }
 
 TEST_F(ListBoxTest, AnEmptyListAnswersNoRowsAndKeysChangeNothing)
@@ -199,6 +206,8 @@ TEST_F(ListBoxTest, MouseSelectionWithShiftAndControlInAMultipleSelectionList)
     ASSERT_TRUE(xvtp_key(w, K_DOWN));
     EXPECT_EQ(lb->Selection(), (std::vector<int>{6}));
     ASSERT_TRUE(xvtp_key(w, K_DOWN, true));
+    EXPECT_EQ(lb->Selection(), (std::vector<int>{6, 7}));
+    ASSERT_TRUE(xvtp_char(w, U'\u012D', true));   // ĭ, the code point of the Up key
     EXPECT_EQ(lb->Selection(), (std::vector<int>{6, 7}));
 }
 
