@@ -13,6 +13,7 @@ class DVLclDBData;
 // What the sample holds.
 constexpr const char* kSampleProjectName = "Sample Project";
 constexpr const char* kSampleCategoryName = "Top Level Category";
+constexpr int32_t kSampleCategoryId = 2;   // its ObjId
 constexpr int16_t kSampleProjectType = 30058;
 constexpr int16_t kSampleCategoryType = 30054;
 

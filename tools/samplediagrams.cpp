@@ -27,17 +27,6 @@
 namespace {
 
 constexpr const char* kSource = "Sample";   // the data source's section while the tool runs
-constexpr int32_t kCategoryId = 2;
-
-// The palette's commands.
-enum : int16_t {
-    kClassTool = 20335,
-    kHasTool = 20345,
-    kInheritanceTool = 20346,
-    kObjectTool = 20358,
-    kLinkTool = 20359,
-    kMessageTool = 20361,
-};
 
 // A user at a diagram: tools chosen, the mouse pressed, dragged and released, keys typed.
 class Hand {
@@ -90,7 +79,7 @@ DVDrawDoc* NewDiagram(DVPrjData& prj, const char* name, int16_t type)
     auto* d = new DVDocRecData;
     RefCntObj record(d);
     d->DocName = name;
-    d->GrpId = kCategoryId;
+    d->GrpId = kSampleCategoryId;
     d->DocType = type;
     if (prj.AddNewDoc(record, NULL_WIN) != 0)
         return nullptr;
@@ -102,15 +91,19 @@ DVBchClsSpec* ClassOf(DVShape* s)
     return s != nullptr ? static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(s))->GetClass() : nullptr;
 }
 
-// Account above, Savings Account below it inheriting from it, Bank to its right having Accounts.
-bool DrawClasses(DVPrjData& prj)
+// A new document of the category drawn by draw; false when a step fails.
+bool DrawDiagram(DVPrjData& prj, const char* name, int16_t type, bool (*draw)(Hand&))
 {
-    DVDrawDoc* doc = NewDiagram(prj, "The Bank", kDocTypeClassDiagram);
+    DVDrawDoc* doc = NewDiagram(prj, name, type);
     if (doc == nullptr)
         return false;
     Hand hand(doc);
-    if (!hand.Ready())
-        return false;
+    return hand.Ready() && draw(hand);
+}
+
+// Account above, Savings Account below it inheriting from it, Bank to its right having Accounts.
+bool DrawClasses(Hand& hand)
+{
     const DVWPoint account(12000, 10000), savings(12000, 33000), bank(44000, 10000);
     DVBchClsSpec* spec[3] = {};
     const struct {
@@ -118,14 +111,14 @@ bool DrawClasses(DVPrjData& prj)
         const char* name;
     } classes[] = {{account, "Account"}, {savings, "Savings Account"}, {bank, "Bank"}};
     for (int i = 0; i < 3; ++i) {
-        hand.Click(kClassTool, classes[i].at);
+        hand.Click(kBchClassTool, classes[i].at);
         spec[i] = ClassOf(hand.Newest(kClsBchClsShp));
         if (spec[i] == nullptr)
             return false;
         hand.Name(classes[i].at, classes[i].name);
     }
-    hand.Drag(kInheritanceTool, savings, account);
-    hand.Drag(kHasTool, bank, account);
+    hand.Drag(kBchInheritanceTool, savings, account);
+    hand.Drag(kBchHasTool, bank, account);
     DVShape* has = hand.Newest(kClsBchClsRelShp);
     DVBchClsRelShp* rel = has != nullptr ? static_cast<DVBchClsRelShp*>(static_cast<DVLineShape*>(has)) : nullptr;
     if (rel == nullptr || rel->GetRel() == nullptr || rel->GetRel()->GetKind() != kRelHas)
@@ -137,22 +130,16 @@ bool DrawClasses(DVPrjData& prj)
 }
 
 // A bank and a savings account joined by a link that carries the message AddInterest.
-bool DrawObjects(DVPrjData& prj)
+bool DrawObjects(Hand& hand)
 {
-    DVDrawDoc* doc = NewDiagram(prj, "Paying Interest", kDocTypeObjectDiagram);
-    if (doc == nullptr)
-        return false;
-    Hand hand(doc);
-    if (!hand.Ready())
-        return false;
     const DVWPoint bank(12000, 12000), savings(44000, 12000);
-    hand.Click(kObjectTool, bank);
+    hand.Click(kBchObjectTool, bank);
     hand.Name(bank, "bank");
-    hand.Click(kObjectTool, savings);
+    hand.Click(kBchObjectTool, savings);
     hand.Name(savings, "savings");
-    hand.Drag(kLinkTool, DVWPoint(bank.h - 1000, bank.v + 1000), DVWPoint(savings.h + 1000, savings.v - 1000));
+    hand.Drag(kBchLinkTool, DVWPoint(bank.h - 1000, bank.v + 1000), DVWPoint(savings.h + 1000, savings.v - 1000));
     const DVWPoint middle((bank.h + savings.h) / 2, bank.v);
-    hand.Click(kMessageTool, middle);
+    hand.Click(kBchMessageTool, middle);
     hand.Name(middle, "AddInterest");
     hand.Click(kSelectToolTag, DVWPoint(50000, 40000));
     return hand.Newest(kClsBchLinkShp) != nullptr && hand.Newest(kClsBchMsgShp) != nullptr;
@@ -185,10 +172,12 @@ int32_t DrawSampleDiagrams(const char* dbDir, const char* dbName, const char* pr
         if (ds.Open() == 1 && ds.GetPrjList(list) == 0 && list.Count() > 0) {
             RefCntObj prj(new DVBchORSAPrj(&ds, list.RefAt(0)));
             auto& p = *static_cast<DVBchORSAPrj*>(prj.Get());
-            drawn = p.CheckOut(kCategoryId) == 0 && DrawClasses(p) && DrawObjects(p) && !ErrorPending();
+            drawn = p.CheckOut(kSampleCategoryId) == 0 &&
+                    DrawDiagram(p, "The Bank", kDocTypeClassDiagram, DrawClasses) &&
+                    DrawDiagram(p, "Paying Interest", kDocTypeObjectDiagram, DrawObjects) && !ErrorPending();
             int32_t code = gError.GetCode();
             gError.Clear();
-            drawn = p.CheckIn(kCategoryId) == 0 && drawn;
+            drawn = p.CheckIn(kSampleCategoryId) == 0 && drawn;
             if (code != 0)
                 gError.SetCode(code);
             xvtp_app_shutdown();

@@ -74,6 +74,16 @@ enum : int16_t {
 
 // Palette groups of the class diagram.
 enum : int16_t { kBchTextGroup = 20331, kBchClassGroup = 20334, kBchRelationGroup = 20342, kBchAdornmentGroup = 20349 };
+// Commands of palette tools that code drawing a class diagram chooses (rows of kBchClsDiagTools).
+enum : int16_t {
+    kBchClassTool = 20335,
+    kBchAssociationTool = 20343,
+    kBchUsingTool = 20344,
+    kBchHasTool = 20345,
+    kBchInheritanceTool = 20346,
+    kBchAdornATool = 20350,
+    kBchCategoryTool = 20354,
+};
 
 // The prototype of a tool whose element is not there yet: a bare shape whose clone gives no
 // command, so choosing the tool and clicking creates nothing. Stored like an empty rectangle; a

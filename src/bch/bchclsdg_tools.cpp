@@ -34,22 +34,22 @@ const DVBchClsDiagTool kBchClsDiagTools[kBchClsDiagToolCount] = {
     {20253, 30003, kBchTextGroup, MakeText},                              // 0 text
     {20332, 30034, kBchTextGroup, MakeCompartment},                       // 1 compartment
     {20333, 30035, kBchTextGroup, MakeNote},                              // 2 note
-    {20335, 30011, kBchClassGroup, MakeClass<kBchClass>},                 // 3
+    {kBchClassTool, 30011, kBchClassGroup, MakeClass<kBchClass>},         // 3
     {20336, 30012, kBchClassGroup, MakeClass<kBchParamClass>},            // 4
     {20337, 30014, kBchClassGroup, MakeClass<kBchInstClass>},             // 5
     {20338, 30013, kBchClassGroup, MakeClass<kBchMetaclass>},             // 6
     {20339, 30015, kBchClassGroup, MakeClass<kBchClassUtility>},          // 7
     {20340, 30016, kBchClassGroup, MakeClass<kBchParamClassUtility>},     // 8
     {20341, 30017, kBchClassGroup, MakeClass<kBchInstClassUtility>},      // 9
-    {20343, 30019, kBchRelationGroup, MakeRelation<0>},                   // 10 association
-    {20344, 30020, kBchRelationGroup, MakeRelation<1>},                   // 11 using
-    {20345, 30021, kBchRelationGroup, MakeRelation<2>},                   // 12 has
-    {20346, 30022, kBchRelationGroup, MakeRelation<3>},                   // 13 inheritance
+    {kBchAssociationTool, 30019, kBchRelationGroup, MakeRelation<0>},     // 10 association
+    {kBchUsingTool, 30020, kBchRelationGroup, MakeRelation<1>},           // 11 using
+    {kBchHasTool, 30021, kBchRelationGroup, MakeRelation<2>},             // 12 has
+    {kBchInheritanceTool, 30022, kBchRelationGroup, MakeRelation<3>},     // 13 inheritance
     {20347, 30023, kBchRelationGroup, MakeRelation<4>},                   // 14 instantiation
     {20348, 30024, kBchRelationGroup, MakeRelation<5>},                   // 15 metaclass relation
-    {20350, 30036, kBchAdornmentGroup, MakeAdornment<'A'>},               // 16 'A'
+    {kBchAdornATool, 30036, kBchAdornmentGroup, MakeAdornment<'A'>},      // 16 'A'
     {20351, 30037, kBchAdornmentGroup, MakeAdornment<'F'>},               // 17 'F'
     {20352, 30038, kBchAdornmentGroup, MakeAdornment<'S'>},               // 18 'S'
     {20353, 30039, kBchAdornmentGroup, MakeAdornment<'V'>},               // 19 'V'
-    {20354, 30018, 0, MakeCategory},                                      // 20 category
+    {kBchCategoryTool, 30018, 0, MakeCategory},                           // 20 category
 };

@@ -25,6 +25,8 @@
 inline constexpr int32_t kBchObjDiagToolCount = 8;
 // The object diagram's tools in tool-number order (Group is the text group or 0).
 extern const DVBchClsDiagTool kBchObjDiagTools[kBchObjDiagToolCount];
+// Commands of palette tools that code drawing an object diagram chooses (rows of kBchObjDiagTools).
+enum : int16_t { kBchObjectTool = 20358, kBchLinkTool = 20359, kBchMessageTool = 20361 };
 
 class DVBchObjDiagDoc : public DVDbDrawDoc {
 public:

@@ -32,9 +32,9 @@ const DVBchClsDiagTool kBchObjDiagTools[kBchObjDiagToolCount] = {
     {20253, 30003, kBchTextGroup, MakeText},          // 0 text
     {20332, 30034, kBchTextGroup, MakeCompartment},   // 1 compartment
     {20333, 30035, kBchTextGroup, MakeNote},          // 2 note
-    {20358, 30029, 0, MakeObject},                    // 3 object
-    {20359, 30030, 0, MakeLink},                      // 4 link
+    {kBchObjectTool, 30029, 0, MakeObject},           // 3 object
+    {kBchLinkTool, 30030, 0, MakeLink},               // 4 link
     {20360, 30031, 0, MakeSelfLink},                  // 5 self link
-    {20361, 30032, 0, MakeMessage},                   // 6 message
+    {kBchMessageTool, 30032, 0, MakeMessage},         // 6 message
     {20362, 30033, 0, MakeDataFlow},                  // 7 data flow
 };

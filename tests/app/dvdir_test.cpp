@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,6 +13,7 @@
 #include "platform/os/ioseam.h"
 #include "platform/toolkit/drive.h"
 #include "support/capture_console.h"
+#include "support/io_kill.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -151,16 +151,7 @@ TEST_F(DirTest, ACopyKilledOrFailingAtAnyAccessLeavesTheTargetWhole)
     EXPECT_EQ(TempDir::Slurp(tmp.File("target")), bytes);
     for (int64_t k = 1; k <= accesses; ++k) {
         reset();
-        pid_t pid = fork();
-        if (pid == 0) {
-            IoSeamReset();
-            IoSeamArm(kIoAny, k, kIoKillProcess);
-            CopyFile(&src, &target);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << k;
+        EXPECT_TRUE(KilledAtAccess(kIoAny, k, [&] { CopyFile(&src, &target); })) << k;
         const std::string after = TempDir::Slurp(tmp.File("target"));
         EXPECT_TRUE(after == "old backup" || after == bytes) << "killed at " << k << ", " << after.size() << " bytes";
 

@@ -38,17 +38,6 @@
 
 namespace {
 
-constexpr int32_t kCategory = 2;
-enum : int16_t {
-    kClassTool = 20335,
-    kAssociationTool = 20343,
-    kUsingTool = 20344,
-    kHasTool = 20345,
-    kInheritanceTool = 20346,
-    kAdornATool = 20350,
-    kCategoryTool = 20354,
-};
-
 class ClsDiagRel : public BchDiagTest {
 protected:
     void SetUp() override
@@ -58,10 +47,10 @@ protected:
         auto* d = new DVDocRecData;
         record = RefCntObj(d);
         d->DocName = "Classes";
-        d->GrpId = kCategory;
+        d->GrpId = kSampleCategoryId;
         d->DocType = 30056;
         ASSERT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
-        ASSERT_EQ(P().CheckOut(kCategory), 0);
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
         doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(d->GetObjId()));
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(doc->IsReadOnly(), 0);
@@ -109,7 +98,7 @@ protected:
     DVBchClsShp* Class(const DVWPoint& at, const char* name)
     {
         DVShape* before = Newest(kClsBchClsShp);
-        Use(kClassTool, at, at);
+        Use(kBchClassTool, at, at);
         DVShape* made = Newest(kClsBchClsShp);
         EXPECT_NE(made, before);
         auto* s = static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(made));
@@ -141,14 +130,14 @@ TEST_F(ClsDiagRel, RelationToolsJoinClassesOrRefuseWithOneMessageAndChangeNothin
     DVBchClsShp* wheel = Class(DVWPoint(70000, 20000), "Wheel");
     DVBchClsShp* vehicle = Class(DVWPoint(20000, 60000), "Vehicle");
 
-    Use(kHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000));
+    Use(kBchHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000));
     DVBchClsRelShp* has = LastRelation();
     ASSERT_NE(has, nullptr);
     ASSERT_NE(has->GetRel(), nullptr);
     EXPECT_EQ(has->GetRel()->GetEnds().from, car->GetClass());
     EXPECT_EQ(has->GetRel()->GetEnds().to, wheel->GetClass());
     EXPECT_EQ(car->GetClass()->Attributes.Count, 1);
-    Use(kInheritanceTool, DVWPoint(20000, 20000), DVWPoint(20000, 60000));
+    Use(kBchInheritanceTool, DVWPoint(20000, 20000), DVWPoint(20000, 60000));
     ASSERT_NE(LastRelation(), has);
 
     struct Case {
@@ -157,11 +146,11 @@ TEST_F(ClsDiagRel, RelationToolsJoinClassesOrRefuseWithOneMessageAndChangeNothin
         std::vector<std::string> errors;
     };
     const Case refused[] = {
-        {kHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000), {"Relation already exists"}},
-        {kInheritanceTool, DVWPoint(20000, 60000), DVWPoint(20000, 20000), {"Circular inheritance not allowed"}},
-        {kUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000), {}},   // the same class: silent
-        {kUsingTool, DVWPoint(20000, 20000), DVWPoint(120000, 20000), {}},  // no class at the end
-        {kUsingTool, DVWPoint(120000, 20000), DVWPoint(20000, 20000), {}},  // none at the start
+        {kBchHasTool, DVWPoint(20000, 20000), DVWPoint(70000, 20000), {"Relation already exists"}},
+        {kBchInheritanceTool, DVWPoint(20000, 60000), DVWPoint(20000, 20000), {"Circular inheritance not allowed"}},
+        {kBchUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000), {}},   // the same class: silent
+        {kBchUsingTool, DVWPoint(20000, 20000), DVWPoint(120000, 20000), {}},  // no class at the end
+        {kBchUsingTool, DVWPoint(120000, 20000), DVWPoint(20000, 20000), {}},  // none at the start
     };
     for (const Case& c : refused) {
         xvtp_clear_questions();
@@ -178,7 +167,7 @@ TEST_F(ClsDiagRel, RelationToolsJoinClassesOrRefuseWithOneMessageAndChangeNothin
     ASSERT_NE(inh, has);
     DVBchClsShp* truck = Class(DVWPoint(70000, 60000), "Truck");
     DVBchClsShp* engine = Class(DVWPoint(45000, 95000), "Machine");
-    Use(kInheritanceTool, DVWPoint(70000, 60000), DVWPoint(20000, 20000));   // Truck inherits from Car
+    Use(kBchInheritanceTool, DVWPoint(70000, 60000), DVWPoint(20000, 20000));   // Truck inherits from Car
     ASSERT_NE(LastRelation(), inh);
     canvas->OnCommand(kSelectToolTag, 0, 0);
     const DVWPoint mid((inh->Origin.h + inh->End.h) / 2, (inh->Origin.v + inh->End.v) / 2);
@@ -204,10 +193,10 @@ TEST_F(ClsDiagRel, AClassMadeOnAnAssociationBecomesItsAssociationClass)
     Class(DVWPoint(20000, 20000), "Person");
     Class(DVWPoint(90000, 20000), "Company");
     Class(DVWPoint(20000, 70000), "Town");
-    Use(kAssociationTool, DVWPoint(20000, 20000), DVWPoint(90000, 20000));
+    Use(kBchAssociationTool, DVWPoint(20000, 20000), DVWPoint(90000, 20000));
     DVBchClsRelShp* works = LastRelation();
     ASSERT_NE(works, nullptr);
-    Use(kUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 70000));
+    Use(kBchUsingTool, DVWPoint(20000, 20000), DVWPoint(20000, 70000));
     DVBchClsRelShp* lives = LastRelation();
     ASSERT_NE(lives, nullptr);
 
@@ -217,7 +206,7 @@ TEST_F(ClsDiagRel, AClassMadeOnAnAssociationBecomesItsAssociationClass)
     EXPECT_EQ(home->GetParent(), nullptr) << "a Using relation takes no class";
 
     // An adornment on the association hangs on it and moves with it.
-    Use(kAdornATool, DVWPoint(45000, 20000), DVWPoint(45000, 20000));
+    Use(kBchAdornATool, DVWPoint(45000, 20000), DVWPoint(45000, 20000));
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 
     // A class moved onto the association stays top-level.
@@ -230,19 +219,19 @@ TEST_F(ClsDiagRel, AClassMadeOnAnAssociationBecomesItsAssociationClass)
 TEST_F(ClsDiagRel, ACategoryPlacedWithItsToolTakesTwoIdsAndCategoriesUseEachOther)
 {
     const int32_t ctr = Mngr()->LclIdCtr;
-    Use(kCategoryTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000));
+    Use(kBchCategoryTool, DVWPoint(20000, 20000), DVWPoint(20000, 20000));
     DVShape* last = Newest(kClsBchCatShp);
     ASSERT_NE(last, nullptr);
     auto* a = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(last));
     EXPECT_EQ(a->GetLclId(), ctr + 1);
     EXPECT_EQ(a->GetShpId(), ctr + 2);
-    Use(kCategoryTool, DVWPoint(80000, 20000), DVWPoint(80000, 20000));
-    Use(kUsingTool, DVWPoint(20000, 20000), DVWPoint(80000, 20000));
+    Use(kBchCategoryTool, DVWPoint(80000, 20000), DVWPoint(80000, 20000));
+    Use(kBchUsingTool, DVWPoint(20000, 20000), DVWPoint(80000, 20000));
     DVBchClsRelShp* use = LastRelation();
     ASSERT_NE(use, nullptr);
     EXPECT_EQ(use->GetRel()->GetEnds().from, a->GetSpec());
     xvtp_clear_questions();
-    Use(kUsingTool, DVWPoint(80000, 20000), DVWPoint(20000, 20000));
+    Use(kBchUsingTool, DVWPoint(80000, 20000), DVWPoint(20000, 20000));
     EXPECT_EQ(Errors(), std::vector<std::string>{"Cyclic using relationship not allowed"});
 }
 
@@ -252,13 +241,13 @@ TEST_F(ClsDiagRel, TheKindsAdornmentsAndCategoriesAsDrawn)
 {
     const char* names[6][2] = {{"Person", "Company"}, {"Sensor", "Clock"},    {"Car", "Wheel"},
                                {"Vehicle", "Truck"},  {"List", "IntList"},    {"Meta", "Thing"}};
-    const int16_t tools[6] = {kAssociationTool, kUsingTool, kHasTool, kInheritanceTool, 20347, 20348};
+    const int16_t tools[6] = {kBchAssociationTool, kBchUsingTool, kBchHasTool, kBchInheritanceTool, 20347, 20348};
     std::vector<DVBchClsRelShp*> rels;
     for (int i = 0; i < 6; ++i) {
         const int32_t v = 8000 + 12000 * i;
         // Instantiation joins an instantiated class to its parameterized class; Metaclass a class
         // to its metaclass.
-        const int16_t left = i == 4 ? 20337 : kClassTool, right = i == 4 ? 20336 : i == 5 ? 20338 : kClassTool;
+        const int16_t left = i == 4 ? 20337 : kBchClassTool, right = i == 4 ? 20336 : i == 5 ? 20338 : kBchClassTool;
         Use(left, DVWPoint(10000, v), DVWPoint(10000, v));
         static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(Newest(kClsBchClsShp)))
             ->GetClass()
@@ -281,17 +270,17 @@ TEST_F(ClsDiagRel, TheKindsAdornmentsAndCategoriesAsDrawn)
     DVBchClsRelSpec* has = rels[2]->GetRel();
     has->SetHasBy(1);
     has->SetSpAttr(has->GetSpAttr() | 0x100);
-    Use(kAdornATool, DVWPoint(32500, 8000), DVWPoint(32500, 8000));
-    Use(kCategoryTool, DVWPoint(15000, 84000), DVWPoint(15000, 84000));
+    Use(kBchAdornATool, DVWPoint(32500, 8000), DVWPoint(32500, 8000));
+    Use(kBchCategoryTool, DVWPoint(15000, 84000), DVWPoint(15000, 84000));
     auto* ui = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
     ui->GetSpec()->SetNameString("UI", '\n');
     ui->UpdateNameLabel();
-    Use(kCategoryTool, DVWPoint(55000, 84000), DVWPoint(55000, 84000));
+    Use(kBchCategoryTool, DVWPoint(55000, 84000), DVWPoint(55000, 84000));
     auto* base = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
     base->GetSpec()->SetNameString("Foundation", '\n');
     base->GetSpec()->SetGlobal(1);
     base->UpdateNameLabel();
-    Use(kUsingTool, DVWPoint(15000, 84000), DVWPoint(55000, 84000));
+    Use(kBchUsingTool, DVWPoint(15000, 84000), DVWPoint(55000, 84000));
     ASSERT_EQ(LastRelation()->GetRel()->GetEnds().to, base->GetSpec());
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 
@@ -329,15 +318,15 @@ TEST_F(ClsDiagRel, PrintedLabelsStandInTheirShapesBoxes)
         GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
     DVBchClsShp* person = Class(DVWPoint(15000, 15000), "Person");
     DVBchClsShp* company = Class(DVWPoint(60000, 15000), "Company");
-    Use(kAssociationTool, DVWPoint(15000, 15000), DVWPoint(60000, 15000));
+    Use(kBchAssociationTool, DVWPoint(15000, 15000), DVWPoint(60000, 15000));
     DVBchClsRelShp* employs = LastRelation();
     ASSERT_NE(employs, nullptr);
     employs->GetRel()->SetNameString("employs", '\n');
     employs->UpdateNameLabel();
     DVBchClsShp* vehicle = Class(DVWPoint(15000, 45000), "Vehicle");
     DVBchClsShp* truck = Class(DVWPoint(15000, 75000), "Truck");
-    Use(kInheritanceTool, DVWPoint(15000, 75000), DVWPoint(15000, 45000));
-    Use(kCategoryTool, DVWPoint(60000, 60000), DVWPoint(60000, 60000));
+    Use(kBchInheritanceTool, DVWPoint(15000, 75000), DVWPoint(15000, 45000));
+    Use(kBchCategoryTool, DVWPoint(60000, 60000), DVWPoint(60000, 60000));
     auto* ui = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
     ui->GetSpec()->SetNameString("Interface", '\n');
     ui->UpdateNameLabel();

@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int32_t kCategory = 2;
-
 class ClsDiag : public BchDiagTest {
 protected:
     void SetUp() override
@@ -48,7 +46,7 @@ protected:
         auto* d = new DVDocRecData;
         record = RefCntObj(d);
         d->DocName = "Classes";
-        d->GrpId = kCategory;
+        d->GrpId = kSampleCategoryId;
         d->DocType = 30056;
         ASSERT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
         docId = d->GetObjId();
@@ -67,9 +65,9 @@ protected:
     // A checked-out category with its source directory, and its diagram open.
     DVBchClsDiagDoc* OpenWritable()
     {
-        EXPECT_EQ(P().CheckOut(kCategory), 0);
+        EXPECT_EQ(P().CheckOut(kSampleCategoryId), 0);
         DVString d(srcDir.c_str());
-        P().SetSrcDir(kCategory, d);
+        P().SetSrcDir(kSampleCategoryId, d);
         DVBchClsDiagDoc* doc = Open();
         EXPECT_EQ(doc->IsReadOnly(), 0);
         return doc;
@@ -122,7 +120,7 @@ TEST_F(ClsDiag, TheProjectOpensAClassDiagramWithItsToolsTitleAndWindow)
     EXPECT_EQ(d->GetDocRecord().Get(), record.Get());
     auto* group = dynamic_cast<DVDocGrpRecData*>(d->GetDocGroup().Get());
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->GetObjId(), kCategory);
+    EXPECT_EQ(group->GetObjId(), kSampleCategoryId);
 
     auto* w = dynamic_cast<DVBchClsDiagWin*>(d->GetDocWindow());
     ASSERT_NE(w, nullptr);
@@ -220,7 +218,7 @@ TEST_F(ClsDiag, APlacedClassIsSavedAndComesBackBound)
     Place(d, 20343, DVWPoint(50000, 20000));
     EXPECT_EQ(d->Drawing->NumShapes, shapes);
 
-    EXPECT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     EXPECT_EQ(d->CloseWindow(), 0);
     ASSERT_EQ(P().FindOpenDoc(docId), nullptr);
 
@@ -247,7 +245,7 @@ TEST_F(ClsDiag, AttachBindsTheShapeToTheChosenClassCountsAChangeAndStaysBoundAft
     b->GetClass()->SetName("Bank", '\n');
     const int32_t shpId = a->GetShpId();
     const int32_t bankId = b->GetLclId();
-    ASSERT_EQ(P().SaveGroup(kCategory), 0);
+    ASSERT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     d->SetChangeCount(0);
 
     // Local classes by name ignoring case; the exported list holds none of the category's own.
@@ -286,7 +284,7 @@ TEST_F(ClsDiag, AttachBindsTheShapeToTheChosenClassCountsAChangeAndStaysBoundAft
     EXPECT_EQ(a->GetShpId(), shpId);
     EXPECT_GT(d->ChangeCount, 0) << "a group save must write the new binding";
 
-    ASSERT_EQ(P().SaveGroup(kCategory), 0);
+    ASSERT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     EXPECT_EQ(d->CloseWindow(), 0);
     d = Open();
     ASSERT_NE(d, nullptr);
@@ -509,7 +507,7 @@ TEST_F(ClsDiag, TheDatabaseBoundDocumentRoutesProjectCommands)
     EXPECT_STREQ(none.CStr(), "");
 
     DVBchClsDiagDoc* d = Open();
-    P().SetObjectName(P().GetObj(kCategory, kObjTypeDocGrp), "Two\nLines");
+    P().SetObjectName(P().GetObj(kSampleCategoryId, kObjTypeDocGrp), "Two\nLines");
     DVString name;
     d->GetGroupName(name);
     EXPECT_STREQ(name.CStr(), "Two Lines");

@@ -16,6 +16,7 @@
 #include "persist/zzmsg.h"
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
+#include "support/saved_cwd.h"
 
 class BchDiagTest : public ApplTest {
 protected:
@@ -24,7 +25,7 @@ protected:
         ApplTest::SetUp();
         Start(false);
         ZZstatus = 0;
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_TRUE(cwd.Save());
         AddGenericBTreeList(gGlobalConfig);
         dbDir = dir.File("db");
         prjDir = dir.File("prj");
@@ -47,13 +48,13 @@ protected:
         prj = RefCntObj();
         delete ds;
         DosSetSleepPercent(100);
-        EXPECT_EQ(chdir(cwd), 0);
+        EXPECT_TRUE(cwd.Restore());
         ApplTest::TearDown();
     }
     DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
 
     std::string dbDir, prjDir;
-    char cwd[4096] = {};
+    SavedCwd cwd;
     DVORSADataSource* ds = nullptr;
     RefCntObj prj;
 };

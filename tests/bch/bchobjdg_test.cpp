@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int32_t kCategory = 2;
-
 class ObjDiag : public BchDiagTest {
 protected:
     void SetUp() override
@@ -53,7 +51,7 @@ protected:
         auto* d = new DVDocRecData;
         RefCntObj record(d);
         d->DocName = name;
-        d->GrpId = kCategory;
+        d->GrpId = kSampleCategoryId;
         d->DocType = type;
         EXPECT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
         return d->GetObjId();
@@ -201,7 +199,7 @@ TEST_F(ObjDiag, PaletteCommandsMapToToolsAndOtherCommandsReachTheDrawCanvas)
 // saved with the category and read back; check-in makes the diagram read-only.
 TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
 {
-    ASSERT_EQ(P().CheckOut(kCategory), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
     DVBchObjDiagDoc* d = Open(docId);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->IsReadOnly(), 0);
@@ -230,7 +228,7 @@ TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
     Place(d, 20359, DVWPoint(40000, 40000));
     EXPECT_EQ(d->Drawing->NumShapes, shapes);
 
-    EXPECT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     EXPECT_EQ(d->CloseWindow(), 0);
     d = Open(docId);
     ASSERT_NE(d, nullptr);
@@ -257,7 +255,7 @@ TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
 
 TEST_F(ObjDiag, CopiedObjectsPasteIntoObjectDiagramsButNotIntoAClassDiagram)
 {
-    ASSERT_EQ(P().CheckOut(kCategory), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
     DVBchObjDiagDoc* d = Open(docId);
     ASSERT_NE(d, nullptr);
     Place(d, 20358, DVWPoint(20000, 20000));
@@ -301,7 +299,7 @@ namespace {
 // the category and read back joined as they were.
 TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
 {
-    ASSERT_EQ(P().CheckOut(kCategory), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
     DVBchObjDiagDoc* d = Open(docId);
     ASSERT_NE(d, nullptr);
     static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
@@ -343,7 +341,7 @@ TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
     EXPECT_EQ(find(kClsBchMsgShp)->GetParent(), static_cast<DVShape*>(link));
     EXPECT_EQ(find(kClsBchDataFlowShp)->GetParent(), static_cast<DVShape*>(link));
 
-    EXPECT_EQ(P().SaveGroup(kCategory), 0);
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     EXPECT_EQ(d->CloseWindow(), 0);
     d = Open(docId);
     ASSERT_NE(d, nullptr);

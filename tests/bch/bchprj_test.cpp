@@ -25,6 +25,7 @@
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
 #include "support/capture_console.h"
+#include "support/saved_cwd.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -233,7 +234,7 @@ protected:
     void SetUp() override
     {
         BchPrj::SetUp();
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_TRUE(cwd.Save());
         ASSERT_EQ(P().CheckOut(2), 0);
         db = OpenStore(P(), 2);
         ASSERT_NE(db, nullptr);
@@ -245,7 +246,7 @@ protected:
         holder = RefCntObj();
         BchPrj::TearDown();
         // Generation leaves the source directory current on purpose; it is about to go.
-        EXPECT_EQ(chdir(cwd), 0);
+        EXPECT_TRUE(cwd.Restore());
     }
     DVLclDBData* OpenStore(DVPrjData& p, int32_t group)
     {
@@ -273,7 +274,7 @@ protected:
     }
     RefCntObj holder;
     DVLclDBData* db = nullptr;
-    char cwd[4096] = {};
+    SavedCwd cwd;
 };
 
 TEST_F(BchStore, ClassesInTheStoreGenerateThroughTheSourceDirectory)

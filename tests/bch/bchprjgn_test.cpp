@@ -19,6 +19,7 @@
 #include "bch/bchcls.h"
 #include "bch/bchclsdl.h"
 #include "bchprjvw_fixture.h"
+#include "support/saved_cwd.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         BchAppTest::SetUp();
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_TRUE(cwd.Save());
         src = dir.File("src");
         mkdir(src.c_str(), 0755);
         TestDiagDoc::printed = 0;
@@ -48,7 +49,7 @@ protected:
         store = RefCntObj();
         BchAppTest::TearDown();
         // Generation leaves the source directory current on purpose.
-        EXPECT_EQ(chdir(cwd), 0);
+        EXPECT_TRUE(cwd.Restore());
     }
     // The scope dialog that the next command shows: the radio button, then OK (or Cancel).
     void Scope(int radio, int button = 1)
@@ -77,7 +78,7 @@ protected:
     }
     int32_t RowId(int row) { return Manager()->GetTree()->RecordAt(row)->GetObjId(); }
 
-    char cwd[4096] = {};
+    SavedCwd cwd;
     std::string src;
     RefCntObj store;
 };
@@ -88,8 +89,7 @@ TEST_F(BchGenTest, AttachClassImportsAnExportedClassOnceAndReusesTheCopy)
 {
     CaptureConsole console;
     Start();
-    ASSERT_NE(OpenSample(), nullptr);
-    Choose(kCheckOutItemTag);
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
     NewCategory("Loans");
     const int32_t top = RowId(0), loans = RowId(1);
     for (const char* name : {"zebra Rate", "Shared"})
@@ -172,9 +172,8 @@ TEST_F(BchGenTest, MainRoadGeneratesReportsPrintsAndChecksIn)
 {
     CaptureConsole console;
     Start();
-    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
     ASSERT_NE(mgr, nullptr);
-    Choose(kCheckOutItemTag);
     NewCategory("Loans");
     Manager()->GetTree()->ClickRow(1);
     Choose(kCheckOutItemTag);
@@ -295,8 +294,7 @@ TEST_F(BchGenTest, ASecondUserInAnotherProcessIsRefused)
         GTEST_SKIP();
     CaptureConsole console;
     Start();
-    OpenSample();
-    Choose(kCheckOutItemTag);
+    OpenSampleCheckedOut();
     // The user's configuration of the first program goes with it; the child starts clean.
     pid_t pid = fork();
     ASSERT_NE(pid, -1);

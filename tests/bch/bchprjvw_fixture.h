@@ -141,6 +141,14 @@ protected:
         xvtp_run_pending();
         return Manager();
     }
+    // Opens the sample project and checks its top level category out: its manager.
+    DVBchPrjMgrWin* OpenSampleCheckedOut()
+    {
+        DVBchPrjMgrWin* mgr = OpenSample();
+        if (mgr != nullptr)
+            Choose(kCheckOutItemTag);
+        return mgr;
+    }
     DVBchPrjMgrWin* Manager()
     {
         for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))

@@ -108,9 +108,8 @@ TEST_F(BchAppTest, AClickOnARowSelectsItAndCommandsActOnItOrSayWhy)
 {
     CaptureConsole console;
     Start();
-    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
     DVBchGroupListBox* tree = mgr->GetTree();
-    Choose(kCheckOutItemTag);
     NewCategory("Held");
     FocusDocs();   // the tree loses the focus, as when the console came to the front
     ASSERT_FALSE(tree->HasFocus);
@@ -136,8 +135,7 @@ TEST_F(BchAppTest, CheckOutNewDiagramsAndCategoriesInTheirOrder)
 {
     CaptureConsole console;
     Start();
-    DVBchPrjMgrWin* mgr = OpenSample();
-    Choose(kCheckOutItemTag);
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
     EXPECT_EQ(Rows(mgr->GetTree()), (Texts{"Top Level Category <anna>"}));
     EXPECT_FALSE(Enabled(kCheckOutItemTag));
     EXPECT_TRUE(Enabled(kCheckInItemTag));
@@ -186,9 +184,8 @@ TEST_F(BchAppTest, DeleteRefusesTopLevelMovesTheLastMarkAndStopsAtCancel)
 {
     CaptureConsole console;
     Start();
-    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
     DVBchGroupListBox* tree = mgr->GetTree();
-    Choose(kCheckOutItemTag);
     Choose(kDeleteItemTag);
     EXPECT_EQ(Questions(), Texts{"Deletion of top level item not allowed."});
     xvtp_clear_questions();
@@ -232,9 +229,8 @@ TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
 {
     CaptureConsole console;
     Start();
-    DVBchPrjMgrWin* mgr = OpenSample();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
     DVBchGroupListBox* tree = mgr->GetTree();
-    Choose(kCheckOutItemTag);
     NewCategory("Inner");
     SelectRow(1);
     Choose(kCheckOutItemTag);

@@ -27,17 +27,16 @@
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
 #include "shape/txtshp.h"
+#include "support/saved_cwd.h"
 
 namespace {
-
-constexpr int32_t kCategory = 2;
 
 class SampleProject : public ApplTest {
 protected:
     void SetUp() override
     {
         ApplTest::SetUp();
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_TRUE(cwd.Save());
         dbDir = dir.File("sampledb");
         DosSetSleepPercent(1);
         ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, dbDir.c_str()), 0);
@@ -63,7 +62,7 @@ protected:
         prj = RefCntObj();
         ds.reset();
         DosSetSleepPercent(100);
-        EXPECT_EQ(chdir(cwd), 0);
+        EXPECT_TRUE(cwd.Restore());
         ApplTest::TearDown();
     }
     DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
@@ -73,7 +72,7 @@ protected:
         std::map<std::string, std::pair<int16_t, int32_t>> r;
         DVDocRecCol docs(2);
         EXPECT_EQ(P().Begin(), 0);
-        EXPECT_EQ(P().GetDocs(docs, kCategory), 0);
+        EXPECT_EQ(P().GetDocs(docs, kSampleCategoryId), 0);
         docs.BuildIndex();
         for (int i = 0; i < docs.Count(); ++i)
             r[docs.At(i)->DocName.CStr()] = {docs.At(i)->DocType, docs.At(i)->GetObjId()};
@@ -99,7 +98,7 @@ protected:
         return text != nullptr ? text.get() : "";
     }
 
-    char cwd[4096] = {};
+    SavedCwd cwd;
     std::string dbDir;
     std::vector<std::string> asked;
     std::unique_ptr<DVORSADataSource> ds;

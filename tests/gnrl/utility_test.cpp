@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/ioseam.h"
+#include "support/io_kill.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -226,16 +227,7 @@ TEST(ReplaceFileTest, ASaveSetIsSeenWholeAfterAKillOrAFailureAtAnyAccess)
     EXPECT_TRUE(whole());
     for (int64_t k = 1; k <= accesses; ++k) {
         reset();
-        pid_t pid = fork();
-        if (pid == 0) {
-            IoSeamReset();
-            IoSeamArm(kIoAny, k, kIoKillProcess);
-            save();
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << k;
+        EXPECT_TRUE(KilledAtAccess(kIoAny, k, save)) << k;
         EXPECT_TRUE(RecoverReplaceSet(journal.c_str())) << k;
         EXPECT_TRUE(whole()) << "killed at " << k;
 
