@@ -1,7 +1,8 @@
 // The class diagram in the real program on an X display, with the sample data source beside it:
 // the user opens the sample project, checks the category out, makes a class diagram in the project
 // manager and opens it, places classes of four kinds with the palette's class tool and its
-// sub-palette, names them by typing, draws one relation of each of the six kinds between them,
+// sub-palette, names them by typing (opening the first one's specification with a double click and
+// closing it with Escape on the way), draws one relation of each of the six kinds between them,
 // selects everything and generates code (answering the question for the source directory), checks
 // in and exits; a second run opens the diagram again and shows the classes back. xdotool acts; the
 // driver's probe file tells where windows, panes and menus are; screenshots of the root window
@@ -65,20 +66,38 @@ public:
         return true;
     }
     // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
-    // typing; the select tool and a click on the empty sheet end the typing.
+    // typing; the select tool and a click on the empty sheet end the typing. False, with a failure,
+    // when the click on the sheet placed nothing (the Undo item does not change).
     bool PlaceClass(int kind, int x, int y, const std::string& name)
     {
         if (kind == 0)
             Item(2);
         else if (!SubItem(2, kind, 7))
             return false;
+        p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
+        const std::string before = UndoText(p_.s);
         Click(canvas_.left + x, canvas_.top + y);
+        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 5)) {
+            ADD_FAILURE() << name << " was not placed: the Undo item still reads \"" << before << "\"";
+            return false;
+        }
         g_usleep(300000);
         Xdo({"type", "--delay", "30", name});
         Item(0);
         Click(canvas_.left + 12, canvas_.top + 12);
         g_usleep(300000);
         return true;
+    }
+    // The specification of the class at (x, y) opened with a double click (the select tool in
+    // hand) and closed with Escape.
+    bool OpenAndEscape(int x, int y)
+    {
+        Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
+             "--repeat", "2", "--delay", "80", "1"});
+        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1; }))
+            return false;
+        Xdo({"key", "Escape"});
+        return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
     }
     // A relation of the relation group's sub-item kind dragged from one place of the canvas to
     // another; false, with the refusal's text as a failure, when the program refuses it.
@@ -106,6 +125,10 @@ public:
     }
 
 private:
+    static std::string UndoText(const State& q)
+    {
+        return Program::Has(q, kDiagram, 32026) ? Program::Item(q, kDiagram, 32026).text : "";
+    }
     int ItemY(int i) const
     {
         const double step = double(palette_.bottom - palette_.top) / kPaletteItems;
@@ -153,6 +176,8 @@ TEST(GtkClassDiagram, MainRoadInTheRealProgram)
         Diagram d(r);
         ASSERT_TRUE(d.Find());
         ASSERT_TRUE(d.PlaceClass(0, 100, 180, "Account"));
+        // After a dialog that a double click opened, one click on the class tool picks it.
+        ASSERT_TRUE(d.OpenAndEscape(100, 180));
         ASSERT_TRUE(d.PlaceClass(0, 300, 40, "Bank"));
         ASSERT_TRUE(d.PlaceClass(0, 300, 300, "Savings"));
         ASSERT_TRUE(d.PlaceClass(3, 100, 340, "Meta"));

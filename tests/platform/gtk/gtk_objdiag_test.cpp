@@ -131,9 +131,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
         Click(p.s.controls["OK"]);
         ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
 
-        // A note on "bank", moved away; a compartment under "savings". (The first click after the
-        // dialog makes the diagram window active again.)
-        p.Tool(0);
+        // A note on "bank", moved away; a compartment under "savings".
         p.Tool(0);
         p.TextTool(2);
         p.ClickAt(-67, -80);
