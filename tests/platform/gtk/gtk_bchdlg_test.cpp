@@ -16,13 +16,13 @@
 #include "bch/bchmodel.h"
 #include "bch/bchreldg.h"
 #include "bch/bchspcdg.h"
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
 
 namespace {
 
-long TaskHandler(WINDOW, EVENT*) { return 0; }
 long DialogHandler(WINDOW, EVENT*) { return 0; }
 
 bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
@@ -58,9 +58,7 @@ bool Inside(const GdkRectangle& in, const GdkRectangle& out)
 
 TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
     const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
 
@@ -160,9 +158,7 @@ void ShootModal(const std::function<void()>& run, int cancelId, const std::strin
 
 TEST(GtkBoochDialogs, FilledAsTheProgramShowsThem)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     RegisterBchModelClasses();
     RegisterBchCatClasses();
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
@@ -201,9 +197,7 @@ namespace {
 // the additional specifications, the extensions and an empty Attach Class list.
 TEST(GtkBoochDialogs, ClassDialogsFilledAsTheProgramShowsThem)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     RegisterBchModelClasses();
     const char* shots = g_getenv("BRENIK_SHOT_DIR");
     const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
 
 namespace {
+
+using gtkwin::WaitUntil;
 
 constexpr int kDialog = 9301;
 constexpr int kDrop = 3, kLines = 4, kOk = 1;
@@ -34,18 +37,6 @@ long Handler(WINDOW win, EVENT* ep)
     return 0;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
-
 std::string BufferText(GtkWidget* view)
 {
     GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -58,20 +49,14 @@ std::string BufferText(GtkWidget* view)
     return r;
 }
 
-long TaskHandler(WINDOW, EVENT*) { return 0; }
-
 TEST(GtkControls, DropDownListAndMultiLineEditBothWays)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     ResAddTemplate(ResDialog(kDialog, "Drop-down", 160, 90,
                              {ResCtl(ResCtlKind::Text, 2, "Access:", 6, 8, 40, 10),
                               ResCtl(ResCtlKind::ListButton, kDrop, "", 50, 6, 100, 12),
                               ResCtl(ResCtlKind::Edit, kLines, "", 6, 24, 144, 40, kResCtlMultiline),
                               ResCtl(ResCtlKind::PushButton, kOk, "OK", 96, 70, 54, 14, kResCtlDefault)}));
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, &cfg), NULL_WIN);
     WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, Handler, nullptr);
     ASSERT_NE(dlg, NULL_WIN);
     WINDOW drop = xvt_win_get_ctl(dlg, kDrop);

@@ -24,19 +24,13 @@ namespace {
 
 using gtkprobe::Xdo;
 using gtkwin::Active;
+using gtkwin::ClickWidget;
+using gtkwin::RunModal;
 using gtkwin::Script;
 using gtkwin::StartApp;
 using gtkwin::WaitUntil;
 
 bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
-
-// A click in the middle of a widget.
-void ClickOn(GtkWidget* w)
-{
-    int x = 0, y = 0;
-    ASSERT_TRUE(gtkwin::RootCentre(w, &x, &y));
-    gtkprobe::Click(x, y);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The first click after a modal dialog
@@ -112,7 +106,7 @@ TEST(GtkDialogUse, TheFirstClickAfterAModalDialogReachesItsWindow)
     // Double-click the canvas, close the dialog with Escape, click the palette once.
     Script user({
         {"", nullptr, [&] { Xdo({"mousemove", cx, cy, "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}); }},
-        {"the dialog", [] { return Active(xvtp_front_window()) && xvt_vobj_get_type(xvtp_front_window()) == WD_MODAL; },
+        {"the dialog", [] { return gtkwin::FrontModal() != NULL_WIN; },
          [] { Xdo({"key", "Escape"}); }},
         {"the dialog to close", [] { return xvt_vobj_get_type(xvtp_front_window()) != WD_MODAL; },
          [&] { Xdo({"mousemove", px, py, "sleep", "0.1", "click", "1"}); }},
@@ -177,9 +171,8 @@ std::vector<Script::Step> TypeIntoDialog(int name, int second, Typed* out)
     return {
         {"the dialog with its name field focused",
          [name] {
-             WINDOW f = xvtp_front_window();
-             GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(f, name));
-             return Active(f) && w != nullptr && gtk_widget_has_focus(w);
+             GtkWidget* w = xvtp_gtk_control(Field(name));
+             return w != nullptr && gtk_widget_has_focus(w);
          },
          [] { Xdo({"type", "--delay", "40", "abc"}); }},
         {"three characters", settled(name, 3), keep(name, 0)},
@@ -187,14 +180,14 @@ std::vector<Script::Step> TypeIntoDialog(int name, int second, Typed* out)
         {"four characters", settled(name, 4), keep(name, 1)},
         {"", nullptr, [] { Xdo({"key", "--delay", "40", "Left", "Left", "type", "--delay", "40", "X"}); }},
         {"five characters", settled(name, 5), keep(name, 2)},
-        {"", nullptr, [second] { ClickOn(xvtp_gtk_control(Field(second))); }},
+        {"", nullptr, [second] { EXPECT_TRUE(ClickWidget(xvtp_gtk_control(Field(second)))); }},
         {"the second field focused",
          [second] { return gtk_widget_has_focus(xvtp_gtk_control(Field(second))); },
          [] { Xdo({"key", "ctrl+End", "type", "--delay", "40", "accounts"}); }},
         {"the second field's text", settled(second, 8),
          [] { Xdo({"key", "ctrl+Home", "type", "--delay", "40", "all "}); }},
         {"the second field's start", settled(second, 12), keep(second, 3)},
-        {"", nullptr, [] { ClickOn(xvtp_gtk_control(Field(1))); }},
+        {"", nullptr, [] { EXPECT_TRUE(ClickWidget(xvtp_gtk_control(Field(1)))); }},
     };
 }
 
@@ -217,11 +210,8 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfAnObject)
     DVBchObjShp shape(DVWPoint(20000, 20000));
     DVBchSetLabelText(shape.GetNameLabel(), "savings");
     Typed typed[4];
-    Script user(TypeIntoDialog(DVBchObjDlg::kName, DVBchObjDlg::kDef, typed));
-    user.Start();
     char changed = 0;
-    (new DVBchObjDlg(&shape, false, &changed))->Create();
-    EXPECT_TRUE(user.Done());
+    RunModal(new DVBchObjDlg(&shape, false, &changed), TypeIntoDialog(DVBchObjDlg::kName, DVBchObjDlg::kDef, typed));
 
     ExpectTyped(typed);
     std::unique_ptr<char[]> name(DVBchGetLabelText(shape.GetNameLabel()));
@@ -246,10 +236,8 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfACategory)
     DVBchCatSpec cat;
     cat.SetNameString("Banking", '\n');
     Typed typed[4];
-    Script user(TypeIntoDialog(DVBchCatSpecDlg::kName, DVBchCatSpecDlg::kDef, typed));
-    user.Start();
-    (new DVBchCatSpecDlg(&cat, false, nullptr, nullptr))->Create();
-    EXPECT_TRUE(user.Done());
+    RunModal(new DVBchCatSpecDlg(&cat, false, nullptr, nullptr),
+             TypeIntoDialog(DVBchCatSpecDlg::kName, DVBchCatSpecDlg::kDef, typed));
 
     ExpectTyped(typed);
 

@@ -95,8 +95,6 @@ long DocHandler(WINDOW win, EVENT* ep)
     }
 }
 
-long TaskHandler(WINDOW, EVENT*) { return 0; }
-
 bool Xdotool(const std::string& args)
 {
     std::string cmd = "xdotool " + args;
@@ -106,10 +104,8 @@ bool Xdotool(const std::string& args)
 
 TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     gDoc = Doc{};
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     RCT rect{300, 300, 540, 620};
     WINDOW doc = xvt_win_create(W_DOC, &rect, "Drawing", 0, xvtp_task_win(),
                                 WSF_SIZE | WSF_CLOSE | WSF_HSCROLL | WSF_VSCROLL, EM_ALL, DocHandler, nullptr);

@@ -22,6 +22,7 @@
 
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "plt/drawcnvs.h"
@@ -91,26 +92,16 @@ struct Session {
     DVDrawWindow* win = nullptr;
     WINDOW top = NULL_WIN;
 
-    bool Start()
+    // Run it under ASSERT_NO_FATAL_FAILURE.
+    void Start()
     {
-        if (!xvtp_gtk_start(nullptr, nullptr))
-            return false;
-        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-        app = new DVTopLevelWindow;
-        app->SetTitle("Brenik");
-        gApp = app;
-        XVT_CONFIG cfg{};
-        cfg.menu_bar_ID = 20126;
-        cfg.taskwin_title = "Brenik";
-        if (xvtp_app_start(0, nullptr, DispatchEvent, &cfg) == NULL_WIN)
-            return false;
+        ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
         doc = new ClipDoc;
         app->AddChild(doc);
-        if (doc->OpenWindow() != 0 || doc->GetDrawWindow() == nullptr)
-            return false;
+        ASSERT_EQ(doc->OpenWindow(), 0);
+        ASSERT_NE(doc->GetDrawWindow(), nullptr);
         win = doc->GetDrawWindow();
         top = win->GetWindow();
-        return true;
     }
     bool Choose(int tag)
     {
@@ -171,7 +162,7 @@ TEST(GtkDrawClipboard, CopyingProcess)
     if (ready == nullptr || done == nullptr)
         GTEST_SKIP() << "runs only as the copying process of PasteWhatAnotherProcessCopied";
     Session s;
-    ASSERT_TRUE(s.Start());
+    ASSERT_NO_FATAL_FAILURE(s.Start());
     DVShapeCollection* c = s.doc->GetDrawing();
     DVShape* box = new DVRectShape(DVWRect(10000, 10000, 30000, 20000), nullptr);
     DVShape* oval = new DVOvalShape(DVWRect(40000, 15000, 50000, 25000), nullptr);
@@ -242,7 +233,7 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     }
 
     Session s;
-    ASSERT_TRUE(s.Start());
+    ASSERT_NO_FATAL_FAILURE(s.Start());
     DVDrawCanvas* canvas = s.win->GetCanvas();
     ASSERT_NE(canvas, nullptr);
     DVShapeCollection* c = s.doc->GetDrawing();
@@ -314,7 +305,7 @@ TEST(GtkDrawEdit, RestyleCutUndoClearPageSetupAndPrint)
     LandscapeSetup setup;
     xvtp_set_responder(&setup);
     Session s;
-    ASSERT_TRUE(s.Start());
+    ASSERT_NO_FATAL_FAILURE(s.Start());
     TempDir dir;
     ClipDoc* d = s.doc;
     d->DrawingSpec->PgWidth = 8;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtk_probe.h"
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 
@@ -187,20 +188,6 @@ GtkWidget* ButtonLabelled(GtkWidget* top, const std::function<bool(const std::st
     });
 }
 
-// A click of the mouse on the middle of a shown widget, through the X server.
-void ClickOn(GtkWidget* w)
-{
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
-    int x = 0, y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
-    if (!gtk_widget_get_has_window(w)) {
-        x += a.x;
-        y += a.y;
-    }
-    gtkprobe::Click(x + a.width / 2, y + a.height / 2);
-}
-
 // Clicks the dialog's button of that label; a dialog without one fails and is cancelled.
 bool ClickButton(GtkWidget* q, const std::string& label)
 {
@@ -208,7 +195,7 @@ bool ClickButton(GtkWidget* q, const std::string& label)
     EXPECT_NE(b, nullptr) << label;
     if (b == nullptr)
         return Respond(q, GTK_RESPONSE_CANCEL);
-    ClickOn(b);
+    EXPECT_TRUE(gtkwin::ClickWidget(b)) << label;
     return true;
 }
 
@@ -332,7 +319,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
                 ADD_FAILURE() << "no file button";
                 return Respond(q, GTK_RESPONSE_CANCEL);
             }
-            ClickOn(file);
+            EXPECT_TRUE(gtkwin::ClickWidget(file));
             step = 1;
             return false;
         }

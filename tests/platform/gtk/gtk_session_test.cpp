@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
@@ -143,25 +144,7 @@ void AddResources()
     ResAddTemplate(t);
 }
 
-// The centre of a widget in root-window coordinates.
-bool Centre(GtkWidget* w, int* x, int* y)
-{
-    GdkWindow* gw = w != nullptr ? gtk_widget_get_window(w) : nullptr;
-    if (gw == nullptr || !gtk_widget_get_mapped(w))
-        return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
-    int ox = 0;
-    int oy = 0;
-    gdk_window_get_origin(gw, &ox, &oy);
-    if (!gtk_widget_get_has_window(w)) {
-        ox += a.x;
-        oy += a.y;
-    }
-    *x = ox + a.width / 2;
-    *y = oy + a.height / 2;
-    return true;
-}
+using gtkwin::RootCentre;
 
 // Synthesized X input: xdotool runs beside the loop, which keeps serving events meanwhile.
 int gRunning = 0;   // commands started and not yet ended
@@ -195,7 +178,7 @@ bool ClickAt(GtkWidget* w)
 {
     int x = 0;
     int y = 0;
-    if (!Centre(w, &x, &y))
+    if (!RootCentre(w, &x, &y))
         return false;
     Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
     return true;
@@ -221,62 +204,31 @@ WINDOW ModalDialog()
     return NULL_WIN;
 }
 
-// One step: a condition to wait for, then what to check and do once it holds.
-struct Step {
-    const char* name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    gint64 start = 0;
-    gint64 deadline = 0;
-    bool timedOut = false;
-};
-
-gboolean Tick(gpointer data)
+// When a step waits in vain: what the dialog's fields hold, in the core and in GTK; then the
+// message box answered and the task window closed, so that the application's loop returns.
+void GiveUp()
 {
-    auto* s = static_cast<Script*>(data);
-    if (s->next >= s->steps.size())
-        return G_SOURCE_REMOVE;
-    if (g_get_monotonic_time() > s->deadline) {
-        s->timedOut = true;
-        ADD_FAILURE() << "timed out waiting for: " << s->steps[s->next].name;
-        if (WINDOW d = ModalDialog())
-            for (int id : {kUser, kPassword})
-                ADD_FAILURE() << "core " << xvtp_ctl_text(xvt_win_get_ctl(d, id)) << " gtk "
-                              << gtk_entry_get_text(GTK_ENTRY(xvtp_gtk_control(xvt_win_get_ctl(d, id))));
-        if (GtkWidget* q = xvtp_gtk_open_question())
-            gtk_dialog_response(GTK_DIALOG(q), GTK_RESPONSE_CANCEL);
-        if (WINDOW task = xvtp_task_win())
-            xvt_vobj_destroy(task);
-        return G_SOURCE_REMOVE;
-    }
-    Step& st = s->steps[s->next];
-    if (!st.ready())
-        return G_SOURCE_CONTINUE;
-    ++s->next;
-    std::fprintf(stderr, "%6.2f s  %s\n", double(g_get_monotonic_time() - s->start) / 1e6, st.name);
-    st.act();
-    return G_SOURCE_CONTINUE;
+    if (WINDOW d = ModalDialog())
+        for (int id : {kUser, kPassword})
+            ADD_FAILURE() << "core " << xvtp_ctl_text(xvt_win_get_ctl(d, id)) << " gtk "
+                          << gtk_entry_get_text(GTK_ENTRY(xvtp_gtk_control(xvt_win_get_ctl(d, id))));
+    if (GtkWidget* q = xvtp_gtk_open_question())
+        gtk_dialog_response(GTK_DIALOG(q), GTK_RESPONSE_CANCEL);
+    if (WINDOW task = xvtp_task_win())
+        xvt_vobj_destroy(task);
 }
 
 TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    // Screenshots show states, not the fades between them.
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartGtk());
     AddResources();
     std::string dir = OutDir();
     WINDOW dlg = NULL_WIN;
 
-    Script s;
     auto task = [] { return xvtp_task_win(); };
     auto file = [&] { return xvtp_gtk_menu_item(task(), kFile); };
     auto fileMenu = [&] { return gtk_menu_item_get_submenu(GTK_MENU_ITEM(file())); };
-    s.steps = {
+    gtkwin::Script s({
         {"the task window on screen",
          [&] {
              GtkWidget* top = xvtp_gtk_toplevel(task());
@@ -342,8 +294,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(top)), GTK_WINDOW(taskTop));
              EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(top)), GDK_WINDOW_TYPE_HINT_DIALOG);
              int dx = 0, dy = 0, tx = 0, ty = 0;
-             EXPECT_TRUE(Centre(top, &dx, &dy));
-             EXPECT_TRUE(Centre(taskTop, &tx, &ty));
+             EXPECT_TRUE(RootCentre(top, &dx, &dy));
+             EXPECT_TRUE(RootCentre(taskTop, &tx, &ty));
              EXPECT_NEAR(dx, tx, 40);
              EXPECT_NEAR(dy, ty, 40);
              EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser)));
@@ -367,8 +319,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              EXPECT_TRUE(xvtp_gtk_write_png(top, (dir + "/gtk_dialog.png").c_str()));
              EXPECT_TRUE(HasContent(dir + "/gtk_dialog.png"));
              int ux = 0, uy = 0, px = 0, py = 0;
-             Centre(xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser)), &ux, &uy);
-             Centre(xvtp_gtk_control(xvt_win_get_ctl(dlg, kPassword)), &px, &py);
+             RootCentre(xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser)), &ux, &uy);
+             RootCentre(xvtp_gtk_control(xvt_win_get_ctl(dlg, kPassword)), &px, &py);
              // Two runs of xdotool, one after the other ("type" takes the rest of its line).
              std::string cmd = "xdotool mousemove --sync " + std::to_string(ux) + " " + std::to_string(uy) +
                                " click 1 type --delay 20 ann && xdotool mousemove --sync " +
@@ -402,7 +354,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              EXPECT_EQ(gSession.dialogPassword, "pw1");
              // The accelerator of File Note, typed over the task window.
              int x = 0, y = 0;
-             Centre(xvtp_gtk_area(task()), &x, &y);
+             RootCentre(xvtp_gtk_area(task()), &x, &y);
              Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+n"});
          }},
         {"the message box on screen",
@@ -436,10 +388,10 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
         {"the Edit menu closed",
          [&] { return !gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid)); },
          [&] { Xdotool({"key", "ctrl+q"}); }},
-    };
-    s.start = g_get_monotonic_time();
-    s.deadline = s.start + 60 * G_USEC_PER_SEC;
-    guint tick = g_timeout_add(25, Tick, &s);
+    }, 60);
+    s.OnGiveUp(GiveUp);
+    s.Trace();
+    s.Start();
 
     XVT_CONFIG config{};
     config.menu_bar_ID = kMenuBar;
@@ -449,10 +401,10 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
     char* argv[] = {name, nullptr};
     xvt_R3FNT_system(1, argv, 0, TaskHandler, &config);
 
-    if (!s.timedOut && s.next < s.steps.size())
-        ADD_FAILURE() << "the program ended before: " << s.steps[s.next].name;
-    EXPECT_FALSE(s.timedOut);
-    EXPECT_EQ(s.next, s.steps.size());
+    if (!s.GaveUp() && !s.Done())
+        ADD_FAILURE() << "the program ended before: " << s.Waiting();
+    EXPECT_FALSE(s.GaveUp());
+    EXPECT_TRUE(s.Done());
     EXPECT_EQ(xvtp_task_win(), NULL_WIN);
     // Every xdotool run has ended.
     gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
@@ -461,8 +413,6 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
             g_usleep(1000);
     }
     EXPECT_EQ(gRunning, 0);
-    if (g_main_context_find_source_by_id(nullptr, tick) != nullptr)
-        g_source_remove(tick);
     xvtp_reset();
     xvtp_gtk_stop();
 }

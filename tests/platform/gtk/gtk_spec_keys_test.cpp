@@ -15,6 +15,7 @@
 #include "bch/bchfakes.h"
 #include "bch/bchspcdg.h"
 #include "gtk_probe.h"
+#include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "support/temp_dir.h"
@@ -22,24 +23,18 @@
 namespace {
 
 using gtkprobe::Xdo;
-
-long TaskHandler(WINDOW, EVENT*) { return 0; }
-
-void Start()
-{
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, &cfg), NULL_WIN);
-    RegisterBchModelClasses();
-    RegisterBchCatClasses();
-}
+using gtkwin::ClickWidget;
+using gtkwin::RunModal;
 
 // GTK and the task window, started for each test and stopped after it.
 class GtkSpecKeys : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
+        RegisterBchModelClasses();
+        RegisterBchCatClasses();
+    }
     void TearDown() override
     {
         xvtp_reset();
@@ -53,34 +48,10 @@ std::string ShotPath(const char* name)
     return std::string(shots != nullptr ? shots : BRENIK_BINARY_DIR) + "/" + name;
 }
 
-// Where the centre of a widget is on the screen; false while it is not shown.
-bool Centre(GtkWidget* w, int& x, int& y)
-{
-    if (w == nullptr || !gtk_widget_get_mapped(w))
-        return false;
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
-    if (gtk_widget_get_has_window(w)) {
-        a.x = 0;
-        a.y = 0;
-    }
-    x = ox + a.x + a.width / 2;
-    y = oy + a.y + a.height / 2;
-    return true;
-}
-
-bool ClickWidget(GtkWidget* w)
-{
-    int x = 0, y = 0;
-    if (!Centre(w, x, y))
-        return false;
-    gtkprobe::Click(x, y);
-    return true;
-}
-
-GtkWidget* Widget(WINDOW dlg, int id) { return xvtp_gtk_control(xvt_win_get_ctl(dlg, id)); }
+// A control of the dialog in front, as GTK shows it.
+WINDOW Ctl(int id) { return xvt_win_get_ctl(xvtp_front_window(), id); }
+GtkWidget* Widget(int id) { return xvtp_gtk_control(Ctl(id)); }
+bool Shown(GtkWidget* w) { return w != nullptr && gtk_widget_get_mapped(w); }
 
 // The tree view of a list box, the text view of a multi-line field (the widget inside its frame).
 GtkWidget* Inner(GtkWidget* w)
@@ -112,39 +83,6 @@ bool ClickRow(GtkWidget* view, int row)
     return true;
 }
 
-// Runs a modal dialog with steps that a timer runs one after another once the dialog shows and has
-// the focus; a step answers true when it is done (it may wait for what the screen shows). Steps
-// that have not all run after 20 s are a failure, and the dialog is taken down.
-void RunModal(DVDialog* d, std::vector<std::function<bool(WINDOW)>> steps)
-{
-    struct Script {
-        std::vector<std::function<bool(WINDOW)>> steps;
-        size_t next = 0;
-        gint64 until = 0;
-        bool gaveUp = false;
-    };
-    Script s{std::move(steps), 0, g_get_monotonic_time() + 20 * G_USEC_PER_SEC};
-    guint source = g_timeout_add(30, [](gpointer data) -> gboolean {
-        auto* s = static_cast<Script*>(data);
-        WINDOW dlg = xvtp_front_window();
-        GtkWidget* top = dlg != NULL_WIN ? xvtp_gtk_toplevel(dlg) : nullptr;
-        // The user acts once the window manager has put the dialog in front with the focus.
-        if (s->next < s->steps.size() && top != nullptr && gtk_widget_get_mapped(top) &&
-            gtk_window_is_active(GTK_WINDOW(top)) && s->steps[s->next](dlg))
-            ++s->next;
-        if (s->next < s->steps.size() && !s->gaveUp && g_get_monotonic_time() > s->until) {
-            ADD_FAILURE() << "step " << s->next << " of " << s->steps.size() << " never came";
-            s->gaveUp = true;
-            if (dlg != NULL_WIN)
-                xvt_vobj_destroy(dlg);
-        }
-        return G_SOURCE_CONTINUE;
-    }, &s);
-    EXPECT_NE(d->Create(), 0);
-    g_source_remove(source);
-    EXPECT_EQ(s.next, s.steps.size());
-}
-
 std::vector<std::string> OpNames(DVBchClsSpec& cls)
 {
     std::vector<std::string> names;
@@ -170,28 +108,23 @@ TEST_F(GtkSpecKeys, ListButtonsActOnTheRowTheKeysSelected)
     }
     std::vector<std::string> before = OpNames(cls);
     char changed = 0;
+    auto opList = [] { return Inner(Widget(DVBchClsSpecDlg::kOpList)); };
     RunModal(new DVBchClsSpecDlg(&cls, false, &changed),
-             {[](WINDOW d) { return ClickRow(Inner(Widget(d, DVBchClsSpecDlg::kOpList)), 0); },
-              [](WINDOW d) {
-                  if (xvt_list_get_sel_index(xvt_win_get_ctl(d, DVBchClsSpecDlg::kOpList)) != 0)
-                      return false;
-                  Xdo({"key", "Down", "sleep", "0.05", "key", "Down"});
-                  return true;
-              },
-              [](WINDOW d) {
-                  if (ShownRows(Inner(Widget(d, DVBchClsSpecDlg::kOpList))) != std::vector<int>{2})
-                      return false;
-                  EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_oplist.png")));
-                  return ClickWidget(Widget(d, DVBchClsSpecDlg::kOpDel));
-              },
-              [](WINDOW d) {
-                  WINDOW list = xvt_win_get_ctl(d, DVBchClsSpecDlg::kOpList);
-                  if (xvt_list_count_all(list) != 3)
-                      return false;
-                  // The row now at that place is selected, on the screen as in the program.
-                  EXPECT_EQ(xvt_list_get_sel_index(list), 2);
-                  return ClickWidget(Widget(d, DVBchClsSpecDlg::kOK));
-              }});
+             {{"the operations list", [&] { return Shown(opList()); }, [&] { EXPECT_TRUE(ClickRow(opList(), 0)); }},
+              {"the first operation selected",
+               [] { return xvt_list_get_sel_index(Ctl(DVBchClsSpecDlg::kOpList)) == 0; },
+               [] { Xdo({"key", "Down", "sleep", "0.05", "key", "Down"}); }},
+              {"the third row shown selected", [&] { return ShownRows(opList()) == std::vector<int>{2}; },
+               [] {
+                   EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_oplist.png")));
+                   EXPECT_TRUE(ClickWidget(Widget(DVBchClsSpecDlg::kOpDel)));
+               }},
+              {"the operation deleted", [] { return xvt_list_count_all(Ctl(DVBchClsSpecDlg::kOpList)) == 3; },
+               [] {
+                   // The row now at that place is selected, on the screen as in the program.
+                   EXPECT_EQ(xvt_list_get_sel_index(Ctl(DVBchClsSpecDlg::kOpList)), 2);
+                   EXPECT_TRUE(ClickWidget(Widget(DVBchClsSpecDlg::kOK)));
+               }}});
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(OpNames(cls), (std::vector<std::string>{before[0], before[1], before[3]}));
 }
@@ -202,23 +135,21 @@ TEST_F(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
     DVBchClsSpec cls;
     cls.SetNameString("Shape", '\n');
     char changed = 0;
+    auto nameField = [] { return Inner(Widget(DVBchClsSpecDlg::kName)); };
     RunModal(new DVBchClsSpecDlg(&cls, false, &changed),
-             {[](WINDOW d) { return ClickWidget(Widget(d, DVBchClsSpecDlg::kName)); },
-              [](WINDOW d) {
-                  GtkWidget* name = Inner(Widget(d, DVBchClsSpecDlg::kName));
-                  if (!gtk_widget_has_focus(name))
-                      return false;
-                  Xdo({"key", "ctrl+a", "type", "Disc"});
-                  Xdo({"key", "Tab"});
-                  return true;
-              },
-              [](WINDOW d) {
-                  GtkWidget* name = Inner(Widget(d, DVBchClsSpecDlg::kName));
-                  if (gtk_window_get_focus(GTK_WINDOW(xvtp_gtk_toplevel(d))) == name)
-                      return false;
-                  EXPECT_EQ(xvtp_ctl_text(xvt_win_get_ctl(d, DVBchClsSpecDlg::kName)), "Disc");
-                  return ClickWidget(Widget(d, DVBchClsSpecDlg::kOK));
-              }});
+             {{"the Name field", [] { return Shown(Widget(DVBchClsSpecDlg::kName)); },
+               [] { EXPECT_TRUE(ClickWidget(Widget(DVBchClsSpecDlg::kName))); }},
+              {"the Name field focused", [&] { return gtk_widget_has_focus(nameField()); },
+               [] {
+                   Xdo({"key", "ctrl+a", "type", "Disc"});
+                   Xdo({"key", "Tab"});
+               }},
+              {"the focus out of the Name field",
+               [&] { return gtk_window_get_focus(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_front_window()))) != nameField(); },
+               [] {
+                   EXPECT_EQ(xvtp_ctl_text(Ctl(DVBchClsSpecDlg::kName)), "Disc");
+                   EXPECT_TRUE(ClickWidget(Widget(DVBchClsSpecDlg::kOK)));
+               }}});
     EXPECT_EQ(changed, 1);
     char* name = cls.GetNameText();
     EXPECT_STREQ(name, "Disc");
@@ -258,7 +189,7 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
         EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_long_error.png")));
         GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(q), GTK_RESPONSE_OK);
         int x = 0, y = 0;
-        if (ok != nullptr && Centre(ok, x, y) && x < gdk_window_get_width(root) && y < gdk_window_get_height(root))
+        if (gtkwin::RootCentre(ok, &x, &y) && x < gdk_window_get_width(root) && y < gdk_window_get_height(root))
             gtkprobe::Click(x, y);
         else
             gtk_dialog_response(GTK_DIALOG(q), GTK_RESPONSE_OK);
@@ -293,24 +224,30 @@ TEST_F(GtkSpecKeys, TheCategorySpecificationOpensWithTheNameSelected)
     cat.SetNameString("Banking", '\n');
     char changed = 0;
     int16_t result = 0;
+    // The selection of the focused Name field, if it has one.
+    auto selected = [](GtkTextIter* from, GtkTextIter* to) {
+        GtkWidget* name = Inner(Widget(DVBchCatSpecDlg::kName));
+        return gtk_widget_has_focus(name) &&
+               gtk_text_buffer_get_selection_bounds(gtk_text_view_get_buffer(GTK_TEXT_VIEW(name)), from, to);
+    };
     RunModal(new DVBchCatSpecDlg(&cat, false, &changed, &result),
-             {[](WINDOW d) {
-                  GtkWidget* name = Inner(Widget(d, DVBchCatSpecDlg::kName));
-                  GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(name));
-                  GtkTextIter from, to;
-                  if (!gtk_widget_has_focus(name) || !gtk_text_buffer_get_selection_bounds(b, &from, &to))
-                      return false;
-                  EXPECT_EQ(gtk_text_iter_get_offset(&from), 0);
-                  EXPECT_EQ(gtk_text_iter_get_offset(&to), 7);
-                  Xdo({"type", "Retail"});
-                  return true;
-              },
-              [](WINDOW d) {
-                  if (xvtp_ctl_text(xvt_win_get_ctl(d, DVBchCatSpecDlg::kName)) != "Retail")
-                      return false;
-                  EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_category.png")));
-                  return ClickWidget(Widget(d, DVBchCatSpecDlg::kOK));
-              }});
+             {{"a selection in the focused Name field",
+               [&] {
+                   GtkTextIter from, to;
+                   return selected(&from, &to);
+               },
+               [&] {
+                   GtkTextIter from, to;
+                   ASSERT_TRUE(selected(&from, &to));
+                   EXPECT_EQ(gtk_text_iter_get_offset(&from), 0);
+                   EXPECT_EQ(gtk_text_iter_get_offset(&to), 7);
+                   Xdo({"type", "Retail"});
+               }},
+              {"the typed name", [] { return xvtp_ctl_text(Ctl(DVBchCatSpecDlg::kName)) == "Retail"; },
+               [] {
+                   EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_category.png")));
+                   EXPECT_TRUE(ClickWidget(Widget(DVBchCatSpecDlg::kOK)));
+               }}});
     EXPECT_EQ(changed, 1);
     char* name = cat.GetNameText();
     EXPECT_STREQ(name, "Retail");

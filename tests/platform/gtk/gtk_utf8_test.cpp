@@ -189,7 +189,6 @@ constexpr int kDialog = 9311;
 constexpr int kName = 2, kNext = 4, kOk = 1;
 
 long Handler(WINDOW, EVENT*) { return 0; }
-long TaskHandler(WINDOW, EVENT*) { return 0; }
 
 // xdotool run while this process's loop keeps going: a character missing from the keyboard map is
 // typed on a key that xdotool maps for the moment, and the key must be read before it is unmapped.
@@ -217,17 +216,13 @@ void XdoHere(const std::vector<std::string>& args)
 
 TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
 {
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     ASSERT_TRUE(gtkprobe::MapKeysyms(kKeys));
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     ResAddTemplate(ResDialog(kDialog, "Gr\xC3\xB6\xC3\x9F" "e", 160, 70,
                              {ResCtl(ResCtlKind::Text, 3, "Name:", 6, 8, 40, 10),
                               ResCtl(ResCtlKind::Edit, kName, "", 50, 6, 100, 12),
                               ResCtl(ResCtlKind::Edit, kNext, "", 50, 24, 100, 12),
                               ResCtl(ResCtlKind::PushButton, kOk, "OK", 96, 50, 54, 14, kResCtlDefault)}));
-    XVT_CONFIG cfg{};
-    cfg.taskwin_title = "Brenik";
-    ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, &cfg), NULL_WIN);
     WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, Handler, nullptr);
     ASSERT_NE(dlg, NULL_WIN);
     WINDOW name = xvt_win_get_ctl(dlg, kName);

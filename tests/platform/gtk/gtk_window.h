@@ -1,5 +1,6 @@
-// Windows of this process in GTK on an X display: the toolkit started with the application's
-// top-level window, waits that run the toolkit's loop, and what the screen shows of a window
+// Windows of this process in GTK on an X display: the toolkit started (with a bare task window or
+// with the application's top-level window), waits that run the toolkit's loop, a user's steps in
+// that loop and in a modal dialog's, clicks on widgets, and what the screen shows of a window
 // against its raster.
 #pragma once
 
@@ -7,13 +8,16 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/dialog.h"
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
+#include "gtk_probe.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
@@ -21,14 +25,31 @@
 
 namespace gtkwin {
 
+// GTK started without animations: screenshots show states, not the fades between them. Run it
+// under ASSERT_NO_FATAL_FAILURE.
+inline void StartGtk()
+{
+    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+}
+
+// GTK started without animations, and a bare task window ("Brenik") whose handler does nothing.
+// Run it under ASSERT_NO_FATAL_FAILURE.
+inline void StartTask()
+{
+    ASSERT_NO_FATAL_FAILURE(StartGtk());
+    XVT_CONFIG cfg{};
+    cfg.taskwin_title = "Brenik";
+    ASSERT_NE(xvtp_app_start(0, nullptr, [](WINDOW, EVENT*) -> long { return 0; }, &cfg), NULL_WIN);
+}
+
 // GTK started without animations, and the task window ("Brenik", menu bar 20126) opened with a
 // top-level window as gApp. Run it under ASSERT_NO_FATAL_FAILURE.
 inline void StartApp(DVTopLevelWindow*& app)
 {
     app = nullptr;
     gApp = nullptr;   // an earlier test's application window went with its xvtp_reset
-    ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartGtk());
     app = new DVTopLevelWindow;
     app->SetTitle("Brenik");
     gApp = app;
@@ -83,63 +104,6 @@ inline int DifferingPixels(WINDOW win, WINDOW pane = NULL_WIN)
     return differ;
 }
 
-// Steps a user takes while the program runs the toolkit's loop, a modal dialog's nested loop
-// included: run from a GLib timeout, each step waits until its condition holds, then acts (one
-// step a tick). A step still waiting at the deadline is a failure, and a modal dialog still open
-// then is destroyed so that its loop returns.
-class Script {
-public:
-    struct Step {
-        std::string what;
-        std::function<bool()> ready;   // null: at once
-        std::function<void()> act;
-    };
-    explicit Script(std::vector<Step> steps, int seconds = 20) : steps_(std::move(steps)), seconds_(seconds) {}
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-    ~Script()
-    {
-        if (source_ != 0)
-            g_source_remove(source_);
-    }
-    void Start()
-    {
-        until_ = g_get_monotonic_time() + seconds_ * G_USEC_PER_SEC;
-        source_ = g_timeout_add(20, Tick, this);
-    }
-    bool Done() const { return next_ == steps_.size(); }
-    bool Over() const { return source_ == 0; }
-
-private:
-    static gboolean Tick(gpointer data)
-    {
-        auto* s = static_cast<Script*>(data);
-        if (s->next_ < s->steps_.size()) {
-            Step& step = s->steps_[s->next_];
-            if (!step.ready || step.ready()) {
-                ++s->next_;
-                if (step.act)
-                    step.act();
-                return G_SOURCE_CONTINUE;
-            }
-            if (g_get_monotonic_time() < s->until_)
-                return G_SOURCE_CONTINUE;
-            ADD_FAILURE() << "still waiting for " << step.what;
-            WINDOW front = xvtp_front_window();
-            if (front != NULL_WIN && xvt_vobj_get_type(front) == WD_MODAL)
-                xvt_vobj_destroy(front);
-        }
-        s->source_ = 0;
-        return G_SOURCE_REMOVE;
-    }
-
-    std::vector<Step> steps_;
-    int seconds_;
-    size_t next_ = 0;
-    gint64 until_ = 0;
-    guint source_ = 0;
-};
-
 // Whether GTK shows win's window and the window manager gave it the keyboard.
 inline bool Active(WINDOW win)
 {
@@ -161,6 +125,112 @@ inline bool RootCentre(GtkWidget* w, int* x, int* y)
     *x = ox + tx;
     *y = oy + ty;
     return true;
+}
+
+// A click of the mouse on the middle of a shown widget, through the X server; false (and no
+// click) when the widget is not shown.
+inline bool ClickWidget(GtkWidget* w)
+{
+    int x = 0, y = 0;
+    if (!RootCentre(w, &x, &y))
+        return false;
+    gtkprobe::Click(x, y);
+    return true;
+}
+
+// Steps a user takes while the program runs the toolkit's loop, a modal dialog's nested loop
+// included: run from a GLib timeout, each step waits until its condition holds, then acts (one
+// step a tick). A step still waiting at the deadline is a failure: what OnGiveUp was given runs,
+// and a modal dialog still open then is destroyed so that its loop returns.
+class Script {
+public:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;   // null: at once
+        std::function<void()> act;
+    };
+    explicit Script(std::vector<Step> steps, int seconds = 20) : steps_(std::move(steps)), seconds_(seconds) {}
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script()
+    {
+        if (source_ != 0)
+            g_source_remove(source_);
+    }
+    // What to do besides when a step waits in vain (tell what the windows hold, end a loop).
+    void OnGiveUp(std::function<void()> giveUp) { giveUp_ = std::move(giveUp); }
+    // Tells each step on stderr as it is taken, with the seconds since Start.
+    void Trace() { trace_ = true; }
+    void Start()
+    {
+        start_ = g_get_monotonic_time();
+        until_ = start_ + seconds_ * G_USEC_PER_SEC;
+        source_ = g_timeout_add(20, Tick, this);
+    }
+    bool Done() const { return next_ == steps_.size(); }
+    bool Over() const { return source_ == 0; }
+    bool GaveUp() const { return gaveUp_; }
+    // What the next step waits for; empty once all are taken.
+    std::string Waiting() const { return Done() ? std::string() : steps_[next_].what; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* s = static_cast<Script*>(data);
+        if (s->next_ < s->steps_.size()) {
+            Step& step = s->steps_[s->next_];
+            if (!step.ready || step.ready()) {
+                ++s->next_;
+                if (s->trace_)
+                    std::fprintf(stderr, "%6.2f s  %s\n", double(g_get_monotonic_time() - s->start_) / 1e6,
+                                 step.what.c_str());
+                if (step.act)
+                    step.act();
+                return G_SOURCE_CONTINUE;
+            }
+            if (g_get_monotonic_time() < s->until_)
+                return G_SOURCE_CONTINUE;
+            ADD_FAILURE() << "still waiting for " << step.what;
+            s->gaveUp_ = true;
+            if (s->giveUp_)
+                s->giveUp_();
+            WINDOW front = xvtp_front_window();
+            if (front != NULL_WIN && xvt_vobj_get_type(front) == WD_MODAL)
+                xvt_vobj_destroy(front);
+        }
+        s->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    std::vector<Step> steps_;
+    int seconds_;
+    size_t next_ = 0;
+    gint64 start_ = 0;
+    gint64 until_ = 0;
+    guint source_ = 0;
+    bool gaveUp_ = false;
+    bool trace_ = false;
+    std::function<void()> giveUp_;
+};
+
+// The modal dialog in front with the keyboard focus; NULL_WIN while there is none.
+inline WINDOW FrontModal()
+{
+    WINDOW front = xvtp_front_window();
+    return front != NULL_WIN && xvt_vobj_get_type(front) == WD_MODAL && Active(front) ? front : NULL_WIN;
+}
+
+// Creates the modal dialog d and takes the user's steps in its loop, each once the dialog is in
+// front with the focus (FrontModal answers it then); every step is taken before the dialog
+// closes, and a step that waits in vain takes the dialog down.
+inline void RunModal(DVDialog* d, std::vector<Script::Step> steps, int seconds = 20)
+{
+    for (Script::Step& step : steps)
+        step.ready = [ready = std::move(step.ready)] { return FrontModal() != NULL_WIN && (!ready || ready()); };
+    Script user(std::move(steps), seconds);
+    user.Start();
+    EXPECT_NE(d->Create(), 0);
+    EXPECT_TRUE(user.Done());
 }
 
 }  // namespace gtkwin
