@@ -181,21 +181,10 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
         if (!ok)
             return false;
-        while (g_get_monotonic_time() < deadline) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            p = ReadProbe(probe);
-            if (p.complete && cond(p))
-                return true;
-            if (exited)
-                break;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
-        if (!exited)
+        ok = gtkprobe::WaitForProbe(what, run, deadline, [&] { return ReadProbe(probe); }, p, cond);
+        if (!ok && !exited)
             Screenshot(dir + "/gtk_console_stuck.png");
-        ok = false;
-        return false;
+        return ok;
     };
     // Opens the menus along the path (the first in window's menu bar, each by its label) and
     // clicks the last item.

@@ -47,16 +47,7 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     State s;
     gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
-        while (g_get_monotonic_time() < deadline && !exited) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            s = Read(probe);
-            if (s.complete && cond(s))
-                return true;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
-        return false;
+        return gtkprobe::WaitForProbe(what, run, deadline, [&] { return Read(probe); }, s, cond);
     };
     const std::string mgrTitle = "Project Manager: Sample Project";
     auto item = [&](int tag) { return s.windows[mgrTitle].menus[tag]; };

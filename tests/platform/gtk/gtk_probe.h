@@ -320,6 +320,36 @@ struct Running {
     }
 };
 
+// Reads the running program's probe into p (p = read()) until cond holds on a complete reading,
+// running this process's loop meanwhile so that what this process offers (the clipboard) is
+// served; false once the program has ended or the time is past until.
+template <class Probe, class ReadProbe, class Cond>
+bool PollProbe(const Running& run, gint64 until, const ReadProbe& read, Probe& p, const Cond& cond)
+{
+    while (g_get_monotonic_time() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        p = read();
+        if (p.complete && cond(p))
+            return true;
+        if (run.exited)
+            return false;
+        g_usleep(20000);
+    }
+    return false;
+}
+
+// PollProbe for what a test waits for: a wait in vain is a failure that says for what and why.
+template <class Probe, class ReadProbe, class Cond>
+bool WaitForProbe(const std::string& what, const Running& run, gint64 until, const ReadProbe& read, Probe& p,
+                  const Cond& cond)
+{
+    if (PollProbe(run, until, read, p, cond))
+        return true;
+    ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
+    return false;
+}
+
 // One run of the installed program against the sample data source, driven as a user drives it:
 // xdotool acts, the probe file tells where windows, panes and menus are and what they hold.
 class Program {
@@ -336,15 +366,7 @@ public:
     bool Poll(const std::function<bool(const State&)>& cond, double seconds)
     {
         const gint64 until = std::min(deadline_, g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC));
-        while (started && g_get_monotonic_time() < until && !run_.exited) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            s = Read(probe_);
-            if (s.complete && cond(s))
-                return true;
-            g_usleep(20000);
-        }
-        return false;
+        return started && PollProbe(run_, until, [this] { return Read(probe_); }, s, cond);
     }
 
     // Waits (at most 20 s) until the probe shows cond; a failure, with the probe's text, when not.

@@ -155,18 +155,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     Probe p;
     gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
-        while (g_get_monotonic_time() < deadline) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            p = ReadProbe(probe);
-            if (p.complete && cond(p))
-                return true;
-            if (exited)
-                break;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (exited ? ": the program ended" : ": timed out");
-        return false;
+        return gtkprobe::WaitForProbe(what, run, deadline, [&] { return ReadProbe(probe); }, p, cond);
     };
 
     // Start-up may ask or tell something first (a data source it cannot open): answer with Enter.

@@ -33,15 +33,8 @@ TEST(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
     State s;
     const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
-        while (g_get_monotonic_time() < deadline && !run.exited) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            s = Read(probe);
-            if (s.complete && cond(s))
-                return true;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
+        if (gtkprobe::WaitForProbe(what, run, deadline, [&] { return Read(probe); }, s, cond))
+            return true;
         Shot(dir + "/sample-failed.png");
         return false;
     };

@@ -70,20 +70,10 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
         if (!ok)
             return false;
-        while (g_get_monotonic_time() < deadline) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            p = gtkprobe::Read(probe);
-            if (p.complete && cond(p))
-                return true;
-            if (run.exited)
-                break;
-            g_usleep(20000);
-        }
-        ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
-        gtkprobe::Shot(ShotDir() + "/gtk_utf8_stuck.png");
-        ok = false;
-        return false;
+        ok = gtkprobe::WaitForProbe(what, run, deadline, [&] { return gtkprobe::Read(probe); }, p, cond);
+        if (!ok)
+            gtkprobe::Shot(ShotDir() + "/gtk_utf8_stuck.png");
+        return ok;
     };
     auto menu = [](const State& q, const std::string& window, MENU_TAG tag) -> const gtkprobe::Spot* {
         auto w = q.windows.find(window);
