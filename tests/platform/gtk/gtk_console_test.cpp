@@ -165,12 +165,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     TempDir::Spit(notes, "first line\nsecond line\n");
     std::string probe = root.Path() + "/probe";
 
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
-    env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
     Running run;
-    ASSERT_TRUE(run.Start(prog, exe, env));
+    ASSERT_TRUE(run.Start(prog, exe, gtkprobe::UserEnv(probe, cfg)));
     const bool& exited = run.exited;
     const int& status = run.status;
 

@@ -266,6 +266,18 @@ inline gchar** SampleEnv(const std::string& probe)
     return g_environ_unsetenv(env, "BRENIK_CFG");
 }
 
+// The environment of a run by user Jane.Doe: the probe file, and the user's configuration file
+// cfg (empty: the configuration found beside the program).
+inline gchar** UserEnv(const std::string& probe, const std::string& cfg)
+{
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
+    if (cfg.empty())
+        return g_environ_unsetenv(env, "BRENIK_CFG");
+    return g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
+}
+
 // A program started in its directory and watched until it ends (the main loop must run for the
 // watch to see the end). Stays where it is while the program runs.
 struct Running {

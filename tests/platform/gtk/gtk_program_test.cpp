@@ -142,12 +142,8 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     ASSERT_TRUE(InstallProgram(prog, {"/cfg", "/cfg/pcx"}));
     std::string probe = root.Path() + "/probe";
 
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
-    env = g_environ_unsetenv(env, "BRENIK_CFG");
     Running run;
-    ASSERT_TRUE(run.Start(prog, exe, env));
+    ASSERT_TRUE(run.Start(prog, exe, gtkprobe::UserEnv(probe, "")));
     const bool& exited = run.exited;
     const int& status = run.status;
 

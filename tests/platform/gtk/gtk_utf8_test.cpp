@@ -55,12 +55,8 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     TempDir::Spit(file, original);
     std::string probe = root.Path() + "/probe";
 
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
-    env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
-    env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
     Running run;
-    ASSERT_TRUE(run.Start(prog, exe, env));
+    ASSERT_TRUE(run.Start(prog, exe, gtkprobe::UserEnv(probe, cfg)));
 
     State p;
     gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
