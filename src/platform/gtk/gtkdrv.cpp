@@ -89,7 +89,7 @@ public:
     void SyncTop(XvtWindow* w, Native& n);
     void FitTitle(XvtWindow* w, Native& n);
     void SyncControl(XvtWindow* k, Native& n);
-    void SyncScroll(GtkWidget* bar, const XvtScrollBar& s);
+    void SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar = true);
     void MakePaneBars(XvtWindow* w);
     void SyncPaneBars(XvtWindow* w, Native& n);
     void BuildMenus(XvtWindow* w, Native& n);
@@ -391,12 +391,16 @@ void QueueScroll(WINDOW win, SCROLL_TYPE type, SCROLL_CONTROL what, int pos)
     });
 }
 
-gboolean OnScroll(GtkRange*, GtkScrollType s, gdouble value, gpointer data)
+gboolean OnScroll(GtkRange* range, GtkScrollType s, gdouble value, gpointer data)
 {
     auto* t = static_cast<ScrollTarget*>(data);
     SCROLL_CONTROL what = ScrollCode(s);
     if (gDriver->syncing != 0 || what == SC_NONE)
         return TRUE;
+    // GTK offers where the pointer would put the thumb, also past the ends of the bar.
+    GtkAdjustment* a = gtk_range_get_adjustment(range);
+    value = std::clamp(value, gtk_adjustment_get_lower(a),
+                       std::max(gtk_adjustment_get_lower(a), gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a)));
     int pos = static_cast<int>(value + 0.5);
     if (what == SC_THUMB && t->held) {
         what = SC_THUMBTRACK;
@@ -1204,14 +1208,25 @@ void GtkDriver::MakeControl(XvtWindow* k)
     SyncControl(k, n);
 }
 
-void GtkDriver::SyncScroll(GtkWidget* bar, const XvtScrollBar& s)
+// A window's bar spans what the window scrolls over (min to max) with the shown part (the
+// proportion) as its thumb, so that the thumb fills the bar when all of it is shown and its last
+// position is max - proportion, where the window's own scrolling ends. A scroll-bar control's
+// thumb goes on to max itself, its proportion only sizing the thumb.
+void GtkDriver::SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar)
 {
     GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(bar));
+    const int top = std::max(s.min, s.max);
     double page = std::max(1, s.proportion);
-    double upper = std::max(s.min, s.max) + page;
+    double upper = top + page;
+    double value = s.pos;
+    if (windowBar) {
+        page = std::clamp(s.proportion, 1, std::max(1, top - s.min));
+        upper = std::max(top, s.min + 1);
+        value = std::clamp(value, double(s.min), upper - page);
+    }
     if (gtk_adjustment_get_lower(a) != s.min || gtk_adjustment_get_upper(a) != upper ||
-        gtk_adjustment_get_page_size(a) != page || gtk_adjustment_get_value(a) != s.pos)
-        gtk_adjustment_configure(a, s.pos, s.min, upper, 1, page, page);
+        gtk_adjustment_get_page_size(a) != page || gtk_adjustment_get_value(a) != value)
+        gtk_adjustment_configure(a, value, s.min, upper, 1, page, page);
 }
 
 void GtkDriver::SyncControl(XvtWindow* k, Native& n)
@@ -1346,7 +1361,7 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
     }
     case WC_HSCROLL:
     case WC_VSCROLL:
-        SyncScroll(wd, k->ctl.sbar);
+        SyncScroll(wd, k->ctl.sbar, false);
         break;
     default:
         break;

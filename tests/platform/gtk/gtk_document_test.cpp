@@ -123,7 +123,8 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     })) << "the document window shows its raster";
     EXPECT_EQ(gDoc.sizes, 0);
 
-    // The scroll bar is GTK's, set as the program set it.
+    // The scroll bar is GTK's, set as the program set it: it spans the range, the proportion is
+    // its thumb.
     GtkWidget* vbar = nullptr;
     std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
         if (GTK_IS_SCROLLBAR(w) && gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == GTK_ORIENTATION_VERTICAL)
@@ -138,7 +139,7 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     GtkAdjustment* adj = gtk_range_get_adjustment(GTK_RANGE(vbar));
     EXPECT_EQ(gtk_adjustment_get_value(adj), 10);
     EXPECT_EQ(gtk_adjustment_get_page_size(adj), 10);
-    EXPECT_EQ(gtk_adjustment_get_upper(adj), 110);
+    EXPECT_EQ(gtk_adjustment_get_upper(adj), 100);
 
     // Timers tick on real time.
     EXPECT_TRUE(WaitUntil([] { return gDoc.ticks >= 3; }));

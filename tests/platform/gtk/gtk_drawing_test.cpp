@@ -376,7 +376,14 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == page; })) << canvas->GetOriginY() << " vs " << page;
     const std::string barEnd = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 20);
     ASSERT_TRUE(Xdo("mousemove --sync " + barEnd + " click 1"));
-    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() > 2 * page; })) << canvas->GetOriginY();
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() > page; })) << canvas->GetOriginY();
+    EXPECT_LE(canvas->GetOriginY(), scroller->VLimit()) << "never past the end of the drawing";
+    // A press on the bar's last pixel takes the thumb to its end: the end of the drawing shows at
+    // the bottom of the canvas, with nothing past it.
+    const std::string barLast = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 1);
+    ASSERT_TRUE(Xdo("mousemove --sync " + barLast + " click 1"));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == scroller->VLimit(); }))
+        << canvas->GetOriginY() << " vs the limit " << scroller->VLimit();
     ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; })) << "the canvas shows its raster: " << DifferingPixels(ww, cw);
 
     // The zoom slider dragged to its top: 5 %, then View Actual Size (from the menu or the keys,
@@ -400,6 +407,13 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; }));
     EXPECT_GT(InkPixels(cw), 50) << "the drawing at 5 %";
     EXPECT_EQ(zoom->GetDisplayText(), "5%");
+    // All of the drawing is shown: each bar's thumb fills it.
+    for (GtkWidget* bar : {vbar, hbar}) {
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(bar));
+        EXPECT_TRUE(WaitUntil([&] {
+            return gtk_adjustment_get_page_size(a) == gtk_adjustment_get_upper(a) - gtk_adjustment_get_lower(a);
+        })) << gtk_adjustment_get_page_size(a) << " of " << gtk_adjustment_get_lower(a) << " to " << gtk_adjustment_get_upper(a);
+    }
     // The middle of what the canvas shows of the world at 5 % (all of it) is the focus point.
     DVWRect before = canvas->GetWorldRect();
     const DVWPoint focus((before.left + std::min(before.right, scroller->WorldWidth())) / 2,
