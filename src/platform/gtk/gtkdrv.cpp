@@ -29,6 +29,9 @@ struct Native {
     GtkWidget* fixed = nullptr;     // holds the area and the controls of a window with controls
     GtkWidget* overlay = nullptr;   // holds the area of a resizable window and its panes' controls
     GtkWidget* area = nullptr;      // shows the raster
+    GtkIMContext* im = nullptr;     // the area's input method
+    bool imShift = false;           // the modifiers of the key the input method last read
+    bool imControl = false;
     GtkWidget* menubar = nullptr;
     GtkWidget* hbar = nullptr;      // the window's own scroll bars
     GtkWidget* vbar = nullptr;
@@ -173,6 +176,9 @@ int TitleRoom(GtkWidget* top, const std::string& title)
 // ---------------------------------------------------------------------------------------------
 // Input
 
+// A character that typing gives: not a control character.
+bool IsTyped(gunichar u) { return u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u); }
+
 int KeyCode(guint keyval, bool* isChar)
 {
     *isChar = false;
@@ -197,7 +203,7 @@ int KeyCode(guint keyval, bool* isChar)
         return K_F1 + static_cast<int>(keyval - GDK_KEY_F1);
     // A character key: its Unicode code point, whatever the key (control characters are none).
     gunichar u = gdk_keyval_to_unicode(keyval);
-    if (u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u)) {
+    if (IsTyped(u)) {
         *isChar = true;
         return static_cast<int>(u);
     }
@@ -226,6 +232,9 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
     if (e->type == GDK_3BUTTON_PRESS)
         return TRUE;
     gtk_widget_grab_focus(area);
+    // A click abandons a dead key or compose sequence begun.
+    if (Native* n = NativeOf(top); n != nullptr && n->im != nullptr && e->type == GDK_BUTTON_PRESS)
+        gtk_im_context_reset(n->im);
     int h = static_cast<int>(e->x);
     int v = static_cast<int>(e->y);
     XvtWindow* w = xvtp_win(top) != nullptr ? HitChild(top, &h, &v) : top;
@@ -264,15 +273,29 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data)
     return TRUE;
 }
 
+// Keys go to the area's input method first, as in GTK's own text widgets: dead keys, compose
+// sequences and the user's input method make their characters, and what it does not take (keys
+// that are not characters, or any key while nothing is pending) goes on as the key it is. A key
+// held with Control or Alt is a shortcut and goes straight on.
 gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
+    bool shift = (e->state & GDK_SHIFT_MASK) != 0;
+    bool control = (e->state & GDK_CONTROL_MASK) != 0;
+    Native* n = NativeOf(w);
+    bool release = e->type == GDK_KEY_RELEASE;
+    if (n != nullptr && n->im != nullptr && (release || (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0)) {
+        n->imShift = shift;
+        n->imControl = control;
+        if (gtk_im_context_filter_keypress(n->im, e))
+            return TRUE;
+    }
+    if (release)
+        return FALSE;
     bool isChar = false;
     int ch = KeyCode(e->keyval, &isChar);
     if (ch < 0)
         return FALSE;
-    bool shift = (e->state & GDK_SHIFT_MASK) != 0;
-    bool control = (e->state & GDK_CONTROL_MASK) != 0;
     if (control && isChar && ch >= 'a' && ch <= 'z')
         ch = ch - 'a' + 'A';
     if (isChar)
@@ -280,6 +303,36 @@ gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data)
     else
         gDriver->Queue([w, ch, shift, control] { xvtp_key(w, ch, shift, control); });
     return TRUE;
+}
+
+// What the input method made: each character typed, with the modifiers of the key that made it.
+void OnImCommit(GtkIMContext*, gchar* text, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    Native* n = NativeOf(w);
+    bool shift = n != nullptr && n->imShift;
+    bool control = n != nullptr && n->imControl;
+    for (const gchar* p = text; *p != '\0'; p = g_utf8_next_char(p)) {
+        gunichar u = g_utf8_get_char(p);
+        if (IsTyped(u))
+            gDriver->Queue([w, u, shift, control] { xvtp_char(w, char32_t(u), shift, control); });
+    }
+}
+
+void OnImRealize(GtkWidget* area, gpointer im)
+{
+    gtk_im_context_set_client_window(GTK_IM_CONTEXT(im), gtk_widget_get_window(area));
+}
+
+void OnImUnrealize(GtkWidget*, gpointer im) { gtk_im_context_set_client_window(GTK_IM_CONTEXT(im), nullptr); }
+
+gboolean OnImFocus(GtkWidget*, GdkEventFocus* e, gpointer im)
+{
+    if (e->in)
+        gtk_im_context_focus_in(GTK_IM_CONTEXT(im));
+    else
+        gtk_im_context_focus_out(GTK_IM_CONTEXT(im));
+    return FALSE;
 }
 
 gboolean OnTopKey(GtkWidget*, GdkEventKey* e, gpointer data)
@@ -989,12 +1042,23 @@ void GtkDriver::MakeTop(XvtWindow* w)
     gtk_widget_set_can_focus(n.area, TRUE);
     gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_POINTER_MOTION_MASK |
-                                      GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
+                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                      GDK_FOCUS_CHANGE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
     g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);
     g_signal_connect(n.area, "button-release-event", G_CALLBACK(OnButton), w);
     g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(OnMotion), w);
     g_signal_connect(n.area, "key-press-event", G_CALLBACK(OnAreaKey), w);
+    g_signal_connect(n.area, "key-release-event", G_CALLBACK(OnAreaKey), w);
+    // The user's input method, GTK's simple one (dead keys, compose) without one; the area
+    // shows no text being composed, so the method shows it in its own window.
+    n.im = gtk_im_multicontext_new();
+    gtk_im_context_set_use_preedit(n.im, FALSE);
+    g_signal_connect(n.im, "commit", G_CALLBACK(OnImCommit), w);
+    g_signal_connect(n.area, "realize", G_CALLBACK(OnImRealize), n.im);
+    g_signal_connect(n.area, "unrealize", G_CALLBACK(OnImUnrealize), n.im);
+    g_signal_connect(n.area, "focus-in-event", G_CALLBACK(OnImFocus), n.im);
+    g_signal_connect(n.area, "focus-out-event", G_CALLBACK(OnImFocus), n.im);
     g_signal_connect(n.area, "scroll-event", G_CALLBACK(OnWheel), w);
     g_signal_connect(n.area, "size-allocate", G_CALLBACK(OnAreaSize), w);
     g_signal_connect(n.top, "delete-event", G_CALLBACK(OnDelete), w);
@@ -1479,6 +1543,7 @@ void GtkDriver::WindowDestroyed(WINDOW win)
     if (n.top != nullptr) {
         gtk_widget_destroy(n.top);
         g_object_unref(n.accel);
+        g_object_unref(n.im);
     } else if (n.widget != nullptr) {
         gtk_widget_destroy(n.widget);
         if (n.ghost != nullptr) {
@@ -1856,9 +1921,12 @@ void xvtp_gtk_stop()
     xvtp_gtk_clip_stop();
     if (xvtp_driver() == gDriver)
         xvtp_set_driver(nullptr);
-    for (auto& [win, n] : gDriver->natives)
-        if (n.top != nullptr)
+    for (auto& [win, n] : gDriver->natives) {
+        if (n.top != nullptr) {
             gtk_widget_destroy(n.top);
+            g_object_unref(n.im);
+        }
+    }
     if (gDriver->timerSource != 0)
         g_source_remove(gDriver->timerSource);
     if (gDriver->probeSource != 0)

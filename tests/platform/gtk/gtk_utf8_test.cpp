@@ -1,9 +1,9 @@
 // UTF-8 text in real GTK windows on an X display (run under xvfb-run).
 //
 // The editor of the real program: a UTF-8 file with "Grüße €" and a tab opens, characters typed
-// from the keyboard (ü, ß, €, as text typed and as keys pressed), Tab and text pasted from
-// another program go in, and saving writes the untouched lines back byte for byte and the new
-// ones as UTF-8. A dialog's edit field in this process: typed UTF-8 reaches the core as it is,
+// from the keyboard (ü, ß, €, as text typed and as keys pressed; é, ô and œ from dead keys and a
+// compose key), Tab and text pasted from another program go in, and saving writes the untouched
+// lines back byte for byte and the new ones as UTF-8. A dialog's edit field in this process: typed UTF-8 reaches the core as it is,
 // the program's UTF-8 shows as it is, and Tab moves on to the next field.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -29,8 +29,9 @@ using gtkprobe::State;
 using gtkprobe::Xdo;
 using gtkwin::WaitUntil;
 
-// The keys of a German keyboard that the tests type.
-const std::vector<std::string> kKeys{"udiaeresis", "odiaeresis", "ssharp", "EuroSign"};
+// The keys of a German keyboard that the tests type, and dead keys and a compose key.
+const std::vector<std::string> kKeys{"udiaeresis", "odiaeresis", "ssharp", "EuroSign",
+                                     "dead_acute", "dead_circumflex", "Multi_key"};
 
 constexpr MENU_TAG kFileMenu = 32000, kOpen = 32002, kSave = 32004, kExit = 32009;
 
@@ -124,6 +125,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         Xdo({"key", "Return"});
         Xdo({"type", "--delay", "40", "\xC3\xBC\xC3\x9F\xE2\x82\xAC"});
         Xdo({"key", "--delay", "40", "udiaeresis", "ssharp", "EuroSign", "Tab", "x"});
+        Xdo({"key", "--delay", "40", "dead_acute", "e", "dead_circumflex", "o", "Multi_key", "o", "e"});
         // Another program (this one) holds "Größe €" on the clipboard.
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", -1);
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -145,7 +147,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         }
         g_usleep(50000);
     }
-    EXPECT_EQ(TempDir::Slurp(file), original + "\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xBC\xC3\x9F\xE2\x82\xAC\tx" "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n");
+    EXPECT_EQ(TempDir::Slurp(file), original + "\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xBC\xC3\x9F\xE2\x82\xAC\tx" "\xC3\xA9\xC3\xB4\xC5\x93" "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n");
 
     choose("gruss.txt", kFileMenu, kExit);
     gint64 exitUntil = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
