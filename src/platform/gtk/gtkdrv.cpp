@@ -32,6 +32,7 @@ struct Native {
     GtkIMContext* im = nullptr;     // the area's input method
     bool imShift = false;           // the modifiers of the key the input method last read
     bool imControl = false;
+    GdkRectangle imSpot{-1, -1, 0, 0};   // the caret as last told to the input method
     GtkWidget* menubar = nullptr;
     GtkWidget* hbar = nullptr;      // the window's own scroll bars
     GtkWidget* vbar = nullptr;
@@ -84,6 +85,7 @@ public:
     void Flush();
     void ShowChanges();
     void SyncFocus();
+    void ShowCaret(XvtWindow* w, Native& n);
     bool RunActions();
     bool AdvanceClock();
     void ArmTimer();
@@ -1631,6 +1633,28 @@ void GtkDriver::SyncFocus()
     --syncing;
 }
 
+// The input method shows what it composes by the caret of the text edit that has the keys.
+void GtkDriver::ShowCaret(XvtWindow* w, Native& n)
+{
+    // Keys go to the window itself, or to a pane of it that the program gave the focus.
+    XvtWindow* k = xvtp_win(xvtp_core().focus);
+    if (k == nullptr || IsControl(k->type) || TopOf(k) != w)
+        k = w;
+    RCT r;
+    if (!xvtp_tx_caret(k, &r))
+        return;
+    GdkRectangle spot{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    for (; k != w; k = k->parent) {
+        spot.x += k->outer.left;
+        spot.y += k->outer.top;
+    }
+    if (spot.x != n.imSpot.x || spot.y != n.imSpot.y || spot.width != n.imSpot.width ||
+        spot.height != n.imSpot.height) {
+        n.imSpot = spot;
+        gtk_im_context_set_cursor_location(n.im, &spot);
+    }
+}
+
 void GtkDriver::ShowChanges()
 {
     dirty = false;
@@ -1653,6 +1677,8 @@ void GtkDriver::ShowChanges()
             n.paints = paints;
             gtk_widget_queue_draw(n.area);
         }
+        if (gtk_widget_has_focus(n.area))
+            ShowCaret(w, n);
     }
     WINDOW f = xvtp_front_window();
     XvtCore& c = xvtp_core();

@@ -82,3 +82,5 @@ void xvtp_clipboard_reset();
 void xvtp_fsys_reset();
 // Destroys the text edits of a window that is going away (after its E_DESTROY).
 void xvtp_tx_window_gone(WINDOW win);
+// The caret of the window's active text edit in the window's coordinates (false: none in view).
+bool xvtp_tx_caret(WINDOW win, RCT* r);

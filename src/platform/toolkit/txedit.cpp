@@ -1059,6 +1059,20 @@ void XvtTextEdit::PaintLines(int g0, int g1, bool full)
     paintedH_ = h_;
 }
 
+bool XvtTextEdit::CaretRect(RCT* r)
+{
+    RCT t = TextArea();
+    int y = t.top + (GlobalLine(caret_) - top_) * lineH_;
+    if (y < t.top || y >= t.bottom)
+        return false;
+    Measure m(*this);
+    int x = t.left - h_ + XOf(caret_, m);
+    if (x < t.left || x > t.right)
+        return false;
+    *r = RCT{int16_t(y), int16_t(x), int16_t(std::min<int>(y + lineH_, t.bottom)), int16_t(x + 1)};
+    return true;
+}
+
 void XvtTextEdit::Notify()
 {
     long lines = std::min(totalLines_, 0xFFFEL);
@@ -1136,6 +1150,14 @@ void xvtp_tx_window_gone(WINDOW win)
 {
     auto& v = Reg().edits;
     v.erase(std::remove_if(v.begin(), v.end(), [win](const auto& e) { return e->Win() == win; }), v.end());
+}
+
+bool xvtp_tx_caret(WINDOW win, RCT* r)
+{
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->Active())
+            return e->CaretRect(r);
+    return false;
 }
 
 TXEDIT xvt_R3FNT_tx_create(WINDOW win, const RCT* rctp, unsigned long attrs, const FONT* fontp, int margin,

@@ -98,6 +98,9 @@ public:
     void Paint() { PaintLines(0, 0, true); }
     // The text area: the rectangle, 4 pixels in on every side when framed.
     RCT TextArea() const;
+    // Where the caret is, in the window's coordinates (a line-high rectangle one pixel wide), or
+    // false when it is out of view.
+    bool CaretRect(RCT* r);
 
 private:
     struct Par {

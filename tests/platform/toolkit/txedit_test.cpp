@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/utf8.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/draw/drawing.h"
 
@@ -579,6 +580,12 @@ TEST_F(TxEditTest, DrawsFrameTextSelectionAndCaretInsideItsRectangle)
     EXPECT_EQ(inked(78, 20, 82, 64, blue), 0);
     EXPECT_EQ(px.At(24 + kCw, 24 + kLineH), blue);
     EXPECT_EQ(px.At(24 + kCw, 24 + 2 * kLineH - 1), blue);
+    // The caret that an input method is told of is the one drawn.
+    RCT caret{};
+    ASSERT_TRUE(xvtp_tx_caret(win_, &caret));
+    EXPECT_EQ(std::vector<int>({caret.left, caret.top, caret.right, caret.bottom}),
+              std::vector<int>({24 + kCw, 24 + kLineH, 24 + kCw + 1, 24 + 2 * kLineH}));
+    EXPECT_FALSE(xvtp_tx_caret(NewWin("no edit"), &caret));
     EXPECT_TRUE(xvtp_win_write_png(win_, (::testing::TempDir() + "txedit_draw.png").c_str()));
 
     // A selection is inverted: the selected cell's background turns to yellow's inverse.
