@@ -224,7 +224,9 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 
     // File New, Console.
     choose("Brenik", {"File", "New"});
-    if (waitFor("the New dialog", [](const Probe& q) { return q.modal == 1 && q.Control("OK") != nullptr; })) {
+    if (waitFor("the New dialog", [](const Probe& q) {
+            return q.modal == 1 && q.Control("OK") != nullptr && q.Control("2 elements") != nullptr;
+        })) {
         const Item* list = p.Control("2 elements");
         ASSERT_NE(list, nullptr);
         Click(list->x, list->y);

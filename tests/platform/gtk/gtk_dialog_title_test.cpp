@@ -99,9 +99,18 @@ GdkPixbuf* WholeTitle(const std::string& title)
     // The window manager may keep the focus where it was: the window asks for it.
     if (WaitUntil([&] { return gtk_widget_get_mapped(w); }))
         gtk_window_present_with_time(GTK_WINDOW(w), gdk_x11_get_server_time(gtk_widget_get_window(w)));
+    gint64 asked = g_get_monotonic_time();
     WaitUntil([&] {
-        if (!gtk_widget_get_mapped(w) || !gtk_window_is_active(GTK_WINDOW(w)))
+        if (!gtk_widget_get_mapped(w))
             return false;
+        if (!gtk_window_is_active(GTK_WINDOW(w))) {
+            // A busy window manager may have let the request pass: the window asks again.
+            if (g_get_monotonic_time() - asked > G_USEC_PER_SEC) {
+                gtk_window_present_with_time(GTK_WINDOW(w), gdk_x11_get_server_time(gtk_widget_get_window(w)));
+                asked = g_get_monotonic_time();
+            }
+            return false;
+        }
         GdkPixbuf* bar = TitleBar(w);
         GdkPixbuf* now = bar != nullptr ? TextOf(bar, 150, 150) : nullptr;
         // A bar still drawn inactive is light all over: no text stands out.

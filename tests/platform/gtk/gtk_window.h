@@ -29,6 +29,12 @@ namespace gtkwin {
 // under ASSERT_NO_FATAL_FAILURE.
 inline void StartGtk()
 {
+    // A test stopped by a failure left its session running: it goes first, so that one failure
+    // stays one failure and is not every later test's too.
+    if (xvtp_task_win() != NULL_WIN) {
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
     ASSERT_TRUE(xvtp_gtk_start(nullptr, nullptr)) << "no X display: run under xvfb-run";
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
 }
