@@ -682,6 +682,9 @@ bool XvtTextEdit::Key(int ch, bool virtualKey, bool shift, bool control)
     };
     XvtTxPos end = pars_.empty() ? XvtTxPos{} : XvtTxPos{NumPars() - 1, int(pars_.back().text.size())};
     bool vertical = false;
+    // Home and End with Ctrl held go to the start and the end of the whole text.
+    if (control && (ch == K_LHOME || ch == K_LEND))
+        ch = ch == K_LHOME ? K_HOME : K_END;
     switch (ch) {
     case K_LEFT:
         MoveCaret(HasSelection() && !shift ? SelFirst() : prev(caret_), shift);

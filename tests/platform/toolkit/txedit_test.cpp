@@ -255,6 +255,7 @@ TEST_F(TxEditTest, SelectionIsClampedOrderedAndRoundTripsOnWrappedLines)
 
 TEST_F(TxEditTest, EditingKeys)
 {
+    constexpr int kCtrl = 0x10000;   // in keys: the key with Ctrl held
     struct Case {
         const char* name;
         std::vector<const char*> pars;
@@ -280,6 +281,10 @@ TEST_F(TxEditTest, EditingKeys)
         {"line start and end", {"abc"}, 0, 1, {K_LEND, 'x', K_LHOME, 'y'}, {"yabcx"}, {0, 0, 1, 0, 0, 1}},
         {"home and end", {"ab", "cd"}, 0, 1, {K_END, 'x', K_HOME, 'y'}, {"yab", "cdx"}, {0, 0, 1, 0, 0, 1}},
         {"shift home selects to the start", {"ab", "cd"}, 1, 1, {-K_HOME}, {"ab", "cd"}, {0, 0, 0, 1, 0, 1}},
+        {"ctrl with line end and start goes to the text's end and start", {"ab", "cd", "ef"}, 1, 1,
+         {kCtrl | K_LEND, 'x', kCtrl | K_LHOME, 'y'}, {"yab", "cd", "efx"}, {0, 0, 1, 0, 0, 1}},
+        {"shift ctrl end selects to the end", {"ab", "cd"}, 0, 1, {-(kCtrl | K_LEND)}, {"ab", "cd"},
+         {0, 0, 1, 1, 0, 2}},
         {"arrow collapses a selection", {"abcd"}, 0, 1, {-K_RIGHT, -K_RIGHT, K_LEFT}, {"abcd"}, {0, 0, 1, 0, 0, 1}},
         {"overtype", {"abc"}, 0, 1, {'X', 'Y', 'Z'}, {"aXYZ"}, {0, 0, 4, 0, 0, 4}, TX_OVERTYPE},
         {"code points typed as UTF-8, controls not", {"a"}, 0, 1, {0xE9, 1, 31, 0x9F}, {"a\xC3\xA9"},
@@ -291,8 +296,10 @@ TEST_F(TxEditTest, EditingKeys)
         for (const char* p : c.pars)
             xvt_tx_add_par(tx, -1, p);
         xvt_tx_set_sel(tx, c.par, 0, c.off, c.par, 0, c.off);
-        for (int k : c.keys)
-            xvtp_key(win_, k < 0 ? -k : k, k < 0);
+        for (int k : c.keys) {
+            int key = k < 0 ? -k : k;
+            xvtp_key(win_, key & ~kCtrl, k < 0, (key & kCtrl) != 0);
+        }
         EXPECT_EQ(Text(tx), c.expect) << c.name;
         EXPECT_EQ(Sel(tx), c.sel) << c.name;
         xvt_tx_destroy(tx);
