@@ -437,6 +437,7 @@ long DVTextEditor::OnCreate()
         Document->FreeData();
         Document->ReadData();
     }
+    RefreshBars();
     return 0;
 }
 
@@ -461,16 +462,20 @@ long DVTextEditor::OnSize(int16_t, int16_t)
     Suspend();
     DVEditorSel sel;
     GetSelection(&sel);
-    T_LNUM line = 0;
-    int16_t h = 0;
-    xvt_tx_get_origin(TxEdit, &line, &h);
     RCT client{};
     xvt_vobj_get_client_rect(XvtWin, &client);
     xvt_tx_move(TxEdit, &client);
     xvt_tx_set_margin(TxEdit, client.right - 10);
+    // The origin once the lines are wrapped anew: the text edit keeps the text that was at the top
+    // there, where the line number of before may name other text.
+    T_LNUM line = 0;
+    int16_t h = 0;
+    xvt_tx_get_origin(TxEdit, &line, &h);
     SetSelection(sel);
-    OnHScroll(SC_THUMB, h);
-    OnVScroll(SC_THUMB, static_cast<int16_t>(line));
+    RefreshBars();
+    // A larger view of a text scrolled to its end shows more of the end.
+    OnHScroll(SC_THUMB, static_cast<int16_t>(std::min<int>(h, HMax)));
+    OnVScroll(SC_THUMB, static_cast<int16_t>(std::min<int>(line, VMax)));
     Resume();
     xvt_dwin_invalidate_rect(XvtWin, nullptr);
     return 0;
@@ -728,6 +733,7 @@ void DVTextEditor::ApplyAttributes(uint32_t word)
     GetSelection(&sel);
     xvt_tx_set_attr(TxEdit, word);
     SetSelection(sel);
+    RefreshBars();
 }
 
 void DVTextEditor::ApplyColors()
@@ -749,6 +755,7 @@ void DVTextEditor::ApplyFont()
     GetSelection(&sel);
     xvt_R3FNT_tx_set_font(TxEdit, &font);
     SetSelection(sel);
+    RefreshBars();
 }
 
 FONT DVTextEditor::MakeFont() const
@@ -922,6 +929,13 @@ void DVTextEditor::UpdateVBar()
     } else if (xvt_sbar_get_pos(XvtWin, VSCROLL) != pos) {
         xvt_sbar_set_pos(XvtWin, VSCROLL, pos);
     }
+}
+
+void DVTextEditor::RefreshBars()
+{
+    RecomputeScroll();
+    UpdateHBar();
+    UpdateVBar();
 }
 
 void DVTextEditor::ResetHBar()

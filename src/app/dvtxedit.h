@@ -222,6 +222,9 @@ protected:
     void RecomputeScroll();
     void UpdateHBar();
     void UpdateVBar();
+    // Both bars shown anew from the view: after a change of what they are made of (the window's
+    // size, the font, the wrap setting) that the text edit's notification does not tell.
+    void RefreshBars();
     void ResetHBar();
     void ResetVBar();
 

@@ -451,3 +451,114 @@ TEST_F(EditorTest, AWrappedTextWhoseWidthIsAllVisibleKeepsTheHorizontalOriginAtZ
 }
 
 }  // namespace
+
+namespace {
+
+struct Bar {
+    int max, proportion, pos;
+    bool operator==(const Bar&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Bar& b)
+{
+    return os << "range 0-" << b.max << ", proportion " << b.proportion << ", at " << b.pos;
+}
+
+Bar BarOf(WINDOW win, SCROLL_TYPE which)
+{
+    int lo = 0, hi = 0;
+    xvt_sbar_get_range(win, which, &lo, &hi);
+    return Bar{hi, xvt_sbar_get_proportion(win, which), xvt_sbar_get_pos(win, which)};
+}
+
+// What the bars show of the editor's view: the text's lines and the width that scrolls.
+Bar VBarFor(DVTextEditor* e)
+{
+    DVTextEditor::ScrollState s = e->GetScrollState();
+    return Bar{s.lineCount - 1, s.vPage - 1, std::min(s.vOrigin, s.vMax)};
+}
+
+Bar HBarFor(DVTextEditor* e)
+{
+    DVTextEditor::ScrollState s = e->GetScrollState();
+    return Bar{s.charWidth * 1024 - 1, s.hPage - 1, 0};
+}
+
+}  // namespace
+
+TEST_F(EditorTest, TheBarsShowTheViewFromTheStartAndFollowAResizeAndTheWrapSetting)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    // Lines wider than the window scroll sideways from the start.
+    EXPECT_EQ(BarOf(Win(doc), HSCROLL), HBarFor(e));
+    for (int i = 0; i < 200; ++i)
+        e->Printf("line %d\n", i);
+    e->OnVScroll(SC_THUMB, 20);
+    EXPECT_EQ(BarOf(Win(doc), VSCROLL), VBarFor(e));
+
+    // A taller and wider window shows more of the text: both bars say so.
+    RCT client{};
+    xvt_vobj_get_client_rect(Win(doc), &client);
+    ASSERT_TRUE(xvtp_resize(Win(doc), client.right + 200, client.bottom + 150));
+    xvtp_run_pending();
+    EXPECT_EQ(BarOf(Win(doc), VSCROLL), VBarFor(e));
+    EXPECT_EQ(BarOf(Win(doc), HSCROLL), HBarFor(e));
+
+    // Wrapped text has nothing to scroll sideways; unwrapped, it has again.
+    ASSERT_TRUE(e->SetWrap(true));
+    Bar wrapped = BarOf(Win(doc), HSCROLL);
+    EXPECT_EQ(wrapped.proportion, wrapped.max);
+    EXPECT_EQ(wrapped.pos, 0);
+    ASSERT_TRUE(e->SetWrap(false));
+    EXPECT_EQ(BarOf(Win(doc), HSCROLL), HBarFor(e));
+}
+
+TEST_F(EditorTest, ResizingAWrappedTextKeepsTheTextThatWasInViewAndFillsTheWindow)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    ASSERT_TRUE(e->SetWrap(true));
+    RCT client{};
+    xvt_vobj_get_client_rect(Win(doc), &client);
+    // Paragraphs of two lines each in the window as it is, of one line in one twice as wide.
+    int chars = (client.right - 10) / e->GetScrollState().charWidth;
+    std::string tail;
+    while (static_cast<int>(tail.size()) < chars * 3 / 2 - 8)
+        tail += "word ";
+    for (int i = 0; i < 300; ++i)
+        e->Printf("par %03d %s\n", i, tail.c_str());
+    auto firstShown = [&] {
+        T_LNUM line = 0;
+        int16_t h = 0;
+        xvt_tx_get_origin(e->GetTxEdit(), &line, &h);
+        for (int par = 0; par < e->GetParCount(); ++par) {
+            int n = xvt_tx_get_num_par_lines(e->GetTxEdit(), par);
+            if (line < n)
+                return par;
+            line = static_cast<T_LNUM>(line - n);
+        }
+        return -1;
+    };
+    ASSERT_EQ(xvt_tx_get_num_par_lines(e->GetTxEdit(), 100), 2);
+    e->OnVScroll(SC_THUMB, 200);
+    ASSERT_EQ(firstShown(), 100);
+
+    ASSERT_TRUE(xvtp_resize(Win(doc), client.right * 2, client.bottom));
+    xvtp_run_pending();
+    ASSERT_EQ(xvt_tx_get_num_par_lines(e->GetTxEdit(), 100), 1);
+    EXPECT_EQ(firstShown(), 100);
+    EXPECT_EQ(BarOf(Win(doc), VSCROLL).pos, 100);
+
+    // Scrolled to the end, a taller window shows more of the end, not less.
+    e->OnVScroll(SC_THUMB, static_cast<int16_t>(e->GetScrollState().vMax));
+    int last = e->GetScrollState().vOrigin;
+    ASSERT_TRUE(xvtp_resize(Win(doc), client.right * 2, client.bottom * 2));
+    xvtp_run_pending();
+    DVTextEditor::ScrollState s = e->GetScrollState();
+    EXPECT_LT(s.vOrigin, last);
+    EXPECT_EQ(s.vOrigin, s.vMax);
+    EXPECT_EQ(s.vOrigin + s.vPage, s.lineCount);
+}

@@ -264,9 +264,16 @@ void XvtTextEdit::Relayout(int par, Measure& m)
 
 void XvtTextEdit::RelayoutAll()
 {
+    // The text at the top of the view stays there, whatever its line number becomes.
+    XvtTxPos top{};
+    int par = 0, line = 0;
+    if (FromGlobal(top_, &par, &line))
+        top = XvtTxPos{par, pars_[size_t(par)].starts[size_t(line)]};
     Measure m(*this);
     for (int i = 0; i < NumPars(); ++i)
         Relayout(i, m);
+    if (!pars_.empty())
+        top_ = GlobalLine(top);
 }
 
 int XvtTextEdit::LineOf(XvtTxPos p) const
