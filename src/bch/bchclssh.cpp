@@ -545,7 +545,10 @@ void DVBchClsShp::DropOff(DVWindow* window, DVShapeCollection*)
 
 void DVBchClsShp::DrawOutline(DVWindow* window, const DVWRect*)
 {
+    // The rubber-band tools over what the window holds: the tracker's exclusive-or mode stays,
+    // so that drawing the outline again erases it.
     DVDrawTools t;
+    window->GetDrawTools(&t);
     GetOutlineTools(t);
     window->SetDrawTools(t);
     int n = 0;

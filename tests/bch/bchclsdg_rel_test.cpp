@@ -400,4 +400,34 @@ TEST_F(ClsDiagRel, PrintedLabelsStandInTheirShapesBoxes)
     }
 }
 
+// Dragging a class that a relation joins to another leaves the canvas as a full repaint draws
+// it: the rubber lines that follow the mouse leave no ink behind.
+TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
+{
+    Class(DVWPoint(10000, 10000), "Account");
+    Class(DVWPoint(50000, 10000), "Bank");
+    Use(kBchAssociationTool, DVWPoint(10000, 10000), DVWPoint(50000, 10000));
+    ASSERT_NE(LastRelation(), nullptr);
+    LastRelation()->GetRel()->SetNameString("accounts", '\n');
+    LastRelation()->GetRel()->SetTrgCard("0..n");
+    LastRelation()->UpdateNameLabel();
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    doc->Drawing->DeselectAll(canvas);
+    canvas->Invalidate(nullptr);
+    xvtp_run_pending();
+
+    Drag(DVWPoint(50000, 10000), DVWPoint(50000, 40000));
+    XvtPixels seen = xvtp_win_pixels(canvas->GetWindow());
+    canvas->Invalidate(nullptr);
+    xvtp_run_pending();
+    XvtPixels full = xvtp_win_pixels(canvas->GetWindow());
+    ASSERT_EQ(seen.width, full.width);
+    ASSERT_EQ(seen.height, full.height);
+    int differ = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x)
+            differ += (seen.At(x, y) & 0xFFFFFF) != (full.At(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
