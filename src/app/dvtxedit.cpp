@@ -363,7 +363,9 @@ long DVTextEditor::HandleEvent(EVENT* ev)
         r = OnMouseMove(ev->v.mouse.where, ev->v.mouse.shift, ev->v.mouse.control, ev->v.mouse.button);
         break;
     case E_CHAR:
+        charIsKey_ = ev->v.chr.virtual_key != FALSE;
         r = OnChar(ev->v.chr.ch, ev->v.chr.shift, ev->v.chr.control);
+        charIsKey_ = false;
         break;
     case E_VSCROLL:
         r = OnVScroll(ev->v.scroll.what, ev->v.scroll.pos);
@@ -481,11 +483,11 @@ long DVTextEditor::OnSize(int16_t, int16_t)
     return 0;
 }
 
-long DVTextEditor::OnChar(int16_t ch, int16_t, int16_t)
+long DVTextEditor::OnChar(int16_t ch, int16_t, int16_t control)
 {
     if (TxEdit == -1)
         return 0;
-    if (Document != nullptr)
+    if (Document != nullptr && KeyEditsText(ch, control))
         Document->IncrementChangeCount();
     if (IsFileEditor || ch != K_ENTER)
         return 0;
@@ -506,6 +508,16 @@ long DVTextEditor::OnChar(int16_t ch, int16_t, int16_t)
     LineEntered();
     SkipTxEvent = true;
     return 0;
+}
+
+bool DVTextEditor::KeyEditsText(int16_t ch, int16_t control) const
+{
+    if (charIsKey_)
+        return ch == K_DEL;
+    if (ch == K_BACKSPACE || ch == K_TAB || ch == K_ENTER || ch == K_DELETE)
+        return true;
+    // Other control characters, and characters typed with Ctrl held, are no text.
+    return ch >= ' ' && control == 0;
 }
 
 long DVTextEditor::OnCommand(int16_t tag, int16_t, int16_t)

@@ -123,6 +123,8 @@ public:
     virtual long OnMouseDbl(PNT, int16_t, int16_t, int16_t) { return 0; }
     virtual long OnMouseMove(PNT, int16_t, int16_t, int16_t) { return 0; }
     virtual long OnChar(int16_t ch, int16_t shift, int16_t control);
+    // Whether the key of the E_CHAR being handled changes the text (moving the caret does not).
+    bool KeyEditsText(int16_t ch, int16_t control) const;
     virtual long OnCommand(int16_t tag, int16_t shift, int16_t control);
     virtual long OnHScroll(int32_t what, int16_t pos);
     virtual long OnVScroll(int32_t what, int16_t pos);
@@ -248,6 +250,8 @@ protected:
     bool LineReady = false;
     uint16_t InputPar = 0;
     bool SkipTxEvent = false;
+    // Whether the E_CHAR being handled is a key code (virtual_key) rather than a character.
+    bool charIsKey_ = false;
     DVStringOnList* Pending = nullptr;
     bool Flushing = false;
 

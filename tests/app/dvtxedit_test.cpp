@@ -562,3 +562,39 @@ TEST_F(EditorTest, ResizingAWrappedTextKeepsTheTextThatWasInViewAndFillsTheWindo
     EXPECT_EQ(s.vOrigin, s.vMax);
     EXPECT_EQ(s.vOrigin + s.vPage, s.lineCount);
 }
+
+// Moving about a file changes nothing in it, so closing it asks nothing; every key that edits
+// the text marks it changed, characters beside the key codes' numbers among them.
+TEST_F(EditorTest, OnlyKeysThatEditTheTextMarkTheFileChanged)
+{
+    Start(false);
+    TempDir::Spit(dir.File("t.txt"), "one\ntwo\nthree\n");
+    DVEditorDoc* doc = OpenFile(dir.File("t.txt"));
+    WINDOW win = Win(doc);
+    ASSERT_EQ(doc->ChangeCount, 0);
+    for (int key : {K_DOWN, K_RIGHT, K_LEND, K_LHOME, K_NEXT, K_PREV, K_UP, K_LEFT, K_END, K_HOME, K_INS, K_F1})
+        xvtp_key(win, key);
+    xvtp_key(win, K_LEND, true, true);
+    xvtp_key(win, K_ESC);
+    xvtp_key(win, 'c', false, true);
+    EXPECT_EQ(doc->ChangeCount, 0);
+    EXPECT_THAT(Pars(doc->GetEditor()), ElementsAre("one", "two", "three"));
+
+    struct Case {
+        const char* name;
+        int key;
+        bool character;   // typed as a character, whatever its number
+    } edits[] = {
+        {"a letter", 'a', true}, {"a letter whose code point is a key's number", 0x142, true},
+        {"Enter", K_ENTER, false}, {"Backspace", K_BACKSPACE, false}, {"Tab", K_TAB, false},
+        {"the delete key", K_DEL, false},
+    };
+    for (const Case& c : edits) {
+        doc->ChangeCount = 0;
+        if (c.character)
+            xvtp_char(win, c.key);
+        else
+            xvtp_key(win, c.key);
+        EXPECT_EQ(doc->ChangeCount, 1) << c.name;
+    }
+}
