@@ -882,8 +882,9 @@ void DVTextEditor::ScrollChanged(T_LNUM firstLine, T_LNUM numLines, uint16_t hOr
 
 void DVTextEditor::RecomputeScroll()
 {
+    // What the text edit shows its text in: a framed one's frame shows none.
     RCT r{};
-    if (TxEdit == -1 || xvt_tx_get_rect(TxEdit, &r) == nullptr)
+    if (TxEdit == -1 || xvtp_tx_get_text_rect(TxEdit, &r) == nullptr)
         return;
     HPage = static_cast<int16_t>(r.right - r.left);
     HMax = static_cast<int16_t>(std::max(0, CharWidth * MaxLineChars - HPage));

@@ -397,7 +397,7 @@ TEST_F(EditorTest, ScrollArithmeticFollowsTheTextAndTheView)
     DVTextEditor::ScrollState s = e->GetScrollState();
     EXPECT_EQ(s.lineCount, 201);
     RCT r{};
-    xvt_tx_get_rect(e->GetTxEdit(), &r);
+    xvtp_tx_get_text_rect(e->GetTxEdit(), &r);
     EXPECT_EQ(s.vPage, (r.bottom - r.top) / s.lineHeight);
     EXPECT_EQ(s.vMax, 201 - s.vPage);
     EXPECT_EQ(s.hPage, r.right - r.left);
@@ -596,5 +596,32 @@ TEST_F(EditorTest, OnlyKeysThatEditTheTextMarkTheFileChanged)
         else
             xvtp_key(win, c.key);
         EXPECT_EQ(doc->ChangeCount, 1) << c.name;
+    }
+}
+
+// The bar's last place shows the last line whole, where the console's output leaves its view,
+// whatever the window's height.
+TEST_F(EditorTest, TheBarsEndShowsTheLastLineWhole)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    RCT client{};
+    xvt_vobj_get_client_rect(Win(doc), &client);
+    const int lineHeight = e->GetScrollState().lineHeight;
+    for (int i = 0; i < 80; ++i)
+        e->Printf("line %d\n", i);
+    for (int h = 300; h < 300 + lineHeight; ++h) {
+        ASSERT_TRUE(xvtp_resize(Win(doc), client.right, h));
+        xvtp_run_pending();
+        e->Printf("line %d\n", h);
+        DVTextEditor::ScrollState s = e->GetScrollState();
+        EXPECT_EQ(s.vOrigin, s.vMax) << "the output's end is the bar's end, " << h << " pixels high";
+        e->OnVScroll(SC_THUMB, 0);
+        e->OnVScroll(SC_THUMB, static_cast<int16_t>(s.vMax));
+        int last = e->GetParCount() - 1;
+        xvt_tx_set_sel(e->GetTxEdit(), last, 0, 0, last, 0, 0);
+        EXPECT_EQ(e->GetScrollState().vOrigin, s.vMax) << "the caret on the last line needs no scrolling, " << h
+                                                       << " pixels high";
     }
 }

@@ -763,6 +763,8 @@ BOOLEAN xvt_tx_set_colors(TXEDIT tx, COLOR text, COLOR frame, COLOR back);
 BOOLEAN xvt_tx_set_margin(TXEDIT tx, int margin);
 BOOLEAN xvt_tx_move(TXEDIT tx, const RCT* rctp);
 RCT* xvt_tx_get_rect(TXEDIT tx, RCT* rctp);
+// The part of the edit's rectangle that shows text: inside the frame of a TX_BORDER edit.
+RCT* xvtp_tx_get_text_rect(TXEDIT tx, RCT* rctp);
 void xvt_tx_set_data(TXEDIT tx, void* data);
 void* xvt_tx_get_data(TXEDIT tx);
 void xvt_tx_set_scroll_callback(TXEDIT tx, TX_SCROLL_CALLBACK cb);

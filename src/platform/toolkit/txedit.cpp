@@ -1333,6 +1333,15 @@ RCT* xvt_tx_get_rect(TXEDIT tx, RCT* rctp)
     return rctp;
 }
 
+RCT* xvtp_tx_get_text_rect(TXEDIT tx, RCT* rctp)
+{
+    XvtTextEdit* e = Find(tx);
+    if (e == nullptr || rctp == nullptr)
+        return nullptr;
+    *rctp = e->TextArea();
+    return rctp;
+}
+
 void xvt_tx_set_data(TXEDIT tx, void* data)
 {
     if (XvtTextEdit* e = Find(tx))
