@@ -273,7 +273,8 @@ int DVDocument::CanClose()
         xvt_dm_post_error("%s", kSaveError);
         return 0;
     }
-    return 1;
+    // A save the user called off in the file dialog saved nothing: the changes keep it open.
+    return ChangeCount > 0 ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

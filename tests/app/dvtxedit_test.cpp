@@ -625,3 +625,26 @@ TEST_F(EditorTest, TheBarsEndShowsTheLastLineWhole)
                                                        << " pixels high";
     }
 }
+
+// Closing a new text that was never saved: Save asks for a file; cancelling that keeps the window
+// and the text, naming a file saves it there and closes.
+TEST_F(EditorTest, ClosingANewTextWhoseSaveWasCancelledKeepsItOpen)
+{
+    Start(false);
+    auto* doc = new DVEditorDoc;
+    ASSERT_EQ(doc->OpenWindow(), 0);
+    for (char c : std::string("precious"))
+        xvtp_char(Win(doc), c);
+    ASSERT_GT(doc->ChangeCount, 0);
+
+    responder.PushButton(RESP_DEFAULT);   // Save
+    responder.PushCancel();               // the file dialog
+    EXPECT_EQ(doc->CanClose(), 0);
+    EXPECT_GT(doc->ChangeCount, 0);
+    EXPECT_THAT(Pars(doc->GetEditor()), ElementsAre("precious"));
+
+    responder.PushButton(RESP_DEFAULT);
+    responder.PushPath(dir.File("kept.txt"));
+    EXPECT_EQ(doc->CanClose(), 1);
+    EXPECT_EQ(TempDir::Slurp(dir.File("kept.txt")), "precious\n");
+}
