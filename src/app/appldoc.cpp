@@ -69,6 +69,18 @@ void Discard(DVDocument* doc)
     delete doc;
 }
 
+// A document whose window failed to open. A window made before the failure goes, and its
+// destruction ends the document (its data freed, the document deleted); the document must not be
+// deleted under a window that still shows it and would act on it.
+void DiscardFailedOpen(DVDocument* doc)
+{
+    DVTopLevelWindow* w = doc->GetDocWindow();
+    if (w != nullptr && w->GetWindow() != nullptr)
+        xvt_vobj_destroy(w->GetWindow());
+    else
+        Discard(doc);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -128,8 +140,10 @@ DVDocument* DVApp::OpenNewDocument(DVDocument* doc)
     } else if (doc->OpenWindow() == 0) {
         return doc;
     } else {
+        gError.Clear();
+        DiscardFailedOpen(doc);
         xvt_dm_post_error("Failed to create document windows");
-        doc->FreeData();
+        return nullptr;
     }
     delete doc;
     gError.Clear();
@@ -155,9 +169,9 @@ DVDocument* DVApp::ShowDocument(DVDocument* doc)
     if (doc == nullptr)
         return nullptr;
     if (doc->OpenWindow() != 0) {
-        xvt_dm_post_error("Failed to create document windows");
-        Discard(doc);
         gError.Clear();
+        DiscardFailedOpen(doc);
+        xvt_dm_post_error("Failed to create document windows");
         return nullptr;
     }
     return doc;

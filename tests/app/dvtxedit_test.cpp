@@ -120,6 +120,7 @@ protected:
 };
 
 using ::testing::ElementsAre;
+using ::testing::Contains;
 
 TEST_F(EditorTest, OutputIsSplitAtEveryLineBreakAndCounted)
 {
@@ -647,4 +648,25 @@ TEST_F(EditorTest, ClosingANewTextWhoseSaveWasCancelledKeepsItOpen)
     responder.PushPath(dir.File("kept.txt"));
     EXPECT_EQ(doc->CanClose(), 1);
     EXPECT_EQ(TempDir::Slurp(dir.File("kept.txt")), "precious\n");
+}
+
+// A text of more lines than a text edit holds cannot be shown whole: it is not opened at all, so
+// that no part of it can be saved over the whole, and nothing is left of the attempt.
+TEST_F(EditorTest, AFileTooLongToShowWholeIsNotOpened)
+{
+    Start(false);
+    std::string text;
+    for (int i = 0; i < 0x10000 + 10; ++i)
+        text += "l\n";
+    TempDir::Spit(dir.File("long.txt"), text);
+    std::vector<WINDOW> before = xvtp_windows();
+    FILE_SPEC spec{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(dir.File("long.txt").c_str(), &spec));
+    app->OpenDocumentFile(&spec, true);
+    xvtp_run_pending();
+    EXPECT_EQ(xvtp_windows(), before);
+    EXPECT_EQ(app->FirstChild(), nullptr) << "no document stays";
+    EXPECT_THAT(QuestionTexts(), Contains("Failed to create document windows"));
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(TempDir::Slurp(dir.File("long.txt")), text);
 }
