@@ -462,8 +462,8 @@ long DVTextEditor::OnSize(int16_t, int16_t)
     if (TxEdit == -1)
         return 0;
     Suspend();
-    DVEditorSel sel;
-    GetSelection(&sel);
+    DVEditorPlaces sel;
+    KeepSelection(&sel);
     RCT client{};
     xvt_vobj_get_client_rect(XvtWin, &client);
     xvt_tx_move(TxEdit, &client);
@@ -473,7 +473,7 @@ long DVTextEditor::OnSize(int16_t, int16_t)
     T_LNUM line = 0;
     int16_t h = 0;
     xvt_tx_get_origin(TxEdit, &line, &h);
-    SetSelection(sel);
+    RestoreSelection(sel);
     RefreshBars();
     // A larger view of a text scrolled to its end shows more of the end.
     OnHScroll(SC_THUMB, static_cast<int16_t>(std::min<int>(h, HMax)));
@@ -741,10 +741,10 @@ void DVTextEditor::ApplyAttributes(uint32_t word)
     Attributes = word;
     if (TxEdit == -1)
         return;
-    DVEditorSel sel;
-    GetSelection(&sel);
+    DVEditorPlaces sel;
+    KeepSelection(&sel);
     xvt_tx_set_attr(TxEdit, word);
-    SetSelection(sel);
+    RestoreSelection(sel);
     RefreshBars();
 }
 
@@ -763,10 +763,10 @@ void DVTextEditor::ApplyFont()
         return;
     FONT font = MakeFont();
     MeasureFont(&font);
-    DVEditorSel sel;
-    GetSelection(&sel);
+    DVEditorPlaces sel;
+    KeepSelection(&sel);
     xvt_R3FNT_tx_set_font(TxEdit, &font);
-    SetSelection(sel);
+    RestoreSelection(sel);
     RefreshBars();
 }
 
@@ -823,6 +823,43 @@ void DVTextEditor::SetSelection(const DVEditorSel& sel)
     if (TxEdit != -1)
         xvt_tx_set_sel(TxEdit, sel.firstPar, sel.firstLine, sel.firstChar, sel.lastPar, sel.lastLine,
                        sel.lastChar);
+}
+
+void DVTextEditor::KeepSelection(DVEditorPlaces* places)
+{
+    DVEditorSel sel;
+    GetSelection(&sel);
+    auto place = [this](int par, int line, int ch) {
+        for (int l = 0; l < line; ++l)
+            ch += xvt_tx_get_num_chars(TxEdit, par, l);
+        return ch;
+    };
+    *places = DVEditorPlaces{sel.firstPar, place(sel.firstPar, sel.firstLine, sel.firstChar), sel.lastPar,
+                             place(sel.lastPar, sel.lastLine, sel.lastChar)};
+}
+
+void DVTextEditor::RestoreSelection(const DVEditorPlaces& places)
+{
+    // The line that holds the place now; a place where one line ends and the next begins is the
+    // next one's start, the end of the paragraph the end of its last line.
+    auto lineAndChar = [this](int par, int ch, T_LNUM* line, T_CNUM* onLine) {
+        int lines = std::max(1, static_cast<int>(xvt_tx_get_num_par_lines(TxEdit, par)));
+        int l = 0;
+        for (; l + 1 < lines; ++l) {
+            int n = xvt_tx_get_num_chars(TxEdit, par, l);
+            if (ch < n)
+                break;
+            ch -= n;
+        }
+        *line = static_cast<T_LNUM>(l);
+        *onLine = static_cast<T_CNUM>(std::min(ch, 0xFFFF));
+    };
+    DVEditorSel sel;
+    sel.firstPar = static_cast<T_PNUM>(places.firstPar);
+    sel.lastPar = static_cast<T_PNUM>(places.lastPar);
+    lineAndChar(places.firstPar, places.firstOff, &sel.firstLine, &sel.firstChar);
+    lineAndChar(places.lastPar, places.lastOff, &sel.lastLine, &sel.lastChar);
+    SetSelection(sel);
 }
 
 void DVTextEditor::CaretToParEnd(int par)
@@ -900,11 +937,13 @@ void DVTextEditor::UpdateHBar()
     int prop = (Attributes & kAttrWrap) != 0 ? max : std::max(0, HPage - 1);
     int pos = std::min<int>(HOrigin, HMax);
     if (prop >= max) {
-        // The whole width is visible: nothing to scroll.
+        // The whole width is visible: nothing to scroll, and the text shows from its left edge
+        // (the bar could not take it back there).
         prop = max = xvt_sbar_get_proportion(XvtWin, HSCROLL);
         pos = 0;
         HOrigin = 0;
         xvt_sbar_set_pos(XvtWin, HSCROLL, 0);
+        ScrollTextEditHome(HSCROLL);
     }
     int oldMin = 0, oldMax = 0;
     xvt_sbar_get_range(XvtWin, HSCROLL, &oldMin, &oldMax);
@@ -929,6 +968,7 @@ void DVTextEditor::UpdateVBar()
         pos = 0;
         VOrigin = 0;
         xvt_sbar_set_pos(XvtWin, VSCROLL, 0);
+        ScrollTextEditHome(VSCROLL);
     }
     int oldMin = 0, oldMax = 0;
     xvt_sbar_get_range(XvtWin, VSCROLL, &oldMin, &oldMax);
@@ -949,6 +989,18 @@ void DVTextEditor::RefreshBars()
     RecomputeScroll();
     UpdateHBar();
     UpdateVBar();
+}
+
+void DVTextEditor::ScrollTextEditHome(SCROLL_TYPE axis)
+{
+    T_LNUM line = 0;
+    int16_t h = 0;
+    if (TxEdit == -1 || !xvt_tx_get_origin(TxEdit, &line, &h))
+        return;
+    if (axis == HSCROLL && h != 0)
+        xvt_tx_scroll_hor(TxEdit, h);
+    else if (axis == VSCROLL && line != 0)
+        xvt_tx_scroll_vert(TxEdit, line);
 }
 
 void DVTextEditor::ResetHBar()

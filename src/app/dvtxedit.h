@@ -83,6 +83,12 @@ struct DVEditorSel {
     T_CNUM firstChar = 0, lastChar = 0;
 };
 
+// A selection kept across a new layout of the lines: paragraphs, and places (characters from the
+// paragraph's start) within them, which the lines wrapping anew leave as they were.
+struct DVEditorPlaces {
+    int firstPar = 0, firstOff = 0, lastPar = 0, lastOff = 0;
+};
+
 class DVTextEditor : public DVConsoleIO {
 public:
     // Attribute bits the editor itself sets; the rest belong to the text edit.
@@ -209,6 +215,8 @@ protected:
     // Caret and selection
     void GetSelection(DVEditorSel* sel);
     void SetSelection(const DVEditorSel& sel);
+    void KeepSelection(DVEditorPlaces* places);
+    void RestoreSelection(const DVEditorPlaces& places);
     void CaretToParEnd(int par);
     void CaretToEnd();
 
@@ -227,6 +235,9 @@ protected:
     // Both bars shown anew from the view: after a change of what they are made of (the window's
     // size, the font, the wrap setting) that the text edit's notification does not tell.
     void RefreshBars();
+    // Where a bar shows all there is, the text edit's view goes back to the text's start on
+    // that axis (HSCROLL or VSCROLL).
+    void ScrollTextEditHome(SCROLL_TYPE axis);
     void ResetHBar();
     void ResetVBar();
 

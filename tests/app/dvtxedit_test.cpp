@@ -449,6 +449,20 @@ TEST_F(EditorTest, AWrappedTextWhoseWidthIsAllVisibleKeepsTheHorizontalOriginAtZ
     e->ScrollChanged(TX_UNCHANGED, TX_UNCHANGED, 40);
     EXPECT_EQ(e->GetScrollState().hOrigin, 0);
     EXPECT_EQ(xvt_sbar_get_pos(Win(doc), HSCROLL), 0);
+
+    // Wrapping a text scrolled sideways shows its lines from their starts: the bar has nothing
+    // left to scroll them back with.
+    ASSERT_TRUE(e->SetWrap(false));
+    e->PutLine(std::string(300, 'w').c_str());
+    e->OnHScroll(SC_THUMB, 100);
+    T_LNUM line = 0;
+    int16_t h = 0;
+    xvt_tx_get_origin(e->GetTxEdit(), &line, &h);
+    ASSERT_EQ(h, 100);
+    ASSERT_TRUE(e->SetWrap(true));
+    xvt_tx_get_origin(e->GetTxEdit(), &line, &h);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(e->GetScrollState().hOrigin, 0);
 }
 
 }  // namespace
@@ -669,4 +683,51 @@ TEST_F(EditorTest, AFileTooLongToShowWholeIsNotOpened)
     EXPECT_THAT(QuestionTexts(), Contains("Failed to create document windows"));
     EXPECT_FALSE(ErrorPending());
     EXPECT_EQ(TempDir::Slurp(dir.File("long.txt")), text);
+}
+
+// Where the caret was in the text it stays, when the lines wrap anew: on a wrap change, a font
+// change and a resize; typing then goes there.
+TEST_F(EditorTest, TheCaretStaysInItsPlaceInTheTextWhenTheLinesWrapAnew)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    TXEDIT tx = e->GetTxEdit();
+    std::string words;
+    while (words.size() < 400)
+        words += "word ";
+    e->PutLine("first");
+    e->PutLine(words.c_str());
+    e->PutLine("last");
+    // The caret and the selection's start, each as paragraph and place in it.
+    auto where = [tx] {
+        T_PNUM p1 = 0, p2 = 0;
+        T_LNUM l1 = 0, l2 = 0;
+        T_CNUM c1 = 0, c2 = 0;
+        xvt_tx_get_sel(tx, &p1, &l1, &c1, &p2, &l2, &c2);
+        auto at = [tx](int par, int line, int ch) {
+            for (int l = 0; l < line; ++l)
+                ch += xvt_tx_get_num_chars(tx, par, l);
+            return std::vector<int>{par, ch};
+        };
+        std::vector<int> r = at(p1, l1, c1);
+        std::vector<int> last = at(p2, l2, c2);
+        r.insert(r.end(), last.begin(), last.end());
+        return r;
+    };
+    const std::vector<int> sel{1, 7, 1, 303};
+    xvt_tx_set_sel(tx, 1, 0, 7, 1, 0, 303);
+    ASSERT_EQ(where(), sel);
+    RCT client{};
+    xvt_vobj_get_client_rect(Win(doc), &client);
+    ASSERT_TRUE(e->SetWrap(true));
+    ASSERT_GT(xvt_tx_get_num_par_lines(tx, 1), 1);
+    EXPECT_EQ(where(), sel) << "wrapped";
+    ASSERT_TRUE(xvtp_resize(Win(doc), client.right / 2, client.bottom));
+    xvtp_run_pending();
+    EXPECT_EQ(where(), sel) << "narrower";
+    ASSERT_TRUE(e->SetFontSize(18));
+    EXPECT_EQ(where(), sel) << "a larger font";
+    ASSERT_TRUE(e->SetWrap(false));
+    EXPECT_EQ(where(), sel) << "unwrapped";
 }
