@@ -337,7 +337,7 @@ gboolean OnImFocus(GtkWidget*, GdkEventFocus* e, gpointer im)
     return FALSE;
 }
 
-gboolean OnTopKey(GtkWidget*, GdkEventKey* e, gpointer data)
+gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
     // Escape in a dialog does what its close box does.
@@ -345,6 +345,11 @@ gboolean OnTopKey(GtkWidget*, GdkEventKey* e, gpointer data)
         gDriver->Queue([w] { xvtp_close(w); });
         return TRUE;
     }
+    // Delete and Backspace edit the text of a window whose text edit takes the keys, before a
+    // menu item that shows one of them as its shortcut (Clear, Del) is looked for.
+    bool editKey = e->keyval == GDK_KEY_Delete || e->keyval == GDK_KEY_KP_Delete || e->keyval == GDK_KEY_BackSpace;
+    if (editKey && (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0 && xvtp_tx_active(w))
+        return gtk_window_propagate_key_event(GTK_WINDOW(top), e);
     return FALSE;
 }
 

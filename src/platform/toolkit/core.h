@@ -84,3 +84,5 @@ void xvtp_fsys_reset();
 void xvtp_tx_window_gone(WINDOW win);
 // The caret of the window's active text edit in the window's coordinates (false: none in view).
 bool xvtp_tx_caret(WINDOW win, RCT* r);
+// Whether one of the window's text edits takes its keys.
+bool xvtp_tx_active(WINDOW win);

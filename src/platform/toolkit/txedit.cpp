@@ -1170,6 +1170,14 @@ bool xvtp_tx_caret(WINDOW win, RCT* r)
     return false;
 }
 
+bool xvtp_tx_active(WINDOW win)
+{
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->Active())
+            return true;
+    return false;
+}
+
 TXEDIT xvt_R3FNT_tx_create(WINDOW win, const RCT* rctp, unsigned long attrs, const FONT* fontp, int margin,
                            int limit)
 {

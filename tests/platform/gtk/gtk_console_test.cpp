@@ -256,8 +256,10 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     waitFor("the editor", [](const Probe& q) { return !q.question && q.Has("notes.txt"); });
     focus("notes.txt");
     if (ok) {
+        // Delete and Backspace edit the text, whatever menu item shows them as its shortcut.
         Xdo({"key", "ctrl+Home"});
-        Xdo({"type", "--delay", "20", "Edited: "});
+        Xdo({"type", "--delay", "20", "Edited: YX"});
+        Xdo({"key", "--delay", "40", "Left", "Delete", "BackSpace"});
     }
     choose("notes.txt", {"Options", "File Type", "MS-DOS"});
     waitFor("MS-DOS checked", [](const Probe& q) {
@@ -273,7 +275,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         g_usleep(50000);
     // The typed text went where the click put the caret; every line ends in CR LF now.
     std::string edited = Slurp(notes);
-    EXPECT_NE(edited.find("Edited: "), std::string::npos) << edited;
+    EXPECT_EQ(edited.find("Edited: first line\r\n"), 0u) << edited;
     EXPECT_NE(edited.find("first line\r\n"), std::string::npos) << edited;
     EXPECT_EQ(edited.size() - edited.rfind("second line\r\n"), 13u) << edited;
     size_t lf = 0;
