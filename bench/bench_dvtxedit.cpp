@@ -3,7 +3,9 @@
 //    same files and fwrite of the same bytes. A text edit holds at most 65,535 paragraphs (its
 //    paragraph numbers are 16-bit), so the text is kept as 8 files of 50,000 lines, each read into
 //    an emptied editor and written back;
-//  - 10,000 console lines through ConsolePrintf, against appending them straight to a text edit.
+//  - 10,000 console lines through ConsolePrintf, against appending them straight to a text edit;
+//  - a long-running console: the last 1,000 of 60,000 lines against its first 1,000 (a line should
+//    cost the same however much the console holds).
 // Prints the times and their ratios.
 #include "app/appcnsol.h"
 #include "app/dvtxedit.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr int kFiles = 8;
 constexpr int kLinesPerFile = 50000;
 constexpr int kConsoleLines = 10000;
+constexpr int kLongConsoleLines = 60000;
+constexpr int kTimedLines = 1000;
 
 double Ms(std::chrono::steady_clock::time_point since)
 {
@@ -138,6 +142,17 @@ int main()
     }
     double straightMs = Ms(t0);
 
+    xvt_tx_clear(tx);
+    double firstMs = 0, lastMs = 0;
+    for (int i = 0; i < kLongConsoleLines; ++i) {
+        if (i == 0 || i == kLongConsoleLines - kTimedLines)
+            t0 = std::chrono::steady_clock::now();
+        ConsolePrintf("%s\n", Line(i).c_str());
+        if (i == kTimedLines - 1)
+            firstMs = Ms(t0);
+    }
+    lastMs = Ms(t0);
+
     std::printf("text: %.1f MB in %ld lines (%d files)\n", total / 1e6, pars, kFiles);
     std::printf("read into the editor:   %8.1f ms   ReadLine: %8.1f ms   ratio %.1f\n", read, refRead,
                 read / refRead);
@@ -145,6 +160,8 @@ int main()
                 write / refWrite);
     std::printf("%d console lines:    %8.1f ms   straight: %8.1f ms   ratio %.1f\n", kConsoleLines, consoleMs,
                 straightMs, consoleMs / straightMs);
+    std::printf("%d console lines at %d: %8.1f ms   at 0: %8.1f ms   ratio %.1f\n", kTimedLines,
+                kLongConsoleLines - kTimedLines, lastMs, firstMs, lastMs / firstMs);
 
     xvtp_app_shutdown();
     for (const std::string& path : files) {

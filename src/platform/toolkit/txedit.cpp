@@ -292,6 +292,10 @@ int XvtTextEdit::GlobalLine(XvtTxPos p) const
 {
     if (pars_.empty())
         return 0;
+    // Every paragraph has a line at least: as many lines as paragraphs is one line each, and a
+    // paragraph's number is its line's (a console or a text that does not wrap, however long).
+    if (totalLines_ == long(pars_.size()))
+        return p.par;
     long g = 0;
     for (int i = 0; i < p.par; ++i)
         g += long(pars_[size_t(i)].starts.size());
@@ -302,6 +306,13 @@ bool XvtTextEdit::FromGlobal(int g, int* par, int* line) const
 {
     if (g < 0)
         return false;
+    if (totalLines_ == long(pars_.size())) {
+        if (g >= NumPars())
+            return false;
+        *par = g;
+        *line = 0;
+        return true;
+    }
     for (int i = 0; i < NumPars(); ++i) {
         int n = int(pars_[size_t(i)].starts.size());
         if (g < n) {
