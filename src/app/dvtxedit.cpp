@@ -163,6 +163,21 @@ int DVTextEditor::AppendText(const char* text)
 {
     if (TxEdit == -1)
         return 0;
+    if (!IsFileEditor) {
+        // The console is where reports and traces go, from callers that do not look for its
+        // failures: what it cannot take (a full text edit) is dropped and answered -1, and the
+        // pending code stays what it was before, a caller's own failure included.
+        const int32_t before = gError.GetCode();
+        int r = AppendTextHere(text);
+        if (gError.GetCode() != before)
+            gError.SetCode(before);
+        return r;
+    }
+    return AppendTextHere(text);
+}
+
+int DVTextEditor::AppendTextHere(const char* text)
+{
     if (GetParCount() == 0 && !InsertPar(0, "", 0))
         return -1;
     int par = GetParCount() - 1;

@@ -206,6 +206,7 @@ public:
 protected:
     // Output
     int AppendText(const char* text);
+    int AppendTextHere(const char* text);   // AppendText's work, failures left pending
     bool AppendToPar(int par, const char* text, size_t len);
     bool InsertPar(int par, const char* text, size_t len);
     void QueuePending(const char* text);

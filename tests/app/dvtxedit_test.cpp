@@ -731,3 +731,29 @@ TEST_F(EditorTest, TheCaretStaysInItsPlaceInTheTextWhenTheLinesWrapAnew)
     ASSERT_TRUE(e->SetWrap(false));
     EXPECT_EQ(where(), sel) << "unwrapped";
 }
+
+// A console holds as many lines as a text edit does; output past that is dropped (answered -1)
+// and leaves no failure behind for what the program does next, nor changes a failure of its own
+// that was pending.
+TEST_F(EditorTest, OutputAFullConsoleCannotTakeIsDroppedWithoutAFailureLeftBehind)
+{
+    Start(false);
+    DVConsoleDoc* doc = OpenConsole();
+    DVTextEditor* e = doc->GetEditor();
+    e->Suspend();
+    while (e->GetParCount() < 0xFFFF)
+        ASSERT_TRUE(xvt_tx_add_par(e->GetTxEdit(), 0xFFFF, "l"));
+    e->Resume();
+    EXPECT_EQ(ConsolePrintf("one line more\n"), -1);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(e->GetParCount(), 0xFFFF);
+
+    gError.SetCode(kErrIO);
+    ConsolePutLine("reported");
+    EXPECT_EQ(gError.GetCode(), kErrIO);
+    gError.Clear();
+
+    TempDir::Spit(dir.File("t.txt"), "one\n");
+    DVEditorDoc* file = OpenFile(dir.File("t.txt"));
+    EXPECT_THAT(Pars(file->GetEditor()), ElementsAre("one"));
+}
