@@ -59,8 +59,7 @@ bool Inside(const GdkRectangle& in, const GdkRectangle& out)
 TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
 {
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
 
     for (int id : {8051, 8052, 8053, 8054, 8055, 8056, 8057, 8058, 8059, 8060, 8061, 8062, 8063, 8064, 8067}) {
         SCOPED_TRACE(testing::Message() << "dialog " << id);
@@ -161,8 +160,7 @@ TEST(GtkBoochDialogs, FilledAsTheProgramShowsThem)
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     RegisterBchModelClasses();
     RegisterBchCatClasses();
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
 
     DVBchCatSpec cat;
     cat.SetNameString("Banking", '\n');
@@ -199,8 +197,7 @@ TEST(GtkBoochDialogs, ClassDialogsFilledAsTheProgramShowsThem)
 {
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
     RegisterBchModelClasses();
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
 
     DVBchClsSpec cls;
     cls.SetNameString("Savings\nAccount", '\n');

@@ -102,8 +102,7 @@ TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProgra
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
     if (system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     const std::string first = "Top Level Category : First objects";
     const std::string second = "Top Level Category : Second objects";
     const std::string classes = "Top Level Category : Classes";

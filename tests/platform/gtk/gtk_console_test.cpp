@@ -149,8 +149,7 @@ std::string Slurp(const std::string& path)
 TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    std::string dir = gtkprobe::ShotDir();
 
     TempDir root;
     std::string prog = root.Path() + "/prog";

@@ -72,8 +72,7 @@ TEST(GtkControls, DropDownListAndMultiLineEditBothWays)
     EXPECT_EQ(gtk_tree_model_iter_n_children(m, nullptr), 4);
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 1);
     EXPECT_EQ(BufferText(view), "first line\nsecond line");
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string png = std::string(shots != nullptr ? shots : BRENIK_BINARY_DIR) + "/gtk_controls.png";
+    const std::string png = gtkprobe::ShotDir() + "/gtk_controls.png";
     EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(dlg), png.c_str()));
 
     // The user's choice and lines reach the core, each as the user's act.

@@ -164,8 +164,7 @@ TEST(GtkDialogTitles, EveryDialogShowsItsWholeTitle)
 {
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     int dialogs = 0;
     for (int id = 8000; id < 8100; ++id) {
         const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);

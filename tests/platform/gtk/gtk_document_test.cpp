@@ -161,8 +161,7 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     EXPECT_NE(banded, before);
     EXPECT_NE(banded.At(100, 20) & 0xFFFFFF, 0xFFFFFFu) << "the band's top edge shows";
     EXPECT_TRUE(WaitUntil([&] { return DifferingPixels(doc) == 0; })) << "the screen shows the band";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    std::string dir = gtkprobe::ShotDir();
     EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(doc), (dir + "/gtk_document_band.png").c_str()));
     ASSERT_TRUE(Xdotool("mouseup 1"));
     ASSERT_TRUE(WaitUntil([] { return gDoc.ups == 1; }));

@@ -117,7 +117,7 @@ struct Session {
             return false;
         const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 3;
         WaitUntil([&] { return g_get_monotonic_time() > settle; });
-        return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (ShotDir() + "/" + name).c_str());
+        return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (gtkprobe::ShotDir() + "/" + name).c_str());
     }
     // A screenshot of the menu tag of the menu bar, opened as a click opens it.
     bool MenuShot(int tag, int item, const std::string& name)
@@ -131,15 +131,10 @@ struct Session {
         bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); }, 5);
         const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
         WaitUntil([&] { return g_get_monotonic_time() > settle; });
-        ok = ok && xvtp_gtk_write_png(inside, (ShotDir() + "/" + name).c_str());
+        ok = ok && xvtp_gtk_write_png(inside, (gtkprobe::ShotDir() + "/" + name).c_str());
         gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
         WaitUntil([&] { return !gtk_widget_get_mapped(inside); }, 5);
         return ok;
-    }
-    static std::string ShotDir()
-    {
-        const char* shots = g_getenv("BRENIK_SHOT_DIR");
-        return shots != nullptr ? shots : BRENIK_BINARY_DIR;
     }
     void Stop()
     {
@@ -361,7 +356,7 @@ TEST(GtkDrawEdit, RestyleCutUndoClearPageSetupAndPrint)
     ASSERT_TRUE(s.Choose(32007));
     EXPECT_DOUBLE_EQ(d->DrawingSpec->PgWidth, 10);
     EXPECT_DOUBLE_EQ(d->DrawingSpec->PgHeight, 8);
-    const std::string pdf = Session::ShotDir() + "/gtk_draw_print.pdf";
+    const std::string pdf = gtkprobe::ShotDir() + "/gtk_draw_print.pdf";
     std::remove(pdf.c_str());
     setup.printTo = pdf;
     ASSERT_TRUE(s.Choose(32008));

@@ -217,8 +217,7 @@ TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
     palette->TimerExpired(1);
     ASSERT_NE(palette->GetActive(), palette);
 
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     GtkWidget* area = xvtp_gtk_area(win->GetWindow());
     ASSERT_NE(area, nullptr);
     for (int32_t level : {9, 21}) {
@@ -436,7 +435,6 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     GtkAdjustment* va = gtk_range_get_adjustment(GTK_RANGE(vbar));
     EXPECT_EQ(gtk_adjustment_get_value(va), v.top / scroller->VUnit());
     EXPECT_LT(gtk_adjustment_get_page_size(va), gtk_adjustment_get_upper(va) - gtk_adjustment_get_lower(va));
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     EXPECT_TRUE(xvtp_gtk_write_png(top, (dir + "/gtk_drawing_scrolled.png").c_str()));
 }

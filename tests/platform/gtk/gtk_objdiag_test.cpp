@@ -75,8 +75,7 @@ TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
     if (system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    std::string dir = gtkprobe::ShotDir();
 
     TempDir root;
     std::string prog = root.Path() + "/prog";

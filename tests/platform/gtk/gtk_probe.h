@@ -171,6 +171,13 @@ inline void Activate(const std::string& title)
     Xdo({"search", "--name", "^" + title + "$", wm ? "windowactivate" : "windowfocus", "--sync"});
 }
 
+// Where tests put their screenshots: BRENIK_SHOT_DIR, else the build directory.
+inline std::string ShotDir()
+{
+    const char* shots = g_getenv("BRENIK_SHOT_DIR");
+    return shots != nullptr ? shots : BRENIK_BINARY_DIR;
+}
+
 inline bool Shot(const std::string& path)
 {
     gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;

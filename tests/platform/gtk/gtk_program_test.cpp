@@ -131,8 +131,7 @@ bool Screenshot(const std::string& path)
 TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    std::string dir = gtkprobe::ShotDir();
 
     // A copy of the program in a directory of its own, as a user would install it.
     TempDir root;

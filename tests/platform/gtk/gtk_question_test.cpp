@@ -249,8 +249,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     ASSERT_NE(xvtp_app_start(0, nullptr, TaskHandler, nullptr), NULL_WIN);
     xvtp_run_pending();
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string shotDir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string shotDir = gtkprobe::ShotDir();
 
     // The program runs in an empty directory, which must stay empty.
     gchar* cwd = g_get_current_dir();

@@ -36,12 +36,6 @@ struct Session {
 };
 Session gSession;
 
-std::string OutDir()
-{
-    const char* d = g_getenv("BRENIK_SHOT_DIR");
-    return d != nullptr ? d : BRENIK_BINARY_DIR;
-}
-
 long DialogHandler(WINDOW win, EVENT* ep)
 {
     if (ep->type == E_CREATE) {
@@ -222,7 +216,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
 {
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartGtk());
     AddResources();
-    std::string dir = OutDir();
+    std::string dir = gtkprobe::ShotDir();
     WINDOW dlg = NULL_WIN;
 
     auto task = [] { return xvtp_task_win(); };

@@ -113,7 +113,7 @@ TEST(GtkShapeEditing, TypingMovingAndSelectingAtTwiceTheSize)
     c.Add(a);
     c.Add(b);
     c.Add(text);
-    const std::string dir = g_getenv("BRENIK_SHOT_DIR") != nullptr ? g_getenv("BRENIK_SHOT_DIR") : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     auto shot = [&](const char* name) {
         EXPECT_TRUE(WaitUntil([&] { return ScreenIsRaster(view->GetWindow()); })) << name;
         EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(view->GetWindow()), (dir + "/" + name).c_str()));

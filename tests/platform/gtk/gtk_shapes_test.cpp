@@ -84,8 +84,7 @@ TEST(GtkShapes, LinesMarksAndHandlesAtTwoZooms)
     c.Select(c.GetNth(3), nullptr);
     c.Select(c.GetNth(4), nullptr);
 
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    const std::string dir = shots != nullptr ? shots : BRENIK_BINARY_DIR;
+    const std::string dir = gtkprobe::ShotDir();
     GtkWidget* area = xvtp_gtk_area(view->GetWindow());
     ASSERT_NE(area, nullptr);
     for (float mag : {1.0f, 2.0f}) {

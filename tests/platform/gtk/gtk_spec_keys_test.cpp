@@ -44,8 +44,7 @@ protected:
 
 std::string ShotPath(const char* name)
 {
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    return std::string(shots != nullptr ? shots : BRENIK_BINARY_DIR) + "/" + name;
+    return gtkprobe::ShotDir() + "/" + name;
 }
 
 // A control of the dialog in front, as GTK shows it.

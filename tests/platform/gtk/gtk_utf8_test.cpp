@@ -35,12 +35,6 @@ const std::vector<std::string> kKeys{"udiaeresis", "odiaeresis", "ssharp", "Euro
 
 constexpr MENU_TAG kFileMenu = 32000, kOpen = 32002, kSave = 32004, kExit = 32009;
 
-std::string ShotDir()
-{
-    const char* d = g_getenv("BRENIK_SHOT_DIR");
-    return d != nullptr ? d : BRENIK_BINARY_DIR;
-}
-
 TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
 {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
@@ -69,7 +63,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
             return false;
         ok = gtkprobe::WaitForProbe(what, run, deadline, [&] { return gtkprobe::Read(probe); }, p, cond);
         if (!ok)
-            gtkprobe::Shot(ShotDir() + "/gtk_utf8_stuck.png");
+            gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_utf8_stuck.png");
         return ok;
     };
     auto menu = [](const State& q, const std::string& window, MENU_TAG tag) -> const gtkprobe::Spot* {
@@ -138,7 +132,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
             }
             g_usleep(20000);
         }
-        EXPECT_TRUE(gtkprobe::Shot(ShotDir() + "/gtk_utf8_editor.png"));
+        EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_utf8_editor.png"));
     }
     choose("gruss.txt", kFileMenu, kSave);
     gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
@@ -249,7 +243,7 @@ TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
     char buf[8];
     // A short buffer takes whole characters only: "Grö" is 4 bytes, "Größ" would be 6.
     EXPECT_STREQ(xvt_vobj_get_title(name, buf, 6), "Gr\xC3\xB6");
-    EXPECT_TRUE(xvtp_gtk_write_png(top, (ShotDir() + "/gtk_utf8_dialog.png").c_str()));
+    EXPECT_TRUE(xvtp_gtk_write_png(top, (gtkprobe::ShotDir() + "/gtk_utf8_dialog.png").c_str()));
 
     xvtp_reset();
     xvtp_gtk_stop();

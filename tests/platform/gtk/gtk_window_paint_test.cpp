@@ -96,8 +96,7 @@ TEST(GtkWindowPainting, TheRaisedTaskWindowShowsOnlyItsOwnRaster)
     // raster.
     EXPECT_TRUE(WaitUntil([&] { return gtkwin::Active(task) && ScreenDiffers(task, &outer) == 0; }, 5))
         << ScreenDiffers(task, &outer) << " pixels of the task window show something else";
-    const char* shots = g_getenv("BRENIK_SHOT_DIR");
-    EXPECT_TRUE(gtkprobe::Shot(std::string(shots != nullptr ? shots : BRENIK_BINARY_DIR) + "/gtk_task_raised.png"));
+    EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_task_raised.png"));
 
     xvtp_reset();
     xvtp_gtk_stop();
