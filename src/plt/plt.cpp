@@ -1,5 +1,6 @@
 #include "plt/plt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -57,12 +58,26 @@ void DVPaletteWindow::SetUp(DVShapeCollection* items, const DVWPoint& at, DVPale
         TopPalette = top;
     Opener = opener;
     Layout();
-    DVWRect all;
-    if (items != nullptr)
-        items->GetBounds(all);
-    DVWRect r(at.h, at.v, at.h + all.right, at.v + all.bottom);
+    // The window is the union of what its items draw, in this window's pixels: sized from the
+    // items' world bounds, it came out a pixel short of some pictures, which lost their right
+    // edges.
+    const DVViewportXform& x = GetTransform();
+    int right = 0;
+    int bottom = 0;
+    for (int32_t i = 0; items != nullptr && i < items->NumShapes; ++i) {
+        DVShape* s = items->GetNth(i);
+        if (s == nullptr)
+            break;
+        DVWRect b;
+        s->GetBounds(b);
+        const RCT d = x.WorldToDev(b);
+        right = std::max<int>(right, d.right);
+        bottom = std::max<int>(bottom, d.bottom);
+    }
+    const PNT origin = x.WorldToDev(at);
+    const RCT r{origin.v, origin.h, static_cast<int16_t>(origin.v + bottom), static_cast<int16_t>(origin.h + right)};
     Raise();
-    MoveWorld(r);
+    MoveWorld(x.DevToWorld(r));
     Invalidate(nullptr);
 }
 

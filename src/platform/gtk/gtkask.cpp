@@ -103,6 +103,7 @@ void FitToScreen(GtkWidget* dlg, GtkWindow* parent)
     gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(sw), most);
     gtk_container_add(GTK_CONTAINER(sw), label);
     g_object_unref(label);
+    xvtp_gtk_page_on_trough_press(sw);
     gtk_box_pack_start(GTK_BOX(area), sw, TRUE, TRUE, 0);
     gtk_box_reorder_child(GTK_BOX(area), sw, 0);
     gtk_widget_show_all(sw);

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/gtkint.h"
 #include "platform/toolkit/core.h"
@@ -44,6 +45,7 @@ struct Native {
                                     // of a multi-line edit field)
     GtkWidget* inner = nullptr;     // a list box's tree view, a multi-line edit field's text view
     GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
+    GtkWidget* lid = nullptr;       // a pane's raster shown over the widgets of panes under it
     GtkListStore* store = nullptr;
     std::pair<int, int> shownSel{-1, -1};   // an edit field's selection as last shown or taken
     bool takeQueued = false;        // an edit field's change waits for the core
@@ -96,6 +98,7 @@ public:
     void SyncControl(XvtWindow* k, Native& n);
     void SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar = true);
     void MakePaneBars(XvtWindow* w);
+    void SyncLids(XvtWindow* w, Native& n);
     void SyncPaneBars(XvtWindow* w, Native& n);
     void BuildMenus(XvtWindow* w, Native& n);
     void SyncMenus(XvtWindow* w, Native& n);
@@ -390,6 +393,24 @@ void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data)
     });
 }
 
+// The rasters of p's panes over what cr shows of p at (ox, oy), newest on top, with theirs.
+void DrawPanes(cairo_t* cr, XvtWindow* p, int ox, int oy)
+{
+    for (XvtWindow* k : p->children) {
+        if (!IsPane(k))
+            continue;
+        int x = ox + k->outer.left;
+        int y = oy + k->outer.top;
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, k->client_width, k->client_height);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, k->canvas->Surface(), x, y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        DrawPanes(cr, k, x, y);
+    }
+}
+
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
@@ -398,22 +419,19 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     cairo_set_source_surface(cr, w->canvas->Surface(), 0, 0);
     cairo_paint(cr);
     // Child windows are regions of their parent: their rasters go over it, newest on top.
-    std::function<void(XvtWindow*, int, int)> children = [&](XvtWindow* p, int ox, int oy) {
-        for (XvtWindow* k : p->children) {
-            if (!IsPane(k))
-                continue;
-            int x = ox + k->outer.left;
-            int y = oy + k->outer.top;
-            cairo_save(cr);
-            cairo_rectangle(cr, x, y, k->client_width, k->client_height);
-            cairo_clip(cr);
-            cairo_set_source_surface(cr, k->canvas->Surface(), x, y);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            children(k, x, y);
-        }
-    };
-    children(w, 0, 0);
+    DrawPanes(cr, w, 0, 0);
+    return TRUE;
+}
+
+// A lid shows its pane as the area does, over the widgets that lie under the pane.
+gboolean OnLidDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (xvtp_win(k) == nullptr || k->canvas == nullptr)
+        return TRUE;
+    cairo_set_source_surface(cr, k->canvas->Surface(), 0, 0);
+    cairo_paint(cr);
+    DrawPanes(cr, k, 0, 0);
     return TRUE;
 }
 
@@ -430,8 +448,7 @@ SCROLL_CONTROL ScrollCode(GtkScrollType s)
 }
 
 // A scroll bar's window and which of its bars it is; while the pointer holds the bar (dragging the
-// thumb, or a click in the trough that moved it) the jumps are thumb tracking, and the release
-// ends them with the thumb's last place.
+// thumb) the jumps are thumb tracking, and the release ends them with the thumb's last place.
 struct ScrollTarget {
     WINDOW win;
     SCROLL_TYPE type;
@@ -487,10 +504,126 @@ gboolean OnBarButton(GtkWidget*, GdkEventButton* e, gpointer data)
     return FALSE;
 }
 
+// A press in a scroll bar's trough pages towards the pointer, again and again while it is held
+// there, until the thumb reaches it; only a press on the thumb drags it. GTK would move the thumb
+// to such a press (its setting for the primary button, which a desktop may turn on; the middle
+// button; Shift): every bar of the program pages instead, whatever the desktop says.
+struct TroughPager {
+    GtkWidget* bar = nullptr;
+    int side = 0;       // -1 or 1 while a press in the trough pages
+    double at = 0;      // where that press is along the bar, as the slider's place is given
+    guint repeat = 0;   // the source that pages again while it holds
+};
+
+// Where a press fell along the bar: -1 in the trough before the thumb, 1 after it, 0 on the thumb
+// or an arrow.
+int TroughSide(GtkWidget* bar, double rootX, double rootY, double* along)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(bar);
+    GdkWindow* topWin = gtk_widget_get_window(top);
+    int x = 0;
+    int y = 0;
+    if (topWin == nullptr || !gtk_widget_translate_coordinates(bar, top, 0, 0, &x, &y))
+        return 0;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(topWin, &ox, &oy);
+    const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(bar)) == GTK_ORIENTATION_VERTICAL;
+    // The slider's and the trough's places are in the coordinates of the window the bar draws in:
+    // its allocation's, unless the bar has a window of its own.
+    GtkAllocation a;
+    gtk_widget_get_allocation(bar, &a);
+    const int offset = gtk_widget_get_has_window(bar) ? 0 : (vertical ? a.y : a.x);
+    const double at = (vertical ? rootY - oy - y : rootX - ox - x) + offset;
+    int start = 0;
+    int end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(bar), &start, &end);
+    GdkRectangle trough;
+    gtk_range_get_range_rect(GTK_RANGE(bar), &trough);
+    const int troughStart = vertical ? trough.y : trough.x;
+    const int troughEnd = troughStart + (vertical ? trough.height : trough.width);
+    *along = at;
+    if (at < troughStart || at >= troughEnd)
+        return 0;
+    return at < start ? -1 : at >= end ? 1 : 0;
+}
+
+void StopPaging(TroughPager* p)
+{
+    p->side = 0;
+    if (p->repeat != 0) {
+        g_source_remove(p->repeat);
+        p->repeat = 0;
+    }
+}
+
+// One page as the bar's Page Up and Page Down keys give it: the program's own bars report a page
+// scroll, GTK's scrolled lists move by their page.
+void PageOnce(TroughPager* p)
+{
+    g_signal_emit_by_name(p->bar, "move-slider", p->side < 0 ? GTK_SCROLL_PAGE_BACKWARD : GTK_SCROLL_PAGE_FORWARD);
+}
+
+gboolean PageAgain(gpointer data)
+{
+    auto* p = static_cast<TroughPager*>(data);
+    int start = 0;
+    int end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(p->bar), &start, &end);
+    if (p->side == 0 || (p->side < 0 ? start <= p->at : end > p->at)) {
+        p->repeat = 0;
+        return G_SOURCE_REMOVE;
+    }
+    PageOnce(p);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean OnTroughButton(GtkWidget* bar, GdkEventButton* e, gpointer data)
+{
+    auto* p = static_cast<TroughPager*>(data);
+    if (e->type == GDK_BUTTON_RELEASE) {
+        if (p->side == 0)
+            return FALSE;
+        StopPaging(p);
+        return TRUE;
+    }
+    if (e->type != GDK_BUTTON_PRESS)
+        return p->side != 0;
+    StopPaging(p);
+    if (e->button != GDK_BUTTON_PRIMARY && e->button != GDK_BUTTON_MIDDLE)
+        return FALSE;
+    double along = 0;
+    p->side = TroughSide(bar, e->x_root, e->y_root, &along);
+    if (p->side == 0)
+        return FALSE;
+    p->at = along;
+    PageOnce(p);
+    p->repeat = g_timeout_add(400, [](gpointer data) -> gboolean {
+        auto* held = static_cast<TroughPager*>(data);
+        held->repeat = g_timeout_add(100, PageAgain, held);
+        return G_SOURCE_REMOVE;
+    }, p);
+    return TRUE;
+}
+
+// Makes a press in bar's trough page (connected before any other handler of its presses).
+void PageOnTroughPress(GtkWidget* bar)
+{
+    auto* p = new TroughPager{bar};
+    g_object_set_data_full(G_OBJECT(bar), "brenik-trough-pager", p, [](gpointer data) {
+        auto* gone = static_cast<TroughPager*>(data);
+        StopPaging(gone);
+        delete gone;
+    });
+    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnTroughButton), p);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(OnTroughButton), p);
+}
+
 // A GTK scroll bar that reports the toolkit's six scroll kinds to bar type of win.
 GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
 {
     GtkWidget* bar = gtk_scrollbar_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
+    PageOnTroughPress(bar);
     auto* t = new ScrollTarget{win, type};
     g_signal_connect_data(bar, "change-value", G_CALLBACK(OnScroll), t,
                           [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); }, GConnectFlags(0));
@@ -1246,6 +1379,71 @@ void GtkDriver::SyncPaneBars(XvtWindow* w, Native& n)
     --syncing;
 }
 
+// A pane raised over another pane (a palette's sub-palette over the zoom pane) is drawn in the
+// window's area like every pane, but the other pane's controls and scroll bars are GTK widgets
+// over the area: where they lie under the raised pane, a lid (a widget of its own, stacked over
+// them) shows the raised pane whole. The lid passes the mouse on to what lies under it.
+void GtkDriver::SyncLids(XvtWindow* w, Native& n)
+{
+    if (n.overlay == nullptr)
+        return;
+    struct Box {
+        int left, top, right, bottom;
+        bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    };
+    std::vector<Box> over;   // the widgets over the area of the panes met so far, in stacking order
+    auto widgetBox = [](GtkWidget* wd, int left, int top, int width, int height, std::vector<Box>& out) {
+        if (wd != nullptr && gtk_widget_get_visible(wd))
+            out.push_back(Box{left, top, left + width, top + height});
+    };
+    std::function<void(XvtWindow*, int, int)> walk = [&](XvtWindow* p, int ox, int oy) {
+        for (XvtWindow* k : p->children) {
+            const int x = ox + k->outer.left;
+            const int y = oy + k->outer.top;
+            Native* kn = NativeOf(k);
+            if (IsControl(k->type)) {
+                if (p != w && kn != nullptr)
+                    widgetBox(kn->widget, x, y, k->outer.right - k->outer.left, k->outer.bottom - k->outer.top, over);
+                continue;
+            }
+            if (WantsTop(k) || IsDialog(k->type))
+                continue;
+            const Box at{x, y, x + k->client_width, y + k->client_height};
+            const bool needed = IsPane(k) && x >= 0 && y >= 0 && k->client_width > 0 && k->client_height > 0 &&
+                                std::any_of(over.begin(), over.end(), [&](const Box& b) { return b.Meets(at); });
+            if (needed) {
+                Native& own = natives[k];
+                if (own.lid == nullptr) {
+                    own.lid = g_object_ref_sink(gtk_drawing_area_new());
+                    g_signal_connect(own.lid, "draw", G_CALLBACK(OnLidDraw), k);
+                    PutInLayout(n, own.lid, x, y);
+                    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(n.overlay), own.lid, TRUE);
+                } else {
+                    PutInLayout(n, own.lid, x, y);
+                }
+                gtk_widget_set_size_request(own.lid, k->client_width, k->client_height);
+                gtk_widget_show(own.lid);
+                gtk_widget_queue_draw(own.lid);
+                over.push_back(at);
+            } else if (kn != nullptr && kn->lid != nullptr) {
+                // Out of the way again (a sub-palette put back off the screen): gone, so that the
+                // next lid goes over every widget made meanwhile.
+                gtk_widget_destroy(kn->lid);
+                g_object_unref(kn->lid);
+                kn->lid = nullptr;
+            }
+            if (Native* bars = NativeOf(k)) {
+                const int vthick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
+                const int hthick = static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HSCROLL_HEIGHT));
+                widgetBox(bars->vbar, at.right, at.top, vthick, at.bottom - at.top, over);
+                widgetBox(bars->hbar, at.left, at.bottom, at.right - at.left, hthick, over);
+            }
+            walk(k, x, y);
+        }
+    };
+    walk(w, 0, 0);
+}
+
 void GtkDriver::MakeControl(XvtWindow* k)
 {
     int offH = 0;
@@ -1268,6 +1466,8 @@ void GtkDriver::MakeControl(XvtWindow* k)
             }, &style);
     };
     style(n.widget);
+    if (GTK_IS_SCROLLED_WINDOW(n.widget))
+        xvtp_gtk_page_on_trough_press(n.widget);
     // A static text's mnemonic moves the focus to the control after it.
     if (pendingLabel != nullptr && gtk_widget_get_can_focus(n.inner != nullptr ? n.inner : n.widget))
         gtk_label_set_mnemonic_widget(GTK_LABEL(pendingLabel), n.inner != nullptr ? n.inner : n.widget);
@@ -1440,6 +1640,8 @@ void GtkDriver::SyncControl(XvtWindow* k, Native& n)
     --syncing;
 }
 
+void RepaintUncovered(const GdkRectangle& r);
+
 void GtkDriver::SyncTop(XvtWindow* w, Native& n)
 {
     ++syncing;
@@ -1450,6 +1652,12 @@ void GtkDriver::SyncTop(XvtWindow* w, Native& n)
     }
     gtk_widget_set_sensitive(n.top, w->enabled);
     if (!w->visible && gtk_widget_get_visible(n.top)) {
+        // What it covered is painted again, as when it closes.
+        if (GdkWindow* gw = gtk_widget_get_window(n.top); gw != nullptr && gtk_widget_get_mapped(n.top)) {
+            GdkRectangle covered;
+            gdk_window_get_frame_extents(gw, &covered);
+            Queue([covered] { RepaintUncovered(covered); });
+        }
         gtk_widget_hide(n.top);
         n.shown = false;
     }
@@ -1548,6 +1756,15 @@ void GtkDriver::WindowDestroyed(WINDOW win)
     if (front == win)
         front = nullptr;
     if (n.top != nullptr) {
+        // What the window covered on the screen is painted again by the windows under it, as
+        // every desktop has a program repaint what a closed window uncovers: the program's own
+        // drawing decides what shows there, not whatever its raster last held.
+        GdkWindow* gw = gtk_widget_get_window(n.top);
+        if (n.shown && gw != nullptr && gtk_widget_get_mapped(n.top)) {
+            GdkRectangle covered;
+            gdk_window_get_frame_extents(gw, &covered);
+            Queue([covered] { RepaintUncovered(covered); });
+        }
         gtk_widget_destroy(n.top);
         g_object_unref(n.accel);
         g_object_unref(n.im);
@@ -1558,8 +1775,8 @@ void GtkDriver::WindowDestroyed(WINDOW win)
             g_object_unref(n.ghost);
         }
     } else {
-        // A pane's scroll bars (held: the top window may have gone first).
-        for (GtkWidget* bar : {n.vbar, n.hbar}) {
+        // A pane's scroll bars and lid (held: the top window may have gone first).
+        for (GtkWidget* bar : {n.vbar, n.hbar, n.lid}) {
             if (bar != nullptr) {
                 gtk_widget_destroy(bar);
                 g_object_unref(bar);
@@ -1570,6 +1787,39 @@ void GtkDriver::WindowDestroyed(WINDOW win)
                 Redraw(w->parent);
     }
     dirty = true;
+}
+
+// Invalidates, in every shown window and in each of its panes, what lies under the root-window
+// rectangle r.
+void RepaintUncovered(const GdkRectangle& r)
+{
+    if (gDriver == nullptr)
+        return;
+    std::function<void(XvtWindow*, int, int)> invalidate = [&](XvtWindow* w, int x, int y) {
+        RCT under{static_cast<int16_t>(std::clamp(r.y - y, -32000, 32000)),
+                  static_cast<int16_t>(std::clamp(r.x - x, -32000, 32000)),
+                  static_cast<int16_t>(std::clamp(r.y + r.height - y, -32000, 32000)),
+                  static_cast<int16_t>(std::clamp(r.x + r.width - x, -32000, 32000))};
+        xvt_dwin_invalidate_rect(w, &under);
+        for (XvtWindow* k : w->children)
+            if (IsPane(k))
+                invalidate(k, x + k->outer.left, y + k->outer.top);
+    };
+    for (auto& [win, n] : gDriver->natives) {
+        XvtWindow* w = xvtp_win(win);
+        if (w == nullptr || n.top == nullptr || n.area == nullptr || !n.shown || !gtk_widget_get_mapped(n.area))
+            continue;
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(n.area), &x, &y);
+        GtkAllocation a;
+        gtk_widget_get_allocation(n.area, &a);
+        if (gtk_widget_get_has_window(n.area)) {
+            a.x = 0;
+            a.y = 0;
+        }
+        invalidate(w, x + a.x, y + a.y);
+    }
 }
 
 void GtkDriver::WindowChanged(WINDOW win)
@@ -1677,6 +1927,7 @@ void GtkDriver::ShowChanges()
         }
         // Only rasters that were painted since they were last shown are shown again: an idle
         // program's timers change nothing on the screen.
+        SyncLids(w, n);
         unsigned long paints = RasterPaints(w);
         if (paints != n.paints) {
             n.paints = paints;
@@ -1876,6 +2127,36 @@ std::string ProbeState()
             out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
                    std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                    OneLine(text) + "\n";
+            // A list box's rows, each where it shows on the screen (-1 -1 while scrolled out of
+            // sight).
+            if (w->type == WC_LBOX && shown && n.inner != nullptr && GTK_IS_TREE_VIEW(n.inner) &&
+                gtk_widget_get_realized(n.inner)) {
+                GtkTreeView* view = GTK_TREE_VIEW(n.inner);
+                int bx = 0;
+                int by = 0;
+                gdk_window_get_origin(gtk_tree_view_get_bin_window(view), &bx, &by);
+                const int visible = gdk_window_get_height(gtk_tree_view_get_bin_window(view));
+                for (size_t i = 0; i < w->ctl.elts.size(); ++i) {
+                    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
+                    GdkRectangle cell{0, 0, 0, 0};
+                    gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+                    gtk_tree_path_free(path);
+                    const bool inSight = cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible;
+                    out += "row " + std::to_string(w->ctl.id) + " " +
+                           std::to_string(inSight ? bx + cell.x + cell.width / 2 : -1) + " " +
+                           std::to_string(inSight ? by + cell.y + cell.height / 2 : -1) + " " +
+                           OneLine(w->ctl.elts[i].text) + "\n";
+                }
+            }
+            // A scroll-bar control: its position, and its place on the screen, under the title of
+            // the pane it belongs to.
+            if ((w->type == WC_HSCROLL || w->type == WC_VSCROLL) && shown && w->parent != nullptr) {
+                GtkAllocation a;
+                gtk_widget_get_allocation(n.widget, &a);
+                out += "bar " + std::to_string(w->ctl.sbar.pos) + " " + std::to_string(x - a.width / 2) + " " +
+                       std::to_string(y - a.height / 2) + " " + std::to_string(x - a.width / 2 + a.width) + " " +
+                       std::to_string(y - a.height / 2 + a.height) + " " + OneLine(w->parent->title) + "\n";
+            }
         }
     }
     if (GtkWidget* q = xvtp_gtk_open_question()) {
@@ -1970,6 +2251,14 @@ void xvtp_gtk_stop()
 }
 
 bool xvtp_gtk_running() { return gDriver != nullptr; }
+
+void xvtp_gtk_page_on_trough_press(GtkWidget* scrolled)
+{
+    for (GtkWidget* bar : {gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scrolled)),
+                           gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(scrolled))})
+        if (bar != nullptr)
+            PageOnTroughPress(bar);
+}
 
 GtkWidget* xvtp_gtk_toplevel(WINDOW win)
 {

@@ -18,6 +18,9 @@ inline std::string GtkText(const char* s) { return s != nullptr ? s : ""; }
 GtkWidget* xvtp_gtk_parent_window();
 // The title of a dialog that has none of its own: the program's name.
 const char* xvtp_gtk_untitled();
+// A press in the trough of a scrolled window's bars pages towards it, whatever the desktop's
+// settings say (GTK's own would move the thumb to the press).
+void xvtp_gtk_page_on_trough_press(GtkWidget* scrolled);
 // Shows windows made or changed since the loop last waited.
 void xvtp_gtk_flush();
 // The responder that answers with GTK's own dialogs: installed unless one is already there.

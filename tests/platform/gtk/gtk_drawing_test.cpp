@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -264,6 +265,18 @@ std::string At(GtkWidget* w, int x, int y)
     return std::to_string(rx) + " " + std::to_string(ry);
 }
 
+// Where the middle of a scroll bar's thumb is along the bar, in the bar's own coordinates.
+int ThumbMiddle(GtkWidget* bar)
+{
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(bar), &start, &end);
+    GtkAllocation a;
+    gtk_widget_get_allocation(bar, &a);
+    const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(bar)) == GTK_ORIENTATION_VERTICAL;
+    const int offset = gtk_widget_get_has_window(bar) ? 0 : (vertical ? a.y : a.x);
+    return (start + end) / 2 - offset;
+}
+
 // The GTK scroll bars of a top-level window that are shown, by orientation.
 std::vector<GtkWidget*> Bars(GtkWidget* top, GtkOrientation o)
 {
@@ -369,18 +382,18 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
         return gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(hbar))) == line.h / scroller->HUnit();
     }));
 
-    // Page Down by the keyboard, then a press at the bottom of the vertical bar: the thumb jumps
-    // there while the button is held and stays when it is released.
+    // Page Down by the keyboard, then a click in the trough below the thumb: one page more, not a
+    // jump to the pointer. The thumb dragged to the bar's last pixel takes the canvas to the end
+    // of the drawing, with nothing past it.
     ASSERT_TRUE(Xdo("key Next"));
     EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == page; })) << canvas->GetOriginY() << " vs " << page;
     const std::string barEnd = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 20);
     ASSERT_TRUE(Xdo("mousemove --sync " + barEnd + " click 1"));
-    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() > page; })) << canvas->GetOriginY();
-    EXPECT_LE(canvas->GetOriginY(), scroller->VLimit()) << "never past the end of the drawing";
-    // A press on the bar's last pixel takes the thumb to its end: the end of the drawing shows at
-    // the bottom of the canvas, with nothing past it.
+    EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == std::min(2 * page, scroller->VLimit()); }))
+        << canvas->GetOriginY() << " after one page from " << page;
     const std::string barLast = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 1);
-    ASSERT_TRUE(Xdo("mousemove --sync " + barLast + " click 1"));
+    ASSERT_TRUE(Xdo("mousemove --sync " + At(vbar, gtk_widget_get_allocated_width(vbar) / 2, ThumbMiddle(vbar)) +
+                    " mousedown 1 mousemove --sync " + barLast + " sleep 0.1 mouseup 1"));
     EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == scroller->VLimit(); }))
         << canvas->GetOriginY() << " vs the limit " << scroller->VLimit();
     ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; })) << "the canvas shows its raster: " << DifferingPixels(ww, cw);
@@ -400,8 +413,8 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     GtkWidget* slider = xvtp_gtk_control(zoom->GetScrollBar());
     ASSERT_NE(slider, nullptr);
     const int sx = gtk_widget_get_allocated_width(slider) / 2;
-    ASSERT_TRUE(Xdo("mousemove --sync " + At(slider, sx, 4) + " mousedown 1 mousemove --sync " + At(slider, sx, -40) +
-                    " sleep 0.1 mouseup 1"));
+    ASSERT_TRUE(Xdo("mousemove --sync " + At(slider, sx, ThumbMiddle(slider)) + " mousedown 1 mousemove --sync " +
+                    At(slider, sx, -40) + " sleep 0.1 mouseup 1"));
     ASSERT_TRUE(WaitUntil([&] { return zoom->GetLevel() == 0; })) << zoom->GetLevel();
     ASSERT_TRUE(WaitUntil([&] { return DifferingPixels(ww, cw) == 0; }));
     EXPECT_GT(InkPixels(cw), 50) << "the drawing at 5 %";

@@ -41,6 +41,12 @@ struct Pane {
     int CentreX() const { return (left + right) / 2; }
 };
 
+// A scroll-bar control: its position and its place on the screen.
+struct Bar {
+    int pos = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct Window {
     int type = 0;
     bool shown = false;
@@ -54,6 +60,8 @@ struct State {
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
     std::map<std::string, Spot> controls;    // by shown text
+    std::map<std::string, Bar> bars;         // scroll-bar controls, by the title of their pane
+    std::map<std::string, Spot> rows;        // list boxes' rows, by their text
     bool question = false;
     int qx = -1, qy = -1;
     std::string questionText;
@@ -105,6 +113,17 @@ inline State Read(const std::string& path)
             c.shown = shown != 0;
             c.enabled = true;
             s.controls[rest()] = c;
+        } else if (kind == "row") {
+            Spot r;
+            int id = 0;
+            ls >> id >> r.x >> r.y;
+            r.shown = r.x >= 0;
+            r.enabled = true;
+            s.rows[rest()] = r;
+        } else if (kind == "bar") {
+            Bar b;
+            ls >> b.pos >> b.left >> b.top >> b.right >> b.bottom;
+            s.bars[rest()] = b;
         } else if (kind == "question") {
             int shown = 0;
             ls >> shown >> s.qx >> s.qy;
