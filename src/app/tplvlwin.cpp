@@ -109,9 +109,16 @@ long DVTopLevelWindow::Focus(int16_t active)
     // When the user comes back to the window (from another window, a dialog or another program),
     // the keyboard focus inside it goes back to the pane that held it, and that pane hears so: a
     // drawing's Paste item, for one, follows what the clipboard got meanwhile.
+    // The pane takes the toolkit's focus back too: the pane that held it meanwhile (in another
+    // window) hears that it lost it, so that one pane alone, this one, shows and acts as having it.
     if (active != 0 && !passingFocus_ && FocusHandler != nullptr && FocusHandler != this) {
         passingFocus_ = true;
-        FocusHandler->Focus(active);
+        auto* pane = dynamic_cast<DVWindow*>(FocusHandler);
+        WINDOW paneWin = pane != nullptr ? pane->GetWindow() : nullptr;
+        if (paneWin != nullptr && xvt_scr_get_focus_vobj() != paneWin)
+            xvt_scr_set_focus_vobj(paneWin);
+        else
+            FocusHandler->Focus(active);
         passingFocus_ = false;
     }
     return r;

@@ -446,8 +446,10 @@ long DVListBox::MouseDown(PNT where, int16_t shift, int16_t control, int16_t but
 {
     // A click gives the list the keyboard focus, as on any desktop: the row the user clicked is
     // what the keys and the menu commands act on next.
-    if (!HasFocus && xvt_scr_get_focus_vobj() != win_)
+    if (xvt_scr_get_focus_vobj() != win_)
         xvt_scr_set_focus_vobj(win_);
+    else if (!HasFocus)
+        Focus(1);
     int row = RowAt(where.v);
     if (row >= 0)
         ClickRow(row);

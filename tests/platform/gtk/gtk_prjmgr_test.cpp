@@ -140,4 +140,85 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
+// The manager's Delete... acts on what the list with the keyboard focus holds: after a click on a
+// category the tree keeps the focus (refilling the document list does not take it), Tab moves it
+// between the two lists, and coming back from another window leaves it where it was. Delete...
+// tells which list decides: the top category refuses, a document asks.
+TEST(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    const std::string mgr = Program::kManager;
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    Pane tree;
+    Pane docs;
+    ASSERT_TRUE(r.PaneOf(mgr, "TreeWin", &tree));
+    ASSERT_TRUE(r.DocumentList(&docs));
+    // Project > Delete...: what the program says, answered with its default (Cancel, OK).
+    auto deleteSays = [&](const char* when) {
+        if (!r.Choose(mgr, 20147, 20153) ||
+            !r.WaitFor(std::string("a question ") + when, [](const State& q) { return q.question && q.qx >= 0; }))
+            return std::string();
+        const std::string text = r.s.questionText;
+        Xdo({"key", "Return"});
+        r.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
+        return text;
+    };
+    const std::string refused = "Deletion of top level item not allowed.";
+    const std::string document = "Delete \"The Bank\"?";
+    auto clickCategory = [&] {
+        Click(tree.left + 40, tree.top + 8);
+        g_usleep(300000);
+    };
+
+    clickCategory();
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_tree.png"));
+    EXPECT_NE(deleteSays("after a click on the category").find(refused), std::string::npos);
+    Xdo({"key", "Tab"});
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_docs.png"));
+    EXPECT_NE(deleteSays("after Tab").find(document), std::string::npos);
+    Xdo({"key", "Tab"});
+    g_usleep(300000);
+    EXPECT_NE(deleteSays("after a second Tab").find(refused), std::string::npos);
+
+    // A click on a document, then on the category again.
+    Click(docs.left + 40, docs.top + 8);
+    g_usleep(300000);
+    EXPECT_NE(deleteSays("after a click on a document").find(document), std::string::npos);
+    clickCategory();
+    EXPECT_NE(deleteSays("after a click back on the category").find(refused), std::string::npos);
+
+    // Another window in front (the diagram, opened from the document list), then the manager
+    // again; the category clicked last keeps the focus.
+    ASSERT_TRUE(r.OpenDocument(0, "Top Level Category : The Bank"));
+    r.Raise(mgr);
+    ASSERT_TRUE(r.WaitFor("the manager in front", [&](const State& q) {
+        auto w = q.windows.find(mgr);
+        return w != q.windows.end() && w->second.front;
+    }));
+    clickCategory();
+    r.Raise("Top Level Category : The Bank");
+    ASSERT_TRUE(r.WaitFor("the diagram in front", [&](const State& q) {
+        auto w = q.windows.find("Top Level Category : The Bank");
+        return w != q.windows.end() && w->second.front;
+    }));
+    r.Raise(mgr);
+    ASSERT_TRUE(r.WaitFor("the manager in front", [&](const State& q) {
+        auto w = q.windows.find(mgr);
+        return w != q.windows.end() && w->second.front;
+    }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_back.png"));
+    { const std::string said = deleteSays("back from the diagram"); EXPECT_NE(said.find(refused), std::string::npos) << said; }
+    EXPECT_TRUE(r.Exit(mgr));
+}
+
 }  // namespace
