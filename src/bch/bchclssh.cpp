@@ -19,7 +19,9 @@
 #include "gnrl/error.h"
 #include "shape/absrect.h"
 #include "shape/line.h"
+#include "plt/drawdoc.h"
 #include "shape/shpcol.h"
+#include "shape/shpfnctr.h"
 #include "shape/shputil.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -218,6 +220,42 @@ DVShape* DVBchClsShp::UpdateNameLabel()
     return label;
 }
 
+// A class renamed through one of its shapes (typing in place, its specification) is one class:
+// the diagrams that show it elsewhere (several shapes made by Attach Class, other diagrams of the
+// category) must show the new name at once, as the model and a print made now do.
+void DVBchClsShp::UpdateOtherShapes()
+{
+    DVBchClsSpec* cls = GetClass();
+    if (cls == nullptr || gApp == nullptr)
+        return;
+    struct OtherShapes : DVShapeFunctor {
+        DVBchClsSpec* cls = nullptr;
+        DVBchClsShp* self = nullptr;
+        void Apply(DVShape* s) override
+        {
+            if (s == self || !s->IsA(kClsBchClsShp))
+                return;
+            auto* other = static_cast<DVBchClsShp*>(s);
+            if (other->GetClass() != cls)
+                return;
+            other->UpdateNameLabel();
+            DVShapeCollection* col = other->GetCollection();
+            DVShape* compartment = other->FindChild(kShapeTagCompartment);
+            if (col != nullptr && col->GetWindow() != nullptr && compartment != nullptr &&
+                compartment->IsA(kClsBchCompartment))
+                static_cast<DVBchCompartment*>(compartment)->Place(col->GetWindow());
+        }
+    } others;
+    others.cls = cls;
+    others.self = this;
+    DVTopLevelTreeFilter everyShape(others);
+    for (DVEventHandler* c = gApp->FirstChild(); c != nullptr; c = gApp->NextChild(c)) {
+        auto* doc = dynamic_cast<DVDrawDoc*>(c);
+        if (doc != nullptr && doc->GetDrawing() != nullptr)
+            doc->GetDrawing()->ForEach(everyShape);
+    }
+}
+
 bool DVBchClsShp::IsReadOnlyDoc()
 {
     DVShapeCollection* col = GetCollection();
@@ -274,6 +312,7 @@ void DVBchClsShp::ChildTextChanged(DVShape* child, DVDocument*)
         }
         // An emptied label gets the class's name back.
         UpdateNameLabel();
+        UpdateOtherShapes();
     }
     // The compartment is placed again under the (possibly taller) name, the old and new area
     // repainted.
@@ -322,6 +361,7 @@ DVCommand* DVBchClsShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCo
     if (changed) {
         IncrementDocChangeCount();
         UpdateNameLabel();
+        UpdateOtherShapes();
         if (window != nullptr) {
             window->Invalidate(&before);
             Invalidate(window);

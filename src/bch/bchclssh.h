@@ -126,6 +126,9 @@ public:
     void FollowRelation();
     // Label text, italics and kind from the model object; answers the label (or null).
     DVShape* UpdateNameLabel();
+    // Every other shape of the same class, in every open diagram, shows the class's name and kind
+    // as they are now (UpdateNameLabel, compartment placed again under the name).
+    void UpdateOtherShapes();
     // An imported class takes name and kind from its exported record.
     void RefreshImported();
     // Rebinds the shape to another class chosen in the Attach Class dialog.

@@ -1,0 +1,146 @@
+// One class shown by two shapes of a class diagram, in the real program on an X display with the
+// sample data source beside it: the user places two classes, makes the second one show the first
+// one's class with Attach Class, and renames the class through the first shape's Class
+// Specification, then by typing in place in the second shape. The other shape shows the new name
+// at once each time, as View > Refresh would show it.
+// xdotool acts; the driver's probe file tells where panes, controls and list rows are;
+// screenshots of the root window show what the user sees.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+constexpr const char* kDiagram = "Top Level Category : Attached";
+constexpr int kPaletteItems = 7;
+
+// The pixels of a screenshot within a rectangle of the root window, row by row (RGB).
+std::vector<guchar> ShotPixels(const std::string& path, int left, int top, int right, int bottom)
+{
+    std::vector<guchar> out;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (pb == nullptr)
+        return out;
+    const int n = gdk_pixbuf_get_n_channels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb);
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    for (int y = top; y < bottom && y < gdk_pixbuf_get_height(pb); ++y)
+        for (int x = left; x < right && x < gdk_pixbuf_get_width(pb); ++x)
+            out.insert(out.end(), px + y * stride + x * n, px + y * stride + x * n + 3);
+    g_object_unref(pb);
+    return out;
+}
+
+TEST(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.NewDiagram(20304, "Attached"));
+    ASSERT_TRUE(r.OpenDocument(0, kDiagram));
+    Pane palette;
+    Pane canvas;
+    ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
+    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
+    const auto item = [&](int i) {
+        const double step = double(palette.bottom - palette.top) / kPaletteItems;
+        Click(palette.CentreX(), palette.top + int(step * (i + 0.5)));
+        g_usleep(200000);
+    };
+    const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };
+    // A class placed with the class tool and named by typing; the select tool and a click on the
+    // empty sheet end the typing.
+    const auto place = [&](int x, int y, const std::string& name) {
+        item(2);
+        at(x, y);
+        g_usleep(400000);
+        Xdo({"type", "--delay", "30", name});
+        item(0);
+        at(12, 12);
+        g_usleep(300000);
+    };
+    const int ax = 120, bx = 380, y = 150;
+    place(ax, y, "Piece");
+    place(bx, y, "Spare");
+
+    // The second shape shows the first one's class.
+    at(bx, y);
+    g_usleep(300000);
+    ASSERT_TRUE(r.Choose(kDiagram, 20314, 20319));
+    ASSERT_TRUE(r.WaitFor("Attach Class, listing Piece", [](const State& q) {
+        return q.modal == 1 && q.rows.count("Piece") && q.rows.at("Piece").shown && q.controls.count("OK");
+    }));
+    Click(r.s.rows["Piece"]);
+    g_usleep(200000);
+    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
+    at(12, 12);
+    g_usleep(500000);
+    const std::string attached = dir + "/gtk_class_rename_attached.png";
+    ASSERT_TRUE(Shot(attached));
+
+    // The class renamed through the first shape's specification.
+    Xdo({"mousemove", std::to_string(canvas.left + ax), std::to_string(canvas.top + y), "sleep", "0.1", "click",
+         "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(r.WaitFor("the Class Specification", [](const State& q) {
+        return q.modal == 1 && q.controls.count("Piece") && q.controls.at("Piece").shown && q.controls.count("OK");
+    }));
+    // The name opens selected in its field: typing replaces it.
+    Xdo({"type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.WaitFor("the new name in the field", [](const State& q) { return q.controls.count("Ledger") != 0; }));
+    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }));
+    g_usleep(600000);
+    const std::string renamed = dir + "/gtk_class_rename_renamed.png";
+    ASSERT_TRUE(Shot(renamed));
+
+    // Then renamed by typing in place in the second shape: a click selects it, a click on its
+    // name starts the typing, which replaces the name's letters.
+    at(bx, y);
+    g_usleep(400000);
+    at(bx, y + 4);
+    g_usleep(400000);
+    Xdo({"key", "--delay", "30", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    Xdo({"type", "--delay", "30", "Part"});
+    item(0);
+    at(12, 12);
+    g_usleep(600000);
+    const std::string typed = dir + "/gtk_class_rename_typed.png";
+    ASSERT_TRUE(Shot(typed));
+
+    // View > Refresh shows what the model holds.
+    ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
+    g_usleep(600000);
+    const std::string refreshed = dir + "/gtk_class_rename_refreshed.png";
+    ASSERT_TRUE(Shot(refreshed));
+
+    // Each shape where it stands on the screen: the one renamed through the other shows the new
+    // name at once, as View > Refresh shows it.
+    const int top = canvas.top + y - 30, bottom = canvas.top + y + 30;
+    const auto shape = [&](const std::string& shot, int x) {
+        return ShotPixels(shot, canvas.left + x - 45, top, canvas.left + x + 45, bottom);
+    };
+    ASSERT_FALSE(shape(attached, bx).empty());
+    EXPECT_TRUE(shape(renamed, bx) != shape(attached, bx)) << "the attached shape shows the name given in the specification";
+    EXPECT_TRUE(shape(typed, ax) != shape(renamed, ax)) << "the first shape shows the name typed in the other one";
+    EXPECT_TRUE(shape(typed, ax) == shape(refreshed, ax)) << "the first shape shows what View > Refresh shows";
+    EXPECT_TRUE(shape(typed, bx) == shape(refreshed, bx)) << "the typed-in shape shows what View > Refresh shows";
+    EXPECT_TRUE(r.Exit(kDiagram));
+}
+
+}  // namespace
