@@ -86,7 +86,7 @@ private:
     bool ReadTextAscii(uint32_t bytes);
     bool CutShort(uint32_t address, int32_t type);
     bool ParseNumbers(const char* s, size_t length, int64_t* out, int n);
-    void Shuffle(Rec& r);
+    bool Shuffle(Rec& r);
 
     // ---- binding
     void AssignKeys(int count);
@@ -739,7 +739,6 @@ bool Reader::ReadRecordsAscii()
                 continue;
             }
             const std::vector<uint8_t>& tmpl = TemplateImage(pc);
-            uint32_t psize = static_cast<uint32_t>(tmpl.size());
             for (int64_t i = 0; complete && i < count; ++i) {
                 size_t el = arena_.size();
                 arena_.insert(arena_.end(), tmpl.begin(), tmpl.end());
@@ -750,8 +749,12 @@ bool Reader::ReadRecordsAscii()
             }
             if (!complete)
                 return CutShort(address, type);
+            // The length is what was read, counted in full width: a program class much larger than
+            // the file's must not wrap it.
+            if (arena_.size() - at > UINT32_MAX)
+                return false;
             AddRecord(address, type, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count), at,
-                      static_cast<uint32_t>(count) * psize);
+                      static_cast<uint32_t>(arena_.size() - at));
             continue;
         }
         if (type == kZZtypeString) {
@@ -808,10 +811,14 @@ bool Reader::ReadRecordsAscii()
 // A binary record of a class whose layout changed: each element is rebuilt in the program's
 // layout, the bytes ahead of and behind the pointer block copied as they lie and each pointer
 // moved to the program pointer of the same name.
-void Reader::Shuffle(Rec& r)
+bool Reader::Shuffle(Rec& r)
 {
     const BindClass& f = ft_.classes[static_cast<size_t>(r.fileType)];
     const BindClass& g = ProgramTables().classes[static_cast<size_t>(r.type)];
+    // A record of many small file elements of a class that is larger here must still have a
+    // length that a record can hold.
+    if (static_cast<uint64_t>(r.count) * static_cast<uint64_t>(g.size) > UINT32_MAX)
+        return false;
     size_t out = arena_.size();
     arena_.resize(out + static_cast<size_t>(r.count) * static_cast<size_t>(g.size), 0);
     int32_t fend = f.start, gend = g.start;
@@ -835,6 +842,7 @@ void Reader::Shuffle(Rec& r)
     }
     r.data = out;
     r.length = r.count * static_cast<uint32_t>(g.size);
+    return true;
 }
 
 // ---- key entries, merging, translation ------------------------------------------------------------
@@ -1140,12 +1148,14 @@ int Reader::Check(int count)
                   (target >= 0 || target == -1 || target == -2) && target < kZZnumClasses && Translate(dataAddress, d) &&
                   d.offset == 0 && d.elem == 0 && recs_[static_cast<size_t>(d.rec)].type == kZZtypePointer &&
                   recs_[static_cast<size_t>(d.rec)].address == dataAddress &&
-                  recs_[static_cast<size_t>(d.rec)].length == 4u * static_cast<uint32_t>(slots);
+                  static_cast<uint64_t>(recs_[static_cast<size_t>(d.rec)].length) == 4 * static_cast<uint64_t>(slots);
         if (!ok) {
             ZZmsgSSD(0, "ZZarray", ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(dataAddress))), 20);
             ++errors_;
             continue;
         }
+        // The slot block holds exactly the header's slots (compared in 64 bits: a slot count near
+        // 2^30 must not wrap to the block's length), so the loop reads only bytes that are there.
         Reach(d);
         const uint8_t* slotData = ArenaAt(arena_, recs_[static_cast<size_t>(d.rec)].data);
         for (int32_t i = 0; i < slots; ++i) {
@@ -1295,8 +1305,8 @@ int Reader::Run(int count, void** keys, const char** names, std::vector<Built>* 
     AssignKeys(count);
     if (!ascii_)
         for (Rec& r : recs_)
-            if (r.type >= 0 && !same_[static_cast<size_t>(r.fileType)])
-                Shuffle(r);
+            if (r.type >= 0 && !same_[static_cast<size_t>(r.fileType)] && !Shuffle(r))
+                return 4;
     if (!Merge())
         return 4;
     int errors = Check(count);

@@ -194,6 +194,45 @@ TEST_F(DamageTest, OneBytePointerKindIsNarrowedNotOverrun)
     EXPECT_EQ(static_cast<DVTimer*>(r.keys[2])->aZZfDVTimerList, nullptr);
 }
 
+std::string FromHex(const char* hex)
+{
+    std::string bytes;
+    for (size_t i = 0; hex[i] != '\0' && hex[i + 1] != '\0'; i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// A file that a fuzzer found: the tables of the local object manager alone, one manager whose hash
+// table is an array header of 0x40000001 slots, and a slot block of one slot. Four times the
+// header's count is the block's length only when the product wraps at 32 bits; read as it stands,
+// the slots would be looked for far beyond the block.
+const char kSlotCountWrapsFile[] =
+    "0d000000000000000c00000001000000ffffffffffffffffffffffff0000000000000000000000000000000000000000"
+    "0000000044564c636c4f626a4d6e6772000a000000ffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+    "ff01000000000000000000000000000000000000005a5a656e644d61726b0000000000ffffffff16000000415a5a6144"
+    "564c636c4f626a4861736854626c5b310000000100000000000c00000010000100000000000000000010000100fcffff"
+    "ff1c00000001000040fffffffffbffffff040000000000000030000100ffffffff30000100fbffffff04000000000000"
+    "00";
+
+TEST_F(DamageTest, AnArraySlotCountThatWrapsIsRefusedWithoutReadingPastItsSlots)
+{
+    const std::string file = FromHex(kSlotCountWrapsFile);
+    Owned back;
+    Keys r;
+    EXPECT_EQ(Load(file, back, r), 4) << console.Text();
+    EXPECT_TRUE(back.items.empty());
+    EXPECT_EQ(r.keys[0], nullptr);
+    // The same file with the slot count it should have reads, so it is the count that is refused.
+    std::string whole = file;
+    const size_t header = file.find(std::string("\x10\x00\x01\x00\xfc\xff\xff\xff", 8));
+    ASSERT_NE(header, std::string::npos);
+    PutWordAt(whole, header + 12, 1);
+    Owned back2;
+    Keys r2;
+    EXPECT_EQ(Load(whole, back2, r2, 1), 0) << console.Text();
+    EXPECT_NE(r2.keys[0], nullptr);
+}
+
 // A class this program lacks is skipped line by line; the read succeeds when nothing points at
 // its objects.
 TEST_F(DamageTest, LostClassWithLinesIsSkipped)
