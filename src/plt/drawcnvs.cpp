@@ -181,7 +181,9 @@ long DVDrawCanvas::OnChar(int16_t ch, int16_t shift, int16_t control)
             Command(kClearTag, shift, control);
         return 0;
     }
-    if (Drawing->NumSelected != 1)
+    // Tab is no text: it starts no typing into the selected shape's name (in an open edit it
+    // ends the editing).
+    if (Drawing->NumSelected != 1 || ch == kKeyTab)
         return 0;
     DVShape* s = Drawing->GetFirstSelected();
     DVCommand* c = s != nullptr ? s->NewTypingCommand(this, Drawing) : nullptr;

@@ -41,7 +41,7 @@ enum : int16_t {
 };
 
 // Keys the canvas answers.
-enum : int16_t { kKeyBackspace = 8, kKeyDelete = 127, kKeyPageUp = 305, kKeyPageDown = 306, kKeyDel = 317 };
+enum : int16_t { kKeyBackspace = 8, kKeyTab = 9, kKeyDelete = 127, kKeyPageUp = 305, kKeyPageDown = 306, kKeyDel = 317 };
 
 class DVDrawCanvas : public DVWindow {
 public:

@@ -692,7 +692,7 @@ namespace {
 
 // The events of an open text edit, shared by the text and the typing command: `end` ends the
 // editing and runs Do.
-enum : int16_t { kKeyEscape = 27, kKeyPageUp = 305, kKeyPageDown = 306 };
+enum : int16_t { kKeyTab = 9, kKeyEscape = 27, kKeyPageUp = 305, kKeyPageDown = 306 };
 enum : int16_t { kFirstClipboardTag = 32027, kLastClipboardTag = 32030, kFirstFontTag = 20001, kLastFontTag = 20029 };
 
 template <class C>
@@ -700,7 +700,9 @@ long EditChar(C* c, int16_t ch)
 {
     if (c->TextEdit == -1)
         return 1;
-    if (ch == kKeyEscape) {
+    // Tab moves on, as it does from a dialog's field: it ends the editing like Escape, and never
+    // goes into a name or label as a character of its own.
+    if (ch == kKeyEscape || ch == kKeyTab) {
         c->EndAndDo();
         return 0;
     }

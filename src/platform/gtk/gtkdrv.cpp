@@ -181,6 +181,8 @@ int TitleRoom(GtkWidget* top, const std::string& title)
 // ---------------------------------------------------------------------------------------------
 // Input
 
+bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
+
 // A character that typing gives: not a control character.
 bool IsTyped(gunichar u) { return u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u); }
 
@@ -348,6 +350,8 @@ gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data)
         gDriver->Queue([w] { xvtp_close(w); });
         return TRUE;
     }
+    if (IsDialog(w->type) && DialogKey(w, top, e))
+        return TRUE;
     // Delete and Backspace edit the text of a window whose text edit takes the keys, before a
     // menu item that shows one of them as its shortcut (Clear, Del) is looked for.
     bool editKey = e->keyval == GDK_KEY_Delete || e->keyval == GDK_KEY_KP_Delete || e->keyval == GDK_KEY_BackSpace;
@@ -876,6 +880,164 @@ void OnListSelection(GtkTreeSelection* sel, gpointer data)
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+// The keys of a dialog: Tab and Shift+Tab go round its controls in the order of its template,
+// a group of radio buttons is one stop whose choice the arrow keys move, and Return presses the
+// default button. The dialog's raster never takes the focus, so that it cannot swallow the keys.
+
+// The widget that takes the keyboard focus for a control (a list's tree view, a multi-line
+// field's text view).
+GtkWidget* FocusWidget(Native& n) { return n.inner != nullptr ? n.inner : n.widget; }
+
+// Whether the user can give control k of a dialog the focus: one that takes keys, shown and
+// enabled.
+bool TakesFocus(XvtWindow* k)
+{
+    switch (k->type) {
+    case WC_PUSHBUTTON:
+    case WC_CHECKBOX:
+    case WC_RADIOBUTTON:
+    case WC_EDIT:
+    case WC_LBOX:
+    case WC_LISTBUTTON:
+        break;
+    default:
+        return false;
+    }
+    Native* n = NativeOf(k);
+    return k->visible && k->enabled && n != nullptr && n->widget != nullptr;
+}
+
+bool SameGroup(XvtWindow* a, XvtWindow* b)
+{
+    return a->type == WC_RADIOBUTTON && b->type == WC_RADIOBUTTON && a->ctl.group != 0 &&
+           a->ctl.group == b->ctl.group;
+}
+
+// The control of dialog w whose widget has the keyboard focus in GTK; null when none has.
+XvtWindow* FocusedControl(XvtWindow* w, GtkWidget* top)
+{
+    GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(top));
+    if (f == nullptr)
+        return nullptr;
+    for (XvtWindow* k : w->children) {
+        Native* n = NativeOf(k);
+        if (n != nullptr && n->widget != nullptr && (f == n->widget || gtk_widget_is_ancestor(f, n->widget)))
+            return k;
+    }
+    return nullptr;
+}
+
+// The dialog's Tab stops in template order. A radio group is one stop, at its first button:
+// the button that has the focus, else the one chosen, else the first.
+std::vector<XvtWindow*> TabStops(XvtWindow* w, XvtWindow* focused)
+{
+    std::vector<XvtWindow*> stops;
+    for (XvtWindow* k : w->children) {
+        if (!TakesFocus(k))
+            continue;
+        if (!stops.empty() && SameGroup(stops.back(), k)) {
+            XvtWindow*& held = stops.back();
+            if (held != focused && (k == focused || (k->ctl.checked && !held->ctl.checked)))
+                held = k;
+            continue;
+        }
+        stops.push_back(k);
+    }
+    return stops;
+}
+
+// Gives control k the focus on the screen, shown as keyboard focus; the core hears of it as it
+// does of a click (an edit field through its focus-in).
+void ShowFocusOn(GtkWidget* top, XvtWindow* k)
+{
+    Native* n = NativeOf(k);
+    if (n == nullptr)
+        return;
+    gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
+    gtk_widget_grab_focus(FocusWidget(*n));
+}
+
+bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
+{
+    if ((e->state & GDK_MOD1_MASK) != 0 || xvtp_win(w) == nullptr)
+        return false;
+    XvtWindow* focused = FocusedControl(w, top);
+    switch (e->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab: {
+        std::vector<XvtWindow*> stops = TabStops(w, focused);
+        if (stops.empty())
+            return true;
+        const bool back = e->keyval == GDK_KEY_ISO_Left_Tab || (e->state & GDK_SHIFT_MASK) != 0;
+        auto at = std::find(stops.begin(), stops.end(), focused);
+        size_t next = 0;
+        if (at == stops.end())
+            next = back ? stops.size() - 1 : 0;
+        else if (back)
+            next = (static_cast<size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
+        else
+            next = (static_cast<size_t>(at - stops.begin()) + 1) % stops.size();
+        ShowFocusOn(top, stops[next]);
+        return true;
+    }
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: {
+        // Within a radio group the arrows choose the button before or after, round the group.
+        if (focused == nullptr || focused->type != WC_RADIOBUTTON ||
+            (e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0)
+            return false;
+        std::vector<XvtWindow*> group;
+        for (XvtWindow* k : w->children)
+            if ((k == focused || SameGroup(k, focused)) && TakesFocus(k))
+                group.push_back(k);
+        const bool back = e->keyval == GDK_KEY_Up || e->keyval == GDK_KEY_KP_Up || e->keyval == GDK_KEY_Left ||
+                          e->keyval == GDK_KEY_KP_Left;
+        auto at = std::find(group.begin(), group.end(), focused);
+        if (at == group.end())
+            return true;
+        size_t i = static_cast<size_t>(at - group.begin());
+        XvtWindow* to = group[back ? (i + group.size() - 1) % group.size() : (i + 1) % group.size()];
+        ShowFocusOn(top, to);
+        if (to != focused)
+            gDriver->Queue([to] {
+                if (xvtp_win(to) != nullptr && !to->ctl.checked)
+                    xvtp_click(to);
+                if (xvtp_win(to) != nullptr)
+                    xvtp_changed(to);
+            });
+        return true;
+    }
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: {
+        // Return presses the default button wherever the focus is; a multi-line field takes it
+        // as a line break.
+        if ((e->state & GDK_CONTROL_MASK) != 0)
+            return false;
+        if (focused != nullptr && focused->type == WC_EDIT && (focused->ctl.flags & CTL_FLAG_MULTILINE) != 0)
+            return false;
+        XvtWindow* def = xvtp_win(xvtp_default_button(w));
+        if (def == nullptr || !TakesFocus(def))
+            return false;
+        gDriver->Queue([def] {
+            if (xvtp_win(def) != nullptr)
+                xvtp_click(def);
+        });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
 {
     std::string text = Utf8Shown(k->title);
@@ -1179,7 +1341,8 @@ void GtkDriver::MakeTop(XvtWindow* w)
     gtk_container_add(GTK_CONTAINER(n.top), box);
 
     n.area = gtk_drawing_area_new();
-    gtk_widget_set_can_focus(n.area, TRUE);
+    // A dialog's keys are its controls': its raster would hold the focus where nothing shows it.
+    gtk_widget_set_can_focus(n.area, !IsDialog(w->type));
     gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_POINTER_MOTION_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
@@ -1921,6 +2084,14 @@ void GtkDriver::ShowChanges()
             continue;
         if (w->visible && !n.shown) {
             n.shown = true;
+            // A dialog opens with the focus on its first stop, unless the program put it on one
+            // of its controls (taken once the dialog shows).
+            XvtWindow* f = xvtp_win(xvtp_core().focus);
+            if (IsDialog(w->type) && (f == nullptr || f->parent != w)) {
+                std::vector<XvtWindow*> stops = TabStops(w, nullptr);
+                if (!stops.empty())
+                    gtk_window_set_focus(GTK_WINDOW(n.top), FocusWidget(*NativeOf(stops.front())));
+            }
             gtk_widget_show(n.top);
             if (n.fixed == nullptr)
                 gtk_widget_grab_focus(n.area);

@@ -99,6 +99,27 @@ public:
         Xdo({"key", "Escape"});
         return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
     }
+    void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    void DoubleClickAt(int x, int y)
+    {
+        Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
+             "--repeat", "2", "--delay", "80", "1"});
+    }
+    // Whether the Class Specification of the class at (x, y), opened with a double click on the
+    // class (none selected) and closed with Escape, shows name in its Name field.
+    bool SpecShows(int x, int y, const std::string& name)
+    {
+        ClickAt(12, 12);
+        g_usleep(600000);
+        DoubleClickAt(x, y);
+        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }))
+            return false;
+        const std::string shown = p_.s.texts[4];
+        Xdo({"key", "Escape"});
+        EXPECT_EQ(shown, name) << "the Name field";
+        return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }) &&
+               shown == name;
+    }
     // A relation of the relation group's sub-item kind dragged from one place of the canvas to
     // another; false, with the refusal's text as a failure, when the program refuses it.
     bool Relate(int kind, int fx, int fy, int tx, int ty)
@@ -146,6 +167,52 @@ std::string FileText(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A class's name edited in place from the keyboard, as in a dialog's Name field: with the class
+// selected, a double click on its name selects the name; Tab then ends the edit and no tab goes
+// into the name, so that the name stays, or becomes what was typed before the Tab (Escape after
+// it changes nothing).
+TEST(GtkClassDiagram, TabEndsANameEditedInPlace)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.NewDiagram(20304, "Classes"));
+    ASSERT_TRUE(r.OpenDocument(0, kDiagram));
+    Diagram d(r);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 200, 180, "Account"));
+    ASSERT_TRUE(d.SpecShows(200, 180, "Account"));
+
+    // The name selected and Tab pressed, then Escape: the name stays.
+    auto editName = [&] {
+        d.ClickAt(12, 12);
+        g_usleep(600000);
+        d.ClickAt(200, 180);
+        g_usleep(600000);
+        d.DoubleClickAt(200, 180);
+        g_usleep(400000);
+    };
+    editName();
+    Xdo({"key", "Tab", "sleep", "0.2", "key", "Escape"});
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_clsdiag_tab_name.png"));
+    EXPECT_TRUE(d.SpecShows(200, 180, "Account")) << "Tab with the name selected keeps the name";
+
+    // A new name typed over the selected one, then Tab: the typed name, without a tab.
+    editName();
+    Xdo({"type", "--delay", "30", "Bank"});
+    Xdo({"key", "Tab"});
+    g_usleep(300000);
+    EXPECT_TRUE(d.SpecShows(200, 180, "Bank")) << "Tab ends the typed name";
+    EXPECT_TRUE(r.Exit(kDiagram));
 }
 
 TEST(GtkClassDiagram, MainRoadInTheRealProgram)

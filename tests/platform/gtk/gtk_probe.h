@@ -53,6 +53,7 @@ struct Window {
     bool front = false;
     int x = -1, y = -1;   // the centre of its client area
     std::map<int, Spot> menus;   // by tag
+    int focus = -1;              // the id of the control that has its keyboard focus, -1: none
 };
 
 struct State {
@@ -62,6 +63,7 @@ struct State {
     std::map<std::string, Spot> controls;    // by shown text
     std::map<std::string, Bar> bars;         // scroll-bar controls, by the title of their pane
     std::map<std::string, Spot> rows;        // list boxes' rows, by their text
+    std::map<int, std::string> texts;        // each control's shown text by its id
     bool question = false;
     int qx = -1, qy = -1;
     std::string questionText;
@@ -102,6 +104,8 @@ inline State Read(const std::string& path)
             m.shown = shown != 0;
             m.text = rest();
             current->menus[tag] = m;
+        } else if (kind == "focus" && current != nullptr) {
+            ls >> current->focus;
         } else if (kind == "pane") {
             Pane p;
             ls >> p.left >> p.top >> p.right >> p.bottom;
@@ -112,7 +116,9 @@ inline State Read(const std::string& path)
             ls >> id >> type >> shown >> c.x >> c.y;
             c.shown = shown != 0;
             c.enabled = true;
-            s.controls[rest()] = c;
+            const std::string text = rest();
+            s.controls[text] = c;
+            s.texts[id] = text;
         } else if (kind == "row") {
             Spot r;
             int id = 0;

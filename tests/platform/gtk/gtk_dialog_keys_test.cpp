@@ -1,0 +1,301 @@
+// The program's dialogs worked from the keyboard alone, in real GTK windows under a window manager
+// (run under scripts/xvfb-test.sh), with xdotool's real X keys: Tab and Shift+Tab go round every
+// enabled control in the order of the dialog's template and the control reached shows the focus, a
+// radio group is one stop whose choice the arrow keys move, and Return presses the default button
+// except in a multi-line field. The project list of the real program opens the sample project with
+// Return. A screenshot shows the focus on the Class Specification's OK button.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bch/bchcat.h"
+#include "bch/bchclsat.h"
+#include "bch/bchclsrl.h"
+#include "bch/bchmodel.h"
+#include "bch/bchobj.h"
+#include "bch/bchprjvw.h"
+#include "bch/bchreldg.h"
+#include "bch/bchspcdg.h"
+#include "gtk_probe.h"
+#include "gtk_window.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/drive.h"
+#include "resources/templates.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using gtkprobe::Xdo;
+
+class GtkDialogKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
+        RegisterBchModelClasses();
+        RegisterBchCatClasses();
+    }
+    void TearDown() override
+    {
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
+};
+
+// The id of the control of dialog dlg that has GTK's keyboard focus; -1 when none has.
+int FocusedId(WINDOW dlg)
+{
+    XvtWindow* w = xvtp_win(dlg);
+    GtkWidget* top = xvtp_gtk_toplevel(dlg);
+    GtkWidget* f = top != nullptr ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+    if (w == nullptr || f == nullptr)
+        return -1;
+    for (XvtWindow* k : w->children) {
+        GtkWidget* c = xvtp_gtk_control(k);
+        if (c != nullptr && (c == f || gtk_widget_is_ancestor(f, c)))
+            return k->ctl.id;
+    }
+    return -1;
+}
+
+// Whether the control that has the focus shows it (GTK draws the focus of a window that the keys
+// moved it in).
+bool FocusShown(WINDOW dlg)
+{
+    GtkWidget* top = xvtp_gtk_toplevel(dlg);
+    GtkWidget* f = top != nullptr ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+    return f != nullptr && gtk_widget_has_visible_focus(f);
+}
+
+// The Tab stops a user expects in dialog dlg: every shown and enabled control that takes keys, in
+// the order of the template, a radio group once, at its chosen button.
+std::vector<int> ExpectedStops(WINDOW dlg)
+{
+    std::vector<int> stops;
+    int lastGroup = 0;
+    for (XvtWindow* k : xvtp_win(dlg)->children) {
+        bool keys = k->type == WC_PUSHBUTTON || k->type == WC_CHECKBOX || k->type == WC_RADIOBUTTON ||
+                    k->type == WC_EDIT || k->type == WC_LBOX || k->type == WC_LISTBUTTON;
+        if (!keys || !k->visible || !k->enabled)
+            continue;
+        if (k->type == WC_RADIOBUTTON) {
+            if (k->ctl.group == lastGroup) {
+                if (k->ctl.checked)
+                    stops.back() = k->ctl.id;
+                continue;
+            }
+            lastGroup = k->ctl.group;
+        } else {
+            lastGroup = 0;
+        }
+        stops.push_back(k->ctl.id);
+    }
+    return stops;
+}
+
+std::string Ids(const std::vector<int>& ids)
+{
+    std::ostringstream s;
+    for (int id : ids)
+        s << id << ' ';
+    return s.str();
+}
+
+// Opens a modal dialog with create, then, from the control that has the focus at first, presses
+// Tab until the focus is back there and Shift+Tab as often, each key once the last one's stop has
+// the focus and shows it; at the stop `shotAt` a screenshot goes to shot. Escape closes the dialog.
+void TabRound(const char* name, const std::function<void()>& create, int shotAt = -1, const std::string& shot = "")
+{
+    SCOPED_TRACE(name);
+    struct Walk {
+        std::vector<int> stops;   // from the first focus, round to it again and back
+        std::vector<int> seen;
+        size_t at = 0;
+    } walk;
+    auto dlg = [] { return gtkwin::FrontModal(); };
+    gtkwin::Script user(
+        {{"the dialog with the focus on a control",
+          [&] { return dlg() != NULL_WIN && FocusedId(dlg()) != -1; },
+          [&] {
+              std::vector<int> round = ExpectedStops(dlg());
+              auto first = std::find(round.begin(), round.end(), FocusedId(dlg()));
+              ASSERT_NE(first, round.end()) << "the first focus " << FocusedId(dlg()) << " is no stop of " << Ids(round);
+              std::rotate(round.begin(), first, round.end());
+              walk.stops = round;
+              walk.stops.push_back(round.front());
+              walk.stops.insert(walk.stops.end(), round.rbegin(), round.rend());
+              walk.seen.push_back(FocusedId(dlg()));
+              walk.at = 1;
+              Xdo({"key", "Tab"});
+          }},
+         {"each Tab and Shift+Tab to take the focus to the next stop, shown",
+          [&] {
+              if (dlg() == NULL_WIN || walk.stops.empty())
+                  return false;
+              int id = FocusedId(dlg());
+              if (id != walk.stops[walk.at] || !FocusShown(dlg()))
+                  return false;
+              walk.seen.push_back(id);
+              if (id == shotAt && !shot.empty()) {
+                  EXPECT_TRUE(gtkprobe::Shot(shot));
+                  shotAt = -1;
+              }
+              if (++walk.at == walk.stops.size())
+                  return true;
+              const size_t round = (walk.stops.size() - 1) / 2;
+              Xdo({"key", walk.at <= round ? "Tab" : "shift+Tab"});
+              return false;
+          },
+          [] { Xdo({"key", "Escape"}); }}});
+    user.OnGiveUp([&] {
+        ADD_FAILURE() << "stops expected " << Ids(walk.stops) << "\nfocus seen " << Ids(walk.seen) << "then "
+                      << (dlg() != NULL_WIN ? FocusedId(dlg()) : -2);
+    });
+    user.Start();
+    create();
+    EXPECT_TRUE(user.Done());
+}
+
+// Tab goes round every enabled control of the program's dialogs in template order and back with
+// Shift+Tab, a radio group being one stop; the control reached shows the focus.
+TEST_F(GtkDialogKeys, TabGoesRoundEveryControlOfADialog)
+{
+    DVBchClsSpec cls;
+    cls.SetNameString("Account", '\n');
+    char changed = 0;
+    TabRound("Class Specification", [&] { (new DVBchClsSpecDlg(&cls, false, &changed))->Create(); },
+             DVBchClsSpecDlg::kOK, gtkprobe::ShotDir() + "/gtk_keys_tab_round.png");
+
+    DVBchClsRelSpec has;
+    has.SetKind(kRelHas);
+    TabRound("Has Relation Specification", [&] { (new DVBchClsRelDlg(&has, false, &changed))->Create(); });
+
+    DVBchObjShp obj;
+    TabRound("Object Specification", [&] { (new DVBchObjDlg(&obj, false, &changed))->Create(); });
+
+    uint8_t scope = 0;
+    TabRound("Generate Code scope", [&] { (new DVBchGenScopeDlg("Generate Code", &scope))->Create(); });
+    EXPECT_EQ(changed, 0);
+}
+
+// The Generate Code scope: the radio group is one stop; Down and Up move the choice round the
+// group, and Return takes OK wherever the focus is: "Entire model" chosen from the keyboard.
+TEST_F(GtkDialogKeys, ArrowKeysChooseWithinARadioGroup)
+{
+    uint8_t scope = 0;
+    auto at = [](int id) {
+        return [id] {
+            WINDOW d = gtkwin::FrontModal();
+            return FocusedId(d) == id && (id == 1 || xvt_ctl_is_checked(xvt_win_get_ctl(d, id)));
+        };
+    };
+    gtkwin::RunModal(new DVBchGenScopeDlg("Generate Code", &scope),
+                     {{"the chosen scope focused", at(4), [] { Xdo({"key", "Down"}); }},
+                      {"Down to the second scope", at(5), [] { Xdo({"key", "Down"}); }},
+                      {"Down to the entire model", at(6), [] { Xdo({"key", "Down"}); }},
+                      {"Down round to the first scope", at(4), [] { Xdo({"key", "Up"}); }},
+                      {"Up round to the entire model", at(6), [] { Xdo({"key", "Tab"}); }},
+                      {"Tab past the group to OK", at(1), [] { Xdo({"key", "shift+Tab"}); }},
+                      {"Shift+Tab back to the chosen scope", at(6), [] { Xdo({"key", "Return"}); }}});
+    EXPECT_EQ(scope, 2) << "the entire model";
+}
+
+// A click of the mouse on row `row` of a shown list box's tree view.
+bool ClickRow(GtkWidget* view, int row)
+{
+    if (!gtk_widget_get_mapped(view))
+        return false;
+    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle r;
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), p, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0), &r);
+    gtk_tree_path_free(p);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view)), &ox, &oy);
+    gtkprobe::Click(ox + r.x + r.width / 2, oy + r.y + r.height / 2);
+    return true;
+}
+
+// Return presses the default button from a list, and breaks the line in a multi-line field.
+TEST_F(GtkDialogKeys, ReturnPressesTheDefaultButtonExceptInAMultiLineField)
+{
+    DVBchClsSpec cls;
+    cls.SetNameString("Account", '\n');
+    cls.SetResp("Keeps the balance.", '\n');
+    auto* op = new DVBchClsOp;
+    op->SetName("deposit");
+    cls.Operations.Append(op);
+    char changed = 0;
+    auto ctl = [](int id) { return xvt_win_get_ctl(gtkwin::FrontModal(), id); };
+    auto focusedOn = [](int id) { return [id] { return FocusedId(gtkwin::FrontModal()) == id; }; };
+    // Each step once the dialog is in front with the keys; the last one waits for the dialog to
+    // close (a dialog still open then is taken down).
+    const std::string closed = "Return on the list to close the dialog with OK";
+    std::vector<gtkwin::Script::Step> steps{
+        {"the Responsibilities field", [&] { return xvtp_gtk_control(ctl(9)) != nullptr; },
+         [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(9)))); }},
+        {"the Responsibilities focused", focusedOn(9),
+         [] { Xdo({"key", "ctrl+End", "key", "Return", "type", "Pays interest."}); }},
+        {"a second line of responsibilities",
+         [&] { return xvtp_ctl_text(ctl(9)) == "Keeps the balance.\nPays interest."; },
+         [&] { EXPECT_TRUE(ClickRow(xvtp_gtk_control(ctl(DVBchClsSpecDlg::kOpList)), 0)); }},
+        {"the operation selected in the focused list",
+         [&] { return FocusedId(gtkwin::FrontModal()) == DVBchClsSpecDlg::kOpList &&
+                      xvt_list_get_sel_index(ctl(DVBchClsSpecDlg::kOpList)) == 0; },
+         [] { Xdo({"key", "Return"}); }}};
+    for (gtkwin::Script::Step& step : steps)
+        step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
+    steps.push_back({closed, [] { return false; }, nullptr});
+    gtkwin::Script user(std::move(steps));
+    user.Start();
+    EXPECT_NE((new DVBchClsSpecDlg(&cls, false, &changed))->Create(), 0);
+    EXPECT_EQ(user.Waiting(), closed);
+    EXPECT_EQ(changed, 1) << "OK took the new responsibilities";
+    EXPECT_STREQ(cls.GetResp('\n').CStr(), "Keeps the balance.\nPays interest.");
+}
+
+// The project list that the real program opens with: Tab goes round its list and buttons and
+// back to the list, and Return there opens the sample project (Open is the default button).
+TEST(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(gtkprobe::InstallWithSample(prog));
+    gtkprobe::Program p(prog, root.Path() + "/probe");
+    // The focus in the project list (titled by its data source) while it is in front; -2 else.
+    auto focus = [](const gtkprobe::State& q) {
+        for (const auto& [title, w] : q.windows)
+            if (title.rfind("Project List", 0) == 0 && w.shown && w.front)
+                return w.focus;
+        return -2;
+    };
+    ASSERT_TRUE(p.WaitFor("the project list with its list focused", [&](const gtkprobe::State& q) { return focus(q) == 7; }));
+    p.Raise("Project List: Sample Projects");
+    std::vector<int> seen{7};
+    for (int i = 0; i < 6 && (seen.size() == 1 || seen.back() != 7); ++i) {
+        Xdo({"key", "Tab"});
+        const int before = seen.back();
+        ASSERT_TRUE(p.WaitFor("the focus to move on from " + std::to_string(before),
+                              [&](const gtkprobe::State& q) { return focus(q) >= 0 && focus(q) != before; }))
+            << "focus seen " << Ids(seen);
+        seen.push_back(focus(p.s));
+    }
+    ASSERT_EQ(seen.back(), 7) << "Tab goes round to the list: " << Ids(seen);
+    EXPECT_EQ(seen[1], 1) << "Open follows the list";
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(p.WaitFor("the project manager", [](const gtkprobe::State& q) {
+        auto w = q.windows.find(gtkprobe::Program::kManager);
+        return w != q.windows.end() && w->second.shown;
+    }));
+    EXPECT_TRUE(p.Exit(gtkprobe::Program::kManager));
+}
+
+}  // namespace
