@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/gtkint.h"
@@ -94,6 +95,7 @@ public:
     void MakeTop(XvtWindow* w);
     void MakeControl(XvtWindow* k);
     void SyncTop(XvtWindow* w, Native& n);
+    void KeepInFront(XvtWindow* w, Native& n);
     void FitTitle(XvtWindow* w, Native& n);
     void SyncControl(XvtWindow* k, Native& n);
     void SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar = true);
@@ -370,9 +372,28 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
-gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+// The message box or modal dialog that is open now, innermost first (null when none is shown).
+GtkWidget* OpenModal()
+{
+    if (GtkWidget* q = xvtp_gtk_open_question(); q != nullptr && gtk_widget_get_visible(q))
+        return q;
+    XvtCore& c = xvtp_core();
+    if (c.modalStack.empty())
+        return nullptr;
+    Native* n = NativeOf(c.modalStack.back());
+    return n != nullptr && n->top != nullptr && n->shown && gtk_widget_get_visible(n->top) ? n->top : nullptr;
+}
+
+gboolean OnFocusIn(GtkWidget* top, GdkEventFocus*, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
+    // While a message box or a modal dialog is open it takes every key: another of the program's
+    // windows that the user brings to the front gives the front back to it at once, so that it
+    // never waits for an answer unseen behind a window that looks active.
+    if (GtkWidget* modal = OpenModal(); modal != nullptr && modal != top) {
+        gtk_window_present(GTK_WINDOW(modal));
+        return FALSE;
+    }
     gDriver->Queue([w] {
         if (xvtp_win(w) != nullptr && w != xvtp_task_win() && !IsDialog(w->type)) {
             gDriver->front = w;
@@ -1425,12 +1446,32 @@ void GtkDriver::MakeTop(XvtWindow* w)
     if (IsDialog(w->type)) {
         gtk_window_set_type_hint(GTK_WINDOW(n.top), GDK_WINDOW_TYPE_HINT_DIALOG);
         gtk_window_set_modal(GTK_WINDOW(n.top), w->type == WD_MODAL);
-        Native* owner = NativeOf(w->owner != nullptr ? TopOf(w->owner) : xvtp_front_window());
-        if (owner != nullptr && owner->top != nullptr)
-            gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(owner->top));
         FitTitle(w, n);
     }
+    KeepInFront(w, n);
     dirty = true;
+}
+
+// Every window of the program stands in front of the window it belongs to, as the window manager
+// keeps a transient window over its parent and raises the two together: a dialog in front of the
+// window it was opened over (else the task window), a document's window and the console in front
+// of the task window, which holds them. A window made before the one it belongs to (the console
+// opened while the task window is being created) is given it when it is shown.
+void GtkDriver::KeepInFront(XvtWindow* w, Native& n)
+{
+    XvtCore& c = xvtp_core();
+    if (w == c.task)
+        return;
+    XvtWindow* over = c.task;
+    if (IsDialog(w->type) && w->owner != nullptr && xvtp_win(w->owner) != nullptr && TopOf(w->owner) != w)
+        over = TopOf(w->owner);
+    Native* on = NativeOf(over);
+    if (on == nullptr || on->top == nullptr)
+        on = NativeOf(c.task);
+    if (on == nullptr || on->top == nullptr || on->top == n.top)
+        return;
+    if (gtk_window_get_transient_for(GTK_WINDOW(n.top)) != GTK_WINDOW(on->top))
+        gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(on->top));
 }
 
 // A dialog too narrow for its title grows about its centre, as the program would have made it.
@@ -1928,6 +1969,12 @@ void GtkDriver::WindowDestroyed(WINDOW win)
             gdk_window_get_frame_extents(gw, &covered);
             Queue([covered] { RepaintUncovered(covered); });
         }
+        // A dialog that stood in front of the window going away stands in front of the task
+        // window from now on.
+        Native* task = NativeOf(xvtp_task_win());
+        for (auto& [other, on] : natives)
+            if (on.top != nullptr && gtk_window_get_transient_for(GTK_WINDOW(on.top)) == GTK_WINDOW(n.top))
+                gtk_window_set_transient_for(GTK_WINDOW(on.top), task != nullptr ? GTK_WINDOW(task->top) : nullptr);
         gtk_widget_destroy(n.top);
         g_object_unref(n.accel);
         g_object_unref(n.im);
@@ -2076,12 +2123,17 @@ void GtkDriver::ShowCaret(XvtWindow* w, Native& n)
 void GtkDriver::ShowChanges()
 {
     dirty = false;
+    // The task window is mapped first: the window manager knows it before the windows that stand
+    // in front of it.
+    XvtCore& c = xvtp_core();
+    std::vector<std::pair<XvtWindow*, Native*>> tops;
     for (auto& [win, n] : natives) {
-        if (n.top == nullptr)
-            continue;
         XvtWindow* w = xvtp_win(win);
-        if (w == nullptr)
-            continue;
+        if (n.top != nullptr && w != nullptr)
+            tops.insert(w == c.task ? tops.begin() : tops.end(), {w, &n});
+    }
+    for (auto& [w, np] : tops) {
+        Native& n = *np;
         if (w->visible && !n.shown) {
             n.shown = true;
             // A dialog opens with the focus on its first stop, unless the program put it on one
@@ -2092,6 +2144,7 @@ void GtkDriver::ShowChanges()
                 if (!stops.empty())
                     gtk_window_set_focus(GTK_WINDOW(n.top), FocusWidget(*NativeOf(stops.front())));
             }
+            KeepInFront(w, n);
             gtk_widget_show(n.top);
             if (n.fixed == nullptr)
                 gtk_widget_grab_focus(n.area);
@@ -2108,7 +2161,6 @@ void GtkDriver::ShowChanges()
             ShowCaret(w, n);
     }
     WINDOW f = xvtp_front_window();
-    XvtCore& c = xvtp_core();
     if (!c.modalStack.empty())
         f = c.modalStack.back();
     if (f != front) {

@@ -196,6 +196,87 @@ inline void Activate(const std::string& title)
     Xdo({"search", "--name", "^" + title + "$", wm ? "windowactivate" : "windowfocus", "--sync"});
 }
 
+// A top-level window as the window manager keeps it.
+struct Managed {
+    std::string id;        // its X window id, as xprop writes it
+    std::string title;
+    bool dialog = false;   // a dialog by its type
+};
+
+// What xprop says of these properties (of the root window when id is empty).
+inline std::string Xprop(const std::string& id, const std::string& props)
+{
+    std::string cmd = "xprop " + (id.empty() ? std::string("-root") : "-id " + id) + " " + props;
+    gchar* out = nullptr;
+    bool ok = g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr);
+    std::string r = ok && out != nullptr ? out : "";
+    g_free(out);
+    return r;
+}
+
+// The windows that the window manager stacks, the bottom one first.
+inline std::vector<Managed> Stacking()
+{
+    std::vector<Managed> all;
+    std::string list = Xprop("", "_NET_CLIENT_LIST_STACKING");
+    size_t hash = list.find('#');
+    if (hash == std::string::npos)
+        return all;
+    std::istringstream ids(list.substr(hash + 1));
+    std::string id;
+    while (std::getline(ids, id, ',')) {
+        id.erase(0, id.find_first_not_of(" \n"));
+        id.erase(id.find_last_not_of(" \n") + 1);
+        if (id.empty())
+            continue;
+        Managed m;
+        m.id = id;
+        std::string props = Xprop(id, "_NET_WM_NAME _NET_WM_WINDOW_TYPE");
+        size_t open = props.find('"');
+        size_t close = props.find("\"\n", open == std::string::npos ? 0 : open + 1);
+        if (open != std::string::npos && close != std::string::npos)
+            m.title = props.substr(open + 1, close - open - 1);
+        m.dialog = props.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+        all.push_back(m);
+    }
+    return all;
+}
+
+// Where the window of that title (a dialog or not, as asked) stands in the stacking, from the
+// bottom; -1 when the window manager keeps none.
+inline int StackedAt(const std::vector<Managed>& stack, const std::string& title, bool dialog = false)
+{
+    for (size_t k = stack.size(); k-- > 0;)
+        if (stack[k].title == title && stack[k].dialog == dialog)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// The title of the window that the window manager made active ("" when none).
+inline std::string ActiveTitle()
+{
+    std::string active = Xprop("", "_NET_ACTIVE_WINDOW");
+    size_t hash = active.find('#');
+    if (hash == std::string::npos)
+        return "";
+    std::string id = active.substr(hash + 1);
+    id.erase(0, id.find_first_not_of(' '));
+    id.erase(id.find_last_not_of(" \n") + 1);
+    for (const Managed& m : Stacking())
+        if (m.id == id)
+            return m.title;
+    return "";
+}
+
+// The stacking as one line, bottom first, for a failure's message.
+inline std::string StackingText(const std::vector<Managed>& stack)
+{
+    std::string r;
+    for (const Managed& m : stack)
+        r += (r.empty() ? "" : " < ") + m.title + (m.dialog ? " (dialog)" : "");
+    return r;
+}
+
 // Where tests put their screenshots: BRENIK_SHOT_DIR, else the build directory.
 inline std::string ShotDir()
 {
@@ -399,10 +480,15 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
 class Program {
 public:
     // Starts dir/brenik with its probe at probe; the whole run has limit seconds.
-    Program(const std::string& dir, const std::string& probe, int limit = 180) : probe_(probe)
+    Program(const std::string& dir, const std::string& probe, int limit = 180) : Program(dir, probe, "", limit) {}
+    // The same with the user's configuration file cfg (empty: the one found beside the program).
+    Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180) : probe_(probe)
     {
         unlink(probe.c_str());
-        started = run_.Start(dir, dir + "/brenik", SampleEnv(probe));
+        gchar** env = SampleEnv(probe);
+        if (!cfg.empty())
+            env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
+        started = run_.Start(dir, dir + "/brenik", env);
         deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
     }
 

@@ -1,11 +1,12 @@
 // What each window paints, in real GTK windows under a window manager (run under
-// scripts/xvfb-test.sh): the task window, raised over the program's other windows, shows its own
-// raster and nothing of theirs.
+// scripts/xvfb-test.sh): the task window, raised, keeps the program's other windows in front of it
+// and shows its own raster and nothing of theirs.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
@@ -75,7 +76,7 @@ int ScreenDiffers(WINDOW win, const RCT* part = nullptr)
     return differ;
 }
 
-TEST(GtkWindowPainting, TheRaisedTaskWindowShowsOnlyItsOwnRaster)
+TEST(GtkWindowPainting, TheRaisedTaskWindowStaysBehindAndShowsOnlyItsOwnRaster)
 {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
@@ -92,10 +93,18 @@ TEST(GtkWindowPainting, TheRaisedTaskWindowShowsOnlyItsOwnRaster)
     GtkWidget* top = xvtp_gtk_toplevel(task);
     ASSERT_NE(top, nullptr);
     gtkprobe::Xdo({"windowactivate", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top)))});
-    // Where the document lies over the task window's client area, the task window shows its own
-    // raster.
-    EXPECT_TRUE(WaitUntil([&] { return gtkwin::Active(task) && ScreenDiffers(task, &outer) == 0; }, 5))
-        << ScreenDiffers(task, &outer) << " pixels of the task window show something else";
+    // The document stays in front of it, and the document shows where it lies.
+    EXPECT_TRUE(WaitUntil([&] { return gtkwin::Active(task); }, 5));
+    const std::vector<gtkprobe::Managed> stack = gtkprobe::Stacking();
+    EXPECT_GT(gtkprobe::StackedAt(stack, "Document"), gtkprobe::StackedAt(stack, "Brenik"))
+        << gtkprobe::StackingText(stack);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(doc) == 0; }, 5));
+    // The task window paints its own raster, nothing of the document's, also where the document
+    // lies over it; beside the document the screen shows it.
+    EXPECT_EQ(gtkwin::DifferingPixels(task), 0);
+    const RCT beside{static_cast<int16_t>(outer.bottom + 30), 0, static_cast<int16_t>(outer.bottom + 130), 400};
+    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(task, &beside) == 0; }, 5))
+        << ScreenDiffers(task, &beside) << " pixels of the task window show something else";
     EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_task_raised.png"));
 
     xvtp_reset();

@@ -1,0 +1,239 @@
+// Which of the real program's windows stand in front, as the window manager stacks them (run under
+// scripts/xvfb-test.sh, with openbox): the task window clicked stays behind the project manager and
+// the diagrams, the console opened at start-up stands in front of the task window, and a question
+// stays in front and keeps the keys while the user clicks another of the program's windows. The
+// program is driven with xdotool; the stacking and the active window are the window manager's own
+// (_NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW on the root window).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+const std::string kTask = "Brenik";
+const std::string kMgr = "Project Manager: Sample Project";
+const std::string kClasses = "Top Level Category : The Bank";
+const std::string kObjects = "Top Level Category : Paying Interest";
+
+// Whether these tests can run: an X display, xdotool and a window manager that stacks.
+std::string Unfit()
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return "no X display: run under scripts/xvfb-test.sh";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        return "xdotool is not installed";
+    if (Xprop("", "_NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
+        return "no window manager runs";
+    return "";
+}
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Where a window's client area lies on the screen.
+Box Geometry(const std::string& id)
+{
+    Box b;
+    gchar* out = nullptr;
+    std::string cmd = "xwininfo -id " + id;
+    if (!g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr) || out == nullptr)
+        return b;
+    std::istringstream in(out);
+    g_free(out);
+    std::string line;
+    auto value = [&line](const char* key, int* v) {
+        size_t at = line.find(key);
+        if (at != std::string::npos)
+            *v = std::atoi(line.c_str() + at + std::string(key).size());
+    };
+    while (std::getline(in, line)) {
+        value("Absolute upper-left X:", &b.x);
+        value("Absolute upper-left Y:", &b.y);
+        value("Width:", &b.width);
+        value("Height:", &b.height);
+    }
+    return b;
+}
+
+// A place of the window of that title that no window stacked over it covers, frames included:
+// where a user's click reaches it. False when there is none.
+bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
+{
+    const std::vector<Managed> stack = Stacking();
+    const int at = StackedAt(stack, title, dialog);
+    if (at < 0)
+        return false;
+    const Box b = Geometry(stack[static_cast<size_t>(at)].id);
+    std::vector<Box> over;
+    for (size_t k = static_cast<size_t>(at) + 1; k < stack.size(); ++k) {
+        Box o = Geometry(stack[k].id);
+        over.push_back(Box{o.x - 10, o.y - 40, o.width + 20, o.height + 50});
+    }
+    for (int py = b.y + b.height - 15; py > b.y + 40; py -= 15)
+        for (int px = b.x + b.width - 15; px > b.x + 10; px -= 15) {
+            bool covered = false;
+            for (const Box& o : over)
+                covered = covered || o.Holds(px, py);
+            if (!covered) {
+                *x = px;
+                *y = py;
+                return true;
+            }
+        }
+    return false;
+}
+
+// Waits (at most seconds) until the window manager's stacking satisfies cond; the last stacking
+// read is left in stack.
+bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
+                  double seconds = 5)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    for (;;) {
+        *stack = Stacking();
+        if (cond(*stack))
+            return true;
+        if (g_get_monotonic_time() > until)
+            return false;
+        g_usleep(50000);
+    }
+}
+
+// Whether every one of the windows stands in front of the task window.
+bool InFrontOfTask(const std::vector<Managed>& stack, const std::vector<std::string>& titles)
+{
+    const int task = StackedAt(stack, kTask);
+    if (task < 0)
+        return false;
+    for (const std::string& t : titles)
+        if (StackedAt(stack, t) <= task)
+            return false;
+    return true;
+}
+
+// The user clicks where the window of that title shows, and the window manager makes it active.
+bool ClickOn(const std::string& title)
+{
+    int x = 0, y = 0;
+    if (!Uncovered(title, false, &x, &y)) {
+        ADD_FAILURE() << "no place of " << title << " shows: " << StackingText(Stacking());
+        return false;
+    }
+    Click(x, y);
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (ActiveTitle() != title) {
+        if (g_get_monotonic_time() > until) {
+            ADD_FAILURE() << title << " did not become active: " << ActiveTitle();
+            return false;
+        }
+        g_usleep(50000);
+    }
+    return true;
+}
+
+TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
+{
+    if (std::string why = Unfit(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program p(prog, probe);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    ASSERT_TRUE(p.OpenDocument(1, kObjects));
+    const std::vector<std::string> documents = {kMgr, kClasses, kObjects};
+    std::vector<Managed> stack;
+
+    // A click on the task window's empty area brings it to the front with its documents before it.
+    ASSERT_TRUE(ClickOn(kTask));
+    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }, 2))
+        << StackingText(stack);
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_stacking_task_clicked.png"));
+
+    // So does a click on its menu bar while a diagram is active.
+    p.Raise(kClasses);
+    ASSERT_TRUE(p.WaitFor("the class diagram in front", [](const State& q) { return q.windows.at(kClasses).front; }));
+    ASSERT_TRUE(p.WaitFor("the task window's Edit menu", [](const State& q) {
+        return Program::Has(q, kTask, 32025) && Program::Item(q, kTask, 32025).shown;
+    }));
+    Click(p.Menu(kTask, 32025));
+    EXPECT_TRUE(p.WaitFor("the Edit menu open", [](const State& q) { return Program::Item(q, kTask, 32031).shown; }));
+    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) {
+        return ActiveTitle() == kTask && InFrontOfTask(s, documents);
+    })) << StackingText(stack);
+    Xdo({"key", "Escape"});
+    p.Raise(kMgr);
+    EXPECT_TRUE(p.Exit(kMgr));
+}
+
+TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
+{
+    if (std::string why = Unfit(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+    const std::string cfg = root.Path() + "/user.cfg";
+    TempDir::Spit(cfg, "[Console]\nl CnslAtStartup=1\n[Config]\nl SaveOnExit=0\n");
+    Program p(prog, probe, cfg);
+    std::vector<Managed> stack;
+
+    // The console opened at start-up stands in front of the task window, and stays there when the
+    // user clicks the task window.
+    ASSERT_TRUE(p.WaitFor("the console and the task window", [](const State& q) {
+        return q.windows.count("Console") && q.windows.at("Console").shown && q.windows.count(kTask) &&
+               q.windows.at(kTask).shown;
+    }));
+    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
+        << StackingText(stack);
+    ASSERT_TRUE(ClickOn(kTask));
+    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }, 2))
+        << StackingText(stack);
+
+    // Typed into, the console asks whether to save its changes when it is closed.
+    ASSERT_TRUE(p.OpenProject());
+    // The user moves the console aside, so that the manager shows beside it.
+    Xdo({"search", "--name", "^Console$", "windowmove", "--sync", "560", "420"});
+    p.Raise("Console");
+    ASSERT_TRUE(p.WaitFor("the console in front", [](const State& q) { return q.windows.at("Console").front; }));
+    Xdo({"type", "--delay", "30", "note"});
+    g_usleep(300000);
+    Xdo({"key", "alt+F4"});
+    ASSERT_TRUE(p.WaitFor("the question", [](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText == "Save changes to \"Console\" before closing?";
+    }));
+    auto questionOnTop = [](const std::vector<Managed>& s) {
+        return !s.empty() && s.back().title == "Question" && ActiveTitle() == "Question";
+    };
+    EXPECT_TRUE(WaitStacking(&stack, questionOnTop)) << StackingText(stack);
+
+    // A click on the project manager brings it up, but the question comes back in front of it
+    // with the keys.
+    int x = 0, y = 0;
+    ASSERT_TRUE(Uncovered(kMgr, false, &x, &y)) << StackingText(Stacking());
+    Click(x, y);
+    // The window manager has taken the click by then.
+    g_usleep(500000);
+    EXPECT_TRUE(WaitStacking(&stack, questionOnTop, 3)) << StackingText(stack) << "; active: " << ActiveTitle();
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_stacking_question.png"));
+    // Escape, the question's Cancel, keeps the console open.
+    Xdo({"key", "Escape"});
+    EXPECT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_TRUE(p.s.windows.count("Console") && p.s.windows.at("Console").shown);
+}
+
+}  // namespace
