@@ -78,6 +78,7 @@ int DVApp::Run(int argc, char** argv)
     Argc = argc;
     Argv = argv;
     SetTitle(XvtConfig.taskwin_title);
+    XvtConfig.appl_version = Version;
     InitXVTAttrs();
     // The application object is deleted with the task window, inside the loop: nothing of it may
     // be touched after the toolkit returns.
@@ -258,6 +259,10 @@ long DVApp::UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHand
 {
     if (win != nullptr)
         win->EnableMenuItem(kDataSourceItemTag, false);
+    // The task window holds no document: nothing there to save, revert or print.
+    if (win == this)
+        for (int tag : {kSaveItemTag, kSaveAsItemTag, kRevertItemTag, kPrintItemTag})
+            win->EnableMenuItem(tag, false);
     return DVTopLevelWindow::UpdateMenus(win, enable, undoHandled);
 }
 

@@ -43,6 +43,7 @@ ResMenuBar ClassDiagramMenuBar()
          ResItem(20330, "~Attributes First")}));
     bar.menus.push_back(StandardMenu(20001));
     bar.menus.push_back(StandardMenu(20006));
+    bar.menus.push_back(FrameworkHelpMenu());
     return bar;
 }
 
@@ -64,6 +65,7 @@ ResMenuBar ObjectDiagramMenuBar()
                                     ResSeparator(), ResItem(20123, "Refresh"), ResItem(20124, "Parent")}));
     bar.menus.push_back(StandardMenu(20001));
     bar.menus.push_back(StandardMenu(20006));
+    bar.menus.push_back(FrameworkHelpMenu());
     return bar;
 }
 

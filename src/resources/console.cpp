@@ -61,6 +61,7 @@ ResMenuBar Bar(int32_t id, bool project, const ResMenuItem& options)
     bar.menus.push_back(options);
     bar.menus.push_back(StandardMenu(20001));
     bar.menus.push_back(StandardMenu(20006));
+    bar.menus.push_back(FrameworkHelpMenu());
     return bar;
 }
 

@@ -65,6 +65,7 @@ ResMenuBar StandardMenuBar()
                                     ResItem(20010, "~Italic"), ResSeparator(),
                                     ResItem(20012, "Best ~Appearance"),
                                     ResItem(20013, "Conform to Si~ze")}));
+    bar.menus.push_back(FrameworkHelpMenu());
     return bar;
 }
 
@@ -120,6 +121,8 @@ ResMenuItem FrameworkColorMenu(int32_t tag, const char* title)
         items.push_back(ResItem(tag + 1 + k, kColorNames[k]));
     return ResSubmenu(tag, title, items);
 }
+
+ResMenuItem FrameworkHelpMenu() { return ResSubmenu(32040, "~Help", {ResItem(32041, "~About...")}); }
 
 ResMenuBar FrameworkStandardMenuBar() { return StandardMenuBar(); }
 

@@ -10,6 +10,8 @@
 std::vector<ResMenuBar> FrameworkMenuBars();
 // The standard menu bar (20126), whose menus other menu bars take over.
 ResMenuBar FrameworkStandardMenuBar();
+// The Help menu (32040) that ends every menu bar: its items (About, 32041) are the toolkit's own.
+ResMenuItem FrameworkHelpMenu();
 // A colour submenu: tag, then its eleven colours at tag + 1 .. tag + 11.
 ResMenuItem FrameworkColorMenu(int32_t tag, const char* title);
 std::vector<ResTemplate> FrameworkTemplates();

@@ -31,7 +31,7 @@ ResMenuBar ApplicationBar()
 }
 
 // The project manager's bar: File (its Print item is retitled when the window is made), Edit with
-// Select All, Project, Actions, View, Font and Style.
+// Select All, Project, Actions, View, Font, Style and Help.
 ResMenuBar ProjectManagerBar()
 {
     ResMenuBar bar;
@@ -52,6 +52,7 @@ ResMenuBar ProjectManagerBar()
     bar.menus.push_back(ResSubmenu(20310, "~View", {ResItem(20311, "~Expand Branch")}));
     bar.menus.push_back(StandardMenu(20001));
     bar.menus.push_back(StandardMenu(20006));
+    bar.menus.push_back(FrameworkHelpMenu());
     return bar;
 }
 

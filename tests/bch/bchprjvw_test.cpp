@@ -27,13 +27,13 @@ TEST_F(BchAppTest, ProductSettingsAndDataSourceAndProjectTypes)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(types[0].methodId, 30058);
     EXPECT_STREQ(types[0].name, "Booch Method");
-    // The application's menu bar: the standard menus with Project after Edit.
+    // The application's menu bar: the standard menus with Project after Edit, Help last.
     const ResMenuBar* bar = ResFindMenuBar(20127);
     ASSERT_NE(bar, nullptr);
     std::vector<int32_t> menus;
     for (const ResMenuItem& m : bar->menus)
         menus.push_back(m.tag);
-    EXPECT_EQ(menus, (std::vector<int32_t>{32000, 32025, 20147, 20030, 20001, 20006}));
+    EXPECT_EQ(menus, (std::vector<int32_t>{32000, 32025, 20147, 20030, 20001, 20006, 32040}));
 
     DVDataSource* orsa = app.NewDataSource("ORSA", "Src");
     ASSERT_NE(orsa, nullptr);

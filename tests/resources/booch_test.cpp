@@ -29,7 +29,7 @@ TEST(ResourcesBooch, TheClassDiagramMenuBarHoldsItsMenusInOrder)
     for (const ResMenuItem& m : bar->menus)
         titles.push_back(m.text);
     EXPECT_EQ(titles, (std::vector<std::string>{"~File", "~Edit", "~Project", "~Object", "~Actions", "~View",
-                                                "Optio~ns", "Fon~t", "~Style"}));
+                                                "Optio~ns", "Fon~t", "~Style", "~Help"}));
     for (int32_t tag : {20148, 20149, 20155, 20150, 20151, 20315, 20316, 20317, 20318, 20319, 20320, 20118, 20119,
                         20120, 20121, 20122, 20123, 20124, 20125, 20323, 20324, 20326, 20327, 20328, 20329, 20330})
         EXPECT_NE(Find(bar->menus, tag), nullptr) << tag;
@@ -47,7 +47,8 @@ TEST(ResourcesBooch, TheObjectDiagramMenuBarHasNoActionsOptionsOrDefiningInstanc
     std::vector<std::string> titles;
     for (const ResMenuItem& m : bar->menus)
         titles.push_back(m.text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"~File", "~Edit", "~Project", "~Object", "~View", "Fon~t", "~Style"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"~File", "~Edit", "~Project", "~Object", "~View", "Fon~t", "~Style",
+                                                "~Help"}));
     for (int32_t tag : {20356, 20148, 20149, 20155, 20150, 20151, 20357, 20118, 20119, 20120, 20121, 20122, 20123,
                         20124})
         EXPECT_NE(Find(bar->menus, tag), nullptr) << tag;

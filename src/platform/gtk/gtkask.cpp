@@ -1,4 +1,5 @@
-// Message boxes, the string prompt, the file choosers, page setup and printing as GTK's own dialogs.
+// Message boxes, the string prompt, the file choosers, page setup, printing and the About box as GTK's
+// own dialogs.
 //
 // Each runs modal over the window of the moment and answers as the core's responder. While one is
 // open the core does nothing (it waits in the call that asked), so no event reaches the program
@@ -246,6 +247,37 @@ XvtAnswer PageSetup(const XvtQuestion& q, GtkWindow* parent)
     return a;
 }
 
+// The About box the desktop shows for a program: its name and version, modal over the window
+// of the moment.
+XvtAnswer About(const XvtQuestion& q, GtkWindow* parent)
+{
+    GtkWidget* dlg = gtk_about_dialog_new();
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dlg), Utf8Shown(q.text).c_str());
+    if (!q.default_text.empty())
+        gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dlg), Utf8Shown(q.default_text).c_str());
+    // The program has no logo of its own: the box shows none rather than GTK's missing image.
+    if (gtk_about_dialog_get_logo(GTK_ABOUT_DIALOG(dlg)) == nullptr) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dlg))));
+        for (GList* k = kids; k != nullptr; k = k->next) {
+            if (!GTK_IS_CONTAINER(k->data))
+                continue;
+            GList* inner = gtk_container_get_children(GTK_CONTAINER(k->data));
+            for (GList* i = inner; i != nullptr; i = i->next)
+                if (GTK_IS_IMAGE(i->data))
+                    gtk_widget_hide(GTK_WIDGET(i->data));
+            g_list_free(inner);
+        }
+        g_list_free(kids);
+    }
+    gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dlg), parent);
+    Run(dlg);
+    gtk_widget_destroy(dlg);
+    XvtAnswer a;
+    a.cancel = false;
+    return a;
+}
+
 class GtkResponder : public XvtResponder {
 public:
     XvtAnswer Answer(const XvtQuestion& q) override
@@ -262,6 +294,7 @@ public:
         case XvtAskKind::FileSave: return File(q, parent);
         case XvtAskKind::PageSetup: return PageSetup(q, parent);
         case XvtAskKind::Print: return xvtp_gtk_print_dialog(q, parent);
+        case XvtAskKind::About: return About(q, parent);
         }
         return XvtAnswer{};
     }

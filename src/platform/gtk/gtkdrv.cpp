@@ -2387,6 +2387,8 @@ std::string ProbeState()
         int y = -1;
         bool shown = RootCentre(q, &x, &y);
         std::string text = c.questions.empty() ? std::string() : c.questions.back().text;
+        if (!c.questions.empty() && c.questions.back().kind == XvtAskKind::About)
+            text += " " + c.questions.back().default_text;
         out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
                " " + OneLine(text) + "\n";
     }

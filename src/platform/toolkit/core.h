@@ -27,6 +27,7 @@ struct XvtCore {
     XVT_CONFIG config{};
     std::string taskTitle;
     std::string applName;                // the program's name (XVT_CONFIG's appl_name)
+    std::string applVersion;             // its version (XVT_CONFIG's appl_version)
     int argc = 0;
     char** argv = nullptr;
 

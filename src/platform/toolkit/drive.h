@@ -50,13 +50,14 @@ void xvtp_clock_advance(long ms);
 // ---------------------------------------------------------------------------------------------
 // The responder: answers message boxes, prompts, file dialogs, page setup and the print dialog.
 
-enum class XvtAskKind { Error, Note, Warning, Ask, StringPrompt, FileOpen, FileSave, PageSetup, Print };
+enum class XvtAskKind { Error, Note, Warning, Ask, StringPrompt, FileOpen, FileSave, PageSetup, Print, About };
 
 struct XvtQuestion {
     XvtAskKind kind = XvtAskKind::Note;
-    std::string text;            // message, ask text, prompt, file dialog message or print job title
+    std::string text;            // message, ask text, prompt, file dialog message, print job title;
+                                 // About: the program's name
     std::string buttons[3];      // Ask: button texts ("" for none)
-    std::string default_text;    // StringPrompt: the buffer's text on entry
+    std::string default_text;    // StringPrompt: the buffer's text on entry; About: the version
     FILE_SPEC* fsp = nullptr;    // FileOpen, FileSave: in and out
     PRINT_RCD* print = nullptr;  // PageSetup: in and out; Print: the job's record (its page set-up)
 };
@@ -105,7 +106,7 @@ private:
 // target cannot take the action (dead, disabled or invisible control, wrong kind, disabled item).
 
 // Chooses the menu item tag of win: E_COMMAND to win, when the item exists and it and its submenu
-// are enabled.
+// are enabled (the Help menu's About item shows the About box instead).
 bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift = false, bool control = false);
 // Clicks a push button, check box or radio button: E_CONTROL to its window. As the callers expect,
 // the click itself changes no check mark: the window's handler checks or unchecks in answer.

@@ -121,6 +121,16 @@ bool xvtp_choose(WINDOW win, MENU_TAG tag, bool shift, bool control)
     for (XvtMenuItem* p : path)
         if (!p->enabled)
             return false;
+    if (tag == M_HELP_ABOUT) {
+        // The toolkit's own item: the About box names the program and its version.
+        XvtCore& c = xvtp_core();
+        XvtQuestion q;
+        q.kind = XvtAskKind::About;
+        q.text = !c.applName.empty() ? c.applName : c.taskTitle;
+        q.default_text = c.applVersion;
+        xvtp_ask(q);
+        return true;
+    }
     EVENT ev{};
     ev.type = E_COMMAND;
     ev.v.cmd.tag = tag;

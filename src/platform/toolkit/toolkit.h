@@ -428,6 +428,7 @@ struct XVT_CONFIG {
     const char* base_appl_name;
     const char* appl_name;
     const char* taskwin_title;
+    const char* appl_version;      // the program's version, as its About box names it (null: none)
 };
 
 // Attributes of xvt_vobj_get_attr / xvt_vobj_set_attr.
@@ -483,6 +484,13 @@ enum : int { A_LOCK = 0, A_GET = 1, A_UNLOCK = 2 };
 
 // Edit-menu commands that a text edit carries out on its selection (E_COMMAND through
 // xvt_R3FNT_tx_event): text goes through the clipboard as CB_TEXT, paragraphs separated by "\n".
+// The Help menu, served by the toolkit itself: choosing its About item shows the About box (the
+// program's name and version) and reaches no window's handler.
+enum : MENU_TAG {
+    M_HELP = 32040,
+    M_HELP_ABOUT = 32041,
+};
+
 enum : MENU_TAG {
     M_EDIT_CUT = 32027,
     M_EDIT_COPY = 32028,

@@ -935,6 +935,8 @@ WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* 
     c.config.taskwin_title = c.taskTitle.c_str();
     c.applName = config != nullptr && config->appl_name != nullptr ? config->appl_name : "";
     c.config.appl_name = c.applName.c_str();
+    c.applVersion = config != nullptr && config->appl_version != nullptr ? config->appl_version : "";
+    c.config.appl_version = c.applVersion.c_str();
     c.quitAllowed = false;
     RCT r{0, 0, kTaskHeight, kTaskWidth};
     XvtWindow* w = NewRecord(W_TASK, nullptr, r, c.taskTitle.c_str());

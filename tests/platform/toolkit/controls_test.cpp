@@ -121,6 +121,34 @@ TEST_F(ControlsTest, MenusAreStateAddressedByTag)
     EXPECT_THAT(EventLog(), ElementsAre("doc:COMMAND"));
 }
 
+TEST_F(ToolkitTest, TheHelpMenusAboutItemShowsTheAboutBoxAndSendsNoCommand)
+{
+    ResMenuBar bar;
+    bar.id = 7003;
+    bar.menus = {ResSubmenu(100, "~File", {ResItem(101, "~Open...")}),
+                 ResSubmenu(M_HELP, "~Help", {ResItem(M_HELP_ABOUT, "~About...")})};
+    ResAddMenuBar(bar);
+    XVT_CONFIG cfg{};
+    cfg.taskwin_title = "Task";
+    cfg.appl_name = "Brenik";
+    cfg.appl_version = "2.04";
+    ASSERT_NE(xvtp_app_start(0, nullptr, ProbeHandler, &cfg), NULL_WIN);
+    WINDOW doc = NewWin("doc", NULL_WIN, W_DOC, 7003);
+    EventLog().clear();
+    xvtp_clear_questions();
+    EXPECT_TRUE(xvtp_choose(doc, M_HELP_ABOUT));
+    EXPECT_TRUE(Logged("COMMAND").empty());
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::About);
+    EXPECT_EQ(xvtp_questions()[0].text, "Brenik");
+    EXPECT_EQ(xvtp_questions()[0].default_text, "2.04");
+    // A disabled About item shows nothing.
+    xvt_menu_set_item_enabled(doc, M_HELP_ABOUT, FALSE);
+    EXPECT_FALSE(xvtp_choose(doc, M_HELP_ABOUT));
+    EXPECT_EQ(xvtp_questions().size(), 1u);
+    ResRemoveMenuBar(7003);
+}
+
 TEST(MenuText, SplitsMnemonicAndAccelerator)
 {
     struct Case {
