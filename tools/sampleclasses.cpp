@@ -61,7 +61,7 @@ void FillSampleClasses(DVBchClsSpec* account, DVBchClsSpec* savings, DVBchClsSpe
     AddOp(bank, "Open", "Account*", "const char* owner");
     has->SetNameString("accounts", '\n');
     has->SetTrgCard("0..n");
-    bank->Upgrade();
+    // Bank's member "accounts" is the one that connecting the Has relation put in place.
 }
 
 void SeedSampleClasses(DVLclDBData* store)

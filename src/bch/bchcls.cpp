@@ -105,6 +105,10 @@ void DVBchClsSpec::Upgrade()
     for (DVBchRelModel* r : rels) {
         if (r->GetRelKind() != kRelHas || r->GetFromClass() != this)
             continue;
+        // A connected relation has put its member in place already (a store made by a newer
+        // program, or one upgraded before): a class declares each member once.
+        if (Attributes.FindRelationAttr(r->GetRelSessionId(), r->GetRelLclId()))
+            continue;
         auto* a = new DVBchClsAttr;
         if (!a)
             break;

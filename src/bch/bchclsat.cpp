@@ -303,11 +303,16 @@ void DVBchClsAttrCol::RemoveRange(int32_t first, int32_t n)
 
 void DVBchClsAttrCol::RemoveRelationAttr(int32_t sessionId, int32_t lclId)
 {
+    if (DVBchClsAttr* a = FindRelationAttr(sessionId, lclId))
+        Remove(a);
+}
+
+DVBchClsAttr* DVBchClsAttrCol::FindRelationAttr(int32_t sessionId, int32_t lclId) const
+{
     for (DVBchClsAttr* a = First(); a; a = Next(a))
-        if (a->IsFromRelation() && a->SessionId == sessionId && a->LclId == lclId) {
-            Remove(a);
-            return;
-        }
+        if (a->IsFromRelation() && a->SessionId == sessionId && a->LclId == lclId)
+            return a;
+    return nullptr;
 }
 
 DVBchClsAttr* DVBchClsAttrCol::GetAt(int32_t index) const

@@ -172,6 +172,8 @@ public:
     // ends inside the list.
     void RemoveRange(int32_t first, int32_t n);
     void RemoveRelationAttr(int32_t sessionId, int32_t lclId);
+    // The member that stands for the relation with these ids, or null.
+    DVBchClsAttr* FindRelationAttr(int32_t sessionId, int32_t lclId) const;
     DVBchClsAttr* GetAt(int32_t index) const;
     void MoveAt(int32_t index, DVBchClsAttrCol& other);
     void MoveAll(DVBchClsAttrCol& other);

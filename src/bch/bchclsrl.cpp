@@ -106,6 +106,12 @@ void DVBchClsRelSpec::Connected()
     DVBchClsSpec* src = ClassOf(ends.from);
     if (!src || !ClassOf(ends.to))
         return;
+    // A class keeps one member per relation, however often the relation is connected.
+    if (src->Attributes.FindRelationAttr(SessionId, LclId)) {
+        attrOwner_ = 0;
+        attrIndex_ = -1;
+        return;
+    }
     auto* a = new DVBchClsAttr;
     if (!a)
         return;

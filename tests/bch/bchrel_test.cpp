@@ -189,6 +189,30 @@ TEST_F(BchRel, HasRelationKeepsOneAttributeInItsSourceClass)
     has->Disconnect();   // harmless out of the graph
 }
 
+// The upgrade of an older store gives each Has relation leaving a class its member, and only
+// where the class lacks it: a class never declares a relation's member twice, however often the
+// store is upgraded.
+TEST_F(BchRel, UpgradeAddsAHasRelationsMemberOnlyWhereTheClassLacksIt)
+{
+    DVBchClsSpec* bank = Cls("Bank");
+    DVBchClsSpec* account = Cls("Account");
+    DVBchClsRelSpec* accounts = Rel(kRelHas, bank, account);
+    DVBchClsRelSpec* branches = Rel(kRelHas, bank, Cls("Branch"));
+    Rel(kRelHas, account, bank);   // leaves Account: none for Bank
+    const std::string a = "rel" + std::to_string(accounts->LclId), b = "rel" + std::to_string(branches->LclId);
+    ASSERT_EQ(Attrs(bank), (std::vector<std::string>{a, b}));
+    bank->Upgrade();
+    EXPECT_EQ(Attrs(bank), (std::vector<std::string>{a, b}));
+    // A store of the first version held no such members: the upgrade adds the missing one.
+    bank->Attributes.RemoveRelationAttr(branches->SessionId, branches->LclId);
+    bank->Upgrade();
+    bank->Upgrade();
+    EXPECT_EQ(Attrs(bank), (std::vector<std::string>{a, b}));
+    // Connecting a relation whose member the class holds adds none.
+    accounts->Connected();
+    EXPECT_EQ(Attrs(bank), (std::vector<std::string>{a, b}));
+}
+
 TEST_F(BchRel, ClassGoingFirstLeavesItsRelationsHarmless)
 {
     DVBchClsSpec* a = Cls("A");

@@ -1,8 +1,11 @@
 // The sample project as the build makes it: its category holds a class diagram and an object
 // diagram drawn with the diagrams' own tools, which open again bound to the category's classes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "app/orsadb.h"
 #include "app/prjrec.h"
 #include "bch/bchcls.h"
+#include "bch/bchclsat.h"
 #include "bch/bchclsdg.h"
 #include "bch/bchclsrl.h"
 #include "bch/bchclssh.h"
@@ -158,6 +162,71 @@ TEST_F(SampleProject, ItsCategoryShowsTheClassesAndTwoObjectsInTwoDiagrams)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]->GetParent(), static_cast<DVShape*>(static_cast<DVLineShape*>(links[0])));
     EXPECT_EQ(LabelOf(messages[0]), "AddInterest");
+}
+
+// A newcomer's first Generate Code on the sample: every class of the category is generated, and
+// once the includes that a user adds in the module regions are in, every body compiles. Bank
+// declares its member "accounts" once: the Has relation's member, as the diagram put it.
+TEST_F(SampleProject, ItsGeneratedCodeCompilesOnceTheUsersIncludesAreIn)
+{
+    if (std::system("g++ --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    RefCntObj group, store;
+    ASSERT_EQ(P().Begin(), 0);
+    ASSERT_EQ(P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp), 0);
+    ASSERT_EQ(P().OpenLclDB(store, group), 0);
+    P().End();
+    auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+    ASSERT_NE(db, nullptr);
+    struct Collect : DVLclObjFunctor {
+        std::vector<DVBchClsSpec*> classes;
+        bool Apply(DVLclObj* obj) override
+        {
+            if (auto* c = dynamic_cast<DVBchClsSpec*>(obj))
+                classes.push_back(c);
+            return true;
+        }
+    } all;
+    db->GetMngr()->ForEach(all);
+    ASSERT_EQ(all.classes.size(), 3u);
+    for (DVBchClsSpec* c : all.classes) {
+        int fromRelations = 0;
+        for (DVBchClsAttr* a = c->Attributes.First(); a; a = c->Attributes.Next(a))
+            fromRelations += a->IsFromRelation();
+        EXPECT_EQ(fromRelations, c->GetCppName().Compare("Bank") == 0 ? 1 : 0) << c->GetCppName().CStr();
+    }
+
+    const std::string src = dir.File("src");
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    auto generate = [&] {
+        for (DVBchClsSpec* c : all.classes)
+            ASSERT_TRUE(c->GenerateCodeIn(src.c_str())) << c->GetCppName().CStr();
+    };
+    ASSERT_NO_FATAL_FAILURE(generate());
+    // What the user adds: each body includes its header; the headers include the classes they use.
+    auto addInclude = [&](const std::string& file, const std::string& text) {
+        std::string t = TempDir::Slurp(src + "/" + file);
+        size_t at = t.find("// -DVBeg- [Module_Includes] [");
+        ASSERT_NE(at, std::string::npos) << file;
+        t.insert(t.find('\n', at) + 1, text);
+        TempDir::Spit(src + "/" + file, t);
+    };
+    for (const char* n : {"Account", "Savings_Account", "Bank"})
+        addInclude(std::string(n) + ".cc", std::string("#include \"") + n + ".h\"\n");
+    addInclude("Savings_Account.h", "#include \"Account.h\"\n");
+    addInclude("Bank.h", "#include \"Account.h\"\n");
+    ASSERT_NO_FATAL_FAILURE(generate());   // the user's includes stay, as every later run keeps them
+
+    for (const char* n : {"Account", "Savings_Account", "Bank"}) {
+        const std::string body = src + "/" + n + ".cc";
+        std::string out;
+        FILE* p = popen(("g++ -std=c++17 -fsyntax-only -I'" + src + "' '" + body + "' 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        EXPECT_EQ(pclose(p), 0) << body << ":\n" << out << TempDir::Slurp(src + "/" + n + ".h");
+    }
 }
 
 }  // namespace
