@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,11 +282,54 @@ void SyncDirectoryOf(const char* path)
     close(dfd);
 }
 
+// Links followed before a save gives up, as the system gives up on a path (ELOOP).
+constexpr int kMaxLinks = 40;
+
+// The file that path names once its symbolic links are followed: path itself when it is no link,
+// else each link's target in turn, a relative one taken from the link's directory. The last name
+// need not exist: a link may lead to a file still to be made. False, errno telling why, when a
+// link cannot be read or the links go round in a loop.
+bool FollowLinks(const char* path, std::string& out)
+{
+    out = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        if (hops == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = IoSeamEnter(kIoRead) ? -1 : readlink(out.c_str(), target, sizeof target);
+        if (n < 0)
+            return false;
+        if (n == 0 || static_cast<size_t>(n) == sizeof target) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(target, static_cast<size_t>(n));
+        const size_t slash = out.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next.insert(0, out, 0, slash + 1);
+        out.swap(next);
+    }
+}
+
 // The file is written whole beside path and then either renamed over path or linked to it (which
 // fails when path exists); see ReplaceFile and CreateWholeFile. While a set is open a replacing
 // save stops before the rename: its temporary file stays, locked, until the set is committed.
 ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
 {
+    // A save through a symbolic link writes the file that the link leads to, beside that file, and
+    // the link stays (a header kept as a link to a team's shared copy goes on sharing it). The
+    // files of a set are saved in place: its journal names them within one directory.
+    std::string followed;
+    if (replace && !gStaging) {
+        if (!FollowLinks(path, followed))
+            return ReplaceFileResult::kFailed;
+        path = followed.c_str();
+    }
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 8));
     if (temp == nullptr)

@@ -60,7 +60,8 @@ int SharedFileMode(const char* path);
 // saves killed midway left behind (a save in progress keeps its own locked, so it is never
 // mistaken for one). Then syncs the directory, so that the rename itself is durable. mode < 0
 // leaves the new file readable by its owner only; otherwise the new file gets mode. Every access
-// of the save passes the file seam.
+// of the save passes the file seam. A path that is a symbolic link saves the file the link leads
+// to, in that file's directory, and keeps the link (outside a set; see BeginReplaceSet).
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.

@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/dvtxedit.h"
 #include "app/lcldb.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsdl.h"
@@ -259,6 +263,89 @@ TEST_F(BchGenTest, AReportThatCannotBeWrittenIsNamed)
     responder.PushCancel();
     Choose(kGenerateSpecsItemTag);
     EXPECT_EQ(Questions().size(), 1u);   // the file dialog alone
+}
+
+// A file kept as a symbolic link to a team's shared copy: each save writes the shared copy, safely
+// in its own directory, and the link stays a link. Nothing is left beside either.
+TEST_F(BchGenTest, SavesThroughASymbolicLinkWriteTheFileItLeadsToAndKeepTheLink)
+{
+    CaptureConsole console;
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    const std::string shared = dir.File("shared"), work = dir.File("work");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    struct Case {
+        const char* save;
+        std::string link;
+        std::function<void(const std::string& link)> run;
+        const char* written;   // what the shared copy holds afterwards
+    };
+    const Case cases[] = {
+        {"the text editor's Save", work + "/notes.txt",
+         [&](const std::string& link) {
+             auto* doc = new DVEditorDoc;
+             FILE_SPEC spec{};
+             ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(link.c_str(), &spec));
+             doc->SetFileSpec(&spec);
+             doc->SetHasFileName(1);
+             ASSERT_EQ(doc->OpenWindow(), 0);
+             doc->GetEditor()->PutString("edited ");
+             ASSERT_TRUE(xvtp_choose(doc->GetDocWindow()->GetWindow(), kSaveItemTag));
+             EXPECT_EQ(doc->ChangeCount, 0);
+         },
+         "edited "},
+        {"Generate Code", src + "/Bank.h",
+         [&](const std::string&) {
+             Manager()->GetTree()->ClickRow(0);
+             Scope(0);
+             responder.PushText(src);
+             Choose(kGenerateCodeItemTag);
+         },
+         "class Bank"},
+        {"Generate Specifications", work + "/model.spc",
+         [&](const std::string& link) {
+             Scope(0);
+             responder.PushPath(link);
+             Choose(kGenerateSpecsItemTag);
+         },
+         "  Bank\n"},
+        {"the configuration save", work + "/anna.cfg",
+         [&](const std::string& link) {
+             setenv("BRENIK_CFG", link.c_str(), 1);
+             gUserConfig.SetString("Team", "Shared", "yes");
+             EXPECT_EQ(app->SaveConfig(), 1);
+             unsetenv("BRENIK_CFG");
+         },
+         "Shared=yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save);
+        const std::string name = c.link.substr(c.link.rfind('/') + 1);
+        const std::string target = shared + "/" + name;
+        TempDir::Spit(target, "the team's copy\n");
+        ASSERT_EQ(symlink(target.c_str(), c.link.c_str()), 0);
+        xvtp_clear_questions();
+        c.run(c.link);
+        EXPECT_TRUE(Questions().empty() || Questions().back().find("rror") == std::string::npos)
+            << Questions().back();
+        struct stat st;
+        ASSERT_EQ(lstat(c.link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        char to[1024] = "";
+        ssize_t n = readlink(c.link.c_str(), to, sizeof to - 1);
+        EXPECT_EQ(std::string(to, n > 0 ? static_cast<size_t>(n) : 0), target);
+        EXPECT_NE(Slurp(target).find(c.written), std::string::npos) << Slurp(target);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(shared))
+            beside.push_back(e.path().filename().string());
+        EXPECT_EQ(std::count(beside.begin(), beside.end(), name), 1);
+        EXPECT_EQ(std::count_if(beside.begin(), beside.end(),
+                                [&](const std::string& f) { return f.rfind(name + ".", 0) == 0; }),
+                  0)
+            << "a temporary file was left beside the shared copy";
+        std::filesystem::remove(target);
+    }
 }
 
 // The second user, started by the test below in a process of its own over the same program

@@ -4,12 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -240,6 +243,47 @@ TEST(ReplaceFileTest, ASaveSetIsSeenWholeAfterAKillOrAFailureAtAnyAccess)
         EXPECT_TRUE(whole()) << "failing at " << k;
         EXPECT_EQ(saved, TempDir::Slurp(a) == "new a") << "failing at " << k;
     }
+}
+
+// A save through a symbolic link writes the file the link leads to, in that file's directory, and
+// keeps the link: a relative link, a chain of links, a link to a file still to be made. Links that
+// go round in a loop fail the save and stay as they were.
+TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("shared").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("work").c_str(), 0755), 0);
+    const std::string target = dir.File("shared/doc"), hop = dir.File("shared/hop");
+    TempDir::Spit(target, "old");
+    struct Case {
+        const char* what;
+        std::string link, to, written;
+    } cases[] = {
+        {"absolute", dir.File("work/a"), target, target},
+        {"relative", dir.File("work/r"), "../shared/doc", target},
+        {"a chain", dir.File("work/c"), "../shared/hop", target},
+        {"to a file still to be made", dir.File("work/n"), "../shared/new", dir.File("shared/new")},
+    };
+    ASSERT_EQ(symlink("doc", hop.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(symlink(c.to.c_str(), c.link.c_str()), 0);
+        ASSERT_EQ(ReplaceFile(c.link.c_str(), c.what, strlen(c.what), 0644), ReplaceFileResult::kDone);
+        char to[PATH_MAX] = "";
+        ASSERT_GT(readlink(c.link.c_str(), to, sizeof to - 1), 0) << "the link was replaced";
+        EXPECT_EQ(std::string(to), c.to);
+        EXPECT_EQ(TempDir::Slurp(c.written), c.what);
+    }
+    EXPECT_EQ(Entries(dir.File("shared")), (std::set<std::string>{"doc", "hop", "new"}));
+    EXPECT_EQ(Entries(dir.File("work")), (std::set<std::string>{"a", "r", "c", "n"}));
+
+    const std::string loop = dir.File("work/loop");
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    EXPECT_EQ(ReplaceFile(loop.c_str(), "x", 1, 0644), ReplaceFileResult::kFailed);
+    EXPECT_EQ(errno, ELOOP);
+    char to[PATH_MAX] = "";
+    EXPECT_GT(readlink(loop.c_str(), to, sizeof to - 1), 0);
+    EXPECT_EQ(Entries(dir.File("work")).size(), 5u);
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_tree.png"));
 
+    // The team keeps Bank's header as a link to its shared copy.
+    const std::string shared = root.Path() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    TempDir::Spit(shared + "/Bank.h", "the team's copy\n");
+    ASSERT_EQ(symlink((shared + "/Bank.h").c_str(), (src + "/Bank.h").c_str()), 0);
+
     // Generate Code: the scope dialog, then the directory question.
     ASSERT_TRUE(choose(20307, 20308));
     ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) {
@@ -109,6 +115,35 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
         return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
     }));
     EXPECT_TRUE(Exists(src + "/Savings_Account.h"));
+    struct stat st;
+    char to[1024] = "";
+    const ssize_t len = readlink((src + "/Bank.h").c_str(), to, sizeof to - 1);
+    EXPECT_TRUE(lstat((src + "/Bank.h").c_str(), &st) == 0 && S_ISLNK(st.st_mode) && len > 0 &&
+                std::string(to, static_cast<size_t>(len)) == shared + "/Bank.h")
+        << "Bank.h is no longer the link to the team's copy";
+    // Bank declares its member "accounts" once, and the sample's code compiles once the includes
+    // a user adds in the module regions are in.
+    const std::string bank = TempDir::Slurp(shared + "/Bank.h");
+    size_t members = 0;
+    for (size_t at = bank.find("accounts;"); at != std::string::npos; at = bank.find("accounts;", at + 1))
+        ++members;
+    EXPECT_EQ(members, 1u) << bank;
+    auto addInclude = [&](const std::string& file, const std::string& text) {
+        std::string t = TempDir::Slurp(file);
+        const size_t at = t.find("// -DVBeg- [Module_Includes] [");
+        ASSERT_NE(at, std::string::npos) << file;
+        t.insert(t.find('\n', at) + 1, text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
+    };
+    for (const char* n : {"Account", "Savings_Account", "Bank"})
+        addInclude(src + "/" + n + ".cc", std::string("#include \"") + n + ".h\"\n");
+    addInclude(src + "/Savings_Account.h", "#include \"Account.h\"\n");
+    addInclude(src + "/Bank.h", "#include \"Account.h\"\n");
+    if (system("g++ --version >/dev/null 2>&1") == 0)
+        for (const char* n : {"Account", "Savings_Account", "Bank"}) {
+            const std::string cmd = "g++ -std=c++17 -fsyntax-only -I'" + src + "' '" + src + "/" + n + ".cc' 2>&1";
+            EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+        }
 
     // Generate Specifications of the selected category into the program's directory.
     ASSERT_TRUE(choose(20307, 20309));
