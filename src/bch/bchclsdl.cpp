@@ -218,12 +218,16 @@ void DVBchClsOpDlg::Store()
 
 long DVBchClsOpDlg::OnControl(int16_t id, CONTROL_INFO info)
 {
-    // Static, Virtual and Pure Virtual exclude one another.
-    auto exclusive = [this](int id) {
+    // Static, Virtual and Pure Virtual exclude one another, and Static excludes Const: C++ has no
+    // static member function that is virtual or const.
+    auto excludes = [](int a, int b) {
+        return a != b && (a == kStatic || b == kStatic || (a != kConst && b != kConst));
+    };
+    auto exclusive = [this, excludes](int id) {
         ToggleCtlCheck(id);
         if (IsCtlChecked(id))
-            for (int other : {kStatic, kVirtual, kPureVirtual})
-                if (other != id)
+            for (int other : {kStatic, kVirtual, kPureVirtual, kConst})
+                if (excludes(id, other))
                     CheckCtls(0, other, other);
         MarkChanged();
     };
@@ -241,10 +245,10 @@ long DVBchClsOpDlg::OnControl(int16_t id, CONTROL_INFO info)
     case kAccess:
         MarkChanged();
         break;
-    case kStatic: case kVirtual: case kPureVirtual:
+    case kStatic: case kVirtual: case kPureVirtual: case kConst:
         exclusive(id);
         break;
-    case kInline: case kConst:
+    case kInline:
         ToggleCtlCheck(id);
         MarkChanged();
         break;

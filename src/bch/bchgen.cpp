@@ -1051,6 +1051,19 @@ void ReportClassFailure(const DVString& cls, const std::string& why)
         xvt_dm_post_error("Error generating code for class %s.\n%s.", name.c_str(), why.c_str());
 }
 
+// Whether the class's C++ name can stand in C++ code: letters, digits and '_', no digit first.
+// Bytes beyond ASCII are the letters of other alphabets (a UTF-8 name such as émile) and stay.
+bool IsCppIdentifier(const char* name)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(TextOr(name));
+    if (*p >= '0' && *p <= '9')
+        return false;
+    for (; *p; ++p)
+        if (*p < 0x80 && !isalnum(*p) && *p != '_')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool DVBchClsModel::GenerateCodeIn(const char* dir)
@@ -1060,6 +1073,13 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     DVString n = GetCppName();
     if (IsEmpty(n))
         return true;
+    // A name that is no identifier would give a header no compiler takes: nothing is written.
+    if (!IsCppIdentifier(n.CStr())) {
+        xvt_dm_post_error("Error generating code for class %s.\nA C++ name holds letters, digits and '_' only, "
+                          "and does not begin with a digit.",
+                          Shortened(n.CStr(), kShownName).c_str());
+        return false;
+    }
     DVString hp = GetHeaderPath(), bp = GetBodyPath();
     for (const DVString* p : {&hp, &bp})
         if (!IsEmpty(*p) && !StaysInSourceDir(p->CStr())) {

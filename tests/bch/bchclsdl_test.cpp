@@ -171,9 +171,13 @@ TEST_F(ClsDlgs, OperationQualifiersExcludeOneAnotherAndStoreAsKeywords)
     const Case cases[] = {
         {{15, 16}, kOpVirtual, "virtual"},
         {{16, 17}, kOpPureVirtual, "pure virtual"},
-        {{17, 15, 18, 19}, kOpStatic | kOpInline | kOpConst, "static, inline, const"},
+        {{17, 15, 18}, kOpStatic | kOpInline, "static, inline"},
         {{16, 16}, 0, ""},
         {{16, 18, 19}, kOpVirtual | kOpInline | kOpConst, "virtual, inline, const"},
+        {{17, 19}, kOpPureVirtual | kOpConst, "pure virtual, const"},
+        // C++ has no const static member function: Static and Const clear each other.
+        {{19, 18, 15}, kOpStatic | kOpInline, "static, inline"},
+        {{15, 18, 19}, kOpInline | kOpConst, "inline, const"},
     };
     for (const Case& c : cases) {
         DVBchClsOp op;

@@ -3,6 +3,7 @@
 // (the source directory asked once per category, files with protected regions), Generate
 // Specifications (classes by C++ name, categories depth first; a report that cannot be written is
 // named in an error box), Print, and a second user in another process refused what the first holds.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,6 +264,39 @@ TEST_F(BchGenTest, AReportThatCannotBeWrittenIsNamed)
     responder.PushCancel();
     Choose(kGenerateSpecsItemTag);
     EXPECT_EQ(Questions().size(), 1u);   // the file dialog alone
+}
+
+// A class whose name is no C++ identifier is refused by Generate Code, named in the message, and
+// nothing is written for it; the category's other classes are generated, a name in letters beyond
+// ASCII among them.
+TEST_F(BchGenTest, GenerateCodeRefusesAClassWhoseNameIsNoCppIdentifier)
+{
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    const int32_t top = RowId(0);
+    ASSERT_NE(AddClass(top, "Bad Name; int"), nullptr);
+    RefCntObj held = store;   // the category's store, with the classes added to it
+    ASSERT_NE(AddClass(top, "2D Shape"), nullptr);
+    ASSERT_NE(AddClass(top, "\xC3\xA9mile"), nullptr);   // émile
+    Manager()->GetTree()->ClickRow(0);
+    Scope(0);
+    responder.PushText(src);
+    xvtp_clear_questions();
+    Choose(kGenerateCodeItemTag);
+    std::vector<std::string> errors;
+    for (const std::string& q : Questions())
+        if (q.rfind("Error generating code", 0) == 0)
+            errors.push_back(q);
+    const char* rule = ".\nA C++ name holds letters, digits and '_' only, and does not begin with a digit.";
+    const std::string refused = "Error generating code for class ";
+    EXPECT_THAT(errors, ::testing::UnorderedElementsAre(refused + "Bad_Name;_int" + rule, refused + "2D_Shape" + rule));
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(src))
+        files.push_back(e.path().filename().string());
+    EXPECT_THAT(files, ::testing::UnorderedElementsAre("Account.h", "Account.cc", "Savings_Account.h",
+                                                       "Savings_Account.cc", "Bank.h", "Bank.cc", "\xC3\xA9mile.h",
+                                                       "\xC3\xA9mile.cc"));
+    EXPECT_NE(Slurp(src + "/\xC3\xA9mile.h").find("class \xC3\xA9mile"), std::string::npos);
 }
 
 // A file kept as a symbolic link to a team's shared copy: each save writes the shared copy, safely

@@ -12,7 +12,11 @@
 #include "app/tplvlwin.h"
 #include "bch/bchcat.h"
 #include "bch/bchcatdg.h"
+#include "bch/bchcls.h"
+#include "bch/bchclsat.h"
+#include "bch/bchclsdl.h"
 #include "bch/bchelem.h"
+#include "bch/bchmodel.h"
 #include "bch/bchobj.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
@@ -240,6 +244,62 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfACategory)
              TypeIntoDialog(DVBchCatSpecDlg::kName, DVBchCatSpecDlg::kDef, typed));
 
     ExpectTyped(typed);
+
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qualifiers that C++ does not take together
+
+// In the Operation Specification the user ticks Const, then Static: Const is cleared as Virtual
+// and Pure Virtual are, since C++ has no const static member function; ticking Const again clears
+// Static. The screenshot shows the dialog with Static ticked and Const cleared.
+TEST(GtkDialogUse, StaticClearsConstInTheOperationSpecification)
+{
+    if (!HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartApp(app));
+    RegisterBchModelClasses();
+
+    DVBchClsSpec cls;
+    cls.SetNameString("Account", '\n');
+    DVBchClsOp op;
+    op.SetName("Count");
+    op.SetRetClass("int");
+    char changed = 0;
+    auto ticked = [](int id) {
+        GtkWidget* w = xvtp_gtk_control(Field(id));
+        return w != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) &&
+               xvt_ctl_is_checked(Field(id));
+    };
+    auto cleared = [](int id) {
+        GtkWidget* w = xvtp_gtk_control(Field(id));
+        return w != nullptr && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) && !xvt_ctl_is_checked(Field(id));
+    };
+    auto click = [](int id) { return [id] { EXPECT_TRUE(ClickWidget(xvtp_gtk_control(Field(id)))); }; };
+    const std::string shot = gtkprobe::ShotDir() + "/gtk_op_static_clears_const.png";
+    RunModal(new DVBchClsOpDlg(&op, &cls, false, &changed),
+             {
+                 {"the dialog", [] { return xvtp_gtk_control(Field(DVBchClsOpDlg::kConst)) != nullptr; },
+                  click(DVBchClsOpDlg::kConst)},
+                 {"Const ticked", [&] { return ticked(DVBchClsOpDlg::kConst); }, click(DVBchClsOpDlg::kStatic)},
+                 {"Static ticked and Const cleared",
+                  [&] { return ticked(DVBchClsOpDlg::kStatic) && cleared(DVBchClsOpDlg::kConst); },
+                  [&] {
+                      EXPECT_TRUE(gtkprobe::Shot(shot));
+                      click(DVBchClsOpDlg::kConst)();
+                  }},
+                 {"Const ticked and Static cleared",
+                  [&] { return ticked(DVBchClsOpDlg::kConst) && cleared(DVBchClsOpDlg::kStatic); },
+                  click(DVBchClsOpDlg::kStatic)},
+                 {"Static ticked again",
+                  [&] { return ticked(DVBchClsOpDlg::kStatic) && cleared(DVBchClsOpDlg::kConst); },
+                  click(DVBchClsOpDlg::kOK)},
+             });
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(op.GetQual(), static_cast<uint32_t>(kOpStatic));
 
     xvtp_reset();
     xvtp_gtk_stop();
