@@ -218,6 +218,11 @@ private:
 };
 
 constexpr int kReserveTries = 100;
+// A check-out that another program's reservation refuses is tried again for about a second (the
+// time another program's own check-out or save takes), then refused with a message: a program
+// stopped while it holds the category must not freeze this one.
+constexpr int kCheckOutTries = 5;
+constexpr uint32_t kCheckOutPauseMs = 250;
 
 }  // namespace
 
@@ -815,7 +820,7 @@ int32_t DVPrjData::NewIds(int32_t& first, int32_t n)
 // Retries only a reservation that another session holds: a failure of the files or a lock
 // time-out ends the wait at once with its code pending, instead of being cleared and retried for
 // as long as the tries last.
-bool DVPrjData::Reserve(const RefCntObj& record, int tries)
+bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
 {
     for (int i = 0; i < tries; ++i) {
         if (ErrorPending())
@@ -826,7 +831,7 @@ bool DVPrjData::Reserve(const RefCntObj& record, int tries)
             return false;
         gError.Clear();
         if (i + 1 < tries)
-            DosSleep(1000);
+            DosSleep(pauseMs);
     }
     return false;
 }
@@ -1024,9 +1029,10 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
     return g != nullptr ? DVString(g->GrpName.CStr()) : DVString("");
 }
 
-// A check-out waits for a reservation that another session holds, as saving and opening a group
-// do: the loser of a race for one group then reads the winner's Owner and is told so. Every
-// failure is shown and answers 20004; the group's access follows what is stored.
+// A check-out waits briefly for a reservation that another session holds: the loser of a race for
+// one group then mostly reads the winner's Owner and is told so; a reservation held longer (another
+// program busy, or stopped, with the category) refuses the check-out with a message, so that nobody
+// waits on it. Every failure is shown and answers 20004; the group's access follows what is stored.
 int32_t DVPrjData::CheckOut(int32_t groupId)
 {
     RefCntObj group;
@@ -1034,9 +1040,10 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !Reserve(group, kReserveTries)) {
+        if (group.Get() != nullptr && !Reserve(group, kCheckOutTries, kCheckOutPauseMs)) {
             if (!ErrorPending()) {
-                xvt_dm_post_error("Cannot reserve document");
+                xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
+                                  GroupName(groupId, group).CStr());
                 told = true;
             }
         } else if (group.Get() != nullptr) {

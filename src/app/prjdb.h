@@ -202,7 +202,7 @@ public:
     int32_t ReadObj(const RefCntObj& record);
     int32_t WriteObj(const RefCntObj& record);
     int32_t NewIds(int32_t& first, int32_t n);
-    bool Reserve(const RefCntObj& record, int tries);
+    bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
     using DVObjStore::DeleteObj;
     int32_t DeleteObj(int32_t objId, int16_t objType);
     int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);

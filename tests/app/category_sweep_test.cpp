@@ -379,7 +379,8 @@ TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
 }
 
 // Eight programs check the category out at the same moment, while another program still holds it:
-// exactly one of them owns it, and each of the others is told who does.
+// exactly one of them owns it, and each of the others is told who does or, when the others held it
+// longer than a check-out waits, that it is in use.
 TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
 {
     prj = nullptr;
@@ -396,6 +397,7 @@ TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
             SetUser(("user" + std::to_string(i)).c_str());
             RefCntObj p = Open();
             xvtp_clear_questions();
+            DosSetSleepPercent(100);   // a check-out waits as long as the program's does
             char c;
             if (read(go[0], &c, 1) != 0)   // all start when the parent lets go
                 _exit(2);
@@ -445,7 +447,8 @@ TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
         if (who == owner) {
             ++winners;
             EXPECT_EQ(line, line.substr(0, line.find('\t')) + "\t0\t") << "the owner is told nothing";
-        } else if (boxes == "G already checked out by " + owner + ".;") {
+        } else if (boxes == "G already checked out by " + owner + ".;" ||
+                   boxes == "Category \"G\" is in use by another program. Try again.;") {
             ++told;
         } else {
             ADD_FAILURE() << who << " was told: " << boxes;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -279,6 +280,57 @@ TEST_F(PrjDataTest, CheckOutAndCheckInBetweenTwoUsers)
         EXPECT_EQ(client.trees, ++n);
     }
     client.Detach();
+}
+
+// Another program holds the category's reservation (stopped in a debugger, say): Check Out tries
+// for about a second, not for the hundred seconds that opening a document may wait, then says the
+// category is in use and leaves it checked in; once the other program lets go it goes through.
+TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeconds)
+{
+    const int32_t g1 = AddGroup("G1", kSampleTop).Get()->ObjId();
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(release[1]);
+        SetUser("bob");
+        RefCntObj p = Open();
+        RefCntObj g = P(p).GetObj(g1, kObjTypeDocGrp);
+        P(p).Begin();
+        int ok = P(p).LockObj(g) == 0;
+        if (write(ready[1], &ok, sizeof ok) != sizeof ok)
+            _exit(2);
+        char c;
+        while (read(release[0], &c, 1) > 0) {   // held until the test lets go (or ends)
+        }
+        P(p).End();
+        _exit(0);
+    }
+    close(release[0]);
+    int ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    EXPECT_EQ(ok, 1);
+
+    DosSetSleepPercent(100);   // the program's own pauses
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t answer = P().CheckOut(g1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DosSetSleepPercent(1);
+    gError.Clear();
+    close(release[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    EXPECT_EQ(answer, 20004);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Category \"G1\" is in use by another program. Try again."});
+    RefCntObj other = Open();
+    EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "");
+
+    EXPECT_EQ(P().CheckOut(g1), 0);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "ann");
 }
 
 // The group's open local DB: reverted and made writable on check-out; a check-in whose save

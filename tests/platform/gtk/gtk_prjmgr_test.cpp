@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/appl.h"
+#include "app/orsadb.h"
+#include "app/prjrec.h"
+#include "bch/bchprj.h"
+#include "gnrl/config.h"
 #include "gtk_probe.h"
 #include "support/temp_dir.h"
 
@@ -254,6 +260,91 @@ TEST(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_back.png"));
     { const std::string said = deleteSays("back from the diagram"); EXPECT_NE(said.find(refused), std::string::npos) << said; }
     EXPECT_TRUE(r.Exit(mgr));
+}
+
+// Another program (bob's) that holds the top-level category's reservation, as one stopped in a
+// debugger during a check-out would: the child answers whether it got the reservation, then holds
+// it until release is closed.
+int HoldCategory(const std::string& prog, int ready, int release)
+{
+    if (gGlobalConfig.Load((prog + "/cfg/glblcfg/global").c_str()) != 0)
+        return 1;
+    const std::string db = prog + "/db/sampledb";
+    for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
+                        {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+        gUserConfig.SetString("Holder", k, v.c_str());
+    auto* app = new DVApp;
+    char bob[] = "bob";
+    app->CurrentUser = bob;
+    DVORSADataSource ds(DVString("Holder"));
+    if (ds.Open() != 1)
+        return 2;
+    DVPrjRecCol list;
+    if (ds.GetPrjList(list) != 0 || list.Count() == 0)
+        return 3;
+    RefCntObj handle(new DVBchORSAPrj(&ds, list.RefAt(0)));
+    auto* prj = dynamic_cast<DVPrjData*>(handle.Get());
+    RefCntObj category = prj->GetObj(2, kObjTypeDocGrp);
+    int held = category.Get() != nullptr && prj->Begin() == 0 && prj->LockObj(category) == 0 ? 1 : 0;
+    if (write(ready, &held, sizeof held) != sizeof held)
+        return 4;
+    char c;
+    while (read(release, &c, 1) > 0) {
+    }
+    prj->End();
+    return 0;
+}
+
+// The user chooses Check Out while another program holds the category: within two seconds a box
+// says that the category is in use and to try again, and the manager answers the user again; once
+// the other program lets go, Check Out goes through.
+TEST(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        _exit(HoldCategory(prog, ready[1], release[0]));
+    }
+    close(ready[1]);
+    close(release[0]);
+    int held = 0;
+    EXPECT_EQ(read(ready[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+    EXPECT_EQ(held, 1);
+
+    ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20150));
+    const gint64 chosen = g_get_monotonic_time();
+    const bool told = p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 20);
+    const double seconds = double(g_get_monotonic_time() - chosen) / G_USEC_PER_SEC;
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_in_use.png"));
+    EXPECT_TRUE(told) << "no box within 20 s";
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(p.s.questionText, "Category \"Top Level Category\" is in use by another program. Try again.");
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+
+    close(release[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
+    EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
 }  // namespace
