@@ -1285,9 +1285,52 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
     }
 }
 
+// The user is told once (by the program that finishes them) which documents a save that was cut
+// short had not yet put in place: they now hold what that save wrote.
 bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
 {
-    return RecoverReplaceSet(JournalPath(prj, groupId).c_str());
+    std::vector<std::string> finished;
+    const bool ok = RecoverReplaceSet(JournalPath(prj, groupId).c_str(), &finished);
+    if (!finished.empty())
+        TellFinishedSave(prj, groupId, finished);
+    return ok;
+}
+
+void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files)
+{
+    FILE_SPEC spec;
+    prj.RecordFileSpec(groupId, &spec);
+    const std::string storeFile = spec.name;
+    RefCntObj group;
+    DVDocRecCol docs;
+    // The names come from the records; a listing that fails leaves the files' own names, and its
+    // failure is not the caller's.
+    if (!ErrorPending()) {
+        prj.FindObj(group, groupId, kObjTypeDocGrp);
+        if (prj.GetDocs(docs, groupId) != 0) {
+            DV_REPORT(2);
+            gError.Clear();
+        }
+    }
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+    std::string names;
+    for (const std::string& file : files) {
+        std::string name = "\"" + file + "\"";
+        if (file == storeFile) {
+            name = "the category's store";
+        } else {
+            for (int32_t i = 0; i < docs.Count(); ++i) {
+                DVDocRecData* d = docs.At(i);
+                prj.RecordFileSpec(d->GetObjId(), &spec);
+                if (file == spec.name)
+                    name = std::string("\"") + d->DocName.CStr() + "\"";
+            }
+        }
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    ConsolePrintf("Completed the interrupted save of category \"%s\": %s.\n",
+                  g != nullptr ? g->GrpName.CStr() : storeFile.c_str(), names.c_str());
+    docs.Clear();
 }
 
 std::string DVLclDBData::JournalPath(DVPrjData& prj, int32_t groupId)

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cstdint>
 
@@ -486,6 +487,7 @@ public:
 private:
     void SaveAsOneSet(DVPrjData& prj, int32_t groupId);
     static std::string JournalPath(DVPrjData& prj, int32_t groupId);
+    static void TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files);
 
     RefCntObj prjData_;
     RefCntObj group_;

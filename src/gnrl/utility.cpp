@@ -485,7 +485,7 @@ ReplaceFileResult CommitReplaceSet(const char* journal)
     return ok ? ReplaceFileResult::kDone : ReplaceFileResult::kFailed;
 }
 
-bool RecoverReplaceSet(const char* journal)
+bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
 {
     FILE* in = fopen(journal, "r");
     if (in == nullptr)
@@ -503,6 +503,8 @@ bool RecoverReplaceSet(const char* journal)
             continue;   // renamed before the kill
         if (IoSeamEnter(kIoWrite) || rename(temp.c_str(), path.c_str()) != 0)
             ok = false;
+        else if (finished != nullptr)
+            finished->push_back(line.substr(tab + 1));
     }
     fclose(in);
     if (!ok)

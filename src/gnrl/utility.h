@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Characters are taken as bytes 0-255 whatever the signedness of char, so that bytes above 127
 // never reach the runtime's character tables as negative values.
@@ -78,4 +79,6 @@ void BeginReplaceSet();
 ReplaceFileResult CommitReplaceSet(const char* journal);
 void AbandonReplaceSet();
 // True when no journal is left (none was there, or its renames are done and it is removed).
-bool RecoverReplaceSet(const char* journal);
+// finished (when given) gets the name, within the journal's directory, of every file whose rename
+// this call did, in the journal's order.
+bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished = nullptr);

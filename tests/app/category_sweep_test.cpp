@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/twouser_fixture.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -376,6 +377,58 @@ TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
             d->Edit("edited");
             d->Store()->GetMngr()->Add(new DVLclObj);
         });
+}
+
+// A check-in killed among the renames of its save leaves the save's journal: the next program to
+// open the category finishes the save (the drawing and the store as that save wrote them) and says
+// so on the console once, naming the documents it completed.
+TEST_F(CategorySweep, ASaveThatAKillCutShortIsCompletedAndSaidOnce)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    const int32_t doc = docId;
+    auto prepare = [doc](DocProject& p) {
+        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+        if (d == nullptr || d->Store() == nullptr)
+            return;
+        d->Edit("edited");
+        d->Store()->GetMngr()->Add(new DVLclObj);
+    };
+    auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
+    FILE_SPEC spec;
+    P().RecordFileSpec(groupId, &spec);
+    const std::string journal = prjDir + "/" + spec.name + ".jnl";
+    Keep();
+    const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
+    ASSERT_EQ(dry.answer, 0);
+    bool left = false;
+    for (int64_t k = 1; k <= dry.accesses && !left; ++k) {
+        Restore();
+        EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
+        left = access(journal.c_str(), F_OK) == 0;
+    }
+    ASSERT_TRUE(left) << "no kill left the save's journal";
+
+    CaptureConsole console;
+    prj = Open();
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(doc));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->text, "edited");
+    ASSERT_NE(d->Store(), nullptr);
+    EXPECT_EQ(d->Store()->GetMngr()->Count(), 1);
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    const std::string line = "Completed the interrupted save of category \"G\": \"diagram\", the category's store.\n";
+    auto said = [&console, &line] {
+        int n = 0;
+        for (size_t at = console.Text().find(line); at != std::string::npos; at = console.Text().find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(said(), 1) << console.Text();
+    d->CloseWindow();
+    P().SaveGroup(groupId);
+    d = dynamic_cast<GroupDoc*>(P().OpenDoc(doc));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(said(), 1) << "said once: " << console.Text();
 }
 
 // Eight programs check the category out at the same moment, while another program still holds it:
