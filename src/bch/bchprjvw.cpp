@@ -200,6 +200,27 @@ DVString DVBchPrjTreeListBox::GetItemText(void* data)
     return DVString(text);
 }
 
+// The sub-categories of a category from the data source. A data source that cannot be read (one
+// that this account may no longer open for writing, say) is said in a box, once for a whole Expand
+// Branch: a failure must not look like a category without sub-categories.
+bool DVBchPrjTreeListBox::ReadSubGroups(const DVDocGrpRecData& group, DVDocGrpRecCol& subs)
+{
+    DVPrjData* prj = GetPrj();
+    bool ok = false;
+    if (prj->Begin() == 0)
+        ok = prj->GetSubGroups(subs, group.GetObjId()) == 0;
+    if (prj->End() != 0)
+        ok = false;
+    gError.Clear();
+    if (!ok && !failureTold_) {
+        xvt_dm_post_error("Cannot show the categories in \"%s\": the data source could not be opened for "
+                          "reading and writing. This account may no longer be allowed to write to it.",
+                          group.GrpName.CStr());
+        failureTold_ = inBranch_;
+    }
+    return ok;
+}
+
 int DVBchPrjTreeListBox::Expand(int row)
 {
     DVHierListItem* item = RowItem(row);
@@ -211,28 +232,45 @@ int DVBchPrjTreeListBox::Expand(int row)
     if (prj == nullptr)
         return 1;
     DVDocGrpRecCol subs;
-    bool ok = false;
-    if (prj->Begin() == 0)
-        ok = prj->GetSubGroups(subs, group->GetObjId()) == 0;
-    if (prj->End() != 0)
-        ok = false;
-    if (ok) {
-        subs.BuildIndex();
-        DVHierListItem* after = item;
-        for (int k = 0; k < subs.Count(); ++k) {
-            DVHierListItem* child =
-                InsertRowAfter(subs.RefAt(k), after, item->Depth + 1, item, DVHierListItem::kHasChildren);
-            if (child == nullptr)
-                break;
-            after = child;
-        }
-        item->Icon.Reset(static_cast<uint32_t>(GetOpenIcon(group->GrpType)), this);
-        if (after != item)
-            after->Flags |= DVHierListItem::kLastChild;
+    if (!ReadSubGroups(*group, subs)) {
+        subs.Clear();
+        return 0;   // the row stays closed, as it was
     }
+    subs.BuildIndex();
+    DVHierListItem* after = item;
+    for (int k = 0; k < subs.Count(); ++k) {
+        DVHierListItem* child =
+            InsertRowAfter(subs.RefAt(k), after, item->Depth + 1, item, DVHierListItem::kHasChildren);
+        if (child == nullptr)
+            break;
+        after = child;
+    }
+    item->Icon.Reset(static_cast<uint32_t>(GetOpenIcon(group->GrpType)), this);
+    if (after != item)
+        after->Flags |= DVHierListItem::kLastChild;
     gError.Clear();
     subs.Clear();
     return 1;
+}
+
+// Expand Branch closes an open row before it reads it anew: the row's category is read first, so
+// that a data source that cannot be read now leaves the branch shown as it was.
+void DVBchPrjTreeListBox::ExpandBranch(int row)
+{
+    DVHierListItem* item = RowItem(row);
+    auto* group = dynamic_cast<DVDocGrpRecData*>(item != nullptr ? RecordOf(item->Data) : nullptr);
+    inBranch_ = true;
+    failureTold_ = false;
+    bool readable = true;
+    if (group != nullptr && GetPrj() != nullptr && (item->Flags & DVHierListItem::kExpanded)) {
+        DVDocGrpRecCol subs;
+        readable = ReadSubGroups(*group, subs);
+        subs.Clear();
+    }
+    if (readable)
+        DVHierListBox::ExpandBranch(row);
+    inBranch_ = false;
+    failureTold_ = false;
 }
 
 int DVBchPrjTreeListBox::Collapse(int row)

@@ -71,6 +71,7 @@ public:
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     long OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
     int Expand(int row) override;
+    void ExpandBranch(int row) override;
     int ActivateItem(int row) override;
     int Collapse(int row) override;
     DVString GetItemText(void* data) override;
@@ -98,6 +99,10 @@ protected:
 
 private:
     int16_t TypeOf(DVObjRecData* record) const;
+    bool ReadSubGroups(const DVDocGrpRecData& group, DVDocGrpRecCol& subs);
+
+    bool inBranch_ = false;      // an Expand Branch is under way
+    bool failureTold_ = false;   // and has said that the data source could not be read
 };
 
 class DVBchGroupListBox : public DVBchPrjTreeListBox {

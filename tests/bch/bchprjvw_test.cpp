@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bchprjvw_fixture.h"
 #include "resources/icons.h"
 #include "resources/menus.h"
+#include "support/other_user.h"
 
 using Texts = std::vector<std::string>;
 
@@ -266,6 +271,82 @@ TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
     EXPECT_NE(out.find("Btrees before reindexing...\n"), std::string::npos);
     EXPECT_NE(out.find("Now reindexing the database...\n"), std::string::npos);
     EXPECT_NE(out.find("Btrees after reindexing...\n"), std::string::npos);
+}
+
+// The team's data source is shared through a group; a colleague's account has the project open
+// with a sub-category shown, and then the group's write permission on the data source is taken
+// away. Expand Branch cannot read the categories any more: it says why in a box and leaves the
+// tree as it was, instead of showing the category without its sub-categories.
+TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAndKeepsTheTree)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(appDir)) {
+        ASSERT_EQ(chown(e.path().c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 02775 : 0664), 0);
+    }
+    ASSERT_EQ(chown(appDir.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
+
+    int shown[2], revoked[2];
+    ASSERT_EQ(pipe(shown), 0);
+    ASSERT_EQ(pipe(revoked), 0);
+    const pid_t pid = otheruser::Start([&] {
+        close(shown[0]);
+        close(revoked[1]);
+        auto tell = [&](const std::string& text) {
+            return write(shown[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        };
+        auto join = [](const Texts& texts) {
+            std::string all;
+            for (const std::string& t : texts)
+                all += t + "|";
+            return all;
+        };
+        Start();
+        DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+        if (mgr == nullptr)
+            return 1;
+        NewCategory("Inner");
+        SelectRow(0);
+        xvtp_clear_questions();
+        if (!tell(join(Rows(mgr->GetTree())) + "\n"))
+            return 2;
+        char c;
+        if (read(revoked[0], &c, 1) != 1)
+            return 3;
+        Choose(kExpandBranchItemTag);
+        return tell(join(Rows(mgr->GetTree())) + "\n" + join(Questions()) + "\n") ? 0 : 4;
+    });
+    close(shown[1]);
+    close(revoked[0]);
+    auto readLine = [&] {
+        std::string line;
+        char c;
+        while (read(shown[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    };
+    const std::string before = readLine();
+    // The data source's files stay readable by the team, no longer writable.
+    for (const auto& e : std::filesystem::directory_iterator(appDir + "/db/sampledb")) {
+        if (e.is_regular_file()) {
+            EXPECT_EQ(chmod(e.path().c_str(), 0644), 0) << e.path();
+        }
+    }
+    EXPECT_EQ(write(revoked[1], "x", 1), 1);
+    close(revoked[1]);
+    const std::string after = readLine();
+    const std::string boxes = readLine();
+    close(shown[0]);
+    EXPECT_EQ(otheruser::Wait(pid), 0);
+
+    EXPECT_EQ(before, "Top Level Category <anna>|-Inner|");
+    EXPECT_EQ(after, before) << "the tree as it was";
+    EXPECT_EQ(boxes,
+              "Cannot show the categories in \"Top Level Category\": the data source could not be opened for "
+              "reading and writing. This account may no longer be allowed to write to it.|");
 }
 
 }  // namespace

@@ -17,14 +17,12 @@ constexpr gid_t kTeam = 4242;   // the group that the data source is shared with
 
 inline bool CanSwitch() { return geteuid() == 0; }
 
-// Runs body as uid with gid as its only group; answers body's result (0 to 255), 254 when the ids
-// could not be taken, 255 when the child did not end normally.
-inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)
+// Starts body as uid with gid as its only group in a child and answers the child's pid, for a test
+// that acts while the other account runs; Wait answers as Run does.
+inline pid_t Start(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)
 {
     fflush(nullptr);
     pid_t pid = fork();
-    if (pid < 0)
-        return 255;
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
             _exit(254);
@@ -32,10 +30,24 @@ inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = k
         fflush(nullptr);
         _exit(rc);
     }
+    return pid;
+}
+
+inline int Wait(pid_t pid)
+{
+    if (pid < 0)
+        return 255;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Runs body as uid with gid as its only group; answers body's result (0 to 255), 254 when the ids
+// could not be taken, 255 when the child did not end normally.
+inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)
+{
+    return Wait(Start(body, uid, gid));
 }
 
 }  // namespace otheruser
