@@ -1,7 +1,10 @@
 // Dialog and window templates, keyed by kind and id (a dialog and a window may share an id).
 //
 // Positions and sizes are in dialog units, top-down: x, y of the top-left corner, then width and
-// height. A horizontal dialog unit is 3/2 pixel and a vertical one 7/4 pixel (ResDluToPixelsH/V).
+// height. A horizontal dialog unit is a quarter of the average character width of the font the
+// dialog shows, a vertical one an eighth of its line height: a dialog grows with its font. Where no
+// display measures a font, a font 6 pixels wide on average and 14 high is taken: a horizontal unit
+// is 3/2 pixel and a vertical one 7/4 pixel (ResDluToPixelsH/V).
 #pragma once
 
 #include <cstdint>

@@ -83,6 +83,7 @@ public:
     void ClipboardWritten() override { xvtp_gtk_clip_written(); }
     void ClipboardReading() override { xvtp_gtk_clip_reading(); }
     bool Printed(const char* path) override { return xvtp_gtk_printed(path); }
+    bool DialogFont(long* avgWidth, long* height) override;
 
     void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
     void Flush();
@@ -1472,6 +1473,24 @@ void GtkDriver::KeepInFront(XvtWindow* w, Native& n)
         return;
     if (gtk_window_get_transient_for(GTK_WINDOW(n.top)) != GTK_WINDOW(on->top))
         gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(on->top));
+}
+
+// Dialog units are measured from the font that the dialog's labels and buttons show (the
+// desktop's font, as the user set it): the average width of the letters and the height of a line,
+// so that a text laid out in dialog units shows whole at any font size.
+bool GtkDriver::DialogFont(long* avgWidth, long* height)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GtkWidget* label = g_object_ref_sink(gtk_label_new(nullptr));
+    PangoLayout* l = gtk_widget_create_pango_layout(label, kLetters);
+    PangoRectangle logical{0, 0, 0, 0};
+    pango_layout_get_extents(l, nullptr, &logical);
+    g_object_unref(l);
+    g_object_unref(label);
+    const long letters = static_cast<long>(sizeof kLetters - 1);
+    *avgWidth = static_cast<long>(logical.width) * kXvtSubpixel / PANGO_SCALE / letters;
+    *height = static_cast<long>(logical.height) * kXvtSubpixel / PANGO_SCALE;
+    return *avgWidth > 0 && *height > 0;
 }
 
 // A dialog too narrow for its title grows about its centre, as the program would have made it.

@@ -12,6 +12,9 @@
 
 #include "platform/toolkit/toolkit.h"
 
+// Sizes a driver measures finer than a pixel are given in this many parts of one.
+constexpr long kXvtSubpixel = 1024;
+
 class XvtDriver {
 public:
     virtual ~XvtDriver() = default;
@@ -33,6 +36,16 @@ public:
     // is opening it to read (bring in what another program put there).
     virtual void ClipboardWritten() {}
     virtual void ClipboardReading() {}
+    // The font that dialogs show, as dialog units are measured from it: its average character
+    // width (a horizontal dialog unit is a quarter of it) and its line height (a vertical unit is
+    // an eighth), in 1/kXvtSubpixel pixels. False keeps the templates' own measure
+    // (ResDluToPixelsH/V: a 6-pixel average width, a 14-pixel line).
+    virtual bool DialogFont(long* avgWidth, long* height)
+    {
+        (void)avgWidth;
+        (void)height;
+        return false;
+    }
     // A print run finished its spool file at path (the answer of the print dialog): send it to
     // the printer chosen there. Answers whether the printer took it.
     virtual bool Printed(const char* path)

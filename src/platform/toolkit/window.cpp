@@ -375,24 +375,43 @@ WIN_TYPE ControlType(ResCtlKind k)
     return WC_TEXT;
 }
 
-RCT DluRect(int x, int y, int width, int height)
+// How dialog units become pixels: from the font the driver shows dialogs in, so that a larger
+// font makes every dialog, control and gap larger with its text; without a driver that measures
+// one, by the templates' own measure.
+struct DluScale {
+    bool shown = false;
+    long avgWidth = 0;   // in 1/kXvtSubpixel pixels
+    long height = 0;
+
+    static DluScale Now()
+    {
+        DluScale s;
+        XvtDriver* d = xvtp_core().driver;
+        s.shown = d != nullptr && d->DialogFont(&s.avgWidth, &s.height) && s.avgWidth > 0 && s.height > 0;
+        return s;
+    }
+    long H(long dlu) const { return shown ? dlu * avgWidth / (4 * kXvtSubpixel) : ResDluToPixelsH(int(dlu)); }
+    long V(long dlu) const { return shown ? dlu * height / (8 * kXvtSubpixel) : ResDluToPixelsV(int(dlu)); }
+};
+
+RCT DluRect(const DluScale& s, int x, int y, int width, int height)
 {
     RCT r;
-    r.left = Clamp16(ResDluToPixelsH(x));
-    r.top = Clamp16(ResDluToPixelsV(y));
-    r.right = Clamp16(ResDluToPixelsH(x + width));
-    r.bottom = Clamp16(ResDluToPixelsV(y + height));
+    r.left = Clamp16(s.H(x));
+    r.top = Clamp16(s.V(y));
+    r.right = Clamp16(s.H(long(x) + width));
+    r.bottom = Clamp16(s.V(long(y) + height));
     return r;
 }
 
-void AddControls(XvtWindow* w, const ResTemplate& t)
+void AddControls(XvtWindow* w, const ResTemplate& t, const DluScale& scale)
 {
     int group = 0;
     bool inRadios = false;
     bool haveDefault = false;
     for (const ResControl& rc : t.controls) {
         WIN_TYPE type = ControlType(rc.kind);
-        XvtWindow* k = NewRecord(type, w, DluRect(rc.x, rc.y, rc.width, rc.height), rc.text.c_str());
+        XvtWindow* k = NewRecord(type, w, DluRect(scale, rc.x, rc.y, rc.width, rc.height), rc.text.c_str());
         k->ctl.id = rc.id;
         k->ctl.flags = rc.flags;
         // Only one default button per dialog: the first one marked wins.
@@ -425,7 +444,8 @@ void AddControls(XvtWindow* w, const ResTemplate& t)
 XvtWindow* FromTemplate(const ResTemplate& t, WIN_TYPE type, XvtWindow* parent, long mask,
                         EVENT_HANDLER handler, void* app_data)
 {
-    XvtWindow* w = NewRecord(type, parent, DluRect(t.x, t.y, t.width, t.height), t.title.c_str());
+    const DluScale scale = DluScale::Now();
+    XvtWindow* w = NewRecord(type, parent, DluRect(scale, t.x, t.y, t.width, t.height), t.title.c_str());
     w->handler = handler;
     w->app_data = app_data;
     w->event_mask = mask;
@@ -434,7 +454,7 @@ XvtWindow* FromTemplate(const ResTemplate& t, WIN_TYPE type, XvtWindow* parent, 
     w->enabled = (t.winFlags & WSF_DISABLED) == 0;
     if (t.menuBar != 0)
         xvtp_menu_build(w, t.menuBar);
-    AddControls(w, t);
+    AddControls(w, t, scale);
     return w;
 }
 

@@ -1,0 +1,201 @@
+// Dialogs at the desktop's font (run under scripts/xvfb-test.sh, which starts a window manager): with
+// the desktop's font as it comes and with a larger one ("Sans 14"), every dialog of the resources
+// shows each control's label whole in the control's rectangle, no two controls overlap and every
+// control lies in the dialog.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tplvlwin.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/drive.h"
+#include "resources/templates.h"
+
+#include "gtk_window.h"
+
+namespace {
+
+using gtkwin::StartApp;
+using gtkwin::WaitUntil;
+
+long DialogHandler(WINDOW, EVENT*) { return 0; }
+
+// The desktop's font for the time of a test, as the desktop's settings give it to programs; the
+// font it had comes back afterwards.
+class DesktopFont {
+public:
+    explicit DesktopFont(const std::string& font)
+    {
+        gchar* was = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &was, nullptr);
+        was_ = was != nullptr ? was : "";
+        g_free(was);
+        if (!font.empty())
+            g_object_set(gtk_settings_get_default(), "gtk-font-name", font.c_str(), nullptr);
+    }
+    ~DesktopFont() { g_object_set(gtk_settings_get_default(), "gtk-font-name", was_.c_str(), nullptr); }
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    std::string was_;
+};
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    bool Holds(const Box& o) const { return left <= o.left && top <= o.top && right >= o.right && bottom >= o.bottom; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    return out << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+}
+
+// The whole widget of a control: a list box's or a multi-line field's scrolled window.
+GtkWidget* Outer(WINDOW ctl)
+{
+    GtkWidget* w = xvtp_gtk_control(ctl);
+    if (w != nullptr && (GTK_IS_TREE_VIEW(w) || GTK_IS_TEXT_VIEW(w)))
+        return gtk_widget_get_parent(w);
+    return w;
+}
+
+// Where GTK shows a widget in the dialog's client area.
+Box ShownBox(GtkWidget* w, GtkWidget* area)
+{
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(w, area, 0, 0, &x, &y);
+    return Box{x, y, x + gtk_widget_get_allocated_width(w), y + gtk_widget_get_allocated_height(w)};
+}
+
+// The room a control's text needs to show whole, as GTK measures it in the font shown (the label
+// with the button's, box's or frame's own parts about it); 0 where a control has no text to fit.
+void Needs(WIN_TYPE type, GtkWidget* w, GtkWidget* inner, int width, int* needW, int* needH)
+{
+    int minimum = 0, natural = 0;
+    *needW = 0;
+    *needH = 0;
+    switch (type) {
+    case WC_PUSHBUTTON:
+    case WC_CHECKBOX:
+    case WC_RADIOBUTTON:
+    case WC_GROUPBOX:
+        gtk_widget_get_preferred_width(w, &minimum, needW);
+        gtk_widget_get_preferred_height_for_width(w, width, &minimum, needH);
+        break;
+    case WC_TEXT:
+        // A long text wraps: its words fit the width, its lines the height.
+        gtk_widget_get_preferred_width(w, &minimum, &natural);
+        *needW = gtk_label_get_line_wrap(GTK_LABEL(w)) ? minimum : natural;
+        gtk_widget_get_preferred_height_for_width(w, width, &minimum, needH);
+        break;
+    case WC_EDIT:
+        // A field shows at least one line of text whole.
+        gtk_widget_get_preferred_height(inner != nullptr ? inner : w, needH, &natural);
+        break;
+    case WC_LISTBUTTON:
+        gtk_widget_get_preferred_height(w, needH, &natural);
+        break;
+    default:
+        break;
+    }
+}
+
+struct Case {
+    const char* name;
+    const char* font;   // empty: the desktop's font as it comes
+};
+
+class GtkDialogFont : public testing::TestWithParam<Case> {};
+
+TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
+{
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartApp(app));
+    DesktopFont font(GetParam().font);
+    const std::string dir = gtkprobe::ShotDir();
+    int dialogs = 0;
+    for (int id = 8000; id < 8100; ++id) {
+        const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);
+        if (t == nullptr)
+            continue;
+        ++dialogs;
+        SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
+        WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, DialogHandler, nullptr);
+        ASSERT_NE(dlg, NULL_WIN);
+        GtkWidget* area = xvtp_gtk_area(dlg);
+        struct Shown {
+            std::string text;
+            WIN_TYPE type;
+            Box box;
+        };
+        std::vector<Shown> shown;
+        // Every control laid out where it shows.
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!gtkwin::Active(dlg))
+                return false;
+            for (const ResControl& rc : t->controls) {
+                WINDOW ctl = xvt_win_get_ctl(dlg, rc.id);
+                GtkWidget* w = Outer(ctl);
+                if (w == nullptr || (xvt_vobj_is_valid(ctl) && gtk_widget_get_visible(w) && !gtk_widget_get_mapped(w)))
+                    return false;
+            }
+            return true;
+        }));
+        const Box client{0, 0, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area)};
+        GdkWindow* screen = gdk_get_default_root_window();
+        EXPECT_LE(client.right, gdk_window_get_width(screen)) << "the dialog is wider than the screen";
+        EXPECT_LE(client.bottom, gdk_window_get_height(screen)) << "the dialog is higher than the screen";
+        for (const ResControl& rc : t->controls) {
+            WINDOW ctl = xvt_win_get_ctl(dlg, rc.id);
+            const WIN_TYPE type = xvt_vobj_get_type(ctl);
+            GtkWidget* w = Outer(ctl);
+            GtkWidget* inner = xvtp_gtk_control(ctl) != w ? xvtp_gtk_control(ctl) : nullptr;
+            RCT r{0, 0, 0, 0};
+            xvt_vobj_get_outer_rect(ctl, &r);
+            const std::string what = rc.text.empty() ? "control " + std::to_string(rc.id) : "\"" + rc.text + "\"";
+            int needW = 0, needH = 0;
+            Needs(type, w, inner, r.right - r.left, &needW, &needH);
+            EXPECT_LE(needW, r.right - r.left) << what << " is cut: its text needs " << needW << " pixels across";
+            EXPECT_LE(needH, r.bottom - r.top) << what << " is cut: its text needs " << needH << " pixels down";
+            if (!gtk_widget_get_mapped(w))
+                continue;
+            const Box box = ShownBox(w, area);
+            EXPECT_TRUE(client.Holds(box)) << what << " at " << box << " lies outside the dialog " << client;
+            shown.push_back({what, type, box});
+        }
+        // A group box holds the controls of its group; nothing else shares a place.
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Shown& a = shown[i];
+                const Shown& b = shown[j];
+                const bool grouped = (a.type == WC_GROUPBOX && a.box.Holds(b.box)) ||
+                                     (b.type == WC_GROUPBOX && b.box.Holds(a.box));
+                EXPECT_FALSE(a.box.Meets(b.box) && !grouped)
+                    << a.text << " at " << a.box << " overlaps " << b.text << " at " << b.box;
+            }
+        if (id == 8051) {
+            // Painted first: the screen shows the dialog in its frame.
+            const gint64 painted = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+            WaitUntil([&] { return g_get_monotonic_time() > painted; });
+            const std::string shot = dir + "/gtk_dialog_font_class_spec_" + GetParam().name;
+            EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(dlg), (shot + ".png").c_str()));
+            EXPECT_TRUE(gtkprobe::Shot(shot + "_screen.png"));
+        }
+        xvt_vobj_destroy(dlg);
+        xvtp_run_pending();
+    }
+    EXPECT_GT(dialogs, 10);
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, GtkDialogFont,
+                         testing::Values(Case{"desktop", ""}, Case{"sans14", "Sans 14"}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
