@@ -2263,8 +2263,9 @@ namespace {
 
 std::string gProbePath;
 std::string gProbeLast;
-// Root-window coordinates of a widget's centre; false when it is not on the screen.
-bool RootCentre(GtkWidget* w, int* x, int* y)
+// Root-window coordinates of a point of a widget (GTK's are the desktop's logical pixels, a
+// scaled desktop's root window counts its device pixels); false when it is not on the screen.
+bool RootPoint(GtkWidget* w, int h, int v, int* x, int* y)
 {
     if (w == nullptr || !gtk_widget_get_mapped(w))
         return false;
@@ -2275,15 +2276,24 @@ bool RootCentre(GtkWidget* w, int* x, int* y)
     int ox = 0;
     int oy = 0;
     gdk_window_get_origin(gw, &ox, &oy);
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
     int tx = 0;
     int ty = 0;
-    if (!gtk_widget_translate_coordinates(w, top, a.width / 2, a.height / 2, &tx, &ty))
+    if (!gtk_widget_translate_coordinates(w, top, h, v, &tx, &ty))
         return false;
-    *x = ox + tx;
-    *y = oy + ty;
+    const int scale = gdk_window_get_scale_factor(gw);
+    *x = (ox + tx) * scale;
+    *y = (oy + ty) * scale;
     return true;
+}
+
+// Root-window coordinates of a widget's centre; false when it is not on the screen.
+bool RootCentre(GtkWidget* w, int* x, int* y)
+{
+    if (w == nullptr || !gtk_widget_get_mapped(w))
+        return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    return RootPoint(w, a.width / 2, a.height / 2, x, y);
 }
 
 std::string OneLine(std::string s)
@@ -2316,20 +2326,17 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
 {
     int ox = 0;
     int oy = 0;
-    if (area == nullptr || !RootCentre(area, &ox, &oy))
+    if (area == nullptr || !RootPoint(area, 0, 0, &ox, &oy))
         return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(area, &a);
-    ox -= a.width / 2;
-    oy -= a.height / 2;
+    const int scale = gtk_widget_get_scale_factor(area);
     for (XvtWindow* k : w->children) {
         if (k->type != W_PLAIN)
             continue;
         const int left = dx + k->outer.left;
         const int top = dy + k->outer.top;
-        *out += "pane " + std::to_string(ox + left) + " " + std::to_string(oy + top) + " " +
-                std::to_string(ox + dx + k->outer.right) + " " + std::to_string(oy + dy + k->outer.bottom) + " " +
-                OneLine(k->title) + "\n";
+        *out += "pane " + std::to_string(ox + left * scale) + " " + std::to_string(oy + top * scale) + " " +
+                std::to_string(ox + (dx + k->outer.right) * scale) + " " +
+                std::to_string(oy + (dy + k->outer.bottom) * scale) + " " + OneLine(k->title) + "\n";
         ProbePanes(out, k, area, left, top);
     }
 }

@@ -958,7 +958,11 @@ WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* 
     c.applVersion = config != nullptr && config->appl_version != nullptr ? config->appl_version : "";
     c.config.appl_version = c.applVersion.c_str();
     c.quitAllowed = false;
-    RCT r{0, 0, kTaskHeight, kTaskWidth};
+    // The task window fits the screen that the driver reports (a desktop scaled up counts fewer,
+    // larger pixels): the dialogs that open centred over it open on the screen too.
+    const long screenW = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH);
+    const long screenH = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
+    RCT r{0, 0, Clamp16(std::clamp<long>(screenH, 1, kTaskHeight)), Clamp16(std::clamp<long>(screenW, 1, kTaskWidth))};
     XvtWindow* w = NewRecord(W_TASK, nullptr, r, c.taskTitle.c_str());
     w->handler = handler;
     w->event_mask = -1;
