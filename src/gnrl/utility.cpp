@@ -285,10 +285,26 @@ void SyncDirectoryOf(const char* path)
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
+// Whether a link may be followed, as the system decides for its own opens: in a directory that
+// everyone may write to and that keeps each entry to its owner (sticky, as /tmp), only a link of
+// this user's or of the directory's owner, so that nobody can plant a link there that turns this
+// user's save onto a file of theirs.
+bool MayFollow(const std::string& link, const struct stat& st)
+{
+    const size_t slash = link.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
+    struct stat d;
+    if (stat(dir.c_str(), &d) != 0)
+        return false;
+    if ((d.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return st.st_uid == geteuid() || st.st_uid == d.st_uid;
+}
+
 // The file that path names once its symbolic links are followed: path itself when it is no link,
 // else each link's target in turn, a relative one taken from the link's directory. The last name
 // need not exist: a link may lead to a file still to be made. False, errno telling why, when a
-// link cannot be read or the links go round in a loop.
+// link cannot be read or followed, or the links go round in a loop.
 bool FollowLinks(const char* path, std::string& out)
 {
     out = path;
@@ -298,6 +314,10 @@ bool FollowLinks(const char* path, std::string& out)
             return true;
         if (hops == kMaxLinks) {
             errno = ELOOP;
+            return false;
+        }
+        if (!MayFollow(out, st)) {
+            errno = EACCES;
             return false;
         }
         char target[PATH_MAX];

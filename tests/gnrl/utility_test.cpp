@@ -19,6 +19,7 @@
 
 #include "platform/os/ioseam.h"
 #include "support/io_kill.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -284,6 +285,36 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
     char to[PATH_MAX] = "";
     EXPECT_GT(readlink(loop.c_str(), to, sizeof to - 1), 0);
     EXPECT_EQ(Entries(dir.File("work")).size(), 5u);
+}
+
+// In a directory that everyone may write to and that keeps entries to their owners (as /tmp), a
+// link that another account planted is not followed: the save fails and neither the link nor the
+// file it names changes. The user's own link there is followed.
+TEST(ReplaceFileTest, ALinkAnotherAccountPlantedInASharedStickyDirectoryIsNotFollowed)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    TempDir dir;
+    const std::string mine = dir.File("mine"), tmp = dir.File("tmp");
+    TempDir::Spit(mine, "mine");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+    const std::string planted = tmp + "/planted", own = tmp + "/own";
+    ASSERT_EQ(otheruser::Run([&] { return symlink(mine.c_str(), planted.c_str()) == 0 ? 0 : 1; }), 0);
+    errno = 0;
+    EXPECT_EQ(ReplaceFile(planted.c_str(), "theirs", 6, 0644), ReplaceFileResult::kFailed);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(TempDir::Slurp(mine), "mine");
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    ASSERT_EQ(symlink(mine.c_str(), own.c_str()), 0);
+    EXPECT_EQ(ReplaceFile(own.c_str(), "saved", 5, 0644), ReplaceFileResult::kDone);
+    EXPECT_EQ(TempDir::Slurp(mine), "saved");
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

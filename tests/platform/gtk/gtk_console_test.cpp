@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -160,8 +161,12 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     std::string cfg = root.Path() + "/user.cfg";
     TempDir::Spit(cfg, "[Console]\nl DebugLevel=2\ns Wrap=yes\n[Config]\nl SaveOnExit=0\n"
                        "[Extensions]\nS Text=1\ntxt\n");
+    // The notes are the team's: the user's notes.txt is a link to the shared copy, and stays one.
+    const std::string shared = root.Path() + "/shared/notes.txt";
+    ASSERT_EQ(mkdir((root.Path() + "/shared").c_str(), 0755), 0);
+    TempDir::Spit(shared, "first line\nsecond line\n");
     std::string notes = prog + "/notes.txt";
-    TempDir::Spit(notes, "first line\nsecond line\n");
+    ASSERT_EQ(symlink(shared.c_str(), notes.c_str()), 0);
     std::string probe = root.Path() + "/probe";
 
     Running run;
@@ -281,6 +286,9 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     for (size_t i = 0; i < edited.size(); ++i)
         lf += edited[i] == '\n' && (i == 0 || edited[i - 1] != '\r');
     EXPECT_EQ(lf, 0u) << edited;
+    struct stat link;
+    EXPECT_TRUE(lstat(notes.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << "Save replaced the link with a file";
+    EXPECT_EQ(Slurp(shared), edited);
 
     // Text File Extensions: the Edit List dialog.
     choose("notes.txt", {"Options", "Text File Extensions..."});
