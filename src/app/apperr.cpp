@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <strings.h>
 
@@ -302,3 +303,30 @@ int DVAppErrorText::GetText(int32_t code, char* buffer, int size)
     delete[] loaded;
     return 1;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The file at fault
+
+namespace {
+
+std::string sFaultPath;
+std::string sFaultReason;
+
+}  // namespace
+
+void NoteFileFault(const char* path, const char* reason)
+{
+    if (!sFaultPath.empty())
+        return;
+    sFaultPath = path != nullptr ? path : "";
+    sFaultReason = reason != nullptr ? reason : "";
+}
+
+void ClearFileFault()
+{
+    sFaultPath.clear();
+    sFaultReason.clear();
+}
+
+const char* FileFaultPath() { return sFaultPath.c_str(); }
+const char* FileFaultReason() { return sFaultReason.c_str(); }

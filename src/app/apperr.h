@@ -92,3 +92,14 @@ public:
 private:
     DVStringArray* texts_ = nullptr;
 };
+
+// ---- the file at fault --------------------------------------------------------------------------
+
+// The file that a failing operation found at fault (full path) and why, kept for the console line
+// of the message box that reports the failure, which may name an operation on another file (a
+// counter that cannot be read while a diagram opens). The first note after a clear is kept.
+void NoteFileFault(const char* path, const char* reason);
+void ClearFileFault();
+// The noted path and reason (empty strings when none was noted).
+const char* FileFaultPath();
+const char* FileFaultReason();

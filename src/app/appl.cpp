@@ -69,8 +69,10 @@ DVApp::~DVApp()
     DBManager.CloseAll();
     free(CurrentUser);
     CurrentUser = nullptr;
-    if (gApp == this)
+    if (gApp == this) {
         gApp = nullptr;
+        ConsoleDropHeldLines();
+    }
 }
 
 int DVApp::Run(int argc, char** argv)

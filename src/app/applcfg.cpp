@@ -25,6 +25,7 @@
 #include "app/dvdir.h"
 #include "app/evntpntr.h"
 #include "gnrl/config.h"
+#include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
@@ -220,16 +221,28 @@ char* DVApp::GetGlobalConfigPath()
 
 int DVApp::LoadConfig()
 {
+    // Each file that fails is named with the reason on the console line that goes with the box
+    // "Error loading configuration files"; no console is open yet at start-up, so the line waits
+    // for the first one.
+    auto load = [](DVConfig& config, const char* path) {
+        if (path == nullptr || access(path, R_OK) != 0)
+            return true;
+        config.Load(path);
+        if (!ErrorPending())
+            return true;
+        const std::string line =
+            std::string("Error loading configuration files: ") + path + ": " + config.LastFault();
+        ConsolePutLineOrHold(line.c_str());
+        return false;
+    };
     char* local = GetLocalConfigPath();
-    if (local != nullptr && access(local, R_OK) == 0)
-        gUserConfig.Load(local);
+    load(gUserConfig, local);
     free(local);
     // A damaged file of the user's own is reported here; the global file, which every user needs
     // (the data sources' b-tree lists), is read all the same.
     bool failed = ReportAndClear();
     char* global = GetGlobalConfigPath();
-    if (global != nullptr && access(global, R_OK) == 0)
-        gGlobalConfig.Load(global);
+    load(gGlobalConfig, global);
     free(global);
     if (ReportAndClear())
         failed = true;

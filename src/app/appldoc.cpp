@@ -196,10 +196,23 @@ DVDocument* DVApp::ReadDocumentData(DVDocument* doc)
         xvt_win_set_cursor(win, CURSOR_WAIT);
     doc->SetChangeCount(0);
     doc->FreeData();
+    ClearFileFault();
     int32_t failed = doc->ReadData();
     if (win != nullptr)
         xvt_win_set_cursor(win, saved);
     if (failed != 0) {
+        // The file at fault and why: the document's own file, or another one the reading needed
+        // (the data source's counter, a category's store), which noted itself first.
+        std::string line = "Failed to read document data: ";
+        if (FileFaultPath()[0] != '\0') {
+            line = line + FileFaultPath() + ": " + FileFaultReason();
+        } else {
+            std::unique_ptr<char[]> path(doc->GetFileSpec() != nullptr ? FileSpecPath(doc->GetFileSpec()) : nullptr);
+            char text[256] = "";
+            gError.GetErrorText(text, sizeof text);
+            line = line + (path != nullptr ? path.get() : "(no file)") + ": " + text;
+        }
+        ConsolePutLineOrHold(line.c_str());
         xvt_dm_post_error("Failed to read document data");
         delete doc;
         gError.Clear();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "app/apperr.h"
 #include "app/appl.h"
 #include "app/dvdir.h"
 #include "app/lcldb.h"
@@ -370,8 +372,27 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
     DVFileStream stream;
     stream.SetName(path.get());
     stream.Open(kFileReadOnly);
+    if (ErrorPending()) {
+        const int err = errno;
+        NoteFileFault(path.get(), (std::string("it cannot be opened (") + strerror(err) + ")").c_str());
+        return Pending();
+    }
     ReadStream(stream);
-    ReadContents(stream);
+    if (ErrorPending()) {
+        NoteFileFault(path.get(), "its header is not that of a document of this program");
+    } else {
+        ReadContents(stream);
+        if (ErrorPending()) {
+            // Where the reading stopped tells a file cut short from one damaged inside.
+            const int32_t code = Pending();
+            gError.Clear();
+            const bool atEnd = stream.GetPosition() >= stream.GetSize();
+            gError.Clear();
+            gError.SetCode(code);
+            NoteFileFault(path.get(), atEnd ? "it ends before its contents do (cut short)"
+                                            : "its contents are damaged");
+        }
+    }
     if (stream.IsOpen()) {
         // A failure to close a file that was only read loses nothing; the read's own code stays.
         int32_t code = Pending();

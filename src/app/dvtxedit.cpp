@@ -13,6 +13,7 @@
 #include "app/shptool.h"
 #include "app/window.h"
 #include "gnrl/config.h"
+#include "gnrl/console.h"
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
 
@@ -455,6 +456,10 @@ long DVTextEditor::OnCreate()
         Document->ReadData();
     }
     RefreshBars();
+    // The console now takes text: what start-up had to say before any console was open (a
+    // configuration file that failed) comes first.
+    if (gConsoleIO == this)
+        ConsolePutHeldLines();
     return 0;
 }
 

@@ -3,11 +3,13 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string>
 
+#include "app/apperr.h"
 #include "app/appl.h"
 #include "app/dvdir.h"
 #include "dbm/memstrm.h"
@@ -55,6 +57,20 @@ void CloseKeeping(DVFile& file)
     gError.SetCode(entry);
 }
 
+// A record index that its check refused: the file, what was found and what to do, on the console
+// beside the refusal's box. Nothing was written to it.
+void ReportDamagedIndex(DVDbase* base, DVFile& index)
+{
+    if (base == nullptr || base->Damage()[0] == '\0')
+        return;
+    const std::string line = std::string("Record index ") + (index.GetName() != nullptr ? index.GetName() : "") +
+                             " is damaged: " + base->Damage() +
+                             ". Nothing was written to it. Restore the data source's index and data files "
+                             "from a backup, then reindex the data source.";
+    ConsolePutLineOrHold(line.c_str());
+    NoteFileFault(index.GetName(), base->Damage());
+}
+
 const char* UserName()
 {
     DVApp* app = GetDVApp();
@@ -62,8 +78,8 @@ const char* UserName()
     return user != nullptr ? user : "";
 }
 
-// Decodes only the leading ObjType of a stored record: whether an entry holds an active record,
-// and of which type.
+// Decodes only the leading ObjType of a stored record, and the ObjId after it: whether an entry
+// holds an active record, of which type, and its id.
 class DVRecTypeProbe : public DVDbRecord {
 public:
     void ReadFields(DVStream& s) override
@@ -71,9 +87,12 @@ public:
         long v = 0;
         if (s.Read(v) > 0 && !ErrorPending())
             type = static_cast<int16_t>(v);
+        if (!ErrorPending() && s.GetPosition() < s.GetSize() && s.Read(v) > 0 && !ErrorPending())
+            id = static_cast<int32_t>(v);
     }
     void WriteFields(DVStream&) override {}
     int16_t type = 0;
+    int32_t id = 0;
 };
 
 // Reads a stored record into the record object only when it is of the object's type: a number
@@ -222,6 +241,7 @@ int DVORSADataSource::OpenDatabase()
         DV_FAIL(kErrOutOfMemory);
     else
         base_->Open();
+    ReportDamagedIndex(base_, ix_);
     if (!ErrorPending()) {
         int32_t n = GetBTreeNumber(name_.CStr(), "Prj");
         if (n < 0)
@@ -306,6 +326,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
             DV_FAIL(kErrOutOfMemory);
         else
             base_->Open();
+        ReportDamagedIndex(base_, ix_);
     }
     if (!ErrorPending()) {
         char name[32];
@@ -329,10 +350,15 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
             DV_FAIL(kErrOutOfMemory);
     }
     if (!ErrorPending()) {
+        if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
+            prjDir_ = *prjDir;
+            havePrjDir_ = true;
+        }
+        gError.Clear();   // without a project directory there are no files to count
         FILE_SPEC spec{};
         spec.dir = dbDir_;
         snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
-        counter_.Init(&spec);
+        counter_.Init(&spec, [this] { return HighestIdInUse(); });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
     // session, not only at a repair: their records go back to their committed versions.
@@ -469,6 +495,85 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
     }
     first = id;
     return 0;
+}
+
+// Every active record, every key of every index (a key names ObjIds only: its own, and its
+// group's, project's or parent's) and every file named after an id counts: an add in progress in
+// another program has its index entries and its file before its record is committed.
+int32_t DVORSAConnection::HighestIdInUse()
+{
+    if (ErrorPending() || base_ == nullptr)
+        return -1;
+    const bool opened = !ix_.IsOpen();
+    if (OpenFiles() != 0)
+        return -1;
+    int32_t highest = 0;
+    auto count = [&](int32_t id) {
+        if (id > highest)
+            highest = id;
+    };
+    const int32_t records = base_->GetRecordCount();
+    for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
+        if (!base_->SetCursor(n))
+            break;
+        // Read as a probe (the connection's records are made by its owner, which a connection
+        // being made cannot call yet).
+        DVRecTypeProbe probe;
+        if (!base_->ReadCurrent(probe) || ErrorPending()) {
+            if (ErrorPending())
+                break;
+            continue;   // a free, deleted or unfinished entry
+        }
+        if (PrimaryTree(probe.type) >= 0)
+            count(probe.id);
+    }
+    for (int tree = 0; tree < kTreeCount; ++tree) {
+        DVDiskTree* t = trees_[tree];
+        if (t == nullptr || ErrorPending())
+            continue;
+        DVMemStream results;
+        t->SetResultStream(&results);
+        const int32_t found = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+        for (int32_t i = 0; i < found && !ErrorPending(); ++i) {
+            char* key = nullptr;
+            t->NextResultKey(key);
+            if (key == nullptr)
+                break;
+            // One or two ids of eight hexadecimal digits each; an exported object's type is none.
+            for (size_t at = tree == kExpObjExpTypeObjId ? 8 : 0; at + 8 <= strlen(key); at += 8) {
+                char part[9] = {};
+                memcpy(part, key + at, 8);
+                char* end = nullptr;
+                const unsigned long v = strtoul(part, &end, 16);
+                if (end == part + 8 && v <= 0x7FFFFFFFul)
+                    count(static_cast<int32_t>(v));
+            }
+            delete[] key;
+        }
+        t->ResetResultStream();
+    }
+    if (havePrjDir_ && !ErrorPending()) {
+        if (DIR* d = opendir(prjDir_.path)) {
+            while (dirent* e = readdir(d)) {
+                // "doc", five hexadecimal digits, a point and three more: the id's eight digits.
+                const char* n = e->d_name;
+                if (strlen(n) != 12 || strncmp(n, "doc", 3) != 0 || n[8] != '.')
+                    continue;
+                char digits[9] = {};
+                memcpy(digits, n + 3, 5);
+                memcpy(digits + 5, n + 9, 3);
+                char* end = nullptr;
+                const unsigned long v = strtoul(digits, &end, 16);
+                if (end == digits + 8 && v <= 0x7FFFFFFFul)
+                    count(static_cast<int32_t>(v));
+            }
+            closedir(d);
+        }
+    }
+    const bool failed = ErrorPending();
+    if (opened)
+        CloseFiles();
+    return failed ? -1 : highest;
 }
 
 // ---------------------------------------------------------------------------------------------

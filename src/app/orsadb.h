@@ -185,8 +185,14 @@ private:
     int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
     // Another connection's query file is locked: its program is alive. Stale files are removed.
     bool OtherConnectionAlive();
+    // The highest id that the data source uses: in its records, its index entries and the names
+    // of the document and store files in the project directory; -1 with a code pending when the
+    // files fail. What a lost counter file is made again from.
+    int32_t HighestIdInUse();
 
     DIRECTORY dbDir_{};
+    DIRECTORY prjDir_{};
+    bool havePrjDir_ = false;
     DVFileStream ix_;
     DVFileStream db_;
     DVFileStream bt_;

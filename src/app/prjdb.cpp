@@ -1,10 +1,13 @@
 #include "app/prjdb.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/appl.h"
@@ -36,6 +39,28 @@ const char* UserName()
     DVApp* app = GetDVApp();
     const char* user = app != nullptr ? app->GetUserName() : nullptr;
     return user != nullptr ? user : "";
+}
+
+// The console line that goes with a box about a record's file: the box's text, the file's full
+// path and why.
+void SayFile(const char* box, FILE_SPEC* spec, const std::string& reason)
+{
+    std::unique_ptr<char[]> path(FileSpecPath(spec));
+    const std::string line = std::string(box) + ": " + (path != nullptr ? path.get() : spec->name) + ": " + reason;
+    ConsolePutLineOrHold(line.c_str());
+}
+
+// Why a file's header could not be read: the file is not there, cannot be opened, or holds no
+// header of this program's documents.
+std::string HeaderFault(FILE_SPEC* spec, bool opened)
+{
+    std::unique_ptr<char[]> path(FileSpecPath(spec));
+    struct stat st {};
+    if (path == nullptr || stat(path.get(), &st) != 0)
+        return "it is missing";
+    if (!opened)
+        return "it cannot be opened";
+    return "its header is not that of a document of this program";
 }
 
 }  // namespace
@@ -283,8 +308,13 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
             if (header == nullptr) {
                 DV_FAIL(kErrOutOfMemory);
             } else if (ErrorPending()) {
+                SayFile("File does not exist", &spec, HeaderFault(&spec, false));
                 xvt_dm_post_error("File does not exist");
             } else if (!read || (type = GetDocTypeByName(header->DocTypeStr)) == 0) {
+                SayFile("Unknown document type", &spec,
+                        !read ? HeaderFault(&spec, true)
+                              : std::string("its document type \"") + (header->DocTypeStr != nullptr ? header->DocTypeStr : "") +
+                                    "\" is not one of this project's");
                 xvt_dm_post_error("Unknown document type");
                 DV_FAIL(kErrIO);
             } else {
@@ -401,8 +431,11 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     if (header == nullptr) {
         DV_FAIL(kErrOutOfMemory);
     } else if (ErrorPending()) {
+        SayFile("File does not exist", &spec, HeaderFault(&spec, false));
         xvt_dm_post_error("File does not exist");
     } else if (!read || header->DocTypeStr == nullptr || strcmp(header->DocTypeStr, "LocalDB") != 0) {
+        SayFile("Unknown document group type", &spec,
+                !read ? HeaderFault(&spec, true) : std::string("it is not a category's store"));
         xvt_dm_post_error("Unknown document group type");
         DV_FAIL(kErrIO);
     } else {

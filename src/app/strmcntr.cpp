@@ -2,10 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "app/apperr.h"
 #include "app/dvdir.h"
 #include "dbm/filestrm.h"
+#include "gnrl/console.h"
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
 
@@ -15,10 +21,39 @@
 namespace {
 
 constexpr unsigned char kCounterFormat = 2;
+constexpr int32_t kCounterSize = 5;   // the format byte and the last id
+
+// The whole file for a last id: the format byte, then the id big-endian.
+void Encode(unsigned char (&bytes)[kCounterSize], int32_t last)
+{
+    const auto v = static_cast<uint32_t>(last);
+    bytes[0] = kCounterFormat;
+    bytes[1] = static_cast<unsigned char>(v >> 24);
+    bytes[2] = static_cast<unsigned char>(v >> 16);
+    bytes[3] = static_cast<unsigned char>(v >> 8);
+    bytes[4] = static_cast<unsigned char>(v);
+}
+
+// The file's size; -1 when it is missing, -2 when it cannot be examined.
+long long SizeOf(const char* path)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? -1 : -2;
+    return static_cast<long long>(st.st_size);
+}
+
+// Names the counter and the reason on the console, and notes it as the file at fault, so that
+// the message of the operation that needed an id blames the counter and not its own file.
+void Fault(const char* path, const std::string& reason)
+{
+    ConsolePutLineOrHold((std::string("Counter file ") + path + " cannot be used: " + reason).c_str());
+    NoteFileFault(path, reason.c_str());
+}
 
 }  // namespace
 
-int32_t DVStreamCounter::Init(FILE_SPEC* spec)
+int32_t DVStreamCounter::Init(FILE_SPEC* spec, HighestInUse highestInUse)
 {
     if (ErrorPending())
         return gError.GetCode();
@@ -29,26 +64,96 @@ int32_t DVStreamCounter::Init(FILE_SPEC* spec)
         return gError.GetCode();
     }
     spec_ = *spec;
-    if (FileExists(&spec_)) {
-        initialised_ = 1;
-        return 0;
-    }
+    highestInUse_ = std::move(highestInUse);
     char* path = FileSpecPath(&spec_);
-    if (path != nullptr) {
-        const unsigned char bytes[5] = {kCounterFormat, 0, 0, 0, 0};
+    if (path == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    if (Mend(path))
+        initialised_ = 1;
+    else if (!ErrorPending())
+        DV_FAIL(kErrIO);
+    delete[] path;
+    return gError.GetCode();
+}
+
+bool DVStreamCounter::Mend(const char* path)
+{
+    const long long size = SizeOf(path);
+    if (size >= kCounterSize)
+        return true;
+    if (size == -2) {
+        DV_FAIL(kErrIO);
+        return false;
+    }
+    if (highestInUse_)
+        return Rebuild(path, size == -1);
+    if (size >= 0)
+        return true;   // a short file is the reader's failure
+    // A new data source: its counter starts at 0.
+    unsigned char bytes[kCounterSize];
+    Encode(bytes, 0);
+    switch (CreateWholeFile(path, bytes, sizeof bytes, SharedFileMode(path))) {
+    case ReplaceFileResult::kDone:
+    case ReplaceFileResult::kNotDurable:
+    case ReplaceFileResult::kExists:   // another process made it first: use that one
+        return true;
+    default: DV_FAIL(kErrIO); return false;
+    }
+}
+
+bool DVStreamCounter::Rebuild(const char* path, bool missing)
+{
+    const int32_t highest = highestInUse_();
+    if (highest < 0 || ErrorPending()) {
+        if (!ErrorPending())
+            DV_FAIL(kErrIO);
+        DV_REPORT(kDebugHigh);
+        return false;
+    }
+    unsigned char bytes[kCounterSize];
+    Encode(bytes, highest);
+    bool rebuilt = false;
+    if (missing) {
         switch (CreateWholeFile(path, bytes, sizeof bytes, SharedFileMode(path))) {
         case ReplaceFileResult::kDone:
-        case ReplaceFileResult::kNotDurable:
-        case ReplaceFileResult::kExists:   // another process made it first: use that one
-            initialised_ = 1;
-            break;
-        default: break;
+        case ReplaceFileResult::kNotDurable: rebuilt = true; break;
+        case ReplaceFileResult::kExists: break;   // another process rebuilt it: use that one
+        default: DV_FAIL(kErrIO); break;
         }
-        delete[] path;
+    } else {
+        // In place, under the lock that every Next takes: a process that finds the file whole
+        // once it holds the lock leaves it to the one that mended it.
+        DVFileStream file;
+        file.SetName(path);
+        file.Open(kFileReadWrite);
+        if (!ErrorPending()) {
+            file.LockBytesWait(0, 1, 1000, 1);
+            const int32_t size = ErrorPending() ? 0 : file.GetSize();
+            if (!ErrorPending() && size < kCounterSize) {
+                file.SetPosition(0, 0);
+                file.WriteBytes(bytes, kCounterSize);
+                rebuilt = !ErrorPending();
+            }
+            if (!ErrorPending())
+                file.UnlockBytes(0, 1);
+            const int32_t code = gError.GetCode();
+            gError.Clear();
+            file.Close();   // drops the lock on every path
+            gError.Clear();
+            gError.SetCode(code);
+        }
     }
-    if (!initialised_)
-        DV_FAIL(kErrIO);
-    return gError.GetCode();
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        return false;
+    }
+    if (rebuilt)
+        ConsolePutLineOrHold((std::string("Counter file ") + path + " was " + (missing ? "missing" : "cut short") +
+                              ": rebuilt from the highest id in use, " + std::to_string(highest))
+                                 .c_str());
+    return true;
 }
 
 int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
@@ -59,30 +164,53 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    char* path = FileSpecPath(&spec_);
-    if (path == nullptr) {
+    char* name = FileSpecPath(&spec_);
+    if (name == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    const std::string path(name);
+    delete[] name;
+    if (highestInUse_ && !Mend(path.c_str())) {
+        gError.Clear();
+        Fault(path.c_str(), "it is missing or cut short and could not be rebuilt");
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
     DVFileStream file;
-    file.SetName(path);
-    delete[] path;
+    file.SetName(path.c_str());
     file.Open(kFileReadWrite);
-    if (ErrorPending())
+    if (ErrorPending()) {
+        const int err = errno;
+        Fault(path.c_str(), SizeOf(path.c_str()) == -1 ? "it is missing"
+                                                       : std::string("it cannot be opened (") + strerror(err) + ")");
         return gError.GetCode();   // the file layer's own code (20055)
+    }
 
+    std::string reason;
     file.LockBytesWait(0, 1, 1000, 1);
+    if (ErrorPending())
+        reason = "it stays locked by another program";
     unsigned char format = 0;
-    if (!ErrorPending())
+    if (!ErrorPending()) {
         file.Read(format);
+        if (ErrorPending())
+            reason = "it is empty";
+    }
     if (!ErrorPending() && format != kCounterFormat) {
+        reason = "its first byte is " + std::to_string(format) + ", not " + std::to_string(kCounterFormat);
         DV_FAIL(kErrIO);
     } else if (!ErrorPending()) {
         long last = 0;
         file.Read(last);
+        if (ErrorPending())
+            reason = "it is shorter than 5 bytes";
         file.SetPosition(1, 0);
-        if (!ErrorPending())
+        if (!ErrorPending()) {
             file.Write(static_cast<long>(static_cast<int32_t>(last) + n));
+            if (ErrorPending())
+                reason = "it cannot be written";
+        }
         if (!ErrorPending()) {
             first = static_cast<int32_t>(last) + 1;
             file.UnlockBytes(0, 1);
@@ -94,6 +222,7 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
         gError.Clear();
         file.Close();
         gError.Clear();
+        Fault(path.c_str(), reason.empty() ? std::string("it cannot be read") : reason);
         DV_FAIL(kErrIO);
     } else {
         file.Close();

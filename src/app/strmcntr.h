@@ -10,9 +10,17 @@
 // A new file appears whole or not at all: it is written beside its name and linked into place only
 // when no file of that name exists, so a process never sees it empty or half-written, and of
 // several processes that make it at once exactly one does; the others use the file it made.
+//
+// A counter of a data source that already holds ids must never start again from 0: the ids it
+// would hand out name records and files in use, whose files a new document would overwrite. So a
+// file that is missing, or shorter than its five bytes (a partial restore, a copy that skipped
+// it), is made again from the highest id in use, which the owner tells; the console says once
+// that it was rebuilt. A short file is mended in place under the lock of byte 0, so that of
+// several processes that find it short only the first writes it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/toolkit/toolkit.h"
 
@@ -22,14 +30,26 @@ public:
     DVStreamCounter(const DVStreamCounter&) = delete;
     DVStreamCounter& operator=(const DVStreamCounter&) = delete;
 
-    // Knows the file from then on, making it when it is missing; answers the pending code.
-    int32_t Init(FILE_SPEC* spec);
-    // The first of n new consecutive ids (first .. first + n - 1); answers the pending code.
+    // The highest id in use in the data source, or -1 with a code pending when it cannot be told.
+    using HighestInUse = std::function<int32_t()>;
+
+    // Knows the file from then on, making it when it is missing; answers the pending code. With
+    // highestInUse, a missing or short file is made from the highest id in use (both at Init and
+    // at every Next); without it, a missing file starts at 0 (a new data source).
+    int32_t Init(FILE_SPEC* spec, HighestInUse highestInUse = nullptr);
+    // The first of n new consecutive ids (first .. first + n - 1); answers the pending code. A
+    // file that cannot be read or written is named with the reason on the console and noted as
+    // the file at fault.
     int32_t Next(int32_t& first, int32_t n);
 
     bool IsInitialised() const { return initialised_ != 0; }
 
 private:
+    // Makes a missing or short file whole from the highest id in use; false with a code pending.
+    bool Mend(const char* path);
+    bool Rebuild(const char* path, bool missing);
+
     uint8_t initialised_ = 0;
     FILE_SPEC spec_{};
+    HighestInUse highestInUse_;
 };

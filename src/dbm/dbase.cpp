@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbm/cntstrm.h"
@@ -126,7 +127,7 @@ void DVDbIndex::CreateHeader()
     MeasureEntry();
 }
 
-void DVDbIndex::OpenHeader()
+void DVDbIndex::OpenHeader(const std::function<bool()>& check)
 {
     if (ErrorPending())
         return;
@@ -146,11 +147,14 @@ void DVDbIndex::OpenHeader()
     }
     headerSize_ = index_->GetPosition();
     WithCodeSetAside([&] { index_->UnlockBytes(start, 1); });
-    TakeSessionNumber();
     MeasureEntry();
     GetRecordCount();
     if (!ErrorPending() && recordCount_ < 0)
         DV_FAIL(kErrIO);
+    // The session number is the first thing a session writes: a damaged index gets nothing.
+    if (check && !ErrorPending() && !check())
+        DV_FAIL(kErrIO);
+    TakeSessionNumber();
 }
 
 int32_t DVDbIndex::EntryPosition(int32_t n)
@@ -490,10 +494,96 @@ void DVDbase::Open()
 {
     if (ErrorPending())
         return;
+    damage_.clear();
     alloc_.Open();
-    OpenHeader();
+    OpenHeader([this] { return CheckIndex(); });
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
+}
+
+// Reads the header and every entry that the count names, under the header lock (no entry is added
+// meanwhile), and writes nothing. Every state that a program killed at any file access leaves
+// passes: entries beyond the count, entries reserved by dead sessions, versions whose blocks were
+// leaked. What no program writes fails: a state byte, a reference count or a session that no
+// session gives, a position outside the data file's blocks, a free chain leaving the entries.
+bool DVDbase::CheckIndex()
+{
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return false;
+    auto damaged = [&](int32_t n, const std::string& what) {
+        if (damage_.empty())
+            damage_ = n > 0 ? "the entry of record " + std::to_string(n) + " " + what : what;
+        return false;
+    };
+    bool sound = true;
+    const int32_t count = recordCount_;
+    const int32_t size = index_->GetSize();
+    const int32_t freeHead = freeHead_.GetValue();
+    if (ErrorPending()) {
+        sound = false;
+    } else if (count < 0 || entrySize_ <= 0 ||
+               static_cast<int64_t>(count) * entrySize_ + headerSize_ > static_cast<int64_t>(size)) {
+        sound = damaged(0, "the file is shorter than its record count, " + std::to_string(count) + ", says");
+    } else if (freeHead < 0 || freeHead > count) {
+        sound = damaged(0, "its first free record, " + std::to_string(freeHead) + ", is not one of its " +
+                               std::to_string(count) + " records");
+    }
+    // The entries in runs, so that a large index costs a few reads and bounded memory.
+    std::vector<char> run;
+    std::vector<DVDbEntry> entries;
+    for (int32_t first = 1; sound && first <= count;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxRun, static_cast<int64_t>(count) - first + 1));
+        run.resize(static_cast<size_t>(n) * entrySize_);
+        index_->SetPosition(EntryPosition(first), 0);
+        index_->ReadBytes(run.data(), static_cast<int32_t>(run.size()));
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            if (!DecodeEntry(run.data() + static_cast<size_t>(i) * entrySize_)) {
+                gError.Clear();
+                sound = damaged(first + i, "cannot be decoded");
+                break;
+            }
+            entries.push_back(entry_);
+        }
+        if (ErrorPending())
+            sound = false;
+        first += n;
+    }
+    // Taken after the entries: sessions and blocks only grow, so whatever an entry read names is
+    // within them.
+    const int32_t sessions = sound ? sessionCounter_.GetValue() : 0;
+    const int32_t dataSize = sound ? data_->GetSize() : 0;
+    if (ErrorPending())
+        sound = false;
+    const int64_t firstBlock =
+        static_cast<int64_t>(alloc_.GetTablePosition()) + (kClassCount + 1 + 2) * alloc_.GetLongWidth();
+    auto version = [&](int32_t position, int32_t length) {
+        if (position == 0)
+            return length == 0;
+        return position >= firstBlock && length >= 0 && length <= DVStreamAlloc::kBatchBytes &&
+               static_cast<int64_t>(position) + length <= dataSize;
+    };
+    char hex[8];
+    for (size_t i = 0; sound && i < entries.size(); ++i) {
+        const DVDbEntry& e = entries[i];
+        const int32_t n = static_cast<int32_t>(i + 1);
+        if (e.state != 0 && e.state != 'A' && e.state != 'D' && e.state != 'I') {
+            snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(e.state)));
+            sound = damaged(n, std::string("has the state byte ") + hex);
+        } else if (e.refCount != 0) {
+            sound = damaged(n, "has the reference count " + std::to_string(e.refCount));
+        } else if (e.reserver < 0 || e.reserver > sessions) {
+            sound = damaged(n, "is reserved by session " + std::to_string(e.reserver) + ", which never was");
+        } else if (e.state == 'I' && (e.dataPos < 0 || e.dataPos > count)) {
+            sound = damaged(n, "is free and chains to record " + std::to_string(e.dataPos) + ", which is not one of the " +
+                                   std::to_string(count));
+        } else if (e.state != 'I' && (!version(e.dataPos, e.dataLen) || !version(e.prevPos, e.prevLen))) {
+            sound = damaged(n, "names data outside the data file");
+        }
+    }
+    if (took)
+        UnlockHeader();
+    return sound && !ErrorPending();
 }
 
 // Positions come from index entries, which a damaged file may fill with anything: only one that

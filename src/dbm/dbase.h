@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "dbm/memstrm.h"
@@ -98,7 +99,9 @@ public:
 
 protected:
     void CreateHeader();
-    void OpenHeader();
+    // Reads the header; check, when given, runs before anything is written (the session number
+    // taken) and refuses the index with false.
+    void OpenHeader(const std::function<bool()>& check = nullptr);
     void TakeSessionNumber();
     void MeasureEntry();
     int32_t EntryPosition(int32_t n);
@@ -144,7 +147,11 @@ public:
     ~DVDbase();
 
     void Create();
+    // Opens the files' session. An index that is not sound (see CheckIndex) is refused before
+    // anything is written to it: 20004 pending, and Damage tells what was found.
     void Open();
+    // What made the last Open refuse the index; empty when it did not.
+    const char* Damage() const { return damage_.c_str(); }
 
     // Record operations answer 1 or 0. A refusal that belongs to multi-user work prints its
     // console line and sets no code; a failure of the files leaves its code pending.
@@ -194,6 +201,7 @@ private:
     bool EndRun(int32_t first, int32_t count, bool commit);
     int EndSession(bool commit);
     void FreeBlock(int32_t position);
+    bool CheckIndex();
     void CutBeyondCount(const std::function<bool(int32_t)>& alive);
     bool ClearEntry(int32_t n);
 
@@ -204,4 +212,5 @@ private:
     DVMemStream recordCoder_;
     int32_t cursor_ = 1;
     std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends
+    std::string damage_;
 };

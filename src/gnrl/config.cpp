@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
@@ -365,6 +366,7 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
         return gError.GetCode();
     LineReader reader(file);
     int32_t firstCode = 0;
+    fault_.clear();
     auto remember = [&firstCode]() {
         if (!firstCode)
             firstCode = gError.GetCode();
@@ -374,6 +376,8 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
         ConsolePrintf("ERROR: Line #%d - %s\n  %.*s\n", lineNo, what, textLength, text);
         if (!firstCode)
             firstCode = kErrMethodFailed;
+        if (fault_.empty())
+            fault_ = "line " + std::to_string(lineNo) + ": " + what;
     };
 
     DVConfigSection* current = nullptr;
@@ -548,6 +552,8 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
                           nameTextLength, p);
             if (!firstCode)
                 firstCode = kErrMethodFailed;
+            if (fault_.empty())
+                fault_ = "line " + std::to_string(lineNo) + ": previously declared as type " + std::string(1, v->type);
             free(head);
             continue;
         }
@@ -581,10 +587,13 @@ int32_t DVConfig::Load(const char* path, bool includeSecurity)
         return gError.GetCode();
     FILE* file = fopen(path, "r");
     if (!file) {
+        fault_ = std::string("it cannot be opened (") + strerror(errno) + ")";
         DV_FAIL_ERRNO(kErrIO);
         return gError.GetCode();
     }
     int32_t code = Read(file, includeSecurity);
+    if (code != 0 && fault_.empty())
+        fault_ = "it cannot be read";
     fclose(file);
     return code;
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 class DVLongArray;
@@ -108,6 +109,9 @@ public:
 
     // Reads the file at path; a file that cannot be opened gives 20004 (reported).
     int32_t Load(const char* path, bool includeSecurity = false);
+    // Why the last Read or Load failed ("line 3: Syntax error", "it cannot be opened (...)"), for
+    // the message that names the file; empty after a clean read.
+    const char* LastFault() const { return fault_.c_str(); }
     // Writes the whole object to path without ever leaving a half-written file there: the text
     // goes to a new file (mode 0600, a user's own settings, unless mode says otherwise) in the
     // same directory, is synced, and replaces the old one by rename, after which the directory is
@@ -157,6 +161,7 @@ private:
     Entry* sections_ = nullptr;  // malloc / realloc
     int32_t count_ = 0;
     int32_t capacity_ = 0;
+    std::string fault_;
 };
 
 extern DVConfig gUserConfig;

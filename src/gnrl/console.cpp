@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 DVConsoleIO* gConsoleIO = nullptr;
 DVConsoleIO* gErrorSink = nullptr;
@@ -45,3 +47,35 @@ const char* ConsoleGetLine(char* buffer, unsigned size)
         return nullptr;
     return gInputIO->GetLine(buffer, size);
 }
+
+namespace {
+
+std::vector<std::string>& HeldLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+}  // namespace
+
+void ConsolePutLineOrHold(const char* text)
+{
+    if (text == nullptr)
+        return;
+    if (gConsoleIO != nullptr)
+        gConsoleIO->PutLine(text);
+    else
+        HeldLines().emplace_back(text);
+}
+
+void ConsolePutHeldLines()
+{
+    if (gConsoleIO == nullptr)
+        return;
+    std::vector<std::string> lines;
+    lines.swap(HeldLines());
+    for (const std::string& line : lines)
+        gConsoleIO->PutLine(line.c_str());
+}
+
+void ConsoleDropHeldLines() { HeldLines().clear(); }

@@ -31,5 +31,12 @@ extern DVConsoleIO* gInputIO;
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // gConsoleIO->PutLine(text), or 0 while no console is registered.
 int ConsolePutLine(const char* text);
+// A line that must reach the user though it may come before any console is open (start-up): put
+// at once while a console is registered, else kept for the first console that registers.
+void ConsolePutLineOrHold(const char* text);
+// Puts the kept lines, in order, once a console is registered (a console calls it as it does).
+void ConsolePutHeldLines();
+// Forgets the kept lines (the application that kept them ends).
+void ConsoleDropHeldLines();
 // gInputIO->GetLine(buffer, size), or null while no line input is registered.
 const char* ConsoleGetLine(char* buffer, unsigned size);

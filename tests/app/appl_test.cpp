@@ -80,6 +80,33 @@ TEST_F(ApplTest, ADamagedUserFileDoesNotKeepTheGlobalConfigurationFromLoading)
     gError.Clear();
 }
 
+// Each configuration file that fails to load is named with its full path and the reason on the
+// console line that goes with "Error loading configuration files"; no console is open yet when the
+// box is shown, so the line waits for the console that start-up opens.
+TEST_F(ApplTest, DamagedConfigurationFilesAreNamedWithTheReasonOnTheConsole)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    const std::string global = appDir + "/cfg/glblcfg/global";
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    TempDir::Spit(global, "[BTreeLists]\nthis is no line\nS Generic=1\nPrj\n");
+    TempDir::Spit(mine, "[Console]\nl CnslAtStartup=1\n[Config]\nl SaveOnExit=0\nq Broken=1\n");
+
+    Start();
+    EXPECT_TRUE(Asked("Error loading configuration files")) << ::testing::PrintToString(QuestionTexts());
+    std::string said;
+    auto* console = dynamic_cast<DVTextEditor*>(gConsoleIO);
+    ASSERT_NE(console, nullptr) << "the console opened at start-up";
+    for (int i = 0; i < console->GetParCount(); ++i) {
+        char line[512];
+        said += std::string(console->GetParText(i, line, sizeof line)) + "\n";
+    }
+    EXPECT_NE(said.find("Error loading configuration files: " + mine + ": line 5: Syntax error\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Error loading configuration files: " + global + ": line 2: Syntax error\n"), std::string::npos)
+        << said;
+}
+
 TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
 {
     // The build leaves cfg/pcx beside the program, and nothing else.

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,45 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     char name[64];
     EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
     EXPECT_TRUE(QuestionTexts().empty());
+}
+
+// Random bytes over the record index (bytes 40 to 119) while the records and documents are all
+// there: the program refuses the data source as it refuses a damaged b-tree file, names the index
+// and what to do on the console line that goes with the box, and writes nothing into it (the
+// damaged file is what a repair or a restore starts from).
+TEST_F(ApplTest, ADamagedRecordIndexIsRefusedAtStartUpNamedAndLeftAsItIs)
+{
+    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
+    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    const std::string index = appDir + "/db/sampledb/datasrc.ix";
+    std::string bytes = TempDir::Slurp(index);
+    ASSERT_GE(bytes.size(), 120u);
+    std::mt19937 random(40);
+    for (size_t i = 40; i < 120; ++i)
+        bytes[i] = static_cast<char>(random());
+    TempDir::Spit(index, bytes);
+
+    CaptureConsole console;
+    app = new FixtureApp;
+    FixtureApp* a = app;
+    a->appDir = appDir;
+    a->UseConfig = 1;
+    a->UseDataSources = 1;
+    a->makeDataSource = [](const char* type, const char* name) -> DVDataSource* {
+        return std::string(type) == "ORSA" ? new DVORSADataSource(DVString(name)) : nullptr;
+    };
+    task = xvtp_app_start(0, nullptr, DispatchEvent, &a->XvtConfig);
+    ASSERT_NE(task, NULL_WIN);
+    EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
+    const std::string said = console.Text();
+    EXPECT_NE(said.find("Record index " + index + " is damaged: the entry of record "), std::string::npos) << said;
+    EXPECT_NE(said.find("reindex the data source"), std::string::npos) << said;
+    a->ShowProjectList();
+    if (a->ProjectListDialog != nullptr) {
+        EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7)), 0);
+    }
+    Stop();
+    EXPECT_TRUE(TempDir::Slurp(index) == bytes) << "the damaged index was written to";
 }
 
 }  // namespace

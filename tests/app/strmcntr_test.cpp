@@ -12,6 +12,8 @@
 
 #include "gnrl/error.h"
 #include "platform/os/dossleep.h"
+#include "support/capture_console.h"
+#include "support/io_kill.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -77,6 +79,91 @@ TEST_F(Counter, DamagedOrMissingFilesFailAndStayAsTheyWere)
     gError.Clear();
     DVStreamCounter uninitialised;
     EXPECT_EQ(uninitialised.Next(first, 1), 20004);
+}
+
+// Knowing the highest id in use, a counter never starts again from 0: a missing file, or one shorter
+// than its five bytes, is made from that id, at Init and at Next, and the console says so once for
+// each rebuild. A first byte that is wrong is no loss to mend: the counter is named with the reason
+// on the console and left as it is. When the ids in use cannot be told, nothing is made.
+TEST_F(Counter, AMissingOrShortFileIsRebuiltFromTheHighestIdInUse)
+{
+    CaptureConsole console;
+    int32_t inUse = 41;
+    DVStreamCounter c;
+    ASSERT_EQ(c.Init(&spec, [&] { return inUse; }), 0);
+    EXPECT_EQ(TempDir::Slurp(Path()), std::string("\x02\0\0\0\x29", 5));
+    int32_t first = -1;
+    ASSERT_EQ(c.Next(first, 2), 0);
+    EXPECT_EQ(first, 42);
+
+    inUse = 0x150;
+    for (const std::string& left : {std::string(), std::string("\x02"), std::string("\x02\0\0\x09", 4)}) {
+        TempDir::Spit(Path(), left);
+        ASSERT_EQ(c.Next(first, 1), 0) << left.size();
+        EXPECT_EQ(first, 0x151) << left.size();
+        EXPECT_EQ(TempDir::Slurp(Path()), std::string("\x02\0\0\x01\x51", 5));
+    }
+    unlink(Path().c_str());
+    ASSERT_EQ(c.Next(first, 1), 0);
+    EXPECT_EQ(first, 0x151);
+    const std::string said = console.Text();
+    EXPECT_NE(said.find("Counter file " + Path() + " was missing: rebuilt from the highest id in use, 41\n"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("Counter file " + Path() + " was cut short: rebuilt from the highest id in use, 336\n"),
+              std::string::npos) << said;
+    size_t rebuilt = 0;
+    for (size_t at = said.find("rebuilt"); at != std::string::npos; at = said.find("rebuilt", at + 1))
+        ++rebuilt;
+    EXPECT_EQ(rebuilt, 5u);
+
+    const std::string wrong("\x03\0\0\0\x05", 5);
+    TempDir::Spit(Path(), wrong);
+    EXPECT_EQ(c.Next(first, 1), 20004);
+    gError.Clear();
+    EXPECT_EQ(TempDir::Slurp(Path()), wrong);
+    EXPECT_NE(console.Text().find("Counter file " + Path() + " cannot be used: its first byte is 3, not 2\n"),
+              std::string::npos) << console.Text();
+
+    unlink(Path().c_str());
+    DVStreamCounter unknown;
+    EXPECT_EQ(unknown.Init(&spec, [] {
+        DVSetCodeAt(20004, __LINE__, __FILE__);
+        return int32_t{-1};
+    }), 20004);
+    gError.Clear();
+    EXPECT_NE(access(Path().c_str(), F_OK), 0) << "made without knowing the ids in use";
+}
+
+// A program killed at any file access while it mends a short counter leaves it short (the next
+// one mends it) or whole; a failed access leaves the same and fails the draw.
+TEST_F(Counter, AKillOrFailureWhileMendingAShortFileLeavesItShortOrWhole)
+{
+    const std::string whole("\x02\0\0\0\x63", 5);
+    auto draw = [&] {
+        DVStreamCounter c;
+        int32_t first = 0;
+        return c.Init(&spec, [] { return int32_t{99}; }) == 0 && c.Next(first, 1) == 0 ? first : 0;
+    };
+    for (int64_t k = 1;; ++k) {
+        TempDir::Spit(Path(), std::string("\x02", 1));
+        if (!KilledAtAccess(kIoAny, k, draw))
+            break;
+        const std::string left = TempDir::Slurp(Path());
+        EXPECT_TRUE(left == std::string("\x02", 1) || left == whole || left == std::string("\x02\0\0\0\x64", 5)) << k;
+        EXPECT_GE(draw(), 100) << k;
+    }
+    for (int64_t k = 1; k < 20; ++k) {
+        TempDir::Spit(Path(), std::string("\x02", 1));
+        IoSeamReset();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        const int32_t got = draw();
+        IoSeamReset();
+        gError.Clear();
+        if (got != 0) {
+            EXPECT_EQ(got, 100) << k;
+        }
+        EXPECT_GE(draw(), 100) << k;
+    }
 }
 
 // Processes that all start on a missing file, make it at once and draw ids: every id from 1 up is

@@ -1,6 +1,7 @@
 // The sample project as the build makes it: its category holds a class diagram and an object
 // diagram drawn with the diagrams' own tools, which open again bound to the category's classes.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +10,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/appl_fixture.h"
+#include "app/dvdir.h"
 #include "app/lcldb.h"
 #include "app/orsadb.h"
 #include "app/prjrec.h"
@@ -31,7 +34,9 @@
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
 #include "shape/txtshp.h"
+#include "support/capture_console.h"
 #include "support/saved_cwd.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,12 +58,31 @@ protected:
                             {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
             gUserConfig.SetString("Src", k, v.c_str());
         app->CurrentUser = strdup("newcomer");
+        OpenProject();
+    }
+    // The data source and the project opened anew, as a program that starts does.
+    void OpenProject()
+    {
+        prj = RefCntObj();
+        ds.reset();
         ds = std::make_unique<DVORSADataSource>(DVString("Src"));
         ASSERT_EQ(ds->Open(), 1);
         DVPrjRecCol list;
         ASSERT_EQ(ds->GetPrjList(list), 0);
         ASSERT_EQ(list.Count(), 1);
         prj = RefCntObj(new DVBchORSAPrj(ds.get(), list.RefAt(0)));
+    }
+    // The project directory's document and store files (doc*), by name, with their bytes.
+    std::map<std::string, std::string> DocumentFiles() const
+    {
+        std::map<std::string, std::string> r;
+        if (DIR* d = opendir(dbDir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (strncmp(e->d_name, "doc", 3) == 0)
+                    r[e->d_name] = TempDir::Slurp(dbDir + "/" + e->d_name);
+            closedir(d);
+        }
+        return r;
     }
     void TearDown() override
     {
@@ -226,6 +250,106 @@ TEST_F(SampleProject, ItsGeneratedCodeCompilesOnceTheUsersIncludesAreIn)
         while (fgets(buf, sizeof buf, p))
             out += buf;
         EXPECT_EQ(pclose(p), 0) << body << ":\n" << out << TempDir::Slurp(src + "/" + n + ".h");
+    }
+}
+
+// A counter file lost between two runs (a partial restore, a copy that skipped the small file)
+// is made again from the highest id in use, never from 0: the category and the diagrams added
+// next take ids of their own, and the diagrams that were there keep their records, their files
+// and their place in the category. The console says once that the counter was rebuilt.
+TEST_F(SampleProject, ALostCounterFileIsRebuiltFromTheIdsInUse)
+{
+    const auto documents = Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    const auto files = DocumentFiles();
+    ASSERT_GE(files.size(), 3u);   // the two diagrams and the category's store
+    prj = RefCntObj();
+    ds.reset();
+    ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
+
+    CaptureConsole console;
+    OpenProject();
+    auto* group = new DVDocGrpRecData;
+    RefCntObj g(group);
+    group->GrpName = "Loans";
+    group->ParId = kSampleCategoryId;
+    group->GrpType = kSampleCategoryType;
+    EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0);
+    std::vector<int32_t> added{group->GetObjId()};
+    for (const char* name : {"Loans Overview", "Interest Rates"}) {
+        auto* doc = new DVDocRecData;
+        RefCntObj d(doc);
+        doc->DocName = name;
+        doc->GrpId = kSampleCategoryId;
+        doc->DocType = kDocTypeClassDiagram;
+        EXPECT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
+        added.push_back(doc->GetObjId());
+    }
+    for (int32_t id : added) {
+        EXPECT_GT(id, 0);
+        for (const auto& [name, doc] : documents)
+            EXPECT_NE(id, doc.second) << name;
+        char file[32];
+        MakeHexFileName("doc", static_cast<uint32_t>(id), file);
+        EXPECT_EQ(files.count(file), 0u) << "id " << id << " names a file in use";
+    }
+    const std::string said = console.Text();
+    const std::string rebuilt = "Counter file " + dbDir + "/datasrc.ctr was missing: rebuilt";
+    EXPECT_NE(said.find(rebuilt), std::string::npos) << said;
+    EXPECT_EQ(said.find(rebuilt), said.rfind(rebuilt)) << "said once";
+
+    OpenProject();
+    auto after = Documents();
+    for (const auto& [name, doc] : documents) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_EQ(after[name], doc) << name;
+    }
+    EXPECT_EQ(after.size(), 4u);
+    const auto filesAfter = DocumentFiles();
+    for (const auto& [name, bytes] : files) {
+        ASSERT_EQ(filesAfter.count(name), 1u) << name;
+        EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
+    }
+}
+
+// A file that cannot be read is named with its full path and the reason on the console line of
+// the box that reports it, whichever file the box speaks of: a counter whose first byte is wrong
+// is reported as the counter when a diagram opens, not as the diagram; a category's store cut
+// short and a drawing of random bytes are named as themselves. The boxes keep their texts.
+TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const std::string counter = dbDir + "/datasrc.ctr";
+    std::string noise(TempDir::Slurp(drawing).size(), '\0');
+    std::mt19937 random(3);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    struct Case {
+        std::string file;
+        std::string bytes;
+        const char* box;
+        std::string line;
+    } cases[] = {
+        {counter, "\x03" + TempDir::Slurp(counter).substr(1), "Failed to read document data",
+         "Failed to read document data: " + counter + ": its first byte is 3, not 2"},
+        {store, TempDir::Slurp(store).substr(0, TempDir::Slurp(store).size() / 2), "Failed to read document data",
+         "Failed to read document data: " + store + ": it ends before its contents do (cut short)"},
+        {drawing, noise, "Unknown document type",
+         "Unknown document type: " + drawing + ": its header is not that of a document of this program"},
+    };
+    for (const Case& c : cases) {
+        const std::string kept = TempDir::Slurp(c.file);
+        TempDir::Spit(c.file, c.bytes);
+        xvtp_clear_questions();
+        CaptureConsole console;
+        OpenProject();
+        EXPECT_EQ(P().OpenDoc(bank), nullptr) << c.file;
+        EXPECT_TRUE(Asked(c.box)) << c.file << ": " << ::testing::PrintToString(QuestionTexts());
+        EXPECT_NE(console.Text().find(c.line + "\n"), std::string::npos) << console.Text();
+        TempDir::Spit(c.file, kept);
     }
 }
 

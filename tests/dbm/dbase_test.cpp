@@ -356,15 +356,76 @@ TEST_F(DbaseTest, DamagedIndexValues)
     }
     bad = good;
     // Entry 1: reserved by session 9, current version at -2^31, previous version the kept one.
-    // (entry fields: state +0, reserver +1, data +9, length +13, previous +17 and +21)
+    // (entry fields: state +0, reserver +1, data +9, length +13, previous +17 and +21) No
+    // program writes that: the index is refused, and left as it is.
     bad.replace(12 + 1, 4, std::string("\0\0\0\x09", 4));
     bad.replace(12 + 17, 8, good.substr(12 + 9, 8));
     bad.replace(12 + 9, 4, std::string("\x80\0\0\0", 4));
     TempDir::Spit(dir.File("db.ix"), bad);
+    {
+        Session s(dir);
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    EXPECT_EQ(TempDir::Slurp(dir.File("db.ix")), bad);
+}
+
+// An index whose header or entries hold what no program writes (random bytes over part of it, a
+// file cut short) is refused at Open before anything is written to it, with what was found. What
+// programs killed at any access leave (entries beyond the count, reservations of dead sessions,
+// leaked blocks) opens: the kill sweeps show it.
+TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two", "three", "four", "five", "six"}) {
+            TextRecord r(t);
+            ASSERT_TRUE(s.base.AddRecord(r));
+        }
+        ASSERT_TRUE(s.base.Commit());
+        TextRecord two("two, deleted", 2);
+        ASSERT_TRUE(s.base.ReserveRecord(two));
+        ASSERT_TRUE(s.base.DeleteRecord(two));
+        ASSERT_TRUE(s.base.Commit());   // entry 2 free, the head of the free pool
+    }
+    const std::string good = TempDir::Slurp(dir.File("db.ix"));
+    ASSERT_EQ(good.size(), 12u + 6 * 25);
+    std::mt19937 random(40);
+    std::string noise(80, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    auto put = [&](size_t at, const std::string& bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
+    // Entry n starts at 12 + (n - 1) * 25: state +0, reserver +1, reference count +5, data +9,
+    // length +13, previous +17, previous length +21.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* found;
+    } cases[] = {
+        {"random bytes over entries 2 to 5", put(40, noise), "the entry of record 2"},
+        {"a state byte", put(12 + 2 * 25, "x"), "the entry of record 3 has the state byte 0x78"},
+        {"a reference count", put(12 + 3 * 25 + 5, std::string("\0\0\0\x01", 4)), "reference count 1"},
+        {"a session that never was", put(12 + 4 * 25 + 1, std::string("\0\0\x10\0", 4)), "session 4096"},
+        {"data beyond the data file", put(12 + 5 * 25 + 9, std::string("\x01\0\0\0", 4)), "outside the data file"},
+        {"a free chain leaving the entries", put(12 + 1 * 25 + 9, std::string("\0\0\0\x09", 4)), "chains to record 9"},
+        {"a free-pool head beyond the count", put(0, std::string("\0\0\0\x07", 4)), "first free record, 7"},
+        {"a file cut short", good.substr(0, good.size() - 30), "shorter than its record count, 6"},
+    };
+    for (const Case& c : cases) {
+        TempDir::Spit(dir.File("db.ix"), c.bytes);
+        {
+            Session s(dir);
+            EXPECT_EQ(gError.GetCode(), kErrIO) << c.what;
+            EXPECT_NE(std::string(s.base.Damage()).find(c.found), std::string::npos) << c.what << ": " << s.base.Damage();
+            gError.Clear();
+        }
+        EXPECT_TRUE(TempDir::Slurp(dir.File("db.ix")) == c.bytes) << c.what << ": the file was written";
+    }
+    TempDir::Spit(dir.File("db.ix"), good);
     Session s(dir);
-    EXPECT_EQ(s.base.ClearReservations(), 1);
     EXPECT_FALSE(ErrorPending());
-    EXPECT_EQ(Read(s.base, 1), "kept");
+    EXPECT_STREQ(s.base.Damage(), "");
+    EXPECT_EQ(Read(s.base, 6), "six");
 }
 
 // A session's start ends only what dead sessions left: a live session keeps its reservations, and
