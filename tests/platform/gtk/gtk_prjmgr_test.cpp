@@ -109,7 +109,8 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
     // Generate Code: the scope dialog, then the directory question.
     ASSERT_TRUE(choose(20307, 20308));
     ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) {
-        return q.modal == 1 && q.controls.count("Entire model") && q.controls.at("Entire model").shown;
+        return q.modal == 1 && q.controls.count("Entire model") && q.controls.at("Entire model").shown &&
+               q.controls.count("OK") && q.controls.at("OK").shown;
     }));
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_scope.png"));
     Click(s.controls["OK"]);
