@@ -5,11 +5,13 @@
 // where things are; screenshots of the root window show what the user sees.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "bch/bchprj.h"
 #include "gnrl/config.h"
 #include "gtk_probe.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -346,6 +349,67 @@ TEST(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
     EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The program of a colleague's account, which shares the data source through the team's group.
+void AsColleague(gpointer)
+{
+    if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(otheruser::kUid) != 0)
+        _exit(254);
+}
+
+// A colleague's manager shows the category with a sub-category; then the team's write permission on
+// the data source's files is taken away. Expand Branch says why in a box, and the tree stays as it
+// was rather than showing the category without its sub-categories.
+TEST(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKeepsTheTree)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    auto share = [](const std::string& path, bool directory) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+    };
+    ASSERT_TRUE(share(prog, true));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
+        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, AsColleague);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Inner"));
+    Pane tree;
+    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
+    Click(tree.left + 40, tree.top + 8);   // the top-level category, its sub-category shown below it
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_before.png"));
+
+    for (const auto& e : std::filesystem::directory_iterator(prog + "/db/sampledb")) {
+        if (e.is_regular_file()) {
+            EXPECT_EQ(chmod(e.path().c_str(), 0644), 0) << e.path();
+        }
+    }
+    ASSERT_TRUE(p.Choose(mgr, 20310, 20311));
+    const bool told = p.WaitFor("a box", [](const State& q) { return q.question && q.qx >= 0; });
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_unwritable.png"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(p.s.questionText,
+              "Cannot show the categories in \"Top Level Category\": the data source could not be opened for reading "
+              "and writing. This account may no longer be allowed to write to it.");
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_after.png"));
 }
 
 }  // namespace

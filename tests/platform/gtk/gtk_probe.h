@@ -412,12 +412,13 @@ struct Running {
     }
 
     // Starts exe in dir with the environment env (freed here); false (with the reason added as a
-    // failure) when it cannot be started.
-    bool Start(const std::string& dir, const std::string& exe, gchar** env)
+    // failure) when it cannot be started. setup (when given) runs in the child before the program,
+    // to start it as another account.
+    bool Start(const std::string& dir, const std::string& exe, gchar** env, GSpawnChildSetupFunc setup = nullptr)
     {
         gchar* argv[] = {const_cast<gchar*>(exe.c_str()), nullptr};
         GError* err = nullptr;
-        bool started = g_spawn_async(dir.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &err);
+        bool started = g_spawn_async(dir.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, setup, nullptr, &pid, &err);
         g_strfreev(env);
         if (!started) {
             ADD_FAILURE() << exe << ": " << (err != nullptr ? err->message : "?");
@@ -481,14 +482,17 @@ class Program {
 public:
     // Starts dir/brenik with its probe at probe; the whole run has limit seconds.
     Program(const std::string& dir, const std::string& probe, int limit = 180) : Program(dir, probe, "", limit) {}
-    // The same with the user's configuration file cfg (empty: the one found beside the program).
-    Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180) : probe_(probe)
+    // The same with the user's configuration file cfg (empty: the one found beside the program),
+    // and started through setup (see Running::Start) when one is given.
+    Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180,
+            GSpawnChildSetupFunc setup = nullptr)
+        : probe_(probe)
     {
         unlink(probe.c_str());
         gchar** env = SampleEnv(probe);
         if (!cfg.empty())
             env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
-        started = run_.Start(dir, dir + "/brenik", env);
+        started = run_.Start(dir, dir + "/brenik", env, setup);
         deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
     }
 
