@@ -973,7 +973,23 @@ int32_t DVPrjData::DeletePrj(int ask)
 // ---------------------------------------------------------------------------------------------
 // Renaming
 
-int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName)
+bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor)
+{
+    const std::string first(buffer, strnlen(buffer, sizeof buffer));
+    for (;;) {
+        snprintf(buffer, sizeof buffer, "%s", first.c_str());
+        size_t whole = 0;
+        if (xvtp_dm_post_string_prompt(prompt, buffer, static_cast<int>(sizeof buffer), &whole) == nullptr)
+            return false;
+        buffer[sizeof buffer - 1] = '\0';
+        if (whole <= static_cast<size_t>(kPrjNameLimit))
+            return true;
+        xvt_dm_post_note("The name is too long: it has %zu bytes, and %s holds at most %d.", whole,
+                         nameFor != nullptr ? nameFor : "a name", kPrjNameLimit);
+    }
+}
+
+int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const char* nameFor)
 {
     DVString seen;
     DVString name;
@@ -984,11 +1000,10 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName)
             return gError.GetCode();
         }
         GetObjectName(seen, record);
-        char buffer[256];
+        char buffer[kPrjNameLimit + 1];
         snprintf(buffer, sizeof buffer, "%s", seen.CStr());
-        if (xvt_dm_post_string_prompt("New name:", buffer, static_cast<int>(sizeof buffer)) == nullptr)
+        if (!AskPrjName("New name:", buffer, nameFor))
             return gError.GetCode();
-        buffer[sizeof buffer - 1] = '\0';
         if (buffer[0] == '\0')
             return gError.GetCode();
         name = DVString(buffer);

@@ -37,6 +37,15 @@ class DVDocument;
 class DVLclDBData;
 class DVPrjData;
 
+// The bytes a name of a project's record (a category's, a document's) holds at most.
+constexpr int kPrjNameLimit = 255;
+
+// Asks prompt for a name, buffer holding the text the question starts with. An answer longer than
+// kPrjNameLimit bytes is not kept cut: it is refused with a note that gives its length and says
+// what the name is for (nameFor, "a category name"), and the question comes again with the text it
+// started with. True with the answer in buffer; false on Cancel.
+bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor);
+
 class DVPrjClient {
 public:
     // Takes a handle to its project data.
@@ -207,7 +216,9 @@ public:
     int32_t DeleteObj(int32_t objId, int16_t objType);
     int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);
     int32_t DeletePrj(int ask);
-    int32_t Rename(const RefCntObj& record, const char* newName);
+    // Without newName the user is asked "New name:"; nameFor says what the name is for when an
+    // answer too long is refused ("a category name"; null: "a name").
+    int32_t Rename(const RefCntObj& record, const char* newName, const char* nameFor = nullptr);
     int32_t CheckOut(int32_t groupId);
     int32_t CheckIn(int32_t groupId);
     // Saves the group's open local DB and documents; 0 when saved or nothing is open, nonzero when

@@ -675,24 +675,33 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
 namespace {
 
 // The "Name:" question; false on cancel or an empty answer.
-bool AskName(char (&buffer)[256])
+bool AskName(char (&buffer)[256], const char* nameFor)
 {
     buffer[0] = '\0';
-    if (xvt_dm_post_string_prompt("Name:", buffer, static_cast<int>(sizeof buffer)) == nullptr)
-        return false;
-    buffer[sizeof buffer - 1] = '\0';
-    return buffer[0] != '\0';
+    return AskPrjName("Name:", buffer, nameFor) && buffer[0] != '\0';
+}
+
+// What a name is for, as the refusal of a name too long says it.
+constexpr const char* kCategoryNameFor = "a category name";
+
+const char* DocumentNameFor(int16_t docType)
+{
+    switch (docType) {
+    case kDocTypeClassDiagram: return "a class diagram name";
+    case kDocTypeObjectDiagram: return "an object diagram name";
+    default: return "a document name";
+    }
 }
 
 }  // namespace
 
-DVPrjData* DVBchPrjMgrWin::AskNewEntry(RefCntObj& category, int& row, char (&name)[256])
+DVPrjData* DVBchPrjMgrWin::AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor)
 {
     DVPrjData* prj = GetPrjData();
     category = SelectedCategory(&row);
     if (tree_ == nullptr || prj == nullptr || category.Get() == nullptr || !CheckCheckedOut(category))
         return nullptr;
-    if (!AskName(name))
+    if (!AskName(name, nameFor))
         return nullptr;
     return prj;
 }
@@ -702,7 +711,7 @@ void DVBchPrjMgrWin::NewDocument(int16_t docType)
     int row = -1;
     RefCntObj category;
     char name[256];
-    DVPrjData* prj = AskNewEntry(category, row, name);
+    DVPrjData* prj = AskNewEntry(category, row, name, DocumentNameFor(docType));
     if (prj == nullptr)
         return;
     auto* doc = new DVDocRecData;
@@ -724,7 +733,7 @@ void DVBchPrjMgrWin::NewCategory(int16_t grpType)
     int row = -1;
     RefCntObj category;
     char name[256];
-    DVPrjData* prj = AskNewEntry(category, row, name);
+    DVPrjData* prj = AskNewEntry(category, row, name, kCategoryNameFor);
     if (prj == nullptr)
         return;
     auto* group = new DVDocGrpRecData;
@@ -825,7 +834,7 @@ void DVBchPrjMgrWin::Rename()
     }
     if (!tree_->HasFocus || !CheckCheckedOut(category))
         return;
-    prj->Rename(category, nullptr);
+    prj->Rename(category, nullptr, kCategoryNameFor);
     gError.Clear();
 }
 
@@ -888,7 +897,8 @@ uint8_t DVBchRenameItemFunctor::Apply(DVItemOnCol* item)
     if (item == nullptr || item->Data == nullptr || RecordOf(item->Data) == nullptr || prj_ == nullptr)
         return 0;
     RefCntObj record = *HandleOf(item->Data);
-    prj_->Rename(record, nullptr);
+    auto* doc = dynamic_cast<DVDocRecData*>(RecordOf(item->Data));
+    prj_->Rename(record, nullptr, doc != nullptr ? DocumentNameFor(doc->DocType) : nullptr);
     gError.Clear();
     return 1;
 }

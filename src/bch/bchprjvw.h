@@ -172,9 +172,9 @@ private:
     void CreateTreeBox();
     void CreateLeafBox();
     // What a new document or category needs: the project, the selected category (checked out by
-    // this user) with its row, and the name the user gives; nullptr when one is missing or the
-    // user cancels.
-    DVPrjData* AskNewEntry(RefCntObj& category, int& row, char (&name)[256]);
+    // this user) with its row, and the name the user gives (nameFor says what it is for when an
+    // answer too long is refused); nullptr when one is missing or the user cancels.
+    DVPrjData* AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor);
     // The sub-categories of a category in name order.
     void SubCategories(const RefCntObj& category, DVDocGrpRecCol& into);
     template <class F> void WalkTree(const RefCntObj& category, F each);

@@ -185,6 +185,64 @@ TEST_F(BchAppTest, CheckOutNewDiagramsAndCategoriesInTheirOrder)
     EXPECT_EQ(Rows(tree)[0], "Top Level Category");
 }
 
+// Every question that names something takes a name of at most 255 bytes: a longer answer is
+// refused with what the name is for and asked again, and nothing is made or renamed with it cut.
+TEST_F(BchAppTest, ANameLongerThanItsFieldIsRefusedAndAskedAgain)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+    DVBchGroupListBox* tree = mgr->GetTree();
+    DVBchDocListBox* docs = mgr->GetDocList();
+    const std::string tooLong(300, 'n');
+    const std::string full(255, 'f');   // exactly what the field holds: taken whole
+    NewDiagram(kNewClassDiagramItemTag, "Ledger");
+    const Texts sampleDocs = Rows(docs);
+    ASSERT_EQ(sampleDocs, Texts{"Ledger"});
+    const struct {
+        int16_t tag;
+        bool docsFocused;
+        const char* prompt;
+        const char* nameFor;
+    } prompts[] = {
+        {kNewCategoryItemTag, false, "Name:", "a category name"},
+        {kNewClassDiagramItemTag, false, "Name:", "a class diagram name"},
+        {kNewObjectDiagramItemTag, false, "Name:", "an object diagram name"},
+        {kRenameItemTag, false, "New name:", "a category name"},
+        {kRenameItemTag, true, "New name:", "a class diagram name"},   // "Ledger"
+    };
+    for (const auto& p : prompts) {
+        SCOPED_TRACE(std::to_string(p.tag) + (p.docsFocused ? " documents" : " tree"));
+        SelectRow(0);
+        if (p.docsFocused) {
+            docs->ClickRow(0);
+            FocusDocs();
+            ASSERT_EQ(docs->SelectedCount(), 1) << ::testing::PrintToString(Rows(docs));
+        }
+        xvtp_clear_questions();
+        responder.PushText(tooLong);
+        responder.PushButton(RESP_DEFAULT);   // the note
+        responder.PushCancel();               // asked again: Cancel
+        Choose(p.tag);
+        ASSERT_EQ(Questions(), (Texts{p.prompt,
+                                      "The name is too long: it has 300 bytes, and " + std::string(p.nameFor) +
+                                          " holds at most 255.",
+                                      p.prompt}));
+        EXPECT_EQ(responder.Remaining(), 0u);
+        tree->Invalidate(nullptr);
+        EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>"}));
+        EXPECT_EQ(Rows(docs), sampleDocs);
+    }
+
+    // Asked again, a name that fits is taken.
+    responder.PushText(tooLong);
+    responder.PushButton(RESP_DEFAULT);
+    responder.PushText(full);
+    SelectRow(0);
+    Choose(kNewCategoryItemTag);
+    EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-" + full}));
+}
+
 TEST_F(BchAppTest, DeleteRefusesTopLevelMovesTheLastMarkAndStopsAtCancel)
 {
     CaptureConsole console;

@@ -147,6 +147,11 @@ ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn
 
 char* xvt_dm_post_string_prompt(const char* message, char* response, int response_len)
 {
+    return xvtp_dm_post_string_prompt(message, response, response_len, nullptr);
+}
+
+char* xvtp_dm_post_string_prompt(const char* message, char* response, int response_len, size_t* answer_len)
+{
     if (response == nullptr || response_len <= 0)
         return nullptr;
     XvtQuestion q;
@@ -157,6 +162,8 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, int respons
     if (a.cancel)
         return nullptr;
     Utf8CopyBounded(response, static_cast<size_t>(response_len), a.text);
+    if (answer_len != nullptr)
+        *answer_len = a.text.size();
     return response;
 }
 
