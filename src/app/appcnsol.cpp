@@ -192,8 +192,9 @@ long DVConsoleWin::OnCommand(int16_t tag, int16_t shift, int16_t control)
         xvt_fsys_get_default_dir(&spec.dir);
         if (app != nullptr && AskOpenFile(&spec, "Select a global configuration")) {
             std::unique_ptr<char[]> path(FileSpecPath(&spec));
-            if (path != nullptr)
-                app->SetGlobalConfig(path.get());
+            // A file that does not load is refused where the user chose it; the console holds why.
+            if (path != nullptr && !app->SetGlobalConfig(path.get()))
+                xvt_dm_post_error("Error loading configuration file %s", path.get());
         }
         return 0;
     }

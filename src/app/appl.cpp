@@ -120,7 +120,9 @@ long DVApp::Create()
             failure = "Cannot find user name";
         else if (!LoadConfig())
             failure = "Error loading configuration files";
-        if (failure != nullptr)
+        if (!GetGlobalConfigNotLoaded().empty())
+            xvt_dm_post_error("Error loading configuration file %s", GetGlobalConfigNotLoaded().c_str());
+        else if (failure != nullptr)
             xvt_dm_post_error("%s", failure);
     }
 

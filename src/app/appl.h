@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 #include "app/dbmngr.h"
 #include "app/pixmap.h"
@@ -113,7 +114,12 @@ public:
     // ---- configuration and user
     char* GetLocalConfigPath();
     char* GetGlobalConfigPath();
+    // Only a file that loads becomes the global configuration and the user's stored choice; with
+    // one that does not, both stay as they were (0 answered).
     int SetGlobalConfig(const char* path);
+    // The global configuration of the user's choice that the last LoadConfig could not load, in
+    // whose place the program's own was read; empty when there was none.
+    const std::string& GetGlobalConfigNotLoaded() const { return globalNotLoaded_; }
     int GetSaveOnExit();
     int32_t GetDebugLevel();
     int GetCnslAtStartup();
@@ -147,6 +153,8 @@ protected:
     long timerId_ = -1;
 
 private:
+    std::string globalNotLoaded_;
+
     void CloseDocument(DVDocument* doc);
     void StartConsole();
 };

@@ -208,31 +208,55 @@ char* DVApp::GetLocalConfigPath()
     return Copy(Join(Join(ConfigDir.path, "lclcfg").c_str(), CurrentUser));
 }
 
+namespace {
+
+// The global configuration that the program's own directory holds: <cfg>/glblcfg/global.
+char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
+{
+    if (configDir.path[0] == '\0')
+        return nullptr;
+    return Copy(Join(Join(configDir.path, "glblcfg").c_str(), "global"));
+}
+
+// Reads the file at path into an empty configuration; a file that cannot be read or holds no clean
+// configuration leaves the code pending, and only what loaded whole may replace the global one.
+void ReadConfigFile(const char* path, DVConfig& into)
+{
+    if (path == nullptr || access(path, R_OK) != 0)
+        DV_FAIL(kErrIO);
+    else
+        into.Load(path);
+}
+
+}  // namespace
+
 char* DVApp::GetGlobalConfigPath()
 {
     const char* path = nullptr;
     if (gUserConfig.GetString("Config", "GlobalConfig", path) && path != nullptr)
         return strdup(path);
     gError.Clear();
-    if (ConfigDir.path[0] == '\0')
-        return nullptr;
-    return Copy(Join(Join(ConfigDir.path, "glblcfg").c_str(), "global"));
+    return BuiltGlobalConfigPath(ConfigDir);
 }
 
 int DVApp::LoadConfig()
 {
+    globalNotLoaded_.clear();
     // Each file that fails is named with the reason on the console line that goes with the box
     // "Error loading configuration files"; no console is open yet at start-up, so the line waits
     // for the first one.
-    auto load = [](DVConfig& config, const char* path) {
+    auto name = [](const char* path, const DVConfig& config) {
+        const char* fault = config.LastFault()[0] != '\0' ? config.LastFault() : "it cannot be read";
+        const std::string line = std::string("Error loading configuration files: ") + path + ": " + fault;
+        ConsolePutLineOrHold(line.c_str());
+    };
+    auto load = [&name](DVConfig& config, const char* path) {
         if (path == nullptr || access(path, R_OK) != 0)
             return true;
         config.Load(path);
         if (!ErrorPending())
             return true;
-        const std::string line =
-            std::string("Error loading configuration files: ") + path + ": " + config.LastFault();
-        ConsolePutLineOrHold(line.c_str());
+        name(path, config);
         return false;
     };
     char* local = GetLocalConfigPath();
@@ -241,7 +265,27 @@ int DVApp::LoadConfig()
     // A damaged file of the user's own is reported here; the global file, which every user needs
     // (the data sources' b-tree lists), is read all the same.
     bool failed = ReportAndClear();
-    char* global = GetGlobalConfigPath();
+    const char* chosen = nullptr;
+    bool stored = gUserConfig.GetString("Config", "GlobalConfig", chosen) && chosen != nullptr;
+    gError.Clear();
+    if (stored) {
+        // A global configuration of the user's choice that does not load (gone, unreadable, no
+        // configuration at all) would leave every data source without its b-tree lists: it is
+        // named to the user, and the program's own is read in its place. The choice stays stored,
+        // so that the file is used again once it loads.
+        std::string path = chosen;
+        DVConfig fresh;
+        ReadConfigFile(path.c_str(), fresh);
+        if (!ErrorPending()) {
+            gGlobalConfig.Swap(fresh);
+            return failed ? 0 : 1;
+        }
+        name(path.c_str(), fresh);
+        ReportAndClear();
+        failed = true;
+        globalNotLoaded_ = path;
+    }
+    char* global = BuiltGlobalConfigPath(ConfigDir);
     load(gGlobalConfig, global);
     free(global);
     if (ReportAndClear())
@@ -273,18 +317,14 @@ int DVApp::SaveConfig()
 
 int DVApp::SetGlobalConfig(const char* path)
 {
-    gUserConfig.SetString("Config", "GlobalConfig", path);
-    if (!ErrorPending()) {
-        // Read into a fresh object first: a file that cannot be read leaves the global
-        // configuration as it was.
-        DVConfig fresh;
-        if (path == nullptr || access(path, R_OK) != 0)
-            DV_FAIL(kErrIO);
-        else
-            fresh.Load(path);
-        if (!ErrorPending())
-            gGlobalConfig.Swap(fresh);
-    }
+    // The file is read before anything changes: a file that does not load is refused, and the
+    // stored choice and the global configuration stay as they were.
+    DVConfig fresh;
+    ReadConfigFile(path, fresh);
+    if (!ErrorPending())
+        gUserConfig.SetString("Config", "GlobalConfig", path);
+    if (!ErrorPending())
+        gGlobalConfig.Swap(fresh);
     return ReportAndClear() ? 0 : 1;
 }
 

@@ -226,19 +226,82 @@ TEST_F(ApplTest, SaveOnExitOffRecordsOnlyThatInTheStoredFile)
     EXPECT_EQ(TempDir::Slurp(file), "[Config]\nl SaveOnExit=0\n// kept\n");
 }
 
-TEST_F(ApplTest, SetGlobalConfigKeepsTheOldContentsWhenTheFileCannotBeRead)
+// Bytes that are no configuration file: a deterministic stand-in for random ones.
+std::string RandomBytes(size_t n)
+{
+    std::string bytes(n, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+// Only a file that loads becomes the global configuration and the stored choice: one that is
+// missing or holds no configuration leaves both as they were.
+TEST_F(ApplTest, SetGlobalConfigRefusesAFileThatDoesNotLoadAndKeepsTheChoice)
 {
     Start();
     TempDir::Spit(dir.File("g1"), "[Console]\nl DebugLevel=2\n");
     EXPECT_EQ(app->SetGlobalConfig(dir.File("g1").c_str()), 1);
     EXPECT_EQ(app->GetDebugLevel(), 2);
 
-    EXPECT_EQ(app->SetGlobalConfig(dir.File("nothing").c_str()), 0);
-    EXPECT_FALSE(ErrorPending());
-    EXPECT_EQ(app->GetDebugLevel(), 2);   // still the old global configuration
-    const char* stored = nullptr;
-    ASSERT_TRUE(gUserConfig.GetString("Config", "GlobalConfig", stored));
-    EXPECT_EQ(std::string(stored), dir.File("nothing"));
+    TempDir::Spit(dir.File("noise"), RandomBytes(4096));
+    for (const std::string& refused : {dir.File("nothing"), dir.File("noise")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(app->SetGlobalConfig(refused.c_str()), 0);
+        EXPECT_FALSE(ErrorPending());
+        EXPECT_EQ(app->GetDebugLevel(), 2);   // still the old global configuration
+        const char* stored = nullptr;
+        ASSERT_TRUE(gUserConfig.GetString("Config", "GlobalConfig", stored));
+        EXPECT_EQ(std::string(stored), dir.File("g1"));
+    }
+}
+
+// A stored choice that no longer loads is named at start-up, and the program's own global
+// configuration (the data sources' b-tree lists) is read in its place; the choice stays stored.
+TEST_F(ApplTest, AStoredGlobalConfigurationThatDoesNotLoadIsNamedAndTheProgramsOwnIsRead)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n[BTreeLists]\nS Generic=1\nPrj\n");
+    const std::string noise = dir.File("noise");
+    TempDir::Spit(noise, RandomBytes(4096));
+    const std::string good = dir.File("good");
+    TempDir::Spit(good, "[Console]\nl DebugLevel=1\n[BTreeLists]\nS Mine=1\nPrj\n");
+    // Each start begins as a new run of the program does.
+    auto startWith = [&](const std::string& chosen) {
+        TempDir::Spit(appDir + "/cfg/lclcfg/tester", "[Config]\ns GlobalConfig=" + chosen + "\n");
+        gUserConfig.Clear();
+        gGlobalConfig.Clear();
+        xvtp_clear_questions();
+        Start();
+    };
+    for (const std::string& chosen : {noise, dir.File("gone")}) {
+        SCOPED_TRACE(chosen);
+        startWith(chosen);
+        EXPECT_TRUE(Asked("Error loading configuration file " + chosen)) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_EQ(app->GetGlobalConfigNotLoaded(), chosen);
+        DVStringArray* trees = nullptr;
+        EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+        EXPECT_EQ(::GetDebugLevel(), 2);
+        char* path = app->GetGlobalConfigPath();
+        EXPECT_EQ(std::string(path != nullptr ? path : ""), chosen);
+        free(path);
+        Stop();
+    }
+
+    // A choice that loads is read alone, without a word.
+    startWith(good);
+    EXPECT_TRUE(xvtp_questions().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_TRUE(app->GetGlobalConfigNotLoaded().empty());
+    DVStringArray* trees = nullptr;
+    EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Mine", trees));
+    EXPECT_FALSE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+    Stop();
 }
 
 TEST_F(ApplTest, SettersWriteTheUsersConfigurationAndApplyAtOnce)

@@ -1,0 +1,175 @@
+// The real program on an X display with the sample data source beside it, where a user meets what
+// does not fit: a name longer than its field typed into the questions that name something, and a
+// global configuration chosen from a file that holds no configuration. Screenshots: names-*.png and
+// global-config-*.png.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "gnrl/config.h"
+#include "gnrl/error.h"
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+constexpr const char* kMgr = Program::kManager;
+
+bool QuestionSays(const State& q, const std::string& text) { return q.question && q.qx >= 0 && q.questionText == text; }
+
+// Replaces the open question's answer with text and confirms it.
+void TypeAnswer(const State& s, const std::string& text)
+{
+    Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a"});
+    Xdo({"type", "--delay", "4", text});
+    Xdo({"key", "Return"});
+}
+
+TEST(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuestion)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    const std::string tooLong(300, 'n');
+    // The category tree has the focus: Rename renames the category.
+    const struct {
+        int tag;
+        int sub;
+        const char* prompt;
+        const char* nameFor;
+    } questions[] = {
+        {20306, 20303, "Name:", "a category name"},
+        {20304, 20303, "Name:", "a class diagram name"},
+        {20305, 20303, "Name:", "an object diagram name"},
+        {20154, 0, "New name:", "a category name"},
+    };
+    bool first = true;
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.tag);
+        const std::string refusal =
+            "The name is too long: it has 300 bytes, and " + std::string(q.nameFor) + " holds at most 255.";
+        ASSERT_TRUE(p.Choose(kMgr, 20147, q.tag, q.sub));
+        ASSERT_TRUE(p.WaitFor(q.prompt, [&](const State& s) { return QuestionSays(s, q.prompt); }));
+        TypeAnswer(p.s, tooLong);
+        ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
+        if (first) {
+            EXPECT_TRUE(Shot(dir + "/names-refused.png"));
+        }
+        Xdo({"key", "Return"});
+        // Asked again; Cancel then makes and renames nothing.
+        ASSERT_TRUE(p.WaitFor("the question again", [&](const State& s) { return QuestionSays(s, q.prompt); }));
+        if (first) {
+            EXPECT_TRUE(Shot(dir + "/names-asked-again.png"));
+        }
+        first = false;
+        Xdo({"key", "Escape"});
+        ASSERT_TRUE(p.WaitFor("the question to go", [](const State& s) { return !s.question && s.modal == 0; }));
+    }
+    EXPECT_TRUE(p.Exit(kMgr));
+}
+
+// Bytes that are no configuration file: a deterministic stand-in for random ones.
+std::string RandomBytes(size_t n)
+{
+    std::string bytes(n, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAtTheNextStart)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+    // User anna has the console at start-up.
+    ASSERT_EQ(mkdir((prog + "/cfg/lclcfg").c_str(), 0755), 0);
+    const std::string mine = prog + "/cfg/lclcfg/anna";
+    TempDir::Spit(mine, "[Console]\nl CnslAtStartup=1\n");
+    const std::string noise = root.Path() + "/noise.cfg";
+    TempDir::Spit(noise, RandomBytes(4096));
+    const std::string refusal = "Error loading configuration file " + noise;
+
+    {
+        // Options > Global Configuration... in the console, with the file of noise.
+        Program p(prog, probe);
+        ASSERT_TRUE(p.MenuEnabled("Console", 20129));
+        // The project list the start-up shows may lie over the console: the console comes first.
+        p.Raise("Console");
+        ASSERT_TRUE(p.WaitFor("the console in front", [](const State& s) {
+            auto w = s.windows.find("Console");
+            return w != s.windows.end() && w->second.front;
+        }));
+        ASSERT_TRUE(p.Choose("Console", 20129, 20140));
+        ASSERT_TRUE(p.WaitFor("the file chooser", [](const State& s) { return s.question; }));
+        g_usleep(500000);
+        Xdo({"type", "--delay", "20", noise});
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
+        EXPECT_TRUE(Shot(dir + "/global-config-refused.png"));
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.WaitFor("the box to go", [](const State& s) { return !s.question && s.modal == 0; }));
+        // Exit saves anna's configuration; the console's text, changed by the reports, is saved
+        // as asked.
+        ASSERT_TRUE(p.Choose("Console", 32000, 32009));
+        const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        while (!p.Ended() && g_get_monotonic_time() < until) {
+            if (!p.Poll([](const State& s) { return s.question && s.qx >= 0; }, 1))
+                continue;
+            if (p.s.questionText.find("Save as") != std::string::npos) {
+                g_usleep(500000);
+                Xdo({"key", "ctrl+a", "type", "--delay", "20", "console.txt"});
+            } else {
+                Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy)});
+            }
+            Xdo({"key", "Return"});
+            p.Poll([](const State& s) { return !s.question; }, 5);
+        }
+        ASSERT_TRUE(p.Ended()) << "the program did not end";
+    }
+    DVConfig stored;
+    ASSERT_EQ(stored.Load(mine.c_str()), 0);
+    const char* chosen = nullptr;
+    EXPECT_FALSE(stored.GetString("Config", "GlobalConfig", chosen)) << "the refused file was stored: " << chosen;
+
+    // Stored while it still loaded, the file has since become noise: the next start names it and
+    // goes on with the program's own global configuration, so the sample data source opens.
+    ASSERT_EQ(stored.SetString("Config", "GlobalConfig", noise.c_str()), 0);
+    ASSERT_EQ(stored.SetLong("Console", "CnslAtStartup", 0), 0);
+    ASSERT_EQ(stored.Save(mine.c_str()), 0);
+    {
+        Program p(prog, probe);
+        ASSERT_TRUE(p.WaitFor("the box naming the file", [&](const State& s) { return QuestionSays(s, refusal); }));
+        EXPECT_TRUE(Shot(dir + "/global-config-start.png"));
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.OpenProject());
+        EXPECT_TRUE(Shot(dir + "/global-config-project.png"));
+        EXPECT_TRUE(p.Exit(kMgr));
+    }
+    gError.Clear();
+}
+
+}  // namespace
