@@ -1,5 +1,6 @@
 #include "plt/drawdoc_print.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -181,6 +182,28 @@ int DVFitPageToPaper(DVDrawingSpec* spec, double w, double h)
     return 1;
 }
 
+int DVGrowDrawingToHold(DVDrawingSpec* spec, const DVWRect& bounds)
+{
+    if (spec == nullptr || bounds.IsZero())
+        return 0;
+    // Largest drawing: 100 inches of 10000 world units.
+    constexpr int64_t kLargest = 1000000;
+    auto grow = [](int32_t& count, int64_t page, int64_t far) {
+        if (page <= 0 || far <= 0)
+            return false;
+        const int64_t most = std::max<int64_t>(1, kLargest / page);
+        const int64_t need = std::min(most, (far + page - 1) / page);
+        if (need <= count)
+            return false;
+        count = static_cast<int32_t>(need);
+        return true;
+    };
+    const int64_t right = std::max(bounds.left, bounds.right), bottom = std::max(bounds.top, bounds.bottom);
+    const bool across = grow(spec->nPgHorz, spec->WorldWidth(), right);
+    const bool down = grow(spec->nPgVert, spec->WorldHeight(), bottom);
+    return across || down ? 1 : 0;
+}
+
 namespace {
 
 // The print run of a draw document: the footer's texts from the document, then every page.
@@ -238,6 +261,13 @@ void DVDrawDoc::PageSetupChanged()
         return;
     if (DVFitPageToPaper(DrawingSpec, PageWidthInches(m), PageHeightInches(m)) == 0)
         return;
+    // Smaller pages must not leave shapes beyond the drawing's last page, where printing never
+    // reaches them: the drawing gains the pages they need.
+    if (Drawing != nullptr) {
+        DVWRect bounds;
+        Drawing->GetViewBounds(bounds, nullptr);
+        DVGrowDrawingToHold(DrawingSpec, bounds);
+    }
     IncrementChangeCount();
     if (DVDrawCanvas* c = GetCanvas())
         c->UpdateExtent();

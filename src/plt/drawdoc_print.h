@@ -14,6 +14,7 @@
 
 class DVDrawingSpec;
 class DVShapeCollection;
+class DVWRect;
 
 // What one print run needs; the texts are the footer's.
 struct DVDrawingPrintJob {
@@ -58,3 +59,9 @@ BOOLEAN DVPrintDrawing(const DVDrawingPrintJob& job);
 // fits, else cut to the paper in the orientation that keeps more area. Answers 1 when the page
 // size changed.
 int DVFitPageToPaper(DVDrawingSpec* spec, double w, double h);
+
+// Adds pages across and down until the drawing holds the world rectangle bounds (the shapes' extent)
+// from its origin, so that no shape lies beyond its last page and is left out of a printout; the
+// drawing never shrinks and grows no further than 100 inches (254 cm) a side, the largest drawing
+// the Drawing Size dialog allows. Answers 1 when a count changed.
+int DVGrowDrawingToHold(DVDrawingSpec* spec, const DVWRect& bounds);

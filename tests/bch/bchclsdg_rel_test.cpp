@@ -400,6 +400,74 @@ TEST_F(ClsDiagRel, PrintedLabelsStandInTheirShapesBoxes)
     }
 }
 
+// Print Setup to smaller paper keeps every class inside the drawing: a class diagram of 4 by 4
+// Letter pages set up for A4 landscape gets pages of 11 by 8.27 inches, and as many more rows of
+// them as its classes need, so that Print to File prints every class.
+TEST_F(ClsDiagRel, PrintSetupToSmallerPaperKeepsEveryClassInThePrintout)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    PRINT_RCD* rcd = doc->PrintRecord;
+    rcd->paper_width = 612;   // Letter, upright
+    rcd->paper_height = 792;
+    rcd->orientation = 0;
+    rcd->hres = rcd->vres = 50;
+    DVDrawingSpec* spec = doc->GetDrawingSpec();
+    spec->SpAttr = 0;
+    spec->PgWidth = 8.5;
+    spec->PgHeight = 11;
+    spec->nPgHorz = spec->nPgVert = 4;
+    canvas->UpdateExtent();
+    // 8 classes across and 10 down, spread over the whole 34 by 44 inch drawing.
+    std::vector<std::string> names;
+    const DVWPoint place(15000, 15000);
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 8; ++col) {
+            names.push_back("Klass" + std::to_string(row) + std::to_string(col));
+            DVBchClsShp* c = Class(place, names.back().c_str());
+            c->UpdateNameLabel();
+            c->MoveTreeBy(DVWPoint(col * 40000, row * 42000));
+        }
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    doc->Drawing->DeselectAll(canvas);
+    DVWRect bounds;
+    doc->Drawing->GetViewBounds(bounds, nullptr);
+    ASSERT_GT(bounds.bottom, 380000) << "the last row lies below 38 inches";
+
+    // Print Setup: A4 landscape, confirmed.
+    rcd->paper_width = 595;
+    rcd->paper_height = 842;
+    rcd->orientation = 1;
+    responder.PushButton(RESP_DEFAULT);
+    xvtp_clear_questions();
+    ASSERT_TRUE(xvtp_choose(doc->GetDocWindow()->GetWindow(), kPrintSetupItemTag));
+    xvtp_run_pending();
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::PageSetup);
+    // The page turned and cut to the paper: 11 inches wide, the paper's 8.26 high.
+    EXPECT_DOUBLE_EQ(spec->PgWidth, 11);
+    EXPECT_NEAR(spec->PgHeight, 8.26, 0.01);
+    EXPECT_EQ(spec->nPgHorz, 4);
+    EXPECT_GE(int64_t(spec->nPgVert) * spec->WorldHeight(), int64_t(bounds.bottom)) << spec->nPgVert << " pages down";
+    EXPECT_EQ(doc->GetDrawingHeight(), spec->nPgVert * spec->WorldHeight());
+
+    TempDir out;
+    const std::string pdf = out.File("classes.pdf");
+    responder.PushPath(pdf);
+    doc->Print();
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    const std::string txt = out.File("classes.txt");
+    ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
+    const std::string text = TempDir::Slurp(txt);
+    int missing = 0;
+    for (const std::string& n : names)
+        if (text.find(n) == std::string::npos) {
+            ADD_FAILURE() << n << " is not printed";
+            ++missing;
+        }
+    EXPECT_EQ(missing, 0) << "of " << names.size();
+}
+
 // Dragging a class that a relation joins to another leaves the canvas as a full repaint draws
 // it: the rubber lines that follow the mouse leave no ink behind.
 TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
