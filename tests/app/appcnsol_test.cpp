@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "appl_fixture.h"
 #include "gnrl/dvarray.h"
 #include "platform/toolkit/draw/canvas.h"
+#include "platform/toolkit/draw/drawing.h"
 
 namespace {
 
@@ -457,6 +459,47 @@ TEST_F(TextPrintTest, CancelInThePrintDialogPrintsNothingAndAFileThatCannotBeWri
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
     EXPECT_EQ(PrintTo(doc, Out("no-such-dir/text_print.pdf")), 0);
     EXPECT_TRUE(Asked("Printing failed."));
+}
+
+// A specification report separates its classes with form feeds: those, and every other control
+// character but Tab, are drawn as nothing, in the editor and in its printout, and the text keeps
+// them. The report shows and prints exactly as the same text without them.
+TEST_F(TextPrintTest, ControlCharactersButTabAreDrawnAsNothingInTheEditorAndOnPaper)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed";
+    Start(false);
+    struct Seen {
+        XvtPixels screen;
+        std::string paper;   // the printed page as PNG
+        std::string kept;    // the editor's third paragraph
+    };
+    auto see = [&](const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        TempDir::Spit(path, text);
+        Seen seen;
+        DVEditorDoc* doc = OpenFile(path);
+        xvtp_run_pending();
+        seen.screen = xvtp_win_pixels(Win(doc));
+        const std::string pdf = dir.File(name + ".pdf");
+        EXPECT_EQ(PrintTo(doc, pdf), 1);
+        const std::string png = dir.File(name + "-page");
+        if (std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'").c_str()) == 0)
+            seen.paper = TempDir::Slurp(png + ".png");
+        doc->GetEditor()->GetParString(2, &seen.kept);
+        doc->CloseWindow();
+        xvtp_run_pending();
+        return seen;
+    };
+    const Seen report = see("report.spc", "class Account\n\tExport control: public\n\f\nclass Bank\x01\x1b\x7f\n\f\n");
+    const Seen plain = see("plain.spc", "class Account\n\tExport control: public\n\nclass Bank\n\n");
+    EXPECT_EQ(report.kept, "\f");
+    EXPECT_FALSE(report.paper.empty());
+    EXPECT_TRUE(report.paper == plain.paper) << "the printed page shows more than the text without control characters";
+    ASSERT_EQ(report.screen.width, plain.screen.width);
+    ASSERT_EQ(report.screen.height, plain.screen.height);
+    EXPECT_TRUE(report.screen == plain.screen) << "the editor shows more than the text without control characters";
+    EXPECT_FALSE(Asked("Printing failed."));
 }
 
 TEST_F(TextPrintTest, APageWithoutRoomForOneLineIsAFailureNotADivisionByZero)

@@ -549,6 +549,31 @@ TEST(CanvasText, PangoMetricsFollowSizeAndStyle)
     EXPECT_EQ(c.TextWidth("a\0b", 3), c.TextWidth("a b", 3));
 }
 
+// Control characters have no glyph: but for Tab, each is drawn as nothing and takes no width,
+// whether the text comes as UTF-8 or as lone bytes; fixed metrics give them no cell either.
+TEST(CanvasText, ControlCharactersButTabAreDrawnAsNothing)
+{
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed metrics" : "font metrics");
+        XvtCanvas::SetFixedMetrics(fixed);
+        auto drawn = [](const char* text) {
+            XvtCanvas d(120, 30);
+            d.SetFont({8, 0, 12});
+            d.DrawText(4, 20, text, -1);
+            return d.Pixels();
+        };
+        XvtCanvas c(10, 10);
+        c.SetFont({8, 0, 12});
+        for (const char* text : {"Bank\f", "Ba\x01\x1bnk", "\fBank\r", "Ba\x7fnk\x0b", "Ba\xc2\x85nk", "Ba\x9bnk"}) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+            EXPECT_EQ(c.TextWidth(text, -1), c.TextWidth("Bank", -1));
+            EXPECT_TRUE(drawn(text) == drawn("Bank"));
+        }
+        EXPECT_GT(c.TextWidth("Ba\tnk", -1), c.TextWidth("Bank", -1));   // Tab keeps its room
+    }
+    XvtCanvas::SetFixedMetrics(false);
+}
+
 TEST(CanvasText, TextIsUtf8AndLoneBytesShowAsLatin1)
 {
     XvtCanvas c(10, 10);

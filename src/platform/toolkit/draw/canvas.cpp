@@ -33,6 +33,27 @@ void SetColor(cairo_t* cr, uint32_t c)
     cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
 }
 
+// The text as the canvas draws and measures it: well-formed UTF-8 (Utf8Shown), less the control
+// characters but Tab. They have no glyph of their own, and a font would show each as a box with its
+// code (a report's form feeds between classes); drawn as nothing they take no width either, so that
+// a text edit's caret and selection stay on the glyphs drawn. Tab stays for the tab stops. Only the
+// drawing leaves them out: the text itself keeps them.
+std::string DrawnText(const char* text, size_t n)
+{
+    std::string shown = Utf8Shown(text, n);
+    std::string drawn;
+    drawn.reserve(shown.size());
+    for (size_t i = 0; i < shown.size();) {
+        size_t len = Utf8CharLen(shown.data(), shown.size(), i);
+        char32_t c = Utf8CharAt(shown.data(), shown.size(), i);
+        bool control = (c < 0x20 && c != U'\t') || (c >= 0x7F && c < 0xA0);
+        if (!control)
+            drawn.append(shown, i, len);
+        i += len;
+    }
+    return drawn;
+}
+
 // The bits that XOR mode flips for colour c: c itself shows on white.
 uint32_t XorBits(uint32_t c) { return ~c & 0x00FFFFFF; }
 
@@ -794,10 +815,10 @@ int XvtCanvas::TextWidth(const char* text, int len)
         len = int(std::strlen(text));
     if (len == 0)
         return 0;
+    std::string utf8 = DrawnText(text, size_t(len));
     if (gFixedMetrics)
-        return int(Utf8Count(text, size_t(len))) * FixedCellWidth(GetFontMetrics());
+        return int(Utf8Count(utf8.data(), utf8.size())) * FixedCellWidth(GetFontMetrics());
     PangoLayout* layout = Layout(main_);
-    std::string utf8 = Utf8Shown(text, size_t(len));
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -850,7 +871,7 @@ void XvtCanvas::DrawText(int x, int y, const char* text, int len)
     if (lim.IsEmpty())
         return;
     Target& t = Current();
-    std::string utf8 = Utf8Shown(text, size_t(len));
+    std::string utf8 = DrawnText(text, size_t(len));
     bool xorMode = mode_ == kXvtModeXor && t.raster;
     XvtFontMetrics m = GetFontMetrics();
     int width = opaqueText_ || xorMode ? TextWidth(text, len) : 0;
