@@ -481,11 +481,16 @@ TEST_F(TextPrintTest, ControlCharactersButTabAreDrawnAsNothingInTheEditorAndOnPa
         DVEditorDoc* doc = OpenFile(path);
         xvtp_run_pending();
         seen.screen = xvtp_win_pixels(Win(doc));
+        const char* shots = std::getenv("BRENIK_SHOT_DIR");
+        if (shots != nullptr)
+            xvtp_win_write_png(Win(doc), (std::string(shots) + "/" + name + "-editor.png").c_str());
         const std::string pdf = dir.File(name + ".pdf");
         EXPECT_EQ(PrintTo(doc, pdf), 1);
         const std::string png = dir.File(name + "-page");
         if (std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'").c_str()) == 0)
             seen.paper = TempDir::Slurp(png + ".png");
+        if (shots != nullptr)
+            TempDir::Spit(std::string(shots) + "/" + name + "-printed.png", seen.paper);
         doc->GetEditor()->GetParString(2, &seen.kept);
         doc->CloseWindow();
         xvtp_run_pending();

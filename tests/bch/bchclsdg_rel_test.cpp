@@ -459,6 +459,8 @@ TEST_F(ClsDiagRel, PrintSetupToSmallerPaperKeepsEveryClassInThePrintout)
     const std::string txt = out.File("classes.txt");
     ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
     const std::string text = TempDir::Slurp(txt);
+    if (const char* shots = std::getenv("BRENIK_SHOT_DIR"))
+        std::system(("pdftoppm -r 20 -png '" + pdf + "' '" + shots + "/printed-a4'").c_str());
     int missing = 0;
     for (const std::string& n : names)
         if (text.find(n) == std::string::npos) {
