@@ -1040,13 +1040,15 @@ bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: {
-        // Return presses the default button wherever the focus is; a multi-line field takes it
-        // as a line break.
+        // Return presses the default button wherever the focus is, but a push button that has
+        // the focus takes it itself (Return on a focused Cancel cancels, as in GTK's own
+        // dialogs); a multi-line field takes it as a line break.
         if ((e->state & GDK_CONTROL_MASK) != 0)
             return false;
         if (focused != nullptr && focused->type == WC_EDIT && (focused->ctl.flags & CTL_FLAG_MULTILINE) != 0)
             return false;
-        XvtWindow* def = xvtp_win(xvtp_default_button(w));
+        XvtWindow* def = focused != nullptr && focused->type == WC_PUSHBUTTON ? focused
+                                                                              : xvtp_win(xvtp_default_button(w));
         if (def == nullptr || !TakesFocus(def))
             return false;
         gDriver->Queue([def] {

@@ -259,6 +259,39 @@ TEST_F(GtkDialogKeys, ReturnPressesTheDefaultButtonExceptInAMultiLineField)
     EXPECT_STREQ(cls.GetResp('\n').CStr(), "Keeps the balance.\nPays interest.");
 }
 
+// Return on a push button that has the focus presses that button, not the default one: Tab from
+// the last field to Cancel, then Return, asks whether to keep the change, and Discard leaves the
+// class as it was.
+TEST_F(GtkDialogKeys, ReturnOnAFocusedButtonPressesThatButton)
+{
+    DVBchClsSpec cls;
+    cls.SetNameString("Account", '\n');
+    char changed = 0;
+    auto ctl = [](int id) { return xvt_win_get_ctl(gtkwin::FrontModal(), id); };
+    const std::string closed = "Return on Cancel to close the dialog";
+    std::vector<gtkwin::Script::Step> steps{
+        {"the Body field", [&] { return xvtp_gtk_control(ctl(44)) != nullptr; },
+         [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(44)))); }},
+        {"the Body focused", [] { return FocusedId(gtkwin::FrontModal()) == 44; },
+         [] { Xdo({"key", "ctrl+a", "type", "account.cc"}); }},
+        {"the Body typed", [&] { return xvtp_ctl_text(ctl(44)) == "account.cc"; }, [] { Xdo({"key", "Tab"}); }},
+        {"OK focused", [] { return FocusedId(gtkwin::FrontModal()) == 1; }, [] { Xdo({"key", "Tab"}); }},
+        {"Cancel focused", [] { return FocusedId(gtkwin::FrontModal()) == 45; },
+         [] { Xdo({"key", "Return"}); }},
+        // Cancel on a changed class asks first (OK would have stored it without a word).
+        {"the question Cancel asks",
+         [] { GtkWidget* q = xvtp_gtk_open_question(); return q != nullptr && gtk_widget_get_mapped(q); },
+         [] { gtk_dialog_response(GTK_DIALOG(xvtp_gtk_open_question()), 3); }}};
+    for (gtkwin::Script::Step& step : steps)
+        step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
+    steps.push_back({closed, [] { return false; }, nullptr});
+    gtkwin::Script user(std::move(steps));
+    user.Start();
+    EXPECT_NE((new DVBchClsSpecDlg(&cls, false, &changed))->Create(), 0);
+    EXPECT_EQ(user.Waiting(), closed);
+    EXPECT_EQ(changed, 0) << "Cancel kept the class as it was";
+}
+
 // The project list that the real program opens with: Tab goes round its list and buttons and
 // back to the list, and Return there opens the sample project (Open is the default button).
 TEST(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
