@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appl.h"
@@ -128,6 +129,18 @@ protected:
         app->DocTypeLastId = kNoteTypeId;
         task = xvtp_app_start(0, nullptr, DispatchEvent, &app->XvtConfig);
         EXPECT_NE(task, NULL_WIN);
+        return app;
+    }
+    // Starts the application as the program starts: with its configuration and its data sources,
+    // each made by make (from its type and name).
+    FixtureApp* StartWithDataSources(std::function<DVDataSource*(const char* type, const char* name)> make)
+    {
+        app = new FixtureApp;
+        app->appDir = appDir;
+        app->UseConfig = 1;
+        app->UseDataSources = 1;
+        app->makeDataSource = std::move(make);
+        task = xvtp_app_start(0, nullptr, DispatchEvent, &app->XvtConfig);
         return app;
     }
     // Ends the application as the toolkit does when the run ends; the shut-down runs.

@@ -226,20 +226,6 @@ TEST_F(ApplTest, SaveOnExitOffRecordsOnlyThatInTheStoredFile)
     EXPECT_EQ(TempDir::Slurp(file), "[Config]\nl SaveOnExit=0\n// kept\n");
 }
 
-// Bytes that are no configuration file: a deterministic stand-in for random ones.
-std::string RandomBytes(size_t n)
-{
-    std::string bytes(n, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xFF);
-    }
-    return bytes;
-}
-
 // Only a file that loads becomes the global configuration and the stored choice: one that is
 // missing or holds no configuration leaves both as they were.
 TEST_F(ApplTest, SetGlobalConfigRefusesAFileThatDoesNotLoadAndKeepsTheChoice)
@@ -249,7 +235,7 @@ TEST_F(ApplTest, SetGlobalConfigRefusesAFileThatDoesNotLoadAndKeepsTheChoice)
     EXPECT_EQ(app->SetGlobalConfig(dir.File("g1").c_str()), 1);
     EXPECT_EQ(app->GetDebugLevel(), 2);
 
-    TempDir::Spit(dir.File("noise"), RandomBytes(4096));
+    TempDir::Spit(dir.File("noise"), TempDir::RandomBytes(4096));
     for (const std::string& refused : {dir.File("nothing"), dir.File("noise")}) {
         SCOPED_TRACE(refused);
         EXPECT_EQ(app->SetGlobalConfig(refused.c_str()), 0);
@@ -269,7 +255,7 @@ TEST_F(ApplTest, AStoredGlobalConfigurationThatDoesNotLoadIsNamedAndTheProgramsO
         mkdir((appDir + d).c_str(), 0755);
     TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n[BTreeLists]\nS Generic=1\nPrj\n");
     const std::string noise = dir.File("noise");
-    TempDir::Spit(noise, RandomBytes(4096));
+    TempDir::Spit(noise, TempDir::RandomBytes(4096));
     const std::string good = dir.File("good");
     TempDir::Spit(good, "[Console]\nl DebugLevel=1\n[BTreeLists]\nS Mine=1\nPrj\n");
     // Each start begins as a new run of the program does.

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -155,26 +154,30 @@ TEST_F(ORSADataSourceTest, TheProjectListHoldsTheStoredProjects)
     gError.Clear();
 }
 
+// The build's tool makes the sample data source beside the program in appDir; 0 when it did.
+int RunSampleTool(const std::string& appDir)
+{
+    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
+    return system((tool + " " + appDir + " >/dev/null").c_str());
+}
+
+// The data sources the program makes: ORSA ones, no other kind.
+DVDataSource* MakeORSA(const char* type, const char* name)
+{
+    return std::string(type) == "ORSA" ? new DVORSADataSource(DVString(name)) : nullptr;
+}
+
 // The program's own start-up: the sample data source registered beside the program, made by the
 // build's tool, opens as the default and its project is listed.
 TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
 {
-    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
-    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 0);
     // Run twice: the database is kept, the global file keeps what the program wrote into it.
     TempDir::Spit(appDir + "/cfg/glblcfg/global",
                   TempDir::Slurp(appDir + "/cfg/glblcfg/global") + "[Keep]\ns Me=yes\n");
-    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 0);
 
-    app = new FixtureApp;
-    FixtureApp* a = app;
-    a->appDir = appDir;
-    a->UseConfig = 1;
-    a->UseDataSources = 1;
-    a->makeDataSource = [](const char* type, const char* name) -> DVDataSource* {
-        return std::string(type) == "ORSA" ? new DVORSADataSource(DVString(name)) : nullptr;
-    };
-    task = xvtp_app_start(0, nullptr, DispatchEvent, &a->XvtConfig);
+    FixtureApp* a = StartWithDataSources(MakeORSA);
     ASSERT_NE(task, NULL_WIN);
     DVDataSource* ds = a->DBManager.GetCurrent();
     ASSERT_NE(ds, nullptr);
@@ -198,26 +201,13 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
 // damaged file is what a repair or a restore starts from).
 TEST_F(ApplTest, ADamagedRecordIndexIsRefusedAtStartUpNamedAndLeftAsItIs)
 {
-    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
-    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 0);
     const std::string index = appDir + "/db/sampledb/datasrc.ix";
-    std::string bytes = TempDir::Slurp(index);
-    ASSERT_GE(bytes.size(), 120u);
-    std::mt19937 random(40);
-    for (size_t i = 40; i < 120; ++i)
-        bytes[i] = static_cast<char>(random());
-    TempDir::Spit(index, bytes);
+    const std::string bytes = TempDir::Scramble(index, 40, 120);
+    ASSERT_FALSE(bytes.empty()) << index << " holds fewer than 120 bytes";
 
     CaptureConsole console;
-    app = new FixtureApp;
-    FixtureApp* a = app;
-    a->appDir = appDir;
-    a->UseConfig = 1;
-    a->UseDataSources = 1;
-    a->makeDataSource = [](const char* type, const char* name) -> DVDataSource* {
-        return std::string(type) == "ORSA" ? new DVORSADataSource(DVString(name)) : nullptr;
-    };
-    task = xvtp_app_start(0, nullptr, DispatchEvent, &a->XvtConfig);
+    FixtureApp* a = StartWithDataSources(MakeORSA);
     ASSERT_NE(task, NULL_WIN);
     EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
     const std::string said = console.Text();
@@ -243,8 +233,7 @@ TEST_F(ApplTest, ASecondAccountReadsTheGlobalConfigurationAndWritesATeamsDataSou
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
-    ASSERT_EQ(system((tool + " " + appDir + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 0);
     const std::string global = appDir + "/cfg/glblcfg/global";
     struct stat st;
     ASSERT_EQ(stat(global.c_str(), &st), 0);

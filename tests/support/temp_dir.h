@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 class TempDir {
@@ -36,6 +38,33 @@ public:
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // n bytes that hold no file of the program's: a deterministic stand-in for random ones.
+    static std::string RandomBytes(size_t n)
+    {
+        std::string bytes(n, '\0');
+        uint32_t x = 2463534242u;
+        for (char& c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(x & 0xFF);
+        }
+        return bytes;
+    }
+    // Overwrites bytes [from, to) of file with random ones (always the same), as a damaged disk
+    // or a stray writer leaves them; the file's bytes after, or "" (and nothing written) when it
+    // is shorter than to.
+    static std::string Scramble(const std::string& file, size_t from, size_t to)
+    {
+        std::string bytes = Slurp(file);
+        if (bytes.size() < to)
+            return "";
+        std::mt19937 random(40);
+        for (size_t i = from; i < to; ++i)
+            bytes[i] = static_cast<char>(random());
+        Spit(file, bytes);
+        return bytes;
     }
 
 private:

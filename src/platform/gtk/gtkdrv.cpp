@@ -437,6 +437,8 @@ void DrawPanes(cairo_t* cr, XvtWindow* p, int ox, int oy)
     }
 }
 
+// Draws a window's area, and a pane's lid: a lid shows its pane as the area does, over the
+// widgets that lie under the pane.
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
@@ -446,18 +448,6 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     cairo_paint(cr);
     // Child windows are regions of their parent: their rasters go over it, newest on top.
     DrawPanes(cr, w, 0, 0);
-    return TRUE;
-}
-
-// A lid shows its pane as the area does, over the widgets that lie under the pane.
-gboolean OnLidDraw(GtkWidget*, cairo_t* cr, gpointer data)
-{
-    auto* k = static_cast<XvtWindow*>(data);
-    if (xvtp_win(k) == nullptr || k->canvas == nullptr)
-        return TRUE;
-    cairo_set_source_surface(cr, k->canvas->Surface(), 0, 0);
-    cairo_paint(cr);
-    DrawPanes(cr, k, 0, 0);
     return TRUE;
 }
 
@@ -1640,7 +1630,7 @@ void GtkDriver::SyncLids(XvtWindow* w, Native& n)
                 Native& own = natives[k];
                 if (own.lid == nullptr) {
                     own.lid = g_object_ref_sink(gtk_drawing_area_new());
-                    g_signal_connect(own.lid, "draw", G_CALLBACK(OnLidDraw), k);
+                    g_signal_connect(own.lid, "draw", G_CALLBACK(OnDraw), k);
                     PutInLayout(n, own.lid, x, y);
                     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(n.overlay), own.lid, TRUE);
                 } else {

@@ -20,7 +20,6 @@ namespace {
 using namespace gtkprobe;
 
 constexpr const char* kDiagram = "Top Level Category : Attached";
-constexpr int kPaletteItems = 7;
 
 // The pixels of a screenshot within a rectangle of the root window, row by row (RGB).
 std::vector<guchar> ShotPixels(const std::string& path, int left, int top, int right, int bottom)
@@ -39,11 +38,10 @@ std::vector<guchar> ShotPixels(const std::string& path, int left, int top, int r
     return out;
 }
 
-TEST(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
+using GtkClassRename = DrivenTest;
+
+TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog";
@@ -58,8 +56,7 @@ TEST(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
     ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
     const auto item = [&](int i) {
-        const double step = double(palette.bottom - palette.top) / kPaletteItems;
-        Click(palette.CentreX(), palette.top + int(step * (i + 0.5)));
+        Click(palette.CentreX(), palette.PaletteItemY(i));
         g_usleep(200000);
     };
     const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };

@@ -44,16 +44,6 @@ void Place(Program& p, const std::string& window, int item, int count, const std
     g_usleep(200000);
 }
 
-// Brings the program's window to the front as a click on its title does.
-bool Activate(Program& p, const std::string& window)
-{
-    p.Raise(window);
-    return p.WaitFor(window + " in front", [&](const State& q) {
-        auto w = q.windows.find(window);
-        return w != q.windows.end() && w->second.front;
-    });
-}
-
 // Edit > Select All, then Ctrl+C.
 void CopyAll(Program& p, const std::string& window)
 {
@@ -94,14 +84,13 @@ bool Offers(const std::vector<std::string>& targets, const std::string& name)
     return std::find(targets.begin(), targets.end(), name) != targets.end();
 }
 
+using GtkDiagramClipboard = DrivenTest;
+
 // Two programs, each with its own data source; the first has two object diagrams and a class
 // diagram open, the second one object diagram. What the first copies, the windows already open
 // (its own second diagram, the second program's) can paste as soon as the user turns to them.
-TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndPrograms)
+TEST_F(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndPrograms)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = gtkprobe::ShotDir();
     const std::string first = "Top Level Category : First objects";
     const std::string second = "Top Level Category : Second objects";
@@ -131,7 +120,7 @@ TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProgra
     ASSERT_TRUE(b.WaitMenu(first, kPaste, false)) << "nothing copied yet";
 
     // Within one diagram: Select All, Ctrl+C, Ctrl+V.
-    ASSERT_TRUE(Activate(a, first));
+    ASSERT_TRUE(a.ToFront(first));
     ASSERT_NO_FATAL_FAILURE(Place(a, first, 2, 8, "teller"));
     ASSERT_NO_FATAL_FAILURE(CopyAll(a, first));
     ASSERT_NO_FATAL_FAILURE(PasteWithKey(a, first));
@@ -140,18 +129,18 @@ TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProgra
     EXPECT_TRUE(Offers(DesktopTargets(), "application/x-brenik-DVCN"));
 
     // Into the second diagram, open since before the copy.
-    ASSERT_TRUE(Activate(a, second));
+    ASSERT_TRUE(a.ToFront(second));
     ASSERT_NO_FATAL_FAILURE(PasteWithKey(a, second));
 
     // Into the diagram of the second program, through the desktop's clipboard.
-    ASSERT_TRUE(Activate(b, first));
+    ASSERT_TRUE(b.ToFront(first));
     ASSERT_NO_FATAL_FAILURE(PasteWithKey(b, first));
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_clip_other_program.png"));
 
     // A class diagram copies a picture of its shapes, and no shapes: Paste stays disabled there
     // and, once the second program sees the new clipboard, there too.
-    ASSERT_TRUE(Activate(a, classes));
+    ASSERT_TRUE(a.ToFront(classes));
     ASSERT_NO_FATAL_FAILURE(Place(a, classes, 2, 7, "Teller"));
     ASSERT_NO_FATAL_FAILURE(CopyAll(a, classes));
     // (The copied objects came with a picture too: what tells the two apart is the shapes.)
@@ -160,7 +149,7 @@ TEST(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProgra
         return Offers(t, "image/png") && !Offers(t, "application/x-brenik-DVCN");
     }, 10)) << "only the class diagram's picture is on the desktop's clipboard";
     EXPECT_TRUE(a.WaitMenu(classes, kPaste, false));
-    ASSERT_TRUE(Activate(b, first));
+    ASSERT_TRUE(b.ToFront(first));
     EXPECT_TRUE(b.WaitMenu(first, kPaste, false));
 
     EXPECT_TRUE(b.Exit(first));

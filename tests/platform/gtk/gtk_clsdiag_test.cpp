@@ -24,7 +24,6 @@ namespace {
 using namespace gtkprobe;
 
 constexpr const char* kDiagram = "Top Level Category : Classes";
-constexpr int kPaletteItems = 7;
 
 // The diagram window's palette and canvas as the probe shows them, and the user's hand on them.
 class Diagram {
@@ -35,14 +34,15 @@ public:
 
     void Item(int i)
     {
-        Click(palette_.CentreX(), ItemY(i));
+        Click(palette_.CentreX(), palette_.PaletteItemY(i));
         g_usleep(200000);
     }
     // Sub-item sub (of n) of group item: press, hold until the sub-palette opens (at the item, from
     // the middle of the column), release on it.
     bool SubItem(int item, int sub, int n)
     {
-        Xdo({"mousemove", std::to_string(palette_.CentreX()), std::to_string(ItemY(item)), "mousedown", "1"});
+        Xdo({"mousemove", std::to_string(palette_.CentreX()), std::to_string(palette_.PaletteItemY(item)), "mousedown",
+             "1"});
         Pane sp;
         const std::string prefix = std::string(kDiagram) + ": Palette: ";
         bool opened = p_.WaitFor("the sub-palette", [&](const State& q) {
@@ -150,11 +150,6 @@ private:
     {
         return Program::Has(q, kDiagram, 32026) ? Program::Item(q, kDiagram, 32026).text : "";
     }
-    int ItemY(int i) const
-    {
-        const double step = double(palette_.bottom - palette_.top) / kPaletteItems;
-        return palette_.top + int(step * (i + 0.5));
-    }
 
     Program& p_;
     Pane palette_;
@@ -169,15 +164,14 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
+using GtkClassDiagram = DrivenTest;
+
 // A class's name edited in place from the keyboard, as in a dialog's Name field: with the class
 // selected, a double click on its name selects the name; Tab then ends the edit and no tab goes
 // into the name, so that the name stays, or becomes what was typed before the Tab (Escape after
 // it changes nothing).
-TEST(GtkClassDiagram, TabEndsANameEditedInPlace)
+TEST_F(GtkClassDiagram, TabEndsANameEditedInPlace)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     TempDir root;
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
@@ -215,11 +209,8 @@ TEST(GtkClassDiagram, TabEndsANameEditedInPlace)
     EXPECT_TRUE(r.Exit(kDiagram));
 }
 
-TEST(GtkClassDiagram, MainRoadInTheRealProgram)
+TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     std::string dir = gtkprobe::ShotDir();
 
     TempDir root;

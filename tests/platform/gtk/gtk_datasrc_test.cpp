@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "gtk_probe.h"
@@ -19,20 +18,14 @@ using namespace gtkprobe;
 
 TEST(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
 {
-    if (!gtk_init_check(nullptr, nullptr))
-        GTEST_SKIP() << "no X display: run under scripts/xvfb-test.sh";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
+    if (std::string why = Unfit(); !why.empty())
+        GTEST_SKIP() << why;
     TempDir root;
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
     ASSERT_TRUE(InstallWithSample(prog));
     const std::string index = prog + "/db/sampledb/datasrc.ix";
-    std::string bytes = TempDir::Slurp(index);
-    ASSERT_GE(bytes.size(), 120u);
-    std::mt19937 random(40);
-    for (size_t i = 40; i < 120; ++i)
-        bytes[i] = static_cast<char>(random());
-    TempDir::Spit(index, bytes);
+    const std::string bytes = TempDir::Scramble(index, 40, 120);
+    ASSERT_FALSE(bytes.empty()) << index << " holds fewer than 120 bytes";
     const std::string cfg = root.Path() + "/user.cfg";
     TempDir::Spit(cfg, "[Console]\nl CnslAtStartup=1\nl Wrap=1\n[Config]\nl SaveOnExit=0\n");
 

@@ -206,21 +206,6 @@ TEST_F(GtkDialogKeys, ArrowKeysChooseWithinARadioGroup)
     EXPECT_EQ(scope, 2) << "the entire model";
 }
 
-// A click of the mouse on row `row` of a shown list box's tree view.
-bool ClickRow(GtkWidget* view, int row)
-{
-    if (!gtk_widget_get_mapped(view))
-        return false;
-    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle r;
-    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), p, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0), &r);
-    gtk_tree_path_free(p);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view)), &ox, &oy);
-    gtkprobe::Click(ox + r.x + r.width / 2, oy + r.y + r.height / 2);
-    return true;
-}
-
 // Return presses the default button from a list, and breaks the line in a multi-line field.
 TEST_F(GtkDialogKeys, ReturnPressesTheDefaultButtonExceptInAMultiLineField)
 {
@@ -243,18 +228,12 @@ TEST_F(GtkDialogKeys, ReturnPressesTheDefaultButtonExceptInAMultiLineField)
          [] { Xdo({"key", "ctrl+End", "key", "Return", "type", "Pays interest."}); }},
         {"a second line of responsibilities",
          [&] { return xvtp_ctl_text(ctl(9)) == "Keeps the balance.\nPays interest."; },
-         [&] { EXPECT_TRUE(ClickRow(xvtp_gtk_control(ctl(DVBchClsSpecDlg::kOpList)), 0)); }},
+         [&] { EXPECT_TRUE(gtkwin::ClickRow(xvtp_gtk_control(ctl(DVBchClsSpecDlg::kOpList)), 0)); }},
         {"the operation selected in the focused list",
          [&] { return FocusedId(gtkwin::FrontModal()) == DVBchClsSpecDlg::kOpList &&
                       xvt_list_get_sel_index(ctl(DVBchClsSpecDlg::kOpList)) == 0; },
          [] { Xdo({"key", "Return"}); }}};
-    for (gtkwin::Script::Step& step : steps)
-        step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
-    steps.push_back({closed, [] { return false; }, nullptr});
-    gtkwin::Script user(std::move(steps));
-    user.Start();
-    EXPECT_NE((new DVBchClsSpecDlg(&cls, false, &changed))->Create(), 0);
-    EXPECT_EQ(user.Waiting(), closed);
+    gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
     EXPECT_EQ(changed, 1) << "OK took the new responsibilities";
     EXPECT_STREQ(cls.GetResp('\n').CStr(), "Keeps the balance.\nPays interest.");
 }
@@ -282,23 +261,16 @@ TEST_F(GtkDialogKeys, ReturnOnAFocusedButtonPressesThatButton)
         {"the question Cancel asks",
          [] { GtkWidget* q = xvtp_gtk_open_question(); return q != nullptr && gtk_widget_get_mapped(q); },
          [] { gtk_dialog_response(GTK_DIALOG(xvtp_gtk_open_question()), 3); }}};
-    for (gtkwin::Script::Step& step : steps)
-        step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
-    steps.push_back({closed, [] { return false; }, nullptr});
-    gtkwin::Script user(std::move(steps));
-    user.Start();
-    EXPECT_NE((new DVBchClsSpecDlg(&cls, false, &changed))->Create(), 0);
-    EXPECT_EQ(user.Waiting(), closed);
+    gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
     EXPECT_EQ(changed, 0) << "Cancel kept the class as it was";
 }
 
+using GtkProjectListKeys = gtkprobe::DrivenTest;
+
 // The project list that the real program opens with: Tab goes round its list and buttons and
 // back to the list, and Return there opens the sample project (Open is the default button).
-TEST(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
+TEST_F(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     TempDir root;
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(gtkprobe::InstallWithSample(prog));

@@ -26,6 +26,7 @@
 
 namespace {
 
+using gtkprobe::HaveXdotool;
 using gtkprobe::Xdo;
 using gtkwin::Active;
 using gtkwin::ClickWidget;
@@ -33,8 +34,6 @@ using gtkwin::RunModal;
 using gtkwin::Script;
 using gtkwin::StartApp;
 using gtkwin::WaitUntil;
-
-bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 // ---------------------------------------------------------------------------------------------
 // The first click after a modal dialog

@@ -15,19 +15,6 @@ namespace {
 
 using namespace gtkprobe;
 
-const std::string kTask = "Brenik";
-const std::string kClasses = "Top Level Category : The Bank";
-const std::string kObjects = "Top Level Category : Paying Interest";
-
-std::string Unfit()
-{
-    if (!gtk_init_check(nullptr, nullptr))
-        return "no X display: run under scripts/xvfb-test.sh";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        return "xdotool is not installed";
-    return "";
-}
-
 // Help, About in the window: the About box opens in front with the keys, names the program and
 // its version, and Escape closes it.
 void ShowAbout(Program& p, const std::string& window, const std::string& shot)
@@ -36,18 +23,11 @@ void ShowAbout(Program& p, const std::string& window, const std::string& shot)
     ASSERT_TRUE(p.Choose(window, 32040, 32041));
     ASSERT_TRUE(p.WaitFor("the About box", [](const State& q) { return q.question && q.qx >= 0; }));
     EXPECT_EQ(p.s.questionText, "Brenik 2.04");
-    if (Xprop("", "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
-        const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    if (WindowManagerRuns()) {
         std::vector<Managed> stack;
-        bool front = false;
-        while (!front && g_get_monotonic_time() < until) {
-            stack = Stacking();
-            front = !stack.empty() && stack.back().title == "About Brenik" && stack.back().dialog &&
-                    ActiveTitle() == "About Brenik";
-            if (!front)
-                g_usleep(50000);
-        }
-        EXPECT_TRUE(front) << StackingText(stack);
+        EXPECT_TRUE(WaitStacking(&stack, [](const std::vector<Managed>& s) {
+            return !s.empty() && s.back().title == "About Brenik" && s.back().dialog && ActiveTitle() == "About Brenik";
+        })) << StackingText(stack);
     }
     if (!shot.empty()) {
         EXPECT_TRUE(Shot(ShotDir() + "/" + shot));

@@ -31,11 +31,10 @@ void TypeAnswer(const State& s, const std::string& text)
     Xdo({"key", "Return"});
 }
 
-TEST(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuestion)
+using GtkNames = DrivenTest;
+
+TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuestion)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog";
@@ -82,25 +81,10 @@ TEST(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuestio
     EXPECT_TRUE(p.Exit(kMgr));
 }
 
-// Bytes that are no configuration file: a deterministic stand-in for random ones.
-std::string RandomBytes(size_t n)
-{
-    std::string bytes(n, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xFF);
-    }
-    return bytes;
-}
+using GtkGlobalConfiguration = DrivenTest;
 
-TEST(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAtTheNextStart)
+TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAtTheNextStart)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
@@ -110,7 +94,7 @@ TEST(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAt
     const std::string mine = prog + "/cfg/lclcfg/anna";
     TempDir::Spit(mine, "[Console]\nl CnslAtStartup=1\n");
     const std::string noise = root.Path() + "/noise.cfg";
-    TempDir::Spit(noise, RandomBytes(4096));
+    TempDir::Spit(noise, TempDir::RandomBytes(4096));
     const std::string refusal = "Error loading configuration file " + noise;
 
     {
@@ -118,11 +102,7 @@ TEST(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAt
         Program p(prog, probe);
         ASSERT_TRUE(p.MenuEnabled("Console", 20129));
         // The project list the start-up shows may lie over the console: the console comes first.
-        p.Raise("Console");
-        ASSERT_TRUE(p.WaitFor("the console in front", [](const State& s) {
-            auto w = s.windows.find("Console");
-            return w != s.windows.end() && w->second.front;
-        }));
+        ASSERT_TRUE(p.ToFront("Console", "the console in front"));
         ASSERT_TRUE(p.Choose("Console", 20129, 20140));
         ASSERT_TRUE(p.WaitFor("the file chooser", [](const State& s) { return s.question; }));
         g_usleep(500000);

@@ -26,7 +26,7 @@ namespace {
 
 using namespace gtkprobe;
 
-const std::string kMgr = "Project Manager: Sample Project";
+const std::string kMgr = Program::kManager;
 const std::string kDiagram = "Top Level Category : Bank objects";
 
 // The running program, with the object diagram's places and tools.
@@ -70,11 +70,10 @@ public:
 
 };
 
-TEST(GtkObjectDiagram, MainRoadInTheRealProgram)
+using GtkObjectDiagram = DrivenTest;
+
+TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     std::string dir = gtkprobe::ShotDir();
 
     TempDir root;

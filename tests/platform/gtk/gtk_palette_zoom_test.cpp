@@ -20,10 +20,7 @@ namespace {
 
 using namespace gtkprobe;
 
-constexpr const char* kDiagram = "Top Level Category : The Bank";
-constexpr int kPaletteItems = 7;
-
-bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+constexpr const char* kDiagram = kClasses;
 
 // The sample's class diagram open in the real program, with its palette, zoom pane and zoom bar
 // as the probe shows them.
@@ -50,11 +47,6 @@ struct OpenDiagram {
             bar = b->second;
             return true;
         }));
-    }
-    int ItemY(int i) const
-    {
-        const double step = double(palette.bottom - palette.top) / kPaletteItems;
-        return palette.top + int(step * (i + 0.5));
     }
     int ZoomLevel()
     {
@@ -90,14 +82,13 @@ bool ShotColours(const std::string& path, const Pane& r, std::map<uint32_t, int>
 
 }  // namespace
 
+using GtkPaletteAndZoom = DrivenTest;
+
 // The user holds the class group, then the relation group, open: each sub-palette shows whole,
 // as wide as its pictures, over the palette column and over the zoom control, whose slider it
 // reaches down to (the class utilities, the Instantiation and Metaclass relations).
-TEST(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomControl)
+TEST_F(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomControl)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (!HaveXdotool())
-        GTEST_SKIP() << "xdotool is not installed";
     OpenDiagram d;
     ASSERT_NO_FATAL_FAILURE(d.Open());
     const std::string dir = ShotDir();
@@ -105,7 +96,8 @@ TEST(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomControl)
     constexpr int kPicture = 16;   // the palette's pictures are 16 pixels square
     for (int group : {2, 3}) {
         SCOPED_TRACE(group == 2 ? "the class group" : "the relation group");
-        Xdo({"mousemove", std::to_string(d.palette.CentreX()), std::to_string(d.ItemY(group)), "mousedown", "1"});
+        const std::string x = std::to_string(d.palette.CentreX()), y = std::to_string(d.palette.PaletteItemY(group));
+        Xdo({"mousemove", x, y, "mousedown", "1"});
         Pane sub;
         ASSERT_TRUE(d.run->WaitFor("the sub-palette", [&](const State& q) {
             for (const auto& [title, pane] : q.panes)
@@ -119,7 +111,7 @@ TEST(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomControl)
         const std::string shot = dir + (group == 2 ? "/gtk_subpalette_classes.png" : "/gtk_subpalette_relations.png");
         ASSERT_TRUE(Shot(shot));
         Xdo({"key", "Escape"});
-        Xdo({"mousemove", std::to_string(d.palette.CentreX()), std::to_string(d.ItemY(group)), "mouseup", "1"});
+        Xdo({"mousemove", x, y, "mouseup", "1"});
         g_usleep(300000);
 
         EXPECT_GE(sub.right - sub.left, kPicture) << "every picture whole";
@@ -143,11 +135,8 @@ TEST(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomControl)
 // One click in the zoom control's trough below the knob pages by four levels (100 % to 300 %), as
 // does a click with the middle button and a click while the desktop says that a click moves the
 // slider to the pointer; a click above the knob pages back.
-TEST(GtkPaletteAndZoom, AClickInTheZoomTroughPagesByFourLevels)
+TEST_F(GtkPaletteAndZoom, AClickInTheZoomTroughPagesByFourLevels)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (!HaveXdotool())
-        GTEST_SKIP() << "xdotool is not installed";
     // The desktop's settings: GTK's own for the primary button warps the slider.
     TempDir home;
     ASSERT_EQ(std::system(("mkdir -p '" + home.Path() + "/gtk-3.0' && printf '[Settings]\\ngtk-primary-button-warps-slider=true\\n' > '" +

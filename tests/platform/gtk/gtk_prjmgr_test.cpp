@@ -35,11 +35,10 @@ using namespace gtkprobe;
 
 bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
-TEST(GtkProjectManager, MainRoadInTheRealProgram)
+using GtkProjectManager = DrivenTest;
+
+TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     std::string dir = gtkprobe::ShotDir();
 
     TempDir root;
@@ -189,11 +188,8 @@ TEST(GtkProjectManager, MainRoadInTheRealProgram)
 // category the tree keeps the focus (refilling the document list does not take it), Tab moves it
 // between the two lists, and coming back from another window leaves it where it was. Delete...
 // tells which list decides: the top category refuses, a document asks.
-TEST(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
+TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog";
@@ -243,23 +239,11 @@ TEST(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
 
     // Another window in front (the diagram, opened from the document list), then the manager
     // again; the category clicked last keeps the focus.
-    ASSERT_TRUE(r.OpenDocument(0, "Top Level Category : The Bank"));
-    r.Raise(mgr);
-    ASSERT_TRUE(r.WaitFor("the manager in front", [&](const State& q) {
-        auto w = q.windows.find(mgr);
-        return w != q.windows.end() && w->second.front;
-    }));
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    ASSERT_TRUE(r.ToFront(mgr, "the manager in front"));
     clickCategory();
-    r.Raise("Top Level Category : The Bank");
-    ASSERT_TRUE(r.WaitFor("the diagram in front", [&](const State& q) {
-        auto w = q.windows.find("Top Level Category : The Bank");
-        return w != q.windows.end() && w->second.front;
-    }));
-    r.Raise(mgr);
-    ASSERT_TRUE(r.WaitFor("the manager in front", [&](const State& q) {
-        auto w = q.windows.find(mgr);
-        return w != q.windows.end() && w->second.front;
-    }));
+    ASSERT_TRUE(r.ToFront(kClasses, "the diagram in front"));
+    ASSERT_TRUE(r.ToFront(mgr, "the manager in front"));
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_back.png"));
     { const std::string said = deleteSays("back from the diagram"); EXPECT_NE(said.find(refused), std::string::npos) << said; }
@@ -302,11 +286,8 @@ int HoldCategory(const std::string& prog, int ready, int release)
 // The user chooses Check Out while another program holds the category: within two seconds a box
 // says that the category is in use and to try again, and the manager answers the user again; once
 // the other program lets go, Check Out goes through.
-TEST(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
+TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog";
@@ -361,11 +342,8 @@ void AsColleague(gpointer)
 // A colleague's manager shows the category with a sub-category; then the team's write permission on
 // the data source's files is taken away. Expand Branch says why in a box, and the tree stays as it
 // was rather than showing the category without its sub-categories.
-TEST(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKeepsTheTree)
+TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKeepsTheTree)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();

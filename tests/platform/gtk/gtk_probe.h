@@ -29,6 +29,14 @@ namespace gtkprobe {
 // one row of kDocumentRow pixels each: the sample's "The Bank" and "Paying Interest" among them.
 constexpr int kDocumentRow = 17;
 
+// The titles of the task window and of the sample's two diagrams, as the program shows them.
+constexpr const char* kTask = "Brenik";
+constexpr const char* kClasses = "Top Level Category : The Bank";
+constexpr const char* kObjects = "Top Level Category : Paying Interest";
+
+// A class diagram's palette: kPaletteItems tools one under the other, over the whole pane.
+constexpr int kPaletteItems = 7;
+
 struct Spot {
     bool enabled = false;
     bool shown = false;
@@ -39,6 +47,12 @@ struct Spot {
 struct Pane {
     int left = 0, top = 0, right = 0, bottom = 0;
     int CentreX() const { return (left + right) / 2; }
+    // The height of the middle of tool i (from 0) when the pane is a class diagram's palette.
+    int PaletteItemY(int i) const
+    {
+        const double step = double(bottom - top) / kPaletteItems;
+        return top + int(step * (i + 0.5));
+    }
 };
 
 // A scroll-bar control: its position and its place on the screen.
@@ -185,24 +199,6 @@ inline void Click(const Spot& s)
     Click(s.x, s.y);
 }
 
-// Brings the top-level window of that title to the front with the keyboard focus, as a user's
-// click on its frame does: through the window manager when one runs, else directly.
-inline void Activate(const std::string& title)
-{
-    gchar* out = nullptr;
-    bool wm = g_spawn_command_line_sync("xprop -root _NET_SUPPORTING_WM_CHECK", &out, nullptr, nullptr, nullptr) &&
-              out != nullptr && std::strstr(out, "window id") != nullptr;
-    g_free(out);
-    Xdo({"search", "--name", "^" + title + "$", wm ? "windowactivate" : "windowfocus", "--sync"});
-}
-
-// A top-level window as the window manager keeps it.
-struct Managed {
-    std::string id;        // its X window id, as xprop writes it
-    std::string title;
-    bool dialog = false;   // a dialog by its type
-};
-
 // What xprop says of these properties (of the root window when id is empty).
 inline std::string Xprop(const std::string& id, const std::string& props)
 {
@@ -213,6 +209,53 @@ inline std::string Xprop(const std::string& id, const std::string& props)
     g_free(out);
     return r;
 }
+
+// Whether a window manager runs on the display (it names its check window on the root window).
+inline bool WindowManagerRuns()
+{
+    return Xprop("", "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+}
+
+inline bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+// Why the program cannot be driven from outside here ("" when it can): no X display, no xdotool,
+// or, when the tests need the window manager's stacking, no window manager.
+inline std::string Unfit(bool needWindowManager = false)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return "no X display: run under scripts/xvfb-test.sh";
+    if (!HaveXdotool())
+        return "xdotool is not installed";
+    if (needWindowManager && !WindowManagerRuns())
+        return "no window manager runs";
+    return "";
+}
+
+// The fixture of tests that drive windows with xdotool's real X input: such a test fails without
+// an X display and is skipped where xdotool is not installed.
+class DrivenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+        if (!HaveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+};
+
+// Brings the top-level window of that title to the front with the keyboard focus, as a user's
+// click on its frame does: through the window manager when one runs, else directly.
+inline void Activate(const std::string& title)
+{
+    Xdo({"search", "--name", "^" + title + "$", WindowManagerRuns() ? "windowactivate" : "windowfocus", "--sync"});
+}
+
+// A top-level window as the window manager keeps it.
+struct Managed {
+    std::string id;        // its X window id, as xprop writes it
+    std::string title;
+    bool dialog = false;   // a dialog by its type
+};
 
 // The windows that the window manager stacks, the bottom one first.
 inline std::vector<Managed> Stacking()
@@ -266,6 +309,22 @@ inline std::string ActiveTitle()
         if (m.id == id)
             return m.title;
     return "";
+}
+
+// Waits (at most seconds) until the window manager's stacking satisfies cond; the last stacking
+// read is left in stack.
+inline bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
+                         double seconds = 5)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    for (;;) {
+        *stack = Stacking();
+        if (cond(*stack))
+            return true;
+        if (g_get_monotonic_time() > until)
+            return false;
+        g_usleep(50000);
+    }
 }
 
 // The stacking as one line, bottom first, for a failure's message.
@@ -646,11 +705,7 @@ public:
     bool OpenDocument(int k, const std::string& window)
     {
         // The manager comes to the front first, as a click on its title would bring it.
-        Raise(kManager);
-        if (!WaitFor("the manager in front", [](const State& q) {
-                auto w = q.windows.find(kManager);
-                return w != q.windows.end() && w->second.front;
-            }))
+        if (!ToFront(kManager, "the manager in front"))
             return false;
         Pane list;
         if (!DocumentList(&list))
@@ -669,6 +724,17 @@ public:
         Xdo({"search", "--sync", "--all", "--limit", "1", "--pid", std::to_string(run_.pid), "--name", "^" + title + "$",
              "windowactivate", "--sync"});
     }
+    // Raises the window of that title and waits until the probe shows it in front (what: the
+    // wait's name in a failure).
+    bool ToFront(const std::string& title, const std::string& what)
+    {
+        Raise(title);
+        return WaitFor(what, [&title](const State& q) {
+            auto w = q.windows.find(title);
+            return w != q.windows.end() && w->second.front;
+        });
+    }
+    bool ToFront(const std::string& title) { return ToFront(title, title + " in front"); }
 
     bool Ended() const { return run_.exited; }
 

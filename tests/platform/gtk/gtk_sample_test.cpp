@@ -15,13 +15,12 @@ namespace {
 
 using namespace gtkprobe;
 
-constexpr const char* kMgr = "Project Manager: Sample Project";
+constexpr const char* kMgr = Program::kManager;
 
-TEST(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
+using GtkSampleProject = DrivenTest;
+
+TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
@@ -58,8 +57,8 @@ TEST(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
         int row;
         const char* title;
         const char* shot;
-    } diagrams[] = {{0, "Top Level Category : The Bank", "sample-classes.png"},
-                    {1, "Top Level Category : Paying Interest", "sample-objects.png"}};
+    } diagrams[] = {{0, kClasses, "sample-classes.png"},
+                    {1, kObjects, "sample-objects.png"}};
     auto choose = [&](const std::string& window, int menu, int tag) {
         Click(s.windows[window].menus[menu]);
         return waitFor("the menu item", [&](const State& q) {

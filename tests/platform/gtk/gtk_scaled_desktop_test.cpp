@@ -46,11 +46,10 @@ bool Geometry(const std::string& title, Frame* f)
     return true;
 }
 
-TEST(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
+using GtkScaledDesktop = DrivenTest;
+
+TEST_F(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     GdkWindow* rootWin = gdk_get_default_root_window();
     const int screenW = gdk_window_get_width(rootWin), screenH = gdk_window_get_height(rootWin);
     const std::string dir = ShotDir();

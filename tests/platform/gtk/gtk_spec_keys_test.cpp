@@ -24,6 +24,7 @@
 namespace {
 
 using gtkprobe::Xdo;
+using gtkwin::ClickRow;
 using gtkwin::ClickWidget;
 using gtkwin::RunModal;
 
@@ -67,20 +68,6 @@ std::vector<int> ShownRows(GtkWidget* view)
         rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
     g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
     return rows;
-}
-
-bool ClickRow(GtkWidget* view, int row)
-{
-    if (!gtk_widget_get_mapped(view))
-        return false;
-    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle r;
-    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), p, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0), &r);
-    gtk_tree_path_free(p);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view)), &ox, &oy);
-    gtkprobe::Click(ox + r.x + r.width / 2, oy + r.y + r.height / 2);
-    return true;
 }
 
 std::vector<std::string> OpNames(DVBchClsSpec& cls)

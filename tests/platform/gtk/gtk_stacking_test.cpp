@@ -20,22 +20,7 @@ namespace {
 
 using namespace gtkprobe;
 
-const std::string kTask = "Brenik";
-const std::string kMgr = "Project Manager: Sample Project";
-const std::string kClasses = "Top Level Category : The Bank";
-const std::string kObjects = "Top Level Category : Paying Interest";
-
-// Whether these tests can run: an X display, xdotool and a window manager that stacks.
-std::string Unfit()
-{
-    if (!gtk_init_check(nullptr, nullptr))
-        return "no X display: run under scripts/xvfb-test.sh";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        return "xdotool is not installed";
-    if (Xprop("", "_NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
-        return "no window manager runs";
-    return "";
-}
+constexpr const char* kMgr = Program::kManager;
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -95,22 +80,6 @@ bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
     return false;
 }
 
-// Waits (at most seconds) until the window manager's stacking satisfies cond; the last stacking
-// read is left in stack.
-bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
-                  double seconds = 5)
-{
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
-    for (;;) {
-        *stack = Stacking();
-        if (cond(*stack))
-            return true;
-        if (g_get_monotonic_time() > until)
-            return false;
-        g_usleep(50000);
-    }
-}
-
 // Whether every one of the windows stands in front of the task window.
 bool InFrontOfTask(const std::vector<Managed>& stack, const std::vector<std::string>& titles)
 {
@@ -145,7 +114,7 @@ bool ClickOn(const std::string& title)
 
 TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
 {
-    if (std::string why = Unfit(); !why.empty())
+    if (std::string why = Unfit(true); !why.empty())
         GTEST_SKIP() << why;
     TempDir root;
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
@@ -165,8 +134,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_stacking_task_clicked.png"));
 
     // So does a click on its menu bar while a diagram is active.
-    p.Raise(kClasses);
-    ASSERT_TRUE(p.WaitFor("the class diagram in front", [](const State& q) { return q.windows.at(kClasses).front; }));
+    ASSERT_TRUE(p.ToFront(kClasses, "the class diagram in front"));
     ASSERT_TRUE(p.WaitFor("the task window's Edit menu", [](const State& q) {
         return Program::Has(q, kTask, 32025) && Program::Item(q, kTask, 32025).shown;
     }));
@@ -182,7 +150,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
 
 TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
 {
-    if (std::string why = Unfit(); !why.empty())
+    if (std::string why = Unfit(true); !why.empty())
         GTEST_SKIP() << why;
     TempDir root;
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
@@ -208,8 +176,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     ASSERT_TRUE(p.OpenProject());
     // The user moves the console aside, so that the manager shows beside it.
     Xdo({"search", "--name", "^Console$", "windowmove", "--sync", "560", "420"});
-    p.Raise("Console");
-    ASSERT_TRUE(p.WaitFor("the console in front", [](const State& q) { return q.windows.at("Console").front; }));
+    ASSERT_TRUE(p.ToFront("Console", "the console in front"));
     Xdo({"type", "--delay", "30", "note"});
     g_usleep(300000);
     Xdo({"key", "alt+F4"});

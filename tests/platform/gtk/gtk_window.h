@@ -144,6 +144,22 @@ inline bool ClickWidget(GtkWidget* w)
     return true;
 }
 
+// A click of the mouse on row `row` of a shown list box's tree view, through the X server; false
+// (and no click) when the view is not shown.
+inline bool ClickRow(GtkWidget* view, int row)
+{
+    if (!gtk_widget_get_mapped(view))
+        return false;
+    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle r;
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), p, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0), &r);
+    gtk_tree_path_free(p);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view)), &ox, &oy);
+    gtkprobe::Click(ox + r.x + r.width / 2, oy + r.y + r.height / 2);
+    return true;
+}
+
 // Steps a user takes while the program runs the toolkit's loop, a modal dialog's nested loop
 // included: run from a GLib timeout, each step waits until its condition holds, then acts (one
 // step a tick). A step still waiting at the deadline is a failure: what OnGiveUp was given runs,
@@ -237,6 +253,21 @@ inline void RunModal(DVDialog* d, std::vector<Script::Step> steps, int seconds =
     user.Start();
     EXPECT_NE(d->Create(), 0);
     EXPECT_TRUE(user.Done());
+}
+
+// RunModal for steps the last of which closes the dialog: after them the user waits for the
+// dialog to close (closed names that wait), and a dialog still open at the deadline is a failure
+// and is taken down.
+inline void RunModalUntilClosed(DVDialog* d, std::vector<Script::Step> steps, const std::string& closed,
+                                int seconds = 20)
+{
+    for (Script::Step& step : steps)
+        step.ready = [ready = std::move(step.ready)] { return FrontModal() != NULL_WIN && ready(); };
+    steps.push_back({closed, [] { return false; }, nullptr});
+    Script user(std::move(steps), seconds);
+    user.Start();
+    EXPECT_NE(d->Create(), 0);
+    EXPECT_EQ(user.Waiting(), closed);
 }
 
 }  // namespace gtkwin

@@ -78,7 +78,7 @@ int ScreenDiffers(WINDOW win, const RCT* part = nullptr)
 
 TEST(GtkWindowPainting, TheRaisedTaskWindowStaysBehindAndShowsOnlyItsOwnRaster)
 {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    if (!gtkprobe::HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
@@ -134,7 +134,7 @@ long SpecHandler(WINDOW win, EVENT* ep)
 // program: the marks under it go, in the raster and on the screen.
 TEST(GtkWindowPainting, WhatAClosedDialogCoveredIsPaintedAgain)
 {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    if (!gtkprobe::HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
