@@ -259,10 +259,29 @@ long DVTrackCommand::OnWMouseDown(const DVWPoint& p, int16_t, int16_t, int16_t)
     return 0;
 }
 
+// A press that is the second of a double click starts no drag: its feedback leaves the screen
+// before the double click goes on to the window, which may open a dialog that the release never
+// gets past, so that nothing of it stays drawn there. The release still ends the gesture.
+long DVTrackCommand::OnWMouseDbl(const DVWPoint&, int16_t, int16_t, int16_t)
+{
+    if (CmdState != kStarted || TrackPhase != 1)
+        return 1;
+    if (ViewWindow != nullptr) {
+        ViewWindow->SetPen(FeedbackPen);
+        ViewWindow->SetBrush(&FeedbackBrush);
+        ViewWindow->SetDrawMode(M_XOR);
+    }
+    FeedbackEnd();
+    TrackPhase = kTrackDoubleClick;
+    return 1;
+}
+
 long DVTrackCommand::OnWMouseMove(const DVWPoint& p)
 {
     if (CmdState != kStarted)
         return 1;
+    if (TrackPhase == kTrackDoubleClick)
+        return 0;
     if (TrackPhase == 1)
         TrackPhase = 2;
     else if (TrackPhase != 2)
@@ -285,13 +304,15 @@ long DVTrackCommand::OnWMouseMove(const DVWPoint& p)
 
 long DVTrackCommand::OnWMouseUp(const DVWPoint& p, int16_t, int16_t, int16_t)
 {
-    if (CmdState != kStarted || (TrackPhase != 1 && TrackPhase != 2))
+    if (CmdState != kStarted || (TrackPhase != 1 && TrackPhase != 2 && TrackPhase != kTrackDoubleClick))
         return 1;
+    const bool feedbackShown = TrackPhase != kTrackDoubleClick;
     TrackPhase = 3;
     CurPoint = p;
     if (Constrain)
         ConstrainPoint();
-    FeedbackEnd();
+    if (feedbackShown)
+        FeedbackEnd();
     TrackEnd();
     xvt_win_release_pointer();
     Do();   // may delete this command: nothing may follow

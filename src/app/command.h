@@ -90,7 +90,10 @@ public:
 // feedback drawn in XOR on the view window (drawing the same figure twice restores the view), and
 // runs Do when the button goes up.
 //
-// TrackPhase: 0 idle, 1 button down, 2 moving, 3 button up (once per posted command).
+// TrackPhase: 0 idle, 1 button down, 2 moving, 3 button up (once per posted command);
+// kTrackDoubleClick: the press was the second of a double click, its feedback is off the screen and
+// the release only ends the gesture.
+constexpr uint8_t kTrackDoubleClick = 4;
 class DVTrackCommand : public DVCommand {
 public:
     DVWPoint Anchor;      // where the button went down
@@ -108,6 +111,7 @@ public:
     long OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
     long OnWMouseMove(const DVWPoint& p) override;
     long OnWMouseUp(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
+    long OnWMouseDbl(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
 
     virtual void TrackStart() {}
     virtual void TrackMove() {}

@@ -230,6 +230,27 @@ TEST_F(Commands, RubberBandIsDrawnInXorAndErasedExactly)
     EXPECT_EQ(t->TrackPhase, 3);
 }
 
+// The second press of a double click starts a gesture whose release may never come back (the
+// double click opens a dialog): its feedback, a dot where the line starts, goes at the double
+// click, and no later move or the release draws any again.
+TEST_F(Commands, TheSecondPressOfADoubleClickLeavesNoFeedback)
+{
+    WINDOW w = view->GetWindow();
+    XvtPixels before = xvtp_win_pixels(w);
+    auto* t = new LineTracker;
+    view->PostCommand(t);
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 40, 40));
+    ASSERT_NE(xvtp_win_pixels(w), before) << "the press shows the line's start";
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DBL, 40, 40));
+    EXPECT_EQ(xvtp_win_pixels(w), before) << "the double click leaves no dot";
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_MOVE, 90, 70));
+    EXPECT_EQ(xvtp_win_pixels(w), before) << "a double click drags nothing";
+    ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_UP, 40, 40));
+    EXPECT_EQ(xvtp_win_pixels(w), before);
+    EXPECT_EQ(xvtp_pointer_trap(), NULL_WIN);
+    EXPECT_EQ(t->TrackPhase, 3) << "the release ends the gesture";
+}
+
 TEST_F(Commands, MovesWithinAPixelAreNotMovesUnlessHysteresisIsOff)
 {
     WINDOW w = view->GetWindow();

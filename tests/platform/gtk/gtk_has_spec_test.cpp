@@ -1,0 +1,260 @@
+// A Has relation's specification closed with OK in the real program on an X display, with the
+// sample data source beside it: the user places classes, draws Has relations between them across,
+// down and aslant, opens each relation's Has Relation Specification with a double click on the
+// line and closes it with OK, once as it opened and once with roles, cardinalities and the
+// Cardinality and Has By displays changed. After each OK the diagram on the screen is, pixel for
+// pixel, what View > Refresh then shows: no pixel of the dialog, of the line or of its adornments
+// stays behind inside a class or on the sheet. xdotool acts; the driver's probe file tells where
+// panes and controls are; screenshots of the root window show what the user sees.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+constexpr const char* kDiagram = "Top Level Category : Cars";
+constexpr int kPaletteItems = 7;
+
+// Where the probe shows the control with this id (the relation dialog's edits all start empty, so
+// the probe's list by shown text cannot tell them apart).
+Spot ControlById(Program& r, const std::string& probe, int id)
+{
+    Spot c;
+    r.Poll(
+        [&](const State&) {
+            std::ifstream in(probe);
+            std::string line;
+            while (std::getline(in, line)) {
+                std::istringstream ls(line);
+                std::string kind;
+                int cid = 0, type = 0, shown = 0;
+                if (ls >> kind >> cid >> type >> shown >> c.x >> c.y && kind == "control" && cid == id) {
+                    c.shown = shown != 0;
+                    c.enabled = true;
+                    return c.shown;
+                }
+            }
+            return false;
+        },
+        5);
+    return c;
+}
+
+// The pixels of two screenshots that differ within a rectangle of the root window: how many, and
+// the rectangle around them.
+struct Difference {
+    int count = 0;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    std::string Text() const
+    {
+        if (count == 0)
+            return "none";
+        return std::to_string(count) + " pixels within (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
+               std::to_string(right) + "," + std::to_string(bottom) + ")";
+    }
+};
+
+Difference Compare(const std::string& a, const std::string& b, const Pane& r)
+{
+    Difference d;
+    GdkPixbuf* pa = gdk_pixbuf_new_from_file(a.c_str(), nullptr);
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(b.c_str(), nullptr);
+    if (pa == nullptr || pb == nullptr) {
+        ADD_FAILURE() << "cannot read " << a << " or " << b;
+        d.count = -1;
+    } else {
+        const int n = gdk_pixbuf_get_n_channels(pa), stride = gdk_pixbuf_get_rowstride(pa);
+        const int nb = gdk_pixbuf_get_n_channels(pb), strideb = gdk_pixbuf_get_rowstride(pb);
+        const guchar* xa = gdk_pixbuf_read_pixels(pa);
+        const guchar* xb = gdk_pixbuf_read_pixels(pb);
+        const int h = std::min(gdk_pixbuf_get_height(pa), gdk_pixbuf_get_height(pb));
+        const int w = std::min(gdk_pixbuf_get_width(pa), gdk_pixbuf_get_width(pb));
+        for (int y = std::max(0, r.top); y < std::min(h, r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(w, r.right); ++x) {
+                const guchar* p = xa + y * stride + x * n;
+                const guchar* q = xb + y * strideb + x * nb;
+                if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+                    ++d.count;
+                    d.left = std::min(d.left, x);
+                    d.top = std::min(d.top, y);
+                    d.right = std::max(d.right, x);
+                    d.bottom = std::max(d.bottom, y);
+                }
+            }
+    }
+    if (pa != nullptr)
+        g_object_unref(pa);
+    if (pb != nullptr)
+        g_object_unref(pb);
+    return d;
+}
+
+TEST(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
+{
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    const std::string probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, probe, 240);
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.NewDiagram(20304, "Cars"));
+    ASSERT_TRUE(r.OpenDocument(0, kDiagram));
+    // The diagram window moved to the right, below the place where the specification opens, so
+    // that the classes and relations lie outside the dialog: what the dialog covered is painted
+    // again anyway, and only the relation's own repainting puts right what lies beyond it.
+    Pane canvas;
+    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
+    Xdo({"search", "--name", std::string("^") + kDiagram + "$", "windowmove", "--sync", "640", "380"});
+    ASSERT_TRUE(r.WaitFor("the diagram window moved", [](const State& q) {
+        auto p = q.panes.find(std::string(kDiagram) + ": Canvas");
+        return p != q.panes.end() && p->second.left > 640 && p->second.top > 380;
+    }));
+    Pane palette;
+    ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
+    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
+    const double step = double(palette.bottom - palette.top) / kPaletteItems;
+    const auto itemY = [&](int i) { return palette.top + int(step * (i + 0.5)); };
+    const auto item = [&](int i) {
+        Click(palette.CentreX(), itemY(i));
+        g_usleep(200000);
+    };
+    const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };
+    const auto pointAt = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(canvas.left + x), std::to_string(canvas.top + y),
+                                        "sleep", "0.1"};
+    };
+    // A class placed with the class tool and named by typing; the select tool and a click on the
+    // empty sheet end the typing.
+    const auto place = [&](int x, int y, const std::string& name) {
+        item(2);
+        at(x, y);
+        g_usleep(400000);
+        Xdo({"type", "--delay", "30", name});
+        item(0);
+        at(12, 12);
+        g_usleep(300000);
+    };
+    // A Has relation (the relation group's third sub-item) dragged from one class to another.
+    const auto has = [&](int fx, int fy, int tx, int ty) {
+        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(itemY(3)), "mousedown", "1"});
+        Pane sp;
+        const std::string prefix = std::string(kDiagram) + ": Palette: ";
+        const bool opened = r.WaitFor("the sub-palette", [&](const State& q) {
+            for (const auto& [title, pane] : q.panes)
+                if (title.rfind(prefix, 0) == 0 && pane.left > palette.left && pane.right > pane.left) {
+                    sp = pane;
+                    return true;
+                }
+            return false;
+        });
+        if (!opened) {
+            Xdo({"mouseup", "1"});
+            return false;
+        }
+        g_usleep(200000);
+        const bool across = sp.right - sp.left > sp.bottom - sp.top;
+        const int x = across ? sp.left + int((sp.right - sp.left) / 6.0 * 2.5) : sp.CentreX();
+        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / 6.0 * 2.5);
+        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
+        g_usleep(200000);
+        std::vector<std::string> drag = pointAt(fx, fy);
+        drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
+        for (const auto& part : {pointAt((fx + tx) / 2, (fy + ty) / 2), pointAt(tx, ty)})
+            drag.insert(drag.end(), part.begin(), part.end());
+        drag.insert(drag.end(), {"mouseup", "1"});
+        Xdo(drag);
+        if (r.Poll([](const State& q) { return q.question; }, 1.5)) {
+            ADD_FAILURE() << "the Has relation was refused: " << r.s.questionText;
+            Xdo({"key", "Return"});
+            return false;
+        }
+        item(0);
+        return true;
+    };
+
+    // A whole with parts across, down and aslant from it.
+    const int wx = 130, wy = 110;
+    place(wx, wy, "Car");
+    place(430, wy, "Engine");
+    place(wx, 330, "Wheel");
+    place(430, 330, "Seat");
+    ASSERT_TRUE(has(wx, wy, 430, wy));
+    ASSERT_TRUE(has(wx, wy, wx, 330));
+    ASSERT_TRUE(has(wx, wy, 430, 330));
+    at(12, 12);
+    g_usleep(500000);
+    ASSERT_TRUE(Shot(dir + "/gtk_has_spec_drawn.png"));
+
+    // The specification of the relation through (x, y), opened with a double click on the line;
+    // change (when set) fills the end texts and turns the Has By display on; then OK. The canvas as it
+    // then shows is compared with what View > Refresh shows.
+    const Pane sheet{canvas.left, canvas.top, canvas.right, canvas.bottom};
+    int road = 0;
+    const auto okThenRefresh = [&](int x, int y, bool change, const std::string& what) {
+        SCOPED_TRACE(what);
+        ++road;
+        at(12, 12);
+        g_usleep(400000);
+        Xdo({"mousemove", std::to_string(canvas.left + x), std::to_string(canvas.top + y), "sleep", "0.1", "click",
+             "--repeat", "2", "--delay", "80", "1"});
+        if (!r.WaitFor("the Has Relation Specification", [](const State& q) {
+                return q.modal == 1 && q.controls.count("More...") && q.controls.at("More...").shown &&
+                       q.controls.count("OK") && q.controls.at("OK").shown;
+            }))
+            return;
+        if (change) {
+            // Cardinality 13 (source) and 14 (target), roles 16 and 17, shown by the Cardinality
+            // display that a new relation has on; the Has By display 38 turned on.
+            for (const auto& [id, text] : {std::pair<int, const char*>{13, "1"}, {14, "0..n"}, {16, "owner"},
+                                           {17, "part"}}) {
+                Click(ControlById(r, probe, id));
+                g_usleep(150000);
+                Xdo({"key", "ctrl+a", "type", "--delay", "30", text});
+            }
+            Click(ControlById(r, probe, 38));
+            g_usleep(150000);
+        }
+        if (road == 4) {
+            EXPECT_TRUE(Shot(dir + "/gtk_has_spec_dialog.png"));
+        }
+        Click(r.s.controls["OK"]);
+        if (!r.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }))
+            return;
+        g_usleep(800000);
+        const std::string ok = dir + "/gtk_has_spec_ok_" + std::to_string(road) + ".png";
+        ASSERT_TRUE(Shot(ok));
+        ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
+        g_usleep(800000);
+        const std::string refreshed = dir + "/gtk_has_spec_refreshed_" + std::to_string(road) + ".png";
+        ASSERT_TRUE(Shot(refreshed));
+        const Difference d = Compare(ok, refreshed, sheet);
+        EXPECT_EQ(d.count, 0) << "pixels that differ from View > Refresh after OK: " << d.Text() << " (canvas at "
+                              << canvas.left << "," << canvas.top << "; " << ok << ", " << refreshed << ")";
+    };
+    okThenRefresh((wx + 430) / 2, wy, false, "across, unchanged");
+    okThenRefresh(wx, (wy + 330) / 2, false, "down, unchanged");
+    okThenRefresh((wx + 430) / 2, (wy + 330) / 2, false, "aslant, unchanged");
+    okThenRefresh((wx + 430) / 2, wy, true, "across, changed");
+    okThenRefresh(wx, (wy + 330) / 2, true, "down, changed");
+    okThenRefresh((wx + 430) / 2, (wy + 330) / 2, true, "aslant, changed");
+    // Once more unchanged, with the end texts and adornments now shown.
+    okThenRefresh((wx + 430) / 2, wy, false, "across, shown texts unchanged");
+    EXPECT_TRUE(r.Exit(kDiagram));
+}
+
+}  // namespace
