@@ -256,12 +256,19 @@ TEST_F(GtkDialogKeys, ReturnOnAFocusedButtonPressesThatButton)
         {"the Body typed", [&] { return xvtp_ctl_text(ctl(44)) == "account.cc"; }, [] { Xdo({"key", "Tab"}); }},
         {"OK focused", [] { return FocusedId(gtkwin::FrontModal()) == 1; }, [] { Xdo({"key", "Tab"}); }},
         {"Cancel focused", [] { return FocusedId(gtkwin::FrontModal()) == 45; },
-         [] { Xdo({"key", "Return"}); }},
-        // Cancel on a changed class asks first (OK would have stored it without a word).
-        {"the question Cancel asks",
-         [] { GtkWidget* q = xvtp_gtk_open_question(); return q != nullptr && gtk_widget_get_mapped(q); },
-         [] { gtk_dialog_response(GTK_DIALOG(xvtp_gtk_open_question()), 3); }}};
-    gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
+         [] { Xdo({"key", "Return"}); }}};
+    for (gtkwin::Script::Step& step : steps)
+        step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
+    // Cancel on a changed class asks first (OK would have stored it without a word); the question
+    // has the focus then, not the dialog.
+    steps.push_back({"the question Cancel asks",
+                     [] { GtkWidget* q = xvtp_gtk_open_question(); return q != nullptr && gtk_widget_get_mapped(q); },
+                     [] { gtk_dialog_response(GTK_DIALOG(xvtp_gtk_open_question()), 3); }});
+    steps.push_back({closed, [] { return false; }, nullptr});
+    gtkwin::Script user(std::move(steps));
+    user.Start();
+    EXPECT_NE((new DVBchClsSpecDlg(&cls, false, &changed))->Create(), 0);
+    EXPECT_EQ(user.Waiting(), closed);
     EXPECT_EQ(changed, 0) << "Cancel kept the class as it was";
 }
 

@@ -201,7 +201,7 @@ private:
         auto* s = static_cast<Script*>(data);
         if (s->next_ < s->steps_.size()) {
             Step& step = s->steps_[s->next_];
-            if (!step.ready || step.ready()) {
+            if (!s->gaveUp_ && (!step.ready || step.ready())) {
                 ++s->next_;
                 if (s->trace_)
                     std::fprintf(stderr, "%6.2f s  %s\n", double(g_get_monotonic_time() - s->start_) / 1e6,
@@ -210,12 +210,20 @@ private:
                     step.act();
                 return G_SOURCE_CONTINUE;
             }
-            if (g_get_monotonic_time() < s->until_)
+            if (!s->gaveUp_ && g_get_monotonic_time() < s->until_)
                 return G_SOURCE_CONTINUE;
-            ADD_FAILURE() << "still waiting for " << step.what;
-            s->gaveUp_ = true;
-            if (s->giveUp_)
-                s->giveUp_();
+            if (!s->gaveUp_) {
+                ADD_FAILURE() << "still waiting for " << step.what;
+                s->gaveUp_ = true;
+                if (s->giveUp_)
+                    s->giveUp_();
+            }
+            // A question still open would hold its loop for ever: it is answered first, and the
+            // dialog goes at a later tick, once the question is gone.
+            if (GtkWidget* q = xvtp_gtk_open_question(); q != nullptr && gtk_widget_get_visible(q)) {
+                gtk_dialog_response(GTK_DIALOG(q), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_CONTINUE;
+            }
             WINDOW front = xvtp_front_window();
             if (front != NULL_WIN && xvt_vobj_get_type(front) == WD_MODAL)
                 xvt_vobj_destroy(front);
