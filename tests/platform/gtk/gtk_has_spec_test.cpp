@@ -10,10 +10,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gtk_probe.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,6 @@ namespace {
 using namespace gtkprobe;
 
 constexpr const char* kDiagram = "Top Level Category : Cars";
-constexpr int kPaletteItems = 7;
 
 // Where the probe shows the control with this id (the relation dialog's edits all start empty, so
 // the probe's list by shown text cannot tell them apart).
@@ -99,11 +99,10 @@ Difference Compare(const std::string& a, const std::string& b, const Pane& r)
     return d;
 }
 
-TEST(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
+using GtkHasRelation = DrivenTest;
+
+TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
     const std::string dir = ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog";
@@ -127,10 +126,8 @@ TEST(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     Pane palette;
     ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
     ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
-    const double step = double(palette.bottom - palette.top) / kPaletteItems;
-    const auto itemY = [&](int i) { return palette.top + int(step * (i + 0.5)); };
     const auto item = [&](int i) {
-        Click(palette.CentreX(), itemY(i));
+        Click(palette.CentreX(), palette.PaletteItemY(i));
         g_usleep(200000);
     };
     const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };
@@ -151,7 +148,7 @@ TEST(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     };
     // A Has relation (the relation group's third sub-item) dragged from one class to another.
     const auto has = [&](int fx, int fy, int tx, int ty) {
-        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(itemY(3)), "mousedown", "1"});
+        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(3)), "mousedown", "1"});
         Pane sp;
         const std::string prefix = std::string(kDiagram) + ": Palette: ";
         const bool opened = r.WaitFor("the sub-palette", [&](const State& q) {
