@@ -37,34 +37,8 @@ public:
         Click(palette_.CentreX(), palette_.PaletteItemY(i));
         g_usleep(200000);
     }
-    // Sub-item sub (of n) of group item: press, hold until the sub-palette opens (at the item, from
-    // the middle of the column), release on it.
-    bool SubItem(int item, int sub, int n)
-    {
-        Xdo({"mousemove", std::to_string(palette_.CentreX()), std::to_string(palette_.PaletteItemY(item)), "mousedown",
-             "1"});
-        Pane sp;
-        const std::string prefix = std::string(kDiagram) + ": Palette: ";
-        bool opened = p_.WaitFor("the sub-palette", [&](const State& q) {
-            for (const auto& [title, pane] : q.panes)
-                if (title.rfind(prefix, 0) == 0 && pane.left > palette_.left && pane.right > pane.left) {
-                    sp = pane;
-                    return true;
-                }
-            return false;
-        });
-        if (!opened) {
-            Xdo({"mouseup", "1"});
-            return false;
-        }
-        g_usleep(200000);
-        const bool across = sp.right - sp.left > sp.bottom - sp.top;
-        const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
-        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
-        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
-        g_usleep(200000);
-        return true;
-    }
+    // Sub-item sub (of n) of group item, chosen by holding the group open.
+    bool SubItem(int item, int sub, int n) { return p_.SubTool(kDiagram, palette_, item, sub, n); }
     // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
     // typing; the select tool and a click on the empty sheet end the typing. False, with a failure,
     // when the click on the sheet placed nothing (the Undo item does not change).

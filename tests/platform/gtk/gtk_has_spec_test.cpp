@@ -148,27 +148,8 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     };
     // A Has relation (the relation group's third sub-item) dragged from one class to another.
     const auto has = [&](int fx, int fy, int tx, int ty) {
-        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(3)), "mousedown", "1"});
-        Pane sp;
-        const std::string prefix = std::string(kDiagram) + ": Palette: ";
-        const bool opened = r.WaitFor("the sub-palette", [&](const State& q) {
-            for (const auto& [title, pane] : q.panes)
-                if (title.rfind(prefix, 0) == 0 && pane.left > palette.left && pane.right > pane.left) {
-                    sp = pane;
-                    return true;
-                }
+        if (!r.SubTool(kDiagram, palette, 3, 2, 6))
             return false;
-        });
-        if (!opened) {
-            Xdo({"mouseup", "1"});
-            return false;
-        }
-        g_usleep(200000);
-        const bool across = sp.right - sp.left > sp.bottom - sp.top;
-        const int x = across ? sp.left + int((sp.right - sp.left) / 6.0 * 2.5) : sp.CentreX();
-        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / 6.0 * 2.5);
-        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
-        g_usleep(200000);
         std::vector<std::string> drag = pointAt(fx, fy);
         drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
         for (const auto& part : {pointAt((fx + tx) / 2, (fy + ty) / 2), pointAt(tx, ty)})

@@ -687,6 +687,36 @@ public:
         });
     }
 
+    // Sub-item sub (of n) of the group item of window's palette, chosen as a user does: press on
+    // the item, hold until its sub-palette opens (from the middle of the column), release on the
+    // sub-item. False when no sub-palette opened.
+    bool SubTool(const std::string& window, const Pane& palette, int item, int sub, int n)
+    {
+        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(item)), "mousedown",
+             "1"});
+        Pane sp;
+        const std::string prefix = window + ": Palette: ";
+        const bool opened = WaitFor("the sub-palette", [&](const State& q) {
+            for (const auto& [title, pane] : q.panes)
+                if (title.rfind(prefix, 0) == 0 && pane.left > palette.left && pane.right > pane.left) {
+                    sp = pane;
+                    return true;
+                }
+            return false;
+        });
+        if (!opened) {
+            Xdo({"mouseup", "1"});
+            return false;
+        }
+        g_usleep(200000);
+        const bool across = sp.right - sp.left > sp.bottom - sp.top;
+        const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
+        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
+        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
+        g_usleep(200000);
+        return true;
+    }
+
     // The manager's document list pane (the leaf window).
     bool DocumentList(Pane* list)
     {
