@@ -21,23 +21,6 @@ using namespace gtkprobe;
 
 constexpr const char* kDiagram = "Top Level Category : Attached";
 
-// The pixels of a screenshot within a rectangle of the root window, row by row (RGB).
-std::vector<guchar> ShotPixels(const std::string& path, int left, int top, int right, int bottom)
-{
-    std::vector<guchar> out;
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-    if (pb == nullptr)
-        return out;
-    const int n = gdk_pixbuf_get_n_channels(pb);
-    const int stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_read_pixels(pb);
-    for (int y = top; y < bottom && y < gdk_pixbuf_get_height(pb); ++y)
-        for (int x = left; x < right && x < gdk_pixbuf_get_width(pb); ++x)
-            out.insert(out.end(), px + y * stride + x * n, px + y * stride + x * n + 3);
-    g_object_unref(pb);
-    return out;
-}
-
 using GtkClassRename = DrivenTest;
 
 TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)

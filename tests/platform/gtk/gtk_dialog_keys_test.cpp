@@ -33,20 +33,7 @@ namespace {
 
 using gtkprobe::Xdo;
 
-class GtkDialogKeys : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
-        RegisterBchModelClasses();
-        RegisterBchCatClasses();
-    }
-    void TearDown() override
-    {
-        xvtp_reset();
-        xvtp_gtk_stop();
-    }
-};
+using GtkDialogKeys = gtkwin::BchDialogTest;
 
 // The id of the control of dialog dlg that has GTK's keyboard focus; -1 when none has.
 int FocusedId(WINDOW dlg)

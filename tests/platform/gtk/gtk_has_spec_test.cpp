@@ -10,8 +10,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,24 +25,16 @@ constexpr const char* kDiagram = "Top Level Category : Cars";
 
 // Where the probe shows the control with this id (the relation dialog's edits all start empty, so
 // the probe's list by shown text cannot tell them apart).
-Spot ControlById(Program& r, const std::string& probe, int id)
+Spot ControlById(Program& r, int id)
 {
     Spot c;
     r.Poll(
-        [&](const State&) {
-            std::ifstream in(probe);
-            std::string line;
-            while (std::getline(in, line)) {
-                std::istringstream ls(line);
-                std::string kind;
-                int cid = 0, type = 0, shown = 0;
-                if (ls >> kind >> cid >> type >> shown >> c.x >> c.y && kind == "control" && cid == id) {
-                    c.shown = shown != 0;
-                    c.enabled = true;
-                    return c.shown;
-                }
-            }
-            return false;
+        [&](const State& q) {
+            auto it = q.controlsById.find(id);
+            if (it == q.controlsById.end() || !it->second.shown)
+                return false;
+            c = it->second;
+            return true;
         },
         5);
     return c;
@@ -67,35 +57,29 @@ struct Difference {
 Difference Compare(const std::string& a, const std::string& b, const Pane& r)
 {
     Difference d;
-    GdkPixbuf* pa = gdk_pixbuf_new_from_file(a.c_str(), nullptr);
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(b.c_str(), nullptr);
-    if (pa == nullptr || pb == nullptr) {
-        ADD_FAILURE() << "cannot read " << a << " or " << b;
+    // The rectangle as far as it lies on the screen, which the screenshots hold whole.
+    GdkWindow* root = gdk_get_default_root_window();
+    const int left = std::max(0, r.left), top = std::max(0, r.top);
+    const int right = std::min(r.right, gdk_window_get_width(root));
+    const int bottom = std::min(r.bottom, gdk_window_get_height(root));
+    const int width = right - left;
+    const std::vector<guchar> pa = ShotPixels(a, left, top, right, bottom);
+    const std::vector<guchar> pb = ShotPixels(b, left, top, right, bottom);
+    if (pa.empty() || pa.size() != pb.size() || width <= 0 || pa.size() % (3 * size_t(width)) != 0) {
+        ADD_FAILURE() << "cannot read " << a << " or " << b << " whole over the rectangle";
         d.count = -1;
-    } else {
-        const int n = gdk_pixbuf_get_n_channels(pa), stride = gdk_pixbuf_get_rowstride(pa);
-        const int nb = gdk_pixbuf_get_n_channels(pb), strideb = gdk_pixbuf_get_rowstride(pb);
-        const guchar* xa = gdk_pixbuf_read_pixels(pa);
-        const guchar* xb = gdk_pixbuf_read_pixels(pb);
-        const int h = std::min(gdk_pixbuf_get_height(pa), gdk_pixbuf_get_height(pb));
-        const int w = std::min(gdk_pixbuf_get_width(pa), gdk_pixbuf_get_width(pb));
-        for (int y = std::max(0, r.top); y < std::min(h, r.bottom); ++y)
-            for (int x = std::max(0, r.left); x < std::min(w, r.right); ++x) {
-                const guchar* p = xa + y * stride + x * n;
-                const guchar* q = xb + y * strideb + x * nb;
-                if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-                    ++d.count;
-                    d.left = std::min(d.left, x);
-                    d.top = std::min(d.top, y);
-                    d.right = std::max(d.right, x);
-                    d.bottom = std::max(d.bottom, y);
-                }
-            }
+        return d;
     }
-    if (pa != nullptr)
-        g_object_unref(pa);
-    if (pb != nullptr)
-        g_object_unref(pb);
+    for (size_t i = 0; i < pa.size(); i += 3) {
+        if (pa[i] == pb[i] && pa[i + 1] == pb[i + 1] && pa[i + 2] == pb[i + 2])
+            continue;
+        const int x = left + int(i / 3 % size_t(width)), y = top + int(i / 3 / size_t(width));
+        ++d.count;
+        d.left = std::min(d.left, x);
+        d.top = std::min(d.top, y);
+        d.right = std::max(d.right, x);
+        d.bottom = std::max(d.bottom, y);
+    }
     return d;
 }
 
@@ -200,11 +184,11 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
             // display that a new relation has on; the Has By display 38 turned on.
             for (const auto& [id, text] : {std::pair<int, const char*>{13, "1"}, {14, "0..n"}, {16, "owner"},
                                            {17, "part"}}) {
-                Click(ControlById(r, probe, id));
+                Click(ControlById(r, id));
                 g_usleep(150000);
                 Xdo({"key", "ctrl+a", "type", "--delay", "30", text});
             }
-            Click(ControlById(r, probe, 38));
+            Click(ControlById(r, 38));
             g_usleep(150000);
         }
         if (road == 4) {

@@ -78,6 +78,7 @@ struct State {
     std::map<std::string, Bar> bars;         // scroll-bar controls, by the title of their pane
     std::map<std::string, Spot> rows;        // list boxes' rows, by their text
     std::map<int, std::string> texts;        // each control's shown text by its id
+    std::map<int, Spot> controlsById;        // where each control is shown, by its id
     bool question = false;
     int qx = -1, qy = -1;
     std::string questionText;
@@ -132,6 +133,7 @@ inline State Read(const std::string& path)
             c.enabled = true;
             const std::string text = rest();
             s.controls[text] = c;
+            s.controlsById[id] = c;
             s.texts[id] = text;
         } else if (kind == "row") {
             Spot r;
@@ -359,6 +361,24 @@ inline bool Shot(const std::string& path)
         g_usleep(50000);
     } while (g_get_monotonic_time() < until);
     return false;
+}
+
+// The pixels of a screenshot within a rectangle of the root window, row by row (RGB); the part of
+// the rectangle outside the picture is left out.
+inline std::vector<guchar> ShotPixels(const std::string& path, int left, int top, int right, int bottom)
+{
+    std::vector<guchar> out;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (pb == nullptr)
+        return out;
+    const int n = gdk_pixbuf_get_n_channels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb);
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    for (int y = std::max(0, top); y < bottom && y < gdk_pixbuf_get_height(pb); ++y)
+        for (int x = std::max(0, left); x < right && x < gdk_pixbuf_get_width(pb); ++x)
+            out.insert(out.end(), px + y * stride + x * n, px + y * stride + x * n + 3);
+    g_object_unref(pb);
+    return out;
 }
 
 // One screenshot of the whole virtual screen, saved only when it shows more than one colour.

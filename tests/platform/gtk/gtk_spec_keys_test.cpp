@@ -28,21 +28,7 @@ using gtkwin::ClickRow;
 using gtkwin::ClickWidget;
 using gtkwin::RunModal;
 
-// GTK and the task window, started for each test and stopped after it.
-class GtkSpecKeys : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
-        RegisterBchModelClasses();
-        RegisterBchCatClasses();
-    }
-    void TearDown() override
-    {
-        xvtp_reset();
-        xvtp_gtk_stop();
-    }
-};
+using GtkSpecKeys = gtkwin::BchDialogTest;
 
 std::string ShotPath(const char* name)
 {

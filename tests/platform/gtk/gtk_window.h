@@ -17,6 +17,8 @@
 #include "app/dialog.h"
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
+#include "bch/bchcat.h"
+#include "bch/bchcls.h"
 #include "gtk_probe.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
@@ -48,6 +50,23 @@ inline void StartTask()
     cfg.taskwin_title = "Brenik";
     ASSERT_NE(xvtp_app_start(0, nullptr, [](WINDOW, EVENT*) -> long { return 0; }, &cfg), NULL_WIN);
 }
+
+// GTK and a bare task window started for each test, with the persistent classes of the model that
+// the specification dialogs edit, and stopped after it.
+class BchDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartTask());
+        RegisterBchModelClasses();
+        RegisterBchCatClasses();
+    }
+    void TearDown() override
+    {
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
+};
 
 // GTK started without animations, and the task window ("Brenik", menu bar 20126) opened with a
 // top-level window as gApp. Run it under ASSERT_NO_FATAL_FAILURE.
