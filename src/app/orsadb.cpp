@@ -57,18 +57,32 @@ void CloseKeeping(DVFile& file)
     gError.SetCode(entry);
 }
 
-// A record index that its check refused: the file, what was found and what to do, on the console
-// beside the refusal's box. Nothing was written to it.
+// A file of the data source that its check refused (damage is what was found; empty: none): the
+// file, what was found and what to do, on the console beside the refusal's box. Nothing was
+// written to it.
+void ReportDamagedFile(const char* kind, DVFile& file, const char* damage, const char* restore)
+{
+    if (damage == nullptr || damage[0] == '\0')
+        return;
+    const std::string line = std::string(kind) + " " + (file.GetName() != nullptr ? file.GetName() : "") +
+                             " is damaged: " + damage + ". Nothing was written to it. Restore " + restore +
+                             " from a backup, then reindex the data source.";
+    ConsolePutLineOrHold(line.c_str());
+    NoteFileFault(file.GetName(), damage);
+}
+
 void ReportDamagedIndex(DVDbase* base, DVFile& index)
 {
-    if (base == nullptr || base->Damage()[0] == '\0')
-        return;
-    const std::string line = std::string("Record index ") + (index.GetName() != nullptr ? index.GetName() : "") +
-                             " is damaged: " + base->Damage() +
-                             ". Nothing was written to it. Restore the data source's index and data files "
-                             "from a backup, then reindex the data source.";
-    ConsolePutLineOrHold(line.c_str());
-    NoteFileFault(index.GetName(), base->Damage());
+    if (base != nullptr)
+        ReportDamagedFile("Record index", index, base->Damage(), "the data source's index and data files");
+}
+
+// A b-tree that its opening refused; the reindex rebuilds every tree from the records once the
+// data source opens again.
+void ReportDamagedBTree(DVDiskTree* tree, DVFile& bt)
+{
+    if (tree != nullptr)
+        ReportDamagedFile("B-tree file", bt, tree->Damage(), "the data source's b-tree file");
 }
 
 const char* UserName()
@@ -248,6 +262,7 @@ int DVORSADataSource::OpenDatabase()
             DV_FAIL(kErrInternal);
         else if ((prjTree_ = new (std::nothrow) DVDiskTree(&bt_, n, 1)) == nullptr)
             DV_FAIL(kErrOutOfMemory);
+        ReportDamagedBTree(prjTree_, bt_);
     }
     CloseFiles();
     if (ErrorPending()) {
@@ -348,6 +363,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
         trees_[i] = new (std::nothrow) DVDiskTree(&bt_, n, 1);
         if (trees_[i] == nullptr)
             DV_FAIL(kErrOutOfMemory);
+        ReportDamagedBTree(trees_[i], bt_);
     }
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {

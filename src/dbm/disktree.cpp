@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbm/cntstrm.h"
 #include "gnrl/console.h"
@@ -242,7 +243,8 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
             return;
         }
         if (n < 1 || (static_cast<int64_t>(n) + 2) * width > size) {
-            BadNode();
+            BadNode("its table says it holds " + std::to_string(n) + " trees" +
+                    (n < 1 ? "" : ", more than its " + std::to_string(size) + " bytes can"));
             return;
         }
         treeCount_ = n;
@@ -251,6 +253,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
             return;
         }
         slotPos_ = static_cast<int32_t>(width + treeIndex * width);
+        treeIndex_ = treeIndex;
         firstNodePos_ = static_cast<int32_t>((n + 2) * width);
         fileSize_ = size;
         stream_->SetPosition(static_cast<int32_t>((n + 1) * width), 0);
@@ -280,6 +283,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
     stream_->SetPosition(static_cast<int32_t>((treeCount + 1) * width), 0);
     nodeAlloc_.Create();
     slotPos_ = static_cast<int32_t>(width + treeIndex * width);
+    treeIndex_ = treeIndex;
     firstNodePos_ = static_cast<int32_t>((treeCount + 2) * width);
     fileSize_ = firstNodePos_;
     if (ErrorPending())
@@ -321,8 +325,10 @@ void DVDiskTree::UnlockTree()
     WithCodeSetAside([&] { stream_->UnlockBytes(slotPos_, 1); });
 }
 
-bool DVDiskTree::BadNode()
+bool DVDiskTree::BadNode(const std::string& what)
 {
+    if (damage_.empty())
+        damage_ = what;
     DV_FAIL(kErrIO);
     return false;
 }
@@ -344,21 +350,28 @@ bool DVDiskTree::CheckLink(int32_t link)
     return inRange();
 }
 
-bool DVDiskTree::CheckNode(const DVDiskNode& node)
+// The bytes of the node read at position hold what a node can; else the damage is recorded (a
+// failure of the file itself only leaves its code).
+bool DVDiskTree::CheckNode(const DVDiskNode& node, int32_t position)
 {
+    auto bad = [&](const std::string& what) {
+        return ErrorPending() ? false : BadNode("the node at position " + std::to_string(position) + " " + what);
+    };
     if (node.count < 0 || node.count > kMax)
-        return false;
+        return bad("says it holds " + std::to_string(node.count) + " keys");
     for (int i = 0; i < kMax; ++i)
         if (!memchr(node.key[i], 0, kKeySize))
-            return false;
+            return bad("has a key slot without its end");
     bool leaf = node.link[0] == -1;
     for (int i = 0; i <= node.count; ++i) {
-        if (leaf ? node.link[i] != -1 : !CheckLink(node.link[i]))
-            return false;
+        if (leaf && node.link[i] != -1)
+            return bad("is a leaf with a link to position " + std::to_string(node.link[i]));
+        if (!leaf && !CheckLink(node.link[i]))
+            return bad("links to position " + std::to_string(node.link[i]) + ", where no node lies");
     }
     for (int i = 0; i < node.count; ++i)
         if (node.value[i] < 0)
-            return false;
+            return bad("has the value " + std::to_string(node.value[i]));
     return true;
 }
 
@@ -367,7 +380,8 @@ bool DVDiskTree::ReadNode(int32_t position, DVDiskNode& node)
     if (ErrorPending())
         return false;
     if (!CheckLink(position))
-        return ErrorPending() ? false : BadNode();
+        return ErrorPending() ? false
+                              : BadNode("a link names position " + std::to_string(position) + ", where no node lies");
     if (nodeCoder_.GetSize() < nodeSize_)
         nodeCoder_.SetSize(nodeSize_);
     stream_->SetPosition(position, 0);
@@ -386,8 +400,8 @@ bool DVDiskTree::ReadNode(int32_t position, DVDiskNode& node)
         if (ErrorPending())
             return false;
     }
-    if (!CheckNode(node))
-        return ErrorPending() ? false : BadNode();
+    if (!CheckNode(node, position))
+        return false;
     Normalize(node);
     return true;
 }
@@ -435,6 +449,9 @@ bool DVDiskTree::ReadRoot()
     int32_t position = -1;
     stream_->SetPosition(slotPos_, 0);
     stream_->Read(position);
+    if (!ErrorPending() && position != -1 && !CheckLink(position) && !ErrorPending())
+        BadNode("the root of tree " + std::to_string(treeIndex_) + " is at position " + std::to_string(position) +
+                ", where no node lies");
     if (!ErrorPending() && position != -1 && ReadNode(position, root_)) {
         rootPos_ = position;
         return true;

@@ -23,7 +23,8 @@
 //   keys    340 raw bytes   20 slots of 17 bytes, each NUL-terminated; unused slots are zero
 //
 // Every node but the root holds 10..20 keys. Bytes read from the file are checked before use
-// (count, NUL in every key slot, links and values in range); a bad node is a read failure.
+// (count, NUL in every key slot, links and values in range); a bad node is a read failure, and
+// Damage tells what was found.
 //
 // Crash safety: a split, merge or borrow writes the node that gains entries first, then the
 // parent, then the node that loses them (a node merged away is freed once nothing names it).
@@ -41,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dbm/memstrm.h"
 #include "dbm/stralloc.h"
@@ -70,9 +72,10 @@ public:
         kFindGreater = 3,  // greater than the search key; an equal key is passed over
     };
 
-    // Opens tree treeIndex of an existing file (treeCount is then replaced by the file's), or
-    // writes a new table of treeCount empty trees into an empty stream. A tree index outside the
-    // table sets 20007.
+    // Opens tree treeIndex of an existing file (treeCount is then replaced by the file's) and
+    // reads its root, writing nothing: a damaged table or root leaves 20004 pending, and Damage
+    // tells what was found. Or writes a new table of treeCount empty trees into an empty stream.
+    // A tree index outside the table sets 20007.
     DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount);
     // Rolls back the logged insertions, even while a code is pending (which it keeps).
     ~DVDiskTree();
@@ -118,6 +121,9 @@ public:
     int32_t GetLogCount() const { return logCount_; }
     // Reads the node at position (checked as every node is); false on failure.
     bool ReadNodeAt(int32_t position, DVDiskNode& node);
+    // What the tree first found wrong with its file (at opening or in an operation since); empty
+    // when it found nothing.
+    const char* Damage() const { return damage_.c_str(); }
 
 private:
     enum { kMaxDepth = 16 };
@@ -129,9 +135,10 @@ private:
     bool WriteRoot(int32_t position);
     bool ReadNode(int32_t position, DVDiskNode& node);
     bool WriteNode(const DVDiskNode& node, int32_t position);
-    bool CheckNode(const DVDiskNode& node);
+    bool CheckNode(const DVDiskNode& node, int32_t position);
     bool CheckLink(int32_t link);
-    bool BadNode();
+    // Damage found: kept in damage_ (the first one), a read failure pending; answers false.
+    bool BadNode(const std::string& what = "its nodes do not form a tree");
 
     int InsertNow(const char* key, int32_t value);  // 1 inserted, 0 present, -1 failed
     int RemoveNow(const char* key);                 // 1 removed, 0 absent, -1 failed
@@ -151,6 +158,7 @@ private:
     DVStreamNodeAlloc nodeAlloc_;
     DVMemStream nodeCoder_;
     int32_t slotPos_ = 0;
+    int32_t treeIndex_ = 0;
     bool treeLocked_ = false;
     DVMemStream log_;
     DVMemStream* results_;
@@ -163,4 +171,5 @@ private:
     int32_t treeCount_ = 0;
     int32_t firstNodePos_ = 0;  // nodes lie at or after this position
     int32_t fileSize_ = 0;      // size seen at the start of the current operation
+    std::string damage_;
 };

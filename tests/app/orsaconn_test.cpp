@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/apperr.h"
 #include "app/dvdir.h"
 #include "dbm/filestrm.h"
 #include "orsa_fixture.h"
@@ -275,6 +276,35 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
         at = console.Text().find(std::string(name) + "\n", at);
         EXPECT_NE(at, std::string::npos) << name;
     }
+}
+
+// Random bytes over bytes 40 to 119 of the b-tree file (root slots of trees 9 to 28): the data
+// source's own tree still opens, but a project's connection meets a root that lies nowhere and is
+// refused. One console line names the file, what was found and what to do; the file at fault is
+// noted for the box, and nothing is written into the file.
+TEST_F(ConnTest, ADamagedBTreeFileRefusesTheConnectionNamedAndLeftAsItIs)
+{
+    const std::string bt = dbDir + "/datasrc.bt";
+    const std::string bytes = TempDir::Scramble(bt, 40, 120);
+    ASSERT_FALSE(bytes.empty()) << bt << " holds fewer than 120 bytes";
+    console.Clear();
+    ClearFileFault();
+    {
+        RefCntObj other = Open();
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    const std::string said = console.Text();
+    const std::string line = "B-tree file " + bt + " is damaged: the root of tree 9 is at position ";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind("B-tree file ")) << "one line: " << said;
+    EXPECT_NE(said.find(". Nothing was written to it. Restore the data source's b-tree file from a backup, then "
+                        "reindex the data source.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(FileFaultPath(), bt);
+    EXPECT_TRUE(TempDir::Slurp(bt) == bytes) << "the damaged b-tree file was written to";
+    ClearFileFault();
 }
 
 // What a delete cut short after its record's commit leaves (dependants that nothing reaches, and

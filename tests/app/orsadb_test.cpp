@@ -195,30 +195,47 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     EXPECT_TRUE(QuestionTexts().empty());
 }
 
-// Random bytes over the record index (bytes 40 to 119) while the records and documents are all
-// there: the program refuses the data source as it refuses a damaged b-tree file, names the index
-// and what to do on the console line that goes with the box, and writes nothing into it (the
-// damaged file is what a repair or a restore starts from).
-TEST_F(ApplTest, ADamagedRecordIndexIsRefusedAtStartUpNamedAndLeftAsItIs)
+// Random bytes over the record index (bytes 40 to 119), or over the table at the front of the
+// b-tree file, while the records and documents are all there: the program refuses the data source
+// with its box, names the file, what was found and what to do on the console line that goes with
+// the box, and writes nothing into it (the damaged file is what a repair or a restore starts from).
+TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsItIs)
 {
     ASSERT_EQ(RunSampleTool(appDir), 0);
-    const std::string index = appDir + "/db/sampledb/datasrc.ix";
-    const std::string bytes = TempDir::Scramble(index, 40, 120);
-    ASSERT_FALSE(bytes.empty()) << index << " holds fewer than 120 bytes";
+    const std::string base = appDir + "/db/sampledb/datasrc";
+    // The console line starts with kind, the file's path and found.
+    struct Case {
+        const char* kind;
+        std::string file;
+        size_t from, to;
+        std::string found;
+    } cases[] = {
+        {"Record index ", base + ".ix", 40, 120, " is damaged: the entry of record "},
+        {"B-tree file ", base + ".bt", 0, 120, " is damaged: its table says it holds "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string good = TempDir::Slurp(c.file);
+        const std::string bytes = TempDir::Scramble(c.file, c.from, c.to);
+        ASSERT_FALSE(bytes.empty()) << c.file << " holds fewer than " << c.to << " bytes";
 
-    CaptureConsole console;
-    FixtureApp* a = StartWithDataSources(MakeORSA);
-    ASSERT_NE(task, NULL_WIN);
-    EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
-    const std::string said = console.Text();
-    EXPECT_NE(said.find("Record index " + index + " is damaged: the entry of record "), std::string::npos) << said;
-    EXPECT_NE(said.find("reindex the data source"), std::string::npos) << said;
-    a->ShowProjectList();
-    if (a->ProjectListDialog != nullptr) {
-        EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7)), 0);
+        CaptureConsole console;
+        xvtp_clear_questions();
+        FixtureApp* a = StartWithDataSources(MakeORSA);
+        ASSERT_NE(task, NULL_WIN);
+        EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
+        const std::string said = console.Text();
+        EXPECT_NE(said.find(c.kind + c.file + c.found), std::string::npos) << said;
+        EXPECT_NE(said.find("Nothing was written to it. Restore the data source's "), std::string::npos) << said;
+        EXPECT_NE(said.find("from a backup, then reindex the data source."), std::string::npos) << said;
+        a->ShowProjectList();
+        if (a->ProjectListDialog != nullptr) {
+            EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7)), 0);
+        }
+        Stop();
+        EXPECT_TRUE(TempDir::Slurp(c.file) == bytes) << "the damaged file was written to";
+        TempDir::Spit(c.file, good);
     }
-    Stop();
-    EXPECT_TRUE(TempDir::Slurp(index) == bytes) << "the damaged index was written to";
 }
 
 }  // namespace

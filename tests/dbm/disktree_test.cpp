@@ -442,21 +442,29 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
     const std::string good = TempDir::Slurp(path);
     const uint32_t root = Be32(good, 4);
     const uint32_t leftLeaf = Be32(good, root + 4);
+    const std::string rootAt = "the node at position " + std::to_string(root);
+    const std::string leafAt = "the node at position " + std::to_string(leftLeaf);
+    // found: what Damage tells.
     struct Case {
         const char* what;
         size_t at;
         std::string bytes;
+        std::string found;
         bool onInsertPath = true;  // the damage lies on the path of the insertion below
     } cases[] = {
-        {"count 21", root, std::string("\0\0\0\x15", 4)},
-        {"negative count", root, std::string("\xFF\xFF\xFF\xFF", 4)},
-        {"link before the nodes", root + 4, std::string("\0\0\0\x10", 4)},
-        {"link past the end", root + 4, std::string("\x7F\0\0\0", 4)},
-        {"key slot without NUL", leftLeaf + 4 + 84 + 80, std::string(17, 'Z')},
-        {"negative value", leftLeaf + 4 + 84, std::string("\xFF\xFF\xFF\xFE", 4)},
-        {"root slot past the end", 4, std::string("\x01\0\0\0", 4)},
-        {"a link back to the root", root + 4, good.substr(4, 4)},
-        {"both links to one leaf", root + 8, good.substr(root + 4, 4), false},
+        {"count 21", root, std::string("\0\0\0\x15", 4), rootAt + " says it holds 21 keys"},
+        {"negative count", root, std::string("\xFF\xFF\xFF\xFF", 4), rootAt + " says it holds -1 keys"},
+        {"link before the nodes", root + 4, std::string("\0\0\0\x10", 4),
+         rootAt + " links to position 16, where no node lies"},
+        {"link past the end", root + 4, std::string("\x7F\0\0\0", 4),
+         rootAt + " links to position 2130706432, where no node lies"},
+        {"key slot without NUL", leftLeaf + 4 + 84 + 80, std::string(17, 'Z'),
+         leafAt + " has a key slot without its end"},
+        {"negative value", leftLeaf + 4 + 84, std::string("\xFF\xFF\xFF\xFE", 4), leafAt + " has the value -2"},
+        {"root slot past the end", 4, std::string("\x01\0\0\0", 4),
+         "the root of tree 0 is at position 16777216, where no node lies"},
+        {"a link back to the root", root + 4, good.substr(4, 4), "its nodes do not form a tree"},
+        {"both links to one leaf", root + 8, good.substr(root + 4, 4), "its nodes do not form a tree", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,6 +477,7 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         gError.Clear();
         EXPECT_EQ(tree.Find("", 2, 2, kNoLimit), 0);
         EXPECT_EQ(gError.GetCode(), kErrIO);
+        EXPECT_EQ(tree.Damage(), c.found);
         gError.Clear();
         if (c.onInsertPath) {
             EXPECT_EQ(tree.Insert("05x", 1), 0);
@@ -482,6 +491,7 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         TreeFile f(path);
         DVDiskTree tree(&f.stream, 0, 1);
         EXPECT_EQ(gError.GetCode(), kErrIO);
+        EXPECT_STREQ(tree.Damage(), "its table says it holds 2147483647 trees, more than its 4 bytes can");
         gError.Clear();
     }
     // A tree index outside the file's table.
@@ -489,6 +499,7 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
     TreeFile f(path);
     DVDiskTree tree(&f.stream, 50, 1);
     EXPECT_EQ(gError.GetCode(), kErrBadArgument);
+    EXPECT_STREQ(tree.Damage(), "");
     gError.Clear();
 }
 
