@@ -104,6 +104,7 @@ void TabRound(const char* name, const std::function<void()>& create, int shotAt 
         std::vector<int> stops;   // from the first focus, round to it again and back
         std::vector<int> seen;
         size_t at = 0;
+        gint64 shotDue = 0;
     } walk;
     auto dlg = [] { return gtkwin::FrontModal(); };
     gtkwin::Script user(
@@ -128,11 +129,17 @@ void TabRound(const char* name, const std::function<void()>& create, int shotAt 
               int id = FocusedId(dlg());
               if (id != walk.stops[walk.at] || !FocusShown(dlg()))
                   return false;
-              walk.seen.push_back(id);
               if (id == shotAt && !shot.empty()) {
+                  // The focus moved in GTK's state; its frame is painted on a later turn of the
+                  // loop: the picture is taken once the dialog has had the time to show it.
+                  if (walk.shotDue == 0)
+                      walk.shotDue = g_get_monotonic_time() + 300 * 1000;
+                  if (g_get_monotonic_time() < walk.shotDue)
+                      return false;
                   EXPECT_TRUE(gtkprobe::Shot(shot));
                   shotAt = -1;
               }
+              walk.seen.push_back(id);
               if (++walk.at == walk.stops.size())
                   return true;
               const size_t round = (walk.stops.size() - 1) / 2;
