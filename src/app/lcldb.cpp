@@ -1340,7 +1340,7 @@ std::string DVLclDBData::JournalPath(DVPrjData& prj, int32_t groupId)
     return std::string(spec.dir.path) + "/" + spec.name + ".jnl";
 }
 
-int DVLclDBData::SaveGroup()
+int DVLclDBData::SaveGroup(bool briefly)
 {
     DVPrjData* prj = GetProjectData();
     auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
@@ -1352,9 +1352,15 @@ int DVLclDBData::SaveGroup()
     groupDeleted_ = false;
     const int32_t entry = Pending();
     if (prj->Begin() == 0) {
-        if (!prj->Reserve(group_, 100)) {
+        const bool reserved = briefly
+                                  ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
+                                  : prj->Reserve(group_, 100);
+        if (!reserved) {
             groupDeleted_ = prj->RecordGone();
-            prj->TellNotReserved(group_);
+            if (briefly && !groupDeleted_ && !ErrorPending())
+                prj->TellInUse(g->GetObjId(), group_);
+            else
+                prj->TellNotReserved(group_);
             result = 1;
         } else if (g->IsCheckedOutByMe()) {
             SaveAsOneSet(*prj, g->GetObjId());

@@ -472,7 +472,10 @@ public:
     // Saves every changed, writable open document of the group and then the store, in one
     // transaction, showing its own messages. Answers 0 when everything was saved, nonzero when the
     // group could not be reserved or a save failed (the pending code is cleared either way).
-    virtual int SaveGroup();
+    // A reservation that another program holds is waited for as opening a document waits for it;
+    // briefly (a check-in's save), only about a second, and then the only message says that the
+    // category is in use.
+    virtual int SaveGroup(bool briefly = false);
     // Rereads the store and every open document of the group; on failure closes their windows
     // (also when the group was deleted by another user, which is said at once).
     virtual void RevertGroup();

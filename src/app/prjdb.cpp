@@ -243,11 +243,6 @@ private:
 };
 
 constexpr int kReserveTries = 100;
-// A check-out that another program's reservation refuses is tried again for about a second (the
-// time another program's own check-out or save takes), then refused with a message: a program
-// stopped while it holds the category must not freeze this one.
-constexpr int kCheckOutTries = 5;
-constexpr uint32_t kCheckOutPauseMs = 250;
 
 }  // namespace
 
@@ -1077,6 +1072,12 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
     return g != nullptr ? DVString(g->GrpName.CStr()) : DVString("");
 }
 
+void DVPrjData::TellInUse(int32_t groupId, const RefCntObj& group)
+{
+    xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
+                      GroupName(groupId, group).CStr());
+}
+
 // A check-out waits briefly for a reservation that another session holds: the loser of a race for
 // one group then mostly reads the winner's Owner and is told so; a reservation held longer (another
 // program busy, or stopped, with the category) refuses the check-out with a message, so that nobody
@@ -1088,10 +1089,9 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !Reserve(group, kCheckOutTries, kCheckOutPauseMs)) {
+        if (group.Get() != nullptr && !Reserve(group, kBriefReserveTries, kBriefReservePauseMs)) {
             if (!ErrorPending()) {
-                xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
-                                  GroupName(groupId, group).CStr());
+                TellInUse(groupId, group);
                 told = true;
             }
         } else if (group.Get() != nullptr) {
@@ -1126,7 +1126,7 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
 // A group whose record cannot be read (a data source this user may no longer open for writing)
 // still has its open store found, by its file: the store tries to save and says that it could
 // not, rather than the edits being passed over as if there were nothing to save.
-int DVPrjData::SaveGroup(int32_t groupId)
+int DVPrjData::SaveGroup(int32_t groupId, bool briefly)
 {
     int result = 0;
     RefCntObj lcl;
@@ -1136,17 +1136,19 @@ int DVPrjData::SaveGroup(int32_t groupId)
     else if (auto* open = dynamic_cast<DVLclDBData*>(FindOpenDoc(groupId)))
         lcl = RefCntObj(static_cast<DVRefCntData*>(open));
     if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
-        result = db->SaveGroup();
+        result = db->SaveGroup(briefly);
     End();
     return result;
 }
 
 // A check-in stops, with Owner unchanged, when the group's open documents could not be saved:
 // making them read-only then would lose the edits. A check-in that fails later keeps Owner
-// as well; every failure is shown and answers 20004.
+// as well; every failure is shown and answers 20004. Like a check-out, it waits only briefly for
+// a reservation that another program holds, in its save as well, and then says that the category
+// is in use: the edits stay unsaved and the category checked out.
 int32_t DVPrjData::CheckIn(int32_t groupId)
 {
-    if (!ErrorPending() && SaveGroup(groupId) != 0) {
+    if (!ErrorPending() && SaveGroup(groupId, /*briefly=*/true) != 0) {
         gError.Clear();
         return gError.GetCode();
     }
@@ -1155,9 +1157,9 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
     bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !Reserve(group, kReserveTries)) {
+        if (group.Get() != nullptr && !Reserve(group, kBriefReserveTries, kBriefReservePauseMs)) {
             if (!ErrorPending()) {
-                xvt_dm_post_error("Cannot reserve document");
+                TellInUse(groupId, group);
                 told = true;
             }
         } else if (group.Get() != nullptr) {

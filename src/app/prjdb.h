@@ -212,6 +212,13 @@ public:
     int32_t WriteObj(const RefCntObj& record);
     int32_t NewIds(int32_t& first, int32_t n);
     bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
+    // How a check-out or check-in tries a category that another program's reservation refuses:
+    // for about a second (the time another program's own check-out or save takes), then the user
+    // is told (TellInUse); a program stopped while it holds the category must not freeze this one.
+    static constexpr int kBriefReserveTries = 5;
+    static constexpr uint32_t kBriefReservePauseMs = 250;
+    // Says that another program holds the group and to try again.
+    void TellInUse(int32_t groupId, const RefCntObj& group);
     using DVObjStore::DeleteObj;
     int32_t DeleteObj(int32_t objId, int16_t objType);
     int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);
@@ -222,8 +229,8 @@ public:
     int32_t CheckOut(int32_t groupId);
     int32_t CheckIn(int32_t groupId);
     // Saves the group's open local DB and documents; 0 when saved or nothing is open, nonzero when
-    // the save failed.
-    int SaveGroup(int32_t groupId);
+    // the save failed. briefly: as DVLclDBData::SaveGroup.
+    int SaveGroup(int32_t groupId, bool briefly = false);
     void RefreshCache();
     int32_t DumpBTrees();
     int32_t FixRecordCount();

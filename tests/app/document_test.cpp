@@ -195,7 +195,7 @@ public:
     int saves = 0;
     int reverts = 0;
     const char* GetName() override { return "Group A"; }
-    int SaveGroup() override
+    int SaveGroup(bool) override
     {
         ++saves;
         return saveResult;

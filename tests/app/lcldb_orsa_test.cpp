@@ -84,8 +84,8 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     ASSERT_EQ(ok, 1);
     xvtp_clear_questions();
     EXPECT_EQ(P().CheckIn(groupId), 0);
-    EXPECT_TRUE(Asked("Cannot reserve document"));
-    EXPECT_FALSE(Asked("ann is not checked out."));
+    EXPECT_TRUE(Asked("Category \"G\" is in use by another program. Try again."));
+    EXPECT_EQ(xvtp_questions().size(), 1u);
     char c = 'x';
     ASSERT_EQ(write(done[1], &c, 1), 1);
     int status = 0;

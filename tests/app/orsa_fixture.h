@@ -71,7 +71,7 @@ class FakeLclDB : public DVLclDBData {
 public:
     FakeLclDB() : DVLclDBData(RefCntObj(), RefCntObj()) {}
     const char* GetName() override { return "fake"; }
-    int SaveGroup() override
+    int SaveGroup(bool) override
     {
         ++saves;
         return saveResult;

@@ -6,13 +6,67 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "orsa_fixture.h"
 
 namespace {
 
-using PrjDataTest = ORSAProjectTest;
+class PrjDataTest : public ORSAProjectTest {
+protected:
+    // Another program (bob's) takes the group's reservation and holds it, as one stopped in a
+    // debugger would, until Release.
+    void Hold(int32_t groupId)
+    {
+        int ready[2], release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        holder_ = fork();
+        if (holder_ == 0) {
+            close(release[1]);
+            SetUser("bob");
+            RefCntObj p = Open();
+            RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+            P(p).Begin();
+            int ok = P(p).LockObj(g) == 0;
+            if (write(ready[1], &ok, sizeof ok) != sizeof ok)
+                _exit(2);
+            char c;
+            while (read(release[0], &c, 1) > 0) {   // held until the test lets go (or ends)
+            }
+            P(p).End();
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        int ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+        close(ready[0]);
+        EXPECT_EQ(ok, 1);
+    }
+    void Release()
+    {
+        close(release_);
+        int status = 0;
+        waitpid(holder_, &status, 0);
+    }
+    // How long fn takes with the program's own pauses.
+    static double Seconds(const std::function<void()>& fn)
+    {
+        DosSetSleepPercent(100);
+        const auto start = std::chrono::steady_clock::now();
+        fn();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        DosSetSleepPercent(1);
+        return seconds;
+    }
+
+private:
+    pid_t holder_ = -1;
+    int release_ = -1;
+};
 
 std::string Name(const RefCntObj& h) { return static_cast<DVDocGrpRecData*>(h.Get())->GrpName.CStr(); }
 std::string Owner(const RefCntObj& h) { return static_cast<DVDocGrpRecData*>(h.Get())->Owner.CStr(); }
@@ -288,39 +342,11 @@ TEST_F(PrjDataTest, CheckOutAndCheckInBetweenTwoUsers)
 TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeconds)
 {
     const int32_t g1 = AddGroup("G1", kSampleTop).Get()->ObjId();
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(release[1]);
-        SetUser("bob");
-        RefCntObj p = Open();
-        RefCntObj g = P(p).GetObj(g1, kObjTypeDocGrp);
-        P(p).Begin();
-        int ok = P(p).LockObj(g) == 0;
-        if (write(ready[1], &ok, sizeof ok) != sizeof ok)
-            _exit(2);
-        char c;
-        while (read(release[0], &c, 1) > 0) {   // held until the test lets go (or ends)
-        }
-        P(p).End();
-        _exit(0);
-    }
-    close(release[0]);
-    int ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
-    EXPECT_EQ(ok, 1);
-
-    DosSetSleepPercent(100);   // the program's own pauses
-    const auto start = std::chrono::steady_clock::now();
-    const int32_t answer = P().CheckOut(g1);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    DosSetSleepPercent(1);
+    Hold(g1);
+    int32_t answer = 0;
+    const double seconds = Seconds([&] { answer = P().CheckOut(g1); });
     gError.Clear();
-    close(release[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    Release();
 
     EXPECT_EQ(answer, 20004);
     EXPECT_LT(seconds, 2.0);
@@ -331,6 +357,44 @@ TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeco
     EXPECT_EQ(P().CheckOut(g1), 0);
     EXPECT_TRUE(Questions().empty());
     EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "ann");
+}
+
+// Another program holds the category that ann has checked out: Check In, and the save of the
+// category's open store that comes first, try for about a second, then say only that the category
+// is in use; it stays ann's and the store's edits stay unsaved. Once the other program lets go it
+// goes through.
+TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeconds)
+{
+    for (const bool storeOpen : {false, true}) {
+        SCOPED_TRACE(storeOpen ? "its store open" : "no store open");
+        const std::string name = storeOpen ? "G2" : "G1";
+        const int32_t g = AddGroup(name.c_str(), kSampleTop, "ann").Get()->ObjId();
+        DVLclDBData* store = nullptr;
+        if (storeOpen) {
+            store = new DVLclDBData(prj, P().GetObj(g, kObjTypeDocGrp));
+            P().lclDB = RefCntObj(static_cast<DVRefCntData*>(store));
+            P().lclGroup = g;
+            store->SetChangeCount(3);
+        }
+        Hold(g);
+        const double seconds = Seconds([&] { P().CheckIn(g); });
+        gError.Clear();
+        Release();
+
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(Questions(),
+                  std::vector<std::string>{"Category \"" + name + "\" is in use by another program. Try again."});
+        RefCntObj other = Open();
+        EXPECT_EQ(Owner(P(other).ReloadObj(g, kObjTypeDocGrp)), "ann");
+        if (store != nullptr) {
+            EXPECT_EQ(store->ChangeCount, 3);
+            EXPECT_EQ(store->IsReadOnly(), 0);
+            P().lclDB = nullptr;
+        }
+        EXPECT_EQ(P().CheckIn(g), 0);
+        EXPECT_TRUE(Questions().empty());
+        EXPECT_EQ(Owner(P(other).ReloadObj(g, kObjTypeDocGrp)), "");
+    }
 }
 
 // The group's open local DB: reverted and made writable on check-out; a check-in whose save

@@ -285,7 +285,8 @@ int HoldCategory(const std::string& prog, int ready, int release)
 
 // The user chooses Check Out while another program holds the category: within two seconds a box
 // says that the category is in use and to try again, and the manager answers the user again; once
-// the other program lets go, Check Out goes through.
+// the other program lets go, Check Out goes through. Check In, with a diagram of the category open,
+// is refused alike while the other program holds the category again, which stays checked out.
 TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
 {
     const std::string dir = gtkprobe::ShotDir();
@@ -296,39 +297,62 @@ TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
     ASSERT_TRUE(p.started);
     ASSERT_TRUE(p.OpenProject());
 
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    pid_t holder = -1;
+    int release = -1;
+    // bob's program takes the category; true when it holds it.
+    auto hold = [&] {
+        int ready[2], rel[2];
+        if (pipe(ready) != 0 || pipe(rel) != 0)
+            return false;
+        fflush(nullptr);
+        holder = fork();
+        if (holder == 0) {
+            close(ready[0]);
+            close(rel[1]);
+            _exit(HoldCategory(prog, ready[1], rel[0]));
+        }
+        close(ready[1]);
+        close(rel[0]);
+        release = rel[1];
+        int held = 0;
+        const bool got = read(ready[0], &held, sizeof held) == static_cast<ssize_t>(sizeof held) && held == 1;
         close(ready[0]);
-        close(release[1]);
-        _exit(HoldCategory(prog, ready[1], release[0]));
-    }
-    close(ready[1]);
-    close(release[0]);
-    int held = 0;
-    EXPECT_EQ(read(ready[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
-    EXPECT_EQ(held, 1);
+        return got;
+    };
+    auto letGo = [&] {
+        close(release);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    // Chooses the manager's Project item tag and expects the in-use box within two seconds, then
+    // dismisses it.
+    auto refused = [&](int tag, const std::string& shot) {
+        ASSERT_TRUE(p.Choose(Program::kManager, 20147, tag));
+        const gint64 chosen = g_get_monotonic_time();
+        const bool told = p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 20);
+        const double seconds = double(g_get_monotonic_time() - chosen) / G_USEC_PER_SEC;
+        EXPECT_TRUE(Shot(dir + "/" + shot));
+        EXPECT_TRUE(told) << "no box within 20 s";
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(p.s.questionText, "Category \"Top Level Category\" is in use by another program. Try again.");
+        Xdo({"key", "Return"});
+        EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    };
 
-    ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20150));
-    const gint64 chosen = g_get_monotonic_time();
-    const bool told = p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 20);
-    const double seconds = double(g_get_monotonic_time() - chosen) / G_USEC_PER_SEC;
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_in_use.png"));
-    EXPECT_TRUE(told) << "no box within 20 s";
-    EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(p.s.questionText, "Category \"Top Level Category\" is in use by another program. Try again.");
-    Xdo({"key", "Return"});
-    EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
-
-    close(release[1]);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(hold());
+    refused(20150, "gtk_prjmgr_checkout_in_use.png");
+    EXPECT_TRUE(letGo());
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
+
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));   // the category's store is open: Check In saves first
+    ASSERT_TRUE(p.ToFront(Program::kManager));
+    ASSERT_TRUE(hold());
+    refused(20151, "gtk_prjmgr_checkin_in_use.png");
+    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a second box: " << p.s.questionText;
+    EXPECT_TRUE(letGo());
+    EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
