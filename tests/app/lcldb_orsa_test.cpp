@@ -1,5 +1,6 @@
 // A group's local DB and documents between two users in two processes, on a real ORSA data source.
 #include "app/twouser_fixture.h"
+#include "support/held_elsewhere.h"
 #include "support/other_user.h"
 
 namespace {
@@ -61,35 +62,22 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     auto* o = new DVLclObj;
     store->GetMngr()->Add(o);
 
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t pid = fork();
-    if (pid == 0) {   // bob reserves the group's record for longer than ann waits
-        SetUser("bob");
-        RefCntObj p = Open();
-        RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
-        P(p).Begin();
-        int ok = P(p).LockObj(g) == 0;
-        if (write(ready[1], &ok, sizeof ok) != sizeof ok)
-            _exit(2);
-        char c;
-        if (read(done[0], &c, 1) != 1)   // until ann is done
-            _exit(3);
-        P(p).End();
-        _exit(0);
-    }
-    int ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
-    ASSERT_EQ(ok, 1);
+    HeldElsewhere bob;   // bob reserves the group's record for longer than ann waits
+    RefCntObj p;
+    ASSERT_TRUE(bob.Hold(
+        [&] {
+            SetUser("bob");
+            p = Open();
+            RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+            P(p).Begin();
+            return P(p).LockObj(g) == 0;
+        },
+        [&] { P(p).End(); }));
     xvtp_clear_questions();
     EXPECT_EQ(P().CheckIn(groupId), 0);
     EXPECT_TRUE(Asked("Category \"G\" is in use by another program. Try again."));
     EXPECT_EQ(xvtp_questions().size(), 1u);
-    char c = 'x';
-    ASSERT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    bob.Release();
     EXPECT_EQ(StoredOwner(), "ann");
     EXPECT_EQ(d->ChangeCount, 1);
     EXPECT_EQ(d->ReadOnly, 0);

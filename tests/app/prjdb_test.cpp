@@ -10,48 +10,29 @@
 #include <string>
 
 #include "orsa_fixture.h"
+#include "support/held_elsewhere.h"
 
 namespace {
 
 class PrjDataTest : public ORSAProjectTest {
 protected:
     // Another program (bob's) takes the group's reservation and holds it, as one stopped in a
-    // debugger would, until Release.
-    void Hold(int32_t groupId)
+    // debugger would, until Release, or for holdMs milliseconds when that is given.
+    void Hold(int32_t groupId, int holdMs = -1)
     {
-        int ready[2], release[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(release), 0);
-        holder_ = fork();
-        if (holder_ == 0) {
-            close(release[1]);
-            SetUser("bob");
-            RefCntObj p = Open();
-            RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
-            P(p).Begin();
-            int ok = P(p).LockObj(g) == 0;
-            if (write(ready[1], &ok, sizeof ok) != sizeof ok)
-                _exit(2);
-            char c;
-            while (read(release[0], &c, 1) > 0) {   // held until the test lets go (or ends)
-            }
-            P(p).End();
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        int ok = 0;
-        ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
-        close(ready[0]);
-        EXPECT_EQ(ok, 1);
+        RefCntObj p;
+        const bool held = holder_.Hold(
+            [&] {
+                SetUser("bob");
+                p = Open();
+                RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+                P(p).Begin();
+                return P(p).LockObj(g) == 0;
+            },
+            [&] { P(p).End(); }, holdMs);
+        EXPECT_TRUE(held);
     }
-    void Release()
-    {
-        close(release_);
-        int status = 0;
-        waitpid(holder_, &status, 0);
-    }
+    void Release() { holder_.Release(); }
     // How long fn takes with the program's own pauses.
     static double Seconds(const std::function<void()>& fn)
     {
@@ -64,8 +45,7 @@ protected:
     }
 
 private:
-    pid_t holder_ = -1;
-    int release_ = -1;
+    HeldElsewhere holder_;
 };
 
 std::string Name(const RefCntObj& h) { return static_cast<DVDocGrpRecData*>(h.Get())->GrpName.CStr(); }
@@ -172,24 +152,7 @@ TEST_F(PrjDataTest, NewProjectsGetCounterIdsAndTheListShowsThemByName)
 
 TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
 {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    if (pid == 0) {   // another program holds the category for a while
-        SetUser("bob");
-        RefCntObj p = Open();
-        RefCntObj g = P(p).GetObj(kSampleTop, kObjTypeDocGrp);
-        P(p).Begin();
-        int ok = P(p).LockObj(g) == 0;
-        if (write(ready[1], &ok, sizeof ok) != sizeof ok)
-            _exit(2);
-        usleep(400 * 1000);
-        P(p).End();
-        _exit(0);
-    }
-    int ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
-    ASSERT_EQ(ok, 1);
+    Hold(kSampleTop, 400);   // another program holds the category for a while
 
     TestProject& p = P();
     RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
@@ -203,8 +166,7 @@ TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
     EXPECT_TRUE(p.Reserve(g, 100));
     EXPECT_GT(p.lockCalls, 1);
     p.End();
-    int status = 0;
-    waitpid(pid, &status, 0);
+    Release();
 
     // A lock that fails in the files ends the wait at once, its error pending.
     ASSERT_EQ(p.Begin(), 0);
