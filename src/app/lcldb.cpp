@@ -1,8 +1,10 @@
 #include "app/lcldb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <unordered_set>
@@ -1188,6 +1190,30 @@ int32_t DVLclDBData::ReadData()
     int32_t first = 0;
     if (prj->NewIds(first, 1) != 0)
         return Pending();
+    // The session names what is made in it together with the local ids, which only grow within
+    // the store: it must be above every session the store's objects carry. A counter made again
+    // from the ids in use (records, index keys, file names) can be lower than sessions kept only
+    // in stores; the ids up to the store's highest session are then taken, and the last of them
+    // is the session.
+    struct Highest : DVLclObjFunctor {
+        int32_t session = 0;
+        bool Apply(DVLclObj* obj) override
+        {
+            session = std::max(session, obj->HighestSessionId());
+            return true;
+        }
+    } held;
+    mngr_->ForEach(held);
+    if (first <= held.session) {
+        const int64_t n = int64_t{held.session} - first + 1;
+        if (held.session == std::numeric_limits<int32_t>::max() || n > std::numeric_limits<int32_t>::max()) {
+            DV_FAIL(kErrIO);   // no id of the counter is above it: not a store this program wrote
+            return Pending();
+        }
+        if (prj->NewIds(first, static_cast<int32_t>(n)) != 0)
+            return Pending();
+        first += static_cast<int32_t>(n) - 1;
+    }
     sessionId_ = first;
 
     const char* expected = GetDocTypeVersion();

@@ -5,7 +5,8 @@
 // Identity. A local object is known across every store of a data source by (SessionId, LclId):
 // LclId comes from the manager's counter LclIdCtr, which only grows and is saved with the store, so
 // an id is never handed out twice in one store; SessionId is the store's session, a fresh id from
-// the data source's counter on every load.
+// the data source's counter on every load, above every session id that the store's objects carry
+// (a counter rebuilt from the ids in use after it was lost may be lower: the load moves it on).
 //
 // Ownership. The manager owns its objects from Add until they are deleted; an object owns its
 // shape addresses; nodes and edges refer to each other without owning. An object that loses its
@@ -137,6 +138,8 @@ public:
     virtual void Dump();
     // Run on every object when an older store file is upgraded; nothing here.
     virtual void Upgrade() {}
+    // The highest session id that the object and what it holds carry (its own here).
+    virtual int32_t HighestSessionId() { return SessionId; }
 
     // ---- shape addresses (each may delete the object: see the header comment)
     void AddShpAddr(int32_t docId, int32_t shpId);

@@ -119,6 +119,16 @@ void DVBchClsSpec::Upgrade()
     }
 }
 
+int32_t DVBchClsSpec::HighestSessionId()
+{
+    int32_t highest = SessionId;
+    for (DVBchClsAttr* a = Attributes.First(); a; a = Attributes.Next(a))
+        highest = std::max(highest, a->SessionId);
+    for (DVBchClsOp* o = Operations.First(); o; o = Operations.Next(o))
+        highest = std::max(highest, o->SessionId);
+    return highest;
+}
+
 // ---- setters -------------------------------------------------------------------------------------
 
 #define DV_CLS_SETTER(Fn, Type, Field) \

@@ -81,6 +81,8 @@ public:
     void FillExpObj(DVExpObjRecData& record) override;
     bool MatchesExpObj(const DVExpObjRecData& record) override;
     void Upgrade() override;
+    // Its own, its attributes' and its operations'.
+    int32_t HighestSessionId() override;
 
     // ---- setters (mark the store changed)
     void SetKind(uint8_t v);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/lcldb_fixture.h"
 #include "dbm/memstrm.h"
 #include "dbm/strmhdr.h"
@@ -358,6 +360,27 @@ TEST_F(LclDBStoreTest, IdsAreNeverHandedOutTwiceAndEveryLoadHasANewSession)
     DVLclObj* fresh = AddObj(a, "new");
     EXPECT_EQ(fresh->LclId, 6);
     EXPECT_EQ(fresh->SessionId, a->GetSessionId());
+}
+
+// A counter lower than the sessions a store holds (made again after it was lost) is moved past
+// them by the load; a store holding the highest id there is cannot have a session above it.
+TEST_F(LclDBStoreTest, ALoadTakesASessionAboveEverySessionItsObjectsCarry)
+{
+    DVLclDBData* db = SaveSample(false);
+    for (int32_t held : {prj->nextId + 10, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(held);
+        db->GetMngr()->FindByLclId(3)->SetSessionId(held);
+        db->DoSave();
+        DVLclDBData* read = LoadStore();
+        if (held == std::numeric_limits<int32_t>::max()) {
+            EXPECT_EQ(gError.GetCode(), kErrIO);
+            gError.Clear();
+            continue;
+        }
+        ASSERT_EQ(gError.GetCode(), 0);
+        EXPECT_EQ(read->GetSessionId(), held + 1);
+        EXPECT_EQ(prj->nextId, held + 2);   // the counter is past it
+    }
 }
 
 TEST_F(LclDBStoreTest, AVersionOneFileAsksToUpgradeAndOtherVersionsAreRefused)

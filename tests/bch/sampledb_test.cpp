@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/appl_fixture.h"
@@ -310,6 +311,94 @@ TEST_F(SampleProject, ALostCounterFileIsRebuiltFromTheIdsInUse)
         ASSERT_EQ(filesAfter.count(name), 1u) << name;
         EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
     }
+}
+
+// Everything made in a category's store in one load is known by that load's session id and a
+// local id, which only grows within the store. A counter made again after it was lost can be lower
+// than sessions kept only inside stores: a store loaded then still takes a session above every one
+// it holds, so an operation added in it takes neither the identity of one of its own nor that of
+// one made earlier in another category.
+TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveTheOnesItHolds)
+{
+    auto addCategory = [&](const char* name) {
+        auto* group = new DVDocGrpRecData;
+        RefCntObj g(group);
+        group->GrpName = name;
+        group->ParId = kSampleCategoryId;
+        group->GrpType = kSampleCategoryType;
+        EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0);
+        return group->GetObjId();
+    };
+    auto checkOut = [&](int32_t groupId) {
+        EXPECT_EQ(P().CheckOut(groupId), 0);
+        RefCntObj group, store;
+        EXPECT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().FindObj(group, groupId, kObjTypeDocGrp), 0);
+        EXPECT_EQ(P().OpenLclDB(store, group), 0);
+        P().End();
+        return store;
+    };
+    auto addOp = [](DVBchClsSpec* c, const char* name) {
+        auto* op = new DVBchClsOp;
+        op->SetName(name);
+        c->StampOp(op);
+        c->Operations.Append(op);
+        return op;
+    };
+    // Every (session, local id) the store's objects, attributes and operations carry.
+    struct Identities : DVLclObjFunctor {
+        std::set<std::pair<int32_t, int32_t>> ids;
+        DVBchClsSpec* cls = nullptr;
+        bool Apply(DVLclObj* obj) override
+        {
+            ids.insert({obj->SessionId, obj->LclId});
+            if (auto* c = dynamic_cast<DVBchClsSpec*>(obj)) {
+                cls = c;
+                for (DVBchClsAttr* a = c->Attributes.First(); a; a = c->Attributes.Next(a))
+                    ids.insert({a->SessionId, a->LclId});
+                for (DVBchClsOp* o = c->Operations.First(); o; o = c->Operations.Next(o))
+                    ids.insert({o->SessionId, o->LclId});
+            }
+            return true;
+        }
+    };
+
+    const int32_t loans = addCategory("Loans"), deposits = addCategory("Deposits");
+    std::set<std::pair<int32_t, int32_t>> before;
+    for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
+                                         loans, "Loan", {"Borrow", "Repay"}},
+                                     {deposits, "Deposit", {"Open"}}}) {
+        RefCntObj store = checkOut(groupId);
+        auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+        ASSERT_NE(db, nullptr) << cls;
+        auto* c = new DVBchClsSpec;
+        db->GetMngr()->Add(c);
+        c->SetNameString(cls, '\n');
+        for (const char* op : ops)
+            addOp(c, op);
+        Identities all;
+        db->GetMngr()->ForEach(all);
+        before.insert(all.ids.begin(), all.ids.end());
+        ASSERT_EQ(P().CheckIn(groupId), 0) << cls;   // saved; the store goes with its handle
+    }
+    ASSERT_EQ(before.size(), 5u);
+
+    prj = RefCntObj();
+    ds.reset();
+    ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
+    OpenProject();
+    RefCntObj store = checkOut(deposits);
+    auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+    ASSERT_NE(db, nullptr);
+    Identities held;
+    db->GetMngr()->ForEach(held);
+    ASSERT_NE(held.cls, nullptr);
+    ASSERT_EQ(held.ids.size(), 2u);
+    for (const auto& [session, lclId] : held.ids)
+        EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
+    DVBchClsOp* added = addOp(held.cls, "Close");
+    EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
+        << "the new operation is known as " << added->SessionId << "." << added->LclId << ", as one made before";
 }
 
 // A file that cannot be read is named with its full path and the reason on the console line of
