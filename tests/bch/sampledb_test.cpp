@@ -73,6 +73,25 @@ protected:
         ASSERT_EQ(list.Count(), 1);
         prj = RefCntObj(new DVBchORSAPrj(ds.get(), list.RefAt(0)));
     }
+    // The project closed, its counter file gone (as a partial restore leaves it), and opened again.
+    void ReopenWithoutCounter()
+    {
+        prj = RefCntObj();
+        ds.reset();
+        ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
+        OpenProject();
+    }
+    // A new category under the sample category; its ObjId.
+    int32_t AddCategory(const char* name)
+    {
+        auto* group = new DVDocGrpRecData;
+        RefCntObj g(group);
+        group->GrpName = name;
+        group->ParId = kSampleCategoryId;
+        group->GrpType = kSampleCategoryType;
+        EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0) << name;
+        return group->GetObjId();
+    }
     // The project directory's document and store files (doc*), by name, with their bytes.
     std::map<std::string, std::string> DocumentFiles() const
     {
@@ -264,19 +283,10 @@ TEST_F(SampleProject, ALostCounterFileIsRebuiltFromTheIdsInUse)
     ASSERT_EQ(documents.size(), 2u);
     const auto files = DocumentFiles();
     ASSERT_GE(files.size(), 3u);   // the two diagrams and the category's store
-    prj = RefCntObj();
-    ds.reset();
-    ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
 
     CaptureConsole console;
-    OpenProject();
-    auto* group = new DVDocGrpRecData;
-    RefCntObj g(group);
-    group->GrpName = "Loans";
-    group->ParId = kSampleCategoryId;
-    group->GrpType = kSampleCategoryType;
-    EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0);
-    std::vector<int32_t> added{group->GetObjId()};
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    std::vector<int32_t> added{AddCategory("Loans")};
     for (const char* name : {"Loans Overview", "Interest Rates"}) {
         auto* doc = new DVDocRecData;
         RefCntObj d(doc);
@@ -320,15 +330,6 @@ TEST_F(SampleProject, ALostCounterFileIsRebuiltFromTheIdsInUse)
 // one made earlier in another category.
 TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveTheOnesItHolds)
 {
-    auto addCategory = [&](const char* name) {
-        auto* group = new DVDocGrpRecData;
-        RefCntObj g(group);
-        group->GrpName = name;
-        group->ParId = kSampleCategoryId;
-        group->GrpType = kSampleCategoryType;
-        EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0);
-        return group->GetObjId();
-    };
     auto checkOut = [&](int32_t groupId) {
         EXPECT_EQ(P().CheckOut(groupId), 0);
         RefCntObj group, store;
@@ -363,7 +364,7 @@ TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveThe
         }
     };
 
-    const int32_t loans = addCategory("Loans"), deposits = addCategory("Deposits");
+    const int32_t loans = AddCategory("Loans"), deposits = AddCategory("Deposits");
     std::set<std::pair<int32_t, int32_t>> before;
     for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
                                          loans, "Loan", {"Borrow", "Repay"}},
@@ -383,10 +384,7 @@ TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveThe
     }
     ASSERT_EQ(before.size(), 5u);
 
-    prj = RefCntObj();
-    ds.reset();
-    ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
-    OpenProject();
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
     RefCntObj store = checkOut(deposits);
     auto* db = dynamic_cast<DVLclDBData*>(store.Get());
     ASSERT_NE(db, nullptr);
