@@ -30,36 +30,16 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
     Program r(prog, root.Path() + "/probe");
-    ASSERT_TRUE(r.OpenProject());
-    ASSERT_TRUE(r.CheckOut());
-    ASSERT_TRUE(r.NewDiagram(20304, "Attached"));
-    ASSERT_TRUE(r.OpenDocument(0, kDiagram));
-    Pane palette;
-    Pane canvas;
-    ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
-    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
-    const auto item = [&](int i) {
-        Click(palette.CentreX(), palette.PaletteItemY(i));
-        g_usleep(200000);
-    };
-    const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };
-    // A class placed with the class tool and named by typing; the select tool and a click on the
-    // empty sheet end the typing.
-    const auto place = [&](int x, int y, const std::string& name) {
-        item(2);
-        at(x, y);
-        g_usleep(400000);
-        Xdo({"type", "--delay", "30", name});
-        item(0);
-        at(12, 12);
-        g_usleep(300000);
-    };
+    ASSERT_TRUE(r.OpenNewDiagram(20304, "Attached", kDiagram));
+    DiagramWindow d(r, kDiagram);
+    ASSERT_TRUE(d.Find());
+    const Pane& canvas = d.Canvas();
     const int ax = 120, bx = 380, y = 150;
-    place(ax, y, "Piece");
-    place(bx, y, "Spare");
+    ASSERT_TRUE(d.PlaceClass(0, ax, y, "Piece"));
+    ASSERT_TRUE(d.PlaceClass(0, bx, y, "Spare"));
 
     // The second shape shows the first one's class.
-    at(bx, y);
+    d.ClickAt(bx, y);
     g_usleep(300000);
     ASSERT_TRUE(r.Choose(kDiagram, 20314, 20319));
     ASSERT_TRUE(r.WaitFor("Attach Class, listing Piece", [](const State& q) {
@@ -69,14 +49,13 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     g_usleep(200000);
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
-    at(12, 12);
+    d.ClickAt(12, 12);
     g_usleep(500000);
     const std::string attached = dir + "/gtk_class_rename_attached.png";
     ASSERT_TRUE(Shot(attached));
 
     // The class renamed through the first shape's specification.
-    Xdo({"mousemove", std::to_string(canvas.left + ax), std::to_string(canvas.top + y), "sleep", "0.1", "click",
-         "--repeat", "2", "--delay", "80", "1"});
+    d.DoubleClickAt(ax, y);
     ASSERT_TRUE(r.WaitFor("the Class Specification", [](const State& q) {
         return q.modal == 1 && q.controls.count("Piece") && q.controls.at("Piece").shown && q.controls.count("OK");
     }));
@@ -91,14 +70,14 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
 
     // Then renamed by typing in place in the second shape: a click selects it, a click on its
     // name starts the typing, which replaces the name's letters.
-    at(bx, y);
+    d.ClickAt(bx, y);
     g_usleep(400000);
-    at(bx, y + 4);
+    d.ClickAt(bx, y + 4);
     g_usleep(400000);
     Xdo({"key", "--delay", "30", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     Xdo({"type", "--delay", "30", "Part"});
-    item(0);
-    at(12, 12);
+    d.Item(0);
+    d.ClickAt(12, 12);
     g_usleep(600000);
     const std::string typed = dir + "/gtk_class_rename_typed.png";
     ASSERT_TRUE(Shot(typed));

@@ -93,72 +93,31 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     const std::string probe = root.Path() + "/probe";
     ASSERT_TRUE(InstallWithSample(prog));
     Program r(prog, probe, 240);
-    ASSERT_TRUE(r.OpenProject());
-    ASSERT_TRUE(r.CheckOut());
-    ASSERT_TRUE(r.NewDiagram(20304, "Cars"));
-    ASSERT_TRUE(r.OpenDocument(0, kDiagram));
+    ASSERT_TRUE(r.OpenNewDiagram(20304, "Cars", kDiagram));
     // The diagram window moved to the right, below the place where the specification opens, so
     // that the classes and relations lie outside the dialog: what the dialog covered is painted
     // again anyway, and only the relation's own repainting puts right what lies beyond it.
-    Pane canvas;
-    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
+    DiagramWindow d(r, kDiagram);
+    ASSERT_TRUE(d.Find());
     Xdo({"search", "--name", std::string("^") + kDiagram + "$", "windowmove", "--sync", "640", "380"});
     ASSERT_TRUE(r.WaitFor("the diagram window moved", [](const State& q) {
         auto p = q.panes.find(std::string(kDiagram) + ": Canvas");
         return p != q.panes.end() && p->second.left > 640 && p->second.top > 380;
     }));
-    Pane palette;
-    ASSERT_TRUE(r.PaneOf(kDiagram, "Palette", &palette));
-    ASSERT_TRUE(r.PaneOf(kDiagram, "Canvas", &canvas));
-    const auto item = [&](int i) {
-        Click(palette.CentreX(), palette.PaletteItemY(i));
-        g_usleep(200000);
-    };
-    const auto at = [&](int x, int y) { Click(canvas.left + x, canvas.top + y); };
-    const auto pointAt = [&](int x, int y) {
-        return std::vector<std::string>{"mousemove", std::to_string(canvas.left + x), std::to_string(canvas.top + y),
-                                        "sleep", "0.1"};
-    };
-    // A class placed with the class tool and named by typing; the select tool and a click on the
-    // empty sheet end the typing.
-    const auto place = [&](int x, int y, const std::string& name) {
-        item(2);
-        at(x, y);
-        g_usleep(400000);
-        Xdo({"type", "--delay", "30", name});
-        item(0);
-        at(12, 12);
-        g_usleep(300000);
-    };
-    // A Has relation (the relation group's third sub-item) dragged from one class to another.
-    const auto has = [&](int fx, int fy, int tx, int ty) {
-        if (!r.SubTool(kDiagram, palette, 3, 2, 6))
-            return false;
-        std::vector<std::string> drag = pointAt(fx, fy);
-        drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
-        for (const auto& part : {pointAt((fx + tx) / 2, (fy + ty) / 2), pointAt(tx, ty)})
-            drag.insert(drag.end(), part.begin(), part.end());
-        drag.insert(drag.end(), {"mouseup", "1"});
-        Xdo(drag);
-        if (r.Poll([](const State& q) { return q.question; }, 1.5)) {
-            ADD_FAILURE() << "the Has relation was refused: " << r.s.questionText;
-            Xdo({"key", "Return"});
-            return false;
-        }
-        item(0);
-        return true;
-    };
+    ASSERT_TRUE(d.Find());
+    const Pane& canvas = d.Canvas();
 
-    // A whole with parts across, down and aslant from it.
+    // A whole with parts across, down and aslant from it, joined by Has relations (the relation
+    // group's third sub-item).
     const int wx = 130, wy = 110;
-    place(wx, wy, "Car");
-    place(430, wy, "Engine");
-    place(wx, 330, "Wheel");
-    place(430, 330, "Seat");
-    ASSERT_TRUE(has(wx, wy, 430, wy));
-    ASSERT_TRUE(has(wx, wy, wx, 330));
-    ASSERT_TRUE(has(wx, wy, 430, 330));
-    at(12, 12);
+    ASSERT_TRUE(d.PlaceClass(0, wx, wy, "Car"));
+    ASSERT_TRUE(d.PlaceClass(0, 430, wy, "Engine"));
+    ASSERT_TRUE(d.PlaceClass(0, wx, 330, "Wheel"));
+    ASSERT_TRUE(d.PlaceClass(0, 430, 330, "Seat"));
+    ASSERT_TRUE(d.Relate(2, wx, wy, 430, wy));
+    ASSERT_TRUE(d.Relate(2, wx, wy, wx, 330));
+    ASSERT_TRUE(d.Relate(2, wx, wy, 430, 330));
+    d.ClickAt(12, 12);
     g_usleep(500000);
     ASSERT_TRUE(Shot(dir + "/gtk_has_spec_drawn.png"));
 
@@ -170,10 +129,9 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     const auto okThenRefresh = [&](int x, int y, bool change, const std::string& what) {
         SCOPED_TRACE(what);
         ++road;
-        at(12, 12);
+        d.ClickAt(12, 12);
         g_usleep(400000);
-        Xdo({"mousemove", std::to_string(canvas.left + x), std::to_string(canvas.top + y), "sleep", "0.1", "click",
-             "--repeat", "2", "--delay", "80", "1"});
+        d.DoubleClickAt(x, y);
         if (!r.WaitFor("the Has Relation Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("More...") && q.controls.at("More...").shown &&
                        q.controls.count("OK") && q.controls.at("OK").shown;
@@ -204,8 +162,8 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
         g_usleep(800000);
         const std::string refreshed = dir + "/gtk_has_spec_refreshed_" + std::to_string(road) + ".png";
         ASSERT_TRUE(Shot(refreshed));
-        const Difference d = Compare(ok, refreshed, sheet);
-        EXPECT_EQ(d.count, 0) << "pixels that differ from View > Refresh after OK: " << d.Text() << " (canvas at "
+        const Difference diff = Compare(ok, refreshed, sheet);
+        EXPECT_EQ(diff.count, 0) << "pixels that differ from View > Refresh after OK: " << diff.Text() << " (canvas at "
                               << canvas.left << "," << canvas.top << "; " << ok << ", " << refreshed << ")";
     };
     okThenRefresh((wx + 430) / 2, wy, false, "across, unchanged");

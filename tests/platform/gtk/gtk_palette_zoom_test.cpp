@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtk_probe.h"
 #include "support/temp_dir.h"
@@ -56,28 +57,15 @@ struct OpenDiagram {
     }
 };
 
-// Pixels of the screenshot at path within r (root-window coordinates, right and bottom outside),
-// counted by colour (0xRRGGBB); false when it cannot be read.
-bool ShotColours(const std::string& path, const Pane& r, std::map<uint32_t, int>* colours, uint32_t* at = nullptr,
-                 int atX = 0, int atY = 0)
+// The pixels of the screenshot at path within r (root-window coordinates, right and bottom
+// outside), counted by colour (0xRRGGBB); none when it cannot be read.
+std::map<uint32_t, int> ShotColours(const std::string& path, const Pane& r)
 {
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-    if (pb == nullptr)
-        return false;
-    const int n = gdk_pixbuf_get_n_channels(pb);
-    const int stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_read_pixels(pb);
-    auto colour = [&](int x, int y) {
-        const guchar* p = px + y * stride + x * n;
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    };
-    for (int y = std::max(0, r.top); y < std::min(r.bottom, gdk_pixbuf_get_height(pb)); ++y)
-        for (int x = std::max(0, r.left); x < std::min(r.right, gdk_pixbuf_get_width(pb)); ++x)
-            ++(*colours)[colour(x, y)];
-    if (at != nullptr)
-        *at = colour(atX, atY);
-    g_object_unref(pb);
-    return true;
+    std::map<uint32_t, int> colours;
+    const std::vector<guchar> px = ShotPixels(path, r.left, r.top, r.right, r.bottom);
+    for (size_t i = 0; i + 2 < px.size(); i += 3)
+        ++colours[(uint32_t(px[i]) << 16) | (uint32_t(px[i + 1]) << 8) | px[i + 2]];
+    return colours;
 }
 
 }  // namespace
@@ -121,9 +109,11 @@ TEST_F(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomContro
         const Pane over{std::max(sub.left, d.bar.left), std::max(sub.top, d.bar.top), std::min(sub.right, d.bar.right),
                         std::min(sub.bottom, d.bar.bottom)};
         ASSERT_TRUE(over.right > over.left && over.bottom > over.top) << "the sub-palette reaches the zoom bar";
-        std::map<uint32_t, int> colours;
-        uint32_t trough = 0;
-        ASSERT_TRUE(ShotColours(shot, over, &colours, &trough, (d.bar.left + d.bar.right) / 2, d.bar.bottom - 3));
+        const int tx = (d.bar.left + d.bar.right) / 2, ty = d.bar.bottom - 3;
+        const std::map<uint32_t, int> at = ShotColours(shot, Pane{tx, ty, tx + 1, ty + 1});
+        std::map<uint32_t, int> colours = ShotColours(shot, over);
+        ASSERT_TRUE(at.size() == 1 && !colours.empty()) << "cannot read " << shot;
+        const uint32_t trough = at.begin()->first;
         const int all = (over.right - over.left) * (over.bottom - over.top);
         EXPECT_EQ(colours[trough], 0) << "of " << all << " pixels where the sub-palette lies over the zoom bar, "
                                       << colours[trough] << " show the bar's trough (0x" << std::hex << trough << ")";

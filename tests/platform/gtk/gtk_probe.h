@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gtkprobe {
@@ -694,6 +695,12 @@ public:
     }
     // Project > New > the diagram kind (20304 class, 20305 object diagram), named in the question.
     bool NewDiagram(int kind, const std::string& name) { return Choose(kManager, 20147, kind, 20303) && Answer(name); }
+    // Opens the sample project, checks its top category out, makes a diagram of that kind and name
+    // and opens it from the first row of the document list in its window titled window.
+    bool OpenNewDiagram(int kind, const std::string& name, const std::string& window)
+    {
+        return OpenProject() && CheckOut() && NewDiagram(kind, name) && OpenDocument(0, window);
+    }
 
     // The pane of a window whose title ends with what.
     bool PaneOf(const std::string& window, const std::string& what, Pane* pane)
@@ -797,5 +804,113 @@ private:
     Running run_;
     gint64 deadline_ = 0;
 };
+
+// A diagram window's palette and canvas as the probe shows them, and the user's hand on them.
+class DiagramWindow {
+public:
+    DiagramWindow(Program& p, std::string title) : p_(p), title_(std::move(title)) {}
+
+    bool Find() { return p_.PaneOf(title_, "Palette", &palette_) && p_.PaneOf(title_, "Canvas", &canvas_); }
+    const Pane& Palette() const { return palette_; }
+    const Pane& Canvas() const { return canvas_; }
+
+    void Item(int i)
+    {
+        Click(palette_.CentreX(), palette_.PaletteItemY(i));
+        g_usleep(200000);
+    }
+    // Sub-item sub (of n) of group item, chosen by holding the group open.
+    bool SubItem(int item, int sub, int n) { return p_.SubTool(title_, palette_, item, sub, n); }
+    // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
+    // typing; the select tool and a click on the empty sheet end the typing. False, with a failure,
+    // when the click on the sheet placed nothing (the Undo item does not change).
+    bool PlaceClass(int kind, int x, int y, const std::string& name)
+    {
+        if (kind == 0)
+            Item(2);
+        else if (!SubItem(2, kind, 7))
+            return false;
+        p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
+        const std::string before = UndoText(p_.s);
+        Click(canvas_.left + x, canvas_.top + y);
+        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 5)) {
+            ADD_FAILURE() << name << " was not placed: the Undo item still reads \"" << before << "\"";
+            return false;
+        }
+        g_usleep(300000);
+        Xdo({"type", "--delay", "30", name});
+        Item(0);
+        Click(canvas_.left + 12, canvas_.top + 12);
+        g_usleep(300000);
+        return true;
+    }
+    // The specification of the class at (x, y) opened with a double click (the select tool in
+    // hand) and closed with Escape.
+    bool OpenAndEscape(int x, int y)
+    {
+        DoubleClickAt(x, y);
+        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1; }))
+            return false;
+        Xdo({"key", "Escape"});
+        return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
+    }
+    void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    void DoubleClickAt(int x, int y)
+    {
+        Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
+             "--repeat", "2", "--delay", "80", "1"});
+    }
+    // Whether the Class Specification of the class at (x, y), opened with a double click on the
+    // class (none selected) and closed with Escape, shows name in its Name field.
+    bool SpecShows(int x, int y, const std::string& name)
+    {
+        ClickAt(12, 12);
+        g_usleep(600000);
+        DoubleClickAt(x, y);
+        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }))
+            return false;
+        const std::string shown = p_.s.texts[4];
+        Xdo({"key", "Escape"});
+        EXPECT_EQ(shown, name) << "the Name field";
+        return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }) &&
+               shown == name;
+    }
+    // A relation of the relation group's sub-item kind dragged from one place of the canvas to
+    // another; false, with the refusal's text as a failure, when the program refuses it.
+    bool Relate(int kind, int fx, int fy, int tx, int ty)
+    {
+        if (!SubItem(3, kind, 6))
+            return false;
+        const auto at = [this](int x, int y) {
+            return std::vector<std::string>{"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y),
+                                            "sleep", "0.1"};
+        };
+        std::vector<std::string> drag = at(fx, fy);
+        drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
+        for (const auto& part : {at((fx + tx) / 2, (fy + ty) / 2), at(tx, ty)})
+            drag.insert(drag.end(), part.begin(), part.end());
+        drag.insert(drag.end(), {"mouseup", "1"});
+        Xdo(drag);
+        if (p_.Poll([](const State& q) { return q.question; }, 1.5)) {
+            ADD_FAILURE() << "relation kind " << kind << " refused: " << p_.s.questionText;
+            Xdo({"key", "Return"});
+            return false;
+        }
+        Item(0);
+        return true;
+    }
+
+private:
+    std::string UndoText(const State& q) const
+    {
+        return Program::Has(q, title_, 32026) ? Program::Item(q, title_, 32026).text : "";
+    }
+
+    Program& p_;
+    std::string title_;
+    Pane palette_;
+    Pane canvas_;
+};
+
 
 }  // namespace gtkprobe

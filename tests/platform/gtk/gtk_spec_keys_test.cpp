@@ -193,25 +193,22 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
 // C++ name may hold; the user presses OK and nothing was written for it.
 TEST_F(GtkSpecKeys, GenerateCodeRefusesANameThatIsNoCppIdentifier)
 {
-    RegisterBchModelClasses();
     TempDir dir;
     DVBchClsSpec bad;
     bad.SetNameString("Bad Name; int", '\n');
-    bool pressed = false;
-    GSourceFunc watch = [](gpointer data) -> gboolean {
-        GtkWidget* q = xvtp_gtk_open_question();
-        if (*static_cast<bool*>(data) || q == nullptr || !gtk_widget_get_mapped(q) ||
-            !gtk_window_is_active(GTK_WINDOW(q)))
-            return G_SOURCE_CONTINUE;
-        EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_refused_class_name.png")));
-        EXPECT_TRUE(gtkwin::ClickWidget(gtk_dialog_get_widget_for_response(GTK_DIALOG(q), GTK_RESPONSE_OK)));
-        *static_cast<bool*>(data) = true;
-        return G_SOURCE_CONTINUE;
-    };
-    guint source = g_timeout_add(30, watch, &pressed);
+    gtkwin::Script user({{"the refusal's box in front",
+                          [] {
+                              GtkWidget* q = xvtp_gtk_open_question();
+                              return q != nullptr && gtk_widget_get_mapped(q) && gtk_window_is_active(GTK_WINDOW(q));
+                          },
+                          [] {
+                              EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_refused_class_name.png")));
+                              EXPECT_TRUE(ClickWidget(gtk_dialog_get_widget_for_response(
+                                  GTK_DIALOG(xvtp_gtk_open_question()), GTK_RESPONSE_OK)));
+                          }}});
+    user.Start();
     EXPECT_FALSE(bad.GenerateCodeIn(dir.Path().c_str()));
-    g_source_remove(source);
-    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(xvtp_questions().empty());
     EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Bad_Name;_int.\nA C++ name holds "
                                             "letters, digits and '_' only, and does not begin with a digit.");
