@@ -1955,6 +1955,24 @@ void GtkDriver::WindowCreated(WINDOW win)
     dirty = true;
 }
 
+namespace {
+
+// A widget about to go takes the keyboard focus and the default of its window with it: GTK would
+// otherwise keep them on the freed widget and hand it back when the window goes.
+void LetGoOf(GtkWidget* wd)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(wd);
+    if (!GTK_IS_WINDOW(top) || top == wd)
+        return;
+    auto within = [wd](GtkWidget* held) { return held != nullptr && (held == wd || gtk_widget_is_ancestor(held, wd)); };
+    if (within(gtk_window_get_focus(GTK_WINDOW(top))))
+        gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+    if (within(gtk_window_get_default_widget(GTK_WINDOW(top))))
+        gtk_window_set_default(GTK_WINDOW(top), nullptr);
+}
+
+}  // namespace
+
 void GtkDriver::WindowDestroyed(WINDOW win)
 {
     if (shownFocus == win)
@@ -1990,6 +2008,7 @@ void GtkDriver::WindowDestroyed(WINDOW win)
         g_object_unref(n.accel);
         g_object_unref(n.im);
     } else if (n.widget != nullptr) {
+        LetGoOf(n.widget);
         gtk_widget_destroy(n.widget);
         if (n.ghost != nullptr) {
             gtk_widget_destroy(n.ghost);
@@ -1999,6 +2018,7 @@ void GtkDriver::WindowDestroyed(WINDOW win)
         // A pane's scroll bars and lid (held: the top window may have gone first).
         for (GtkWidget* bar : {n.vbar, n.hbar, n.lid}) {
             if (bar != nullptr) {
+                LetGoOf(bar);
                 gtk_widget_destroy(bar);
                 g_object_unref(bar);
             }
@@ -2606,13 +2626,17 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
     GtkWidget* top = gtk_widget_get_toplevel(widget);
     if (!gtk_widget_get_mapped(top))
         return false;
-    // Lay out what was just shown or changed before drawing it.
+    // Lay out what was just shown or changed before drawing it, at the size the window has now
+    // (a window that asked the window manager for another size waits for its answer).
     if (GTK_IS_CONTAINER(top))
         gtk_container_check_resize(GTK_CONTAINER(top));
-    int width = gtk_widget_get_allocated_width(top);
-    int height = gtk_widget_get_allocated_height(top);
-    if (width <= 0 || height <= 0)
+    GtkAllocation now;
+    gtk_widget_get_allocation(top, &now);
+    if (now.width <= 0 || now.height <= 0)
         return false;
+    gtk_widget_size_allocate(top, &now);
+    const int width = now.width;
+    const int height = now.height;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);

@@ -1,10 +1,35 @@
 // The parts of the probe helpers that need Xlib, kept out of the header (Xlib's macros would reach
-// every test).
+// every test), and the GTK tests' rule that a GLib or GTK critical ends the run.
 #include "gtk_probe.h"
 
 #include <X11/Xlib.h>
 
 namespace gtkprobe {
+
+namespace {
+
+// A critical is GTK's word for a program that handed it what it must not (a freed widget, a wrong
+// type): in these tests it aborts, in this process as in every program the tests start, which
+// take G_DEBUG from this process's environment. The value is read when GLib loads, so this
+// process is told directly as well.
+class CriticalsFatal : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* was = g_getenv("G_DEBUG");
+        std::string debug = was != nullptr ? was : "";
+        if (debug.find("fatal-criticals") == std::string::npos) {
+            debug += debug.empty() ? "fatal-criticals" : ",fatal-criticals";
+            g_setenv("G_DEBUG", debug.c_str(), TRUE);
+        }
+        g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const kCriticalsFatal =
+    ::testing::AddGlobalTestEnvironment(new CriticalsFatal);
+
+}  // namespace
 
 bool MapKeysyms(const std::vector<std::string>& names)
 {

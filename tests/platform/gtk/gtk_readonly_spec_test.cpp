@@ -1,0 +1,103 @@
+// Specifications a user may only read, in the real program on an X display with a window manager:
+// without the category checked out, the sample's "The Bank" opens the Has Relation Specification of
+// its "accounts" line, the Inheritance Relation Specification of its inheritance line and, from
+// the attribute list of class Bank's Class Specification, the Has Relation Specification again;
+// "Paying Interest" opens the Object Specification of an object. Each opens read-only and Escape
+// closes it. GLib's criticals are fatal in these tests: a dialog that left GTK a widget it had
+// freed ends the program, and the test with it. A screenshot (gtk_readonly_has_spec.png) shows the
+// read-only Has Relation Specification over the diagram.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+// The sample diagrams' places, in pixels of the canvas at 100%: the world's ten-thousandths of an
+// inch at the screen's 96 pixels an inch.
+int Px(int world) { return world * 96 / 10000; }
+
+using GtkReadOnlySpecs = DrivenTest;
+
+TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow classes(r, kClasses);
+    ASSERT_TRUE(classes.Find());
+
+    // Opens the specification titled title with a double click at (x, y) of the canvas (nothing
+    // selected first), waits for it in front, then closes it with Escape.
+    const auto openAndEscape = [&](DiagramWindow& d, int x, int y, const std::string& title, const std::string& shot) {
+        SCOPED_TRACE(title);
+        d.ClickAt(4, 4);
+        g_usleep(400000);
+        d.DoubleClickAt(x, y);
+        if (!r.WaitFor(title, [&](const State& q) {
+                auto w = q.windows.find(title);
+                return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front &&
+                       q.controls.count("Cancel") && q.controls.at("Cancel").shown;
+            }))
+            return false;
+        if (!shot.empty()) {
+            g_usleep(300000);
+            EXPECT_TRUE(Shot(ShotDir() + "/" + shot));
+        }
+        Xdo({"key", "Escape"});
+        return r.WaitFor(title + " closed", [](const State& q) { return q.modal == 0; });
+    };
+
+    // Account at (12000, 10000), Savings Account under it at (12000, 33000), Bank at (44000,
+    // 10000): the Has line runs across from Bank to Account (its name in the middle), the
+    // inheritance line down from Account.
+    ASSERT_TRUE(openAndEscape(classes, Px(37000), Px(10000), "Has Relation Specification", "gtk_readonly_has_spec.png"));
+    ASSERT_TRUE(openAndEscape(classes, Px(12000), Px(21500), "Inheritance Relation Specification", ""));
+
+    // Bank's Class Specification, and from its attribute list the relation that the attribute
+    // stands for.
+    classes.ClickAt(4, 4);
+    g_usleep(400000);
+    classes.DoubleClickAt(Px(44000), Px(10000));
+    std::string row;
+    ASSERT_TRUE(r.WaitFor("Bank's Class Specification with its attribute", [&](const State& q) {
+        for (const auto& [text, spot] : q.rows)
+            if (text.find("accounts") != std::string::npos && spot.shown) {
+                row = text;
+                return q.modal == 1;
+            }
+        return false;
+    }));
+    const Spot at = r.s.rows[row];
+    Xdo({"mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.1", "click", "--repeat", "2", "--delay",
+         "80", "1"});
+    ASSERT_TRUE(r.WaitFor("the attribute's Has Relation Specification", [](const State& q) {
+        auto w = q.windows.find("Has Relation Specification");
+        return q.modal == 2 && w != q.windows.end() && w->second.shown && w->second.front;
+    }));
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.WaitFor("back in the Class Specification", [](const State& q) {
+        auto w = q.windows.find("Class Specification");
+        return q.modal == 1 && w != q.windows.end() && w->second.front;
+    }));
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.WaitFor("the Class Specification closed", [](const State& q) { return q.modal == 0; }));
+
+    // The bank object of "Paying Interest" at (12000, 12000).
+    ASSERT_TRUE(r.OpenDocument(1, kObjects));
+    DiagramWindow objects(r, kObjects);
+    ASSERT_TRUE(objects.Find());
+    ASSERT_TRUE(openAndEscape(objects, Px(12000), Px(12000), "Object Specification", ""));
+
+    EXPECT_TRUE(r.Exit(kObjects));
+}
+
+}  // namespace
