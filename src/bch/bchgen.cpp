@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -44,29 +45,229 @@ void AccessLabel(DVBchOutFile* out, int indent, int& last, uint32_t expCtrl, con
     out->Printf("%*s%s:%s", indent, "", name, GetCodeGenLineEnd());
 }
 
-// Comment lines of a description: indent, prefix and the line, each ended.
+// ---- text of the model in generated code ----
+//
+// The generated files are compiled, and the next run reads their regions back: text that the
+// model gives (responsibilities, descriptions, names, types, arguments, user implementations) must
+// stay where the generator puts it. Comment text stays inside its comment, a one-line text on its
+// line, and no line of the model's stands where the reader takes a region marker (a line that
+// begins with "//" and names a marker's tag). Text that holds none of this is written unchanged.
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// Whether the reader could take a line for a region marker.
+bool LooksLikeMarker(const std::string& line)
+{
+    return line.compare(0, 2, "//") == 0 &&
+           (line.find("DVBeg") != std::string::npos || line.find("DVEnd") != std::string::npos);
+}
+
+// Where the backslash (or its trigraph) begins that ends a line and joins the next line to it;
+// npos when the line ends otherwise.
+size_t SpliceAt(const std::string& line)
+{
+    size_t end = line.size();
+    while (end > 0 && (IsBlank(line[end - 1]) || line[end - 1] == '\r'))
+        --end;
+    if (end >= 1 && line[end - 1] == '\\')
+        return end - 1;
+    if (end >= 3 && line.compare(end - 3, 3, "?\?/") == 0)
+        return end - 3;
+    return std::string::npos;
+}
+
+// A name of the model that stands in marker labels as well as in code: a line break would split
+// the marker, so it is written as a blank.
+std::string OneLine(const char* text)
+{
+    std::string s = TextOr(text);
+    for (char& c : s)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+// The lines of a model text: split at LF and at a CR that no LF follows (the reader and the
+// compiler take both for line ends); a CR before an LF stays with its line.
+std::vector<std::string> ModelLines(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+// Code that the model holds as written (a type, arguments, a default, a user implementation): a
+// line of it that the reader would take for a region marker gets a blank in front of it.
+std::string CodeOfModel(const char* text)
+{
+    std::string s = TextOr(text), out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string line = s.substr(start, end - start);
+        if (LooksLikeMarker(line))
+            out += ' ';
+        out += line;
+        if (end == s.size())
+            break;
+        out += s[end];
+        start = end + 1;
+    }
+    return out;
+}
+
+// Comment lines of a model text, each written as the indent, the prefix and the line, and ended.
+// In a block comment (no prefix) a "*/" is broken up, also one that a backslash at a line's end
+// would make of two lines; a line comment's line never ends in such a backslash; a line that the
+// reader could take for a marker is moved off the start of its line.
 void Comment(DVBchOutFile* out, const DVString& def, int indent, const char* prefix)
 {
     if (IsEmpty(def))
         return;
-    DVBchClsModel::WriteLine(out, def.CStr(), indent, prefix);
-    out->Put(GetCodeGenLineEnd());
+    const char* le = GetCodeGenLineEnd();
+    bool block = !prefix || !*prefix;
+    std::string text(def.CStr(), strnlen(def.CStr(), kLineBuffer - 1));
+    for (std::string& line : ModelLines(text)) {
+        if (block)
+            for (size_t at = 0; (at = line.find("*/", at)) != std::string::npos; at += 3)
+                line.insert(at + 1, " ");
+        // A line comment goes on over a joined line; a block comment ends where a '*' before the
+        // join meets a '/' after it.
+        size_t splice = SpliceAt(line);
+        if (splice != std::string::npos && (!block || (splice > 0 && line[splice - 1] == '*')))
+            line.insert(!line.empty() && line.back() == '\r' ? line.size() - 1 : line.size(), ".");
+        if (indent > 0)
+            out->Printf("%*s", indent, "");
+        out->Put(TextOr(prefix));
+        if (indent == 0 && block && LooksLikeMarker(line))
+            out->Put(" ");
+        out->Write(line.data(), line.size());
+        out->Put(le);
+    }
 }
 
-// The arguments without their default values: from each '=' up to the next ','.
+// Where each quoted text of s ends: the index after its closing quote (the end of s when it has
+// none). A quote inside a number (1'000) separates digits.
+size_t QuoteEnd(const std::string& s, size_t open)
+{
+    for (size_t i = open + 1; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else if (s[i] == s[open])
+            return i + 1;
+    }
+    return s.size();
+}
+
+bool IsIdentChar(char c) { return c == '_' || (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c)); }
+
+bool IsDigitSeparator(const std::string& s, size_t at)
+{
+    size_t b = at;
+    while (b > 0 && IsIdentChar(s[b - 1]))
+        --b;
+    return b < at && std::isdigit(static_cast<unsigned char>(s[b]));
+}
+
+bool IsQuote(const std::string& s, size_t at)
+{
+    return s[at] == '"' || (s[at] == '\'' && !IsDigitSeparator(s, at));
+}
+
+// The angle brackets of s that enclose template arguments: a '<' right after a name whose '>'
+// follows, brackets and quotes taken into account. Other '<' and '>' compare.
+std::vector<bool> TemplateAngles(const std::string& s)
+{
+    std::vector<bool> angle(s.size(), false);
+    for (size_t open = 1; open < s.size(); ++open) {
+        if (s[open] != '<' || !IsIdentChar(s[open - 1]))
+            continue;
+        int nested = 0, depth = 0;
+        for (size_t i = open + 1; i < s.size(); ++i) {
+            char c = s[i];
+            if (IsQuote(s, i)) {
+                i = QuoteEnd(s, i) - 1;
+            } else if (c == '(' || c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ')' || c == ']' || c == '}') {
+                if (--depth < 0)
+                    break;
+            } else if (c == ';') {
+                break;
+            } else if (c == '<' && IsIdentChar(s[i - 1])) {
+                ++nested;
+            } else if (c == '>' && depth == 0 && nested-- == 0) {
+                angle[open] = angle[i] = true;
+                break;
+            }
+        }
+    }
+    return angle;
+}
+
+// The arguments without their default values: each default runs from its '=' up to the ',' that
+// ends its argument (outside quotes and brackets) or the end; the ',' and the blank before '='
+// stay. So "int a = 1, int b" gives "int a , int b".
 DVString StripDefaults(const char* args)
 {
-    DVString out;
+    std::string s = TextOr(args), out;
+    std::vector<bool> angle = TemplateAngles(s);
     bool skipping = false;
-    for (const char* p = TextOr(args); *p; ++p) {
-        if (*p == '=')
+    int depth = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (IsQuote(s, i)) {
+            size_t end = QuoteEnd(s, i);
+            if (!skipping)
+                out.append(s, i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{' || (c == '<' && angle[i]))
+            ++depth;
+        else if ((c == ')' || c == ']' || c == '}' || (c == '>' && angle[i])) && depth > 0)
+            --depth;
+        else if (depth == 0 && c == '=')
             skipping = true;
-        else if (*p == ',')
+        else if (depth == 0 && c == ',')
             skipping = false;
         if (!skipping)
-            out.Append(*p);
+            out += c;
     }
-    return out;
+    return DVString(out.c_str());
+}
+
+// A return type that begins with a template head ("template<class T> T*") split into the head and
+// the rest; the head is empty for any other type.
+void SplitTemplateHead(const std::string& type, std::string& head, std::string& rest)
+{
+    head.clear();
+    rest = type;
+    size_t t = type.find_first_not_of(" \t");
+    if (t == std::string::npos || type.compare(t, 8, "template") != 0)
+        return;
+    size_t open = type.find_first_not_of(" \t", t + 8);
+    if (open == std::string::npos || type[open] != '<')
+        return;
+    int depth = 0;
+    for (size_t i = open; i < type.size(); ++i) {
+        if (type[i] == '<')
+            ++depth;
+        else if (type[i] == '>' && --depth == 0) {
+            head = type.substr(0, i + 1);
+            size_t r = type.find_first_not_of(" \t", i + 1);
+            rest = r == std::string::npos ? std::string() : type.substr(r);
+            return;
+        }
+    }
 }
 
 // The name an operation is declared under: the class's name for a constructor, "~" and it for a
@@ -81,7 +282,7 @@ DVString OpName(const DVBchClsOp& op, const DVString& cls)
         d.Append(cls);
         return d;
     }
-    return DVString(op.GetName());
+    return DVString(OneLine(op.GetName()).c_str());
 }
 
 // The declaration line of an operation after the indent: two blanks, qualifiers, return type,
@@ -90,17 +291,23 @@ void OpDeclLine(DVBchOutFile* out, int indent, const DVBchClsOp& op, const DVStr
 {
     uint32_t q = op.GetQual();
     std::string line(static_cast<size_t>(indent) + 2, ' ');
+    // A member template's head comes before the specifiers.
+    std::string head, ret;
+    if (!(q & (kOpConstructor | kOpDestructor)))
+        SplitTemplateHead(CodeOfModel(op.GetRetClass()), head, ret);
+    if (!head.empty())
+        line += head + " ";
     if (q & (kOpVirtual | kOpPureVirtual))
         line += "virtual ";
     if (q & kOpStatic)
         line += "static ";
     if (!(q & (kOpConstructor | kOpDestructor)) && *op.GetRetClass()) {
-        line += op.GetRetClass();
+        line += head.empty() ? CodeOfModel(op.GetRetClass()) : ret;
         line += ' ';
     }
     line += name.CStr();
     line += '(';
-    line += op.GetArgs();
+    line += CodeOfModel(op.GetArgs());
     line += ')';
     if (q & kOpConst)
         line += " const";
@@ -121,7 +328,7 @@ void AttrDeclLine(DVBchOutFile* out, int indent, const DVBchClsAttr& a, const DV
     if (q & kAttrStatic)
         line += "static ";
     if (*a.GetClass()) {
-        line += a.GetClass();
+        line += CodeOfModel(a.GetClass());
         line += ' ';
     }
     line += name.CStr();
@@ -252,7 +459,7 @@ Qualifier QualifierOf(DVBchClsModel& cls)
 {
     Qualifier q;
     q.name = cls.GetCppName().CStr();
-    TemplateParts t = SplitTemplateParams(cls.GetParam());
+    TemplateParts t = SplitTemplateParams(CodeOfModel(cls.GetParam()).c_str());
     if (!t.head.empty()) {
         q.name += "<" + t.args + ">";
         q.head = "template <" + t.head + ">";
@@ -260,13 +467,182 @@ Qualifier QualifierOf(DVBchClsModel& cls)
     return q;
 }
 
-void WriteRetained(DVBchOutFile* out, FILE* prevA, FILE* prevB, const char* name, int32_t id1, int32_t id2,
+struct Marker {
+    bool begin = false, retained = false, labelled = false;
+    std::string name, label;
+    uint32_t id1 = 0, id2 = 0;
+};
+
+bool ParseHexId(const std::string& s, size_t at, uint32_t& id)
+{
+    if (at + 8 > s.size())
+        return false;
+    id = 0;
+    for (size_t i = at; i < at + 8; ++i) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return false;
+        id = id << 4 | static_cast<uint32_t>(d);
+    }
+    return true;
+}
+
+// A marker line as the generator writes it: "// -DVBeg- [name] [label] <id1.id2> Retained!".
+bool ParseMarker(const std::string& line, Marker& m)
+{
+    m = Marker();
+    m.begin = line.compare(0, 11, "// -DVBeg- ") == 0;
+    if (!m.begin && line.compare(0, 11, "// -DVEnd- ") != 0)
+        return false;
+    size_t close = line.find(']', 11);
+    if (line.size() < 12 || line[11] != '[' || close == std::string::npos)
+        return false;
+    m.name = line.substr(12, close - 12);
+    // The ids are the last "<XXXXXXXX.XXXXXXXX>" of the line: a label may hold '<' itself.
+    for (size_t lt = line.rfind('<'); lt != std::string::npos && lt > close; lt = line.rfind('<', lt - 1)) {
+        if (lt + 19 > line.size() || line[lt + 9] != '.' || line[lt + 18] != '>' || !ParseHexId(line, lt + 1, m.id1) ||
+            !ParseHexId(line, lt + 10, m.id2))
+            continue;
+        if (lt >= close + 5 && line.compare(close + 1, 2, " [") == 0 && line.compare(lt - 2, 2, "] ") == 0) {
+            m.labelled = true;
+            m.label = line.substr(close + 3, lt - 2 - (close + 3));
+        }
+        m.retained = m.begin && line.find("Retained!", lt + 19) != std::string::npos;
+        return true;
+    }
+    return false;
+}
+
+// The lines of a file, its line ends read as ReadLine reads them.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(cur);
+    return lines;
+}
+
+// ---- reading a previous file ----
+//
+// Regions are read only from marker lines as the generator writes them: at the start of a line,
+// and never inside the banner comment of a class declaration. The banner holds the model's
+// responsibilities, which an older generator wrote as typed, so a copy of a marker line there is
+// text, not a marker.
+
+struct PrevLine {
+    std::string text;        // as ReadLine gives it: a long line comes in pieces
+    bool markerOk = false;   // a marker may stand here
+};
+
+bool LineIs(const std::string& text, const std::string& what)
+{
+    return text.compare(0, what.size(), what) == 0 &&
+           (text.size() == what.size() || (text.size() == what.size() + 1 && text.back() == '\n'));
+}
+
+std::string Chomped(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+}
+
+// Takes the lines of each banner (from its opening line, right after a "Class_Spec" begin marker,
+// to its closing line before the section's end marker) for text.
+void MarkBanners(std::vector<PrevLine>& lines)
+{
+    const std::string open = std::string("/") + kStars, close = std::string(kStars) + "/";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        Marker sec;
+        if (!lines[i].markerOk || !LineIs(lines[i].text, open) || !lines[i - 1].markerOk ||
+            !ParseMarker(Chomped(lines[i - 1].text), sec) || !sec.begin || sec.retained || sec.name != "Class_Spec")
+            continue;
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            Marker m;
+            if (!lines[j].markerOk)
+                continue;
+            if (ParseMarker(Chomped(lines[j].text), m) && !m.begin && m.name == sec.name && m.id1 == sec.id1 &&
+                m.id2 == sec.id2)
+                break;   // no closing line: the section is read as it stands
+            if (LineIs(lines[j].text, close)) {
+                for (size_t k = i + 1; k < j; ++k)
+                    lines[k].markerOk = false;
+                i = j;
+                break;
+            }
+        }
+    }
+}
+
+// The lines of a previous file as ReadLine reads them; none without a file.
+std::vector<PrevLine> ReadPrevious(FILE* prev)
+{
+    std::vector<PrevLine> lines;
+    if (!prev)
+        return lines;
+    rewind(prev);
+    char buf[kLineBuffer];
+    bool start = true;
+    while (ReadLine(buf, sizeof buf, prev)) {
+        lines.push_back(PrevLine{buf, start});
+        start = strchr(buf, '\n') != nullptr;
+    }
+    MarkBanners(lines);
+    return lines;
+}
+
+// Copies the text of a retained region of a previous file; false when the file has no such
+// region. A region carried from the other file of the class stops at any marker line, so that no
+// marker of one file lands in the other.
+bool CopyRegion(DVBchOutFile* out, const std::vector<PrevLine>& prev, const char* name, int32_t id1, int32_t id2,
+                bool fromOther)
+{
+    bool inside = false;
+    for (const PrevLine& l : prev) {
+        if (!inside) {
+            inside = l.markerOk && DVBchClsModel::MatchRegionMarker(l.text.c_str(), DVBchClsModel::kRetainedBegin,
+                                                                    name, id1, id2) == 0;
+            continue;
+        }
+        if (l.markerOk && DVBchClsModel::MatchRegionMarker(l.text.c_str(), DVBchClsModel::kRegionEnd, name, id1, id2) == 0)
+            return true;
+        if (fromOther && l.markerOk && LooksLikeMarker(l.text))
+            return true;
+        DVBchClsModel::WriteLine(out, l.text.c_str(), 0, nullptr);
+    }
+    return inside;
+}
+
+// A retained region with the text kept from the previous version of the file it is written into
+// (own); a region that file does not have is taken from the class's other file (the operation
+// became inline or stopped being so, the header was added or dropped).
+void WriteRetained(DVBchOutFile* out, FILE* own, FILE* other, const char* name, int32_t id1, int32_t id2,
                    const char* label)
 {
     DVBchClsModel::WriteRegionMarker(out, DVBchClsModel::kRetainedBegin, name, id1, id2, label);
-    DVBchClsModel::CopyRetainedRegion(out, prevA, name, id1, id2, label);
-    DVBchClsModel::CopyRetainedRegion(out, prevB, name, id1, id2, label);
+    if (out && !CopyRegion(out, ReadPrevious(own), name, id1, id2, false))
+        CopyRegion(out, ReadPrevious(other), name, id1, id2, true);
     DVBchClsModel::WriteRegionMarker(out, DVBchClsModel::kRegionEnd, name, id1, id2, label);
+}
+
+// The previous files of a class's declaration (inDecl) or of its body section: the one it is
+// written into, and the other one.
+void OwnAndOther(const DVBchClsModel& cls, bool inDecl, FILE* prevHdr, FILE* prevBody, FILE*& own, FILE*& other)
+{
+    bool inHeader = inDecl ? !IsEmpty(cls.GetHeaderPath()) : IsEmpty(cls.GetBodyPath());
+    own = inHeader ? prevHdr : prevBody;
+    other = inHeader ? prevBody : prevHdr;
 }
 
 }  // namespace
@@ -336,20 +712,8 @@ int DVBchClsModel::MatchRegionMarker(const char* line, int kind, const char* nam
 void DVBchClsModel::CopyRetainedRegion(DVBchOutFile* out, FILE* prev, const char* name, int32_t id1, int32_t id2,
                                        const char*)
 {
-    if (!out || !prev)
-        return;
-    rewind(prev);
-    char line[kLineBuffer];
-    bool inside = false;
-    while (ReadLine(line, sizeof line, prev)) {
-        if (!inside) {
-            inside = MatchRegionMarker(line, kRetainedBegin, name, id1, id2) == 0;
-            continue;
-        }
-        if (MatchRegionMarker(line, kRegionEnd, name, id1, id2) == 0)
-            return;
-        WriteLine(out, line, 0, nullptr);
-    }
+    if (out && prev)
+        CopyRegion(out, ReadPrevious(prev), name, id1, id2, false);
 }
 
 void DVBchClsModel::CopyOtherSections(DVBchOutFile* out, FILE* prev, bool before, const char* name, int32_t id1,
@@ -357,21 +721,20 @@ void DVBchClsModel::CopyOtherSections(DVBchOutFile* out, FILE* prev, bool before
 {
     if (!out || !prev)
         return;
-    rewind(prev);
-    char line[kLineBuffer];
     bool ownSeen = false;
     bool copying = false;
     int kind = before ? kSectionBefore : kSectionAfter;
-    while (ReadLine(line, sizeof line, prev)) {
+    for (const PrevLine& l : ReadPrevious(prev)) {
+        const char* line = l.text.c_str();
         if (copying) {
             WriteLine(out, line, 0, nullptr);
-            if (MatchRegionMarker(line, kRegionEnd, name, id1, id2) == 2) {
+            if (l.markerOk && MatchRegionMarker(line, kRegionEnd, name, id1, id2) == 2) {
                 out->Put(GetCodeGenLineEnd());
                 copying = false;
             }
             continue;
         }
-        int m = MatchRegionMarker(line, kind, name, id1, id2);
+        int m = l.markerOk ? MatchRegionMarker(line, kind, name, id1, id2) : 1;
         if (m == 0) {
             ownSeen = true;
             if (before)
@@ -469,7 +832,7 @@ void DVBchClsModel::WriteOpDecls(DVBchOutFile* out, int indent)
         AccessLabel(out, indent, last, op->GetExpCtrl(), DeclAccessName(op->GetExpCtrl()));
         Comment(out, op->GetDef('\n'), indent, "  // ");
         if (user) {
-            out->Printf("%s%s", op->GetUserImplementation(), GetCodeGenLineEnd());
+            out->Printf("%s%s", CodeOfModel(op->GetUserImplementation()).c_str(), GetCodeGenLineEnd());
             continue;
         }
         OpDeclLine(out, indent, *op, name);
@@ -490,7 +853,7 @@ void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
                     continue;
                 AccessLabel(out, indent, last, r->GetTrgAccess(), DeclAccessName(r->GetTrgAccess()));
                 Comment(out, r->GetRelDef('\n'), indent, "  // ");
-                out->Printf("%s%s", ui.CStr(), GetCodeGenLineEnd());
+                out->Printf("%s%s", CodeOfModel(ui.CStr()).c_str(), GetCodeGenLineEnd());
                 continue;
             }
             HasMember m;
@@ -508,7 +871,7 @@ void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
         AccessLabel(out, indent, last, a->GetExpCtrl(), DeclAccessName(a->GetExpCtrl()));
         Comment(out, a->GetDef('\n'), indent, "  // ");
         if (user) {
-            out->Printf("%s%s", a->GetUserImplementation(), GetCodeGenLineEnd());
+            out->Printf("%s%s", CodeOfModel(a->GetUserImplementation()).c_str(), GetCodeGenLineEnd());
             continue;
         }
         AttrDeclLine(out, indent, *a, name);
@@ -520,6 +883,8 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
     DVString cls = GetCppName();
     Qualifier qual = QualifierOf(*this);
     const char* le = GetCodeGenLineEnd();
+    FILE *own, *other;
+    OwnAndOther(*this, inlineDefs, prevHdr, prevBody, own, other);
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
         if ((op->GetSpAttr() & kOpUserImpl) || ((q & kOpInline) != 0) != inlineDefs || (q & kOpPureVirtual))
@@ -527,14 +892,18 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         DVString name = OpName(*op, cls);
         if (IsEmpty(name))
             continue;
-        DVString args = StripDefaults(op->GetArgs());
+        DVString args = StripDefaults(CodeOfModel(op->GetArgs()).c_str());
         bool typed = false;
         if (!qual.head.empty())
             out->Printf("%s%s", qual.head.c_str(), le);
+        // A member template's head comes before "inline".
+        std::string head, ret = CodeOfModel(op->GetRetClass());
+        if (!(q & (kOpConstructor | kOpDestructor)))
+            SplitTemplateHead(CodeOfModel(op->GetRetClass()), head, ret);
         if (inlineDefs)
-            out->Put("inline ");
+            out->Put(head.empty() ? "inline " : (head + " inline ").c_str());
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
-            out->Put(op->GetRetClass());
+            out->Put((inlineDefs && !head.empty() ? ret : CodeOfModel(op->GetRetClass())).c_str());
             typed = true;
         }
         if (inlineDefs || typed)
@@ -544,9 +913,9 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         label.Append("::");
         label.Append(name);
         if (q & kOpConstructor)
-            WriteRetained(out, prevHdr, prevBody, "Op_Init", op->GetSessionId(), op->GetLclId(), label.CStr());
+            WriteRetained(out, own, other, "Op_Init", op->GetSessionId(), op->GetLclId(), label.CStr());
         out->Printf("{%s", le);
-        WriteRetained(out, prevHdr, prevBody, "Op_Body", op->GetSessionId(), op->GetLclId(), label.CStr());
+        WriteRetained(out, own, other, "Op_Body", op->GetSessionId(), op->GetLclId(), label.CStr());
         out->Printf("}%s%s", le, le);
     }
 }
@@ -559,14 +928,16 @@ void DVBchClsModel::WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     WriteRegionMarker(out, kSectionBegin, "Class_Spec", s, l, n.CStr());
     WriteBanner(out);
     if (*TextOr(GetParam()))
-        out->Printf("template <%s>%s", GetParam(), le);
+        out->Printf("template <%s>%s", CodeOfModel(GetParam()).c_str(), le);
     out->Printf("class %s ", n.CStr());
     WriteBaseList(out);
     out->Put(le);
     out->Printf("{%s", le);
     if (GetPersistence() == 1)
         out->Printf("  ZZ_EXT_%s%s", n.CStr(), le);
-    WriteRetained(out, prevHdr, prevBody, "Declarations_1", s, l, n.CStr());
+    FILE *own, *other;
+    OwnAndOther(*this, true, prevHdr, prevBody, own, other);
+    WriteRetained(out, own, other, "Declarations_1", s, l, n.CStr());
     WriteFriends(out);
     if (GetCodeGenFlag("AttributesFirst")) {
         WriteAttrDecls(out, 0);
@@ -575,7 +946,7 @@ void DVBchClsModel::WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
         WriteOpDecls(out, 0);
         WriteAttrDecls(out, 0);
     }
-    WriteRetained(out, prevHdr, prevBody, "Declarations_2", s, l, n.CStr());
+    WriteRetained(out, own, other, "Declarations_2", s, l, n.CStr());
     out->Printf("};%s%s", le, le);
     WriteOpDefs(out, prevHdr, prevBody, true);
     WriteRegionMarker(out, kRegionEnd, "Class_Spec", s, l, n.CStr());
@@ -602,13 +973,13 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
         if (q & kAttrConst)
             out->Put("const ");
         if (*a->GetClass()) {
-            out->Put(a->GetClass());
+            out->Put(CodeOfModel(a->GetClass()).c_str());
             out->Put(" ");
         }
         // Without a default the member is defined without an initialiser.
-        const char* init = TextOr(a->GetDefExpr());
-        if (*init)
-            out->Printf("%s::%s = %s;%s", qual.name.c_str(), name.CStr(), init, le);
+        std::string init = CodeOfModel(a->GetDefExpr());
+        if (!init.empty())
+            out->Printf("%s::%s = %s;%s", qual.name.c_str(), name.CStr(), init.c_str(), le);
         else
             out->Printf("%s::%s;%s", qual.name.c_str(), name.CStr(), le);
         any = true;
@@ -847,74 +1218,6 @@ struct FileStep {
 
 const char kKeptOpening[] = "#if 0  // Kept by the code generator: text of regions that the model no longer has.";
 
-struct Marker {
-    bool begin = false, retained = false, labelled = false;
-    std::string name, label;
-    uint32_t id1 = 0, id2 = 0;
-};
-
-bool ParseHexId(const std::string& s, size_t at, uint32_t& id)
-{
-    if (at + 8 > s.size())
-        return false;
-    id = 0;
-    for (size_t i = at; i < at + 8; ++i) {
-        char c = s[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0)
-            return false;
-        id = id << 4 | static_cast<uint32_t>(d);
-    }
-    return true;
-}
-
-// A marker line as the generator writes it: "// -DVBeg- [name] [label] <id1.id2> Retained!".
-bool ParseMarker(const std::string& line, Marker& m)
-{
-    m = Marker();
-    m.begin = line.compare(0, 11, "// -DVBeg- ") == 0;
-    if (!m.begin && line.compare(0, 11, "// -DVEnd- ") != 0)
-        return false;
-    size_t close = line.find(']', 11);
-    if (line.size() < 12 || line[11] != '[' || close == std::string::npos)
-        return false;
-    m.name = line.substr(12, close - 12);
-    // The ids are the last "<XXXXXXXX.XXXXXXXX>" of the line: a label may hold '<' itself.
-    for (size_t lt = line.rfind('<'); lt != std::string::npos && lt > close; lt = line.rfind('<', lt - 1)) {
-        if (lt + 19 > line.size() || line[lt + 9] != '.' || line[lt + 18] != '>' || !ParseHexId(line, lt + 1, m.id1) ||
-            !ParseHexId(line, lt + 10, m.id2))
-            continue;
-        if (lt >= close + 5 && line.compare(close + 1, 2, " [") == 0 && line.compare(lt - 2, 2, "] ") == 0) {
-            m.labelled = true;
-            m.label = line.substr(close + 3, lt - 2 - (close + 3));
-        }
-        m.retained = m.begin && line.find("Retained!", lt + 19) != std::string::npos;
-        return true;
-    }
-    return false;
-}
-
-// The lines of a file, its line ends read as ReadLine reads them.
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        lines.push_back(cur);
-    return lines;
-}
-
 std::string ReadWhole(FILE* f)
 {
     std::string text;
@@ -943,7 +1246,18 @@ std::vector<FoundRegion> RegionsOf(FILE* prev, uint32_t sid, uint32_t lid)
     Marker sec;
     bool inKept = false;
     FoundRegion* open = nullptr;
-    for (const std::string& line : LinesOf(ReadWhole(prev))) {
+    std::vector<PrevLine> lines;
+    for (std::string& line : LinesOf(ReadWhole(prev)))
+        lines.push_back(PrevLine{std::move(line), true});
+    MarkBanners(lines);
+    for (const PrevLine& l : lines) {
+        const std::string& line = l.text;
+        if (open && !l.markerOk) {
+            open->lines.push_back(line);
+            continue;
+        }
+        if (!l.markerOk)
+            continue;
         if (open) {
             if (DVBchClsModel::MatchRegionMarker(line.c_str(), DVBchClsModel::kRegionEnd, open->m.name.c_str(),
                                                  static_cast<int32_t>(open->m.id1),
@@ -983,20 +1297,35 @@ bool Blank(const std::vector<std::string>& lines)
 }
 
 using RegionKey = std::tuple<std::string, uint32_t, uint32_t>;
+// The retained regions of the new files with the text placed in each.
+using PlacedRegions = std::map<RegionKey, std::vector<std::string>>;
 
-void AddPlacedRegions(const DVBchOutFile* out, std::set<RegionKey>& placed)
+void AddPlacedRegions(const DVBchOutFile* out, PlacedRegions& placed)
 {
     if (!out)
         return;
     Marker m;
-    for (const std::string& line : LinesOf(out->Text()))
-        if (ParseMarker(line, m) && m.retained)
-            placed.insert({m.name, m.id1, m.id2});
+    std::vector<std::string>* text = nullptr;
+    Marker open;
+    for (const std::string& line : LinesOf(out->Text())) {
+        if (text) {
+            if (ParseMarker(line, m) && !m.begin && m.name == open.name && m.id1 == open.id1 && m.id2 == open.id2)
+                text = nullptr;
+            else
+                text->push_back(line);
+        } else if (ParseMarker(line, m) && m.retained && !placed.count({m.name, m.id1, m.id2})) {
+            open = m;
+            text = &placed[{m.name, m.id1, m.id2}];
+        }
+    }
 }
 
-// Carries the text of the regions of prev that the new files placed nowhere into a block of out.
-void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const std::set<RegionKey>& placed,
-                     uint32_t sid, uint32_t lid)
+// Carries the text of the regions of prev that the new files did not take into a block of out: a
+// region placed nowhere, a second region of the same name and ids, and a region whose text differs
+// from what was placed (the class's other file had the region as well). own holds the regions of
+// out, other those of the class's other new file.
+void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const PlacedRegions& own,
+                     const PlacedRegions& other, uint32_t sid, uint32_t lid)
 {
     if (!out || !prev)
         return;
@@ -1010,7 +1339,10 @@ void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const 
         RegionKey key{r.m.name, r.m.id1, r.m.id2};
         // The generator copied the first region of a name and ids; a second one is the user's too.
         bool first = seen.insert(key).second;
-        if ((first && placed.count(key)) || Blank(r.lines))
+        auto at = own.find(key);
+        if (at == own.end())
+            at = other.find(key);
+        if ((first && at != own.end() && at != other.end() && at->second == r.lines) || Blank(r.lines))
             continue;
         if (!any)
             block->Printf("%s%s", kKeptOpening, le);
@@ -1141,12 +1473,12 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         WriteBodyEpilogue(body.out, body.prev, g.CStr());
     }
     if (ok) {
-        std::set<RegionKey> placed;
-        AddPlacedRegions(hdr.out, placed);
-        AddPlacedRegions(body.out, placed);
+        PlacedRegions inHdr, inBody;
+        AddPlacedRegions(hdr.out, inHdr);
+        AddPlacedRegions(body.out, inBody);
         uint32_t sid = static_cast<uint32_t>(GetClsSessionId()), lid = static_cast<uint32_t>(GetClsLclId());
-        KeepLostRegions(hdr.out, hdr.prev, hp.CStr(), placed, sid, lid);
-        KeepLostRegions(body.out, body.prev, bp.CStr(), placed, sid, lid);
+        KeepLostRegions(hdr.out, hdr.prev, hp.CStr(), inHdr, inBody, sid, lid);
+        KeepLostRegions(body.out, body.prev, bp.CStr(), inBody, inHdr, sid, lid);
     }
     bool wroteHdr = false, wroteBody = false;
     if (ok) {

@@ -124,8 +124,9 @@ const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNam
 DVString MakeCppName(const char* joinedLines)
 {
     DVString out;
+    // A CR is a line end as well: the name stays on its line in generated code.
     for (const char* p = TextOr(joinedLines); *p; ++p)
-        if (*p != '\n')
+        if (*p != '\n' && *p != '\r')
             out.Append(*p == ' ' ? '_' : *p);
     return out;
 }

@@ -47,6 +47,52 @@ std::string Region(const char* name, const char* label, const char* ids, const s
 const char kFooIds[] = "00000001.00000002";
 const char kModIds[] = "0000002A.00000000";
 
+void InsertAfter(const std::string& path, const std::string& marker, const std::string& text)
+{
+    std::string t = ReadAll(path);
+    size_t at = t.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    t.insert(at + marker.size(), text);
+    WriteAll(path, t);
+}
+
+bool HaveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
+
+// What g++ says about a source file that it refuses when it checks its syntax (headers from dir);
+// empty when it takes the file.
+std::string CompileErrors(const std::string& file, const std::string& dir)
+{
+    std::string cmd = "g++ -std=c++17 -fsyntax-only -I'" + dir + "' '" + file + "' 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return "cannot run g++";
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    if (pclose(p) == 0)
+        return "";
+    return out.empty() ? "g++ failed" : out;
+}
+
+// The text of each retained region of a generated file (by begin marker), as the next run reads it.
+std::map<std::string, std::string> RegionTexts(const std::string& file)
+{
+    std::map<std::string, std::string> regions;
+    std::string* open = nullptr;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("// -DVBeg- ", 0) == 0 && line.find("Retained!") != std::string::npos) {
+            open = &regions[line + "\n"];
+        } else if (line.rfind("// -DVEnd- ", 0) == 0) {
+            open = nullptr;
+        } else if (open) {
+            *open += line + "\n";
+        }
+    }
+    return regions;
+}
+
 std::string FooHeader(const std::string& opening = "// (c) Brenik\n")
 {
     return "#ifndef Foo_h_included  \n"
@@ -391,6 +437,145 @@ TEST_F(BchGen, ProtectedRegionsSurvive)
     EXPECT_NE(all.find("int d1;"), std::string::npos);
 }
 
+// A colleague's Responsibilities close the banner comment and copy the marker lines of the user's
+// regions: nothing of it becomes code or a region. Over two regenerations the user's lines stay in
+// their regions, the model's lines are in none, nothing is put aside under "#if 0", and the files
+// compile beside the user's own x.
+TEST_F(BchGen, ResponsibilitiesBecomeNeitherCodeNorRegions)
+{
+    FakeCls foo("Foo");
+    foo.AddOp("", "", "int a", kOpConstructor);   // id 101
+    foo.AddAttr("count", "int", 2);
+    const char ctorIds[] = "00000001.00000065";
+    ASSERT_TRUE(foo.GenerateCodeIn(dir.c_str()));
+    const std::string body = Marker("DVBeg", "Op_Body", "Foo::Foo", ctorIds, true),
+                      decl = Marker("DVBeg", "Declarations_1", "Foo", kFooIds, true);
+    InsertAfter(Path("Foo.cc"), body, "  count = a;\n");
+    InsertAfter(Path("Foo.cc"), Marker("DVBeg", "Module_Includes", "Foo_cc", kModIds, true), "#include \"Foo.h\"\n");
+    InsertAfter(Path("Foo.cc"), Marker("DVBeg", "Module_Declarations_1", "Foo_cc", kModIds, true), "double x;\n");
+    InsertAfter(Path("Foo.h"), decl, "  int extra;\n");
+
+    const std::string hostile = "Counts things.\n*/ int x = 1; /*\n" + body + "  injected();\n" +
+                                Marker("DVEnd", "Op_Body", "Foo::Foo", ctorIds, false) + decl + "  int fake;\n" +
+                                Marker("DVEnd", "Declarations_1", "Foo", kFooIds, false) + "ends *\\\n/ int y;";
+    foo.resp = hostile;
+    CaptureConsole console;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(foo.GenerateCodeIn(dir.c_str()));
+        std::map<std::string, std::string> h = RegionTexts(Read("Foo.h")), c = RegionTexts(Read("Foo.cc"));
+        EXPECT_EQ(c[body], "  count = a;\n");
+        EXPECT_EQ(h[decl], "  int extra;\n");
+        EXPECT_EQ(h.count(body), 0u);
+        for (const auto& r : h)
+            EXPECT_EQ(r.second.find("injected"), std::string::npos) << r.first;
+        EXPECT_EQ(Read("Foo.h").find("#if 0"), std::string::npos);
+        EXPECT_EQ(Read("Foo.cc").find("#if 0"), std::string::npos);
+        if (HaveCompiler()) {
+            EXPECT_EQ(CompileErrors(Path("Foo.cc"), dir), "") << Read("Foo.h");
+        }
+    }
+    EXPECT_EQ(console.Text(), "");
+    // The responsibilities are all there to read.
+    EXPECT_NE(Read("Foo.h").find("\n* / int x = 1; /*\n"), std::string::npos) << Read("Foo.h");
+
+    // A header that an older generator wrote holds the responsibilities as typed: their marker
+    // lines in its banner are not taken for regions either.
+    std::string old = Read("Foo.h");
+    size_t from = old.find("\nCounts things.\n") + 1, to = old.find(std::string(kStars) + "/");
+    old.replace(from, to - from, hostile + "\n");
+    WriteAll(Path("Foo.h"), old);
+    ASSERT_TRUE(foo.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(RegionTexts(Read("Foo.cc"))[body], "  count = a;\n");
+    EXPECT_EQ(RegionTexts(Read("Foo.h"))[decl], "  int extra;\n");
+    EXPECT_EQ(console.Text(), "");
+}
+
+// Descriptions stay in their comments: a line ending in a backslash does not carry its comment
+// over the declaration under it, and a CR (a line end to the reader and the compiler) starts no
+// marker. The marker lines are those of the same class with plain texts, and the header compiles.
+TEST_F(BchGen, DescriptionsStayInTheirComments)
+{
+    const std::string fake = Marker("DVBeg", "Op_Body", "Foo::g", "00000001.00000066", true);
+    auto make = [&](FakeCls& foo, bool hostile) {
+        foo.AddOp("f", "int", "int a, int b")->SetDef(hostile ? "see C:\\temp\\" : "see C:\\temp", '\n');
+        foo.AddOp("g", "void", "", kOpInline)->SetDef((hostile ? "one\r" + fake : "one line").c_str(), '\n');
+    };
+    auto markers = [](const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i)
+            if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+                std::string line = text.substr(start, i - start);
+                if (line.rfind("//", 0) == 0 && line.find("DV") != std::string::npos)
+                    lines.push_back(line);
+                start = i + 1;
+            }
+        return lines;
+    };
+    FakeCls plain("Foo"), hostile("Foo");
+    make(plain, false);
+    make(hostile, true);
+    ASSERT_TRUE(plain.GenerateCodeIn(dir.c_str()));
+    const std::string plainHeader = Read("Foo.h");
+    for (int run = 1; run <= 2; ++run)
+        ASSERT_TRUE(hostile.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(markers(Read("Foo.h")), markers(plainHeader)) << Read("Foo.h");
+    if (!HaveCompiler())
+        return;
+    WriteAll(Path("use.cc"), "#include \"Foo.h\"\nvoid use(Foo& foo) { foo.f(1, 2); foo.g(); }\n");
+    EXPECT_EQ(CompileErrors(Path("use.cc"), dir), "") << Read("Foo.h");
+}
+
+// A definition's arguments lose their defaults up to the comma that ends each argument: commas
+// in quotes and brackets are the default's own. Arguments whose defaults hold none come out as
+// they always did.
+TEST_F(BchGen, DefinitionsDropWholeDefaults)
+{
+    struct {
+        const char* args;
+        const char* defined;
+    } cases[] = {
+        {"int a = 1, int b", "int a , int b"},
+        {"const char* sep = \", \"", "const char* sep "},
+        {"std::pair<int,int> p = std::pair<int,int>(1, 2), int n = 0", "std::pair<int,int> p , int n "},
+        {"char c = ',', int (*f)(int, int) = nullptr", "char c , int (*f)(int, int) "},
+        {"std::map<int, int> m, int n = 0", "std::map<int, int> m, int n "},
+        {"bool less = a < b, int m = c > d", "bool less , int m "},
+        {"long big = 1'000'000, int x", "long big , int x"},
+        {"std::string s = \"a\\\"b,c\", int x = f(1, {2, 3})", "std::string s , int x "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        FakeCls fmt("Fmt");
+        fmt.AddOp("join", "void", c.args);
+        std::string body = Capture([&](DVBchOutFile* f) { fmt.WriteClassBody(f, nullptr, nullptr); });
+        EXPECT_NE(body.find("Fmt::join(" + std::string(c.defined) + ")\n"), std::string::npos) << body;
+    }
+}
+
+// Such defaults compile in a class's generated files, and so does an inline member template: its
+// template head comes before "inline".
+TEST_F(BchGen, DefaultsWithCommasAndInlineMemberTemplatesCompile)
+{
+    FakeCls fmt("Fmt");
+    fmt.AddOp("join", "void", "const char* sep = \", \"");
+    fmt.AddOp("pair", "int", "std::pair<int,int> p = std::pair<int,int>(1, 2)", kOpStatic);
+    fmt.AddOp("first", "template<class T> T*", "T* items", kOpInline);
+    fmt.AddOp("make", "template<class T> T*", "", kOpStatic);
+    ASSERT_TRUE(fmt.GenerateCodeIn(dir.c_str()));
+    const std::string header = Read("Fmt.h");
+    EXPECT_NE(header.find("\ntemplate<class T> inline T*\nFmt::first(T* items)\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("\n  template<class T> static T* make();\n"), std::string::npos) << header;
+    EXPECT_NE(Read("Fmt.cc").find("\nvoid\nFmt::join(const char* sep )\n"), std::string::npos) << Read("Fmt.cc");
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    InsertAfter(Path("Fmt.h"), Marker("DVBeg", "Module_Includes", "Fmt_h", kModIds, true), "#include <utility>\n");
+    InsertAfter(Path("Fmt.cc"), Marker("DVBeg", "Module_Includes", "Fmt_cc", kModIds, true), "#include \"Fmt.h\"\n");
+    ASSERT_TRUE(fmt.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(CompileErrors(Path("Fmt.cc"), dir), "") << Read("Fmt.h") << Read("Fmt.cc");
+}
+
 TEST_F(BchGen, ClassesSharingOneFile)
 {
     FakeCls a("A", 1, 10), b("B", 1, 20);
@@ -676,15 +861,6 @@ TEST_F(BchGen, ParameterizedClassMemberDefinitions)
 
 namespace {
 
-void InsertAfter(const std::string& path, const std::string& marker, const std::string& text)
-{
-    std::string t = ReadAll(path);
-    size_t at = t.find(marker);
-    ASSERT_NE(at, std::string::npos) << marker;
-    t.insert(at + marker.size(), text);
-    WriteAll(path, t);
-}
-
 // Text of a region that the model no longer has (an operation deleted, a constructor no more) is
 // carried into the new file in a block under "#if 0", said on the console once, and kept by later
 // generations until the user deletes it; a region that comes back takes its text back.
@@ -776,7 +952,7 @@ DVBchClsAttr* HasAttr(FakeCls& whole, FakeRel* r)
 // adds in the module regions, compile.
 TEST_F(BchGen, GeneratedCodeOfEveryClassKindCompiles)
 {
-    if (std::system("g++ --version >/dev/null 2>&1") != 0)
+    if (!HaveCompiler())
         GTEST_SKIP() << "g++ is not installed";
     FakeModel m;
     FakeCls shape("Shape", 1, 10), circle("Circle", 1, 20), canvas("Canvas", 1, 30), container("Container", 1, 40),
@@ -855,15 +1031,8 @@ TEST_F(BchGen, GeneratedCodeOfEveryClassKindCompiles)
 
     for (FakeCls* c : all) {
         std::string file = Path(std::string(c->GetCppName().CStr()) + ".cc");
-        std::string cmd = "g++ -std=c++17 -fsyntax-only -I'" + dir + "' '" + file + "' 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        int status = pclose(p);
-        EXPECT_EQ(status, 0) << file << ":\n" << out << "\n" << ReadAll(file) << ReadAll(file.substr(0, file.size() - 2) + "h");
+        EXPECT_EQ(CompileErrors(file, dir), "")
+            << file << ":\n" << ReadAll(file) << ReadAll(file.substr(0, file.size() - 2) + "h");
     }
 }
 
