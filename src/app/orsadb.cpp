@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
+#include "gnrl/utility.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 23
@@ -343,17 +345,8 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
             base_->Open();
         ReportDamagedIndex(base_, ix_);
     }
-    if (!ErrorPending()) {
-        char name[32];
-        MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
-        NameIn(qry_, &dbDir_, name);
-        qry_.Create();
-        qry_.Open(kFileReadWrite);
-        if (!ErrorPending())
-            qry_.LockBytes(0, 1);
-        if (!ErrorPending())
-            qryExists_ = true;
-    }
+    if (!ErrorPending())
+        MakeQueryFile();
     for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
         int32_t n = DVORSADataSource::GetBTreeNumber(ds.GetName().CStr(), kTreeNames[i]);
         if (n < 0) {
@@ -387,6 +380,43 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
     }
     Failed(__LINE__);
     CloseFiles();
+}
+
+// The session's query file is made new, never taken over: a file already there under its name (one
+// that a program left behind an index restored from a backup, or one that somebody put there) is
+// left as it is, and the session takes the next number until the name is free. When none is, or
+// the file cannot be made, a box names the file and why, and the connection fails.
+void DVORSAConnection::MakeQueryFile()
+{
+    char name[32];
+    for (int tries = 1;; ++tries) {
+        MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
+        NameIn(qry_, &dbDir_, name);
+        qry_.Create();
+        if (!ErrorPending())
+            break;
+        const int err = errno;
+        const std::string owner = FileOwnerName(qry_.GetName());
+        if (owner.empty() || tries == kQueryFileTries) {
+            if (!owner.empty())
+                xvt_dm_post_error("Cannot open the project: the query files of %d sessions in a row are already "
+                                  "there, the last %s (owned by %s). Have them removed, then open the project "
+                                  "again.",
+                                  tries, qry_.GetName(), owner.c_str());
+            else
+                xvt_dm_post_error("Cannot open the project: its query file %s cannot be made (%s).", qry_.GetName(),
+                                  strerror(err));
+            return;
+        }
+        gError.Clear();
+        base_->TakeNextSession();
+        if (ErrorPending())
+            return;
+    }
+    qryExists_ = true;   // this session's own file, removed with the connection
+    qry_.Open(kFileReadWrite);
+    if (!ErrorPending())
+        qry_.LockBytes(0, 1);
 }
 
 // A session is alive while its program holds the lock on its query file (taken before the

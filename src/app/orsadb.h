@@ -100,6 +100,9 @@ public:
     // From a validated data source; any failure leaves 20004 pending (reported) and the steps
     // after it undone. The files are closed again at the end.
     explicit DVORSAConnection(DVORSADataSource& dataSource);
+    // Names of a session's query file that a connection tries, each with a session number of its
+    // own, before it gives up because every one was taken.
+    static constexpr int kQueryFileTries = 100;
     // Rolls back what is still uncommitted and removes the query file.
     virtual ~DVORSAConnection();
     DVORSAConnection(const DVORSAConnection&) = delete;
@@ -175,6 +178,7 @@ private:
     int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);
+    void MakeQueryFile();
     bool RecordExists(int16_t objType, int32_t objId);
     int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
     // Inserts (insert true) or removes the record's index entries.

@@ -501,6 +501,17 @@ void DVDbase::Open()
         DV_REPORT(kDebugHigh);
 }
 
+void DVDbase::TakeNextSession()
+{
+    if (ErrorPending())
+        return;
+    if (logCount_ != 0) {
+        DV_FAIL(kErrInternal);
+        return;
+    }
+    TakeSessionNumber();
+}
+
 // Reads the header and every entry that the count names, under the header lock (no entry is added
 // meanwhile), and writes nothing. Every state that a program killed at any file access leaves
 // passes: entries beyond the count, entries reserved by dead sessions, versions whose blocks were

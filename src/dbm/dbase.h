@@ -152,6 +152,9 @@ public:
     void Open();
     // What made the last Open refuse the index; empty when it did not.
     const char* Damage() const { return damage_.c_str(); }
+    // Gives the opening the next session number in place of its own: for a session that has
+    // reserved nothing yet and cannot use its number. A session that has is refused (20008).
+    void TakeNextSession();
 
     // Record operations answer 1 or 0. A refusal that belongs to multi-user work prints its
     // console line and sets no code; a failure of the files leaves its code pending.

@@ -114,8 +114,9 @@ void DVSetError(int32_t code, int packageId, int fileIndex, int line, const char
 
 void DVSetErrnoError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile)
 {
-    int saved = errno;
+    const int saved = errno;
     gErrnoError.Report(packageId, fileIndex, line, kDebugHigh);
     errno = saved;
     DVSetError(code, packageId, fileIndex, line, srcFile);
+    errno = saved;   // still why it failed, for the caller that says so
 }

@@ -126,7 +126,8 @@ inline bool ErrorPending() { return gError.IsPending(); }
 void DVSetCodeAt(int32_t code, int line, const char* srcFile);
 // Sets the pending code and reports it at level 2: the single place where codes are set.
 void DVSetError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile = nullptr);
-// For failures inside the runtime library: reports on gErrnoError first, then as DVSetError.
+// For failures inside the runtime library: reports on gErrnoError first, then as DVSetError; errno
+// is left as the failure set it.
 void DVSetErrnoError(int32_t code, int packageId, int fileIndex, int line, const char* srcFile = nullptr);
 
 // Each source file that reports defines DV_ERR_PKG and DV_ERR_FILE (its package id and its index in

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,19 @@ bool ReadLineString(FILE* file, std::string* line)
         line->push_back(static_cast<char>(ch));
     }
     return !ferror(file);
+}
+
+std::string FileOwnerName(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || lstat(path, &st) != 0)
+        return "";
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(st.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user id " + std::to_string(st.st_uid);
 }
 
 namespace {

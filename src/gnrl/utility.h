@@ -40,6 +40,10 @@ char* ReadLine(char* buffer, int n, FILE* file);
 // False at the end of the file or on a read error.
 bool ReadLineString(FILE* file, std::string* line);
 
+// The account that owns the file at path (the entry itself: a link is not followed), by its user
+// name, or "user id N" when the system knows no name for it; "" when there is no such file.
+std::string FileOwnerName(const char* path);
+
 // How ReplaceFile ended; on a failure errno tells why.
 enum class ReplaceFileResult {
     kDone,

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/apperr.h"
 #include "app/dvdir.h"
 #include "dbm/filestrm.h"
+#include "gnrl/utility.h"
 #include "orsa_fixture.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -276,6 +279,76 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
         at = console.Text().find(std::string(name) + "\n", at);
         EXPECT_NE(at, std::string::npos) << name;
     }
+}
+
+// Files that a colleague put in the data source under the names of the next sessions' query files
+// (a file, a link to a file of this user's, a pipe): a new connection is made all the same, under
+// the first free name, and each file stays as it was, its link not followed. When every name it
+// tries is taken, the connection fails with a box that names the last file and its owner.
+TEST_F(ConnTest, QueryFilesAlreadyThereArePassedOverAndLeftAsTheyAre)
+{
+    const bool other = otheruser::CanSwitch();
+    const std::string outside = dir.File("mine");
+    TempDir::Spit(outside, "my own file");
+    auto queryFile = [&](int32_t session) {
+        char name[32];
+        return dbDir + "/" + MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    };
+    auto plant = [&](const std::string& path, int kind) {
+        if (kind == 0) {
+            TempDir::Spit(path, "theirs");
+        } else {
+            ASSERT_EQ(kind == 1 ? symlink(outside.c_str(), path.c_str()) : mkfifo(path.c_str(), 0666), 0) << path;
+        }
+        if (other) {
+            ASSERT_EQ(lchown(path.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+    };
+    auto unchanged = [&](const std::string& path, int kind) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return false;
+        if (other && st.st_uid != otheruser::kUid)
+            return false;
+        return kind == 0 ? S_ISREG(st.st_mode) && TempDir::Slurp(path) == "theirs"
+               : kind == 1 ? S_ISLNK(st.st_mode)
+                           : S_ISFIFO(st.st_mode);
+    };
+
+    const int32_t next = P().GetDatabase()->GetSessionId() + 1;
+    for (int kind = 0; kind < 3; ++kind)
+        plant(queryFile(next + kind), kind);
+    {
+        RefCntObj second = Open();
+        EXPECT_EQ(gError.GetCode(), 0);
+        EXPECT_TRUE(Questions().empty());
+        EXPECT_EQ(P(second).GetDatabase()->GetSessionId(), next + 3);
+        EXPECT_EQ(std::string(P(second).GetQueryFileName()), queryFile(next + 3));
+        RefCntObj top = P(second).GetObj(kSampleTop, kObjTypeDocGrp);
+        EXPECT_NE(top.Get(), nullptr) << "the connection answers";
+    }
+    EXPECT_NE(access(queryFile(next + 3).c_str(), F_OK), 0) << "its own file goes with it";
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_TRUE(unchanged(queryFile(next + kind), kind)) << queryFile(next + kind);
+    EXPECT_EQ(TempDir::Slurp(outside), "my own file");
+
+    // Every name that the connection tries is taken.
+    const int32_t from = next + 4;
+    for (int32_t i = 0; i < C::kQueryFileTries; ++i)
+        plant(queryFile(from + i), 0);
+    const std::string last = queryFile(from + C::kQueryFileTries - 1);
+    {
+        RefCntObj refused = Open();
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    const std::vector<std::string> said = Questions();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(last + " (owned by " + (other ? std::string("user id 4243") : FileOwnerName(last.c_str())) + ")"),
+              std::string::npos)
+        << said[0];
+    for (int32_t i = 0; i < C::kQueryFileTries; ++i)
+        EXPECT_TRUE(unchanged(queryFile(from + i), 0)) << queryFile(from + i);
 }
 
 // Random bytes over bytes 40 to 119 of the b-tree file (root slots of trees 9 to 28): the data
