@@ -1,6 +1,7 @@
 #include "app/lcldb.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1312,14 +1313,38 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
 }
 
 // The user is told once (by the program that finishes them) which documents a save that was cut
-// short had not yet put in place: they now hold what that save wrote.
+// short had not yet put in place: they now hold what that save wrote. A save that this program
+// cannot finish is said in a box: whose save it was (the owner of its journal) and why.
 bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
 {
     std::vector<std::string> finished;
-    const bool ok = RecoverReplaceSet(JournalPath(prj, groupId).c_str(), &finished);
+    const std::string journal = JournalPath(prj, groupId);
+    const bool ok = RecoverReplaceSet(journal.c_str(), &finished);
+    const int err = errno;
     if (!finished.empty())
         TellFinishedSave(prj, groupId, finished);
+    if (!ok) {
+        std::string owner = FileOwnerName(journal.c_str());
+        if (owner.empty())
+            owner = "another program";
+        const std::string line = "Cannot finish the interrupted save of category \"" +
+                                 GroupName(prj, groupId, "") + "\" that " + owner + " began: " + journal + ": " +
+                                 strerror(err) + ". Ask " + owner + " to open the category.";
+        ConsolePutLineOrHold(line.c_str());
+        xvt_dm_post_error("%s", line.c_str());
+    }
     return ok;
+}
+
+std::string DVLclDBData::GroupName(DVPrjData& prj, int32_t groupId, const std::string& otherwise)
+{
+    RefCntObj group;
+    if (!ErrorPending() && prj.FindObj(group, groupId, kObjTypeDocGrp) != 0) {
+        DV_REPORT(2);
+        gError.Clear();
+    }
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+    return g != nullptr ? g->GrpName.CStr() : otherwise;
 }
 
 void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files)
@@ -1327,18 +1352,14 @@ void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::v
     FILE_SPEC spec;
     prj.RecordFileSpec(groupId, &spec);
     const std::string storeFile = spec.name;
-    RefCntObj group;
     DVDocRecCol docs;
     // The names come from the records; a listing that fails leaves the files' own names, and its
     // failure is not the caller's.
-    if (!ErrorPending()) {
-        prj.FindObj(group, groupId, kObjTypeDocGrp);
-        if (prj.GetDocs(docs, groupId) != 0) {
-            DV_REPORT(2);
-            gError.Clear();
-        }
+    const std::string groupName = GroupName(prj, groupId, storeFile);
+    if (!ErrorPending() && prj.GetDocs(docs, groupId) != 0) {
+        DV_REPORT(2);
+        gError.Clear();
     }
-    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
     std::string names;
     for (const std::string& file : files) {
         std::string name = "\"" + file + "\"";
@@ -1354,8 +1375,7 @@ void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::v
         }
         names += (names.empty() ? "" : ", ") + name;
     }
-    ConsolePrintf("Completed the interrupted save of category \"%s\": %s.\n",
-                  g != nullptr ? g->GrpName.CStr() : storeFile.c_str(), names.c_str());
+    ConsolePrintf("Completed the interrupted save of category \"%s\": %s.\n", groupName.c_str(), names.c_str());
     docs.Clear();
 }
 

@@ -494,6 +494,8 @@ private:
     void SaveAsOneSet(DVPrjData& prj, int32_t groupId);
     static std::string JournalPath(DVPrjData& prj, int32_t groupId);
     static void TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files);
+    // The group's name from its record; otherwise when it cannot be found.
+    static std::string GroupName(DVPrjData& prj, int32_t groupId, const std::string& otherwise);
 
     RefCntObj prjData_;
     RefCntObj group_;

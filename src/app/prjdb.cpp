@@ -417,7 +417,8 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
         TellNotReserved(group);
         return gError.GetCode();
     }
-    if (!DVLclDBData::FinishSavedSet(*this, g->GetObjId()))
+    const bool whole = DVLclDBData::FinishSavedSet(*this, g->GetObjId());
+    if (!whole)
         DV_FAIL(kErrIO);   // the store and its drawings are in the middle of a save
     FILE_SPEC spec;
     RecordFileSpec(g->GetObjId(), &spec);
@@ -425,6 +426,8 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     int read = header != nullptr ? app->ReadFileHeader(&spec, header) : 0;
     if (header == nullptr) {
         DV_FAIL(kErrOutOfMemory);
+    } else if (!whole) {
+        // FinishSavedSet said whose save it is and why it cannot be finished.
     } else if (ErrorPending()) {
         SayFile("File does not exist", &spec, HeaderFault(&spec, false));
         xvt_dm_post_error("File does not exist");

@@ -493,7 +493,8 @@ ReplaceFileResult CommitReplaceSet(const char* journal)
     }
     std::vector<Staged> staged;
     staged.swap(gStaged);
-    const ReplaceFileResult written = PutWholeFile(journal, lines.data(), lines.size(), -1, true);
+    // Whoever opens the set's files next may have to finish it: the journal is as shared as they are.
+    const ReplaceFileResult written = PutWholeFile(journal, lines.data(), lines.size(), SharedFileMode(journal), true);
     gStaged.swap(staged);
     if (written != ReplaceFileResult::kDone && written != ReplaceFileResult::kNotDurable) {
         const int saved = errno;
@@ -528,6 +529,7 @@ bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
     const std::string dir = slash != nullptr ? std::string(journal, static_cast<size_t>(slash - journal) + 1) : "";
     std::string line;
     bool ok = true;
+    int failure = 0;
     while (ReadLineString(in, &line)) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || line.find('/') != std::string::npos)
@@ -535,14 +537,18 @@ bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
         const std::string temp = dir + line.substr(0, tab), path = dir + line.substr(tab + 1);
         if (access(temp.c_str(), F_OK) != 0)
             continue;   // renamed before the kill
-        if (IoSeamEnter(kIoWrite) || rename(temp.c_str(), path.c_str()) != 0)
+        if (IoSeamEnter(kIoWrite) || rename(temp.c_str(), path.c_str()) != 0) {
+            failure = ok ? errno : failure;
             ok = false;
-        else if (finished != nullptr)
+        } else if (finished != nullptr) {
             finished->push_back(line.substr(tab + 1));
+        }
     }
     fclose(in);
-    if (!ok)
+    if (!ok) {
+        errno = failure;
         return false;
+    }
     SyncDirectoryOf(journal);
     return !IoSeamEnter(kIoRemove) && unlink(journal) == 0;
 }

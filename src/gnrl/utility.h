@@ -82,7 +82,8 @@ ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n,
 void BeginReplaceSet();
 ReplaceFileResult CommitReplaceSet(const char* journal);
 void AbandonReplaceSet();
-// True when no journal is left (none was there, or its renames are done and it is removed).
+// True when no journal is left (none was there, or its renames are done and it is removed); on
+// false errno tells why (the journal could not be read, or a rename failed).
 // finished (when given) gets the name, within the journal's directory, of every file whose rename
 // this call did, in the journal's order.
 bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished = nullptr);

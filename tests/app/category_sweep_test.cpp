@@ -4,6 +4,7 @@
 // failure that left the category as before was shown in a message box.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "app/twouser_fixture.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -234,6 +236,42 @@ protected:
         return f;
     }
 
+    // ann checks the category out, edits its drawing and adds to its store, and her check-in is
+    // killed at each access in turn until a kill leaves the save's journal; answers its path, ""
+    // when no kill did. afterRestore runs on each fresh copy of the data source before the kill.
+    std::string KillCheckInLeavingItsJournal(const std::function<void()>& afterRestore = nullptr)
+    {
+        if (prj.Get() == nullptr)
+            prj = Open();
+        if (StoredOwner() != "ann" && P().CheckOut(groupId) != 0)
+            return "";
+        const int32_t doc = docId;
+        auto prepare = [doc](DocProject& p) {
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+            if (d == nullptr || d->Store() == nullptr)
+                return;
+            d->Edit("edited");
+            d->Store()->GetMngr()->Add(new DVLclObj);
+        };
+        auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
+        FILE_SPEC spec;
+        P().RecordFileSpec(groupId, &spec);
+        const std::string journal = prjDir + "/" + spec.name + ".jnl";
+        Keep();
+        const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
+        if (dry.answer != 0)
+            return "";
+        for (int64_t k = 1; k <= dry.accesses; ++k) {
+            Restore();
+            if (afterRestore)
+                afterRestore();
+            EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
+            if (access(journal.c_str(), F_OK) == 0)
+                return journal;
+        }
+        return "";
+    }
+
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
     int keptFiles = 0;
     // The files of the project directory named as records' files are.
@@ -384,33 +422,12 @@ TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
 // so on the console once, naming the documents it completed.
 TEST_F(CategorySweep, ASaveThatAKillCutShortIsCompletedAndSaidOnce)
 {
-    ASSERT_EQ(P().CheckOut(groupId), 0);
-    const int32_t doc = docId;
-    auto prepare = [doc](DocProject& p) {
-        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-        if (d == nullptr || d->Store() == nullptr)
-            return;
-        d->Edit("edited");
-        d->Store()->GetMngr()->Add(new DVLclObj);
-    };
-    auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
-    FILE_SPEC spec;
-    P().RecordFileSpec(groupId, &spec);
-    const std::string journal = prjDir + "/" + spec.name + ".jnl";
-    Keep();
-    const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
-    ASSERT_EQ(dry.answer, 0);
-    bool left = false;
-    for (int64_t k = 1; k <= dry.accesses && !left; ++k) {
-        Restore();
-        EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
-        left = access(journal.c_str(), F_OK) == 0;
-    }
-    ASSERT_TRUE(left) << "no kill left the save's journal";
+    const std::string journal = KillCheckInLeavingItsJournal();
+    ASSERT_FALSE(journal.empty()) << "no kill left the save's journal";
 
     CaptureConsole console;
     prj = Open();
-    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(doc));
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->text, "edited");
     ASSERT_NE(d->Store(), nullptr);
@@ -426,9 +443,74 @@ TEST_F(CategorySweep, ASaveThatAKillCutShortIsCompletedAndSaidOnce)
     EXPECT_EQ(said(), 1) << console.Text();
     d->CloseWindow();
     P().SaveGroup(groupId);
-    d = dynamic_cast<GroupDoc*>(P().OpenDoc(doc));
+    d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(said(), 1) << "said once: " << console.Text();
+}
+
+// The same on a data source shared with a team (its directories the group's, group-writable and
+// set-group-ID): ann's check-in is killed among its renames, and dora, another account of the
+// group, opens the drawing next. She finishes ann's save; where she cannot (a journal readable by
+// ann only, as one made before it was shared), a box says whose save it is and why, and the
+// journal stays for ann.
+TEST_F(CategorySweep, AnInterruptedCheckInIsFinishedOrToldByAnotherMember)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string team = std::to_string(otheruser::kTeam);
+    auto share = [&] {
+        for (const std::string& d : {dir.File("db"), prjDir})
+            ASSERT_EQ(system(("chgrp -R " + team + " '" + d + "' && chmod -R g+rwX '" + d + "' && chmod g+s '" + d +
+                              "'")
+                                 .c_str()),
+                      0);
+    };
+    struct Case {
+        const char* what;
+        bool journalPrivate;
+    } cases[] = {{"journal as made", false}, {"journal readable by its owner only", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases)
+            Restore();   // as the first case started: checked out by ann, before her check-in
+        const std::string journal = KillCheckInLeavingItsJournal(share);
+        ASSERT_FALSE(journal.empty()) << "no kill left the save's journal";
+        if (c.journalPrivate) {
+            ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+        }
+        const int rc = otheruser::Run([&] {
+            SetUser("dora");
+            DVORSADataSource mine{DVString("Src")};
+            DVPrjRecCol list;
+            if (mine.Open() != 1 || mine.GetPrjList(list) != 0 || list.Count() == 0)
+                return 10;
+            RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+            xvtp_clear_questions();
+            auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+            const std::vector<std::string> said = QuestionTexts();
+            const std::string told = "Cannot finish the interrupted save of category \"G\" that root began: " +
+                                     journal + ": Permission denied. Ask root to open the category.";
+            int result = 0;
+            if (!c.journalPrivate)
+                result = d == nullptr || d->text != "edited" ? 20 : !said.empty() ? 21 : 0;
+            else
+                result = d != nullptr ? 30 : said != std::vector<std::string>{told} ? 31 : 0;
+            for (size_t i = 0; result != 0 && i < said.size(); ++i)
+                fprintf(stderr, "dora was told: %s\n", said[i].c_str());
+            return result;
+        });
+        EXPECT_EQ(rc, 0) << "10: set-up; 20: the save not finished; 21: a box all the same; 30: opened though "
+                            "not finished; 31: not told whose save it is and why";
+        EXPECT_EQ(access(journal.c_str(), F_OK) == 0, c.journalPrivate);
+        // ann, whose save it is, finishes it.
+        prj = Open();
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->text, "edited");
+        EXPECT_NE(access(journal.c_str(), F_OK), 0);
+        d->CloseWindow();
+    }
 }
 
 // Eight programs check the category out at the same moment, while another program still holds it:
