@@ -1,12 +1,27 @@
-// mksampledb <program directory>: makes the sample data source "Sample Projects" that the program
-// registers at start-up (db/sampledb beside the program, database name "datasrc", its project with
-// a class diagram and an object diagram) and adds the b-tree name list "Generic" to the global
-// configuration (cfg/glblcfg/global), keeping the rest of that file. An existing sample database
-// with its diagrams is kept as it is.
+// mksampledb [--record FILE] <program directory>: makes the sample data source "Sample Projects"
+// that the program registers at start-up (db/sampledb beside the program, database name
+// "datasrc", its project with a class diagram and an object diagram) and adds the b-tree name
+// list "Generic" to the global configuration (cfg/glblcfg/global), keeping the rest of that file.
+//
+// What stands at db/sampledb is somebody's data and stays as it is: a complete sample, any other
+// data source, and a symbolic link (a team's shared data source, reached or not). The tool makes
+// the sample only where nothing stands, or over a plain directory that it made itself, as FILE
+// records (the build keeps that record; without --record nothing counts as made by the tool).
+// A link, or a directory that is neither a complete sample nor the tool's own, is refused: said
+// on stderr with its path, and the exit code is 1.
+//
+// mksampledb --remove-made FILE <program directory>: removes db/sampledb when it is the plain
+// directory that FILE records, so that the next run makes it again; anything else there is left
+// as it is. The build runs it when what the sample holds has changed.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "gnrl/config.h"
@@ -27,37 +42,92 @@ constexpr int kGlobalMode = 0644;
 
 bool MakeDir(const std::string& path) { return Exists(path) || mkdir(path.c_str(), 0755) == 0; }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The directory's identity as the record holds it: device and inode.
+std::string Identity(const struct stat& st)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: mksampledb <program directory>\n");
-        return 2;
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
+}
+
+// Whether path is a plain directory (not a link) that the record names as made by this tool.
+bool MadeHere(const std::string& path, const std::string& record)
+{
+    struct stat st;
+    if (record.empty() || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    std::ifstream in(record);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !kept.empty() && kept == Identity(st);
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link at the sample's place is a team's data source, mounted or not: never replaced or written
+// through.
+int RefuseLink(const std::string& path)
+{
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(path, ec).string();
+    fprintf(stderr,
+            "mksampledb: %s is a symbolic link (to %s%s): it is left as it is, and no sample data source is made "
+            "in its place\n",
+            path.c_str(), target.c_str(), Exists(path) ? "" : ", which is not there");
+    return 1;
+}
+
+// Makes the sample at dbDir unless something stands there that is not the tool's own.
+int MakeSample(const std::string& dbDir, const std::string& record)
+{
+    if (IsLink(dbDir))
+        return RefuseLink(dbDir);
+    // A sample that earlier builds made without diagrams (no file of the class diagram, ObjId 4)
+    // is made again, when this tool made it.
+    struct stat st;
+    if (lstat(dbDir.c_str(), &st) == 0) {
+        if (Exists(dbDir + "/datasrc.ix") && Exists(dbDir + "/doc00000.004"))
+            return 0;
+        if (!MadeHere(dbDir, record)) {
+            fprintf(stderr,
+                    "mksampledb: %s holds no complete sample data source and was not made by this tool: it is left "
+                    "as it is\n",
+                    dbDir.c_str());
+            return 1;
+        }
     }
-    const std::string prog = argv[1];
-    const std::string dbDir = prog + "/db/sampledb";
     // Made beside its place and moved there whole, so that a failed run leaves no half-made one
     // for the next run to keep.
     const std::string making = dbDir + ".new";
-    // A sample that earlier builds made without diagrams (no file of the class diagram, ObjId 4)
-    // is made again.
-    if (!Exists(dbDir + "/datasrc.ix") || !Exists(dbDir + "/doc00000.004")) {
-        std::filesystem::remove_all(making);
-        if (MakeSampleDatabase(making.c_str(), "datasrc", true, making.c_str()) != 0 ||
-            DrawSampleDiagrams(making.c_str(), "datasrc", making.c_str()) != 0) {
-            fprintf(stderr, "mksampledb: cannot make the sample data source in %s (error %d)\n", dbDir.c_str(),
-                    static_cast<int>(gError.GetCode()));
-            return 1;
-        }
-        std::error_code ec;
+    std::error_code ec;
+    std::filesystem::remove_all(making, ec);
+    if (MakeSampleDatabase(making.c_str(), "datasrc", true, making.c_str()) != 0 ||
+        DrawSampleDiagrams(making.c_str(), "datasrc", making.c_str()) != 0) {
+        fprintf(stderr, "mksampledb: cannot make the sample data source in %s (error %d)\n", dbDir.c_str(),
+                static_cast<int>(gError.GetCode()));
+        return 1;
+    }
+    if (MadeHere(dbDir, record))
         std::filesystem::remove_all(dbDir, ec);
-        std::filesystem::rename(making, dbDir, ec);
-        if (ec) {
-            fprintf(stderr, "mksampledb: cannot move %s to %s\n", making.c_str(), dbDir.c_str());
+    if (rename(making.c_str(), dbDir.c_str()) != 0) {
+        fprintf(stderr, "mksampledb: cannot move %s to %s (%s)\n", making.c_str(), dbDir.c_str(), strerror(errno));
+        return 1;
+    }
+    if (!record.empty() && lstat(dbDir.c_str(), &st) == 0) {
+        std::ofstream out(record, std::ios::trunc);
+        out << Identity(st);
+        if (!out.flush()) {
+            fprintf(stderr, "mksampledb: cannot write %s\n", record.c_str());
             return 1;
         }
     }
+    return 0;
+}
+
+int AddBTreeList(const std::string& prog)
+{
     const std::string cfgDir = prog + "/cfg/glblcfg";
     if (!MakeDir(prog + "/cfg") || !MakeDir(cfgDir)) {
         fprintf(stderr, "mksampledb: cannot make %s\n", cfgDir.c_str());
@@ -73,4 +143,34 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool remove = argc == 4 && strcmp(argv[1], "--remove-made") == 0;
+    const bool recorded = argc == 4 && strcmp(argv[1], "--record") == 0;
+    if (argc != 2 && !remove && !recorded) {
+        fprintf(stderr,
+                "usage: mksampledb [--record FILE] <program directory>\n"
+                "       mksampledb --remove-made FILE <program directory>\n");
+        return 2;
+    }
+    const std::string prog = argv[argc - 1];
+    const std::string record = argc == 4 ? argv[2] : "";
+    const std::string dbDir = prog + "/db/sampledb";
+    if (remove) {
+        std::error_code ec;
+        if (MadeHere(dbDir, record) && std::filesystem::remove_all(dbDir, ec) == static_cast<std::uintmax_t>(-1)) {
+            fprintf(stderr, "mksampledb: cannot remove %s\n", dbDir.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    // The b-tree list goes into the global configuration whatever stands at the sample's place:
+    // every data source the program opens needs it.
+    const int listed = AddBTreeList(prog);
+    const int made = MakeSample(dbDir, record);
+    return listed != 0 ? listed : made;
 }

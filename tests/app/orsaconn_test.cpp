@@ -344,9 +344,8 @@ TEST_F(ConnTest, QueryFilesAlreadyThereArePassedOverAndLeftAsTheyAre)
     }
     const std::vector<std::string> said = Questions();
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find(last + " (owned by " + (other ? std::string("user id 4243") : FileOwnerName(last.c_str())) + ")"),
-              std::string::npos)
-        << said[0];
+    const std::string owner = other ? std::string("user id 4243") : FileOwnerName(last.c_str());
+    EXPECT_NE(said[0].find(last + " (owned by " + owner + ")"), std::string::npos) << said[0];
     for (int32_t i = 0; i < C::kQueryFileTries; ++i)
         EXPECT_TRUE(unchanged(queryFile(from + i), 0)) << queryFile(from + i);
 }

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,11 +156,18 @@ TEST_F(ORSADataSourceTest, TheProjectListHoldsTheStoredProjects)
     gError.Clear();
 }
 
-// The build's tool makes the sample data source beside the program in appDir; 0 when it did.
-int RunSampleTool(const std::string& appDir)
+// Runs the build's tool with args (a program directory last: it makes the sample data source beside
+// that program); answers its exit code, and what it said on stderr in said when given.
+int RunSampleTool(const std::string& args, std::string* said = nullptr)
 {
     const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
-    return system((tool + " " + appDir + " >/dev/null").c_str());
+    const std::string err = std::filesystem::temp_directory_path().string() + "/mksampledb-" +
+                            std::to_string(getpid()) + ".err";
+    const int status = system((tool + " " + args + " >/dev/null 2>'" + err + "'").c_str());
+    if (said != nullptr)
+        *said = TempDir::Slurp(err);
+    unlink(err.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 // The data sources the program makes: ORSA ones, no other kind.
@@ -193,6 +202,70 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     char name[64];
     EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
     EXPECT_TRUE(QuestionTexts().empty());
+}
+
+// What stands at the sample's place is left alone: a link (a team's data source, its share mounted or
+// not) and a directory that the tool did not make. The tool says so, naming the place, and exits
+// 1; the global configuration is written all the same. The build's step for a changed sample
+// removes only the directory that the tool recorded as made, and the tool then makes it again.
+TEST_F(ApplTest, TheSampleToolLeavesALinkOrAnotherDirectoryAtTheSamplesPlaceAlone)
+{
+    const std::string place = appDir + "/db/sampledb";
+    const std::string team = dir.File("team");
+    const std::string record = dir.File("sampledb.made");
+    ASSERT_EQ(mkdir((appDir + "/db").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(team.c_str(), 0755), 0);
+    TempDir::Spit(team + "/datasrc.ix", "the team's");
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        bool link;
+        std::string kept;   // the link's target, or the file that the directory holds
+    } cases[] = {
+        {"a link whose target is not there", [&] { ASSERT_EQ(symlink("/nonexistent/share", place.c_str()), 0); },
+         true, "/nonexistent/share"},
+        {"a link to a team's data source", [&] { ASSERT_EQ(symlink(team.c_str(), place.c_str()), 0); }, true, team},
+        {"a directory that the tool did not make",
+         [&] {
+             ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+             TempDir::Spit(place + "/mine", "mine");
+         },
+         false, place + "/mine"},
+    };
+    for (const Case& c : cases) {
+        c.put();
+        // Run by hand, and as the build runs it.
+        const std::string build = record + " " + appDir;
+        for (const std::string& args : {appDir, "--remove-made " + build, "--record " + build}) {
+            SCOPED_TRACE(std::string(c.what) + ": mksampledb " + args);
+            std::filesystem::remove_all(appDir + "/cfg");
+            std::string said;
+            const bool removing = args.rfind("--remove-made", 0) == 0;
+            EXPECT_EQ(RunSampleTool(args, &said), removing ? 0 : 1);
+            if (!removing) {
+                EXPECT_EQ(said.rfind("mksampledb: " + place + " ", 0), 0u) << said;
+                EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+                EXPECT_TRUE(std::filesystem::exists(appDir + "/cfg/glblcfg/global"));
+            }
+            std::error_code ec;
+            ASSERT_EQ(std::filesystem::is_symlink(place), c.link);
+            if (c.link)
+                EXPECT_EQ(std::filesystem::read_symlink(place, ec).string(), c.kept);
+            else
+                EXPECT_EQ(TempDir::Slurp(c.kept), "mine");
+        }
+        std::filesystem::remove_all(place);
+    }
+    EXPECT_EQ(TempDir::Slurp(team + "/datasrc.ix"), "the team's");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(team), std::filesystem::directory_iterator()), 1);
+
+    // The tool's own sample, recorded: removed by the build's step and made again.
+    ASSERT_EQ(RunSampleTool("--record " + record + " " + appDir), 0);
+    TempDir::Spit(place + "/marker", "");
+    EXPECT_EQ(RunSampleTool("--remove-made " + record + " " + appDir), 0);
+    EXPECT_FALSE(std::filesystem::exists(place));
+    EXPECT_EQ(RunSampleTool("--record " + record + " " + appDir), 0);
+    EXPECT_TRUE(std::filesystem::exists(place + "/datasrc.ix"));
 }
 
 // Random bytes over the record index (bytes 40 to 119), or over the table at the front of the
