@@ -552,6 +552,9 @@ void DVDrawCanvas::Paste()
         DV_REPORT(kDebugHigh);
         gError.Clear();
         DVDestroyCollection(pasted);
+        // Data that another program (or another version) put there: the user is told why
+        // nothing came.
+        xvt_dm_post_error("The clipboard's contents could not be read: nothing was pasted.");
         return;
     }
     if (pasted == nullptr)

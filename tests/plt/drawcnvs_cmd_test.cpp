@@ -251,8 +251,8 @@ TEST_F(EditCanvasTest, CutCopyAndPasteThroughTheMenus)
     EXPECT_EQ(drawing->NumSelected, 2);
 }
 
-// Paste refuses data it cannot trust: nothing is pasted, no change is posted and the failure is
-// reported and cleared.
+// Paste refuses data it cannot trust: nothing is pasted, no change is posted, the failure is
+// reported and cleared, and the user is told.
 TEST_F(EditCanvasTest, PasteOfDamagedDataPastesNothing)
 {
     Select({Add(10)});
@@ -281,10 +281,14 @@ TEST_F(EditCanvasTest, PasteOfDamagedDataPastesNothing)
         xvt_cb_free(m);
         xvt_cb_close();
         canvas->ClearHistory();
+        xvtp_clear_questions();
         ASSERT_TRUE(Choose(kPasteTag));
         EXPECT_EQ(drawing->NumShapes, 1);
         EXPECT_EQ(canvas->GetTopCommand(), nullptr);
         EXPECT_FALSE(ErrorPending());
+        ASSERT_EQ(xvtp_questions().size(), 1u);
+        EXPECT_EQ(xvtp_questions()[0].kind, XvtAskKind::Error);
+        EXPECT_EQ(xvtp_questions()[0].text, "The clipboard's contents could not be read: nothing was pasted.");
     }
 }
 

@@ -156,4 +156,43 @@ TEST_F(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProg
     EXPECT_TRUE(a.Exit(classes));
 }
 
+// Another program offers the program's own format with bytes that are no copied shapes: Paste is
+// enabled for it, and Ctrl+V pastes nothing and says, in a box, that the clipboard's contents could
+// not be read (gtk_clip_unreadable.png shows it).
+TEST_F(GtkDiagramClipboard, DamagedShapesOnTheClipboardAreToldNotPasted)
+{
+    const std::string objects = "Top Level Category : Objects";
+    TempDir root;
+    ASSERT_TRUE(InstallWithSample(root.Path() + "/prog"));
+    Program p(root.Path() + "/prog", root.Path() + "/probe");
+    // The document list: "The Bank", then the object diagrams by name.
+    ASSERT_TRUE(p.OpenProject() && p.CheckOut() && p.NewDiagram(20305, "Objects"));
+    ASSERT_TRUE(p.OpenDocument(1, objects));
+
+    // This process owns the desktop's clipboard; the probe's waits serve it.
+    static const char kDamaged[] = "\x02" "B not shapes at all";
+    GtkTargetEntry target{const_cast<gchar*>("application/x-brenik-DVCN"), 0, 0};
+    ASSERT_TRUE(gtk_clipboard_set_with_data(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
+        [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer) {
+            gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8,
+                                   reinterpret_cast<const guchar*>(kDamaged), sizeof kDamaged - 1);
+        },
+        nullptr, nullptr));
+    // The diagram looks at the clipboard again when the user comes back to it.
+    ASSERT_TRUE(p.ToFront(Program::kManager));
+    ASSERT_TRUE(p.ToFront(objects));
+    ASSERT_TRUE(p.MenuEnabled(objects, kPaste));
+    Xdo({"key", "ctrl+v"});
+    ASSERT_TRUE(p.WaitFor("the box about the clipboard", [](const State& q) { return q.question && q.qx >= 0; }));
+    EXPECT_EQ(p.s.questionText, "The clipboard's contents could not be read: nothing was pasted.");
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_clip_unreadable.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_NE(p.Menu(objects, kUndo).text, "Undo Paste") << "nothing was pasted";
+    EXPECT_TRUE(p.Exit(objects));
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+}
+
 }  // namespace
