@@ -867,6 +867,22 @@ gboolean OnListButton(GtkWidget* view, GdkEventButton* e, gpointer data)
     return TRUE;
 }
 
+// A row activated from the keys (Return or Space on it) is double-clicked.
+void OnRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data)
+{
+    auto* k = static_cast<XvtWindow*>(data);
+    if (gDriver->syncing != 0 || gtk_tree_path_get_depth(path) < 1)
+        return;
+    const int index = gtk_tree_path_get_indices(path)[0];
+    gDriver->Queue([k, index] {
+        if (xvtp_win(k) == nullptr)
+            return;
+        xvtp_list_click(k, index, true, false);
+        if (xvtp_win(k) != nullptr)
+            xvtp_changed(k);
+    });
+}
+
 // The user changed a list box's selection with the keys: the core takes the rows GTK shows.
 void OnListSelection(GtkTreeSelection* sel, gpointer data)
 {
@@ -1032,10 +1048,13 @@ bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
     case GDK_KEY_ISO_Enter: {
         // Return presses the default button wherever the focus is, but a push button that has
         // the focus takes it itself (Return on a focused Cancel cancels, as in GTK's own
-        // dialogs); a multi-line field takes it as a line break.
+        // dialogs); a multi-line field takes it as a line break, and a list activates its row as
+        // a double click does.
         if ((e->state & GDK_CONTROL_MASK) != 0)
             return false;
         if (focused != nullptr && focused->type == WC_EDIT && (focused->ctl.flags & CTL_FLAG_MULTILINE) != 0)
+            return false;
+        if (focused != nullptr && focused->type == WC_LBOX && xvt_list_get_sel_index(focused) >= 0)
             return false;
         XvtWindow* def = focused != nullptr && focused->type == WC_PUSHBUTTON ? focused
                                                                               : xvtp_win(xvtp_default_button(w));
@@ -1137,6 +1156,7 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
                                     (k->ctl.flags & CTL_FLAG_MULTIPLE) != 0 ? GTK_SELECTION_MULTIPLE
                                                                             : GTK_SELECTION_SINGLE);
         g_signal_connect(view, "button-press-event", G_CALLBACK(OnListButton), k);
+        g_signal_connect(view, "row-activated", G_CALLBACK(OnRowActivated), k);
         g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed", G_CALLBACK(OnListSelection), k);
         GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);

@@ -2,8 +2,9 @@
 // (run under scripts/xvfb-test.sh), with xdotool's real X keys: Tab and Shift+Tab go round every
 // enabled control in the order of the dialog's template and the control reached shows the focus, a
 // radio group is one stop whose choice the arrow keys move, and Return presses the default button
-// except in a multi-line field. The project list of the real program opens the sample project with
-// Return. A screenshot shows the focus on the Class Specification's OK button.
+// except in a multi-line field and on a list's row, which it opens as a double click does. The
+// project list of the real program opens the sample project with Return. A screenshot shows the
+// focus on the Class Specification's OK button.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -200,33 +201,63 @@ TEST_F(GtkDialogKeys, ArrowKeysChooseWithinARadioGroup)
     EXPECT_EQ(scope, 2) << "the entire model";
 }
 
-// Return presses the default button from a list, and breaks the line in a multi-line field.
-TEST_F(GtkDialogKeys, ReturnPressesTheDefaultButtonExceptInAMultiLineField)
+// Return breaks the line in a multi-line field, opens the specification of the member on a list's
+// selected row as a double click does (closed again with Escape), and elsewhere presses the
+// default button: OK takes the new responsibilities.
+TEST_F(GtkDialogKeys, ReturnBreaksTheLineOpensTheListRowOrPressesTheDefaultButton)
 {
     DVBchClsSpec cls;
     cls.SetNameString("Account", '\n');
     cls.SetResp("Keeps the balance.", '\n');
+    auto* attr = new DVBchClsAttr;
+    attr->SetName("balance");
+    cls.Attributes.Append(attr);
     auto* op = new DVBchClsOp;
     op->SetName("deposit");
     cls.Operations.Append(op);
     char changed = 0;
     auto ctl = [](int id) { return xvt_win_get_ctl(gtkwin::FrontModal(), id); };
     auto focusedOn = [](int id) { return [id] { return FocusedId(gtkwin::FrontModal()) == id; }; };
-    // Each step once the dialog is in front with the keys; the last one waits for the dialog to
-    // close (a dialog still open then is taken down).
-    const std::string closed = "Return on the list to close the dialog with OK";
+    auto inFront = [](const std::string& title) {
+        return [title] {
+            char shown[128] = "";
+            WINDOW d = gtkwin::FrontModal();
+            return d != NULL_WIN && xvt_vobj_get_title(d, shown, sizeof shown) != nullptr && title == shown;
+        };
+    };
+    // Each step once a dialog is in front with the keys; the last one waits for the Class
+    // Specification to close (a dialog still open then is taken down).
+    const std::string closed = "Return in the Body field to close the dialog with OK";
     std::vector<gtkwin::Script::Step> steps{
         {"the Responsibilities field", [&] { return xvtp_gtk_control(ctl(9)) != nullptr; },
          [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(9)))); }},
         {"the Responsibilities focused", focusedOn(9),
          [] { Xdo({"key", "ctrl+End", "key", "Return", "type", "Pays interest."}); }},
         {"a second line of responsibilities",
-         [&] { return xvtp_ctl_text(ctl(9)) == "Keeps the balance.\nPays interest."; },
-         [&] { EXPECT_TRUE(gtkwin::ClickRow(xvtp_gtk_control(ctl(DVBchClsSpecDlg::kOpList)), 0)); }},
-        {"the operation selected in the focused list",
-         [&] { return FocusedId(gtkwin::FrontModal()) == DVBchClsSpecDlg::kOpList &&
-                      xvt_list_get_sel_index(ctl(DVBchClsSpecDlg::kOpList)) == 0; },
-         [] { Xdo({"key", "Return"}); }}};
+         [&] { return xvtp_ctl_text(ctl(9)) == "Keeps the balance.\nPays interest."; }, nullptr}};
+    // Return on each list's row opens that member's specification.
+    for (const auto& [list, title] : {std::pair<int, const char*>{DVBchClsSpecDlg::kAttrList, "Attribute Specification"},
+                                      {DVBchClsSpecDlg::kOpList, "Operation Specification"}}) {
+        const int id = list;
+        const std::string spec = title;
+        steps.push_back({"the Class Specification in front with the list " + std::to_string(id),
+                         [=] { return inFront("Class Specification")() && xvtp_gtk_control(ctl(id)) != nullptr; },
+                         [=] { EXPECT_TRUE(gtkwin::ClickRow(xvtp_gtk_control(ctl(id)), 0)); }});
+        steps.push_back({"the first row selected in the focused list " + std::to_string(id),
+                         [=] { return FocusedId(gtkwin::FrontModal()) == id && xvt_list_get_sel_index(ctl(id)) == 0; },
+                         [] { Xdo({"key", "Return"}); }});
+        steps.push_back({"the " + spec + " opened by Return", inFront(spec), [=] {
+                             if (id == DVBchClsSpecDlg::kOpList) {
+                                 EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_keys_return_on_row.png"));
+                             }
+                             EXPECT_EQ(xvtp_ctl_text(xvt_win_get_ctl(gtkwin::FrontModal(), 4)),
+                                       id == DVBchClsSpecDlg::kOpList ? "deposit" : "balance");
+                             Xdo({"key", "Escape"});
+                         }});
+    }
+    steps.push_back({"the Class Specification in front again", inFront("Class Specification"),
+                     [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(44)))); }});
+    steps.push_back({"the Body field focused", focusedOn(44), [] { Xdo({"key", "Return"}); }});
     gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
     EXPECT_EQ(changed, 1) << "OK took the new responsibilities";
     EXPECT_STREQ(cls.GetResp('\n').CStr(), "Keeps the balance.\nPays interest.");
