@@ -177,4 +177,73 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     EXPECT_TRUE(r.Exit(kDiagram));
 }
 
+// The sample's "The Bank" with its category checked out: the user opens the Has Relation
+// Specification of the "accounts" line (its name selected), types a name of two lines, Shift+Return
+// between them, and presses Return, which in the one-line Name field presses OK; File > Save, Exit.
+// After a restart the diagram shows the two lines (gtk_has_spec_two_lines_diagram.png) and the
+// field holds them as typed (copied from it to the clipboard; gtk_has_spec_two_lines.png).
+TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    // Across the "accounts" line, between its name and Bank (ten-thousandths of an inch at 96
+    // pixels an inch).
+    const int x = 37000 * 96 / 10000, y = 10000 * 96 / 10000;
+    const auto openSpec = [&](Program& r) {
+        DiagramWindow d(r, kClasses);
+        if (!d.Find())
+            return false;
+        d.ClickAt(4, 4);
+        g_usleep(400000);
+        d.DoubleClickAt(x, y);
+        return r.WaitFor("the Has Relation Specification", [](const State& q) {
+            auto w = q.windows.find("Has Relation Specification");
+            return q.modal == 1 && w != q.windows.end() && w->second.front && q.controlsById.count(4) &&
+                   q.controlsById.at(4).shown;
+        });
+    };
+    {
+        Program r(prog, root.Path() + "/probe");
+        ASSERT_TRUE(r.OpenProject());
+        ASSERT_TRUE(r.CheckOut());
+        ASSERT_TRUE(r.OpenDocument(0, kClasses));
+        ASSERT_TRUE(openSpec(r));
+        Xdo({"type", "--delay", "30", "owned"});
+        Xdo({"key", "shift+Return"});
+        Xdo({"type", "--delay", "30", "accounts"});
+        ASSERT_TRUE(r.WaitFor("the typed name", [](const State& q) {
+            return q.texts.count(4) && q.texts.at(4) == "owned accounts";
+        }));
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
+        ASSERT_TRUE(r.Choose(kClasses, 32000, 32004));
+        g_usleep(500000);
+        EXPECT_TRUE(r.Exit(kClasses));
+    }
+    Program r(prog, root.Path() + "/probe2");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    g_usleep(500000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_two_lines_diagram.png"));
+    ASSERT_TRUE(openSpec(r));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_two_lines.png"));
+    Click(ControlById(r, 4));
+    g_usleep(200000);
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    Xdo({"key", "ctrl+a", "key", "ctrl+c"});
+    std::string copied;
+    EXPECT_TRUE(r.Poll([&](const State&) {
+        gchar* t = gtk_clipboard_wait_for_text(cb);
+        copied = t != nullptr ? t : "";
+        g_free(t);
+        return copied.rfind("owned", 0) == 0;
+    }, 5)) << "the clipboard holds \"" << copied << "\"";
+    EXPECT_EQ(copied, "owned\naccounts");
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
 }  // namespace
