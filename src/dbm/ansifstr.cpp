@@ -123,7 +123,9 @@ int32_t DVAnsiFileStream::WriteBytes(const void* buffer, int32_t n)
         DV_FAIL_ERRNO(kErrMethodFailed);
         return 0;
     }
-    size_t put = fwrite(buffer, 1, static_cast<size_t>(n), file_);
+    size_t put = IoSeamNoRoom(fileno(file_), ftell(file_), static_cast<size_t>(n))
+                     ? 0
+                     : fwrite(buffer, 1, static_cast<size_t>(n), file_);
     if (put < static_cast<size_t>(n))
         DV_FAIL_ERRNO(kErrMethodFailed);
     return static_cast<int32_t>(put);

@@ -166,7 +166,7 @@ bool WriteAll(int fd, const char* data, size_t n)
     while (n > 0) {
         if (IoSeamEnter(kIoWrite))
             return false;
-        ssize_t done = write(fd, data, n);
+        ssize_t done = IoSeamNoRoom(fd, -1, n) ? -1 : write(fd, data, n);
         if (done < 0) {
             if (errno == EINTR)
                 continue;

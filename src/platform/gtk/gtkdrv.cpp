@@ -2369,6 +2369,50 @@ void ProbeMenus(std::string* out, WINDOW win, const std::vector<XvtMenuItem>& it
     }
 }
 
+// A text on one line with its line breaks kept: "\n" for each, "\\" for a backslash.
+std::string Escaped(const std::string& s)
+{
+    std::string r;
+    for (char ch : s) {
+        if (ch == '\n')
+            r += "\\n";
+        else if (ch == '\\')
+            r += "\\\\";
+        else if (ch != '\r')
+            r += ch;
+    }
+    return r;
+}
+
+void FindEntry(GtkWidget* w, gpointer found)
+{
+    if (GTK_IS_ENTRY(w))
+        *static_cast<GtkWidget**>(found) = w;
+    else if (GTK_IS_CONTAINER(w))
+        gtk_container_foreach(GTK_CONTAINER(w), FindEntry, found);
+}
+
+// What the open question's GTK dialog shows, read from its widgets: "shows <message>" for a
+// message box (as its label has it, without the break opportunities added for the layout) and
+// "field <text>" for the text in a prompt's field, both with their line breaks escaped.
+void ProbeQuestionShows(std::string* out, GtkWidget* q)
+{
+    if (GTK_IS_MESSAGE_DIALOG(q)) {
+        gchar* text = nullptr;
+        g_object_get(q, "text", &text, nullptr);
+        std::string shown = text != nullptr ? text : "";
+        g_free(text);
+        for (size_t at = shown.find("\u200B"); at != std::string::npos; at = shown.find("\u200B", at))
+            shown.erase(at, 3);
+        *out += "shows " + Escaped(shown) + "\n";
+        return;
+    }
+    GtkWidget* entry = nullptr;
+    FindEntry(q, &entry);
+    if (entry != nullptr && !GTK_IS_FILE_CHOOSER(q))
+        *out += "field " + Escaped(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n";
+}
+
 // The child windows (panes) drawn in a window's area, at any depth: "pane left top right bottom
 // title" in root-window coordinates.
 void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int dy = 0)
@@ -2466,6 +2510,7 @@ std::string ProbeState()
             text += " " + c.questions.back().default_text;
         out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
                " " + OneLine(text) + "\n";
+        ProbeQuestionShows(&out, q);
     }
     out += "end\n";
     return out;

@@ -190,7 +190,7 @@ APIRET DosWrite(HFILE handle, const void* buffer, ULONG count, ULONG* actual)
         return ERROR_DISK_FULL;
     const char* p = static_cast<const char*>(buffer);
     return TransferAll(count, actual, false, ERROR_WRITE_FAULT, [&](ULONG done) {
-        return write(fd, p + done, count - done);
+        return IoSeamNoRoom(fd, -1, count - done) ? -1 : write(fd, p + done, count - done);
     });
 }
 
@@ -223,7 +223,8 @@ APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, 
     int fd = static_cast<int>(handle);
     const char* p = static_cast<const char*>(buffer);
     return TransferAll(count, actual, false, ERROR_WRITE_FAULT, [&](ULONG done) {
-        return pwrite(fd, p + done, count - done, static_cast<off_t>(position) + done);
+        const off_t at = static_cast<off_t>(position) + done;
+        return IoSeamNoRoom(fd, at, count - done) ? -1 : pwrite(fd, p + done, count - done, at);
     });
 }
 

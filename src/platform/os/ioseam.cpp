@@ -1,5 +1,8 @@
 #include "platform/os/ioseam.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -15,6 +18,7 @@ struct Arming {
 int64_t gCounts[kIoOpCount + 1];
 Arming gArms[kIoOpCount + 1];
 int64_t gFailures = 0;
+bool gDiscFull = false;
 
 bool Fires(int index)
 {
@@ -61,6 +65,7 @@ void IoSeamReset()
         gArms[i] = Arming{};
     }
     gFailures = 0;
+    gDiscFull = false;
 }
 
 int64_t IoSeamCount(IoSeamOp op)
@@ -71,3 +76,19 @@ int64_t IoSeamCount(IoSeamOp op)
 }
 
 int64_t IoSeamFailures() { return gFailures; }
+
+void IoSeamSetDiscFull(bool full) { gDiscFull = full; }
+
+bool IoSeamNoRoom(int fd, int64_t at, size_t n)
+{
+    if (!gDiscFull || n == 0)
+        return false;
+    if (at < 0)
+        at = lseek(fd, 0, SEEK_CUR);
+    struct stat st;
+    if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || at + static_cast<int64_t>(n) <= st.st_size)
+        return false;
+    ++gFailures;
+    errno = ENOSPC;
+    return true;
+}

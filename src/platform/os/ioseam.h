@@ -6,6 +6,7 @@
 // commit paths can be run with a failure at each point in turn. The program never arms it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum IoSeamOp : int {
@@ -34,9 +35,17 @@ bool IoSeamEnter(IoSeamOp op);
 // Arms the seam on the k-th access (k >= 1, counted from now) of op; replaces an earlier arming
 // of the same op.
 void IoSeamArm(IoSeamOp op, int64_t k, IoSeamMode mode);
-// Disarms everything and sets every count to zero.
+// Disarms everything (the disc has room again) and sets every count to zero.
 void IoSeamReset();
 // Accesses of op (kIoAny: of every kind) since the last reset.
 int64_t IoSeamCount(IoSeamOp op);
 // Accesses that the seam has made fail since the last reset.
 int64_t IoSeamFailures();
+
+// A full disc: while it is full, a write that would make a regular file longer fails with ENOSPC,
+// as the system's own writes do when no room is left, and one that overwrites what a file holds
+// still works. The writers of file data ask, just before each write, whether it finds no room.
+void IoSeamSetDiscFull(bool full);
+// Whether writing n bytes at offset at (-1: the file's own offset) of fd finds no room; errno is
+// then ENOSPC. Counts nothing, and costs nothing while the disc has room.
+bool IoSeamNoRoom(int fd, int64_t at, size_t n);

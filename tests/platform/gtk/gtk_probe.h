@@ -83,8 +83,27 @@ struct State {
     bool question = false;
     int qx = -1, qy = -1;
     std::string questionText;
+    // What the open question's GTK dialog shows, line breaks kept: a message box's message, a
+    // prompt's field.
+    std::string questionShows;
+    std::string questionField;
     bool complete = false;
 };
+
+// A probe line's text with its escaped line breaks and backslashes restored.
+inline std::string Unescaped(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            r += s[i + 1] == 'n' ? '\n' : s[i + 1];
+            ++i;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
 
 inline State Read(const std::string& path)
 {
@@ -152,6 +171,10 @@ inline State Read(const std::string& path)
             ls >> shown >> s.qx >> s.qy;
             s.question = shown != 0;
             s.questionText = rest();
+        } else if (kind == "shows") {
+            s.questionShows = Unescaped(rest());
+        } else if (kind == "field") {
+            s.questionField = Unescaped(rest());
         } else if (kind == "end") {
             s.complete = true;
         }
@@ -432,8 +455,9 @@ inline bool InstallProgram(const std::string& prog, std::initializer_list<const 
 
 // The program as the build leaves it, at prog/brenik (prog made here): its images, the global
 // b-tree list and the sample data source with its seeded classes; false (with the failure added)
-// when the copy fails.
-inline bool InstallWithSample(const std::string& prog)
+// when the copy fails. program: the executable installed as prog/brenik (the program's own one,
+// or one built for the tests from its entry).
+inline bool InstallWithSample(const std::string& prog, const std::string& program = BRENIK_PROGRAM)
 {
     if (mkdir(prog.c_str(), 0755) != 0) {
         ADD_FAILURE() << "cannot make " << prog;
@@ -441,7 +465,8 @@ inline bool InstallWithSample(const std::string& prog)
     }
     std::string built = BRENIK_PROGRAM;
     std::string builtDir = built.substr(0, built.rfind('/'));
-    std::string copy = "cp -r '" + built + "' '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/'";
+    std::string copy = "cp -r '" + builtDir + "/cfg' '" + builtDir + "/db' '" + prog + "/' && cp '" + program +
+                       "' '" + prog + "/brenik'";
     if (std::system(copy.c_str()) != 0) {
         ADD_FAILURE() << copy;
         return false;
@@ -794,6 +819,12 @@ public:
     bool ToFront(const std::string& title) { return ToFront(title, title + " in front"); }
 
     bool Ended() const { return run_.exited; }
+    // Sends the running program a signal.
+    void Signal(int sig)
+    {
+        if (run_.pid != 0 && !run_.exited)
+            kill(run_.pid, sig);
+    }
 
     static constexpr const char* kManager = "Project Manager: Sample Project";
     State s;

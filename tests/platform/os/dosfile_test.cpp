@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -230,6 +231,26 @@ TEST_F(DosFileTest, SeamFailsTheArmedAccessOnceOrOnward)
     IoSeamReset();
     EXPECT_EQ(DosClose(h), NO_ERROR);
     EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+}
+
+// A full disc refuses only what needs room: writes within the file go through, a write (or the
+// part of one) past its end fails as the system's do, with ENOSPC.
+TEST_F(DosFileTest, SeamDiscFullRefusesOnlyWritesThatGrowAFile)
+{
+    HFILE h = OpenRw();
+    ULONG n = 0;
+    IoSeamSetDiscFull(true);
+    EXPECT_EQ(DosWrite(h, "AB", 2, &n), NO_ERROR);
+    EXPECT_EQ(DosWriteAt(h, 8, "YZ", 2, &n), NO_ERROR);
+    EXPECT_EQ(DosWriteAt(h, 9, "!!", 2, &n), ERROR_DISK_FULL);
+    EXPECT_EQ(DosSetFilePtr(h, 10, FILE_BEGIN, &n), NO_ERROR);
+    EXPECT_EQ(DosWrite(h, "+", 1, &n), ERROR_DISK_FULL);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(IoSeamFailures(), 2);
+    IoSeamSetDiscFull(false);
+    EXPECT_EQ(DosWrite(h, "+", 1, &n), NO_ERROR);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(TempDir::Slurp(path), "AB234567YZ+");
 }
 
 TEST_F(DosFileTest, SeamKillsTheProcessAtTheArmedAccess)
