@@ -330,3 +330,13 @@ void ClearFileFault()
 
 const char* FileFaultPath() { return sFaultPath.c_str(); }
 const char* FileFaultReason() { return sFaultReason.c_str(); }
+
+std::string NotSavedText(const std::string& what)
+{
+    std::string text = what + " could not be saved";
+    if (!sFaultReason.empty())
+        text += ": " + sFaultReason;
+    return text + ".";
+}
+
+std::string NotSavedLine(const std::string& what) { return what.empty() ? "" : "\n" + NotSavedText(what); }

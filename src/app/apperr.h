@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gnrl/error.h"
 #include "platform/toolkit/toolkit.h"
@@ -103,3 +104,11 @@ void ClearFileFault();
 // The noted path and reason (empty strings when none was noted).
 const char* FileFaultPath();
 const char* FileFaultReason();
+
+// What was not saved, as the user knows it (`Diagram "The Bank" of category "Top Level
+// Category"`), and why, as the file fault noted says: `... could not be saved: No space left on
+// device.`
+std::string NotSavedText(const std::string& what);
+// The same as the line that a box about a failed save shows below its own text, beginning with
+// its line break; empty when what is empty.
+std::string NotSavedLine(const std::string& what);

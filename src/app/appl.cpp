@@ -331,13 +331,39 @@ int DVApp::CloseAllDocuments()
             c = NextChild(c);
             continue;
         }
-        if (!doc->CanClose())
+        if (!doc->CanClose()) {
+            if (!doc->NotSavedAtClose().empty())
+                TellNotExited(doc);
             return 0;
+        }
         closed.push_back(doc);
         CloseDocument(doc);
         c = FirstChild();
     }
     return 1;
+}
+
+// Every caller of CloseAllDocuments is ending the run. When a save stops it, the boxes of the save
+// said what failed; this one says what it means: the program goes on running, and where the
+// changes are (the windows of the documents that could not be saved).
+void DVApp::TellNotExited(DVDocument* refused)
+{
+    const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+    RefCntObj store = refused->GetLclDB();
+    std::string windows;
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        DVTopLevelWindow* w = doc != nullptr ? doc->GetDocWindow() : nullptr;
+        if (w == nullptr || (doc != refused && (store.Get() == nullptr || doc->GetLclDB().Get() != store.Get())))
+            continue;
+        windows += std::string(windows.empty() ? "" : ", ") + "\"" + (w->GetTitle() != nullptr ? w->GetTitle() : "") +
+                   "\"";
+    }
+    std::string kept = std::string(name) + " is still running";
+    kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
+    xvt_dm_post_error("%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can be "
+                      "saved.",
+                      name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str());
 }
 
 DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }

@@ -157,6 +157,7 @@ private:
 
     void CloseDocument(DVDocument* doc);
     void StartConsole();
+    void TellNotExited(DVDocument* refused);
 };
 
 // The application object as a DVApp (null while there is none or it is another kind of handler).

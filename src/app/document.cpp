@@ -118,10 +118,12 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
     else
         mode = static_cast<mode_t>(SharedFileMode(path));
     ReplaceFileResult result = ReplaceFile(path, bytes, n, static_cast<int>(mode));
-    if (result == ReplaceFileResult::kNoMemory)
+    if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
-    else if (result != ReplaceFileResult::kDone)
+    } else if (result != ReplaceFileResult::kDone) {
+        NoteFileFault(path, strerror(errno));   // why, for the box that tells the failure
         DV_FAIL_ERRNO(kErrIO);
+    }
     return Pending();
 }
 
@@ -254,11 +256,15 @@ void DVDocument::Revert()
 
 int DVDocument::CanClose()
 {
+    notSavedAtClose_.clear();
     RefCntObj group = GetLclDB();
     if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
         // A group whose save failed keeps its documents open: closing would drop their changes.
         // A group deleted by another user has nothing left to save into (the user was told).
-        return store->SaveGroup() == 0 || store->GroupDeleted() ? 1 : 0;
+        if (store->SaveGroup() == 0 || store->GroupDeleted())
+            return 1;
+        notSavedAtClose_ = store->SavedWhat();
+        return 0;
     }
     if (ChangeCount <= 0 || ReadOnly)
         return 1;
@@ -273,6 +279,7 @@ int DVDocument::CanClose()
     if (DoSave() != 0) {
         gError.Clear();
         xvt_dm_post_error("%s", kSaveError);
+        notSavedAtClose_ = std::string("\"") + (name != nullptr ? name : "Unknown") + "\"";
         return 0;
     }
     // A save the user called off in the file dialog saved nothing: the changes keep it open.
@@ -437,6 +444,7 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
     std::unique_ptr<char[]> path = SpecPath(spec);
     if (path == nullptr)
         return Pending();
+    ClearFileFault();
     // The whole image is made in memory first, so that nothing touches the file system until it
     // is complete.
     DVMemStream image;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
@@ -141,11 +142,18 @@ public:
     void SetReadOnly(int flag);
     int32_t CloseWindow() override;
     DVTopLevelWindow* GetDocWindow() const { return TopLevelWindow; }
+    // What the last CanClose could not save when it refused because a save failed (the failure
+    // was told): `Category "<name>"` for a group's document, else the document's title in quotes.
+    // Empty when it agreed, or when the user chose to keep the document open.
+    const std::string& NotSavedAtClose() const { return notSavedAtClose_; }
 
     // Document/SaveASCII (default 1): documents are written in the ASCII coding.
     static int GetSaveASCII();
     // Restarts the numbering of untitled documents (tests).
     static void ResetUntitledCounter();
+
+protected:
+    std::string notSavedAtClose_;
 
 private:
     void EnableItem(int tag, int enable);

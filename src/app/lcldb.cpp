@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/apperr.h"
 #include "app/appl.h"
 #include "app/appldoc.h"
 #include "app/geometry.h"
@@ -1004,6 +1005,13 @@ const char* DVLclDBData::GetName()
     return g != nullptr ? g->GrpName.CStr() : "Unknown";
 }
 
+std::string DVLclDBData::SavedWhat()
+{
+    DVString name(GetName());
+    name.ReplaceChar('\n', ' ');   // as the windows' titles show it
+    return std::string("Category \"") + name.CStr() + "\"";
+}
+
 int32_t DVLclDBData::GetGroupId()
 {
     DVRefCntData* g = group_.Get();
@@ -1042,6 +1050,7 @@ void DVLclDBData::Dump()
 
 int DVLclDBData::CanClose()
 {
+    notSavedAtClose_.clear();
     if (ChangeCount <= 0 || ReadOnly)
         return 1;
     if (DoSave() == 0)
@@ -1050,6 +1059,7 @@ int DVLclDBData::CanClose()
     std::unique_ptr<char[]> path(GetFileName());
     xvt_dm_post_error("Error while saving \"%s\"", path != nullptr ? path.get() : GetName());
     // The model's edits would be lost: the store stays open.
+    notSavedAtClose_ = SavedWhat();
     return 0;
 }
 
@@ -1256,7 +1266,8 @@ int32_t DVLclDBData::WriteData()
     WriteFile(&FileSpec);
     if (ErrorPending()) {
         DV_REPORT(2);
-        xvt_dm_post_error("Error saving local DB %s", FileSpec.name);   // the name, not the path
+        // The file's name, not its path; below it, the category and why.
+        xvt_dm_post_error("Error saving local DB %s%s", FileSpec.name, NotSavedLine(SavedWhat()).c_str());
     }
     return Pending();
 }
@@ -1288,6 +1299,7 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
     DVApp* app = GetDVApp();
     const std::string journal = JournalPath(prj, groupId);
     if (!FinishSavedSet(prj, groupId)) {
+        NoteFileFault(journal.c_str(), strerror(errno));
         DV_FAIL_ERRNO(kErrIO);
         return;
     }
@@ -1302,8 +1314,10 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
         AbandonReplaceSet();
     } else {
         const ReplaceFileResult r = CommitReplaceSet(journal.c_str());
-        if (r != ReplaceFileResult::kDone && r != ReplaceFileResult::kNotDurable)
+        if (r != ReplaceFileResult::kDone && r != ReplaceFileResult::kNotDurable) {
+            NoteFileFault(journal.c_str(), strerror(errno));
             DV_FAIL_ERRNO(kErrIO);
+        }
     }
     if (ErrorPending()) {
         save.MarkChangedAgain();
@@ -1396,6 +1410,7 @@ int DVLclDBData::SaveGroup(bool briefly)
     RefCntObj self(static_cast<DVRefCntData*>(this));
     int result = 0;
     groupDeleted_ = false;
+    ClearFileFault();
     const int32_t entry = Pending();
     if (prj->Begin() == 0) {
         const bool reserved = briefly
@@ -1419,7 +1434,7 @@ int DVLclDBData::SaveGroup(bool briefly)
         if (ErrorPending())
             DV_REPORT(2);
         gError.Clear();
-        xvt_dm_post_error("Error saving document group.");
+        xvt_dm_post_error("Error saving document group.%s", NotSavedLine(SavedWhat()).c_str());
         result = 1;
     }
     return result;

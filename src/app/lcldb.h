@@ -431,6 +431,9 @@ public:
     // ---- document overrides
     // The group's name, or "Unknown" without a group record.
     const char* GetName() override;
+    // `Category "<name>"`: what a box says could not be saved when the store or the group's save
+    // failed.
+    std::string SavedWhat();
     int CanClose() override;
     // A store never opens a window.
     int32_t OpenWindow() override;

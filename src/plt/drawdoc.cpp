@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "app/apperr.h"
 #include "app/prjdb.h"
 #include "app/tplvlwin.h"
 #include "dbm/file.h"
@@ -302,7 +303,8 @@ int32_t DVDrawDoc::WriteData()
     WriteFile(&FileSpec);
     if (ErrorPending()) {
         DV_REPORT(2);
-        xvt_dm_post_error("Error saving draw document %s", FileSpec.name);   // the name, not the path
+        // The file's name, not its path; below it, the drawing as the user knows it and why.
+        xvt_dm_post_error("Error saving draw document %s%s", FileSpec.name, NotSavedLine(SavedWhat()).c_str());
     }
     return Pending();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/dialog.h"
 #include "app/document.h"
@@ -47,6 +48,10 @@ public:
     void Print() override;
     void PageSetupChanged() override;
     void SelectShape(int32_t id) override;
+
+    // What the drawing is to the user, for the box that tells that it could not be saved
+    // (`Diagram "The Bank" of category "Top Level Category"`); empty: the file's name says it.
+    virtual std::string SavedWhat() { return ""; }
 
     // ---- tools (a plain drawing has none)
     virtual int32_t GetToolCount() { return 0; }

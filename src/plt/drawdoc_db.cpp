@@ -1,5 +1,6 @@
 #include "plt/drawdoc_db.h"
 
+#include "app/lcldb.h"
 #include "app/prjdb.h"
 #include "app/prjrec.h"
 #include "shape/shpfnctr.h"
@@ -45,6 +46,17 @@ void DVDbDrawDoc::GetGroupName(DVString& result)
         return;
     result = g->GrpName;
     result.ReplaceChar('\n', ' ');
+}
+
+// Told while the save's failure is pending: the names come from the records held, not from the
+// data source.
+std::string DVDbDrawDoc::SavedWhat()
+{
+    const DVDocRecData* r = GetRecord();
+    auto* store = dynamic_cast<DVLclDBData*>(LclDB.Get());
+    std::string category = store != nullptr ? store->SavedWhat() : "Category \"\"";
+    category[0] = 'c';
+    return std::string("Diagram \"") + (r != nullptr ? r->DocName.CStr() : "") + "\" of " + category;
 }
 
 long DVDbDrawDoc::OnCommand(int16_t tag, int16_t shift, int16_t control)

@@ -47,6 +47,8 @@ public:
     RefCntObj GetLclDB() override { return LclDB; }
 
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
+    // `Diagram "<name>" of category "<category>"`.
+    std::string SavedWhat() override;
 
     // The name of the document's group with every line break as a blank; empty without project
     // data, record or group record.

@@ -246,7 +246,7 @@ TEST_F(GroupTest, AFailedGroupSaveStopsTheCheckInWithTheEditsStillWritable)
     xvtp_clear_questions();
     EXPECT_NE(prj->CheckIn(groupId), -1);
     IoSeamReset();
-    EXPECT_TRUE(Asked("Error saving document group."));
+    EXPECT_TRUE(Asked("Error saving document group.\nCategory \"Cat\" could not be saved: Input/output error."));
     EXPECT_EQ(StoredOwner(), "tester");
     EXPECT_EQ(doc->ReadOnly, 0);
     EXPECT_EQ(store->ReadOnly, 0);

@@ -89,7 +89,7 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     IoSeamArm(kIoWrite, 1, kIoFailOnward);
     EXPECT_EQ(P().CheckIn(groupId), 0);
     IoSeamReset();
-    EXPECT_TRUE(Asked("Error saving document group."));
+    EXPECT_TRUE(Asked("Error saving document group.\nCategory \"G\" could not be saved."));
     EXPECT_EQ(StoredOwner(), "ann");
     EXPECT_EQ(d->ReadOnly, 0);
     EXPECT_GT(store->ChangeCount, 0);
@@ -134,7 +134,7 @@ TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysSoAndKeepsTheEdits)
         P(p).CheckIn(groupId);
         gError.Clear();
         int result = 0;
-        if (!Asked("Error saving document group."))
+        if (!Asked("Error saving document group.\nCategory \"G\" could not be saved."))
             result = 20;
         else if (d->ReadOnly != 0 || d->ChangeCount == 0)
             result = 21;

@@ -451,7 +451,10 @@ TEST_F(LclDBStoreTest, AFailureAtAnyFileAccessOfASaveLeavesThePreviousFileWholeA
             EXPECT_EQ(read->GetMngr() != nullptr ? read->GetMngr()->Count() : -1, db->GetMngr()->Count());
             before = now;
         }
-        EXPECT_TRUE(Asked("Error saving local DB " + StorePath().substr(StorePath().rfind('/') + 1))) << "access " << k;
+        // The store's file by its name, and below it the category and why.
+        EXPECT_TRUE(Asked("Error saving local DB " + StorePath().substr(StorePath().rfind('/') + 1) +
+                          "\nCategory \"Cat\" could not be saved: Input/output error."))
+            << "access " << k;
         EXPECT_GT(db->ChangeCount, 0);
     }
     EXPECT_GT(failures, 2);

@@ -1,0 +1,85 @@
+// A disc that fills up under the real program, on an X display with the sample data source beside
+// it: the program built for the tests from Brenik's entry, whose writes find no room once the
+// test signals it (as on a full disc, ENOSPC) and room again at a second signal. A user who has
+// placed a class checks the category in, then chooses Exit: each box says what could not be saved
+// and why, and the box after them says that Brenik did not exit and where the changes are. With
+// room again, Exit saves them. Screenshots (gtk_full_disk_*.png) show the boxes.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+using GtkFullDisk = DrivenTest;
+
+// The boxes that come one after the other, each as its dialog shows it, answered with Return; the
+// first within 10 s, each next one within a second and a half of the one before. Box n is
+// screenshot to <shot>-<n>.png.
+std::vector<std::string> Boxes(Program& p, const std::string& shot)
+{
+    std::vector<std::string> said;
+    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
+        g_usleep(300000);   // painted
+        p.Poll([](const State&) { return true; }, 1);
+        said.push_back(p.s.questionShows);
+        EXPECT_TRUE(Shot(shot + "-" + std::to_string(said.size()) + ".png"));
+        Xdo({"key", "Return"});
+        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
+            break;
+    }
+    return said;
+}
+
+TEST_F(GtkFullDisk, ASaveThatFindsNoRoomSaysWhatAndWhyAndExitSaysThatTheProgramGoesOn)
+{
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog, BRENIK_FULL_DISK_PROGRAM));
+    const std::string store = prog + "/db/sampledb/doc00000.002";   // the category's classes
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 420, 330, "Vault"));
+    p.Signal(SIGUSR1);   // the disc is full
+
+    const std::string drawing = "Error saving draw document doc00000.004\n"
+                                "Diagram \"The Bank\" of category \"Top Level Category\" could not be saved: No space "
+                                "left on device.";
+    const std::string group = "Error saving document group.\n"
+                              "Category \"Top Level Category\" could not be saved: No space left on device.";
+    ASSERT_TRUE(p.ToFront(Program::kManager));
+    ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20151));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_checkin"), (std::vector<std::string>{drawing, group}));
+    EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
+
+    ASSERT_TRUE(p.ToFront(kClasses));
+    ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_exit"),
+              (std::vector<std::string>{
+                  drawing, group,
+                  "Brenik did not exit, because changes could not be saved.\n"
+                  "Category \"Top Level Category\" could not be saved: No space left on device.\n"
+                  "Brenik is still running, and the changes are kept in the windows still open: \"Top Level Category "
+                  ": The Bank\". Exit again once they can be saved."}));
+    EXPECT_FALSE(p.Ended());
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
+    EXPECT_EQ(TempDir::Slurp(store).find("Vault"), std::string::npos) << "nothing saved on the full disc";
+
+    p.Signal(SIGUSR2);   // room again
+    EXPECT_TRUE(p.Exit(kClasses));
+    EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved at exit";
+}
+
+}  // namespace
