@@ -121,8 +121,10 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {
-        NoteFileFault(path, strerror(errno));   // why, for the box that tells the failure
+        const int saved = errno;
+        NoteFileFault(path, strerror(saved));   // why, for the box that tells the failure
         DV_FAIL_ERRNO(kErrIO);
+        errno = saved;   // and for the caller's own message
     }
     return Pending();
 }

@@ -191,10 +191,12 @@ int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
         const ReplaceFileResult r = ReplaceFile(target, bytes.data(), bytes.size(), mode);
         ok = r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable;
     }
+    const int saved = errno;
     delete[] source;
     delete[] target;
     if (!ok)
         DV_FAIL(kErrIO);
+    errno = saved;   // why the copy failed, for the caller's message
     return gError.GetCode();
 }
 

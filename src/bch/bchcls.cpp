@@ -202,6 +202,14 @@ DVString DVBchClsSpec::GetCppName() const
     return out;
 }
 
+DVString DVBchClsSpec::GetShownName() const
+{
+    DVString out;
+    if (char* t = Name.GetText(' '))
+        out.Adopt(t);
+    return out;
+}
+
 void DVBchClsSpec::GetRelations(std::vector<DVBchRelModel*>& out) const
 {
     DVLclEdgeIter it(const_cast<DVBchClsSpec*>(this));

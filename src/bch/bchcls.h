@@ -129,6 +129,7 @@ public:
 
     // ---- what the writers read
     DVString GetCppName() const override;
+    DVString GetShownName() const override;
     int32_t GetClsSessionId() const override { return SessionId; }
     int32_t GetClsLclId() const override { return LclId; }
     uint8_t GetClsAccess() const override { return Access; }

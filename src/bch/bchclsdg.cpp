@@ -96,7 +96,7 @@ public:
     void Apply(DVShape* shape) override
     {
         DVBchClsSpec* cls = ClassOf(shape);
-        if (cls == nullptr || cls->IsMarked())
+        if (cls == nullptr || cls->IsMarked() || DVBchGenRun::Stopped())
             return;
         cls->SetMarked(true);
         cls->GenerateCode();
@@ -324,6 +324,8 @@ void DVBchClsDiagDoc::GenerateCode()
             return;
     }
     cursor.Busy();
+    // The run's failures are shown when it ends, in one box.
+    DVBchGenRun run;
     if (GetMakeBackups()) {
         DVBchBackupShpFunctor backup;
         Drawing->ForEachSelected(backup);

@@ -348,16 +348,7 @@ const char* DVBchSrcExtDlg::KeyOf(int id)
     return id >= kFirstField && id <= kLastField ? kExtKeys[id - kFirstField] : nullptr;
 }
 
-bool DVBchSrcExtDlg::IsValidExt(const std::string& ext)
-{
-    if (ext.empty() || ext[0] == '.')
-        return false;
-    // The extension ends generated file names: nothing that could lead out of the source
-    // directory.
-    if (ext.find_first_of(" \t/\\:") != std::string::npos || ext.find("..") != std::string::npos)
-        return false;
-    return true;
-}
+bool DVBchSrcExtDlg::IsValidExt(const std::string& ext) { return IsValidFileExtension(ext); }
 
 long DVBchSrcExtDlg::OnCreate()
 {

@@ -1,5 +1,6 @@
 // The writers of the class model: text lines, region markers and protected regions, the header and
 // body of a class, the generation of one class with its file steps, backups and clean copies.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -18,6 +19,7 @@
 #include "bch/bchclsat.h"
 #include "bch/bchfile.h"
 #include "bch/bchmodel.h"
+#include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
@@ -1056,6 +1058,21 @@ void DVBchClsModel::WriteBodyEpilogue(DVBchOutFile* out, FILE* prevBody, const c
     WriteRetained(out, prevBody, nullptr, "Module_Declarations_2", GetClsGroupId(), 0, label);
 }
 
+bool HoldsControlChar(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(TextOr(text)); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F)
+            return true;
+    return false;
+}
+
+bool IsValidFileExtension(const std::string& ext)
+{
+    if (ext.empty() || ext[0] == '.' || HoldsControlChar(ext.c_str()))
+        return false;
+    return ext.find_first_of(" \t/\\:") == std::string::npos && ext.find("..") == std::string::npos;
+}
+
 bool StaysInSourceDir(const char* path)
 {
     if (!path || !*path || path[0] == '/')
@@ -1140,37 +1157,150 @@ std::string TooLongName(const char* dir, const DVString* names, int count)
     return std::string();
 }
 
+// The names of a class's files, each empty when the class has no such file, and whether the
+// generator may use them. Every name that generation reads, writes or removes stays in the source
+// directory and is a file of its own (a derived name equal to a generated file would overwrite or
+// delete it); the names that the class gives hold no control character, and the extensions that
+// the configuration gives pass the Source File Extensions dialog's check.
+enum { kHeaderName, kBodyName, kHeaderTemp, kBodyTemp, kHeaderBack, kBodyBack, kHeaderClean, kBodyClean, kFileNames };
+
+// The configuration file that gives a key of section "CodeGen", for the user.
+std::string ConfigFileOf(const char* key)
+{
+    const char* value = nullptr;
+    bool user = gUserConfig.GetString("CodeGen", key, value);
+    gError.Clear();
+    DVApp* app = GetDVApp();
+    char* path = app ? (user ? app->GetLocalConfigPath() : app->GetGlobalConfigPath()) : nullptr;
+    std::string file = path ? path : (user ? "the user's configuration" : "the global configuration");
+    free(path);
+    return file;
+}
+
+struct ClassFiles {
+    DVString names[kFileNames];
+    std::string fault;           // why the class cannot be generated, for its box
+    bool stops = false;          // and that no class can (a bad configuration)
+    std::string notModifiable;   // a name that may not be used
+
+    explicit ClassFiles(const DVBchClsModel& cls)
+    {
+        static const char* const kExtKeys[] = {"HeaderFileExtension",      "BodyFileExtension",
+                                               "HeaderTempFileExtension",  "BodyTempFileExtension",
+                                               "HeaderBackFileExtension",  "BodyBackFileExtension",
+                                               "HeaderCleanFileExtension", "BodyCleanFileExtension"};
+        for (const char* key : kExtKeys) {
+            std::string ext = GetCodeGenString(key).CStr();
+            // An empty clean extension means no clean copy; an empty other one makes no name leave
+            // the directory either.
+            if (!ext.empty() && !IsValidFileExtension(ext)) {
+                fault = ConfigFileOf(key) + " gives " + key + " the value \"" + Shortened(ext.c_str(), kShownName) +
+                        "\", which no file name may end in: an extension does not begin with '.' and holds no "
+                        "blank, '/', '\\', ':', \"..\" or control character";
+                stops = true;
+                return;
+            }
+        }
+        if (HoldsControlChar(cls.GetHdrFile()) || HoldsControlChar(cls.GetBodyFile())) {
+            fault = std::string("its ") + (HoldsControlChar(cls.GetHdrFile()) ? "Header File" : "Body") +
+                    " holds a line break or another control character, which a file name may not hold";
+            return;
+        }
+        names[kHeaderName] = cls.GetHeaderPath();
+        names[kBodyName] = cls.GetBodyPath();
+        if (!IsEmpty(names[kHeaderName])) {
+            names[kHeaderTemp] = cls.GetHeaderTempPath();
+            names[kHeaderBack] = cls.GetHeaderBackPath();
+            names[kHeaderClean] = cls.GetHeaderCleanPath();
+        }
+        if (!IsEmpty(names[kBodyName])) {
+            names[kBodyTemp] = cls.GetBodyTempPath();
+            names[kBodyBack] = cls.GetBodyBackPath();
+            names[kBodyClean] = cls.GetBodyCleanPath();
+        }
+        for (int i = 0; i < kFileNames && notModifiable.empty(); ++i)
+            if (!IsEmpty(names[i]) && !StaysInSourceDir(names[i].CStr()))
+                notModifiable = names[i].CStr();
+        for (int i = 0; i < kFileNames && notModifiable.empty(); ++i)
+            for (int j = i + 1; j < kFileNames && notModifiable.empty(); ++j)
+                if (!IsEmpty(names[i]) && names[i].Compare(names[j]) == 0)
+                    notModifiable = names[j].CStr();
+    }
+};
+
+// Whether a failure leaves nothing that a later file could be written to: the disk or the user's
+// quota is full, the file system is read-only or failing.
+bool StopsTheRun(int err) { return err == ENOSPC || err == EDQUOT || err == EROFS || err == EIO; }
+
+// Whether a file holds a marker of this class's generation: a section of the class, or a module
+// region of its category. A file without one was not written by generating the class (nor a class
+// of its category sharing the file).
+bool HoldsMarkersOf(FILE* f, uint32_t group, uint32_t sid, uint32_t lid)
+{
+    for (const PrevLine& l : ReadPrevious(f)) {
+        Marker m;
+        if (!l.markerOk || !ParseMarker(Chomped(l.text), m))
+            continue;
+        if ((m.id1 == sid && m.id2 == lid) || (m.name.rfind("Module_", 0) == 0 && m.id1 == group && m.id2 == 0))
+            return true;
+    }
+    return false;
+}
+
 // One generated file through a regeneration. The previous version is read from the file itself
 // while the new text is collected in memory; the new text replaces the file in one durable step,
 // so the file on disk is whole at every moment and a failure leaves the previous version.
 // A temporary without its file, which an earlier program left when a run failed, is the previous
-// version: it is read in the file's place and removed once the new file is in place.
+// version: it is read in the file's place and removed once the new file is in place. A file (or
+// temporary) that holds none of the class's markers was not made by its generation: the file is
+// replaced only when the user says so, and such a temporary is left alone.
 struct FileStep {
     std::string path, temp;
+    std::string name;   // as the class names it, for the question
     bool fromTemp = false;
+    bool skipped = false;   // the user kept a file that generation did not make
     FILE* prev = nullptr;
     DVBchOutFile* out = nullptr;
     std::string why;   // the reason of the failed step, for the user
+    int err = 0;       // and the system's code
     bool used() const { return !path.empty(); }
 
-    bool Fail(const std::string& file, int err)
+    bool Fail(const std::string& file, int code)
     {
-        if (why.empty())
-            why = CannotWrite(file, err);
+        if (why.empty()) {
+            why = CannotWrite(file, code);
+            err = code;
+        }
         return false;
     }
 
-    bool Prepare()
+    bool Prepare(const DVBchClsModel& cls)
     {
         if (!used())
             return true;
+        uint32_t group = static_cast<uint32_t>(cls.GetClsGroupId()), sid = static_cast<uint32_t>(cls.GetClsSessionId()),
+                 lid = static_cast<uint32_t>(cls.GetClsLclId());
         if (GenFileExists(path.c_str())) {
             if (!(prev = GenOpenRead(path.c_str())))
                 return Fail(path, errno);
+            if (!HoldsMarkersOf(prev, group, sid, lid) &&
+                xvt_dm_post_ask("Replace", "Skip", nullptr,
+                                "%s was not written by Generate Code for class %s: it holds none of the class's "
+                                "markers.\nReplace it with the generated code?",
+                                path.c_str(), Shortened(cls.GetShownName().CStr(), kShownName).c_str()) != RESP_DEFAULT) {
+                skipped = true;
+                return false;
+            }
         } else if (GenFileExists(temp.c_str())) {
-            if (!(prev = GenOpenRead(temp.c_str())))
+            FILE* t = GenOpenRead(temp.c_str());
+            if (!t)
                 return Fail(temp, errno);
-            fromTemp = true;
+            if (HoldsMarkersOf(t, group, sid, lid)) {
+                prev = t;
+                fromTemp = true;
+            } else {
+                fclose(t);
+            }
         }
         out = DVBchOutFile::Create(path.c_str());
         return out != nullptr || Fail(path, ENOMEM);
@@ -1191,10 +1321,10 @@ struct FileStep {
             return true;
         errno = 0;
         bool ok = out->Close();
-        int err = errno;
+        int code = errno;
         delete out;
         out = nullptr;
-        return ok || Fail(path, err);
+        return ok || Fail(path, code);
     }
 
     void Drop()
@@ -1372,15 +1502,14 @@ void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const 
     delete block;
 }
 
-void ReportClassFailure(const DVString& cls, const std::string& why)
+void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool stops = false)
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    std::string name = Shortened(cls.CStr(), kShownName);
-    if (why.empty())
-        xvt_dm_post_error("Error generating code for class %s.", name.c_str());
-    else
-        xvt_dm_post_error("Error generating code for class %s.\n%s.", name.c_str(), why.c_str());
+    std::string text = "Error generating code for class " + Shortened(cls.GetShownName().CStr(), kShownName) + ".";
+    if (!why.empty())
+        text += "\n" + why + ".";
+    DVBchGenRun::Fail(text, stops);
 }
 
 // Whether the class's C++ name can stand in C++ code: letters, digits and '_', no digit first.
@@ -1405,49 +1534,46 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     DVString n = GetCppName();
     if (IsEmpty(n))
         return true;
+    if (DVBchGenRun::Stopped())
+        return false;
     // A name that is no identifier would give a header no compiler takes: nothing is written.
     if (!IsCppIdentifier(n.CStr())) {
-        xvt_dm_post_error("Error generating code for class %s.\nA C++ name holds letters, digits and '_' only, "
-                          "and does not begin with a digit.",
-                          Shortened(n.CStr(), kShownName).c_str());
+        ReportClassFailure(*this, "A C++ name holds letters, digits and '_' only, and does not begin with a digit");
         return false;
     }
-    DVString hp = GetHeaderPath(), bp = GetBodyPath();
-    for (const DVString* p : {&hp, &bp})
-        if (!IsEmpty(*p) && !StaysInSourceDir(p->CStr())) {
-            NotModifiable(p->CStr());
-            return false;
-        }
-    // Every name a run touches must be a file of its own: a derived name equal to a generated
-    // file would overwrite or delete it.
-    DVString names[8] = {hp, bp, GetHeaderTempPath(), GetBodyTempPath(), GetHeaderBackPath(), GetBodyBackPath(),
-                         GetHeaderCleanPath(), GetBodyCleanPath()};
-    if (IsEmpty(hp))
-        names[2] = names[4] = names[6] = "";
-    if (IsEmpty(bp))
-        names[3] = names[5] = names[7] = "";
-    for (int i = 0; i < 8; ++i)
-        for (int j = i + 1; j < 8; ++j)
-            if (!IsEmpty(names[i]) && names[i].Compare(names[j]) == 0) {
-                NotModifiable(names[j].CStr());
-                return false;
-            }
-    std::string why = TooLongName(dir, names, 8);
+    ClassFiles files(*this);
+    if (!files.fault.empty()) {
+        ReportClassFailure(*this, files.fault, files.stops);
+        return false;
+    }
+    if (!files.notModifiable.empty()) {
+        NotModifiable(files.notModifiable.c_str());
+        return false;
+    }
+    const DVString* names = files.names;
+    const DVString &hp = names[kHeaderName], &bp = names[kBodyName];
+    std::string why = TooLongName(dir, names, kFileNames);
     if (!why.empty()) {
-        ReportClassFailure(n, why);
+        ReportClassFailure(*this, why);
         return false;
     }
 
     FileStep hdr, body;
     if (!IsEmpty(hp)) {
         hdr.path = InDir(dir, hp);
-        hdr.temp = InDir(dir, names[2]);
+        hdr.temp = InDir(dir, names[kHeaderTemp]);
     }
     if (!IsEmpty(bp)) {
         body.path = InDir(dir, bp);
-        body.temp = InDir(dir, names[3]);
+        body.temp = InDir(dir, names[kBodyTemp]);
     }
-    bool ok = hdr.Prepare() && body.Prepare();
+    bool ok = hdr.Prepare(*this) && body.Prepare(*this);
+    if (hdr.skipped || body.skipped) {
+        // The user kept a file of their own: nothing is written for the class.
+        hdr.Drop();
+        body.Drop();
+        return true;
+    }
     if (ok && hdr.out) {
         DVString g = MakeFileLabel(hp.CStr());
         WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), dir);
@@ -1497,12 +1623,13 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     body.Drop();
     if (ok && GetCodeGenFlag("GenCleanCode")) {
         if (wroteHdr)
-            WriteCleanCopy(hdr.path.c_str(), InDir(dir, names[6]).c_str());
+            WriteCleanCopy(hdr.path.c_str(), InDir(dir, names[kHeaderClean]).c_str());
         if (wroteBody)
-            WriteCleanCopy(body.path.c_str(), InDir(dir, names[7]).c_str());
+            WriteCleanCopy(body.path.c_str(), InDir(dir, names[kBodyClean]).c_str());
     }
     if (!ok) {
-        ReportClassFailure(n, hdr.why.empty() ? body.why : hdr.why);
+        const FileStep& failed = hdr.why.empty() ? body : hdr;
+        ReportClassFailure(*this, failed.why, StopsTheRun(failed.err));
         return false;
     }
     return true;
@@ -1510,25 +1637,100 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
 
 void DVBchClsModel::MakeBackupsIn(const char* dir)
 {
+    // Names that generation refuses are said by generation.
+    ClassFiles files(*this);
+    if (DVBchGenRun::Stopped() || !files.fault.empty() || !files.notModifiable.empty())
+        return;
     struct Pair {
-        DVString file, back;
-    } pairs[2] = {{GetHeaderPath(), GetHeaderBackPath()}, {GetBodyPath(), GetBodyBackPath()}};
+        const DVString& file;
+        const DVString& back;
+    } pairs[2] = {{files.names[kHeaderName], files.names[kHeaderBack]}, {files.names[kBodyName], files.names[kBodyBack]}};
     for (const Pair& p : pairs) {
-        if (IsEmpty(p.file) || !StaysInSourceDir(p.file.CStr()) || p.file.Compare(p.back) == 0)
+        if (IsEmpty(p.file))
             continue;
         std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
         // An old backup is replaced only when there is a file to back up.
         if (!GenFileExists(from.c_str()))
             continue;
         FILE_SPEC src, dst;
+        int err = 0;
         if (!xvt_fsys_convert_str_to_fspec(from.c_str(), &src) || !xvt_fsys_convert_str_to_fspec(to.c_str(), &dst)) {
-            xvt_dm_post_error("Error creating backup file %s.", p.back.CStr());
-            continue;
-        }
-        if (CopyFile(&src, &dst) != 0) {
+            err = ENAMETOOLONG;
+        } else if (CopyFile(&src, &dst) != 0) {
+            err = errno;
             DV_REPORT(kDebugHigh);
             gError.Clear();
-            xvt_dm_post_error("Error creating backup file %s.", p.back.CStr());
+        } else {
+            continue;
         }
+        std::string text = "Error creating backup file " + Shortened(p.back.CStr(), kShownName) + ".";
+        if (err != 0)
+            text += std::string("\n") + strerror(err) + ".";
+        DVBchGenRun::Fail(text, StopsTheRun(err));
+        if (DVBchGenRun::Stopped())
+            return;
     }
+}
+
+// ---- a run of Generate Code -----------------------------------------------------------------------
+
+namespace {
+
+struct RunState {
+    std::vector<std::string> failures;
+    bool stopped = false;
+};
+RunState* gRun = nullptr;
+
+// Failures listed in the box of a run; the console has them all.
+constexpr size_t kListedFailures = 10;
+
+}  // namespace
+
+DVBchGenRun::DVBchGenRun() : outer_(gRun == nullptr)
+{
+    if (outer_)
+        gRun = new RunState;
+}
+
+DVBchGenRun::~DVBchGenRun()
+{
+    if (!outer_)
+        return;
+    RunState run = std::move(*gRun);
+    delete gRun;
+    gRun = nullptr;
+    if (run.failures.empty())
+        return;
+    const std::string stopped = run.stopped ? "\n\nGenerate Code stopped here: the classes after it were not generated." : "";
+    if (run.failures.size() == 1) {
+        xvt_dm_post_error("%s%s", run.failures[0].c_str(), stopped.c_str());
+        return;
+    }
+    std::string text = "Generate Code failed " + std::to_string(run.failures.size()) + " times:";
+    for (size_t i = 0; i < run.failures.size() && i < kListedFailures; ++i)
+        text += "\n\n" + run.failures[i];
+    if (run.failures.size() > kListedFailures) {
+        text += "\n\n... and " + std::to_string(run.failures.size() - kListedFailures) + " more (the console lists them all).";
+        if (DVApp* app = GetDVApp())
+            app->ShowConsole();
+        for (const std::string& f : run.failures)
+            ConsolePrintf("Generate Code: %s\n", f.c_str());
+    }
+    xvt_dm_post_error("%s%s", text.c_str(), stopped.c_str());
+}
+
+bool DVBchGenRun::Stopped() { return gRun != nullptr && gRun->stopped; }
+
+void DVBchGenRun::Fail(const std::string& text, bool stops)
+{
+    if (gRun == nullptr) {
+        xvt_dm_post_error("%s", text.c_str());
+        return;
+    }
+    if (gRun->stopped)
+        return;
+    if (std::find(gRun->failures.begin(), gRun->failures.end(), text) == gRun->failures.end())
+        gRun->failures.push_back(text);
+    gRun->stopped = stops;
 }

@@ -300,6 +300,27 @@ void SplitName(const char* name, DVString& stem, DVString& ext)
     ext = s.substr(dot + 1).c_str();
 }
 
+// The backup of a file: its stem and the backup extension. A file named with an extension of its
+// own (main.cc as a header) keeps that extension in its backup's name (main.cc%, not main.h%, which
+// is another file's): the backup extension's part that repeats the usual extension is replaced by
+// the file's own, or the backup extension follows the whole name.
+DVString BackupOf(const char* name, const char* extKey, const char* backKey)
+{
+    DVString stem, ext;
+    SplitName(name, stem, ext);
+    if (IsEmpty(stem))
+        return DVString("");
+    std::string usual = GetCodeGenString(extKey).CStr(), back = GetCodeGenString(backKey).CStr();
+    std::string own = ext.CStr();
+    std::string tail = back;
+    if (!own.empty() && own != usual)
+        tail = !usual.empty() && back.compare(0, usual.size(), usual) == 0 ? own + back.substr(usual.size())
+                                                                         : own + "." + back;
+    stem.Append(".");
+    stem.Append(tail.c_str());
+    return stem;
+}
+
 DVString Derived(const char* name, const char* extKey, bool useOwnExt, bool emptyExtMeansNone)
 {
     DVString stem, ext;
@@ -321,7 +342,7 @@ DVString Derived(const char* name, const char* extKey, bool useOwnExt, bool empt
 DVString DVBchClsModel::GetHeaderPath() const { return Derived(GetHdrFile(), "HeaderFileExtension", true, false); }
 DVString DVBchClsModel::GetHeaderBackPath() const
 {
-    return Derived(GetHdrFile(), "HeaderBackFileExtension", false, false);
+    return BackupOf(GetHdrFile(), "HeaderFileExtension", "HeaderBackFileExtension");
 }
 DVString DVBchClsModel::GetHeaderTempPath() const
 {
@@ -332,7 +353,10 @@ DVString DVBchClsModel::GetHeaderCleanPath() const
     return Derived(GetHdrFile(), "HeaderCleanFileExtension", false, true);
 }
 DVString DVBchClsModel::GetBodyPath() const { return Derived(GetBodyFile(), "BodyFileExtension", true, false); }
-DVString DVBchClsModel::GetBodyBackPath() const { return Derived(GetBodyFile(), "BodyBackFileExtension", false, false); }
+DVString DVBchClsModel::GetBodyBackPath() const
+{
+    return BackupOf(GetBodyFile(), "BodyFileExtension", "BodyBackFileExtension");
+}
 DVString DVBchClsModel::GetBodyTempPath() const { return Derived(GetBodyFile(), "BodyTempFileExtension", false, false); }
 DVString DVBchClsModel::GetBodyCleanPath() const
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gnrl/dvstring.h"
@@ -113,6 +114,8 @@ public:
 
     // ---- what the model supplies ----------------------------------------------------------
     virtual DVString GetCppName() const = 0;
+    // The name as the user typed it, for messages (its lines joined by a blank).
+    virtual DVString GetShownName() const { return GetCppName(); }
     virtual int32_t GetClsSessionId() const = 0;
     virtual int32_t GetClsLclId() const = 0;
     // 0 local, 1 exported, 2 imported.
@@ -234,6 +237,35 @@ DVString MakeFileLabel(const char* path);
 // Whether a generated file's name stays inside the source directory: relative, without a ".."
 // component. The generator writes and the diagram opens only such names.
 bool StaysInSourceDir(const char* path);
+// Whether a file name holds a control character (a line break, a tab): such a name would split
+// the lines of the generated code that name the file.
+bool HoldsControlChar(const char* text);
+// Whether an extension may end generated file names: not empty, no leading '.', and nothing that
+// could lead out of the source directory or split a line (the Source File Extensions dialog's
+// check, and that of the extensions that the configuration gives).
+bool IsValidFileExtension(const std::string& ext);
+
+// One run of Generate Code over many classes (the project manager's over categories, the class
+// diagram's over the selected classes). The run gathers the failures of its classes and shows
+// them in one box at its end: a single failure in its own box as it stands, several in a list. A
+// failure that no later class can get past (a full disk, a configuration that names no file
+// extension) stops the run: later classes and categories are not generated. Outside a run every
+// failure shows its box at once. A run begun inside another is part of it.
+class DVBchGenRun {
+public:
+    DVBchGenRun();
+    ~DVBchGenRun();
+    DVBchGenRun(const DVBchGenRun&) = delete;
+    DVBchGenRun& operator=(const DVBchGenRun&) = delete;
+
+    // Whether a failure stopped the run in progress (false outside a run).
+    static bool Stopped();
+    // A failure of the run in progress, or its box at once outside a run.
+    static void Fail(const std::string& text, bool stops);
+
+private:
+    bool outer_;
+};
 
 // Writes a clean copy of a generated file: every line but the marker lines.
 void WriteCleanCopy(const char* generatedPath, const char* cleanPath);

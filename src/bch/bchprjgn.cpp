@@ -45,7 +45,7 @@ public:
         DVBchClsSpec* cls = ClassOf(obj);
         if (cls != nullptr && cls->Access != DVLclObj::kAccessImported && cls->GetCppName().Length() > 0)
             cls->MakeBackups();
-        return true;
+        return !DVBchGenRun::Stopped();
     }
 };
 
@@ -55,10 +55,11 @@ public:
     {
         if (DVBchClsSpec* cls = ClassOf(obj)) {
             cls->GenerateCode();
-            // A class that failed reported itself; the pass goes on with the next one.
+            // A class that failed reported itself to the run; the pass goes on with the next one
+            // unless the failure stopped the run.
             gError.Clear();
         }
-        return true;
+        return !DVBchGenRun::Stopped();
     }
 };
 
@@ -290,6 +291,8 @@ void DVBchPrjMgrWin::GenerateCode()
     if (scope == kCancelled)
         return;
     cursor.Busy();
+    // The run's failures are shown when it ends, in one box.
+    DVBchGenRun run;
     if (scope == 0)
         GenerateCategory(SelectedCategory());
     else if (scope == 1)
@@ -301,7 +304,7 @@ void DVBchPrjMgrWin::GenerateCode()
 void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
 {
     auto* prj = dynamic_cast<DVBchPrj*>(GetPrjData());
-    if (prj == nullptr || GroupOf(category) == nullptr || !CheckCheckedOut(category))
+    if (DVBchGenRun::Stopped() || prj == nullptr || GroupOf(category) == nullptr || !CheckCheckedOut(category))
         return;
     int32_t id = category.Get()->ObjId();
     if (prj->GetSrcDir(id).Length() == 0) {

@@ -37,10 +37,13 @@ long DVBchSpecDlg::OnClose()
 
 void DVBchSpecDlg::Ok()
 {
-    if (IsReadOnly())
+    if (IsReadOnly()) {
         ClearChanged();
-    else if (IsChanged())
+    } else if (IsChanged()) {
+        if (!CanStore())
+            return;
         Store();
+    }
     SetClosePending(1);
 }
 
@@ -77,6 +80,8 @@ void DVBchSpecDlg::AskAndClose(const char* question)
     }
     switch (xvt_dm_post_ask("Save", "Cancel", "Discard", "%s", question)) {
     case RESP_DEFAULT:
+        if (!CanStore())
+            break;
         Store();
         SetClosePending(1);
         break;
@@ -216,6 +221,23 @@ void DVBchClsSpecDlg::CheckName()
         SetCtlTitle(kHdrFile, name.c_str());
         SetCtlTitle(kBodyFile, name.c_str());
     }
+}
+
+bool DVBchClsSpecDlg::CanStore()
+{
+    for (int id : {kHdrFile, kBodyFile}) {
+        if (!HoldsControlChar(GetCtlText(id).c_str()))
+            continue;
+        std::string name = GetCtlText(kName);
+        if (name.empty())
+            name = LineText(spec_->GetNameText());
+        xvt_dm_post_error("The %s of class %s holds a tab, a line break or another control character, which a file "
+                          "name may not hold.",
+                          id == kHdrFile ? "Header File" : "Body", name.c_str());
+        SetCtlTextSel(id, 0, 32767);
+        return false;
+    }
+    return true;
 }
 
 void DVBchClsSpecDlg::Store()

@@ -31,6 +31,8 @@ public:
 protected:
     virtual void Load() {}
     virtual void Store() {}
+    // Whether the edits may be stored; a refusal has said why and the dialog stays open.
+    virtual bool CanStore() { return true; }
     virtual void Enable(bool) {}
     // The text field selected whole when editable; 0 for none.
     virtual int FirstTextField() const { return 0; }
@@ -81,6 +83,8 @@ public:
 protected:
     void Load() override;
     void Store() override;
+    // Header File and Body name files: a control character (a tab, a line break) is refused.
+    bool CanStore() override;
     void Enable(bool editable) override;
     int FirstTextField() const override { return kName; }
 

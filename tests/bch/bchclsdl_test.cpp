@@ -384,6 +384,7 @@ TEST_F(ClsDlgs, SourceExtensionsAreCheckedAndWrittenOnlyWhenAllAreValidAndDiffer
         {"h\\x", "cpp", false},
         {"c:h", "cpp", false},
         {"h..x", "cpp", false},
+        {"h\x01", "cpp", false},   // a control character
         {"cc%", "cpp", false},   // the same as the body's backup
     };
     for (const Case& c : cases) {

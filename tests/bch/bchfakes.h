@@ -51,6 +51,7 @@ public:
         hdr = body = MakeCppName(this->name.c_str()).CStr();
     }
     DVString GetCppName() const override { return MakeCppName(name.c_str()); }
+    DVString GetShownName() const override { return name.c_str(); }
     int32_t GetClsSessionId() const override { return sid; }
     int32_t GetClsLclId() const override { return lid; }
     uint8_t GetClsAccess() const override { return access; }

@@ -255,7 +255,7 @@ TEST_F(BchGen, FileNamesAndRefusedPaths)
     FakeCls foo("Foo");
     foo.hdr = "foo.hpp";
     EXPECT_STREQ(foo.GetHeaderPath().CStr(), "foo.hpp");
-    EXPECT_STREQ(foo.GetHeaderBackPath().CStr(), "foo.h%");
+    EXPECT_STREQ(foo.GetHeaderBackPath().CStr(), "foo.hpp%");   // the backup is named after the file
     EXPECT_STREQ(foo.GetHeaderTempPath().CStr(), "foo.htp");
     EXPECT_STREQ(foo.GetHeaderCleanPath().CStr(), "foo.hcl");
     foo.body = "v1.2/Foo";   // the extension is cut from the last component only
@@ -642,6 +642,116 @@ TEST_F(BchGen, FailureAtEveryFileStepLosesNothing)
             EXPECT_FALSE(Exists(Path("Foo.ctp")));
         }
     }
+}
+
+// A class's Header File names a file the user wrote. Generate Code asks before replacing it, naming
+// it; kept, it stays as it was through two runs. Replaced, its backup is named after it and keeps
+// its bytes, and the next run asks nothing more.
+TEST_F(BchGen, AFileThatGenerationDidNotMakeIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string mine = "int main() { return 0; }\n";
+    WriteAll(Path("main.cc"), mine);
+    FakeCls app("App");
+    app.hdr = "main.cc";
+    auto run = [&] {
+        DVBchGenRun r;
+        app.MakeBackupsIn(dir.c_str());
+        EXPECT_TRUE(app.GenerateCodeIn(dir.c_str()));
+    };
+    auto asked = [] {
+        std::vector<std::string> q;
+        for (const XvtQuestion& x : xvtp_questions())
+            if (x.kind == XvtAskKind::Ask)
+                q.push_back(x.text);
+        return q;
+    };
+    for (int i = 0; i < 2; ++i)
+        run();   // no answer: Skip
+    EXPECT_EQ(Read("main.cc"), mine);
+    ASSERT_EQ(asked().size(), 2u);
+    EXPECT_EQ(asked()[0].rfind(Path("main.cc") + " was not written by Generate Code for class App", 0), 0u) << asked()[0];
+    EXPECT_EQ(Errors(), 0);
+    EXPECT_FALSE(Exists(Path("main.h%")));
+
+    XvtScriptedResponder yes;
+    yes.PushButton(RESP_DEFAULT);
+    xvtp_set_responder(&yes);
+    xvtp_clear_questions();
+    run();
+    EXPECT_NE(Read("main.cc").find("class App"), std::string::npos);
+    EXPECT_EQ(Read("main.cc%"), mine);
+    run();   // the file is the class's now: no question, and the backup is of the generated file
+    xvtp_set_responder(nullptr);
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_NE(Read("main.cc%").find("class App"), std::string::npos);
+    EXPECT_FALSE(Exists(Path("main.h%")));
+}
+
+// Names made from the extensions that the configuration gives stay in the source directory: a
+// temporary, backup or clean extension leading out of it is refused, named with the file that
+// gave it, and nothing outside the directory is read, written or removed.
+TEST_F(BchGen, ExtensionsThatLeadOutOfTheSourceDirectoryAreRefused)
+{
+    const std::string src = Path("a/b/src");
+    ASSERT_EQ(system(("mkdir -p '" + src + "'").c_str()), 0);
+    WriteAll(Path("victim"), "the user's own\n");
+    auto outside = [&] {
+        std::string listing;
+        FILE* p = popen(("cd '" + dir + "' && find . -path ./a/b/src -prune -o -print | sort").c_str(), "r");
+        char buf[512];
+        while (p && fgets(buf, sizeof buf, p))
+            listing += buf;
+        if (p)
+            pclose(p);
+        return listing + ReadAll(Path("victim"));
+    };
+    const std::string before = outside();
+    gUserConfig.SetLong("CodeGen", "GenCleanCode", 1);
+    for (const char* key : {"HeaderTempFileExtension", "HeaderBackFileExtension", "HeaderCleanFileExtension"}) {
+        SCOPED_TRACE(key);
+        FakeCls foo("Foo");
+        foo.hdr = "..h";   // the names are "." and the extension
+        foo.body = "";
+        // Without a header, the temporary would be read as its previous version and removed; with
+        // one, the header would be backed up and cleaned into the other names.
+        remove((src + "/..h").c_str());
+        if (strcmp(key, "HeaderTempFileExtension") != 0)
+            WriteAll(src + "/..h", "// -DVBeg- [Module_Includes] [__h] <0000002A.00000000> Retained!\n");
+        gUserConfig.SetString("CodeGen", key, "/../../victim");
+        xvtp_clear_questions();
+        foo.MakeBackupsIn(src.c_str());
+        EXPECT_FALSE(foo.GenerateCodeIn(src.c_str()));
+        ASSERT_EQ(Errors(), 1);
+        EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\nthe user's "
+                                                            "configuration gives ") +
+                                                    key + " the value \"/../../victim\", which no file name may end "
+                                                          "in: an extension does not begin with '.' and holds no "
+                                                          "blank, '/', '\\', ':', \"..\" or control character.");
+        gUserConfig.Clear();
+        gUserConfig.SetLong("CodeGen", "GenCleanCode", 1);
+        EXPECT_EQ(outside(), before);
+    }
+}
+
+// A line break or another control character in Header File or Body (as a store may give them)
+// would split the file's name, its include guard and its markers: the class is refused, named in
+// the box, and nothing is written.
+TEST_F(BchGen, FileNamesWithControlCharactersAreRefused)
+{
+    for (const char* bad : {"Foo\nBar", "Foo\rBar", "Fo\to", "Foo\x1b"}) {
+        for (bool header : {true, false}) {
+            SCOPED_TRACE(std::string(header ? "header " : "body ") + bad);
+            FakeCls foo("Foo");
+            (header ? foo.hdr : foo.body) = bad;
+            xvtp_clear_questions();
+            EXPECT_FALSE(foo.GenerateCodeIn(dir.c_str()));
+            ASSERT_EQ(Errors(), 1);
+            EXPECT_EQ(xvtp_questions().back().text,
+                      std::string("Error generating code for class Foo.\nits ") + (header ? "Header File" : "Body") +
+                          " holds a line break or another control character, which a file name may not hold.");
+        }
+    }
+    EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "something was written";
 }
 
 // A temporary left without its file by an earlier failed run is the previous version.

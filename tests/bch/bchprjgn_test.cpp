@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "bch/bchcls.h"
 #include "bch/bchclsdl.h"
 #include "bchprjvw_fixture.h"
+#include "platform/os/ioseam.h"
 #include "support/saved_cwd.h"
 
 namespace {
@@ -266,30 +269,33 @@ TEST_F(BchGenTest, AReportThatCannotBeWrittenIsNamed)
     EXPECT_EQ(Questions().size(), 1u);   // the file dialog alone
 }
 
-// A class whose name is no C++ identifier is refused by Generate Code, named in the message, and
-// nothing is written for it; the category's other classes are generated, a name in letters beyond
-// ASCII among them.
-TEST_F(BchGenTest, GenerateCodeRefusesAClassWhoseNameIsNoCppIdentifier)
+// Classes whose names are no C++ identifiers are refused by Generate Code, all of them in one box at
+// the run's end that names each as the user typed it, and nothing is written for them; the
+// category's other classes are generated, a name in letters beyond ASCII among them.
+TEST_F(BchGenTest, GenerateCodeRefusesClassesWhoseNamesAreNoCppIdentifiersInOneBox)
 {
     Start();
     ASSERT_NE(OpenSampleCheckedOut(), nullptr);
     const int32_t top = RowId(0);
     ASSERT_NE(AddClass(top, "Bad Name; int"), nullptr);
     RefCntObj held = store;   // the category's store, with the classes added to it
-    ASSERT_NE(AddClass(top, "2D Shape"), nullptr);
-    ASSERT_NE(AddClass(top, "\xC3\xA9mile"), nullptr);   // émile
+    for (const char* name : {"2D Shape", "a-b", "\xC3\xA9mile"})   // émile
+        ASSERT_NE(AddClass(top, name), nullptr);
     Manager()->GetTree()->ClickRow(0);
     Scope(0);
     responder.PushText(src);
     xvtp_clear_questions();
     Choose(kGenerateCodeItemTag);
     std::vector<std::string> errors;
-    for (const std::string& q : Questions())
-        if (q.rfind("Error generating code", 0) == 0)
-            errors.push_back(q);
-    const char* rule = ".\nA C++ name holds letters, digits and '_' only, and does not begin with a digit.";
-    const std::string refused = "Error generating code for class ";
-    EXPECT_THAT(errors, ::testing::UnorderedElementsAre(refused + "Bad_Name;_int" + rule, refused + "2D_Shape" + rule));
+    for (const XvtQuestion& q : xvtp_questions())
+        if (q.kind == XvtAskKind::Error)
+            errors.push_back(q.text);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    const std::string rule = ".\nA C++ name holds letters, digits and '_' only, and does not begin with a digit.";
+    EXPECT_EQ(errors[0].rfind("Generate Code failed 3 times:", 0), 0u) << errors[0];
+    for (const char* name : {"Bad Name; int", "2D Shape", "a-b"})
+        EXPECT_NE(errors[0].find("\n\nError generating code for class " + std::string(name) + rule), std::string::npos)
+            << errors[0];
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(src))
         files.push_back(e.path().filename().string());
@@ -297,6 +303,50 @@ TEST_F(BchGenTest, GenerateCodeRefusesAClassWhoseNameIsNoCppIdentifier)
                                                        "Savings_Account.cc", "Bank.h", "Bank.cc", "\xC3\xA9mile.h",
                                                        "\xC3\xA9mile.cc"));
     EXPECT_NE(Slurp(src + "/\xC3\xA9mile.h").find("class \xC3\xA9mile"), std::string::npos);
+}
+
+// A full disk: Generate Code stops at its first failure, says it in one box with the system's
+// reason, and every generated file keeps what it held.
+TEST_F(BchGenTest, AFullDiskStopsGenerateCodeAtTheFirstFailureWithTheReason)
+{
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    Manager()->GetTree()->ClickRow(0);
+    Scope(0);
+    responder.PushText(src);
+    Choose(kGenerateCodeItemTag);
+    auto files = [&] {
+        std::map<std::string, std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(src))
+            r[e.path().filename().string()] = Slurp(e.path().string());
+        return r;
+    };
+    const std::map<std::string, std::string> before = files();
+    ASSERT_EQ(before.size(), 6u);
+
+    // The category's store stays loaded, as while its diagram is open: the run reads it from memory.
+    {
+        DVBchPrj* prj = Prj();
+        RefCntObj g;
+        if (prj->Begin() == 0 && prj->FindObj(g, RowId(0), kObjTypeDocGrp) == 0)
+            prj->OpenLclDB(store, g);
+        prj->End();
+    }
+    xvtp_clear_questions();
+    Scope(0);
+    IoSeamSetDiscFull(true);
+    Choose(kGenerateCodeItemTag);
+    IoSeamReset();
+    std::vector<std::string> errors;
+    for (const XvtQuestion& q : xvtp_questions())
+        if (q.kind == XvtAskKind::Error)
+            errors.push_back(q.text);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Error creating backup file ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(std::string("\n") + strerror(ENOSPC) + ".\n\nGenerate Code stopped here"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(files(), before);
 }
 
 // A file kept as a symbolic link to a team's shared copy: each save writes the shared copy, safely
@@ -334,6 +384,7 @@ TEST_F(BchGenTest, SavesThroughASymbolicLinkWriteTheFileItLeadsToAndKeepTheLink)
              Manager()->GetTree()->ClickRow(0);
              Scope(0);
              responder.PushText(src);
+             responder.PushButton(RESP_DEFAULT);   // the shared copy is no generated header yet: replace it
              Choose(kGenerateCodeItemTag);
          },
          "class Bank"},

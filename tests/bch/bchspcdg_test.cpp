@@ -190,6 +190,33 @@ TEST_F(ClsSpecDlg, OkStoresTheEditsAndKeepsWhatTheDialogDoesNotShow)
     EXPECT_EQ(spec.Attributes.GetCount(), 3);
 }
 
+// A control character in Header File or Body is refused at OK, in a box that names the class; the
+// dialog stays open with the field selected, and stores once the name is mended.
+TEST_F(ClsSpecDlg, OkRefusesFileNamesWithControlCharacters)
+{
+    for (int field : {DVBchClsSpecDlg::kHdrFile, DVBchClsSpecDlg::kBodyFile}) {
+        SCOPED_TRACE(field);
+        xvtp_clear_questions();
+        std::string selected;
+        char changed = Run({
+            [&](WINDOW d) { Enter(d, field, "acc\tount", 9); },
+            [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
+            [&](WINDOW d) {
+                selected = Text(d, field);
+                Enter(d, field, "account", 9);
+            },
+            [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
+        });
+        EXPECT_EQ(changed, 1);
+        ASSERT_EQ(Asked().size(), 1u);
+        EXPECT_EQ(Asked()[0], std::string("The ") + (field == DVBchClsSpecDlg::kHdrFile ? "Header File" : "Body") +
+                                  " of class Account holds a tab, a line break or another control character, which "
+                                  "a file name may not hold.");
+        EXPECT_EQ(selected, "acc\tount");
+        EXPECT_STREQ(field == DVBchClsSpecDlg::kHdrFile ? spec.GetHdrFile() : spec.GetBodyFile(), "account");
+    }
+}
+
 TEST_F(ClsSpecDlg, LeavingTheNameChecksItAndFillsEmptyFileNames)
 {
     spec.SetHdrFile("");

@@ -75,6 +75,39 @@ TEST_F(GtkClassDiagram, TabEndsANameEditedInPlace)
     EXPECT_TRUE(r.Exit(kDiagram));
 }
 
+// Generate Code over classes whose names are no C++ identifiers: when the run ends, one box names
+// each such class as the user typed it; the user presses Return, no other box follows, and the
+// class with a good name was generated.
+TEST_F(GtkClassDiagram, GenerateCodeNamesBadClassNamesAsTypedInOneBox)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenNewDiagram(20304, "Classes", kDiagram));
+    DiagramWindow d(r, kDiagram);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 120, 120, "Bad Name; int"));
+    ASSERT_TRUE(d.PlaceClass(0, 400, 120, "2D Shape"));
+    ASSERT_TRUE(d.PlaceClass(0, 260, 300, "Ledger"));
+    ASSERT_TRUE(r.Choose(kDiagram, 32025, 32031));   // Select All
+    ASSERT_TRUE(r.Choose(kDiagram, 20314, 20315));   // Generate Code
+    ASSERT_TRUE(r.Answer(src));
+    ASSERT_TRUE(r.WaitFor("the run's box", [](const State& q) { return q.question && q.qx >= 0; }));
+    const std::string text = r.s.questionText;
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_codegen_bad_names.png"));
+    EXPECT_EQ(text.rfind("Generate Code failed 2 times:", 0), 0u) << text;
+    EXPECT_NE(text.find("Error generating code for class Bad Name; int."), std::string::npos) << text;
+    EXPECT_NE(text.find("Error generating code for class 2D Shape."), std::string::npos) << text;
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
+    EXPECT_NE(FileText(src + "/Ledger.h").find("class Ledger"), std::string::npos);
+    EXPECT_TRUE(r.Exit(kDiagram));
+}
+
 TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();

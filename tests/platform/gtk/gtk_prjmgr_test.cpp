@@ -120,6 +120,14 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     EXPECT_NE(s.questionText.find("Source directory for category"), std::string::npos) << s.questionText;
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_directory.png"));
     answer(src);
+    // The team's copy is no header that Generate Code wrote: the user is asked, and replaces it.
+    ASSERT_TRUE(waitFor("the question about the team's copy", [](const State& q) {
+        return q.question && q.questionText.find("was not written by Generate Code") != std::string::npos;
+    }));
+    EXPECT_NE(s.questionText.find(src + "/Bank.h was not written by Generate Code for class Bank"), std::string::npos)
+        << s.questionText;
+    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_replace.png"));
+    Xdo({"key", "Return"});
     ASSERT_TRUE(waitFor("the generated files", [&](const State& q) {
         return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
     }));

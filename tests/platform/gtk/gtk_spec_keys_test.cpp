@@ -189,8 +189,8 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
     }
 }
 
-// Generate Code for a class named "Bad Name; int": the error box names the class and says what a
-// C++ name may hold; the user presses OK and nothing was written for it.
+// Generate Code for a class named "Bad Name; int": the error box names the class as the user typed
+// it and says what a C++ name may hold; the user presses OK and nothing was written for it.
 TEST_F(GtkSpecKeys, GenerateCodeRefusesANameThatIsNoCppIdentifier)
 {
     TempDir dir;
@@ -210,7 +210,7 @@ TEST_F(GtkSpecKeys, GenerateCodeRefusesANameThatIsNoCppIdentifier)
     EXPECT_FALSE(bad.GenerateCodeIn(dir.Path().c_str()));
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(xvtp_questions().empty());
-    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Bad_Name;_int.\nA C++ name holds "
+    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Bad Name; int.\nA C++ name holds "
                                             "letters, digits and '_' only, and does not begin with a digit.");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was written for the class";
 }
