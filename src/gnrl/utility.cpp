@@ -1,6 +1,5 @@
 #include "gnrl/utility.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
@@ -186,20 +185,13 @@ bool WriteAll(int fd, const char* data, size_t n)
 
 namespace {
 
-// A temporary file of a save is the target's name, a dot and the six characters that mkstemp
-// chose (letters and digits).
-bool IsTemporaryOf(const char* entry, const char* base, size_t baseLen)
-{
-    if (strncmp(entry, base, baseLen) != 0 || entry[baseLen] != '.')
-        return false;
-    const char* tail = entry + baseLen + 1;
-    for (int i = 0; i < 6; ++i) {
-        char c = tail[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    }
-    return tail[6] == '\0';
-}
+// A temporary file of a save is the target's name, a dot and one of a few fixed names (".tmp000"
+// to ".tmp031"), the first that no other save of the target holds: a save that tidies up finds
+// the temporaries of its target by these names alone, however many files the directory holds.
+constexpr int kTemporaryNames = 32;
+constexpr size_t kTemporarySuffix = 7;   // ".tmp000"
+
+void TemporaryName(char* temp, size_t len, int i) { snprintf(temp + len, kTemporarySuffix + 1, ".tmp%03d", i); }
 
 // An exclusive lock on the whole file, owned by the open file description: a save holds one on
 // its temporary file from its creation until the rename, so a lock that can be taken on another
@@ -216,17 +208,11 @@ bool LockWhole(int fd)
 // never decides how the save ends, so it stays outside the file seam.
 void RemoveLeftovers(const char* path)
 {
-    const char* slash = strrchr(path, '/');
-    std::string dir = slash == nullptr ? std::string(".") : std::string(path, slash == path ? 1 : slash - path);
-    const char* base = slash == nullptr ? path : slash + 1;
-    const size_t baseLen = strlen(base);
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (dirent* e = readdir(d)) {
-        if (!IsTemporaryOf(e->d_name, base, baseLen))
-            continue;
-        std::string name = dir + "/" + e->d_name;
+    const size_t len = strlen(path);
+    std::string name(path);
+    name.resize(len + kTemporarySuffix + 1);
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        TemporaryName(name.data(), len, i);
         int fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -235,28 +221,38 @@ void RemoveLeftovers(const char* path)
             unlink(name.c_str());
         close(fd);
     }
-    closedir(d);
 }
 
-// Makes the temporary file from the template and locks it. A temporary that another save's
-// tidying removed between its creation and the lock is made again under a new name.
+// Makes the first free temporary name of the target (temp holds it, len bytes long, with room
+// for the suffix) and locks the file. A temporary that another save's tidying removed between its
+// creation and the lock is made again. When every name is taken, the leftovers among them are
+// removed and the names tried once more; when that finds none free, errno is EEXIST.
 int MakeLockedTemporary(char* temp, size_t len)
 {
-    for (int tries = 0; tries < 8; ++tries) {
-        memcpy(temp + len, ".XXXXXX", 8);
-        int fd = mkstemp(temp);   // mode 0600: for its owner only
-        if (fd < 0)
-            return -1;
-        if (!LockWhole(fd)) {
-            if (errno != EAGAIN && errno != EACCES)
+    int retries = 8;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kTemporaryNames; ++i) {
+            TemporaryName(temp, len, i);
+            int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);   // for its owner only
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return -1;
+            }
+            struct stat st;
+            if (LockWhole(fd)) {
+                if (fstat(fd, &st) == 0 && st.st_nlink > 0)
+                    return fd;
+            } else if (errno != EAGAIN && errno != EACCES) {
                 return fd;   // no locks on this file system: nothing to tell saves apart by
+            }
+            // Another save's tidying took it between its creation and the lock: the same name again.
             close(fd);
-            continue;
+            if (retries-- > 0)
+                --i;
         }
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_nlink > 0)
-            return fd;
-        close(fd);
+        temp[len] = '\0';
+        RemoveLeftovers(temp);
     }
     errno = EEXIST;
     return -1;

@@ -59,13 +59,14 @@ enum class ReplaceFileResult {
 // a file to it. Only permission bits; a directory that cannot be examined adds nothing.
 int SharedFileMode(const char* path);
 
-// Writes the n bytes to a temporary file beside path (path, a dot and six letters or digits),
-// syncs it and renames it over path: until the rename the old file is untouched, and a failure
-// removes the temporary file. A save that succeeds also removes the temporary files of path that
-// saves killed midway left behind (a save in progress keeps its own locked, so it is never
-// mistaken for one). Then syncs the directory, so that the rename itself is durable. mode < 0
-// leaves the new file readable by its owner only; otherwise the new file gets mode. Every access
-// of the save passes the file seam. A path that is a symbolic link saves the file the link leads
+// Writes the n bytes to a temporary file beside path (path and ".tmp000", or the next such name
+// up to ".tmp031" that no other save of path holds), syncs it and renames it over path: until the
+// rename the old file is untouched, and a failure removes the temporary file. A save that
+// succeeds also removes the temporary files of path that saves killed midway left behind (a save
+// in progress keeps its own locked, so it is never mistaken for one); it finds them by name,
+// without reading the directory. Then syncs the directory, so that the rename itself is durable.
+// mode < 0 leaves the new file readable by its owner only; otherwise the new file gets mode. Every
+// access of the save passes the file seam. A path that is a symbolic link saves the file the link leads
 // to, in that file's directory, and keeps the link (outside a set; see BeginReplaceSet).
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
 // The same, but the new file is linked into place only when no file of that name exists, so that

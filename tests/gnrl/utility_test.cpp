@@ -178,26 +178,42 @@ TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothing
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(TempDir::Slurp(target), "one");
 
-    // A save in progress holds its temporary file locked; names of other patterns are not a
-    // save's temporaries at all.
-    const std::string live = dir.File("doc.Ab12Cd");
+    // A save in progress holds its temporary file locked; other names are not a save's
+    // temporaries at all.
+    const std::string live = dir.File("doc.tmp001");
     int fd = open(live.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     struct flock l{};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
-    const std::vector<std::string> others = {"doc.bak", "doc.Ab12Cd7", "doc.Ab-2Cd", "docs.Ab12Cd",
-                                             "other.Ab12Cd", "doc.Ab12C"};
+    const std::vector<std::string> others = {"doc.bak",    "doc.Ab12Cd",  "doc.tmp0001", "doc.tmp032",
+                                             "docs.tmp000", "other.tmp000", "doc.tmp00"};
     for (const std::string& name : others)
         TempDir::Spit(dir.File(name), "x");
 
     ASSERT_EQ(ReplaceFile(target.c_str(), "three", 5, -1), ReplaceFileResult::kDone);
     close(fd);
-    std::set<std::string> expect = {"doc", "doc.Ab12Cd"};
+    std::set<std::string> expect = {"doc", "doc.tmp001"};
     expect.insert(others.begin(), others.end());
     EXPECT_EQ(Entries(dir.Path()), expect);
     EXPECT_EQ(TempDir::Slurp(target), "three");
+}
+
+// However many temporaries killed saves left (every name a save may take), the next save finds room:
+// it tidies them and saves, and none is left.
+TEST(ReplaceFileTest, ASaveFindsRoomAmongTheTemporariesOfManyKilledSaves)
+{
+    TempDir dir;
+    const std::string target = dir.File("doc");
+    for (int i = 0; i < 32; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "doc.tmp%03d", i);
+        TempDir::Spit(dir.File(name), "left");
+    }
+    ASSERT_EQ(ReplaceFile(target.c_str(), "saved", 5, -1), ReplaceFileResult::kDone);
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doc"});
+    EXPECT_EQ(TempDir::Slurp(target), "saved");
 }
 
 // Two files saved as one set, the program killed or one access failing at each point: after the
