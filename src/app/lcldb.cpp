@@ -1206,18 +1206,10 @@ int32_t DVLclDBData::ReadData()
     // from the ids in use (records, index keys, file names) can be lower than sessions kept only
     // in stores; the ids up to the store's highest session are then taken, and the last of them
     // is the session.
-    struct Highest : DVLclObjFunctor {
-        int32_t session = 0;
-        bool Apply(DVLclObj* obj) override
-        {
-            session = std::max(session, obj->HighestSessionId());
-            return true;
-        }
-    } held;
-    mngr_->ForEach(held);
-    if (first <= held.session) {
-        const int64_t n = int64_t{held.session} - first + 1;
-        if (held.session == std::numeric_limits<int32_t>::max() || n > std::numeric_limits<int32_t>::max()) {
+    const int32_t held = HighestHeldSession();
+    if (first <= held) {
+        const int64_t n = int64_t{held} - first + 1;
+        if (held == std::numeric_limits<int32_t>::max() || n > std::numeric_limits<int32_t>::max()) {
             DV_FAIL(kErrIO);   // no id of the counter is above it: not a store this program wrote
             return Pending();
         }
@@ -1255,12 +1247,63 @@ int32_t DVLclDBData::ReadData()
     return Pending();
 }
 
+int32_t DVLclDBData::HighestHeldSession()
+{
+    struct Highest : DVLclObjFunctor {
+        int32_t session = 0;
+        bool Apply(DVLclObj* obj) override
+        {
+            session = std::max(session, obj->HighestSessionId());
+            return true;
+        }
+    } held;
+    if (mngr_ != nullptr)
+        mngr_->ForEach(held);
+    return held.session;
+}
+
+// Under the group's reservation. Every session that the store's objects carry is at most the
+// store's own (a load takes one above all it holds), so the record is written only when the
+// store's session is above the one it names (once after each load that saves), and committed at
+// once: a program killed after the store's file is written still leaves every session named.
+int DVLclDBData::NameSessions(DVPrjData& prj)
+{
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
+    if (ErrorPending() || g == nullptr || sessionId_ <= g->StoreSessionId)
+        return 0;
+    g->StoreSessionId = sessionId_;
+    if (prj.WriteRecord(group_) != 0 || ErrorPending() || !prj.Commit() || ErrorPending()) {
+        if (!ErrorPending())
+            DV_FAIL(kErrIO);
+        return -1;
+    }
+    return 1;
+}
+
 int32_t DVLclDBData::WriteData()
 {
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
     ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", path != nullptr ? path.get() : "", GetName());
+    // A store saved on its own (closed, turned read-only, a drawing of it deleted) names its
+    // sessions in a transaction of its own; a group's save has named them before it began.
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
+    DVPrjData* prj = GetProjectData();
+    if (g != nullptr && prj != nullptr && sessionId_ > g->StoreSessionId) {
+        if (prj->Begin() == 0) {
+            if (prj->Reserve(group_, 100))
+                NameSessions(*prj);
+            else if (!ErrorPending())
+                DV_FAIL(kErrIO);
+        }
+        if (const int32_t failed = prj->End()) {
+            DV_SET_CODE(failed);
+            DV_REPORT(2);
+            xvt_dm_post_error("Error saving local DB %s", FileSpec.name);
+            return Pending();
+        }
+    }
     // The whole store goes to a file beside the old one, which is replaced only once the new one
     // is complete: a failure at any point leaves the previous store as it was.
     WriteFile(&FileSpec);
@@ -1413,10 +1456,19 @@ int DVLclDBData::SaveGroup(bool briefly)
     ClearFileFault();
     const int32_t entry = Pending();
     if (prj->Begin() == 0) {
-        const bool reserved = briefly
-                                  ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
-                                  : prj->Reserve(group_, 100);
-        if (!reserved) {
+        auto reserve = [&] {
+            return briefly ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
+                           : prj->Reserve(group_, 100);
+        };
+        bool reserved = reserve();
+        // The group's record names the store's sessions before any file is written; that commit
+        // ends the reservation, which the files are saved under again.
+        int named = 0;
+        if (reserved && g->IsCheckedOutByMe() && (named = NameSessions(*prj)) > 0)
+            reserved = reserve();
+        if (named < 0) {
+            // told below
+        } else if (!reserved) {
             groupDeleted_ = prj->RecordGone();
             if (briefly && !groupDeleted_ && !ErrorPending())
                 prj->TellInUse(g->GetObjId(), group_);

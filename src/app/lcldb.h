@@ -7,6 +7,9 @@
 // an id is never handed out twice in one store; SessionId is the store's session, a fresh id from
 // the data source's counter on every load, above every session id that the store's objects carry
 // (a counter rebuilt from the ids in use after it was lost may be lower: the load moves it on).
+// Before a store's file is written, its group's record names the store's session, the highest
+// that it can hold (DVDocGrpRecData::StoreSessionId, committed first), so that a counter made
+// again from the ids in use is above the sessions of every store without loading one.
 //
 // Ownership. The manager owns its objects from Add until they are deleted; an object owns its
 // shape addresses; nodes and edges refer to each other without owning. An object that loses its
@@ -494,6 +497,11 @@ public:
     bool GroupDeleted() const { return groupDeleted_; }
 
 private:
+    // The highest session id that the store's objects carry (0 without objects).
+    int32_t HighestHeldSession();
+    // Names the store's sessions in the group's record (reserved by the caller) and commits:
+    // 1 when it did, 0 when the record named them already, -1 with a code pending on failure.
+    int NameSessions(DVPrjData& prj);
     void SaveAsOneSet(DVPrjData& prj, int32_t groupId);
     static std::string JournalPath(DVPrjData& prj, int32_t groupId);
     static void TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files);

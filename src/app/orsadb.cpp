@@ -544,8 +544,10 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
 }
 
 // Every active record, every key of every index (a key names ObjIds only: its own, and its
-// group's, project's or parent's) and every file named after an id counts: an add in progress in
-// another program has its index entries and its file before its record is committed.
+// group's, project's or parent's), every file named after an id and the session ids that the
+// groups' records say their stores hold count: an add in progress in another program has its
+// index entries and its file before its record is committed, and a store's sessions are named in
+// its group's record before a file that holds them is written.
 int32_t DVORSAConnection::HighestIdInUse()
 {
     if (ErrorPending() || base_ == nullptr)
@@ -572,6 +574,21 @@ int32_t DVORSAConnection::HighestIdInUse()
         }
         if (PrimaryTree(probe.type) >= 0)
             count(probe.id);
+        // A group's record tells the highest session that its store may hold: the store itself
+        // need not be loaded.
+        if (probe.type == kObjTypeDocGrp) {
+            auto* group = new DVDocGrpRecData;
+            RefCntObj handle(group);
+            if (group == nullptr) {
+                DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            DVTypedRead typed(*group, n);
+            if (base_->ReadRecord(typed) && !typed.otherType)
+                count(group->StoreSessionId);
+            if (ErrorPending())
+                break;
+        }
     }
     for (int tree = 0; tree < kTreeCount; ++tree) {
         DVDiskTree* t = trees_[tree];

@@ -162,6 +162,9 @@ void DVDocGrpRecData::ReadFields(DVStream& s)
     ReadName(s, GrpName);
     ReadShort(s, GrpType);
     ReadName(s, Owner);
+    StoreSessionId = 0;
+    if (!ErrorPending() && s.GetPosition() < s.GetSize())
+        ReadLong(s, StoreSessionId);
 }
 
 void DVDocGrpRecData::WriteFields(DVStream& s)
@@ -171,6 +174,8 @@ void DVDocGrpRecData::WriteFields(DVStream& s)
     s.Write(GrpName.CStr());
     s.Write(static_cast<short>(GrpType));
     s.Write(Owner.CStr());
+    if (StoreSessionId != 0)
+        s.Write(static_cast<long>(StoreSessionId));
 }
 
 void DVDocGrpRecData::Dump()

@@ -8,11 +8,16 @@
 //   type          fields after ObjType (short) and ObjId (long), in order
 //   30006 Prj     PrjName string, PrjType short
 //   30004 PrjEnt  PrjId long, GrpId long
-//   30005 DocGrp  ParId long, GrpName string, GrpType short, Owner string
+//   30005 DocGrp  ParId long, GrpName string, GrpType short, Owner string[, StoreSessionId long]
 //   30001 Doc     DocName string, DocType short, GrpId long
 //   30002 ExpObj  ExpName string, ExpType short, GrpId long, LclId long, Attr0 long
 //
 // RecNum is not stored: it is the position of the record's entry in the index file.
+//
+// A DocGrp record ends with StoreSessionId only when it is known (not 0): the highest session id
+// that the group's store may hold, kept where the ids in use can be told without loading the
+// store. A record without it (written before, or by an older program) reads as 0, and older
+// programs read the fields before it as they always did.
 //
 // Cache membership: a record is in at most one DVRsrcMngr, filed under the ObjId it had when it
 // was added (its cache key). Changing the ObjId of a cached record (SetObjId) files it again under
@@ -128,6 +133,8 @@ public:
     DVString GrpName;
     int16_t GrpType = 0;
     DVString Owner;
+    // The highest session id that the group's store may hold; 0 while it is not known.
+    int32_t StoreSessionId = 0;
 };
 
 class DVDocRecData : public DVObjRecData {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,14 @@ void Fault(const char* path, const std::string& reason)
     NoteFileFault(path, reason.c_str());
 }
 
+// Once for every rebuild: what was wrong with the file and the id that it holds now.
+void TellRebuilt(const char* path, const std::string& found, int32_t highest)
+{
+    ConsolePutLineOrHold((std::string("Counter file ") + path + " " + found + ": rebuilt from the highest id in use, " +
+                          std::to_string(highest))
+                             .c_str());
+}
+
 }  // namespace
 
 int32_t DVStreamCounter::Init(FILE_SPEC* spec, HighestInUse highestInUse)
@@ -70,7 +79,8 @@ int32_t DVStreamCounter::Init(FILE_SPEC* spec, HighestInUse highestInUse)
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    if (Mend(path))
+    bool rebuilt = false;
+    if (Mend(path, &rebuilt) && (rebuilt || !highestInUse_ || Raise(path)))
         initialised_ = 1;
     else if (!ErrorPending())
         DV_FAIL(kErrIO);
@@ -78,7 +88,7 @@ int32_t DVStreamCounter::Init(FILE_SPEC* spec, HighestInUse highestInUse)
     return gError.GetCode();
 }
 
-bool DVStreamCounter::Mend(const char* path)
+bool DVStreamCounter::Mend(const char* path, bool* rebuilt)
 {
     const long long size = SizeOf(path);
     if (size >= kCounterSize)
@@ -87,8 +97,11 @@ bool DVStreamCounter::Mend(const char* path)
         DV_FAIL(kErrIO);
         return false;
     }
-    if (highestInUse_)
+    if (highestInUse_) {
+        if (rebuilt != nullptr)
+            *rebuilt = true;
         return Rebuild(path, size == -1);
+    }
     if (size >= 0)
         return true;   // a short file is the reader's failure
     // A new data source: its counter starts at 0.
@@ -103,15 +116,23 @@ bool DVStreamCounter::Mend(const char* path)
     }
 }
 
-bool DVStreamCounter::Rebuild(const char* path, bool missing)
+int32_t DVStreamCounter::HighestInUseNow()
 {
     const int32_t highest = highestInUse_();
     if (highest < 0 || ErrorPending()) {
         if (!ErrorPending())
             DV_FAIL(kErrIO);
         DV_REPORT(kDebugHigh);
-        return false;
+        return -1;
     }
+    return highest;
+}
+
+bool DVStreamCounter::Rebuild(const char* path, bool missing)
+{
+    const int32_t highest = HighestInUseNow();
+    if (highest < 0)
+        return false;
     unsigned char bytes[kCounterSize];
     Encode(bytes, highest);
     bool rebuilt = false;
@@ -149,10 +170,61 @@ bool DVStreamCounter::Rebuild(const char* path, bool missing)
         DV_REPORT(kDebugHigh);
         return false;
     }
-    if (rebuilt)
-        ConsolePutLineOrHold((std::string("Counter file ") + path + " was " + (missing ? "missing" : "cut short") +
-                              ": rebuilt from the highest id in use, " + std::to_string(highest))
-                                 .c_str());
+    if (rebuilt) {
+        TellRebuilt(path, missing ? "was missing" : "was cut short", highest);
+        seen_ = std::max(seen_, highest);
+    }
+    return true;
+}
+
+// The ids in use are told before the lock is taken: whatever another process hands out meanwhile
+// is above them, so the file is only ever raised, never put back.
+bool DVStreamCounter::Raise(const char* path)
+{
+    const int32_t highest = HighestInUseNow();
+    if (highest < 0)
+        return false;
+    DVFileStream file;
+    file.SetName(path);
+    file.Open(kFileReadWrite);
+    int32_t held = 0;
+    bool raised = false;
+    if (!ErrorPending()) {
+        file.LockBytesWait(0, 1, 1000, 1);
+        unsigned char format = 0;
+        long last = 0;
+        if (!ErrorPending())
+            file.Read(format);
+        if (!ErrorPending() && format == kCounterFormat)
+            file.Read(last);
+        // A file that cannot be read as a counter is left to Next, which names it.
+        if (ErrorPending() || format != kCounterFormat) {
+            gError.Clear();
+        } else {
+            held = static_cast<int32_t>(last);
+            seen_ = std::max(seen_, held);
+            if (held < highest) {
+                file.SetPosition(1, 0);
+                file.Write(static_cast<long>(highest));
+                raised = !ErrorPending();
+            }
+        }
+        if (!ErrorPending())
+            file.UnlockBytes(0, 1);
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        file.Close();   // drops the lock on every path
+        gError.Clear();
+        gError.SetCode(code);
+    }
+    if (ErrorPending()) {
+        DV_REPORT(kDebugHigh);
+        return false;
+    }
+    if (raised) {
+        TellRebuilt(path, "held " + std::to_string(held) + ", below the ids in use", highest);
+        seen_ = highest;
+    }
     return true;
 }
 
@@ -201,18 +273,31 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
         reason = "its first byte is " + std::to_string(format) + ", not " + std::to_string(kCounterFormat);
         DV_FAIL(kErrIO);
     } else if (!ErrorPending()) {
-        long last = 0;
-        file.Read(last);
+        long read = 0;
+        file.Read(read);
         if (ErrorPending())
             reason = "it is shorter than 5 bytes";
+        int32_t last = static_cast<int32_t>(read);
+        // Below what this counter has seen: put back while the program runs.
+        if (!ErrorPending() && highestInUse_ && last < seen_) {
+            const int32_t highest = HighestInUseNow();
+            if (highest < 0) {
+                reason = "it went back to " + std::to_string(last) + " and could not be rebuilt";
+            } else {
+                TellRebuilt(path.c_str(), "went back to " + std::to_string(last) + ", below the ids in use",
+                            std::max(highest, seen_));
+                last = std::max(highest, seen_);
+            }
+        }
         file.SetPosition(1, 0);
         if (!ErrorPending()) {
-            file.Write(static_cast<long>(static_cast<int32_t>(last) + n));
+            file.Write(static_cast<long>(last + n));
             if (ErrorPending())
                 reason = "it cannot be written";
         }
         if (!ErrorPending()) {
-            first = static_cast<int32_t>(last) + 1;
+            first = last + 1;
+            seen_ = std::max(seen_, last + n);
             file.UnlockBytes(0, 1);
         }
     }

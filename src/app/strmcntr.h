@@ -16,7 +16,12 @@
 // file that is missing, or shorter than its five bytes (a partial restore, a copy that skipped
 // it), is made again from the highest id in use, which the owner tells; the console says once
 // that it was rebuilt. A short file is mended in place under the lock of byte 0, so that of
-// several processes that find it short only the first writes it.
+// several processes that find it short only the first writes it. A whole file that holds less
+// than the highest id in use (restored from an older backup) is as bad as a lost one: Init
+// raises it to that id, under the same lock, and says so. Every id in use was handed out by the
+// counter before the highest one was told, and the counter only grows, so a counter below it was
+// put back, never merely overtaken by another process. A file that goes back below what this
+// counter itself read or handed out (put back while the program runs) is raised at Next.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +40,8 @@ public:
 
     // Knows the file from then on, making it when it is missing; answers the pending code. With
     // highestInUse, a missing or short file is made from the highest id in use (both at Init and
-    // at every Next); without it, a missing file starts at 0 (a new data source).
+    // at every Next), and a whole one below it is raised to it; without it, a missing file starts
+    // at 0 (a new data source).
     int32_t Init(FILE_SPEC* spec, HighestInUse highestInUse = nullptr);
     // The first of n new consecutive ids (first .. first + n - 1); answers the pending code. A
     // file that cannot be read or written is named with the reason on the console and noted as
@@ -46,10 +52,17 @@ public:
 
 private:
     // Makes a missing or short file whole from the highest id in use; false with a code pending.
-    bool Mend(const char* path);
+    // rebuilt tells whether it was made from that id.
+    bool Mend(const char* path, bool* rebuilt = nullptr);
     bool Rebuild(const char* path, bool missing);
+    // Raises a whole file that holds less than the highest id in use to it; false with a code
+    // pending when the ids in use cannot be told or the file cannot be written.
+    bool Raise(const char* path);
+    // The highest id in use, or -1 with a code pending (reported).
+    int32_t HighestInUseNow();
 
     uint8_t initialised_ = 0;
+    int32_t seen_ = 0;   // the highest last id that this counter read or wrote
     FILE_SPEC spec_{};
     HighestInUse highestInUse_;
 };

@@ -125,6 +125,33 @@ TEST_F(PrjRec, EveryTypeHasItsStoredBytesAndReadsBack)
     EXPECT_FALSE(ErrorPending());
 }
 
+// A group's record ends with the highest session of its store only once it is known: until then
+// it keeps the bytes that older programs wrote and read, and a record without it reads as not
+// known, also into a record object that knew one (a reservation reads the record again).
+TEST_F(PrjRec, AGroupRecordEndsWithItsStoresSessionOnlyWhenItIsKnown)
+{
+    auto* grp = new DVDocGrpRecData;
+    RefCntObj hg(grp);
+    grp->SetObjId(3);
+    grp->ParId = 7;
+    grp->GrpName = "Cat";
+    grp->GrpType = 30054;
+    const std::string older = L(30005) + L(3) + L(7) + S("Cat") + L(30054) + S("");
+    EXPECT_EQ(Coded(*grp), older);
+    grp->StoreSessionId = 0x41;
+    EXPECT_EQ(Coded(*grp), older + L(0x41));
+
+    RefCntObj known(ReadBack<DVDocGrpRecData>(older + L(0x41)));
+    EXPECT_EQ(static_cast<DVDocGrpRecData*>(known.Get())->StoreSessionId, 0x41);
+    DVMemStream s;
+    s.WriteBytes(older.data(), static_cast<int32_t>(older.size()));
+    s.SetPosition(0, 0);
+    grp->ReadFields(s);
+    EXPECT_EQ(grp->StoreSessionId, 0);
+    EXPECT_STREQ(grp->GrpName.CStr(), "Cat");
+    EXPECT_FALSE(ErrorPending());
+}
+
 TEST_F(PrjRec, DumpsPrintOneLineAfterTheBase)
 {
     CaptureConsole console;

@@ -100,12 +100,13 @@ TEST_F(Counter, AMissingOrShortFileIsRebuiltFromTheHighestIdInUse)
     for (const std::string& left : {std::string(), std::string("\x02"), std::string("\x02\0\0\x09", 4)}) {
         TempDir::Spit(Path(), left);
         ASSERT_EQ(c.Next(first, 1), 0) << left.size();
-        EXPECT_EQ(first, 0x151) << left.size();
-        EXPECT_EQ(TempDir::Slurp(Path()), std::string("\x02\0\0\x01\x51", 5));
+        EXPECT_EQ(first, inUse + 1) << left.size();
+        EXPECT_EQ(TempDir::Slurp(Path()), std::string("\x02\0\0\x01", 4) + char(inUse + 1));
+        inUse = first;   // handed out: in use from now on
     }
     unlink(Path().c_str());
     ASSERT_EQ(c.Next(first, 1), 0);
-    EXPECT_EQ(first, 0x151);
+    EXPECT_EQ(first, inUse + 1);
     const std::string said = console.Text();
     EXPECT_NE(said.find("Counter file " + Path() + " was missing: rebuilt from the highest id in use, 41\n"),
               std::string::npos) << said;
@@ -132,6 +133,65 @@ TEST_F(Counter, AMissingOrShortFileIsRebuiltFromTheHighestIdInUse)
     }), 20004);
     gError.Clear();
     EXPECT_NE(access(Path().c_str(), F_OK), 0) << "made without knowing the ids in use";
+}
+
+// A whole counter below the highest id in use (an older backup put back) is raised to it when a
+// program starts with it, and one that goes back below what the running program has seen is
+// raised at its next draw; the console says so each time. A counter at or above the ids in use is
+// left as it is, and one that cannot be checked (the ids in use cannot be told) is not used.
+TEST_F(Counter, ACounterBelowTheIdsInUseIsRaisedToThem)
+{
+    CaptureConsole console;
+    const int32_t inUse = 41;
+    struct Case {
+        std::string bytes;
+        std::string after;
+        const char* said;
+    } cases[] = {
+        {std::string("\x02\0\0\0\x01", 5), std::string("\x02\0\0\0\x29", 5), " held 1, below the ids in use: rebuilt from the highest id in use, 41\n"},
+        {std::string("\x02\0\0\0\x29", 5), std::string("\x02\0\0\0\x29", 5), nullptr},
+        {std::string("\x02\0\0\0\x32", 5), std::string("\x02\0\0\0\x32", 5), nullptr},
+    };
+    for (const Case& k : cases) {
+        console.Clear();
+        TempDir::Spit(Path(), k.bytes);
+        DVStreamCounter c;
+        ASSERT_EQ(c.Init(&spec, [&] { return inUse; }), 0);
+        EXPECT_EQ(TempDir::Slurp(Path()), k.after);
+        if (k.said != nullptr) {
+            EXPECT_NE(console.Text().find("Counter file " + Path() + k.said), std::string::npos) << console.Text();
+        } else {
+            EXPECT_EQ(console.Text().find("Counter file"), std::string::npos) << console.Text();
+        }
+    }
+
+    // Put back while the program runs: its next draw goes on above both the ids in use and what it
+    // handed out itself.
+    console.Clear();
+    DVStreamCounter running;
+    ASSERT_EQ(running.Init(&spec, [&] { return inUse; }), 0);
+    int32_t first = 0;
+    ASSERT_EQ(running.Next(first, 3), 0);
+    EXPECT_EQ(first, 51);
+    TempDir::Spit(Path(), std::string("\x02\0\0\0\x05", 5));
+    ASSERT_EQ(running.Next(first, 1), 0);
+    EXPECT_EQ(first, 54);
+    EXPECT_EQ(TempDir::Slurp(Path()), std::string("\x02\0\0\0\x36", 5));
+    EXPECT_NE(console.Text().find("Counter file " + Path() +
+                                  " went back to 5, below the ids in use: rebuilt from the highest id in use, 53\n"),
+              std::string::npos)
+        << console.Text();
+
+    const std::string low("\x02\0\0\0\x01", 5);
+    TempDir::Spit(Path(), low);
+    DVStreamCounter unknown;
+    EXPECT_EQ(unknown.Init(&spec, [] {
+        DVSetCodeAt(20004, __LINE__, __FILE__);
+        return int32_t{-1};
+    }), 20004);
+    gError.Clear();
+    EXPECT_FALSE(unknown.IsInitialised());
+    EXPECT_EQ(TempDir::Slurp(Path()), low);
 }
 
 // A program killed at any file access while it mends a short counter leaves it short (the next

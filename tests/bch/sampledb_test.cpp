@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -73,12 +74,18 @@ protected:
         ASSERT_EQ(list.Count(), 1);
         prj = RefCntObj(new DVBchORSAPrj(ds.get(), list.RefAt(0)));
     }
-    // The project closed, its counter file gone (as a partial restore leaves it), and opened again.
-    void ReopenWithoutCounter()
+    // The project closed, its counter file gone (as a partial restore leaves it) or, with held,
+    // put back to an older one that holds that id, and opened again.
+    void ReopenWithoutCounter(std::optional<int32_t> held = std::nullopt)
     {
         prj = RefCntObj();
         ds.reset();
-        ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
+        const std::string counter = dbDir + "/datasrc.ctr";
+        ASSERT_EQ(unlink(counter.c_str()), 0);
+        if (held) {
+            const auto v = static_cast<uint32_t>(*held);
+            TempDir::Spit(counter, std::string{'\x02', char(v >> 24), char(v >> 16), char(v >> 8), char(v)});
+        }
         OpenProject();
     }
     // A new category under the sample category; its ObjId.
@@ -273,62 +280,73 @@ TEST_F(SampleProject, ItsGeneratedCodeCompilesOnceTheUsersIncludesAreIn)
     }
 }
 
-// A counter file lost between two runs (a partial restore, a copy that skipped the small file)
-// is made again from the highest id in use, never from 0: the category and the diagrams added
-// next take ids of their own, and the diagrams that were there keep their records, their files
-// and their place in the category. The console says once that the counter was rebuilt.
-TEST_F(SampleProject, ALostCounterFileIsRebuiltFromTheIdsInUse)
+// A counter file lost between two runs (a partial restore, a copy that skipped the small file),
+// or put back to an older one (a backup, an old sync copy), is made again from the highest id in
+// use, never from what it says: the category and the diagrams added next take ids of their own,
+// and the diagrams that were there keep their records, their files and their place in the
+// category. The console says once that the counter was rebuilt, and why.
+TEST_F(SampleProject, ALostOrOlderCounterFileIsRebuiltFromTheIdsInUse)
 {
-    const auto documents = Documents();
-    ASSERT_EQ(documents.size(), 2u);
-    const auto files = DocumentFiles();
-    ASSERT_GE(files.size(), 3u);   // the two diagrams and the category's store
+    struct Case {
+        std::optional<int32_t> held;
+        const char* said;
+    } cases[] = {
+        {std::nullopt, "was missing: rebuilt"},
+        {1, "held 1, below the ids in use: rebuilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const auto documents = Documents();
+        ASSERT_GE(documents.size(), 2u);
+        const auto files = DocumentFiles();
+        ASSERT_GE(files.size(), 3u);   // the diagrams and the categories' stores
 
-    CaptureConsole console;
-    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-    std::vector<int32_t> added{AddCategory("Loans")};
-    for (const char* name : {"Loans Overview", "Interest Rates"}) {
-        auto* doc = new DVDocRecData;
-        RefCntObj d(doc);
-        doc->DocName = name;
-        doc->GrpId = kSampleCategoryId;
-        doc->DocType = kDocTypeClassDiagram;
-        EXPECT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
-        added.push_back(doc->GetObjId());
-    }
-    for (int32_t id : added) {
-        EXPECT_GT(id, 0);
-        for (const auto& [name, doc] : documents)
-            EXPECT_NE(id, doc.second) << name;
-        char file[32];
-        MakeHexFileName("doc", static_cast<uint32_t>(id), file);
-        EXPECT_EQ(files.count(file), 0u) << "id " << id << " names a file in use";
-    }
-    const std::string said = console.Text();
-    const std::string rebuilt = "Counter file " + dbDir + "/datasrc.ctr was missing: rebuilt";
-    EXPECT_NE(said.find(rebuilt), std::string::npos) << said;
-    EXPECT_EQ(said.find(rebuilt), said.rfind(rebuilt)) << "said once";
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(c.held));
+        std::vector<int32_t> added{AddCategory("Loans")};
+        for (const char* name : {"Loans Overview", "Interest Rates"}) {
+            auto* doc = new DVDocRecData;
+            RefCntObj d(doc);
+            doc->DocName = (std::string(name) + " " + std::to_string(documents.size())).c_str();
+            doc->GrpId = kSampleCategoryId;
+            doc->DocType = kDocTypeClassDiagram;
+            EXPECT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
+            added.push_back(doc->GetObjId());
+        }
+        for (int32_t id : added) {
+            EXPECT_GT(id, 0);
+            for (const auto& [name, doc] : documents)
+                EXPECT_NE(id, doc.second) << name;
+            char file[32];
+            MakeHexFileName("doc", static_cast<uint32_t>(id), file);
+            EXPECT_EQ(files.count(file), 0u) << "id " << id << " names a file in use";
+        }
+        const std::string said = console.Text();
+        const std::string rebuilt = "Counter file " + dbDir + "/datasrc.ctr " + c.said;
+        EXPECT_NE(said.find(rebuilt), std::string::npos) << said;
+        EXPECT_EQ(said.find(rebuilt), said.rfind(rebuilt)) << "said once";
 
-    OpenProject();
-    auto after = Documents();
-    for (const auto& [name, doc] : documents) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_EQ(after[name], doc) << name;
-    }
-    EXPECT_EQ(after.size(), 4u);
-    const auto filesAfter = DocumentFiles();
-    for (const auto& [name, bytes] : files) {
-        ASSERT_EQ(filesAfter.count(name), 1u) << name;
-        EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
+        OpenProject();
+        auto after = Documents();
+        for (const auto& [name, doc] : documents) {
+            ASSERT_EQ(after.count(name), 1u) << name;
+            EXPECT_EQ(after[name], doc) << name;
+        }
+        EXPECT_EQ(after.size(), documents.size() + 2);
+        const auto filesAfter = DocumentFiles();
+        for (const auto& [name, bytes] : files) {
+            ASSERT_EQ(filesAfter.count(name), 1u) << name;
+            EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
+        }
     }
 }
 
 // Everything made in a category's store in one load is known by that load's session id and a
 // local id, which only grows within the store. A counter made again after it was lost can be lower
-// than sessions kept only inside stores: a store loaded then still takes a session above every one
-// it holds, so an operation added in it takes neither the identity of one of its own nor that of
-// one made earlier in another category.
-TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveTheOnesItHolds)
+// than sessions kept only inside stores: every store loaded then still takes a session above
+// every one that any store holds, whichever is loaded first, so that an operation added in one
+// takes neither the identity of one of its own nor that of one made earlier in another category.
+TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAllThatStoresHold)
 {
     auto checkOut = [&](int32_t groupId) {
         EXPECT_EQ(P().CheckOut(groupId), 0);
@@ -348,7 +366,7 @@ TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveThe
     };
     // Every (session, local id) the store's objects, attributes and operations carry.
     struct Identities : DVLclObjFunctor {
-        std::set<std::pair<int32_t, int32_t>> ids;
+        std::multiset<std::pair<int32_t, int32_t>> ids;
         DVBchClsSpec* cls = nullptr;
         bool Apply(DVLclObj* obj) override
         {
@@ -364,11 +382,12 @@ TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveThe
         }
     };
 
+    // Loans is made first and holds fewer local ids than Deposits, made in the next session.
     const int32_t loans = AddCategory("Loans"), deposits = AddCategory("Deposits");
     std::set<std::pair<int32_t, int32_t>> before;
     for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
-                                         loans, "Loan", {"Borrow", "Repay"}},
-                                     {deposits, "Deposit", {"Open"}}}) {
+                                         loans, "Loan", {"Borrow"}},
+                                     {deposits, "Deposit", {"Open", "Close", "Pay"}}}) {
         RefCntObj store = checkOut(groupId);
         auto* db = dynamic_cast<DVLclDBData*>(store.Get());
         ASSERT_NE(db, nullptr) << cls;
@@ -382,21 +401,28 @@ TEST_F(SampleProject, AStoreLoadedAfterItsCounterWasRebuiltTakesASessionAboveThe
         before.insert(all.ids.begin(), all.ids.end());
         ASSERT_EQ(P().CheckIn(groupId), 0) << cls;   // saved; the store goes with its handle
     }
-    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(before.size(), 6u);
 
     ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-    RefCntObj store = checkOut(deposits);
-    auto* db = dynamic_cast<DVLclDBData*>(store.Get());
-    ASSERT_NE(db, nullptr);
-    Identities held;
-    db->GetMngr()->ForEach(held);
-    ASSERT_NE(held.cls, nullptr);
-    ASSERT_EQ(held.ids.size(), 2u);
-    for (const auto& [session, lclId] : held.ids)
-        EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
-    DVBchClsOp* added = addOp(held.cls, "Close");
-    EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
-        << "the new operation is known as " << added->SessionId << "." << added->LclId << ", as one made before";
+    std::vector<RefCntObj> stores;
+    Identities all;
+    for (auto [groupId, op] : {std::pair<int32_t, const char*>{loans, "Repay"}, {deposits, "Withdraw"}}) {
+        stores.push_back(checkOut(groupId));
+        auto* db = dynamic_cast<DVLclDBData*>(stores.back().Get());
+        ASSERT_NE(db, nullptr);
+        Identities held;
+        db->GetMngr()->ForEach(held);
+        ASSERT_NE(held.cls, nullptr);
+        for (const auto& [session, lclId] : before)
+            EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
+        DVBchClsOp* added = addOp(held.cls, op);
+        EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
+            << op << " is known as " << added->SessionId << "." << added->LclId << ", as one made before";
+        db->GetMngr()->ForEach(all);
+    }
+    ASSERT_EQ(all.ids.size(), 8u);
+    for (const auto& id : all.ids)
+        EXPECT_EQ(all.ids.count(id), 1u) << "two objects are known as " << id.first << "." << id.second;
 }
 
 // A file that cannot be read is named with its full path and the reason on the console line of
