@@ -448,3 +448,10 @@ int DVCloseGroupDocVisitor::Apply(DVDocument* doc)
         doc->CloseWindow();
     return 1;
 }
+
+int DVRetitleGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->GetDocWindow() != nullptr)
+        doc->GetDocWindow()->UpdateTitle();
+    return 1;
+}

@@ -66,5 +66,8 @@ DV_DOC_VISITOR(DVFreeGroupDocVisitor);
 DV_DOC_VISITOR(DVReloadGroupDocVisitor);
 DV_DOC_VISITOR(DVClearGroupHistoryVisitor);
 DV_DOC_VISITOR(DVCloseGroupDocVisitor);
+// Gives each window of the group's documents its title again (after a rename of the group or of
+// one of its documents: a diagram's title names both).
+DV_DOC_VISITOR(DVRetitleGroupDocVisitor);
 
 #undef DV_DOC_VISITOR

@@ -973,17 +973,18 @@ int32_t DVPrjData::DeletePrj(int ask)
 
 bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor)
 {
-    const std::string first(buffer, strnlen(buffer, sizeof buffer));
+    std::string text(buffer, strnlen(buffer, sizeof buffer));
     for (;;) {
-        snprintf(buffer, sizeof buffer, "%s", first.c_str());
-        size_t whole = 0;
-        if (xvtp_dm_post_string_prompt(prompt, buffer, static_cast<int>(sizeof buffer), &whole) == nullptr)
+        if (!xvtp_dm_post_text_prompt(prompt, &text))
             return false;
-        buffer[sizeof buffer - 1] = '\0';
-        if (whole <= static_cast<size_t>(kPrjNameLimit))
+        if (text.size() <= static_cast<size_t>(kPrjNameLimit)) {
+            memcpy(buffer, text.data(), text.size());
+            buffer[text.size()] = '\0';
             return true;
-        xvt_dm_post_note("The name is too long: it has %zu bytes, and %s holds at most %d.", whole,
+        }
+        xvt_dm_post_note("The name is too long: it has %zu bytes, and %s holds at most %d.", text.size(),
                          nameFor != nullptr ? nameFor : "a name", kPrjNameLimit);
+        // The question comes again with what was typed, to be shortened rather than typed anew.
     }
 }
 
@@ -1041,6 +1042,17 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
         if (!told)
             xvt_dm_post_error("Error renaming \"%s\"", seen.CStr());
         DV_FAIL(kErrIO);
+    } else if (!told) {
+        // The open windows that name the record (its category's diagrams, or the document's own)
+        // take the new name.
+        int32_t groupId = 0;
+        if (auto* g = dynamic_cast<DVDocGrpRecData*>(record.Get()))
+            groupId = g->GetObjId();
+        else if (auto* d = dynamic_cast<DVDocRecData*>(record.Get()))
+            groupId = d->GrpId;
+        DVRetitleGroupDocVisitor retitle(dataSourceName_, project_, groupId);
+        if (DVApp* app = GetDVApp(); app != nullptr && groupId != 0)
+            app->ForEachDocument(retitle);
     }
     return gError.GetCode();
 }

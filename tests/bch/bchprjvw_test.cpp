@@ -186,7 +186,8 @@ TEST_F(BchAppTest, CheckOutNewDiagramsAndCategoriesInTheirOrder)
 }
 
 // Every question that names something takes a name of at most 255 bytes: a longer answer is
-// refused with what the name is for and asked again, and nothing is made or renamed with it cut.
+// refused with what the name is for and asked again, showing that answer to be shortened, and
+// nothing is made or renamed with it cut.
 TEST_F(BchAppTest, ANameLongerThanItsFieldIsRefusedAndAskedAgain)
 {
     CaptureConsole console;
@@ -228,6 +229,7 @@ TEST_F(BchAppTest, ANameLongerThanItsFieldIsRefusedAndAskedAgain)
                                       "The name is too long: it has 300 bytes, and " + std::string(p.nameFor) +
                                           " holds at most 255.",
                                       p.prompt}));
+        EXPECT_EQ(xvtp_questions()[2].default_text, tooLong) << "asked again with what was typed";
         EXPECT_EQ(responder.Remaining(), 0u);
         tree->Invalidate(nullptr);
         EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>"}));

@@ -147,24 +147,28 @@ ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn
 
 char* xvt_dm_post_string_prompt(const char* message, char* response, int response_len)
 {
-    return xvtp_dm_post_string_prompt(message, response, response_len, nullptr);
-}
-
-char* xvtp_dm_post_string_prompt(const char* message, char* response, int response_len, size_t* answer_len)
-{
     if (response == nullptr || response_len <= 0)
         return nullptr;
+    std::string text(response, strnlen(response, static_cast<size_t>(response_len)));
+    if (!xvtp_dm_post_text_prompt(message, &text))
+        return nullptr;
+    Utf8CopyBounded(response, static_cast<size_t>(response_len), text);
+    return response;
+}
+
+bool xvtp_dm_post_text_prompt(const char* message, std::string* text)
+{
+    if (text == nullptr)
+        return false;
     XvtQuestion q;
     q.kind = XvtAskKind::StringPrompt;
     q.text = message != nullptr ? message : "";
-    q.default_text.assign(response, strnlen(response, static_cast<size_t>(response_len)));
+    q.default_text = *text;
     XvtAnswer a = Ask(q);
     if (a.cancel)
-        return nullptr;
-    Utf8CopyBounded(response, static_cast<size_t>(response_len), a.text);
-    if (answer_len != nullptr)
-        *answer_len = a.text.size();
-    return response;
+        return false;
+    *text = a.text;
+    return true;
 }
 
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fsp, const char* msg)

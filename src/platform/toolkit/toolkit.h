@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------------------------
 // Basic types
@@ -609,10 +610,10 @@ ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn
                              ...) __attribute__((format(printf, 4, 5)));
 // response holds the default answer on entry; answers response, or null when cancelled
 char* xvt_dm_post_string_prompt(const char* message, char* response, int response_len);
-// The same, and *answer_len (when given) gets the byte length of the whole answer, which may be
-// longer than response holds: a caller whose field holds no more can refuse such an answer rather
-// than keep it cut.
-char* xvtp_dm_post_string_prompt(const char* message, char* response, int response_len, size_t* answer_len);
+// The same with text as the default answer; true with the whole answer in text, however long (a
+// caller whose field holds less can refuse it rather than keep it cut, and ask again with it),
+// false when cancelled.
+bool xvtp_dm_post_text_prompt(const char* message, std::string* text);
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fsp, const char* msg);
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fsp, const char* msg);
 BOOLEAN xvt_dm_post_page_setup(PRINT_RCD* rcd);
