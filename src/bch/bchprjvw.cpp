@@ -200,9 +200,23 @@ DVString DVBchPrjTreeListBox::GetItemText(void* data)
     return DVString(text);
 }
 
+namespace {
+
+// A list of the manager that cannot show what a category holds (its "categories", its
+// "documents") because the data source cannot be read says why: a failure must not look like a
+// category that holds nothing.
+void TellUnreadable(const char* what, const DVString& category)
+{
+    xvt_dm_post_error("Cannot show the %s in \"%s\": the data source could not be opened for reading and writing. "
+                      "This account may no longer be allowed to write to it.",
+                      what, category.CStr());
+}
+
+}  // namespace
+
 // The sub-categories of a category from the data source. A data source that cannot be read (one
 // that this account may no longer open for writing, say) is said in a box, once for a whole Expand
-// Branch: a failure must not look like a category without sub-categories.
+// Branch.
 bool DVBchPrjTreeListBox::ReadSubGroups(const DVDocGrpRecData& group, DVDocGrpRecCol& subs)
 {
     DVPrjData* prj = GetPrj();
@@ -213,9 +227,7 @@ bool DVBchPrjTreeListBox::ReadSubGroups(const DVDocGrpRecData& group, DVDocGrpRe
         ok = false;
     gError.Clear();
     if (!ok && !failureTold_) {
-        xvt_dm_post_error("Cannot show the categories in \"%s\": the data source could not be opened for "
-                          "reading and writing. This account may no longer be allowed to write to it.",
-                          group.GrpName.CStr());
+        TellUnreadable("categories", group.GrpName);
         failureTold_ = inBranch_;
     }
     return ok;
@@ -323,9 +335,11 @@ void DVBchPrjTreeListBox::Selected(int pos)
         col.Clear();
         return;
     }
+    // The list shows the documents of the category selected, or none when they cannot be read:
+    // never those of the category selected before.
+    if (docs->Count() > 0)
+        docs->DVIndexedCol::Clear();
     if (ok) {
-        if (docs->Count() > 0)
-            docs->DVIndexedCol::Clear();
         col.BuildIndex();
         for (int k = 0; k < col.Count(); ++k)
             if (docs->AppendRow(col.RefAt(k), 0, nullptr,
@@ -335,8 +349,12 @@ void DVBchPrjTreeListBox::Selected(int pos)
     }
     col.Clear();
     docs->Relayout();
-    if (docs->Count() > 0)
+    if (!ok) {
+        docs->DVWindow::Update();   // shown empty behind the box
+        TellUnreadable("documents", group->GrpName);
+    } else if (docs->Count() > 0) {
         docs->ClickRow(0);
+    }
 }
 
 void DVBchPrjTreeListBox::SelectAll()

@@ -373,7 +373,9 @@ void AsColleague(gpointer)
 
 // A colleague's manager shows the category with a sub-category; then the team's write permission on
 // the data source's files is taken away. Expand Branch says why in a box, and the tree stays as it
-// was rather than showing the category without its sub-categories.
+// was rather than showing the category without its sub-categories. A click on the sub-category
+// then says that its documents cannot be shown either, and the document list shows none, not the
+// documents of the category selected before; Expand Branch of it says why too.
 TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKeepsTheTree)
 {
     if (!otheruser::CanSwitch())
@@ -420,6 +422,42 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_after.png"));
+
+    // The document list as the screen shows it: the dark pixels of its first rows (the names).
+    Pane docs;
+    ASSERT_TRUE(p.DocumentList(&docs));
+    const auto names = [&](const std::string& shot) {
+        int dark = 0;
+        const std::vector<guchar> px = ShotPixels(shot, docs.left + 2, docs.top + 2, docs.right - 24,
+                                                  docs.top + 2 * kDocumentRow + 4);
+        for (size_t i = 0; i + 2 < px.size(); i += 3)
+            dark += px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128;
+        return dark;
+    };
+    EXPECT_GT(names(dir + "/gtk_prjmgr_branch_after.png"), 0) << "the category's documents listed";
+    const auto box = [&](const std::string& text, const std::string& shot) {
+        const bool told = p.WaitFor("a box", [](const State& q) { return q.question && q.qx >= 0; });
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(dir + "/" + shot));
+        if (!told)
+            return;
+        EXPECT_EQ(p.s.questionShows, text);
+        Xdo({"key", "Return"});
+        EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    };
+    Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // the sub-category
+    box("Cannot show the documents in \"Inner\": the data source could not be opened for reading and writing. "
+        "This account may no longer be allowed to write to it.",
+        "gtk_prjmgr_branch_documents.png");
+    EXPECT_EQ(names(dir + "/gtk_prjmgr_branch_documents.png"), 0) << "documents listed behind the box";
+    ASSERT_TRUE(p.Choose(mgr, 20310, 20311));
+    box("Cannot show the categories in \"Inner\": the data source could not be opened for reading and writing. "
+        "This account may no longer be allowed to write to it.",
+        "gtk_prjmgr_branch_inner.png");
+    g_usleep(300000);
+    const std::string shown = dir + "/gtk_prjmgr_branch_inner_after.png";
+    ASSERT_TRUE(Shot(shown));
+    EXPECT_EQ(names(shown), 0) << "the document list shows documents while the sub-category, which has none, is selected";
 }
 
 }  // namespace
