@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -340,3 +341,10 @@ std::string NotSavedText(const std::string& what)
 }
 
 std::string NotSavedLine(const std::string& what) { return what.empty() ? "" : "\n" + NotSavedText(what); }
+
+void TellRefusedFileInBox(const char* path, const char* reason)
+{
+    ConsolePutLineOrHold((std::string(path) + ": " + reason + ".").c_str());
+    NoteFileFault(path, reason);
+    xvt_dm_post_error("%s: %s.", path, reason);
+}

@@ -101,6 +101,9 @@ private:
 // counter that cannot be read while a diagram opens). The first note after a clear is kept.
 void NoteFileFault(const char* path, const char* reason);
 void ClearFileFault();
+// The application's teller of refused files (gnrl/refusal.h): a box "<path>: <reason>.", the same
+// line on the console, and the file noted as the file at fault.
+void TellRefusedFileInBox(const char* path, const char* reason);
 // The noted path and reason (empty strings when none was noted).
 const char* FileFaultPath();
 const char* FileFaultReason();

@@ -17,6 +17,7 @@
 #include "app/timer.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
+#include "gnrl/refusal.h"
 #include "persist/zzclass.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -55,6 +56,7 @@ DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
 DVApp::DVApp()
 {
     gApp = this;
+    SetRefusedFileTeller(&TellRefusedFileInBox);
     SetPixmapSource(&PixManager, &ConfigDir);
     SetWantsFocus(true);
     XvtConfig.menu_bar_ID = 20126;
@@ -71,6 +73,7 @@ DVApp::~DVApp()
     CurrentUser = nullptr;
     if (gApp == this) {
         gApp = nullptr;
+        SetRefusedFileTeller(nullptr);
         ConsoleDropHeldLines();
     }
 }

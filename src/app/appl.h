@@ -144,7 +144,8 @@ public:
     DVDocument* ReadDocumentData(DVDocument* doc);
     DVDocument* FindDocumentByFile(FILE_SPEC* spec);
     DVDocument* MakeDocumentForFile(FILE_SPEC* spec, bool asText = false);
-    int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header);
+    // usersFile: a file the user chose (File > Open), whose name may be a link of the user's.
+    int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header, bool usersFile = false);
     void ForEachDocument(DVDocVisitor& visitor);
     DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);
     DVDocument* OpenProject(const DVString& dataSourceName, const RefCntObj& project);

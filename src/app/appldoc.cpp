@@ -240,7 +240,7 @@ DVDocument* DVApp::FindDocumentByFile(FILE_SPEC* spec)
     return nullptr;
 }
 
-int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header)
+int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header, bool usersFile)
 {
     if (ErrorPending() || spec == nullptr || header == nullptr)
         return 0;
@@ -253,6 +253,7 @@ int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header)
         DVFileStream stream;
         stream.SetASCII(true);
         stream.SetName(spec->name);
+        stream.SetFollowLink(usersFile);
         stream.Open(kFileReadOnly);
         if (!ErrorPending()) {
             header->Read(stream);
@@ -278,7 +279,7 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
     auto* header = new (std::nothrow) DVStreamHeader;
     if (header == nullptr)
         return nullptr;
-    int valid = ReadFileHeader(spec, header);
+    int valid = ReadFileHeader(spec, header, true);
     if (ErrorPending()) {
         ReportAndClear();
         delete header;
@@ -326,6 +327,7 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
         delete header;
     doc->SetFileSpec(spec);
     doc->SetHasFileName(1);
+    doc->UsersFile = 1;
     return doc;
 }
 

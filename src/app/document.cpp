@@ -380,6 +380,7 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
         return Pending();
     DVFileStream stream;
     stream.SetName(path.get());
+    stream.SetFollowLink(UsersFile != 0);
     stream.Open(kFileReadOnly);
     if (ErrorPending()) {
         const int err = errno;

@@ -47,6 +47,9 @@ public:
     DVStreamHeader* StreamHeader = nullptr;
     uint8_t ReadOnly = 0;
     PRINT_RCD* PrintRecord = nullptr;
+    // The file is one the user chose (File > Open): its name may be a link of the user's, which
+    // reading follows. A file of a data source is never read through a link.
+    uint8_t UsersFile = 0;
 
     DVDocument();
     ~DVDocument() override;
@@ -180,6 +183,8 @@ public:
 // Writes a complete file image at path so that the previous file survives every failure: the bytes
 // go to a new file in the same directory, which is synced and then renamed over path; the
 // directory is synced after. A failure removes the temporary file and leaves 20004 pending with
-// the old file untouched. A new file keeps the mode that the process's umask gives; a replaced one
-// keeps the old file's mode. Every file access passes the I/O seam. Answers the pending code.
+// the old file untouched. A replaced plain file keeps its permission bits (never a set-user-ID,
+// set-group-ID or sticky bit); a new file, and a link replaced in place, may be written by whom
+// the directory lets write (SharedFileMode). Every file access passes the I/O seam. Answers the
+// pending code.
 int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n);

@@ -249,7 +249,9 @@ int DVORSADataSource::OpenDatabase()
         ReportAndClear();
         CloseFiles();
         gError.Clear();
-        xvt_dm_post_error("Database does not exist");
+        // A file refused for not being plain was named in a box of its own: it exists.
+        if (!ix_.NotPlain() && !db_.NotPlain() && !bt_.NotPlain())
+            xvt_dm_post_error("Database does not exist");
         return 0;
     }
     base_ = new (std::nothrow) DVDbase(&ix_, &db_);
@@ -458,7 +460,10 @@ DVORSAConnection::~DVORSAConnection()
 {
     const int32_t entry = gError.GetCode();
     gError.Clear();
-    OpenFiles();
+    // A connection whose files never opened has nothing in them to let go of (and a file refused
+    // then is not refused and told a second time).
+    if (base_ != nullptr)
+        OpenFiles();
     gError.Clear();
     delete base_;
     for (DVDiskTree*& t : trees_) {

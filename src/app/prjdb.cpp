@@ -19,6 +19,7 @@
 #include "gnrl/console.h"
 #include "dbm/strmhdr.h"
 #include "gnrl/error.h"
+#include "gnrl/refusal.h"
 #include "platform/os/dossleep.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -56,6 +57,8 @@ std::string HeaderFault(FILE_SPEC* spec, bool opened)
 {
     std::unique_ptr<char[]> path(FileSpecPath(spec));
     struct stat st {};
+    if (path != nullptr && lstat(path.get(), &st) == 0 && !S_ISREG(st.st_mode))
+        return kNotPlainFileReason;
     if (path == nullptr || stat(path.get(), &st) != 0)
         return "it is missing";
     if (!opened)

@@ -14,6 +14,7 @@
 #include "dbm/filestrm.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
+#include "gnrl/refusal.h"
 #include "gnrl/utility.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -254,8 +255,9 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
     file.Open(kFileReadWrite);
     if (ErrorPending()) {
         const int err = errno;
-        Fault(path.c_str(), SizeOf(path.c_str()) == -1 ? "it is missing"
-                                                       : std::string("it cannot be opened (") + strerror(err) + ")");
+        Fault(path.c_str(), file.NotPlain()                  ? std::string(kNotPlainFileReason)
+                            : SizeOf(path.c_str()) == -1 ? "it is missing"
+                                                         : std::string("it cannot be opened (") + strerror(err) + ")");
         return gError.GetCode();   // the file layer's own code (20055)
     }
 

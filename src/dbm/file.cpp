@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "gnrl/refusal.h"
 #include "gnrl/utility.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/ioseam.h"
@@ -138,11 +139,16 @@ void DVFile::Open(uint8_t access)
     ULONG action = 0;
     APIRET rc = DosOpen(name_, &h, &action, 0, FILE_NORMAL,
                         OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                        static_cast<ULONG>(access) | OPEN_SHARE_DENYNONE, nullptr);
+                        static_cast<ULONG>(access) | OPEN_SHARE_DENYNONE | (followLink_ ? ULONG{OPEN_FLAGS_FOLLOW_LINK} : 0u),
+                        nullptr);
     if (rc != NO_ERROR) {
+        notPlain_ = rc == ERROR_NOT_PLAIN_FILE;
+        if (notPlain_ && !followLink_)
+            TellRefusedFile(name_, kNotPlainFileReason);
         DV_SET_CODE(kErrFileOpen);
         return;
     }
+    notPlain_ = false;
     handle_ = h;
     open_ = true;
     position_ = 0;

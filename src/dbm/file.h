@@ -6,6 +6,11 @@
 // and the size ask the system for the size. The position is that of this object, never shared
 // with another handle.
 //
+// Only a plain file is opened: a name that is a symbolic link, a pipe, a device or a directory is
+// refused and left as it is, and NotPlain says so. Such a name in place of a file of the data
+// source is told through TellRefusedFile (gnrl/refusal.h). A file the user chose (File > Open)
+// may be named by a link of the user's: SetFollowLink lets Open follow it to the plain file.
+//
 // States: closed (no handle; SetName, Create, Remove and Open allowed) and open (a handle;
 // every byte operation allowed, Close moves back). Byte-range locks belong to the handle and go
 // with it. Every operation returns at once, changing nothing, while gError holds a code.
@@ -91,6 +96,9 @@ public:
 
     const char* GetName() const { return name_; }
     int32_t GetLastCount() const { return lastCount_; }
+    // Whether the last Open failed because the name was no plain file.
+    bool NotPlain() const { return notPlain_; }
+    void SetFollowLink(bool follow) { followLink_ = follow; }
 
 private:
     // No code pending, the file closed and named; otherwise false, with the code set.
@@ -99,6 +107,8 @@ private:
 
     char* name_ = nullptr;
     bool open_ = false;
+    bool notPlain_ = false;
+    bool followLink_ = false;
     int32_t lastCount_ = 0;
     uint32_t handle_ = 0;
     int32_t position_ = 0;  // the current position of the open file

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "gnrl/refusal.h"
+#include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
 
@@ -518,9 +520,18 @@ ReplaceFileResult CommitReplaceSet(const char* journal)
 
 bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
 {
-    FILE* in = fopen(journal, "r");
-    if (in == nullptr)
-        return errno == ENOENT;
+    // A journal is a plain file of the directory: a link or a pipe in its place is refused.
+    bool notPlain = false;
+    const int fd = OpenPlainFile(journal, O_RDONLY, 0, &notPlain);
+    if (fd < 0 && notPlain)
+        TellRefusedFile(journal, kNotPlainFileReason);
+    if (fd < 0)
+        return errno == ENOENT && !notPlain;
+    FILE* in = fdopen(fd, "r");
+    if (in == nullptr) {
+        close(fd);
+        return false;
+    }
     const char* slash = strrchr(journal, '/');
     const std::string dir = slash != nullptr ? std::string(journal, static_cast<size_t>(slash - journal) + 1) : "";
     std::string line;

@@ -308,6 +308,41 @@ TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)
     EXPECT_STREQ(editor->GetTitle(title, sizeof title), "plain.xyz");
 }
 
+// A file the user chooses with File > Open may be named by a link of the user's (the team's copy,
+// kept elsewhere): the document and a text file open through it.
+TEST_F(DocumentTest, AFileTheUserChoseOpensThroughTheirLink)
+{
+    Start(false);
+    NoteDoc* doc = NewNote();
+    ASSERT_NE(doc, nullptr);
+    doc->Edit("shared");
+    const std::string team = dir.File("team");
+    ASSERT_EQ(mkdir(team.c_str(), 0755), 0);
+    responder.PushPath(team + "/a.note");
+    ASSERT_TRUE(Choose(doc, kSaveItemTag));
+    ASSERT_TRUE(xvtp_close(doc->GetDocWindow()->GetWindow()));
+    xvtp_run_pending();
+    ASSERT_TRUE(Notes().empty());
+    TempDir::Spit(team + "/notes.xyz", "team text\n");
+    for (const char* name : {"a.note", "notes.xyz"})
+        ASSERT_EQ(symlink((team + "/" + name).c_str(), Path(name).c_str()), 0);
+
+    responder.PushPath(Path("a.note"));
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0]->text, "shared");
+    responder.PushPath(Path("notes.xyz"));
+    responder.PushButton(RESP_DEFAULT);   // read as text
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    DVEditorDoc* editor = nullptr;
+    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
+        editor = editor != nullptr ? editor : dynamic_cast<DVEditorDoc*>(c);
+    ASSERT_NE(editor, nullptr);
+    char line[64];
+    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "team text");
+    EXPECT_FALSE(Asked("File does not exist"));
+}
+
 TEST_F(DocumentTest, UntitledDocumentsTakeTheNextNumberAtEveryCall)
 {
     Start(false);

@@ -37,6 +37,8 @@
 #include "sampledb.h"
 #include "shape/txtshp.h"
 #include "support/capture_console.h"
+#include "support/ends_within.h"
+#include "support/other_user.h"
 #include "support/saved_cwd.h"
 #include "support/temp_dir.h"
 
@@ -463,6 +465,65 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
         EXPECT_TRUE(Asked(c.box)) << c.file << ": " << ::testing::PrintToString(QuestionTexts());
         EXPECT_NE(console.Text().find(c.line + "\n"), std::string::npos) << console.Text();
         TempDir::Spit(c.file, kept);
+    }
+}
+
+// A colleague replaces a file of the data source, while the user works, by a symbolic link to a
+// file of the user's elsewhere (here a copy of the file replaced, which the program could work
+// on) or by a pipe. Opening a diagram then refuses it: a box names the file as not a plain file of
+// the data source, the diagram does not open, the open never waits on the pipe, the file
+// elsewhere keeps its bytes and what the colleague put in place stays as it is.
+TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed)
+{
+    const auto documents = Documents();
+    const int32_t bank = documents.at("The Bank").second, paying = documents.at("Paying Interest").second;
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(paying), name);
+    TempDir home;   // the user's own files, outside the data source
+    struct Case {
+        std::string file;
+        bool pipe;
+        int32_t doc;   // the diagram opened
+    } cases[] = {
+        {dbDir + "/datasrc.ctr", false, bank},
+        {dbDir + "/datasrc.ix", false, bank},
+        {store, false, bank},
+        {store, true, bank},
+        {store + ".jnl", true, bank},   // the journal of a check-in cut short
+        {drawing, true, paying},   // "Paying Interest"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.pipe ? " as a pipe" : " as a link"));
+        OpenProject();
+        const std::string kept = c.file + ".kept", mine = home.File("mine");
+        TempDir::Spit(mine, TempDir::Slurp(c.file));
+        const std::string bytes = TempDir::Slurp(mine);
+        const bool existed = access(c.file.c_str(), F_OK) == 0;
+        if (existed) {
+            ASSERT_EQ(rename(c.file.c_str(), kept.c_str()), 0);
+        }
+        ASSERT_EQ(c.pipe ? mkfifo(c.file.c_str(), 0666) : symlink(mine.c_str(), c.file.c_str()), 0);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(c.file.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        const int answer = EndsWithin(2, [&] {
+            xvtp_clear_questions();
+            if (P().OpenDoc(c.doc) != nullptr)
+                return 1;
+            for (const std::string& q : QuestionTexts())
+                if (q.find(c.file) != std::string::npos && q.find("not a plain file of the data source") != std::string::npos)
+                    return 0;
+            return 2;
+        });
+        EXPECT_EQ(answer, 0) << "1: the diagram opened; 2: no box named the file; -1: the open waited on the pipe";
+        EXPECT_TRUE(TempDir::Slurp(mine) == bytes) << "the file the link leads to was written";
+        struct stat st;
+        EXPECT_TRUE(lstat(c.file.c_str(), &st) == 0 && (c.pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)));
+        ASSERT_EQ(unlink(c.file.c_str()), 0);
+        if (existed) {
+            ASSERT_EQ(rename(kept.c_str(), c.file.c_str()), 0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "dbm/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "gnrl/refusal.h"
 #include "platform/os/dosfile.h"
 #include "support/capture_console.h"
+#include "support/ends_within.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -176,6 +180,41 @@ TEST_F(FileTest, FailuresSetTheirCodes)
         gError.Clear();
     }
     EXPECT_EQ(TempDir::Slurp(existing), "0123456789");
+}
+
+// A name that is no plain file (a link to a file elsewhere, a pipe) fails to open with the open's
+// code, is told with its path as not a plain file of the data source, and stays as it was: the
+// link's file keeps its bytes, and the pipe is never waited on.
+TEST_F(FileTest, ALinkOrAPipeIsRefusedAndToldByName)
+{
+    static std::vector<std::string> told;
+    const RefusedFileTeller before = SetRefusedFileTeller([](const char* p, const char* why) {
+        told.push_back(std::string(p) + ": " + why);
+    });
+    const std::string link = dir.File("link"), pipe = dir.File("pipe");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {link, pipe})
+        for (uint8_t access : {kFileReadOnly, kFileReadWrite}) {
+            SCOPED_TRACE(name + " " + std::to_string(access));
+            const int answer = EndsWithin(2, [&] {
+                told.clear();
+                DVFile f;
+                f.SetName(name.c_str());
+                f.Open(access);
+                return gError.GetCode() == kErrFileOpen && f.NotPlain() && !f.IsOpen() && told.size() == 1 &&
+                               told[0] == name + ": " + kNotPlainFileReason
+                           ? 0
+                           : 1;
+            });
+            EXPECT_EQ(answer, 0) << "1: opened, or not told by name; -1: the open waited on the pipe";
+        }
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+    DVFile plain;
+    OpenRw(plain);
+    EXPECT_FALSE(plain.NotPlain());
+    plain.Close();
+    SetRefusedFileTeller(before);
 }
 
 TEST_F(FileTest, MisuseIsReportedSystemRefusalsAreNot)

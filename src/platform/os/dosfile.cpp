@@ -105,6 +105,37 @@ APIRET TransferAll(ULONG count, ULONG* actual, bool stopAtEnd, APIRET fault, Ste
 
 }  // namespace
 
+int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain, bool followLink)
+{
+    if (notPlain)
+        *notPlain = false;
+    int fd;
+    do {
+        fd = open(path, flags | (followLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    struct stat st;
+    if (fd < 0) {
+        // A link (ELOOP), a pipe without a reader (ENXIO), a directory (EISDIR): what the name is
+        // tells a refusal from a failure.
+        const int err = errno;
+        if (notPlain && (followLink ? stat(path, &st) : lstat(path, &st)) == 0 && !S_ISREG(st.st_mode))
+            *notPlain = true;
+        errno = err;
+        return -1;
+    }
+    const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int status = plain ? fcntl(fd, F_GETFL) : -1;
+    if (!plain || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int err = plain ? errno : EINVAL;
+        close(fd);
+        if (notPlain && !plain)
+            *notPlain = true;
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSize, ULONG attribute,
                ULONG openFlags, ULONG openMode, void* extendedAttributes)
 {
@@ -142,13 +173,12 @@ APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSiz
         return ERROR_OPEN_FAILED;
     // The previous state is needed to tell the caller what happened.
     struct stat st;
-    bool existed = stat(fileName, &st) == 0;
-    int fd;
-    do {
-        fd = open(fileName, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const bool followLink = (openMode & OPEN_FLAGS_FOLLOW_LINK) != 0;
+    const bool existed = (followLink ? stat(fileName, &st) : lstat(fileName, &st)) == 0;
+    bool notPlain = false;
+    const int fd = OpenPlainFile(fileName, flags, 0666, &notPlain, followLink);
     if (fd < 0)
-        return FromErrno(errno, ERROR_OPEN_FAILED);
+        return notPlain ? ERROR_NOT_PLAIN_FILE : FromErrno(errno, ERROR_OPEN_FAILED);
     if ((flags & O_CREAT) && !existed && fileSize > 0 && ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {
         APIRET rc = FromErrno(errno, ERROR_WRITE_FAULT);
         close(fd);

@@ -782,11 +782,10 @@ public:
         });
     }
 
-    // Opens the document in row k (from 0) of the manager's document list with a double click, and
-    // waits for its window titled window.
-    bool OpenDocument(int k, const std::string& window)
+    // Double-clicks row k (from 0) of the manager's document list, the manager brought to the
+    // front first as a click on its title would bring it.
+    bool DoubleClickDocument(int k)
     {
-        // The manager comes to the front first, as a click on its title would bring it.
         if (!ToFront(kManager, "the manager in front"))
             return false;
         Pane list;
@@ -794,6 +793,15 @@ public:
             return false;
         Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 8 + kDocumentRow * k), "sleep", "0.1",
              "click", "--repeat", "2", "--delay", "80", "1"});
+        return true;
+    }
+
+    // Opens the document in row k (from 0) of the manager's document list with a double click, and
+    // waits for its window titled window.
+    bool OpenDocument(int k, const std::string& window)
+    {
+        if (!DoubleClickDocument(k))
+            return false;
         return WaitFor(window, [&](const State& q) {
             auto w = q.windows.find(window);
             return w != q.windows.end() && w->second.shown && w->second.front;

@@ -1,6 +1,7 @@
 #include "platform/os/dosfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/os/ioseam.h"
+#include "support/ends_within.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -272,6 +274,39 @@ TEST_F(DosFileTest, SeamKillsTheProcessAtTheArmedAccess)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(TempDir::Slurp(path), "AB23456789");
+}
+
+// Only plain files open. A symbolic link is not followed whatever the open asks (to create, to
+// truncate): the file it names keeps its bytes and a dangling one makes no file. A pipe, read or
+// written, is refused at once instead of waiting for its other end; a directory is refused too.
+TEST_F(DosFileTest, OnlyPlainFilesOpenAndNothingElseIsChangedOrWaitedFor)
+{
+    const std::string link = dir.File("link"), dangling = dir.File("dangling"), made = dir.File("made");
+    const std::string pipe = dir.File("pipe"), sub = dir.File("sub");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(made.c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    const int wrong = EndsWithin(2, [&] {
+        int opened = 0;
+        for (const std::string& name : {link, dangling, pipe, sub})
+            for (ULONG how : {kOpenExisting, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW})
+                for (ULONG access : {OPEN_ACCESS_READONLY, OPEN_ACCESS_WRITEONLY, OPEN_ACCESS_READWRITE}) {
+                    HFILE h = 0;
+                    ULONG action = 0;
+                    if (DosOpen(name.c_str(), &h, &action, 0, FILE_NORMAL, how, access | OPEN_SHARE_DENYNONE,
+                                nullptr) != ERROR_NOT_PLAIN_FILE)
+                        ++opened;
+                }
+        return opened;
+    });
+    EXPECT_EQ(wrong, 0) << "opens that were not refused; -1: an open waited for the pipe's other end";
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+    struct stat st;
+    EXPECT_NE(lstat(made.c_str(), &st), 0) << "a file was made through the dangling link";
+    HFILE h = OpenRw();
+    EXPECT_EQ(DosClose(h), NO_ERROR);
 }
 
 }  // namespace
