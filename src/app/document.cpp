@@ -109,15 +109,10 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
         DV_FAIL(kErrBadArgument);
         return Pending();
     }
-    // The old file's mode, as the new file replaces it; a file new to its directory may be
-    // written by whom the directory lets write (a shared data source stays shared).
-    struct stat old;
-    mode_t mode;
-    if (stat(path, &old) == 0)
-        mode = old.st_mode & 07777;
-    else
-        mode = static_cast<mode_t>(SharedFileMode(path));
-    ReplaceFileResult result = ReplaceFile(path, bytes, n, static_cast<int>(mode));
+    // The old file's mode, as the new file replaces it; a file new to its directory, or a link
+    // replaced in place, may be written by whom the directory lets write (a shared data source
+    // stays shared).
+    ReplaceFileResult result = ReplaceFile(path, bytes, n, kModeOfReplaced);
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {

@@ -297,10 +297,11 @@ void SyncDirectoryOf(const char* path)
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
-// Whether a link may be followed, as the system decides for its own opens: in a directory that
-// everyone may write to and that keeps each entry to its owner (sticky, as /tmp), only a link of
-// this user's or of the directory's owner, so that nobody can plant a link there that turns this
-// user's save onto a file of theirs.
+// Whether a link may be followed: only where no other account can have planted it. In a directory
+// that another account may write to (group- or world-writable, sticky or not, as a team's shared
+// directory), only a link of this user's or of the directory's owner; elsewhere only the
+// directory's owner (or the system's administrator) can have made it. Otherwise a member of the
+// group could turn this user's save onto a file of this user's own (a ~/.bashrc) by a link.
 bool MayFollow(const std::string& link, const struct stat& st)
 {
     const size_t slash = link.rfind('/');
@@ -308,7 +309,7 @@ bool MayFollow(const std::string& link, const struct stat& st)
     struct stat d;
     if (stat(dir.c_str(), &d) != 0)
         return false;
-    if ((d.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+    if ((d.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return true;
     return st.st_uid == geteuid() || st.st_uid == d.st_uid;
 }
@@ -329,6 +330,7 @@ bool FollowLinks(const char* path, std::string& out)
             return false;
         }
         if (!MayFollow(out, st)) {
+            TellRefusedFile(out.c_str(), kPlantedLinkReason);
             errno = EACCES;
             return false;
         }
@@ -362,6 +364,12 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
             return ReplaceFileResult::kFailed;
         path = followed.c_str();
     }
+    // The name replaced is examined without following it: a link's target may be anybody's file.
+    if (mode == kModeOfReplaced) {
+        struct stat old;
+        mode = lstat(path, &old) == 0 && S_ISREG(old.st_mode) ? static_cast<int>(old.st_mode & 0777)
+                                                              : SharedFileMode(path);
+    }
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 8));
     if (temp == nullptr)
@@ -374,7 +382,8 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
     // temporary file has become the target.
     int hold = made ? dup(fd) : -1;
     bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
-    ok = ok && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
+    // Permission bits only: a save never makes a set-user-ID, set-group-ID or sticky file.
+    ok = ok && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0);
     ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
     if (made) {
         bool closing = !IoSeamEnter(kIoClose);

@@ -58,6 +58,10 @@ enum class ReplaceFileResult {
 // directory lets write, so that a group-writable data source stays group-writable whoever adds
 // a file to it. Only permission bits; a directory that cannot be examined adds nothing.
 int SharedFileMode(const char* path);
+// The mode argument of ReplaceFile and CreateWholeFile that asks for the permission bits of the
+// plain file replaced, or SharedFileMode for a new file and for a link replaced in place (its
+// target's mode may be anybody's).
+constexpr int kModeOfReplaced = -2;
 
 // Writes the n bytes to a temporary file beside path (path and ".tmp000", or the next such name
 // up to ".tmp031" that no other save of path holds), syncs it and renames it over path: until the
@@ -65,9 +69,12 @@ int SharedFileMode(const char* path);
 // succeeds also removes the temporary files of path that saves killed midway left behind (a save
 // in progress keeps its own locked, so it is never mistaken for one); it finds them by name,
 // without reading the directory. Then syncs the directory, so that the rename itself is durable.
-// mode < 0 leaves the new file readable by its owner only; otherwise the new file gets mode. Every
-// access of the save passes the file seam. A path that is a symbolic link saves the file the link leads
-// to, in that file's directory, and keeps the link (outside a set; see BeginReplaceSet).
+// mode -1 leaves the new file readable by its owner only; otherwise the new file gets the
+// permission bits of mode (see also kModeOfReplaced). Every access of the save passes the file
+// seam. A path that is a symbolic link saves the file the link leads to, in that file's
+// directory, and keeps the link (outside a set; see BeginReplaceSet); but a link in a directory
+// that another account may write to is followed only when it is this user's or the directory's
+// owner's: another is refused (told through TellRefusedFile, errno EACCES) and nothing is written.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.

@@ -527,4 +527,45 @@ TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed
     }
 }
 
+// A diagram's file that a colleague replaced, while the user had the category checked out, by a
+// link to a file of their own with the set-user-ID bit (or readable by them only): the check-in
+// puts the new drawing in place of the link with the data source's shared mode, group-writable in
+// a group's directory and with no set-ID bit, and the file the link led to stays as it was.
+TEST_F(SampleProject, ACheckInOverAPlantedLinkTakesTheDataSourcesModeNotTheTargets)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    ASSERT_EQ(chmod(dbDir.c_str(), 02775), 0);   // a team's data source, as the README sets it up
+    TempDir theirs;
+    for (mode_t targetMode : {04777, 0600}) {
+        SCOPED_TRACE(targetMode);
+        OpenProject();
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        DVDocument* doc = P().OpenDoc(bank);
+        ASSERT_NE(doc, nullptr);
+        doc->IncrementChangeCount();
+        const std::string target = theirs.File("target");
+        TempDir::Spit(target, "theirs");
+        ASSERT_EQ(unlink(drawing.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), drawing.c_str()), 0);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(drawing.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+            ASSERT_EQ(chown(target.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        ASSERT_EQ(chmod(target.c_str(), targetMode), 0);   // after chown, which drops set-ID bits
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(drawing.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07000, 0u) << std::oct << st.st_mode;
+        EXPECT_NE(st.st_mode & S_IWGRP, 0u) << std::oct << st.st_mode;
+        EXPECT_NE(st.st_mode & S_IRGRP, 0u) << std::oct << st.st_mode;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, targetMode);
+        EXPECT_EQ(TempDir::Slurp(target), "theirs");
+        doc->CloseWindow();
+    }
+}
+
 }  // namespace

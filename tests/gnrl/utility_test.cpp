@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gnrl/refusal.h"
 #include "platform/os/ioseam.h"
 #include "support/io_kill.h"
 #include "support/other_user.h"
@@ -303,34 +304,63 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
     EXPECT_EQ(Entries(dir.File("work")).size(), 5u);
 }
 
-// In a directory that everyone may write to and that keeps entries to their owners (as /tmp), a
-// link that another account planted is not followed: the save fails and neither the link nor the
-// file it names changes. The user's own link there is followed.
-TEST(ReplaceFileTest, ALinkAnotherAccountPlantedInASharedStickyDirectoryIsNotFollowed)
+// In a directory that another account may write to (everyone's and sticky as /tmp, a group's, or
+// everyone's), a link that another account planted is not followed: the save fails, neither the
+// link nor the file it names changes, and the link is told by name. The user's own link there is
+// followed, and so is one of the directory's owner; in a directory only its owner writes, that
+// owner's links are followed.
+TEST(ReplaceFileTest, ALinkAnotherAccountPlantedWhereOthersWriteIsNotFollowed)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
+    static std::vector<std::string> told;
+    const RefusedFileTeller before = SetRefusedFileTeller([](const char* p, const char*) { told.push_back(p); });
     TempDir dir;
-    const std::string mine = dir.File("mine"), tmp = dir.File("tmp");
-    TempDir::Spit(mine, "mine");
+    const std::string mine = dir.File("mine");
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
-    const std::string planted = tmp + "/planted", own = tmp + "/own";
-    ASSERT_EQ(otheruser::Run([&] { return symlink(mine.c_str(), planted.c_str()) == 0 ? 0 : 1; }), 0);
-    errno = 0;
-    EXPECT_EQ(ReplaceFile(planted.c_str(), "theirs", 6, 0644), ReplaceFileResult::kFailed);
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(TempDir::Slurp(mine), "mine");
-    struct stat st;
-    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    struct Case {
+        mode_t dirMode;
+        bool theirDir;   // the directory belongs to the other account
+        bool followed;   // whether the other account's link is followed
+    } cases[] = {{01777, false, false}, {0775, false, false}, {02775, false, false}, {0777, false, false},
+                 {0755, false, true}, {0775, true, true}, {0755, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dirMode) + (c.theirDir ? " theirs" : " mine"));
+        const std::string shared = dir.File("shared"), planted = shared + "/planted", own = shared + "/own";
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        if (c.theirDir) {
+            ASSERT_EQ(chown(shared.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        ASSERT_EQ(chmod(shared.c_str(), c.dirMode), 0);
+        TempDir::Spit(mine, "mine");
+        ASSERT_EQ(symlink(mine.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        told.clear();
+        errno = 0;
+        if (c.followed) {
+            EXPECT_EQ(ReplaceFile(planted.c_str(), "theirs", 6, 0644), ReplaceFileResult::kDone);
+            EXPECT_EQ(TempDir::Slurp(mine), "theirs");
+            EXPECT_TRUE(told.empty());
+        } else {
+            EXPECT_EQ(ReplaceFile(planted.c_str(), "theirs", 6, 0644), ReplaceFileResult::kFailed);
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(TempDir::Slurp(mine), "mine");
+            EXPECT_EQ(told, std::vector<std::string>{planted});
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
 
-    ASSERT_EQ(symlink(mine.c_str(), own.c_str()), 0);
-    EXPECT_EQ(ReplaceFile(own.c_str(), "saved", 5, 0644), ReplaceFileResult::kDone);
-    EXPECT_EQ(TempDir::Slurp(mine), "saved");
-    ASSERT_EQ(lstat(own.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(symlink(mine.c_str(), own.c_str()), 0);
+        EXPECT_EQ(ReplaceFile(own.c_str(), "saved", 5, 0644), ReplaceFileResult::kDone);
+        EXPECT_EQ(TempDir::Slurp(mine), "saved");
+        ASSERT_EQ(lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(unlink(planted.c_str()), 0);
+        ASSERT_EQ(unlink(own.c_str()), 0);
+        ASSERT_EQ(rmdir(shared.c_str()), 0);
+    }
+    SetRefusedFileTeller(before);
 }
 
 }  // namespace
