@@ -215,11 +215,10 @@ void RemoveLeftovers(const char* path)
     name.resize(len + kTemporarySuffix + 1);
     for (int i = 0; i < kTemporaryNames; ++i) {
         TemporaryName(name.data(), len, i);
-        int fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = OpenPlainFile(name.c_str(), O_RDWR, 0, nullptr);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockWhole(fd))
+        if (LockWhole(fd))
             unlink(name.c_str());
         close(fd);
     }
