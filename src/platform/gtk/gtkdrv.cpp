@@ -29,6 +29,7 @@ bool IsDialog(WIN_TYPE t) { return t == WD_MODAL || t == WD_MODELESS; }
 struct Native {
     GtkWidget* top = nullptr;       // GtkWindow of a top-level window or dialog
     GtkWidget* fixed = nullptr;     // holds the area and the controls of a window with controls
+    GtkWidget* scroller = nullptr;  // scrolls the fixed of a dialog larger than the screen
     GtkWidget* overlay = nullptr;   // holds the area of a resizable window and its panes' controls
     GtkWidget* area = nullptr;      // shows the raster
     GtkIMContext* im = nullptr;     // the area's input method
@@ -98,6 +99,8 @@ public:
     void SyncTop(XvtWindow* w, Native& n);
     void KeepInFront(XvtWindow* w, Native& n);
     void FitTitle(XvtWindow* w, Native& n);
+    void FitScreen(XvtWindow* w, Native& n);
+    void MoveTop(XvtWindow* w, Native& n);
     void SyncControl(XvtWindow* k, Native& n);
     void SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar = true);
     void MakePaneBars(XvtWindow* w);
@@ -140,6 +143,43 @@ Native* NativeOf(WINDOW win)
         return nullptr;
     auto it = gDriver->natives.find(win);
     return it != gDriver->natives.end() ? &it->second : nullptr;
+}
+
+// What the screen's work area leaves a window: the work area less what the window manager puts
+// around a window (as it framed the program's windows shown so far).
+struct ScreenRoom {
+    int left = 0, top = 0;             // the work area's corner
+    int width = INT_MAX, height = INT_MAX;
+    int frameW = 0, frameH = 0;        // the window manager's frame, across and down
+    // Whether w's client area is larger than the room.
+    bool Short(const XvtWindow* w) const { return w->client_width > width || w->client_height > height; }
+};
+
+ScreenRoom Room()
+{
+    ScreenRoom r;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* mon = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (mon == nullptr && display != nullptr)
+        mon = gdk_display_get_monitor(display, 0);
+    if (mon == nullptr || gDriver == nullptr)
+        return r;
+    GdkRectangle work;
+    gdk_monitor_get_workarea(mon, &work);
+    for (auto& [win, n] : gDriver->natives) {
+        GdkWindow* gw = n.top != nullptr && gtk_widget_get_mapped(n.top) ? gtk_widget_get_window(n.top) : nullptr;
+        if (gw == nullptr)
+            continue;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gw, &frame);
+        r.frameW = std::max(r.frameW, frame.width - gdk_window_get_width(gw));
+        r.frameH = std::max(r.frameH, frame.height - gdk_window_get_height(gw));
+    }
+    r.left = work.x;
+    r.top = work.y;
+    r.width = work.width - r.frameW;
+    r.height = work.height - r.frameH;
+    return r;
 }
 
 // A label with the toolkit's '~' mnemonic mark turned into GTK's '_' (literal '_' doubled).
@@ -185,6 +225,8 @@ int TitleRoom(GtkWidget* top, const std::string& title)
 // Input
 
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
+gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure* e, gpointer data);
+gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data);
 
 // A character that typing gives: not a control character.
 bool IsTyped(gunichar u) { return u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u); }
@@ -1429,7 +1471,26 @@ void GtkDriver::MakeTop(XvtWindow* w)
         n.fixed = gtk_fixed_new();
         gtk_widget_set_size_request(n.area, w->client_width, w->client_height);
         gtk_fixed_put(GTK_FIXED(n.fixed), n.area, 0, 0);
-        gtk_grid_attach(GTK_GRID(grid), n.fixed, 0, 0, 1, 1);
+        if (IsDialog(w->type) && Room().Short(w)) {
+            // A dialog larger than the screen's work area (a large desktop font) scrolls within
+            // it, and the keyboard focus brings the control it reaches into view.
+            n.scroller = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(n.scroller), FALSE);
+            gtk_container_add(GTK_CONTAINER(n.scroller), n.fixed);
+            GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(n.scroller));
+            if (GTK_IS_VIEWPORT(viewport))
+                gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+            gtk_container_set_focus_hadjustment(
+                GTK_CONTAINER(n.fixed), gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(n.scroller)));
+            gtk_container_set_focus_vadjustment(
+                GTK_CONTAINER(n.fixed), gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(n.scroller)));
+            xvtp_gtk_page_on_trough_press(n.scroller);
+            gtk_grid_attach(GTK_GRID(grid), n.scroller, 0, 0, 1, 1);
+            g_signal_connect(n.top, "configure-event", G_CALLBACK(OnScrolledConfigure), w);
+            g_signal_connect(n.top, "property-notify-event", G_CALLBACK(OnScrolledFramed), w);
+        } else {
+            gtk_grid_attach(GTK_GRID(grid), n.fixed, 0, 0, 1, 1);
+        }
     } else {
         gtk_widget_set_hexpand(n.area, TRUE);
         gtk_widget_set_vexpand(n.area, TRUE);
@@ -1447,6 +1508,7 @@ void GtkDriver::MakeTop(XvtWindow* w)
         gtk_grid_attach(GTK_GRID(grid), n.hbar, 0, 1, 1, 1);
     }
     gtk_widget_show_all(box);
+    FitScreen(w, n);
     BuildMenus(w, n);
 
     // The window is as large as its client area plus what GTK puts around it.
@@ -1466,11 +1528,17 @@ void GtkDriver::MakeTop(XvtWindow* w)
         gtk_widget_get_preferred_width(n.vbar, &minimum, &natural);
         extraW += natural;
     }
+    if (n.scroller != nullptr) {
+        gtk_widget_get_preferred_width(n.scroller, &minimum, &natural);
+        extraW += natural - w->client_width;
+        gtk_widget_get_preferred_height(n.scroller, &minimum, &natural);
+        extraH += natural - w->client_height;
+    }
     gtk_window_set_default_size(GTK_WINDOW(n.top), std::max(1, w->client_width + extraW),
                                 std::max(1, w->client_height + extraH));
-    gtk_window_move(GTK_WINDOW(n.top), w->outer.left, w->outer.top);
     n.posLeft = w->outer.left;
     n.posTop = w->outer.top;
+    MoveTop(w, n);
     bool resizable = !fixedSize && (w->type == W_TASK || (w->flags & WSF_SIZE) != 0 || w->type == W_DOC);
     gtk_window_set_resizable(GTK_WINDOW(n.top), resizable);
     if (IsDialog(w->type)) {
@@ -1520,6 +1588,105 @@ bool GtkDriver::DialogFont(long* avgWidth, long* height)
     *avgWidth = static_cast<long>(logical.width) * kXvtSubpixel / PANGO_SCALE / letters;
     *height = static_cast<long>(logical.height) * kXvtSubpixel / PANGO_SCALE;
     return *avgWidth > 0 && *height > 0;
+}
+
+// A scrolled dialog shows as much of its client area as the work area leaves room for, its
+// scroll bars beside it.
+void GtkDriver::FitScreen(XvtWindow* w, Native& n)
+{
+    if (n.scroller == nullptr)
+        return;
+    const ScreenRoom room = Room();
+    auto* sw = GTK_SCROLLED_WINDOW(n.scroller);
+    const auto show = [sw](int width, int height) {
+        width = std::max(1, width);
+        height = std::max(1, height);
+        // The minimum may never exceed the maximum.
+        gtk_scrolled_window_set_max_content_width(sw, std::max(width, gtk_scrolled_window_get_min_content_width(sw)));
+        gtk_scrolled_window_set_min_content_width(sw, width);
+        gtk_scrolled_window_set_max_content_width(sw, width);
+        gtk_scrolled_window_set_max_content_height(sw, std::max(height, gtk_scrolled_window_get_min_content_height(sw)));
+        gtk_scrolled_window_set_min_content_height(sw, height);
+        gtk_scrolled_window_set_max_content_height(sw, height);
+    };
+    // How large GTK shows the scrolled window now.
+    const auto shown = [&n](int* width, int* height) {
+        int minimum = 0;
+        gtk_widget_get_preferred_width(n.scroller, &minimum, width);
+        gtk_widget_get_preferred_height(n.scroller, &minimum, height);
+    };
+    // What the theme puts around the view (edgeW, edgeH) and what its bars take besides.
+    int edgeW = 0, edgeH = 0, barW = 0, barH = 0;
+    show(1, 1);
+    gtk_scrolled_window_set_policy(sw, GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    shown(&edgeW, &edgeH);
+    gtk_scrolled_window_set_policy(sw, GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    shown(&barW, &barH);
+    edgeW -= 1;
+    edgeH -= 1;
+    barW -= 1 + edgeW;
+    barH -= 1 + edgeH;
+    // A bar across takes room down, and one down room across.
+    bool across = w->client_width + edgeW > room.width;
+    bool down = w->client_height + edgeH > room.height;
+    down = down || (across && w->client_height + edgeH + barH > room.height);
+    across = across || (down && w->client_width + edgeW + barW > room.width);
+    gtk_scrolled_window_set_policy(sw, across ? GTK_POLICY_ALWAYS : GTK_POLICY_EXTERNAL,
+                                   down ? GTK_POLICY_ALWAYS : GTK_POLICY_EXTERNAL);
+    show(across ? room.width - edgeW - (down ? barW : 0) : w->client_width,
+         down ? room.height - edgeH - (across ? barH : 0) : w->client_height);
+    // The window takes the size of what it shows, smaller than it first was as well.
+    int width = 0, height = 0;
+    shown(&width, &height);
+    gtk_window_resize(GTK_WINDOW(n.top), std::max(1, width), std::max(1, height));
+}
+
+namespace {
+
+// The window manager moved or framed a scrolled dialog: its own frame may take more room than
+// those of the windows measured before it.
+gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure*, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    Native* n = NativeOf(w);
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (xvtp_win(w) == nullptr || n == nullptr || n->scroller == nullptr || gw == nullptr)
+        return FALSE;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    const ScreenRoom room = Room();
+    if (frame.x < room.left || frame.y < room.top || frame.x + frame.width > room.left + room.width + room.frameW ||
+        frame.y + frame.height > room.top + room.height + room.frameH) {
+        gDriver->FitScreen(w, *n);
+        gDriver->MoveTop(w, *n);
+    }
+    return FALSE;
+}
+
+gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data)
+{
+    if (e->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+        OnScrolledConfigure(top, nullptr, data);
+    return FALSE;
+}
+
+}  // namespace
+
+// The window goes where the program put it; a scrolled dialog, as large as the work area allows,
+// stays within it whole.
+void GtkDriver::MoveTop(XvtWindow* w, Native& n)
+{
+    int x = w->outer.left;
+    int y = w->outer.top;
+    if (n.scroller != nullptr) {
+        const ScreenRoom room = Room();
+        int minimum = 0, width = 0, height = 0;
+        gtk_widget_get_preferred_width(n.scroller, &minimum, &width);
+        gtk_widget_get_preferred_height(n.scroller, &minimum, &height);
+        x = std::clamp(x, room.left, std::max(room.left, room.left + room.width - width));
+        y = std::clamp(y, room.top, std::max(room.top, room.top + room.height - height));
+    }
+    gtk_window_move(GTK_WINDOW(n.top), x, y);
 }
 
 // A dialog too narrow for its title grows about its centre, as the program would have made it.
@@ -1921,11 +2088,12 @@ void GtkDriver::SyncTop(XvtWindow* w, Native& n)
     if (w->outer.left != n.posLeft || w->outer.top != n.posTop) {
         n.posLeft = w->outer.left;
         n.posTop = w->outer.top;
-        gtk_window_move(GTK_WINDOW(n.top), n.posLeft, n.posTop);
+        MoveTop(w, n);
     }
     // The program resized the window: the client area takes the new size.
     if (n.fixed != nullptr) {
         gtk_widget_set_size_request(n.area, w->client_width, w->client_height);
+        FitScreen(w, n);
     } else if (gtk_widget_get_realized(n.area)) {
         GtkAllocation a;
         gtk_widget_get_allocation(n.area, &a);

@@ -1,7 +1,9 @@
 // Dialogs at the desktop's font (run under scripts/xvfb-test.sh, which starts a window manager): with
-// the desktop's font as it comes and with a larger one ("Sans 14"), every dialog of the resources
-// shows each control's label whole in the control's rectangle, no two controls overlap and every
-// control lies in the dialog.
+// the desktop's font as it comes and with larger ones ("Sans 14", "Sans 16"), every dialog of the
+// resources shows each control's label whole in the control's rectangle, no two controls overlap,
+// every control lies in the dialog and the dialog lies within the screen's work area. At "Sans 16"
+// the Class Specification is larger than the screen: it scrolls, and Tab brings every control it
+// reaches into view.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/tplvlwin.h"
+#include "bch/bchspcdg.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"
@@ -18,6 +21,8 @@
 
 namespace {
 
+using gtkprobe::Xdo;
+using gtkwin::FocusedId;
 using gtkwin::StartApp;
 using gtkwin::WaitUntil;
 
@@ -70,6 +75,35 @@ Box ShownBox(GtkWidget* w, GtkWidget* area)
     int x = 0, y = 0;
     gtk_widget_translate_coordinates(w, area, 0, 0, &x, &y);
     return Box{x, y, x + gtk_widget_get_allocated_width(w), y + gtk_widget_get_allocated_height(w)};
+}
+
+// Where a shown widget lies on the screen.
+Box OnScreen(GtkWidget* w)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    int ox = 0, oy = 0, x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+    return Box{ox + x, oy + y, ox + x + gtk_widget_get_allocated_width(w), oy + y + gtk_widget_get_allocated_height(w)};
+}
+
+// The screen's work area, and where the window of a dialog lies with its frame.
+Box WorkArea()
+{
+    GdkDisplay* d = gdk_display_get_default();
+    GdkMonitor* m = gdk_display_get_primary_monitor(d) != nullptr ? gdk_display_get_primary_monitor(d)
+                                                                  : gdk_display_get_monitor(d, 0);
+    GdkRectangle r{0, 0, 0, 0};
+    if (m != nullptr)
+        gdk_monitor_get_workarea(m, &r);
+    return Box{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+Box Framed(WINDOW dlg)
+{
+    GdkRectangle r{0, 0, 0, 0};
+    gdk_window_get_frame_extents(gtk_widget_get_window(xvtp_gtk_toplevel(dlg)), &r);
+    return Box{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
 // The room a control's text needs to show whole, as GTK measures it in the font shown (the label
@@ -135,8 +169,11 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
         };
         std::vector<Shown> shown;
         // Every control laid out where it shows.
+        // At a larger font the window manager's place matters too: the dialog is looked at once it
+        // has been placed.
+        const bool large = GetParam().font[0] != '\0';
         ASSERT_TRUE(WaitUntil([&] {
-            if (!gtkwin::Active(dlg))
+            if (!gtkwin::Active(dlg) || (large && !xvtp_gtk_placed(xvtp_gtk_toplevel(dlg))))
                 return false;
             for (const ResControl& rc : t->controls) {
                 WINDOW ctl = xvt_win_get_ctl(dlg, rc.id);
@@ -147,9 +184,13 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
             return true;
         }));
         const Box client{0, 0, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area)};
-        GdkWindow* screen = gdk_get_default_root_window();
-        EXPECT_LE(client.right, gdk_window_get_width(screen)) << "the dialog is wider than the screen";
-        EXPECT_LE(client.bottom, gdk_window_get_height(screen)) << "the dialog is higher than the screen";
+        if (large) {
+            EXPECT_TRUE(WorkArea().Holds(Framed(dlg))) << "the dialog at " << Framed(dlg)
+                                                       << " is not within the work area " << WorkArea();
+        } else {
+            EXPECT_LE(client.right, gdk_window_get_width(gdk_get_default_root_window())) << "wider than the screen";
+            EXPECT_LE(client.bottom, gdk_window_get_height(gdk_get_default_root_window())) << "higher than the screen";
+        }
         for (const ResControl& rc : t->controls) {
             WINDOW ctl = xvt_win_get_ctl(dlg, rc.id);
             const WIN_TYPE type = xvt_vobj_get_type(ctl);
@@ -195,7 +236,87 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, GtkDialogFont,
-                         testing::Values(Case{"desktop", ""}, Case{"sans14", "Sans 14"}),
+                         testing::Values(Case{"desktop", ""}, Case{"sans14", "Sans 14"}, Case{"sans16", "Sans 16"}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+using GtkLargeFont = gtkwin::BchDialogTest;
+
+// At "Sans 16" the Class Specification is larger than the 1280 x 1024 screen. It opens within the
+// work area, its client area scrolled (gtk_dialog_font_class_spec_sans16_open.png), and from its
+// first field Tab goes round to Cancel, each control it reaches lying wholly in view on the
+// screen; a click on Cancel, in view (gtk_dialog_font_class_spec_sans16_cancel.png), closes it.
+TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlIntoView)
+{
+    DesktopFont font("Sans 16");
+    // The program's window is on the screen, framed by the window manager, before any dialog.
+    ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+    DVBchClsSpec cls;
+    cls.SetNameString("Account", '\n');
+    char changed = 0;
+    const std::string dir = gtkprobe::ShotDir();
+    struct Walk {
+        int last = -1;
+        gint64 settled = 0;
+        std::vector<int> seen;
+    } walk;
+    auto dlg = [] { return gtkwin::FrontModal(); };
+    // The part of the client area that the dialog shows: its scrolled view, else the area.
+    auto view = [](WINDOW d) {
+        GtkWidget* area = xvtp_gtk_area(d);
+        for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
+            if (GTK_IS_VIEWPORT(p))
+                return OnScreen(p);
+        return OnScreen(area);
+    };
+    const std::string closed = "Cancel to close the dialog";
+    std::vector<gtkwin::Script::Step> steps{
+        {"the dialog placed", [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
+         [&] {
+             EXPECT_TRUE(WorkArea().Holds(Framed(dlg()))) << "the dialog at " << Framed(dlg())
+                                                          << " is not within the work area " << WorkArea();
+             const Box client = OnScreen(xvtp_gtk_area(dlg()));
+             EXPECT_GT(client.right - client.left, view(dlg()).right - view(dlg()).left)
+                 << "at this font the dialog is wider than the screen and scrolls";
+             EXPECT_TRUE(gtkprobe::Shot(dir + "/gtk_dialog_font_class_spec_sans16_open.png"));
+             walk.last = FocusedId(dlg());
+             walk.seen.push_back(walk.last);
+             Xdo({"key", "Tab"});
+         }},
+        {"Tab to reach Cancel, each control in view",
+         [&] {
+             const int id = FocusedId(dlg());
+             if (id == -1 || id == walk.last) {
+                 walk.settled = 0;
+                 return false;
+             }
+             // The view scrolls as the focus moves: looked at once it has been drawn.
+             if (walk.settled == 0)
+                 walk.settled = g_get_monotonic_time() + 150 * 1000;
+             if (g_get_monotonic_time() < walk.settled)
+                 return false;
+             walk.settled = 0;
+             walk.last = id;
+             walk.seen.push_back(id);
+             GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(dlg(), id));
+             if (GTK_IS_TREE_VIEW(w) || GTK_IS_TEXT_VIEW(w))
+                 w = gtk_widget_get_parent(w);
+             const Box at = OnScreen(w);
+             EXPECT_TRUE(view(dlg()).Holds(at) && WorkArea().Holds(at))
+                 << "control " << id << " at " << at << " is not in view " << view(dlg());
+             if (id == 45 || walk.seen.size() > 60)
+                 return true;
+             Xdo({"key", "Tab"});
+             return false;
+         },
+         [&] {
+             EXPECT_TRUE(gtkprobe::Shot(dir + "/gtk_dialog_font_class_spec_sans16_cancel.png"));
+             EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(xvt_win_get_ctl(dlg(), 45))));
+         }}};
+    gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
+    ASSERT_FALSE(walk.seen.empty());
+    EXPECT_EQ(walk.seen.back(), 45) << "Tab reached Cancel";
+    EXPECT_GT(walk.seen.size(), 20u);
+    EXPECT_EQ(changed, 0);
+}
 
 }  // namespace

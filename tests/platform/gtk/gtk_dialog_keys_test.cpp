@@ -36,21 +36,7 @@ using gtkprobe::Xdo;
 
 using GtkDialogKeys = gtkwin::BchDialogTest;
 
-// The id of the control of dialog dlg that has GTK's keyboard focus; -1 when none has.
-int FocusedId(WINDOW dlg)
-{
-    XvtWindow* w = xvtp_win(dlg);
-    GtkWidget* top = xvtp_gtk_toplevel(dlg);
-    GtkWidget* f = top != nullptr ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
-    if (w == nullptr || f == nullptr)
-        return -1;
-    for (XvtWindow* k : w->children) {
-        GtkWidget* c = xvtp_gtk_control(k);
-        if (c != nullptr && (c == f || gtk_widget_is_ancestor(f, c)))
-            return k->ctl.id;
-    }
-    return -1;
-}
+using gtkwin::FocusedId;
 
 // Whether the control that has the focus shows it (GTK draws the focus of a window that the keys
 // moved it in).

@@ -21,6 +21,7 @@
 #include "bch/bchcls.h"
 #include "gtk_probe.h"
 #include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
@@ -261,6 +262,22 @@ private:
     bool trace_ = false;
     std::function<void()> giveUp_;
 };
+
+// The id of the control of dialog dlg that has GTK's keyboard focus; -1 when none has.
+inline int FocusedId(WINDOW dlg)
+{
+    XvtWindow* w = xvtp_win(dlg);
+    GtkWidget* top = xvtp_gtk_toplevel(dlg);
+    GtkWidget* f = top != nullptr ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+    if (w == nullptr || f == nullptr)
+        return -1;
+    for (XvtWindow* k : w->children) {
+        GtkWidget* c = xvtp_gtk_control(k);
+        if (c != nullptr && (c == f || gtk_widget_is_ancestor(f, c)))
+            return k->ctl.id;
+    }
+    return -1;
+}
 
 // The modal dialog in front with the keyboard focus; NULL_WIN while there is none.
 inline WINDOW FrontModal()
