@@ -187,21 +187,10 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
     TempDir root;
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
-    // Across the "accounts" line, between its name and Bank (ten-thousandths of an inch at 96
-    // pixels an inch).
-    const int x = 37000 * 96 / 10000, y = 10000 * 96 / 10000;
+    // A double click on the "accounts" line, between its name and Bank.
     const auto openSpec = [&](Program& r) {
         DiagramWindow d(r, kClasses);
-        if (!d.Find())
-            return false;
-        d.ClickAt(4, 4);
-        g_usleep(400000);
-        d.DoubleClickAt(x, y);
-        return r.WaitFor("the Has Relation Specification", [](const State& q) {
-            auto w = q.windows.find("Has Relation Specification");
-            return q.modal == 1 && w != q.windows.end() && w->second.front && q.controlsById.count(4) &&
-                   q.controlsById.at(4).shown;
-        });
+        return d.Find() && d.OpenSpec(SamplePx(37000), SamplePx(10000), "Has Relation Specification");
     };
     {
         Program r(prog, root.Path() + "/probe");

@@ -35,6 +35,13 @@ constexpr const char* kTask = "Brenik";
 constexpr const char* kClasses = "Top Level Category : The Bank";
 constexpr const char* kObjects = "Top Level Category : Paying Interest";
 
+// A place in the sample's diagrams, given in ten-thousandths of an inch as the sample was drawn,
+// in pixels of the canvas at 100% (96 pixels an inch): "The Bank" has Account at (12000, 10000),
+// Savings Account under it at (12000, 33000) and Bank at (44000, 10000), the Has line "accounts"
+// across from Bank to Account and the inheritance line down from Account; "Paying Interest" has
+// its bank at (12000, 12000) and the savings account at (44000, 12000).
+constexpr int SamplePx(int at) { return at * 96 / 10000; }
+
 // A class diagram's palette: kPaletteItems tools one under the other, over the whole pane.
 constexpr int kPaletteItems = 7;
 
@@ -892,6 +899,19 @@ public:
             return false;
         Xdo({"key", "Escape"});
         return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
+    }
+    // The specification titled title, opened with a double click at (x, y) with nothing selected,
+    // in front with its buttons shown.
+    bool OpenSpec(int x, int y, const std::string& title)
+    {
+        ClickAt(12, 12);
+        g_usleep(400000);
+        DoubleClickAt(x, y);
+        return p_.WaitFor(title, [&title](const State& q) {
+            auto w = q.windows.find(title);
+            return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front &&
+                   q.controls.count("Cancel") && q.controls.at("Cancel").shown;
+        });
     }
     void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
     void DoubleClickAt(int x, int y)

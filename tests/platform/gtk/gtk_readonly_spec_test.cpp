@@ -18,10 +18,6 @@ namespace {
 
 using namespace gtkprobe;
 
-// The sample diagrams' places, in pixels of the canvas at 100%: the world's ten-thousandths of an
-// inch at the screen's 96 pixels an inch.
-int Px(int world) { return world * 96 / 10000; }
-
 using GtkReadOnlySpecs = DrivenTest;
 
 TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
@@ -35,18 +31,11 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
     DiagramWindow classes(r, kClasses);
     ASSERT_TRUE(classes.Find());
 
-    // Opens the specification titled title with a double click at (x, y) of the canvas (nothing
-    // selected first), waits for it in front, then closes it with Escape.
+    // Opens the specification titled title with a double click at (x, y) of the canvas, then
+    // closes it with Escape.
     const auto openAndEscape = [&](DiagramWindow& d, int x, int y, const std::string& title, const std::string& shot) {
         SCOPED_TRACE(title);
-        d.ClickAt(4, 4);
-        g_usleep(400000);
-        d.DoubleClickAt(x, y);
-        if (!r.WaitFor(title, [&](const State& q) {
-                auto w = q.windows.find(title);
-                return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front &&
-                       q.controls.count("Cancel") && q.controls.at("Cancel").shown;
-            }))
+        if (!d.OpenSpec(x, y, title))
             return false;
         if (!shot.empty()) {
             g_usleep(300000);
@@ -56,17 +45,16 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
         return r.WaitFor(title + " closed", [](const State& q) { return q.modal == 0; });
     };
 
-    // Account at (12000, 10000), Savings Account under it at (12000, 33000), Bank at (44000,
-    // 10000): the Has line runs across from Bank to Account (its name in the middle), the
-    // inheritance line down from Account.
-    ASSERT_TRUE(openAndEscape(classes, Px(37000), Px(10000), "Has Relation Specification", "gtk_readonly_has_spec.png"));
-    ASSERT_TRUE(openAndEscape(classes, Px(12000), Px(21500), "Inheritance Relation Specification", ""));
+    // The Has line between its name and Bank, the inheritance line halfway down.
+    ASSERT_TRUE(openAndEscape(classes, SamplePx(37000), SamplePx(10000), "Has Relation Specification",
+                              "gtk_readonly_has_spec.png"));
+    ASSERT_TRUE(openAndEscape(classes, SamplePx(12000), SamplePx(21500), "Inheritance Relation Specification", ""));
 
     // Bank's Class Specification, and from its attribute list the relation that the attribute
     // stands for.
-    classes.ClickAt(4, 4);
+    classes.ClickAt(12, 12);
     g_usleep(400000);
-    classes.DoubleClickAt(Px(44000), Px(10000));
+    classes.DoubleClickAt(SamplePx(44000), SamplePx(10000));
     std::string row;
     ASSERT_TRUE(r.WaitFor("Bank's Class Specification with its attribute", [&](const State& q) {
         for (const auto& [text, spot] : q.rows)
@@ -91,11 +79,11 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
     Xdo({"key", "Escape"});
     ASSERT_TRUE(r.WaitFor("the Class Specification closed", [](const State& q) { return q.modal == 0; }));
 
-    // The bank object of "Paying Interest" at (12000, 12000).
+    // The bank object of "Paying Interest".
     ASSERT_TRUE(r.OpenDocument(1, kObjects));
     DiagramWindow objects(r, kObjects);
     ASSERT_TRUE(objects.Find());
-    ASSERT_TRUE(openAndEscape(objects, Px(12000), Px(12000), "Object Specification", ""));
+    ASSERT_TRUE(openAndEscape(objects, SamplePx(12000), SamplePx(12000), "Object Specification", ""));
 
     EXPECT_TRUE(r.Exit(kObjects));
 }
