@@ -5,8 +5,11 @@
 // 2000 x 4, 10,000 records). Add: every record in a transaction of its own (the project data: an
 // id from the counter file, insert, commit; the reference: AddRecord, the index entries, commit).
 // Query: the categories of the top-level one, then the documents of each category (the project
-// data's queries through its cache; the reference: a prefix search and a read per entry). Prints
-// the time of each phase and the ratio project data / reference.
+// data's queries through its cache; the reference: a prefix search and a read per entry). Open:
+// the data source and the project opened again as a program starts, each checking the b-trees
+// against every record and the counter against the ids in use (the reference: one read of every
+// record and one search of every key). Prints the time of each phase and the ratio project data /
+// reference.
 //
 // Usage: bench_prjdata [categories] [documents per category]. Files go to $TMPDIR (or /tmp).
 #include <sys/stat.h>
@@ -59,7 +62,7 @@ bool Fail(const char* what)
 }
 
 struct Times {
-    double add = 0, query = 0;
+    double add = 0, query = 0, open = 0;
     long found = 0;
 };
 
@@ -114,6 +117,17 @@ bool RunProjectData(const std::string& dir, int cats, int docs, Times& t)
     t.found += groups.Count();
     p.End();
     t.query = Since(start);
+    groups.Clear();
+    found.Clear();
+    prj = RefCntObj();
+
+    start = std::chrono::steady_clock::now();
+    DVORSADataSource again(DVString("Bench"));
+    if (!again.Open())
+        return Fail("opening the data source again");
+    again.GetPrjList(list);
+    RefCntObj reopened(new BenchProject(&again, list.RefAt(0)));
+    t.open = Since(start);
     return !ErrorPending();
 }
 
@@ -188,6 +202,25 @@ bool RunReference(const std::string& dir, int cats, int docs, Times& t)
         }
         docGrpId.ResetResultStream();
         t.query = Since(start);
+
+        start = std::chrono::steady_clock::now();
+        const int32_t count = base.GetRecordCount();
+        struct Bytes : DVDbRecord {
+            void ReadFields(DVStream&) override {}
+            void WriteFields(DVStream&) override {}
+        };
+        for (int32_t n = 1; n <= count && ok; ++n) {
+            Bytes r;
+            r.SetRecNum(n);
+            ok = base.ReadRecord(r) != 0 || !ErrorPending();
+        }
+        DVMemStream all;
+        for (DVDiskTree* tree : {&docGrp, &docGrpPar, &doc, &docGrpId}) {
+            tree->SetResultStream(&all);
+            tree->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, 0x7FFFFFFF);
+            tree->ResetResultStream();
+        }
+        t.open = Since(start);
     }
     for (DVFileStream* f : {&ix, &dt, &bt})
         f->Close();
@@ -215,6 +248,7 @@ int main(int argc, char** argv)
     printf("%-8s %14s %14s %8s\n", "phase", "project data s", "reference s", "ratio");
     printf("%-8s %14.3f %14.3f %8.2f\n", "add", pd.add, ref.add, pd.add / ref.add);
     printf("%-8s %14.3f %14.3f %8.2f\n", "query", pd.query, ref.query, pd.query / ref.query);
+    printf("%-8s %14.3f %14.3f %8.2f\n", "open", pd.open, ref.open, pd.open / ref.open);
     printf("found: project data %ld, reference %ld\n", pd.found, ref.found);
     return pd.found == ref.found ? 0 : 1;
 }

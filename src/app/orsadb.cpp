@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,57 @@ private:
     DVObjRecData& record_;
 };
 
+// Reads a stored record of any project type into a record object of its type (none for another
+// type).
+class DVAnyRecordRead : public DVDbRecord {
+public:
+    void ReadFields(DVStream& s) override
+    {
+        const int32_t at = s.GetPosition();
+        long v = 0;
+        if (s.Read(v) <= 0 || ErrorPending())
+            return;
+        DVObjRecData* r = nullptr;
+        switch (static_cast<int16_t>(v)) {
+        case kObjTypePrj: r = new DVPrjRecData; break;
+        case kObjTypePrjEntry: r = new DVPrjEntryData; break;
+        case kObjTypeDocGrp: r = new DVDocGrpRecData; break;
+        case kObjTypeDoc: r = new DVDocRecData; break;
+        case kObjTypeExpObj: r = new DVExpObjRecData; break;
+        default: return;
+        }
+        record = RefCntObj(r);
+        s.SetPosition(at, 0);
+        r->ReadFields(s);
+    }
+    void WriteFields(DVStream&) override {}
+    RefCntObj record;
+};
+
+// The ids in a key: one or two of eight hexadecimal digits each (the first of an exported
+// object's type key is its type, no id).
+template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
+{
+    for (size_t at = typeFirst ? 8 : 0; at + 8 <= strlen(key); at += 8) {
+        char part[9] = {};
+        memcpy(part, key + at, 8);
+        char* end = nullptr;
+        const unsigned long v = strtoul(part, &end, 16);
+        if (end == part + 8 && v <= 0x7FFFFFFFul)
+            fn(static_cast<int32_t>(v));
+    }
+}
+
+// Whether the tree holds the key now (a search of its own, beside any other's results).
+bool TreeHolds(DVDiskTree* t, const char* key)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t found = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+    t->ResetResultStream();
+    return found > 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -255,19 +307,17 @@ int DVORSADataSource::OpenDatabase()
         return 0;
     }
     base_ = new (std::nothrow) DVDbase(&ix_, &db_);
+    DVDiskTree* trees[DVORSAConnection::kTreeCount] = {};
+    DVORSAConnection::IndexCheck found;
     if (base_ == nullptr)
         DV_FAIL(kErrOutOfMemory);
     else
-        base_->Open();
-    ReportDamagedIndex(base_, ix_);
-    if (!ErrorPending()) {
-        int32_t n = GetBTreeNumber(name_.CStr(), "Prj");
-        if (n < 0)
-            DV_FAIL(kErrInternal);
-        else if ((prjTree_ = new (std::nothrow) DVDiskTree(&bt_, n, 1)) == nullptr)
-            DV_FAIL(kErrOutOfMemory);
-        ReportDamagedBTree(prjTree_, bt_);
-    }
+        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, bt_, trees, found);
+    // The project list is read from the tree of projects; the others served the check.
+    prjTree_ = trees[DVORSAConnection::kPrj];
+    trees[DVORSAConnection::kPrj] = nullptr;
+    for (DVDiskTree* t : trees)
+        delete t;
     CloseFiles();
     if (ErrorPending()) {
         ReportAndClear();
@@ -339,27 +389,16 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
     NameIn(bt_, &dbDir_, ds.GetBTreeFileName().CStr());
     if (!ErrorPending())
         OpenFiles();
+    IndexCheck found;
     if (!ErrorPending()) {
         base_ = new (std::nothrow) DVDbase(&ix_, &db_);
         if (base_ == nullptr)
             DV_FAIL(kErrOutOfMemory);
         else
-            base_->Open();
-        ReportDamagedIndex(base_, ix_);
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, bt_, trees_, found);
     }
     if (!ErrorPending())
         MakeQueryFile();
-    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
-        int32_t n = DVORSADataSource::GetBTreeNumber(ds.GetName().CStr(), kTreeNames[i]);
-        if (n < 0) {
-            DV_FAIL(kErrIO);
-            break;
-        }
-        trees_[i] = new (std::nothrow) DVDiskTree(&bt_, n, 1);
-        if (trees_[i] == nullptr)
-            DV_FAIL(kErrOutOfMemory);
-        ReportDamagedBTree(trees_[i], bt_);
-    }
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
             prjDir_ = *prjDir;
@@ -369,7 +408,12 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
         FILE_SPEC spec{};
         spec.dir = dbDir_;
         snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
-        counter_.Init(&spec, [this] { return HighestIdInUse(); });
+        // The ids that the check just found serve the counter's first look.
+        counter_.Init(&spec, [this, scanned = found.highest]() mutable {
+            const int32_t known = scanned;
+            scanned = -1;
+            return HighestIdInUse(known);
+        });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
     // session, not only at a repair: their records go back to their committed versions.
@@ -553,73 +597,23 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
 // groups' records say their stores hold count: an add in progress in another program has its
 // index entries and its file before its record is committed, and a store's sessions are named in
 // its group's record before a file that holds them is written.
-int32_t DVORSAConnection::HighestIdInUse()
+int32_t DVORSAConnection::HighestIdInUse(int32_t scanned)
 {
     if (ErrorPending() || base_ == nullptr)
         return -1;
     const bool opened = !ix_.IsOpen();
     if (OpenFiles() != 0)
         return -1;
-    int32_t highest = 0;
+    int32_t highest = scanned;
+    if (highest < 0) {
+        IndexCheck found;
+        CheckTreesAgainstRecords(*base_, trees_, found);
+        highest = found.highest;
+    }
     auto count = [&](int32_t id) {
         if (id > highest)
             highest = id;
     };
-    const int32_t records = base_->GetRecordCount();
-    for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
-        if (!base_->SetCursor(n))
-            break;
-        // Read as a probe (the connection's records are made by its owner, which a connection
-        // being made cannot call yet).
-        DVRecTypeProbe probe;
-        if (!base_->ReadCurrent(probe) || ErrorPending()) {
-            if (ErrorPending())
-                break;
-            continue;   // a free, deleted or unfinished entry
-        }
-        if (PrimaryTree(probe.type) >= 0)
-            count(probe.id);
-        // A group's record tells the highest session that its store may hold: the store itself
-        // need not be loaded.
-        if (probe.type == kObjTypeDocGrp) {
-            auto* group = new DVDocGrpRecData;
-            RefCntObj handle(group);
-            if (group == nullptr) {
-                DV_FAIL(kErrOutOfMemory);
-                break;
-            }
-            DVTypedRead typed(*group, n);
-            if (base_->ReadRecord(typed) && !typed.otherType)
-                count(group->StoreSessionId);
-            if (ErrorPending())
-                break;
-        }
-    }
-    for (int tree = 0; tree < kTreeCount; ++tree) {
-        DVDiskTree* t = trees_[tree];
-        if (t == nullptr || ErrorPending())
-            continue;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t found = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < found && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            t->NextResultKey(key);
-            if (key == nullptr)
-                break;
-            // One or two ids of eight hexadecimal digits each; an exported object's type is none.
-            for (size_t at = tree == kExpObjExpTypeObjId ? 8 : 0; at + 8 <= strlen(key); at += 8) {
-                char part[9] = {};
-                memcpy(part, key + at, 8);
-                char* end = nullptr;
-                const unsigned long v = strtoul(part, &end, 16);
-                if (end == part + 8 && v <= 0x7FFFFFFFul)
-                    count(static_cast<int32_t>(v));
-            }
-            delete[] key;
-        }
-        t->ResetResultStream();
-    }
     if (havePrjDir_ && !ErrorPending()) {
         if (DIR* d = opendir(prjDir_.path)) {
             while (dirent* e = readdir(d)) {
@@ -642,6 +636,131 @@ int32_t DVORSAConnection::HighestIdInUse()
     if (opened)
         CloseFiles();
     return failed ? -1 : highest;
+}
+
+bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                                IndexCheck& found)
+{
+    found = IndexCheck{};
+    if (ErrorPending())
+        return false;
+    auto count = [&](int32_t id) { found.highest = std::max(found.highest, id); };
+    int32_t records = base.GetRecordCount();
+    // Every key in order (as the trees give them), each tree's own.
+    std::vector<std::string> keys[kTreeCount];
+    for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
+        DVDiskTree* t = trees[tree];
+        if (t == nullptr)
+            continue;
+        DVMemStream results;
+        t->SetResultStream(&results);
+        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            char* key = nullptr;
+            const int32_t recNum = t->NextResultKey(key);
+            if (key == nullptr) {
+                if (!ErrorPending())
+                    DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, count);
+            // A record number beyond the count is one that another program has added since, or
+            // one that this index never held.
+            if (recNum > records && found.indexDamage.empty()) {
+                records = base.GetRecordCount();
+                if (recNum > records && !ErrorPending())
+                    found.indexDamage = "its " + std::to_string(records) + " records end before record " +
+                                        std::to_string(recNum) + ", which the b-tree file names";
+            }
+            keys[tree].emplace_back(key);
+            delete[] key;
+        }
+        t->ResetResultStream();
+    }
+    // Entries are made before their record is committed and removed only after its delete is: a
+    // committed record has all of its entries, unless another program committed it after its
+    // tree was read (it is looked up again) or deleted it since (it is read again).
+    auto held = [&](DVObjRecData& r, int tree, const char* key) {
+        Entries e;
+        for (int i = 0; i < EntriesOf(r, e); ++i)
+            if (e.tree[i] == tree && strcmp(e.key[i], key) == 0)
+                return true;
+        return false;
+    };
+    for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
+        DVAnyRecordRead read;
+        DVObjRecData* r = base.ReadCommitted(read, n) ? AsRecord(read.record) : nullptr;
+        if (r == nullptr)
+            continue;
+        if (PrimaryTree(r->GetObjType()) >= 0)
+            count(r->GetObjId());
+        if (r->GetObjType() == kObjTypeDocGrp)
+            count(static_cast<DVDocGrpRecData*>(r)->StoreSessionId);
+        if (found.tree >= 0)
+            continue;
+        Entries e;
+        for (int i = 0; i < EntriesOf(*r, e) && !ErrorPending(); ++i) {
+            const int tree = e.tree[i];
+            if (trees[tree] == nullptr || std::binary_search(keys[tree].begin(), keys[tree].end(), e.key[i]) ||
+                TreeHolds(trees[tree], e.key[i]))
+                continue;
+            DVAnyRecordRead again;
+            DVObjRecData* now = base.ReadCommitted(again, n) ? AsRecord(again.record) : nullptr;
+            if (now == nullptr || !held(*now, tree, e.key[i]))
+                continue;
+            found.tree = tree;
+            found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
+                               " for record " + std::to_string(n);
+            break;
+        }
+    }
+    return !ErrorPending();
+}
+
+void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
+                                   DVDiskTree* (&trees)[kTreeCount], IndexCheck& found)
+{
+    // A tree that cannot be opened is told after the index, which a backup must mend first.
+    DVDiskTree* refused = nullptr;
+    int32_t treeCode = 0;
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        const int32_t n = DVORSADataSource::GetBTreeNumber(dataSource, kTreeNames[i]);
+        if (n < 0) {
+            DV_FAIL(kErrInternal);
+            return;
+        }
+        trees[i] = new (std::nothrow) DVDiskTree(&bt, n, 0);
+        if (trees[i] == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
+        }
+        if (ErrorPending()) {
+            refused = trees[i];
+            treeCode = gError.GetCode();
+            gError.Clear();
+            break;
+        }
+    }
+    // Checked before the index's session is taken, so that a refused index is left as it was.
+    base.Open([&] {
+        if (refused != nullptr || !CheckTreesAgainstRecords(base, trees, found))
+            return false;
+        if (!found.indexDamage.empty())
+            base.NoteDamage(found.indexDamage);
+        else if (found.tree >= 0)
+            refused = trees[found.tree];
+        if (refused != nullptr)
+            refused->NoteDamage(found.treeDamage);
+        return found.indexDamage.empty() && refused == nullptr;
+    });
+    ReportDamagedIndex(&base, index);
+    if (refused != nullptr && base.Damage()[0] == '\0') {
+        ReportDamagedBTree(refused, bt);
+        if (treeCode != 0) {
+            gError.Clear();
+            gError.SetCode(treeCode);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/dbmngr.h"
@@ -160,6 +161,26 @@ public:
     // an id that none names belongs to no record, not even one being added.
     bool HasPrimaryEntry(int32_t objId);
 
+    // What a check of the trees against the records they index found.
+    struct IndexCheck {
+        std::string indexDamage;   // the trees name records that the record index does not hold
+        int tree = -1;             // the first tree without an entry of a committed record
+        std::string treeDamage;
+        int32_t highest = 0;       // the highest id that records and keys use, and the sessions
+                                   // that the groups' records name
+    };
+    // Reads every key of every tree and every committed record, writing nothing: each record's
+    // entries must be in its trees, and no tree may name a record beyond the index's count. What
+    // programs killed at any access leave passes (entries of records not yet committed, of
+    // records gone, or of numbers given to other records since; an add or a delete of another
+    // program meanwhile is looked at again). False with a code pending when the files fail.
+    static bool CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
+    // Opens every tree of the data source's b-tree file (never making a table), then the record
+    // index, refusing it (before its session is taken) when the check above finds damage. Damage
+    // is noted as the index's or a tree's and told on the console; 20004 pending.
+    static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
+                            DVDiskTree* (&trees)[kTreeCount], IndexCheck& found);
+
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }
     DVDiskTree* GetTree(int i) const { return i >= 0 && i < kTreeCount ? trees_[i] : nullptr; }
@@ -192,7 +213,9 @@ private:
     // The highest id that the data source uses: in its records, its index entries and the names
     // of the document and store files in the project directory; -1 with a code pending when the
     // files fail. What a lost counter file is made again from.
-    int32_t HighestIdInUse();
+    // scanned: the highest id that a check of the trees just found (its scan is then not made
+    // again), or -1.
+    int32_t HighestIdInUse(int32_t scanned = -1);
 
     DIRECTORY dbDir_{};
     DIRECTORY prjDir_{};

@@ -490,13 +490,13 @@ void DVDbase::Create()
         DV_REPORT(kDebugHigh);
 }
 
-void DVDbase::Open()
+void DVDbase::Open(const std::function<bool()>& also)
 {
     if (ErrorPending())
         return;
     damage_.clear();
     alloc_.Open();
-    OpenHeader([this] { return CheckIndex(); });
+    OpenHeader([&] { return CheckIndex() && (!also || also()); });
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }
@@ -514,9 +514,11 @@ void DVDbase::TakeNextSession()
 
 // Reads the header and every entry that the count names, under the header lock (no entry is added
 // meanwhile), and writes nothing. Every state that a program killed at any file access leaves
-// passes: entries beyond the count, entries reserved by dead sessions, versions whose blocks were
-// leaked. What no program writes fails: a state byte, a reference count or a session that no
-// session gives, a position outside the data file's blocks, a free chain leaving the entries.
+// passes: the entry (or part of one) that an add left beyond the count, entries reserved by dead
+// sessions, added entries without data, versions whose blocks were leaked. What no program writes
+// fails: a state byte, a reference count or a session that no session gives, a position outside
+// the data file's blocks, a free chain leaving the entries, a record without data, more beyond
+// the count than one add leaves (what a file zeroed in part or whole shows).
 bool DVDbase::CheckIndex()
 {
     const bool took = !headerLocked_;
@@ -528,7 +530,8 @@ bool DVDbase::CheckIndex()
         return false;
     };
     bool sound = true;
-    const int32_t count = recordCount_;
+    // Read again under the lock: an add of another program may have raised it since.
+    const int32_t count = GetRecordCount();
     const int32_t size = index_->GetSize();
     const int32_t freeHead = freeHead_.GetValue();
     if (ErrorPending()) {
@@ -539,6 +542,19 @@ bool DVDbase::CheckIndex()
     } else if (freeHead < 0 || freeHead > count) {
         sound = damaged(0, "its first free record, " + std::to_string(freeHead) + ", is not one of its " +
                                std::to_string(count) + " records");
+    } else {
+        // An add writes its entry before the count: killed in between, it leaves that entry, or a
+        // part of it, added and never anything else.
+        const int64_t beyond = static_cast<int64_t>(size) - headerSize_ - static_cast<int64_t>(count) * entrySize_;
+        if (beyond > entrySize_) {
+            sound = damaged(0, "it holds " + std::to_string(beyond) + " bytes beyond the entries of its " +
+                                   std::to_string(count) + " records");
+        } else if (beyond == entrySize_ && ReadEntry(count + 1) && entry_.state != 'A') {
+            sound = damaged(0, "the entry after its " + std::to_string(count) + " records is not one that an add left");
+        } else if (ErrorPending()) {
+            gError.Clear();
+            sound = damaged(count + 1, "cannot be decoded");
+        }
     }
     // The entries in runs, so that a large index costs a few reads and bounded memory.
     std::vector<char> run;
@@ -590,6 +606,10 @@ bool DVDbase::CheckIndex()
                                    std::to_string(count));
         } else if (e.state != 'I' && (!version(e.dataPos, e.dataLen) || !version(e.prevPos, e.prevLen))) {
             sound = damaged(n, "names data outside the data file");
+        } else if (e.state != 'I' && e.state != 'A' && (e.dataPos == 0 || (e.reserver != 0 && e.prevPos == 0))) {
+            // Only an add is without data until its record is written; a committed record always
+            // has a version, and a reserved one keeps it as its previous one.
+            sound = damaged(n, "names no data");
         }
     }
     if (took)
@@ -822,6 +842,25 @@ int DVDbase::ReadRecord(DVStreamObj& record)
     UnlockEntry(n);
     if (!result && ErrorPending())
         DV_REPORT(kDebugHigh);
+    return result;
+}
+
+int DVDbase::ReadCommitted(DVStreamObj& record, int32_t n)
+{
+    if (ErrorPending() || n < 1)
+        return 0;
+    if (n > recordCount_)
+        GetRecordCount();
+    if (ErrorPending() || n > recordCount_ || !LockEntry(n))
+        return 0;
+    int result = 0;
+    if (ReadEntry(n) && entry_.state != 'I' && entry_.state != 'A') {
+        result = entry_.reserver != 0 ? ReadVersion(record, entry_.prevPos, entry_.prevLen)
+                                      : ReadVersion(record, entry_.dataPos, entry_.dataLen);
+        if (result)
+            record.RecNo = n;
+    }
+    UnlockEntry(n);
     return result;
 }
 

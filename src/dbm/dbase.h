@@ -147,11 +147,15 @@ public:
     ~DVDbase();
 
     void Create();
-    // Opens the files' session. An index that is not sound (see CheckIndex) is refused before
+    // Opens the files' session. An index that is not sound (see CheckIndex), or that also
+    // refuses (a check of the index against the files that name its records), is refused before
     // anything is written to it: 20004 pending, and Damage tells what was found.
-    void Open();
+    void Open(const std::function<bool()>& also = nullptr);
     // What made the last Open refuse the index; empty when it did not.
     const char* Damage() const { return damage_.c_str(); }
+    // Damage that a check of the index against another file found (the b-trees that name its
+    // records): told by Damage as the index's own.
+    void NoteDamage(const std::string& what) { damage_ = what; }
     // Gives the opening the next session number in place of its own: for a session that has
     // reserved nothing yet and cannot use its number. A session that has is refused (20008).
     void TakeNextSession();
@@ -167,6 +171,9 @@ public:
     // (the record was deleted, a state no reservation ends), false when another session holds it.
     bool RecordGone() const { return recordGone_; }
     int ReadCurrent(DVStreamObj& record);
+    // Reads record n as it was last committed, as every other session sees it, and says nothing:
+    // 0 for a free entry or an add not committed yet (no code pending), or on a failure.
+    int ReadCommitted(DVStreamObj& record, int32_t n);
     int SetCursor(int32_t n);
     int NextRecord();
     int32_t GetCursor() const { return cursor_; }

@@ -266,6 +266,10 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
             DV_REPORT(kDebugHigh);
         return;
     }
+    if (treeCount == 0) {
+        BadNode("it is empty");
+        return;
+    }
     if (treeCount < 1 || treeIndex < 0 || treeIndex >= treeCount ||
         (static_cast<int64_t>(treeCount) + 2) * width > INT32_MAX) {
         DV_FAIL(kErrBadArgument);

@@ -74,8 +74,9 @@ public:
 
     // Opens tree treeIndex of an existing file (treeCount is then replaced by the file's) and
     // reads its root, writing nothing: a damaged table or root leaves 20004 pending, and Damage
-    // tells what was found. Or writes a new table of treeCount empty trees into an empty stream.
-    // A tree index outside the table sets 20007.
+    // tells what was found. Or writes a new table of treeCount empty trees into an empty stream;
+    // with treeCount 0 an empty stream is a file that lost its table (20004, Damage says so),
+    // and nothing is written. A tree index outside the table sets 20007.
     DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount);
     // Rolls back the logged insertions, even while a code is pending (which it keeps).
     ~DVDiskTree();
@@ -124,6 +125,9 @@ public:
     // What the tree first found wrong with its file (at opening or in an operation since); empty
     // when it found nothing.
     const char* Damage() const { return damage_.c_str(); }
+    // Damage that a check of the tree against the records it indexes found: told by Damage as
+    // the tree's own.
+    void NoteDamage(const std::string& what) { damage_ = what; }
 
 private:
     enum { kMaxDepth = 16 };

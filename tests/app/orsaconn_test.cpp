@@ -173,13 +173,16 @@ TEST_F(ConnTest, EntriesNamingAnotherRecordArePassedOver)
     RefCntObj sub = AddGroup("sub", kSampleTop);
     RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
     const int32_t docRec = AsRecord(doc)->GetRecNum();
+    RefCntObj gone = AddGroup("gone", kSampleTop);
+    const int32_t freeRec = AsRecord(gone)->GetRecNum();
+    ASSERT_EQ(P().DeleteObj(gone.Get()->ObjId(), kObjTypeDocGrp), 0);
     // A sub-group 0x7777 of the top and a document 0x7778 of sub, both naming the document's
     // record, and a sub-group naming a free number.
     {
         RefCntObj other = Open();
         P(other).OpenFiles();
         P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7777), docRec);
-        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7779), 9999);
+        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7779), freeRec);
         P(other).GetTree(C::kDocGrpIdObjId)->Insert(DVDiskTree::FormatKey2(sub.Get()->ObjId(), 0x7778), docRec);
         P(other).GetTree(C::kDocGrp)->Insert(DVDiskTree::FormatKey(0x7777), docRec);
         P(other).Commit();

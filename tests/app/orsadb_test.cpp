@@ -269,28 +269,40 @@ TEST_F(ApplTest, TheSampleToolLeavesALinkOrAnotherDirectoryAtTheSamplesPlaceAlon
 }
 
 // Random bytes over the record index (bytes 40 to 119), or over the table at the front of the
-// b-tree file, while the records and documents are all there: the program refuses the data source
-// with its box, names the file, what was found and what to do on the console line that goes with
-// the box, and writes nothing into it (the damaged file is what a repair or a restore starts from).
+// b-tree file, zeros over part of the index (what a crash often leaves) or over all of it, a
+// b-tree file cut to nothing, while the records and documents are all there: the program refuses
+// the data source with its box, names the file, what was found and what to do on the console line
+// that goes with the box, and writes nothing into it (the damaged file is what a repair or a
+// restore starts from).
 TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsItIs)
 {
     ASSERT_EQ(RunSampleTool(appDir), 0);
     const std::string base = appDir + "/db/sampledb/datasrc";
+    auto zeros = [](size_t from, size_t to) {
+        return [from, to](std::string bytes) { return bytes.replace(from, to - from, to - from, '\0'); };
+    };
     // The console line starts with kind, the file's path and found.
     struct Case {
         const char* kind;
         std::string file;
-        size_t from, to;
+        std::function<std::string(std::string)> damage;   // the damaged file from the good one
         std::string found;
     } cases[] = {
-        {"Record index ", base + ".ix", 40, 120, " is damaged: the entry of record "},
-        {"B-tree file ", base + ".bt", 0, 120, " is damaged: its table says it holds "},
+        {"Record index ", base + ".ix", [&](std::string) { return TempDir::Scramble(base + ".ix", 40, 120); },
+         " is damaged: the entry of record "},
+        {"B-tree file ", base + ".bt", [&](std::string) { return TempDir::Scramble(base + ".bt", 0, 120); },
+         " is damaged: its table says it holds "},
+        {"Record index ", base + ".ix", zeros(40, 120), " is damaged: the entry of record 2 names no data"},
+        {"Record index ", base + ".ix", [](std::string bytes) { return std::string(bytes.size(), '\0'); },
+         " is damaged: it holds "},
+        {"B-tree file ", base + ".bt", [](std::string) { return std::string(); }, " is damaged: it is empty"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.file + c.found);
         const std::string good = TempDir::Slurp(c.file);
-        const std::string bytes = TempDir::Scramble(c.file, c.from, c.to);
-        ASSERT_FALSE(bytes.empty()) << c.file << " holds fewer than " << c.to << " bytes";
+        ASSERT_GE(good.size(), 120u) << c.file;
+        const std::string bytes = c.damage(good);
+        TempDir::Spit(c.file, bytes);
 
         CaptureConsole console;
         xvtp_clear_questions();

@@ -427,6 +427,45 @@ TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAl
         EXPECT_EQ(all.ids.count(id), 1u) << "two objects are known as " << id.first << "." << id.second;
 }
 
+// A b-tree file or a record index put back from an older backup beside newer records (a partial
+// restore) is refused when the data source opens, named with what was found, and left as it is:
+// the project is never shown as it was before.
+TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNamedAndLeftAsItIs)
+{
+    struct Case {
+        const char* file;
+        const char* kind;
+        const char* found;
+    } cases[] = {
+        {"datasrc.bt", "B-tree file ", " is damaged: its tree DocGrp has no entry "},
+        {"datasrc.ix", "Record index ", " records end before record "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dbDir + "/" + c.file;
+        const std::string older = TempDir::Slurp(file);
+        AddCategory((std::string("Added after the backup of ") + c.file).c_str());
+        prj = RefCntObj();
+        ds.reset();
+        const std::string newer = TempDir::Slurp(file);
+        TempDir::Spit(file, older);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
+        const std::string said = console.Text();
+        const size_t at = said.find(c.kind + file + " is damaged: ");
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(c.found, at), std::string::npos) << said;
+        EXPECT_TRUE(TempDir::Slurp(file) == older) << "the refused file was written to";
+
+        TempDir::Spit(file, newer);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+    }
+}
+
 // A file that cannot be read is named with its full path and the reason on the console line of
 // the box that reports it, whichever file the box speaks of: a counter whose first byte is wrong
 // is reported as the counter when a diagram opens, not as the diagram; a category's store cut

@@ -370,10 +370,10 @@ TEST_F(DbaseTest, DamagedIndexValues)
     EXPECT_EQ(TempDir::Slurp(dir.File("db.ix")), bad);
 }
 
-// An index whose header or entries hold what no program writes (random bytes over part of it, a
-// file cut short) is refused at Open before anything is written to it, with what was found. What
-// programs killed at any access leave (entries beyond the count, reservations of dead sessions,
-// leaked blocks) opens: the kill sweeps show it.
+// An index whose header or entries hold what no program writes (random bytes or zeros over part
+// of it, zeros over all of it, a file cut short) is refused at Open before anything is written to
+// it, with what was found. What programs killed at any access leave (an entry beyond the count,
+// reservations of dead sessions, leaked blocks) opens: the kill sweeps show it.
 TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
 {
     {
@@ -410,6 +410,9 @@ TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
         {"a free chain leaving the entries", put(12 + 1 * 25 + 9, std::string("\0\0\0\x09", 4)), "chains to record 9"},
         {"a free-pool head beyond the count", put(0, std::string("\0\0\0\x07", 4)), "first free record, 7"},
         {"a file cut short", good.substr(0, good.size() - 30), "shorter than its record count, 6"},
+        {"zeros over entries 2 to 5", put(40, std::string(80, '\0')), "the entry of record 3 names no data"},
+        {"zeros over the whole file", std::string(good.size(), '\0'), "it holds 150 bytes beyond the entries of its 0 records"},
+        {"a record's entry beyond the count", good + good.substr(12, 25), "the entry after its 6 records is not one that an add left"},
     };
     for (const Case& c : cases) {
         TempDir::Spit(dir.File("db.ix"), c.bytes);

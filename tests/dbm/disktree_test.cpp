@@ -494,6 +494,17 @@ TEST_F(DiskTreeTest, BadBytesAreReadFailures)
         EXPECT_STREQ(tree.Damage(), "its table says it holds 2147483647 trees, more than its 4 bytes can");
         gError.Clear();
     }
+    // An empty file opened as one that exists (tree count 0) has lost its table: no new one is
+    // written into it.
+    TempDir::Spit(path, "");
+    {
+        TreeFile f(path);
+        DVDiskTree tree(&f.stream, 0, 0);
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        EXPECT_STREQ(tree.Damage(), "it is empty");
+        gError.Clear();
+    }
+    EXPECT_EQ(TempDir::Slurp(path), "");
     // A tree index outside the file's table.
     TempDir::Spit(path, good);
     TreeFile f(path);
