@@ -1292,17 +1292,15 @@ int32_t DVLclDBData::WriteData()
     DVPrjData* prj = GetProjectData();
     if (g != nullptr && prj != nullptr && sessionId_ > g->StoreSessionId) {
         if (prj->Begin() == 0) {
+            // A group that another user deleted has no record to name them in (its store's file
+            // is saved as before, for nobody).
             if (prj->Reserve(group_, 100))
                 NameSessions(*prj);
-            else if (!ErrorPending())
+            else if (!ErrorPending() && !prj->RecordGone())
                 DV_FAIL(kErrIO);
         }
-        if (const int32_t failed = prj->End()) {
-            DV_SET_CODE(failed);
-            DV_REPORT(2);
-            xvt_dm_post_error("Error saving local DB %s", FileSpec.name);
-            return Pending();
-        }
+        if (const int32_t failed = prj->End())
+            DV_SET_CODE(failed);   // told as the save's failure: nothing is written
     }
     // The whole store goes to a file beside the old one, which is replaced only once the new one
     // is complete: a failure at any point leaves the previous store as it was.

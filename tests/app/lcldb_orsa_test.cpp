@@ -49,6 +49,27 @@ TEST_F(TwoUserTest, CheckingOutACategoryTheOtherUserHoldsReloadsThisUsersStoreRe
     EXPECT_EQ(StoredOwner(), "bob");
 }
 
+// A store saved on its own, outside its group's save (closed with the project, turned read-only,
+// a drawing of it deleted), names its session in its group's stored record before its file is
+// written, as the group's save does, so that a counter made again from the ids in use stays above
+// the sessions its objects carry.
+TEST_F(TwoUserTest, AStoreSavedOnItsOwnNamesItsSessionInItsGroupsRecord)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(d, nullptr);
+    DVLclDBData* store = d->Store();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->ReadOnly, 0);
+    store->GetMngr()->Add(new DVLclObj);
+    ASSERT_EQ(store->DoSave(), 0);
+    RefCntObj other = Open();
+    RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    EXPECT_EQ(static_cast<DVDocGrpRecData*>(g.Get())->StoreSessionId, store->GetSessionId());
+    EXPECT_GT(store->GetSessionId(), 0);
+}
+
 // ann has the category and unsaved edits; while bob holds the group's record, and while saving
 // fails, the check-in stops with the Owner and the edits as they were.
 TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
