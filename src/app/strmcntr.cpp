@@ -53,6 +53,27 @@ void Fault(const char* path, const std::string& reason)
     NoteFileFault(path, reason.c_str());
 }
 
+// Runs fn on the counter file under the lock of byte 0, which every Next takes; closing the file
+// drops the lock on every path. A failure to open or lock the file, or fn's, stays pending.
+template <class Fn> void UnderLock(const char* path, Fn fn)
+{
+    DVFileStream file;
+    file.SetName(path);
+    file.Open(kFileReadWrite);
+    if (ErrorPending())
+        return;
+    file.LockBytesWait(0, 1, 1000, 1);
+    if (!ErrorPending())
+        fn(file);
+    if (!ErrorPending())
+        file.UnlockBytes(0, 1);
+    const int32_t code = gError.GetCode();
+    gError.Clear();
+    file.Close();
+    gError.Clear();
+    gError.SetCode(code);
+}
+
 // Once for every rebuild: what was wrong with the file and the id that it holds now.
 void TellRebuilt(const char* path, const std::string& found, int32_t highest)
 {
@@ -145,27 +166,16 @@ bool DVStreamCounter::Rebuild(const char* path, bool missing)
         default: DV_FAIL(kErrIO); break;
         }
     } else {
-        // In place, under the lock that every Next takes: a process that finds the file whole
-        // once it holds the lock leaves it to the one that mended it.
-        DVFileStream file;
-        file.SetName(path);
-        file.Open(kFileReadWrite);
-        if (!ErrorPending()) {
-            file.LockBytesWait(0, 1, 1000, 1);
-            const int32_t size = ErrorPending() ? 0 : file.GetSize();
+        // In place: a process that finds the file whole once it holds the lock leaves it to the
+        // one that mended it.
+        UnderLock(path, [&](DVFileStream& file) {
+            const int32_t size = file.GetSize();
             if (!ErrorPending() && size < kCounterSize) {
                 file.SetPosition(0, 0);
                 file.WriteBytes(bytes, kCounterSize);
                 rebuilt = !ErrorPending();
             }
-            if (!ErrorPending())
-                file.UnlockBytes(0, 1);
-            const int32_t code = gError.GetCode();
-            gError.Clear();
-            file.Close();   // drops the lock on every path
-            gError.Clear();
-            gError.SetCode(code);
-        }
+        });
     }
     if (ErrorPending()) {
         DV_REPORT(kDebugHigh);
@@ -185,39 +195,26 @@ bool DVStreamCounter::Raise(const char* path)
     const int32_t highest = HighestInUseNow();
     if (highest < 0)
         return false;
-    DVFileStream file;
-    file.SetName(path);
-    file.Open(kFileReadWrite);
     int32_t held = 0;
     bool raised = false;
-    if (!ErrorPending()) {
-        file.LockBytesWait(0, 1, 1000, 1);
+    UnderLock(path, [&](DVFileStream& file) {
         unsigned char format = 0;
         long last = 0;
-        if (!ErrorPending())
-            file.Read(format);
+        file.Read(format);
         if (!ErrorPending() && format == kCounterFormat)
             file.Read(last);
-        // A file that cannot be read as a counter is left to Next, which names it.
         if (ErrorPending() || format != kCounterFormat) {
-            gError.Clear();
-        } else {
-            held = static_cast<int32_t>(last);
-            seen_ = std::max(seen_, held);
-            if (held < highest) {
-                file.SetPosition(1, 0);
-                file.Write(static_cast<long>(highest));
-                raised = !ErrorPending();
-            }
+            gError.Clear();   // not a counter's bytes: left to Next, which names the file
+            return;
         }
-        if (!ErrorPending())
-            file.UnlockBytes(0, 1);
-        const int32_t code = gError.GetCode();
-        gError.Clear();
-        file.Close();   // drops the lock on every path
-        gError.Clear();
-        gError.SetCode(code);
-    }
+        held = static_cast<int32_t>(last);
+        seen_ = std::max(seen_, held);
+        if (held < highest) {
+            file.SetPosition(1, 0);
+            file.Write(static_cast<long>(highest));
+            raised = !ErrorPending();
+        }
+    });
     if (ErrorPending()) {
         DV_REPORT(kDebugHigh);
         return false;

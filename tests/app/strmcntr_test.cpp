@@ -27,6 +27,12 @@ struct Counter : ::testing::Test {
     }
     void TearDown() override { gError.Clear(); }
     std::string Path() const { return dir.File("datasrc.ctr"); }
+    // The ids in use cannot be told (the data source's files fail).
+    static int32_t CannotTell()
+    {
+        DVSetCodeAt(20004, __LINE__, __FILE__);
+        return -1;
+    }
 
     TempDir dir;
     FILE_SPEC spec{};
@@ -127,10 +133,7 @@ TEST_F(Counter, AMissingOrShortFileIsRebuiltFromTheHighestIdInUse)
 
     unlink(Path().c_str());
     DVStreamCounter unknown;
-    EXPECT_EQ(unknown.Init(&spec, [] {
-        DVSetCodeAt(20004, __LINE__, __FILE__);
-        return int32_t{-1};
-    }), 20004);
+    EXPECT_EQ(unknown.Init(&spec, CannotTell), 20004);
     gError.Clear();
     EXPECT_NE(access(Path().c_str(), F_OK), 0) << "made without knowing the ids in use";
 }
@@ -185,10 +188,7 @@ TEST_F(Counter, ACounterBelowTheIdsInUseIsRaisedToThem)
     const std::string low("\x02\0\0\0\x01", 5);
     TempDir::Spit(Path(), low);
     DVStreamCounter unknown;
-    EXPECT_EQ(unknown.Init(&spec, [] {
-        DVSetCodeAt(20004, __LINE__, __FILE__);
-        return int32_t{-1};
-    }), 20004);
+    EXPECT_EQ(unknown.Init(&spec, CannotTell), 20004);
     gError.Clear();
     EXPECT_FALSE(unknown.IsInitialised());
     EXPECT_EQ(TempDir::Slurp(Path()), low);
