@@ -34,6 +34,40 @@ WINDOW TaskWindow()
     return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
 }
 
+// The event the application sends itself to bring the console up once more after the event in
+// which a line came, so that a window that event opens (the project manager after its project's
+// counter was mended) does not hide the line.
+constexpr int32_t kConsoleUpEvent = 0x436E736C;
+bool gConsoleUpPosted = false;
+
+void ShowConsoleKeepingError(DVApp* app)
+{
+    const int32_t code = gError.GetCode();
+    gError.Clear();
+    app->ShowConsole();
+    gError.Clear();
+    gError.SetCode(code);
+}
+
+// A line that explains a box, a repair or a completed save is seen: the console comes up in front
+// with it (opened when none is), before the box that may follow, and again once the event ends.
+// What is pending stays pending.
+void BringUpConsole()
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return;
+    ShowConsoleKeepingError(app);
+    WINDOW task = TaskWindow();
+    if (!gConsoleUpPosted && task != NULL_WIN) {
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = kConsoleUpEvent;
+        xvt_win_post_event(task, &ev);
+        gConsoleUpPosted = true;
+    }
+}
+
 // The persistence start-up runs before the program's entry: by the time the application object,
 // the first persistent object, is made, every framework class is registered and has its
 // template instances and layout. Both calls run once however often they are reached.
@@ -74,7 +108,9 @@ DVApp::~DVApp()
     if (gApp == this) {
         gApp = nullptr;
         SetRefusedFileTeller(nullptr);
+        ConsoleSetBringUp(nullptr);
         ConsoleDropHeldLines();
+        gConsoleUpPosted = false;
     }
 }
 
@@ -140,6 +176,10 @@ long DVApp::Create()
     }
 
     StartConsole();
+    // From here on such a line brings the console up; what start-up said before comes now.
+    ConsoleSetBringUp(&BringUpConsole);
+    if (ConsoleHoldsLines())
+        BringUpConsole();
 
     if (UseDataSources) {
         RegisterSampleDataSource();
@@ -174,6 +214,7 @@ void DVApp::StartConsole()
 
 long DVApp::Destroy()
 {
+    ConsoleSetBringUp(nullptr);
     if (UseConfig && !SaveConfig()) {
         // The report went to the console, which the user may not see: say it where it shows.
         char* path = GetLocalConfigPath();
@@ -246,6 +287,16 @@ long DVApp::Quit(int16_t query)
         SetClosePending(1);
     }
     return DVTopLevelWindow::Quit(query);
+}
+
+long DVApp::User(int32_t id, void* ptr)
+{
+    if (id != kConsoleUpEvent)
+        return DVTopLevelWindow::User(id, ptr);
+    gConsoleUpPosted = false;
+    if (!Closing)
+        ShowConsoleKeepingError(this);
+    return 0;
 }
 
 long DVApp::Timer(int32_t id)

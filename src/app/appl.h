@@ -69,6 +69,7 @@ public:
     long Command(int16_t tag, int16_t shift, int16_t control) override;
     long Quit(int16_t query) override;
     long Timer(int32_t id) override;
+    long User(int32_t id, void* ptr) override;
     long UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
     long OnAfterEvent(EVENT* ev, long result) override;
 

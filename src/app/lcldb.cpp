@@ -1430,7 +1430,8 @@ void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::v
         }
         names += (names.empty() ? "" : ", ") + name;
     }
-    ConsolePrintf("Completed the interrupted save of category \"%s\": %s.\n", groupName.c_str(), names.c_str());
+    const std::string line = "Completed the interrupted save of category \"" + groupName + "\": " + names + ".";
+    ConsolePutLineOrHold(line.c_str());
     docs.Clear();
 }
 

@@ -56,6 +56,9 @@ std::vector<std::string>& HeldLines()
     return lines;
 }
 
+void (*gBringUp)() = nullptr;
+bool gBringingUp = false;
+
 }  // namespace
 
 void ConsolePutLineOrHold(const char* text)
@@ -66,7 +69,17 @@ void ConsolePutLineOrHold(const char* text)
         gConsoleIO->PutLine(text);
     else
         HeldLines().emplace_back(text);
+    // A console opened here puts the kept lines itself; one that cannot open keeps them waiting.
+    if (gBringUp != nullptr && !gBringingUp) {
+        gBringingUp = true;
+        gBringUp();
+        gBringingUp = false;
+    }
 }
+
+void ConsoleSetBringUp(void (*bringUp)()) { gBringUp = bringUp; }
+
+bool ConsoleHoldsLines() { return !HeldLines().empty(); }
 
 void ConsolePutHeldLines()
 {

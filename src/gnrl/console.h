@@ -31,9 +31,16 @@ extern DVConsoleIO* gInputIO;
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // gConsoleIO->PutLine(text), or 0 while no console is registered.
 int ConsolePutLine(const char* text);
-// A line that must reach the user though it may come before any console is open (start-up): put
-// at once while a console is registered, else kept for the first console that registers.
+// A line that must reach the user (it explains a box, a repair or a save that was completed): put
+// at once while a console is registered, else kept for the first console that registers; then the
+// console is brought up in front, opened when none is, by the way the program set (none: the line
+// only waits there).
 void ConsolePutLineOrHold(const char* text);
+// How the program brings its console up in front (null: it cannot show one, as before its start-up
+// has a console to give or once it is ending).
+void ConsoleSetBringUp(void (*bringUp)());
+// Whether lines are kept for a console that is not there yet.
+bool ConsoleHoldsLines();
 // Puts the kept lines, in order, once a console is registered (a console calls it as it does).
 void ConsolePutHeldLines();
 // Forgets the kept lines (the application that kept them ends).

@@ -17,8 +17,10 @@
 #include <tuple>
 #include <vector>
 
+#include "app/appcnsol.h"
 #include "app/appl_fixture.h"
 #include "app/dvdir.h"
+#include "app/dvtxedit.h"
 #include "app/lcldb.h"
 #include "app/orsadb.h"
 #include "app/prjrec.h"
@@ -464,6 +466,39 @@ TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNa
         TempDir::Spit(file, newer);
         ASSERT_NO_FATAL_FAILURE(OpenProject());
     }
+}
+
+// The console is closed, as it is by default: a counter file made again from the ids in use is
+// told on the console, which comes up in front of the program's windows with the line in it, and
+// comes in front of a diagram opened since for the next such line.
+TEST_F(SampleProject, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt)
+{
+    ASSERT_EQ(gConsoleIO, nullptr);
+    const std::string line = "Counter file " + dbDir + "/datasrc.ctr was missing: rebuilt from the highest id in use, ";
+    auto shown = [&](size_t times) {
+        auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
+        ASSERT_NE(editor, nullptr) << "no console came up";
+        ASSERT_NE(editor->GetWindow(), nullptr);
+        EXPECT_EQ(xvtp_front_window(), editor->GetWindow()->GetWindow());
+        std::string text, par;
+        for (int i = 0; i < editor->GetParCount(); ++i)
+            if (editor->GetParString(i, &par))
+                text += par + "\n";
+        size_t found = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++found;
+        EXPECT_EQ(found, times) << text;
+    };
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    AddCategory("Loans");
+    ASSERT_NO_FATAL_FAILURE(shown(1));
+
+    // A diagram opened comes in front of it.
+    ASSERT_NE(P().OpenDoc(Documents().at("The Bank").second), nullptr);
+    ASSERT_NE(xvtp_front_window(), ConsoleWindowOf(gConsoleIO)->GetWindow());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    AddCategory("Deposits");
+    shown(2);
 }
 
 // A file that cannot be read is named with its full path and the reason on the console line of

@@ -83,6 +83,28 @@ TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuest
 
 using GtkGlobalConfiguration = DrivenTest;
 
+// Chooses Exit in the window and answers every question until the program ends: the console's
+// text, changed by the reports, is saved as asked, into saveAs; true when the program ended.
+bool ExitSavingTheConsole(Program& p, const std::string& window, const std::string& saveAs)
+{
+    if (!p.Choose(window, 32000, 32009))
+        return false;
+    const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (!p.Ended() && g_get_monotonic_time() < until) {
+        if (!p.Poll([](const State& s) { return s.question && s.qx >= 0; }, 1))
+            continue;
+        if (p.s.questionText.find("Save as") != std::string::npos) {
+            g_usleep(500000);
+            Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
+        } else {
+            Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy)});
+        }
+        Xdo({"key", "Return"});
+        p.Poll([](const State& s) { return !s.question; }, 5);
+    }
+    return p.Ended();
+}
+
 TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAtTheNextStart)
 {
     const std::string dir = ShotDir();
@@ -114,21 +136,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         ASSERT_TRUE(p.WaitFor("the box to go", [](const State& s) { return !s.question && s.modal == 0; }));
         // Exit saves anna's configuration; the console's text, changed by the reports, is saved
         // as asked.
-        ASSERT_TRUE(p.Choose("Console", 32000, 32009));
-        const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-        while (!p.Ended() && g_get_monotonic_time() < until) {
-            if (!p.Poll([](const State& s) { return s.question && s.qx >= 0; }, 1))
-                continue;
-            if (p.s.questionText.find("Save as") != std::string::npos) {
-                g_usleep(500000);
-                Xdo({"key", "ctrl+a", "type", "--delay", "20", "console.txt"});
-            } else {
-                Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy)});
-            }
-            Xdo({"key", "Return"});
-            p.Poll([](const State& s) { return !s.question; }, 5);
-        }
-        ASSERT_TRUE(p.Ended()) << "the program did not end";
+        ASSERT_TRUE(ExitSavingTheConsole(p, "Console", "console.txt")) << "the program did not end";
     }
     DVConfig stored;
     ASSERT_EQ(stored.Load(mine.c_str()), 0);
@@ -136,7 +144,8 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
     EXPECT_FALSE(stored.GetString("Config", "GlobalConfig", chosen)) << "the refused file was stored: " << chosen;
 
     // Stored while it still loaded, the file has since become noise: the next start names it and
-    // goes on with the program's own global configuration, so the sample data source opens.
+    // goes on with the program's own global configuration, so the sample data source opens. The
+    // console, not opened at start-up any more, comes up with the line that says why.
     ASSERT_EQ(stored.SetString("Config", "GlobalConfig", noise.c_str()), 0);
     ASSERT_EQ(stored.SetLong("Console", "CnslAtStartup", 0), 0);
     ASSERT_EQ(stored.Save(mine.c_str()), 0);
@@ -145,9 +154,13 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         ASSERT_TRUE(p.WaitFor("the box naming the file", [&](const State& s) { return QuestionSays(s, refusal); }));
         EXPECT_TRUE(Shot(dir + "/global-config-start.png"));
         Xdo({"key", "Return"});
+        EXPECT_TRUE(p.WaitFor("the console", [](const State& s) {
+            return s.windows.count("Console") && s.windows.at("Console").shown;
+        }));
+        Xdo({"search", "--name", "^Project List", "windowactivate", "--sync"});
         ASSERT_TRUE(p.OpenProject());
         EXPECT_TRUE(Shot(dir + "/global-config-project.png"));
-        EXPECT_TRUE(p.Exit(kMgr));
+        EXPECT_TRUE(ExitSavingTheConsole(p, kMgr, "console-at-start.txt"));
     }
     gError.Clear();
 }
