@@ -382,6 +382,8 @@ DVDocument* DVApp::OpenProject(const DVString& dataSourceName, const RefCntObj& 
         return nullptr;
     }
     RefCntObj data = OpenPrjData(ds, project);
+    if (data.Get() == nullptr && ds->OfferRepair())
+        data = OpenPrjData(ds, project);
     auto* prj = dynamic_cast<DVPrjData*>(data.Get());
     if (prj == nullptr)
         return nullptr;

@@ -37,6 +37,10 @@ public:
     virtual int Open();
     // Whether the data source accepts the login; the base accepts any pair.
     virtual int Connect(const DVString& userName, const DVString& password);
+    // After an open of the data source, or of a project's connection to it, was refused because a
+    // file of it is damaged: offers the repair where one exists, and runs it when the user takes
+    // it. True when it was repaired, so that the open may be tried again; the base has none.
+    virtual bool OfferRepair() { return false; }
 
     int CheckPrjDir();
     int Login();

@@ -1,6 +1,9 @@
 #include "app/orsadb.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,17 +12,20 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 #include "app/apperr.h"
 #include "app/appl.h"
 #include "app/dvdir.h"
+#include "app/prjdb.h"
 #include "dbm/memstrm.h"
 #include "gnrl/config.h"
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
 #include "gnrl/error.h"
 #include "gnrl/utility.h"
+#include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 23
@@ -61,31 +67,56 @@ void CloseKeeping(DVFile& file)
 }
 
 // A file of the data source that its check refused (damage is what was found; empty: none): the
-// file, what was found and what to do, on the console beside the refusal's box. Nothing was
-// written to it.
-void ReportDamagedFile(const char* kind, DVFile& file, const char* damage, const char* restore)
+// file, what was found and what mends it, on the console beside the refusal, and noted in the
+// refusal for the offer of a repair. Nothing was written to it.
+void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile& file, const char* damage)
 {
     if (damage == nullptr || damage[0] == '\0')
         return;
-    const std::string line = std::string(kind) + " " + (file.GetName() != nullptr ? file.GetName() : "") +
-                             " is damaged: " + damage + ". Nothing was written to it. Restore " + restore +
-                             " from a backup, then reindex the data source.";
+    const char* name = file.GetName() != nullptr ? file.GetName() : "";
+    const std::string line =
+        std::string(kind == DVORSARefusal::kBTrees ? "B-tree file " : "Record index ") + name + " is damaged: " +
+        damage + ". Nothing was written to it. " +
+        (kind == DVORSARefusal::kBTrees
+             ? "The records are whole: reindexing the data source rebuilds the b-tree file from them."
+             : "Restore the data source's index and data files from a backup, then reindex the data source.");
+    // The record files outweigh the b-tree file: what they need is what mends the data source.
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{kind, name, damage};
+    NoteFileFault(name, damage);
     ConsolePutLineOrHold(line.c_str());
-    NoteFileFault(file.GetName(), damage);
 }
 
-void ReportDamagedIndex(DVDbase* base, DVFile& index)
+void ReportDamagedIndex(DVORSARefusal& refusal, DVDbase* base, DVFile& index)
 {
     if (base != nullptr)
-        ReportDamagedFile("Record index", index, base->Damage(), "the data source's index and data files");
+        ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base->Damage());
 }
 
-// A b-tree that its opening refused; the reindex rebuilds every tree from the records once the
-// data source opens again.
-void ReportDamagedBTree(DVDiskTree* tree, DVFile& bt)
+// A b-tree that its opening refused; the reindex rebuilds every tree from the records.
+void ReportDamagedBTree(DVORSARefusal& refusal, DVDiskTree* tree, DVFile& bt)
 {
     if (tree != nullptr)
-        ReportDamagedFile("B-tree file", bt, tree->Damage(), "the data source's b-tree file");
+        ReportDamagedFile(refusal, DVORSARefusal::kBTrees, bt, tree->Damage());
+}
+
+// The id of a record's file ("doc", five hexadecimal digits, a point and three more: the id's
+// eight digits, as MakeHexFileName writes them); false for any other name.
+bool RecordFileId(const char* name, int32_t* id)
+{
+    if (strlen(name) != 12 || strncmp(name, "doc", 3) != 0 || name[8] != '.')
+        return false;
+    char digits[9] = {};
+    memcpy(digits, name + 3, 5);
+    memcpy(digits + 5, name + 9, 3);
+    char* end = nullptr;
+    const unsigned long v = strtoul(digits, &end, 16);
+    if (end != digits + 8 || v > 0x7FFFFFFFul)
+        return false;
+    char made[32];
+    MakeHexFileName("doc", static_cast<uint32_t>(v), made);
+    *id = static_cast<int32_t>(v);
+    return strcmp(made, name) == 0;
 }
 
 const char* UserName()
@@ -272,12 +303,78 @@ int DVORSADataSource::Open()
         xvt_dm_post_error("Database directory not valid");
         return 0;
     }
-    if (!OpenDatabase()) {
+    if (!OpenDatabase() && !OfferRepair()) {
         xvt_dm_post_error("Database validation failed");
         return 0;
     }
     open_ = 1;
     return open_;
+}
+
+namespace {
+
+// A connection that serves only a reindex: no project, no cache, and no record read for anyone
+// but the reindex itself.
+class DVORSARebuild : public DVORSAConnection {
+public:
+    explicit DVORSARebuild(DVORSADataSource& ds) : DVORSAConnection(ds, /*forRebuild=*/true) {}
+    int32_t FetchObj(RefCntObj& result, int32_t, int16_t) override
+    {
+        result = nullptr;
+        DV_FAIL(kErrInternal);
+        return gError.GetCode();
+    }
+    int CacheAdd(const RefCntObj&) override { return 0; }
+    RefCntObj CacheFind(int32_t) override { return RefCntObj(); }
+    int32_t CreateRecord(RefCntObj& result, int16_t objType) override
+    {
+        return DVPrjData::MakeRecord(result, objType);
+    }
+    int32_t OnObjDeleted(const RefCntObj&) override { return gError.GetCode(); }
+};
+
+}  // namespace
+
+bool DVORSADataSource::OfferRepair()
+{
+    if (refusal_.kind != DVORSARefusal::kBTrees || ErrorPending())
+        return false;
+    const DVORSARefusal refused = refusal_;
+    if (xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                        "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
+                        "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
+                        refused.file.c_str(), refused.found.c_str()) != RESP_DEFAULT)
+        return false;
+    int32_t records = -1;
+    std::vector<std::pair<std::string, std::string>> moved;
+    {
+        DVORSARebuild rebuild(*this);
+        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
+            rebuild.FixRecordCount();
+            if (!ErrorPending())
+                rebuild.Commit();
+            else
+                rebuild.Rollback();
+            ReportAndClear();
+            rebuild.CloseFiles();
+            records = rebuild.TellReindex();
+            moved = rebuild.GetMovedAside();
+        }
+        ReportAndClear();
+    }
+    if (records < 0 || !OpenDatabase())
+        return false;
+    std::string aside;
+    if (!moved.empty()) {
+        const std::string& to = moved.front().second;
+        aside = " " + std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files") +
+                " that no record names " + (moved.size() == 1 ? "was" : "were") + " moved to " +
+                to.substr(0, to.rfind('/')) + ".";
+    }
+    xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
+                     "The console lists what was done.",
+                     refused.file.c_str(), static_cast<long>(records), aside.c_str());
+    return true;
 }
 
 int DVORSADataSource::OpenDatabase()
@@ -288,6 +385,7 @@ int DVORSADataSource::OpenDatabase()
         return 0;
     }
     dbName_ = DVString(name);
+    refusal_ = DVORSARefusal{};
     // A second Open lets go of what the first one made.
     delete base_;
     base_ = nullptr;
@@ -312,7 +410,7 @@ int DVORSADataSource::OpenDatabase()
     if (base_ == nullptr)
         DV_FAIL(kErrOutOfMemory);
     else
-        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, bt_, trees, found);
+        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, bt_, trees, found, refusal_);
     // The project list is read from the tree of projects; the others served the check.
     prjTree_ = trees[DVORSAConnection::kPrj];
     trees[DVORSAConnection::kPrj] = nullptr;
@@ -379,7 +477,7 @@ bool DVORSAConnection::Failed(int line)
     return true;
 }
 
-DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
+DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
 {
     if (ErrorPending())
         return;
@@ -392,10 +490,21 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
     IndexCheck found;
     if (!ErrorPending()) {
         base_ = new (std::nothrow) DVDbase(&ix_, &db_);
-        if (base_ == nullptr)
+        if (base_ == nullptr) {
             DV_FAIL(kErrOutOfMemory);
-        else
-            OpenChecked(ds.GetName().CStr(), *base_, ix_, bt_, trees_, found);
+        } else if (!forRebuild) {
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, bt_, trees_, found, refusal_);
+        } else {
+            // The b-trees are made anew: only the records are checked.
+            base_->Open();
+            ReportDamagedIndex(refusal_, base_, ix_);
+        }
+    }
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        const int32_t n = DVORSADataSource::GetBTreeNumber(ds.GetName().CStr(), kTreeNames[i]);
+        if (n < 0)
+            DV_FAIL(kErrIO);
+        treeNumbers_[i] = n;
     }
     if (!ErrorPending())
         MakeQueryFile();
@@ -408,12 +517,14 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
         FILE_SPEC spec{};
         spec.dir = dbDir_;
         snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
-        // The ids that the check just found serve the counter's first look.
-        counter_.Init(&spec, [this, scanned = found.highest]() mutable {
-            const int32_t known = scanned;
-            scanned = -1;
-            return HighestIdInUse(known);
-        });
+        // The ids that the check just found serve the counter's first look. A reindex hands out
+        // no ids: the next connection looks at the counter.
+        if (!forRebuild)
+            counter_.Init(&spec, [this, scanned = found.highest]() mutable {
+                const int32_t known = scanned;
+                scanned = -1;
+                return HighestIdInUse(known);
+            });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
     // session, not only at a repair: their records go back to their committed versions.
@@ -426,6 +537,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds)
     }
     Failed(__LINE__);
     CloseFiles();
+    ds.SetRefusal(refusal_);
 }
 
 // The session's query file is made new, never taken over: a file already there under its name (one
@@ -718,7 +830,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
 }
 
 void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
-                                   DVDiskTree* (&trees)[kTreeCount], IndexCheck& found)
+                                   DVDiskTree* (&trees)[kTreeCount], IndexCheck& found, DVORSARefusal& refusal)
 {
     // A tree that cannot be opened is told after the index, which a backup must mend first.
     DVDiskTree* refused = nullptr;
@@ -753,9 +865,9 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             refused->NoteDamage(found.treeDamage);
         return found.indexDamage.empty() && refused == nullptr;
     });
-    ReportDamagedIndex(&base, index);
+    ReportDamagedIndex(refusal, &base, index);
     if (refused != nullptr && base.Damage()[0] == '\0') {
-        ReportDamagedBTree(refused, bt);
+        ReportDamagedBTree(refusal, refused, bt);
         if (treeCode != 0) {
             gError.Clear();
             gError.SetCode(treeCode);
@@ -1249,22 +1361,6 @@ bool DVORSAConnection::RecordExists(int16_t objType, int32_t objId)
     return count == 1 && ReadEntryRecord(tree, key, recNum, objType, record) > 0;
 }
 
-bool DVORSAConnection::HasPrimaryEntry(int32_t objId)
-{
-    if (ErrorPending())
-        return true;
-    for (int tree : {kDoc, kDocGrp}) {
-        DVDiskTree* t = trees_[tree];
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t count = t->Find(DVDiskTree::FormatKey(objId), DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
-        t->ResetResultStream();
-        if (count != 0 || ErrorPending())
-            return true;
-    }
-    return false;
-}
-
 int32_t DVORSAConnection::GetPrjEntries(DVRecCol& col, int32_t prjId)
 {
     return Query(col, kPrjEntPrjIdObjId, prjId, kObjTypePrjEntry, 0);
@@ -1394,10 +1490,14 @@ bool DVORSAConnection::OtherConnectionAlive()
 
 int32_t DVORSAConnection::FixRecordCount()
 {
-    if (ErrorPending() || base_ == nullptr || trees_[0] == nullptr)
+    reindexed_ = -1;
+    cutBTrees_ = false;
+    notes_.clear();
+    movedAside_.clear();
+    if (ErrorPending() || base_ == nullptr)
         return gError.GetCode();
     if (OtherConnectionAlive()) {
-        ConsolePrintf("Database in use by another program: indexes not rebuilt\n");
+        notes_.emplace_back("Database in use by another program: indexes not rebuilt");
         xvt_dm_post_error("The database is in use by another program: close the project there first.");
         DV_FAIL(kErrIO);
         return gError.GetCode();
@@ -1409,18 +1509,19 @@ int32_t DVORSAConnection::FixRecordCount()
         return gError.GetCode();
     if (!base_->CheckRecordCount()) {
         gError.Clear();
-        ConsolePrintf("Record count needs fixing...\n");
+        notes_.emplace_back("Record count needs fixing...");
         if (!base_->RepairRecordCount()) {
-            ConsolePrintf("  Record count could not be fixed\n");
+            notes_.emplace_back("  Record count could not be fixed");
             return gError.GetCode();
         }
-        ConsolePrintf("  Record count fixed\n");
+        notes_.emplace_back("  Record count fixed");
     }
+    cutBTrees_ = true;
     bt_.SetSize(0);
     if (ErrorPending())
         return gError.GetCode();
     { DVDiskTree table(&bt_, 0, 50); }
-    if (ErrorPending())
+    if (ErrorPending() || !MakeTrees())
         return gError.GetCode();
     const int32_t count = base_->GetRecordCount();
     bool more = !ErrorPending() && count > 0 && base_->SetCursor(1);
@@ -1444,12 +1545,118 @@ int32_t DVORSAConnection::FixRecordCount()
     }
     if (!ErrorPending())
         RemoveUnreachable(records);
+    if (ErrorPending())
+        return gError.GetCode();
+    reindexed_ = 0;
+    for (const RefCntObj& r : records)
+        reindexed_ += r.Get() != nullptr ? 1 : 0;
+    MoveAsideUnrecordedFiles(records);
     return gError.GetCode();
 }
 
+bool DVORSAConnection::MakeTrees()
+{
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        delete trees_[i];
+        trees_[i] = new (std::nothrow) DVDiskTree(&bt_, treeNumbers_[i], 1);
+        if (trees_[i] == nullptr)
+            DV_FAIL(kErrOutOfMemory);
+    }
+    return !Failed(__LINE__);
+}
+
+// An add killed after it made its record's file, a delete cut short before it removed its files,
+// or records that an index restored from an older backup no longer lists: a file that none of the
+// records names is not the reindex's to delete. It goes into the folder of unrecorded files (made
+// when needed, never through a link), under its own name or, when that is taken there, with a
+// number after it; a file that cannot be moved stays where it is.
+void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records)
+{
+    if (!havePrjDir_)
+        return;
+    std::set<int32_t> named;
+    for (const RefCntObj& r : records) {
+        const DVObjRecData* rec = AsRecord(r);
+        if (rec != nullptr && (rec->GetObjType() == kObjTypeDoc || rec->GetObjType() == kObjTypeDocGrp))
+            named.insert(rec->GetObjId());
+    }
+    std::vector<std::string> unnamed;
+    if (DIR* d = opendir(prjDir_.path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t id = 0;
+            if (RecordFileId(e->d_name, &id) && named.count(id) == 0)
+                unnamed.emplace_back(e->d_name);
+        }
+        closedir(d);
+    }
+    if (unnamed.empty())
+        return;
+    std::sort(unnamed.begin(), unnamed.end());
+    std::string from = prjDir_.path;
+    if (from.empty() || from.back() != '/')
+        from += '/';
+    const std::string folder = from + kUnrecordedFolder;
+    const int dirFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool made = dirFd >= 0 && mkdirat(dirFd, kUnrecordedFolder, 0700) == 0;
+    const int asideFd = dirFd >= 0 ? openat(dirFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    struct stat st {};
+    if (made && asideFd >= 0 && fstat(dirFd, &st) == 0)
+        fchmod(asideFd, (st.st_mode & (0777 | S_ISGID)) | 0700);   // shared as the project directory is
+    if (asideFd < 0) {
+        notes_.push_back("Files that no record names stay in " + from + ": the folder " + folder +
+                         " cannot be used (" + strerror(errno) + ").");
+    } else {
+        for (const std::string& name : unnamed) {
+            std::string to = name;
+            int moved = -1;
+            for (int n = 1; n <= 1000; ++n) {
+                moved = IoSeamEnter(kIoRemove) ? -1 : renameat2(dirFd, name.c_str(), asideFd, to.c_str(), RENAME_NOREPLACE);
+                if (moved == 0 || errno != EEXIST)
+                    break;
+                to = name + "." + std::to_string(n);
+            }
+            if (moved == 0) {
+                movedAside_.emplace_back(from + name, folder + "/" + to);
+            } else {
+                notes_.push_back("File " + from + name + ", which no record names, could not be moved to " + folder +
+                                 " (" + strerror(errno) + "): it stays where it is.");
+            }
+        }
+        if (!movedAside_.empty()) {
+            fsync(asideFd);
+            fsync(dirFd);
+        }
+        close(asideFd);
+    }
+    if (dirFd >= 0)
+        close(dirFd);
+}
+
+int32_t DVORSAConnection::TellReindex()
+{
+    for (const std::string& note : notes_)
+        ConsolePutLineOrHold(note.c_str());
+    notes_.clear();
+    const char* bt = bt_.GetName() != nullptr ? bt_.GetName() : "";
+    if (reindexed_ < 0) {
+        if (cutBTrees_)
+            ConsolePutLineOrHold((std::string("The reindex did not end: the b-tree file ") + bt +
+                                  " lacks entries until a reindex ends.")
+                                     .c_str());
+        return -1;
+    }
+    ConsolePutLineOrHold((std::string("Reindexed the data source: the b-tree file ") + bt + " was rebuilt from " +
+                          std::to_string(reindexed_) + (reindexed_ == 1 ? " record." : " records."))
+                             .c_str());
+    for (const auto& [was, is] : movedAside_)
+        ConsolePutLineOrHold(("Moved " + was + " to " + is + ": no record names it.").c_str());
+    return reindexed_;
+}
+
 // A delete that a kill or a second failure cut short after its record's commit leaves dependants
-// that nothing reaches any more: a repair deletes them (and, through the deletion hook, their
-// files), as their delete meant to. Sub-groups of such groups go in the rounds after.
+// that nothing reaches any more: a repair deletes their records, as their delete meant to; their
+// files, which no record names then, are moved aside with the others. Sub-groups of such groups go
+// in the rounds after.
 int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
 {
     for (bool removed = true; removed && !ErrorPending();) {
@@ -1473,8 +1680,8 @@ int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
             }
             if (parent == 0 || RecordExists(parentType, parent) || ErrorPending())
                 continue;
-            ConsolePrintf("Deleting record %ld: its owner %ld is gone\n", static_cast<long>(rec->GetObjId()),
-                          static_cast<long>(parent));
+            notes_.push_back("Deleting record " + std::to_string(rec->GetObjId()) + ": its owner " +
+                             std::to_string(parent) + " is gone");
             orphans.push_back(r);
             r = nullptr;
         }
@@ -1491,10 +1698,6 @@ int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
             if (!Failed(__LINE__))
                 DV_FAIL(kErrIO);
             return gError.GetCode();
-        }
-        for (const RefCntObj& r : orphans) {
-            if (OnObjDeleted(r) != 0)
-                ReportAndClear();
         }
         removed = true;
     }

@@ -30,6 +30,12 @@
 // A tree's number in the .bt file is its position in the data source's b-tree name list
 // (section "BTreeLists", the list named by the data source's BTreeList).
 //
+// Repair. A check that refuses the record index or data file leaves only a restore from a backup;
+// one that refuses the b-tree file alone leaves the records whole, and a reindex rebuilds every
+// tree from them. The data source offers that rebuild where its open, or a connection's, was
+// refused (OfferRepair). A reindex deletes no file: a document or store file that no record names
+// is moved into the folder "unrecorded" of the project directory, and listed.
+//
 // Query files. A connection keeps its query file open and holds a byte lock on it for as long as
 // it lives, so the file tells whether its connection is still alive: index repair refuses while
 // another connection's file is locked, and removes files whose program is gone before it ends
@@ -39,6 +45,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dbmngr.h"
@@ -52,6 +59,21 @@
 
 class DVRecCol;
 
+// What the checks at an open refused: the file, what was found, and so what mends it.
+struct DVORSARefusal {
+    enum Kind {
+        kNone,
+        kRecords,   // the record index or data file: a backup is needed
+        kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
+    };
+    Kind kind = kNone;
+    std::string file;
+    std::string found;
+};
+
+// The folder of the project directory that takes the files a reindex finds no record naming.
+constexpr const char* kUnrecordedFolder = "unrecorded";
+
 class DVORSADataSource : public DVDataSource {
 public:
     explicit DVORSADataSource(const DVString& name);
@@ -59,8 +81,18 @@ public:
 
     const char* GetTypeName() override { return "ORSA"; }
     int GetPrjList(DVPrjRecCol& list) override;
-    // Checks PrjDir, DatabaseDir and the database; no login.
+    // Checks PrjDir, DatabaseDir and the database; no login. A b-tree file that the check refuses
+    // beside whole records is offered for rebuilding (OfferRepair) before the data source is
+    // refused.
     int Open() override;
+    // After the last open of the data source or of a connection to it was refused: when only its
+    // b-tree file was at fault, asks whether to rebuild it from the records, and when the user
+    // agrees, rebuilds it (refused while another program is connected), says what was done and
+    // opens the database again. True when the database opens now.
+    bool OfferRepair() override;
+    // What the last check refused (a connection's too).
+    const DVORSARefusal& GetRefusal() const { return refusal_; }
+    void SetRefusal(const DVORSARefusal& refusal) { refusal_ = refusal; }
     // The data source has no login: a user name and password are never accepted.
     int Connect(const DVString& userName, const DVString& password) override;
 
@@ -88,6 +120,7 @@ private:
     DVFileStream bt_;
     DVDbase* base_ = nullptr;
     DVDiskTree* prjTree_ = nullptr;
+    DVORSARefusal refusal_;
 };
 
 class DVORSAConnection {
@@ -99,8 +132,10 @@ public:
     static const char* const kTreeNames[kTreeCount];
 
     // From a validated data source; any failure leaves 20004 pending (reported) and the steps
-    // after it undone. The files are closed again at the end.
-    explicit DVORSAConnection(DVORSADataSource& dataSource);
+    // after it undone, and what a check refused noted in the data source too. The files are
+    // closed again at the end. forRebuild: for a reindex only, without reading the b-trees (which
+    // it makes anew), so that a b-tree file that is refused can be rebuilt.
+    explicit DVORSAConnection(DVORSADataSource& dataSource, bool forRebuild = false);
     // Names of a session's query file that a connection tries, each with a session number of its
     // own, before it gives up because every one was taken.
     static constexpr int kQueryFileTries = 100;
@@ -153,13 +188,16 @@ public:
 
     // ---- maintenance
     int32_t DumpBTrees();
-    // Repairs the record count, ends the reservations of programs that are gone and rebuilds every
-    // index from the active records; refused while another connection is alive.
+    // Repairs the record count, ends the reservations of programs that are gone, rebuilds every
+    // index from the active records, deletes the records that nothing reaches any more (what a
+    // delete cut short left) and moves the document and store files that no record names aside
+    // (into kUnrecordedFolder); refused while another connection is alive.
     int32_t FixRecordCount();
-
-    // Whether a Doc or DocGrp index entry names the id (whatever its record): a file named after
-    // an id that none names belongs to no record, not even one being added.
-    bool HasPrimaryEntry(int32_t objId);
+    // Says what the last FixRecordCount did, on the console lines that must be seen; answers the
+    // number of records it indexed, -1 when it did not end well.
+    int32_t TellReindex();
+    // The files FixRecordCount moved aside: where each was and where it is now.
+    const std::vector<std::pair<std::string, std::string>>& GetMovedAside() const { return movedAside_; }
 
     // What a check of the trees against the records they index found.
     struct IndexCheck {
@@ -177,9 +215,10 @@ public:
     static bool CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // Opens every tree of the data source's b-tree file (never making a table), then the record
     // index, refusing it (before its session is taken) when the check above finds damage. Damage
-    // is noted as the index's or a tree's and told on the console; 20004 pending.
+    // is noted as the index's or a tree's, told on the console and kept in refusal (what mends
+    // it); 20004 pending.
     static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
-                            DVDiskTree* (&trees)[kTreeCount], IndexCheck& found);
+                            DVDiskTree* (&trees)[kTreeCount], IndexCheck& found, DVORSARefusal& refusal);
 
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }
@@ -202,6 +241,11 @@ private:
     void MakeQueryFile();
     bool RecordExists(int16_t objType, int32_t objId);
     int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
+    // Makes every b-tree object anew over the b-tree file (after its table was written).
+    bool MakeTrees();
+    // Moves the files of the project directory named after an id that none of the records names
+    // into kUnrecordedFolder, noting each in movedAside_.
+    void MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records);
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);
@@ -227,7 +271,13 @@ private:
     bool qryExists_ = false;
     DVDbase* base_ = nullptr;
     DVDiskTree* trees_[kTreeCount] = {};
+    int32_t treeNumbers_[kTreeCount] = {};
     DVStreamCounter counter_;
+    DVORSARefusal refusal_;
+    int32_t reindexed_ = -1;   // records the last FixRecordCount indexed; -1: it did not end well
+    std::vector<std::string> notes_;   // what it found and mended on its way
+    bool cutBTrees_ = false;           // it emptied the b-tree file
+    std::vector<std::pair<std::string, std::string>> movedAside_;
     bool lockRefused_ = false;
     bool recordGone_ = false;
 };

@@ -52,7 +52,7 @@ public:
     }
     int32_t DumpIndexes() override { return DVORSAConnection::DumpBTrees(); }
     int32_t RepairIndexes() override { return DVORSAConnection::FixRecordCount(); }
-    bool IsIndexedFileId(int32_t id) override { return DVORSAConnection::HasPrimaryEntry(id); }
+    void TellIndexRepair() override { DVORSAConnection::TellReindex(); }
 
     // ---- the connection's hooks, served by the project data
     int32_t FetchObj(RefCntObj& result, int32_t objId, int16_t objType) override

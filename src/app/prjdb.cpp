@@ -1,6 +1,5 @@
 #include "app/prjdb.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -163,7 +162,9 @@ void DVPrjData::RefreshClientList()
 // ---------------------------------------------------------------------------------------------
 // Records and names
 
-int32_t DVPrjData::CreateRecord(RefCntObj& result, int16_t objType)
+int32_t DVPrjData::CreateRecord(RefCntObj& result, int16_t objType) { return MakeRecord(result, objType); }
+
+int32_t DVPrjData::MakeRecord(RefCntObj& result, int16_t objType)
 {
     result = nullptr;
     DVObjRecData* r = nullptr;
@@ -1233,51 +1234,16 @@ int32_t DVPrjData::DumpBTrees()
     return gError.GetCode();
 }
 
-// An add killed after it made its record's file, or a delete killed before its hook removed it,
-// leaves a file that no record names: once the indexes are rebuilt (only what is stored is named,
-// and an add in progress names its record before it makes the file) such files go.
-void DVPrjData::RemoveOrphanFiles()
-{
-    FILE_SPEC spec;
-    RecordFileSpec(0, &spec);
-    DIR* d = opendir(spec.dir.path);
-    if (d == nullptr)
-        return;
-    std::vector<int32_t> orphans;
-    while (dirent* e = readdir(d)) {
-        unsigned high = 0, low = 0;
-        char rest = 0;
-        const char* n = e->d_name;
-        if (strlen(n) != 12 || strncmp(n, "doc", 3) != 0 || n[8] != '.' ||
-            sscanf(n, "doc%5x.%3x%c", &high, &low, &rest) != 2)
-            continue;
-        const int32_t id = static_cast<int32_t>((high << 12) | low);
-        char expected[32];
-        MakeHexFileName("doc", static_cast<uint32_t>(id), expected);
-        if (strcmp(expected, n) == 0 && !IsIndexedFileId(id) && !ErrorPending())
-            orphans.push_back(id);
-    }
-    closedir(d);
-    for (int32_t id : orphans) {
-        RecordFileSpec(id, &spec);
-        ConsolePrintf("Removing %s: no record names it\n", spec.name);
-        RemoveFile(&spec);
-        ReportAndClear();
-    }
-}
-
 int32_t DVPrjData::FixRecordCount()
 {
     if (ErrorPending())
         return gError.GetCode();
     bool failed = true;
-    if (Begin() == 0) {
+    if (Begin() == 0)
         failed = RepairIndexes() != 0;
-        if (!failed)
-            RemoveOrphanFiles();
-    }
     if (End() != 0)
         failed = true;
+    TellIndexRepair();
     if (failed) {
         DV_FAIL(kErrIO);
     }

@@ -115,6 +115,8 @@ public:
 
     // ---- records and names
     int32_t CreateRecord(RefCntObj& result, int16_t objType) override;
+    // A new, empty record of a project record type (Doc, ExpObj, PrjEnt, DocGrp, Prj).
+    static int32_t MakeRecord(RefCntObj& result, int16_t objType);
     virtual void GetObjectName(DVString& result, const RefCntObj& record);
     virtual void SetObjectName(const RefCntObj& record, const char* name);
     virtual void ShowParent(int32_t groupId);
@@ -150,9 +152,8 @@ public:
     virtual int32_t GetExpObjsOfType(DVRecCol& col, int16_t expType, int32_t leaveOutGroup) = 0;
     virtual int32_t DumpIndexes() = 0;
     virtual int32_t RepairIndexes() = 0;
-    // Whether an index names the id as a document or a group (whatever its record's state); a
-    // data source that cannot tell answers yes, so that no file is taken for an orphan.
-    virtual bool IsIndexedFileId(int32_t) { return true; }
+    // Says what the last RepairIndexes did (outside the transaction it ran in).
+    virtual void TellIndexRepair() {}
     // Whether the last failed LockObj was a refusal by another session's reservation (and not a
     // failure of the files); Reserve retries only those.
     virtual bool LockRefused() { return false; }
@@ -243,8 +244,6 @@ private:
     // asked; then the group's open documents alike.
     void SetGroupAccess(const RefCntObj& group, bool revert);
     DVString GroupName(int32_t groupId, const RefCntObj& group);
-    // Removes the files of PrjDir named after a record that no index names.
-    void RemoveOrphanFiles();
     // Steps of AddPrjRec, AddNewObj and AddNewDoc.
     int32_t AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile);
 

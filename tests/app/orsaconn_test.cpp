@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,18 +375,22 @@ TEST_F(ConnTest, ADamagedBTreeFileRefusesTheConnectionNamedAndLeftAsItIs)
     const std::string line = "B-tree file " + bt + " is damaged: the root of tree 9 is at position ";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind("B-tree file ")) << "one line: " << said;
-    EXPECT_NE(said.find(". Nothing was written to it. Restore the data source's b-tree file from a backup, then "
-                        "reindex the data source.\n"),
+    EXPECT_NE(said.find(". Nothing was written to it. The records are whole: reindexing the data source rebuilds "
+                        "the b-tree file from them.\n"),
               std::string::npos)
         << said;
+    EXPECT_EQ(ds->GetRefusal().kind, DVORSARefusal::kBTrees);
+    EXPECT_EQ(ds->GetRefusal().file, bt);
     EXPECT_EQ(FileFaultPath(), bt);
     EXPECT_TRUE(TempDir::Slurp(bt) == bytes) << "the damaged b-tree file was written to";
     ClearFileFault();
 }
 
-// What a delete cut short after its record's commit leaves (dependants that nothing reaches, and
-// their files) and files that no record names are removed by a repair; files of records stay.
-TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndFilesNoRecordNames)
+// What a delete cut short after its record's commit leaves (dependants that nothing reaches) is
+// deleted by a repair; their files, and files that no record names, are moved into the folder of
+// unrecorded files with their bytes (a second file of a name taken there gets a number after it)
+// and listed on the console; files of records stay, and so do files of other names.
+TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
 {
     RefCntObj sub = AddGroup("sub", kSampleTop);
     RefCntObj inner = AddGroup("inner", sub.Get()->ObjId());
@@ -399,23 +405,78 @@ TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndFilesNoRecordNames)
     char name[32];
     auto file = [&](int32_t id) {
         MakeHexFileName("doc", static_cast<uint32_t>(id), name);
-        return prjDir + "/" + name;
+        return std::string(name);
     };
+    const std::string aside = prjDir + "/unrecorded/";
+    ASSERT_EQ(mkdir(aside.c_str(), 0755), 0);
+    TempDir::Spit(aside + file(0x999), "moved by an earlier repair");
     for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), kept.Get()->ObjId(), 0x999})
-        TempDir::Spit(file(id), "x");
+        TempDir::Spit(prjDir + "/" + file(id), "bytes of " + file(id));
     TempDir::Spit(prjDir + "/doc00000.99", "not a record's file");
-    P().onDeleted = [&](const RefCntObj& r) { return P().DeleteDocFile(r.Get()->ObjId()); };
+    console.Clear();
 
     EXPECT_EQ(P().FixRecordCount(), 0);
-    EXPECT_EQ(P().deleted, (std::vector<int32_t>{inner.Get()->ObjId(), doc.Get()->ObjId()}));
-    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), 0x999})
-        EXPECT_NE(access(file(id).c_str(), F_OK), 0) << id;
-    EXPECT_EQ(access(file(kept.Get()->ObjId()).c_str(), F_OK), 0);
+    EXPECT_TRUE(P().deleted.empty()) << "the repair deletes no file through the deletion hook";
+    const std::string said = console.Text();
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), 0x999}) {
+        const std::string to = aside + file(id) + (id == 0x999 ? ".1" : "");
+        EXPECT_NE(access((prjDir + "/" + file(id)).c_str(), F_OK), 0) << id;
+        EXPECT_EQ(TempDir::Slurp(to), "bytes of " + file(id)) << to;
+        EXPECT_NE(said.find("Moved " + prjDir + "/" + file(id) + " to " + to + ": no record names it.\n"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_EQ(TempDir::Slurp(aside + file(0x999)), "moved by an earlier repair");
+    EXPECT_EQ(TempDir::Slurp(prjDir + "/" + file(kept.Get()->ObjId())), "bytes of " + file(kept.Get()->ObjId()));
     EXPECT_EQ(access((prjDir + "/doc00000.99").c_str(), F_OK), 0);
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId()})
+        EXPECT_NE(said.find("Deleting record " + std::to_string(id) + ": its owner "), std::string::npos) << said;
     RefCntObj other = Open();
     EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
     gError.Clear();
     EXPECT_NE(P(other).GetObj(kept.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
+}
+
+// The record index and b-tree file put back from a backup older than the records (a category and
+// a diagram added since): the reindex knows only the records that the old index lists, and the
+// files of the two others are the only copies of their data. Every document and store file keeps
+// its bytes, in its place or in the folder of unrecorded files, where the console says it went.
+TEST_F(ConnTest, AReindexOverOldIndexFilesKeepsEveryDocumentFilesBytes)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    const std::string oldIx = TempDir::Slurp(ix), oldBt = TempDir::Slurp(bt);
+    RefCntObj category = AddGroup("Loans", kSampleTop);
+    RefCntObj diagram = AddDoc("Loans Overview", category.Get()->ObjId());
+    char name[32];
+    auto file = [&](int32_t id) {
+        MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+        return std::string(name);
+    };
+    const std::vector<std::string> added{file(category.Get()->ObjId()), file(diagram.Get()->ObjId())};
+    for (const std::string& f : added)
+        TempDir::Spit(prjDir + "/" + f, "the only copy of " + f);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(prjDir))
+        if (e.path().filename().string().rfind("doc", 0) == 0)
+            files[e.path().filename().string()] = TempDir::Slurp(e.path().string());
+    ASSERT_GE(files.size(), 3u);   // the sample category's store and the two added files
+    TempDir::Spit(ix, oldIx);
+    TempDir::Spit(bt, oldBt);
+    console.Clear();
+
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    const std::string said = console.Text();
+    for (const auto& [f, bytes] : files) {
+        const bool isAdded = std::find(added.begin(), added.end(), f) != added.end();
+        const std::string at = isAdded ? prjDir + "/unrecorded/" + f : prjDir + "/" + f;
+        EXPECT_TRUE(TempDir::Slurp(at) == bytes) << f << " is not at " << at << " with its bytes";
+        if (isAdded) {
+            EXPECT_NE(said.find("Moved " + prjDir + "/" + f + " to " + at + ": no record names it.\n"), std::string::npos)
+                << said;
+        }
+    }
+    EXPECT_NE(said.find("Reindexed the data source: the b-tree file " + bt + " was rebuilt from "), std::string::npos)
+        << said;
 }
 
 // A program killed inside a transaction leaves the category reserved: the next program to start

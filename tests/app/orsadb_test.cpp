@@ -273,7 +273,8 @@ TEST_F(ApplTest, TheSampleToolLeavesALinkOrAnotherDirectoryAtTheSamplesPlaceAlon
 // b-tree file cut to nothing, while the records and documents are all there: the program refuses
 // the data source with its box, names the file, what was found and what to do on the console line
 // that goes with the box, and writes nothing into it (the damaged file is what a repair or a
-// restore starts from).
+// restore starts from). A damaged index needs a backup; the b-tree file is offered for rebuilding
+// from the records first, and the user who declines is refused as before.
 TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsItIs)
 {
     ASSERT_EQ(RunSampleTool(appDir), 0);
@@ -281,21 +282,29 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
     auto zeros = [](size_t from, size_t to) {
         return [from, to](std::string bytes) { return bytes.replace(from, to - from, to - from, '\0'); };
     };
-    // The console line starts with kind, the file's path and found.
+    // The console line starts with kind, the file's path and found, and ends with what mends it.
+    const std::string backup = "Nothing was written to it. Restore the data source's index and data files from a "
+                               "backup, then reindex the data source.";
+    const std::string rebuild = "Nothing was written to it. The records are whole: reindexing the data source "
+                                "rebuilds the b-tree file from them.";
     struct Case {
         const char* kind;
         std::string file;
         std::function<std::string(std::string)> damage;   // the damaged file from the good one
         std::string found;
+        std::string mend;
+        bool offered;
     } cases[] = {
         {"Record index ", base + ".ix", [&](std::string) { return TempDir::Scramble(base + ".ix", 40, 120); },
-         " is damaged: the entry of record "},
+         " is damaged: the entry of record ", backup, false},
         {"B-tree file ", base + ".bt", [&](std::string) { return TempDir::Scramble(base + ".bt", 0, 120); },
-         " is damaged: its table says it holds "},
-        {"Record index ", base + ".ix", zeros(40, 120), " is damaged: the entry of record 2 names no data"},
+         " is damaged: its table says it holds ", rebuild, true},
+        {"Record index ", base + ".ix", zeros(40, 120), " is damaged: the entry of record 2 names no data", backup,
+         false},
         {"Record index ", base + ".ix", [](std::string bytes) { return std::string(bytes.size(), '\0'); },
-         " is damaged: it holds "},
-        {"B-tree file ", base + ".bt", [](std::string) { return std::string(); }, " is damaged: it is empty"},
+         " is damaged: it holds ", backup, false},
+        {"B-tree file ", base + ".bt", [](std::string) { return std::string(); }, " is damaged: it is empty", rebuild,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + c.found);
@@ -308,11 +317,16 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
         xvtp_clear_questions();
         FixtureApp* a = StartWithDataSources(MakeORSA);
         ASSERT_NE(task, NULL_WIN);
-        EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
+        const std::vector<std::string> asked = QuestionTexts();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), "Database validation failed");
+        EXPECT_EQ(asked.size(), c.offered ? 2u : 1u) << ::testing::PrintToString(asked);
+        if (c.offered) {
+            EXPECT_EQ(asked.front().rfind("The b-tree file " + c.file + c.found, 0), 0u) << asked.front();
+        }
         const std::string said = console.Text();
         EXPECT_NE(said.find(c.kind + c.file + c.found), std::string::npos) << said;
-        EXPECT_NE(said.find("Nothing was written to it. Restore the data source's "), std::string::npos) << said;
-        EXPECT_NE(said.find("from a backup, then reindex the data source."), std::string::npos) << said;
+        EXPECT_NE(said.find(c.mend), std::string::npos) << said;
         a->ShowProjectList();
         if (a->ProjectListDialog != nullptr) {
             EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7)), 0);

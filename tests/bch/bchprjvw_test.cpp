@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,60 @@ TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
     EXPECT_NE(out.find("Btrees before reindexing...\n"), std::string::npos);
     EXPECT_NE(out.find("Now reindexing the database...\n"), std::string::npos);
     EXPECT_NE(out.find("Btrees after reindexing...\n"), std::string::npos);
+}
+
+// The b-tree file damaged beside whole records, met where the data source opens at start-up (its
+// table) and where the project's connection opens later (roots of the trees the data source itself
+// does not read): each refusal asks whether to rebuild it, and the user who answers Reindex has it
+// made anew from the records, is told what was done, and works on in the project's manager. The
+// store file keeps its bytes.
+TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold)
+{
+    const std::string db = appDir + "/db/sampledb", bt = db + "/datasrc.bt";
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(db))
+        if (e.path().filename().string().rfind("doc", 0) == 0)
+            files[e.path().string()] = TempDir::Slurp(e.path().string());
+    ASSERT_FALSE(files.empty());
+    struct Case {
+        const char* where;
+        size_t from, to;
+        bool atStart;
+    } cases[] = {{"at start-up", 0, 120, true}, {"when the project opens", 40, 120, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        CaptureConsole console;
+        xvtp_clear_questions();
+        responder.PushButton(RESP_DEFAULT);   // Reindex
+        if (c.atStart) {
+            ASSERT_FALSE(TempDir::Scramble(bt, c.from, c.to).empty());
+        }
+        Start();
+        if (!c.atStart) {
+            ASSERT_FALSE(TempDir::Scramble(bt, c.from, c.to).empty());
+        }
+        DVBchPrjMgrWin* mgr = OpenSample();
+        ASSERT_NE(mgr, nullptr);
+        EXPECT_EQ(Rows(mgr->GetTree()), Texts{"Top Level Category"});
+
+        const std::vector<XvtQuestion>& asked = xvtp_questions();
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(Questions());
+        EXPECT_EQ(asked[0].kind, XvtAskKind::Ask);
+        EXPECT_EQ(asked[0].text.rfind("The b-tree file " + bt + " is damaged: ", 0), 0u) << asked[0].text;
+        EXPECT_NE(asked[0].text.find("Reindex the data source now?"), std::string::npos) << asked[0].text;
+        EXPECT_EQ(asked[0].buttons[0], "Reindex");
+        EXPECT_EQ(asked[0].buttons[1], "Cancel");
+        EXPECT_EQ(asked[1].kind, XvtAskKind::Note);
+        EXPECT_EQ(asked[1].text.rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0),
+                  0u)
+            << asked[1].text;
+        EXPECT_NE(console.Text().find("Reindexed the data source: the b-tree file " + bt + " was rebuilt from "),
+                  std::string::npos)
+            << console.Text();
+        for (const auto& [path, bytes] : files)
+            EXPECT_TRUE(TempDir::Slurp(path) == bytes) << path;
+        xvtp_app_shutdown();
+    }
 }
 
 // The team's data source is shared through a group; a colleague's account has the project open

@@ -1,9 +1,15 @@
-// A team's data source as the real program meets it (run under scripts/xvfb-test.sh): a record
-// index that was damaged (random bytes over bytes 40 to 119) is refused at start-up with "Database
-// validation failed" as a damaged b-tree file is, the console that start-up opens names the index,
-// what was found and what to do, and nothing is written into the index (the screenshots
-// datasrc-damaged-index*.png show the box and the console's line); a pipe in place of a diagram is
-// refused by name when the diagram is opened (datasrc-pipe-drawing.png).
+// A team's data source as the real program meets it (run under scripts/xvfb-test.sh):
+// - its record index damaged (random bytes over bytes 40 to 119): the data source is refused with
+//   "Database validation failed", the console that start-up opens names the index, what was found
+//   and what to do, and nothing is written into the index (datasrc-damaged-index*.png);
+// - its b-tree file damaged beside whole records, the console closed: the console comes up with the
+//   line that names the file, the question offers the rebuild, Reindex rebuilds it and says what
+//   was done, and the project opens with its diagrams (datasrc-btree-*.png);
+// - a pipe in place of a diagram: refused by name when the diagram is opened
+//   (datasrc-pipe-drawing.png);
+// - its counter file lost while a project is open, the console closed: the new diagram that rebuilds
+//   the counter brings the console up in front with the line that says so
+//   (datasrc-counter-rebuilt.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,7 +17,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "gtk_probe.h"
 #include "support/other_user.h"
@@ -21,18 +29,34 @@ namespace {
 
 using namespace gtkprobe;
 
-TEST(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
-{
-    if (std::string why = Unfit(); !why.empty())
-        GTEST_SKIP() << why;
+// The program installed with its sample data source in a scratch directory, and a configuration
+// file for the user: the console opened at start-up or not, its lines wrapped, nothing saved at
+// exit.
+class GtkDataSource : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string why = Unfit(true); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(InstallWithSample(prog));
+    }
+    void ConsoleAtStartUp(bool open)
+    {
+        TempDir::Spit(cfg, std::string("[Console]\nl CnslAtStartup=") + (open ? "1" : "0") +
+                               "\nl Wrap=1\n[Config]\nl SaveOnExit=0\n");
+    }
+
     TempDir root;
-    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
-    ASSERT_TRUE(InstallWithSample(prog));
-    const std::string index = prog + "/db/sampledb/datasrc.ix";
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe", cfg = root.Path() + "/user.cfg";
+    const std::string db = prog + "/db/sampledb";
+};
+
+TEST_F(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
+{
+    const std::string index = db + "/datasrc.ix";
     const std::string bytes = TempDir::Scramble(index, 40, 120);
     ASSERT_FALSE(bytes.empty()) << index << " holds fewer than 120 bytes";
-    const std::string cfg = root.Path() + "/user.cfg";
-    TempDir::Spit(cfg, "[Console]\nl CnslAtStartup=1\nl Wrap=1\n[Config]\nl SaveOnExit=0\n");
+    ConsoleAtStartUp(true);
 
     {
         Program p(prog, probe, cfg);
@@ -62,15 +86,9 @@ TEST(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
 // from the project manager no longer freezes the window in open(): a box names the pipe as not a
 // plain file of the data source, and the program goes on (the class diagram "The Bank" opens).
 // The screenshot datasrc-pipe-drawing.png shows the box.
-TEST(GtkDataSource, APipeInPlaceOfADiagramIsRefusedByNameAndNothingFreezes)
+TEST_F(GtkDataSource, APipeInPlaceOfADiagramIsRefusedByNameAndNothingFreezes)
 {
-    if (std::string why = Unfit(); !why.empty())
-        GTEST_SKIP() << why;
-    TempDir root;
-    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
-    ASSERT_TRUE(InstallWithSample(prog));
     // The sample's one object diagram is "Paying Interest".
-    const std::string db = prog + "/db/sampledb";
     std::string drawing;
     if (DIR* d = opendir(db.c_str())) {
         while (dirent* e = readdir(d))
@@ -103,9 +121,93 @@ TEST(GtkDataSource, APipeInPlaceOfADiagramIsRefusedByNameAndNothingFreezes)
     ASSERT_FALSE(p.s.question) << p.s.questionText;
     EXPECT_EQ(p.s.windows.count(kObjects), 0u);
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
-    EXPECT_TRUE(p.Exit(kClasses));
+    // The console came up with the box's line: its text is kept as asked.
+    EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));
     struct stat st;
     EXPECT_TRUE(lstat(drawing.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// The project directory's document and store files, by name, with their bytes.
+std::map<std::string, std::string> DocumentFiles(const std::string& dir)
+{
+    std::map<std::string, std::string> r;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("doc", 0) == 0)
+                r[e->d_name] = TempDir::Slurp(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    return r;
+}
+
+TEST_F(GtkDataSource, ADamagedBTreeFileIsOfferedForRebuildingAtStartUpAndRebuiltFromTheRecords)
+{
+    const std::string bt = db + "/datasrc.bt";
+    const auto files = DocumentFiles(db);
+    ASSERT_GE(files.size(), 3u);   // the category's store and its two diagrams
+    ASSERT_FALSE(TempDir::Scramble(bt, 0, 120).empty());
+    ConsoleAtStartUp(false);
+
+    Program p(prog, probe, cfg);
+    const std::string offer = "The b-tree file " + bt + " is damaged: ";
+    ASSERT_TRUE(p.WaitFor("the offer of the rebuild", [&](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText.rfind(offer, 0) == 0;
+    }));
+    EXPECT_NE(p.s.questionText.find("Reindex the data source now?"), std::string::npos) << p.s.questionText;
+    // The console came up with the line that names the file; the question stands in front of it.
+    EXPECT_TRUE(p.s.windows.count("Console") && p.s.windows.at("Console").shown);
+    std::vector<Managed> stack;
+    EXPECT_TRUE(WaitStacking(&stack, [](const std::vector<Managed>& st) {
+        return !st.empty() && st.back().title == "Question" && StackedAt(st, "Console") > StackedAt(st, kTask);
+    })) << StackingText(stack);
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-offer.png"));
+
+    Xdo({"key", "Return"});   // Reindex, the first button
+    const std::string done = "The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ";
+    ASSERT_TRUE(p.WaitFor("what the rebuild did", [&](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText.rfind(done, 0) == 0;
+    }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-rebuilt.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question; }));
+
+    // The console stands over the project list with what the rebuild did: the user comes back to
+    // the list, opens the project and, from its category's document list, the class diagram.
+    Xdo({"search", "--name", "^Project List", "windowactivate", "--sync"});
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-project.png"));
+    for (const auto& [name, bytes] : DocumentFiles(db)) {
+        ASSERT_EQ(files.count(name), 1u) << name;
+        EXPECT_TRUE(files.at(name) == bytes) << name << " was changed";
+    }
+    EXPECT_EQ(DocumentFiles(db).size(), files.size());
+}
+
+TEST_F(GtkDataSource, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt)
+{
+    ConsoleAtStartUp(false);
+
+    Program p(prog, probe, cfg);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    EXPECT_FALSE(p.s.windows.count("Console") && p.s.windows.at("Console").shown) << "nothing was said yet";
+    // A sync tool that skips small files takes the counter away.
+    ASSERT_EQ(unlink((db + "/datasrc.ctr").c_str()), 0);
+    ASSERT_TRUE(p.NewDiagram(20304, "Loans Overview"));
+    ASSERT_TRUE(p.WaitFor("the console in front", [](const State& q) {
+        auto c = q.windows.find("Console");
+        return c != q.windows.end() && c->second.shown && c->second.front;
+    }));
+    std::vector<Managed> stack;
+    EXPECT_TRUE(WaitStacking(&stack, [](const std::vector<Managed>& st) {
+        return StackedAt(st, Program::kManager) >= 0 && StackedAt(st, "Console") > StackedAt(st, Program::kManager);
+    })) << StackingText(stack);
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-counter-rebuilt.png"));
 }
 
 }  // namespace

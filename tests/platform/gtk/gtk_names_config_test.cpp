@@ -83,28 +83,6 @@ TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuest
 
 using GtkGlobalConfiguration = DrivenTest;
 
-// Chooses Exit in the window and answers every question until the program ends: the console's
-// text, changed by the reports, is saved as asked, into saveAs; true when the program ended.
-bool ExitSavingTheConsole(Program& p, const std::string& window, const std::string& saveAs)
-{
-    if (!p.Choose(window, 32000, 32009))
-        return false;
-    const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    while (!p.Ended() && g_get_monotonic_time() < until) {
-        if (!p.Poll([](const State& s) { return s.question && s.qx >= 0; }, 1))
-            continue;
-        if (p.s.questionText.find("Save as") != std::string::npos) {
-            g_usleep(500000);
-            Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
-        } else {
-            Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy)});
-        }
-        Xdo({"key", "Return"});
-        p.Poll([](const State& s) { return !s.question; }, 5);
-    }
-    return p.Ended();
-}
-
 TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamedAtTheNextStart)
 {
     const std::string dir = ShotDir();
@@ -136,7 +114,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         ASSERT_TRUE(p.WaitFor("the box to go", [](const State& s) { return !s.question && s.modal == 0; }));
         // Exit saves anna's configuration; the console's text, changed by the reports, is saved
         // as asked.
-        ASSERT_TRUE(ExitSavingTheConsole(p, "Console", "console.txt")) << "the program did not end";
+        ASSERT_TRUE(p.ExitSavingTheConsole("Console", "console.txt")) << "the program did not end";
     }
     DVConfig stored;
     ASSERT_EQ(stored.Load(mine.c_str()), 0);
@@ -160,7 +138,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         Xdo({"search", "--name", "^Project List", "windowactivate", "--sync"});
         ASSERT_TRUE(p.OpenProject());
         EXPECT_TRUE(Shot(dir + "/global-config-project.png"));
-        EXPECT_TRUE(ExitSavingTheConsole(p, kMgr, "console-at-start.txt"));
+        EXPECT_TRUE(p.ExitSavingTheConsole(kMgr, "console-at-start.txt"));
     }
     gError.Clear();
 }

@@ -700,6 +700,28 @@ public:
         }
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
     }
+    // The same for a run whose console holds what the program said (a console that has text asks
+    // to save it): every question is answered with its default button, and the console's text is
+    // saved into saveAs in the program's directory.
+    bool ExitSavingTheConsole(const std::string& window, const std::string& saveAs)
+    {
+        if (!Choose(window, 32000, 32009))
+            return false;
+        const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        while (!run_.exited && g_get_monotonic_time() < until) {
+            if (!Poll([](const State& q) { return q.question && q.qx >= 0; }, 1))
+                continue;
+            if (s.questionText.find("Save as") != std::string::npos) {
+                g_usleep(500000);
+                Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
+            } else {
+                Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
+            }
+            Xdo({"key", "Return"});
+            Poll([](const State& q) { return !q.question; }, 5);
+        }
+        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+    }
 
     // Opens the sample project from the start-up's project list.
     bool OpenProject()
