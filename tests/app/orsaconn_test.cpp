@@ -437,6 +437,24 @@ TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
     EXPECT_NE(P(other).GetObj(kept.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
 }
 
+// A link planted where the folder of unrecorded files goes is not followed: the files stay where
+// they are, the place the link names gets nothing, and the console says why.
+TEST_F(ConnTest, AReindexFollowsNoLinkPlantedAsTheFolderOfUnrecordedFiles)
+{
+    const std::string elsewhere = dir.File("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (prjDir + "/unrecorded").c_str()), 0);
+    TempDir::Spit(prjDir + "/doc00000.999", "no record names this");
+    console.Clear();
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(TempDir::Slurp(prjDir + "/doc00000.999"), "no record names this");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_NE(console.Text().find("Files that no record names stay in " + prjDir + "/: the folder " + prjDir +
+                                  "/unrecorded cannot be used"),
+              std::string::npos)
+        << console.Text();
+}
+
 // The record index and b-tree file put back from a backup older than the records (a category and
 // a diagram added since): the reindex knows only the records that the old index lists, and the
 // files of the two others are the only copies of their data. Every document and store file keeps

@@ -338,7 +338,7 @@ TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
 // table) and where the project's connection opens later (roots of the trees the data source itself
 // does not read): each refusal asks whether to rebuild it, and the user who answers Reindex has it
 // made anew from the records, is told what was done, and works on in the project's manager. The
-// store file keeps its bytes.
+// store file keeps its bytes, and a file that no record names is moved aside, as the note says.
 TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold)
 {
     const std::string db = appDir + "/db/sampledb", bt = db + "/datasrc.bt";
@@ -347,6 +347,8 @@ TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold
         if (e.path().filename().string().rfind("doc", 0) == 0)
             files[e.path().string()] = TempDir::Slurp(e.path().string());
     ASSERT_FALSE(files.empty());
+    const std::string stray = "/doc00000.099";
+    TempDir::Spit(db + stray, "no record names this");
     struct Case {
         const char* where;
         size_t from, to;
@@ -357,6 +359,7 @@ TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold
         CaptureConsole console;
         xvtp_clear_questions();
         responder.PushButton(RESP_DEFAULT);   // Reindex
+        const bool strayThere = access((db + stray).c_str(), F_OK) == 0;
         if (c.atStart) {
             ASSERT_FALSE(TempDir::Scramble(bt, c.from, c.to).empty());
         }
@@ -382,6 +385,9 @@ TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold
         EXPECT_NE(console.Text().find("Reindexed the data source: the b-tree file " + bt + " was rebuilt from "),
                   std::string::npos)
             << console.Text();
+        const std::string movedAside = "1 file that no record names was moved to " + db + "/unrecorded.";
+        EXPECT_EQ(asked[1].text.find(movedAside) != std::string::npos, strayThere) << asked[1].text;
+        EXPECT_EQ(TempDir::Slurp(db + "/unrecorded" + stray), "no record names this");
         for (const auto& [path, bytes] : files)
             EXPECT_TRUE(TempDir::Slurp(path) == bytes) << path;
         xvtp_app_shutdown();
