@@ -468,6 +468,35 @@ TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNa
     }
 }
 
+// The same older b-tree file, and the user answers Reindex: it is made again from the records, the
+// data source opens, and the category added after the backup is listed again.
+TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenTheUserAgrees)
+{
+    const std::string bt = dbDir + "/datasrc.bt";
+    const std::string older = TempDir::Slurp(bt);
+    const int32_t added = AddCategory("Added after the backup");
+    prj = RefCntObj();
+    ds.reset();
+    TempDir::Spit(bt, older);
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Reindex
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("The b-tree file " + bt + " is damaged: its tree DocGrp has no entry ", 0), 0u) << asked[0];
+    EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
+        << asked[1];
+    DVDocGrpRecCol groups;
+    ASSERT_EQ(P().Begin(), 0);
+    EXPECT_EQ(P().GetSubGroups(groups, kSampleCategoryId), 0);
+    P().End();
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_EQ(groups.At(0)->GetObjId(), added);
+    groups.Clear();
+}
+
 // The console is closed, as it is by default: a counter file made again from the ids in use is
 // told on the console, which comes up in front of the program's windows with the line in it, and
 // comes in front of a diagram opened since for the next such line.
