@@ -119,6 +119,37 @@ bool RecordFileId(const char* name, int32_t* id)
     return strcmp(made, name) == 0;
 }
 
+// The highest id that the names of record files in dir carry (-1: none), read leniently: any
+// name of the form counts, the case of its digits as found. In the folder of unrecorded files a
+// name may carry the number that a move gave it after a point. The folder is no link.
+int32_t HighestFileIdIn(const std::string& dir, bool numbered)
+{
+    int32_t highest = -1;
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return highest;
+    }
+    while (dirent* e = readdir(d)) {
+        // "doc", five hexadecimal digits, a point and three more: the id's eight digits.
+        const char* n = e->d_name;
+        const size_t len = strlen(n);
+        if (len < 12 || strncmp(n, "doc", 3) != 0 || n[8] != '.' || (len > 12 && (!numbered || n[12] != '.')))
+            continue;
+        char digits[9] = {};
+        memcpy(digits, n + 3, 5);
+        memcpy(digits + 5, n + 9, 3);
+        char* end = nullptr;
+        const unsigned long v = strtoul(digits, &end, 16);
+        if (end == digits + 8 && v <= 0x7FFFFFFFul)
+            highest = std::max(highest, static_cast<int32_t>(v));
+    }
+    closedir(d);
+    return highest;
+}
+
 const char* UserName()
 {
     DVApp* app = GetDVApp();
@@ -727,22 +758,9 @@ int32_t DVORSAConnection::HighestIdInUse(int32_t scanned)
             highest = id;
     };
     if (havePrjDir_ && !ErrorPending()) {
-        if (DIR* d = opendir(prjDir_.path)) {
-            while (dirent* e = readdir(d)) {
-                // "doc", five hexadecimal digits, a point and three more: the id's eight digits.
-                const char* n = e->d_name;
-                if (strlen(n) != 12 || strncmp(n, "doc", 3) != 0 || n[8] != '.')
-                    continue;
-                char digits[9] = {};
-                memcpy(digits, n + 3, 5);
-                memcpy(digits + 5, n + 9, 3);
-                char* end = nullptr;
-                const unsigned long v = strtoul(digits, &end, 16);
-                if (end == digits + 8 && v <= 0x7FFFFFFFul)
-                    count(static_cast<int32_t>(v));
-            }
-            closedir(d);
-        }
+        // A file that a reindex moved aside keeps its id: a new document must not take its name.
+        count(HighestFileIdIn(prjDir_.path, false));
+        count(HighestFileIdIn(std::string(prjDir_.path) + "/" + kUnrecordedFolder, true));
     }
     const bool failed = ErrorPending();
     if (opened)

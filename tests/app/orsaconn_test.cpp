@@ -495,6 +495,13 @@ TEST_F(ConnTest, AReindexOverOldIndexFilesKeepsEveryDocumentFilesBytes)
     }
     EXPECT_NE(said.find("Reindexed the data source: the b-tree file " + bt + " was rebuilt from "), std::string::npos)
         << said;
+
+    // The files moved aside keep their ids: a counter lost after the move is rebuilt above them.
+    std::filesystem::remove(dbDir + "/datasrc.ctr");
+    prj = Open();
+    RefCntObj next = AddDoc("Loans Again", kSampleTop);
+    EXPECT_GT(next.Get()->ObjId(), diagram.Get()->ObjId());
+    EXPECT_TRUE(TempDir::Slurp(prjDir + "/unrecorded/" + added[1]) == files[added[1]]);
 }
 
 // A program killed inside a transaction leaves the category reserved: the next program to start
