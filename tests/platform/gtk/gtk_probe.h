@@ -664,6 +664,13 @@ public:
                 break;
             Xdo({"key", "Escape"});
             g_usleep(200000);
+            // A menu that opened too late for the Escape may leave the window manager's focus on
+            // another window of the program, over this one: it comes back in front first.
+            Poll([](const State&) { return true; }, 1);
+            if (s.windows.count(window) != 0 && !s.windows[window].front) {
+                Raise(window);
+                Poll([&window](const State& q) { return q.windows.count(window) != 0 && q.windows.at(window).front; }, 5);
+            }
         }
         if (sub != 0) {
             Click(Menu(window, sub));
