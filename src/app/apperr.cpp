@@ -340,7 +340,13 @@ std::string NotSavedText(const std::string& what)
     return text + ".";
 }
 
-std::string NotSavedLine(const std::string& what) { return what.empty() ? "" : "\n" + NotSavedText(what); }
+std::string NotSavedLine(const std::string& what)
+{
+    std::string line;
+    if (!what.empty())
+        line = '\n' + NotSavedText(what);
+    return line;
+}
 
 void TellRefusedFileInBox(const char* path, const char* reason)
 {

@@ -1005,12 +1005,14 @@ const char* DVLclDBData::GetName()
     return g != nullptr ? g->GrpName.CStr() : "Unknown";
 }
 
-std::string DVLclDBData::SavedWhat()
+std::string DVLclDBData::ShownName()
 {
     DVString name(GetName());
     name.ReplaceChar('\n', ' ');   // as the windows' titles show it
-    return std::string("Category \"") + name.CStr() + "\"";
+    return name.CStr();
 }
+
+std::string DVLclDBData::SavedWhat() { return "Category \"" + ShownName() + "\""; }
 
 int32_t DVLclDBData::GetGroupId()
 {

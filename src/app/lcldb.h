@@ -434,6 +434,8 @@ public:
     // ---- document overrides
     // The group's name, or "Unknown" without a group record.
     const char* GetName() override;
+    // The group's name on one line, as the windows' titles show it.
+    std::string ShownName();
     // `Category "<name>"`: what a box says could not be saved when the store or the group's save
     // failed.
     std::string SavedWhat();

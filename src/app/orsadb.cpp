@@ -100,22 +100,40 @@ void ReportDamagedBTree(DVORSARefusal& refusal, DVDiskTree* tree, DVFile& bt)
         ReportDamagedFile(refusal, DVORSARefusal::kBTrees, bt, tree->Damage());
 }
 
-// The id of a record's file ("doc", five hexadecimal digits, a point and three more: the id's
-// eight digits, as MakeHexFileName writes them); false for any other name.
-bool RecordFileId(const char* name, int32_t* id)
+// The id that eight hexadecimal digits spell; false when they are not eight digits or spell more
+// than the largest id.
+bool HexId(const char* eight, int32_t* id)
 {
-    if (strlen(name) != 12 || strncmp(name, "doc", 3) != 0 || name[8] != '.')
-        return false;
     char digits[9] = {};
-    memcpy(digits, name + 3, 5);
-    memcpy(digits + 5, name + 9, 3);
+    memcpy(digits, eight, 8);
     char* end = nullptr;
     const unsigned long v = strtoul(digits, &end, 16);
     if (end != digits + 8 || v > 0x7FFFFFFFul)
         return false;
-    char made[32];
-    MakeHexFileName("doc", static_cast<uint32_t>(v), made);
     *id = static_cast<int32_t>(v);
+    return true;
+}
+
+// The id that the name of a record's file carries: "doc", five hexadecimal digits, a point and
+// three more (the id's eight digits, as MakeHexFileName writes them). What follows them is not
+// looked at.
+bool RecordFileDigits(const char* name, int32_t* id)
+{
+    if (strlen(name) < 12 || strncmp(name, "doc", 3) != 0 || name[8] != '.')
+        return false;
+    char digits[8];
+    memcpy(digits, name + 3, 5);
+    memcpy(digits + 5, name + 9, 3);
+    return HexId(digits, id);
+}
+
+// The id of a record's file, named exactly as MakeHexFileName names it; false for any other name.
+bool RecordFileId(const char* name, int32_t* id)
+{
+    if (strlen(name) != 12 || !RecordFileDigits(name, id))
+        return false;
+    char made[32];
+    MakeHexFileName("doc", static_cast<uint32_t>(*id), made);
     return strcmp(made, name) == 0;
 }
 
@@ -133,18 +151,11 @@ int32_t HighestFileIdIn(const std::string& dir, bool numbered)
         return highest;
     }
     while (dirent* e = readdir(d)) {
-        // "doc", five hexadecimal digits, a point and three more: the id's eight digits.
         const char* n = e->d_name;
         const size_t len = strlen(n);
-        if (len < 12 || strncmp(n, "doc", 3) != 0 || n[8] != '.' || (len > 12 && (!numbered || n[12] != '.')))
-            continue;
-        char digits[9] = {};
-        memcpy(digits, n + 3, 5);
-        memcpy(digits + 5, n + 9, 3);
-        char* end = nullptr;
-        const unsigned long v = strtoul(digits, &end, 16);
-        if (end == digits + 8 && v <= 0x7FFFFFFFul)
-            highest = std::max(highest, static_cast<int32_t>(v));
+        int32_t id = 0;
+        if ((len == 12 || (len > 12 && numbered && n[12] == '.')) && RecordFileDigits(n, &id))
+            highest = std::max(highest, id);
     }
     closedir(d);
     return highest;
@@ -230,14 +241,10 @@ public:
 // object's type key is its type, no id).
 template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
 {
-    for (size_t at = typeFirst ? 8 : 0; at + 8 <= strlen(key); at += 8) {
-        char part[9] = {};
-        memcpy(part, key + at, 8);
-        char* end = nullptr;
-        const unsigned long v = strtoul(part, &end, 16);
-        if (end == part + 8 && v <= 0x7FFFFFFFul)
-            fn(static_cast<int32_t>(v));
-    }
+    int32_t id = 0;
+    for (size_t at = typeFirst ? 8 : 0; at + 8 <= strlen(key); at += 8)
+        if (HexId(key + at, &id))
+            fn(id);
 }
 
 // Whether the tree holds the key now (a search of its own, beside any other's results).
@@ -398,9 +405,9 @@ bool DVORSADataSource::OfferRepair()
     std::string aside;
     if (!moved.empty()) {
         const std::string& to = moved.front().second;
-        aside = " " + std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files") +
-                " that no record names " + (moved.size() == 1 ? "was" : "were") + " moved to " +
-                to.substr(0, to.rfind('/')) + ".";
+        aside = ' ' + std::to_string(moved.size());
+        aside += moved.size() == 1 ? " file that no record names was" : " files that no record names were";
+        aside += " moved to " + to.substr(0, to.rfind('/')) + ".";
     }
     xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
                      "The console lists what was done.",
@@ -810,13 +817,6 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     // Entries are made before their record is committed and removed only after its delete is: a
     // committed record has all of its entries, unless another program committed it after its
     // tree was read (it is looked up again) or deleted it since (it is read again).
-    auto held = [&](DVObjRecData& r, int tree, const char* key) {
-        Entries e;
-        for (int i = 0; i < EntriesOf(r, e); ++i)
-            if (e.tree[i] == tree && strcmp(e.key[i], key) == 0)
-                return true;
-        return false;
-    };
     for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
         DVAnyRecordRead read;
         DVObjRecData* r = base.ReadCommitted(read, n) ? AsRecord(read.record) : nullptr;
@@ -829,14 +829,15 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
         if (found.tree >= 0)
             continue;
         Entries e;
-        for (int i = 0; i < EntriesOf(*r, e) && !ErrorPending(); ++i) {
+        const int entries = EntriesOf(*r, e);
+        for (int i = 0; i < entries && !ErrorPending(); ++i) {
             const int tree = e.tree[i];
             if (trees[tree] == nullptr || std::binary_search(keys[tree].begin(), keys[tree].end(), e.key[i]) ||
                 TreeHolds(trees[tree], e.key[i]))
                 continue;
             DVAnyRecordRead again;
             DVObjRecData* now = base.ReadCommitted(again, n) ? AsRecord(again.record) : nullptr;
-            if (now == nullptr || !held(*now, tree, e.key[i]))
+            if (now == nullptr || !HasEntry(*now, tree, e.key[i]))
                 continue;
             found.tree = tree;
             found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
@@ -983,6 +984,16 @@ int DVORSAConnection::EntriesOf(DVObjRecData& r, Entries& e)
     return e.n;
 }
 
+bool DVORSAConnection::HasEntry(DVObjRecData& r, int tree, const char* key)
+{
+    Entries e;
+    const int n = EntriesOf(r, e);
+    for (int i = 0; i < n; ++i)
+        if (e.tree[i] == tree && strcmp(e.key[i], key) == 0)
+            return true;
+    return false;
+}
+
 // Index entries are made before their record is committed and removed after its delete is, so a
 // program killed in between, or a failed commit of the trees, leaves entries that name a record
 // not committed yet, one that is gone, or a number that another record has been given since.
@@ -1009,11 +1020,7 @@ int DVORSAConnection::ReadEntryRecord(int tree, const char* key, int32_t recNum,
         return ErrorPending() ? -1 : 0;
     if (typed.otherType)
         return 0;
-    Entries e;
-    bool named = false;
-    for (int i = 0; i < EntriesOf(*record, e); ++i)
-        named = named || (e.tree[i] == tree && strcmp(e.key[i], key) == 0);
-    if (!named)
+    if (!HasEntry(*record, tree, key))
         return 0;
     record->SetRecNum(recNum);
     out = r;

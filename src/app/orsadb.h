@@ -235,6 +235,8 @@ private:
     // The primary tree of a record type; -1 for none.
     static int PrimaryTree(int16_t objType);
     static int EntriesOf(DVObjRecData& r, Entries& e);
+    // Whether one of the record's entries is key in tree.
+    static bool HasEntry(DVObjRecData& r, int tree, const char* key);
     int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);

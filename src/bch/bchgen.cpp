@@ -140,7 +140,7 @@ void Comment(DVBchOutFile* out, const DVString& def, int indent, const char* pre
     for (std::string& line : ModelLines(text)) {
         if (block)
             for (size_t at = 0; (at = line.find("*/", at)) != std::string::npos; at += 3)
-                line.insert(at + 1, " ");
+                line.insert(at + 1, 1, ' ');
         // A line comment goes on over a joined line; a block comment ends where a '*' before the
         // join meets a '/' after it.
         size_t splice = SpliceAt(line);
@@ -304,7 +304,7 @@ void OpDeclLine(DVBchOutFile* out, int indent, const DVBchClsOp& op, const DVStr
     if (q & kOpStatic)
         line += "static ";
     if (!(q & (kOpConstructor | kOpDestructor)) && *op.GetRetClass()) {
-        line += head.empty() ? CodeOfModel(op.GetRetClass()) : ret;
+        line += ret;
         line += ' ';
     }
     line += name.CStr();
@@ -899,13 +899,14 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         if (!qual.head.empty())
             out->Printf("%s%s", qual.head.c_str(), le);
         // A member template's head comes before "inline".
-        std::string head, ret = CodeOfModel(op->GetRetClass());
+        const std::string type = CodeOfModel(op->GetRetClass());
+        std::string head, ret;
         if (!(q & (kOpConstructor | kOpDestructor)))
-            SplitTemplateHead(CodeOfModel(op->GetRetClass()), head, ret);
+            SplitTemplateHead(type, head, ret);
         if (inlineDefs)
             out->Put(head.empty() ? "inline " : (head + " inline ").c_str());
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
-            out->Put((inlineDefs && !head.empty() ? ret : CodeOfModel(op->GetRetClass())).c_str());
+            out->Put((inlineDefs ? ret : type).c_str());
             typed = true;
         }
         if (inlineDefs || typed)

@@ -54,9 +54,8 @@ std::string DVDbDrawDoc::SavedWhat()
 {
     const DVDocRecData* r = GetRecord();
     auto* store = dynamic_cast<DVLclDBData*>(LclDB.Get());
-    std::string category = store != nullptr ? store->SavedWhat() : "Category \"\"";
-    category[0] = 'c';
-    return std::string("Diagram \"") + (r != nullptr ? r->DocName.CStr() : "") + "\" of " + category;
+    return std::string("Diagram \"") + (r != nullptr ? r->DocName.CStr() : "") + "\" of category \"" +
+           (store != nullptr ? store->ShownName() : "") + "\"";
 }
 
 long DVDbDrawDoc::OnCommand(int16_t tag, int16_t shift, int16_t control)
