@@ -43,7 +43,8 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     g_usleep(300000);
     ASSERT_TRUE(r.Choose(kDiagram, 20314, 20319));
     ASSERT_TRUE(r.WaitFor("Attach Class, listing Piece", [](const State& q) {
-        return q.modal == 1 && q.rows.count("Piece") && q.rows.at("Piece").shown && q.controls.count("OK");
+        return q.modal == 1 && q.rows.count("Piece") && q.rows.at("Piece").shown && q.controls.count("OK") &&
+               q.controls.at("OK").shown;
     }));
     Click(r.s.rows["Piece"]);
     g_usleep(200000);
