@@ -13,6 +13,9 @@
 // mksampledb --remove-made FILE <program directory>: removes db/sampledb when it is the plain
 // directory that FILE records, so that the next run makes it again; anything else there is left
 // as it is. The build runs it when what the sample holds has changed.
+//
+// mksampledb --help prints the usage and makes nothing; any other argument that begins with '-'
+// is refused with the usage (exit code 2).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,16 +148,30 @@ int AddBTreeList(const std::string& prog)
     return 0;
 }
 
+constexpr const char* kUsage = "usage: mksampledb [--record FILE] <program directory>\n"
+                               "       mksampledb --remove-made FILE <program directory>\n"
+                               "       mksampledb --help\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     const bool remove = argc == 4 && strcmp(argv[1], "--remove-made") == 0;
     const bool recorded = argc == 4 && strcmp(argv[1], "--record") == 0;
+    // An argument that reads as an option is never taken for a directory (a directory whose name
+    // begins with '-' is given as ./-name): a mistyped option makes nothing.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && !(i == 1 && (remove || recorded))) {
+            fprintf(stderr, "mksampledb: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
     if (argc != 2 && !remove && !recorded) {
-        fprintf(stderr,
-                "usage: mksampledb [--record FILE] <program directory>\n"
-                "       mksampledb --remove-made FILE <program directory>\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     const std::string prog = argv[argc - 1];

@@ -157,16 +157,22 @@ TEST_F(ORSADataSourceTest, TheProjectListHoldsTheStoredProjects)
 }
 
 // Runs the build's tool with args (a program directory last: it makes the sample data source beside
-// that program); answers its exit code, and what it said on stderr in said when given.
-int RunSampleTool(const std::string& args, std::string* said = nullptr)
+// that program), in the directory where when one is given; answers its exit code, what it said on
+// stderr in said and what it printed on stdout in printed, when given.
+int RunSampleTool(const std::string& args, std::string* said = nullptr, std::string* printed = nullptr,
+                  const std::string& where = "")
 {
     const std::string tool = std::string(BRENIK_BINARY_DIR) + "/tools/mksampledb";
-    const std::string err = std::filesystem::temp_directory_path().string() + "/mksampledb-" +
-                            std::to_string(getpid()) + ".err";
-    const int status = system((tool + " " + args + " >/dev/null 2>'" + err + "'").c_str());
+    const std::string out = std::filesystem::temp_directory_path().string() + "/mksampledb-" +
+                            std::to_string(getpid());
+    const std::string cd = where.empty() ? "" : "cd '" + where + "' && ";
+    const int status = system((cd + tool + " " + args + " >'" + out + ".out' 2>'" + out + ".err'").c_str());
     if (said != nullptr)
-        *said = TempDir::Slurp(err);
-    unlink(err.c_str());
+        *said = TempDir::Slurp(out + ".err");
+    if (printed != nullptr)
+        *printed = TempDir::Slurp(out + ".out");
+    unlink((out + ".err").c_str());
+    unlink((out + ".out").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
@@ -266,6 +272,45 @@ TEST_F(ApplTest, TheSampleToolLeavesALinkOrAnotherDirectoryAtTheSamplesPlaceAlon
     EXPECT_FALSE(std::filesystem::exists(place));
     EXPECT_EQ(RunSampleTool("--record " + record + " " + appDir), 0);
     EXPECT_TRUE(std::filesystem::exists(place + "/datasrc.ix"));
+}
+
+// An argument that reads as an option is never taken for the program directory: --help prints
+// the usage, a mistyped option is refused with it, and neither makes anything, where the tool runs
+// or in a directory named after the option.
+TEST_F(ApplTest, TheSampleToolRefusesAnOptionItDoesNotKnowAndMakesNothing)
+{
+    const std::string usage = "usage: mksampledb [--record FILE] <program directory>\n";
+    struct Case {
+        std::string args;
+        int exit;
+        std::string printed;   // how stdout begins
+        std::string said;      // how stderr begins
+    } cases[] = {
+        {"--help", 0, usage, ""},
+        {"-h", 0, usage, ""},
+        {"--hepl", 2, "", "mksampledb: unknown option --hepl\n" + usage},
+        {"--record " + dir.File("made") + " --help", 2, "", "mksampledb: unknown option --help\n" + usage},
+        {"--help " + appDir, 2, "", "mksampledb: unknown option --help\n" + usage},
+        {"", 2, "", usage},
+        {appDir + " " + appDir, 2, "", usage},
+    };
+    const std::string where = dir.File("here");
+    ASSERT_EQ(mkdir(where.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mksampledb " + c.args);
+        std::string said, printed;
+        EXPECT_EQ(RunSampleTool(c.args, &said, &printed, where), c.exit);
+        EXPECT_EQ(printed.substr(0, c.printed.size()), c.printed) << printed;
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+        EXPECT_TRUE(c.exit == 0 ? said.empty() : printed.empty()) << "the usage is said once, where it belongs";
+        EXPECT_TRUE(std::filesystem::is_empty(where)) << "something was made where the tool ran";
+        EXPECT_TRUE(std::filesystem::is_empty(appDir)) << "something was made in the program directory";
+        EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
+    }
+    // A directory whose name begins with '-' is named as a path.
+    ASSERT_EQ(mkdir((where + "/-prog").c_str(), 0755), 0);
+    EXPECT_EQ(RunSampleTool("./-prog", nullptr, nullptr, where), 0);
+    EXPECT_TRUE(std::filesystem::exists(where + "/-prog/db/sampledb/datasrc.ix"));
 }
 
 // Random bytes over the record index (bytes 40 to 119), or over the table at the front of the
