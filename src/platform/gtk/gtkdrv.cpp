@@ -55,6 +55,8 @@ struct Native {
     bool shown = false;
     int posLeft = 0;                // the position last given to the window manager
     int posTop = 0;
+    int viewW = 0;                  // a scrolled dialog's view as last laid out (0: not yet)
+    int viewH = 0;
     unsigned long paints = 0;       // the paint count of the rasters the area last showed
 };
 
@@ -227,6 +229,8 @@ int TitleRoom(GtkWidget* top, const std::string& title)
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
 gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure* e, gpointer data);
 gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data);
+void OnScrolledFocus(GtkContainer* fixed, GtkWidget* child, gpointer data);
+void OnScrolledSize(GtkWidget* scroller, GdkRectangle* at, gpointer data);
 
 // A character that typing gives: not a control character.
 bool IsTyped(gunichar u) { return u >= 32 && u != 127 && !(u >= 0x80 && u < 0xA0) && g_unichar_validate(u); }
@@ -1478,12 +1482,15 @@ void GtkDriver::MakeTop(XvtWindow* w)
             gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(n.scroller), FALSE);
             gtk_container_add(GTK_CONTAINER(n.scroller), n.fixed);
             GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(n.scroller));
-            if (GTK_IS_VIEWPORT(viewport))
+            if (GTK_IS_VIEWPORT(viewport)) {
                 gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
-            gtk_container_set_focus_hadjustment(
-                GTK_CONTAINER(n.fixed), gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(n.scroller)));
-            gtk_container_set_focus_vadjustment(
-                GTK_CONTAINER(n.fixed), gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(n.scroller)));
+                // The view follows the focus by the dialog's own rule (ShowFocusedControl), not by
+                // GTK's, which would cut off a wide field's label.
+                gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport), nullptr);
+                gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport), nullptr);
+            }
+            g_signal_connect_after(n.fixed, "set-focus-child", G_CALLBACK(OnScrolledFocus), w);
+            g_signal_connect_after(n.scroller, "size-allocate", G_CALLBACK(OnScrolledSize), w);
             xvtp_gtk_page_on_trough_press(n.scroller);
             gtk_grid_attach(GTK_GRID(grid), n.scroller, 0, 0, 1, 1);
             g_signal_connect(n.top, "configure-event", G_CALLBACK(OnScrolledConfigure), w);
@@ -1668,6 +1675,94 @@ gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data)
     if (e->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
         OnScrolledConfigure(top, nullptr, data);
     return FALSE;
+}
+
+// Moves adjustment a as little as it takes to show a control that spans [from, to) of what it
+// scrolls. The control is in view while its start and at least half a view of it show (all of it
+// when it is smaller); brought into view, it comes with its label where the two fit together
+// ([withFrom, withTo) spans both), and a control larger than the view with as much of what
+// stands before it as half a view holds. So a dialog that scrolls stays at its top left while the
+// control that has the focus there shows.
+void ShowSpan(GtkAdjustment* a, double from, double to, double withFrom, double withTo)
+{
+    const double lower = gtk_adjustment_get_lower(a);
+    const double page = gtk_adjustment_get_page_size(a);
+    const double at = gtk_adjustment_get_value(a);
+    if (page < 1 || (from >= at && from + std::min(to - from, page / 2) <= at + page))
+        return;
+    double want = 0;
+    if (withTo - withFrom <= page)
+        want = withFrom < at ? withFrom : withTo - page;
+    else if (to - from <= page)
+        want = from < at ? from : to - page;
+    else
+        want = std::max(withFrom, from - page / 2);
+    want = std::clamp(want, lower, std::max(lower, gtk_adjustment_get_upper(a) - page));
+    if (want != at)
+        gtk_adjustment_set_value(a, want);
+}
+
+// The static text that names control widget c (the one before it in the template), or null.
+GtkWidget* LabelOf(GtkWidget* c)
+{
+    GtkWidget* keys = GTK_IS_SCROLLED_WINDOW(c) ? gtk_bin_get_child(GTK_BIN(c)) : c;
+    GList* labels = keys != nullptr ? gtk_widget_list_mnemonic_labels(keys) : nullptr;
+    GtkWidget* label = labels != nullptr ? GTK_WIDGET(labels->data) : nullptr;
+    g_list_free(labels);
+    return label != nullptr && gtk_widget_get_visible(label) ? label : nullptr;
+}
+
+// The control of a scrolled dialog that has the keyboard focus brought into view.
+void ShowFocusedControl(Native& n)
+{
+    GtkWidget* child = gtk_container_get_focus_child(GTK_CONTAINER(n.fixed));
+    if (child == nullptr || !gtk_widget_get_visible(child))
+        return;
+    GtkAllocation at, fixed;
+    gtk_widget_get_allocation(child, &at);
+    gtk_widget_get_allocation(n.fixed, &fixed);
+    if (at.width <= 1 || at.height <= 1)
+        return;   // not laid out yet: the first layout shows it
+    GtkAllocation with = at;
+    if (GtkWidget* label = LabelOf(child)) {
+        GtkAllocation l;
+        gtk_widget_get_allocation(label, &l);
+        if (l.width > 1 && l.height > 1)
+            gdk_rectangle_union(&at, &l, &with);
+    }
+    auto* sw = GTK_SCROLLED_WINDOW(n.scroller);
+    ShowSpan(gtk_scrolled_window_get_hadjustment(sw), at.x - fixed.x, at.x - fixed.x + at.width, with.x - fixed.x,
+             with.x - fixed.x + with.width);
+    ShowSpan(gtk_scrolled_window_get_vadjustment(sw), at.y - fixed.y, at.y - fixed.y + at.height, with.y - fixed.y,
+             with.y - fixed.y + with.height);
+}
+
+// The keyboard focus moved to another control of a scrolled dialog (Tab, a click, the program).
+void OnScrolledFocus(GtkContainer*, GtkWidget*, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    Native* n = NativeOf(w);
+    if (xvtp_win(w) != nullptr && n != nullptr && n->scroller != nullptr && n->fixed != nullptr)
+        ShowFocusedControl(*n);
+}
+
+// When the work area gives a scrolled dialog's view another size (the first layout among them),
+// the control that has the focus stays in view.
+void OnScrolledSize(GtkWidget* scroller, GdkRectangle*, gpointer data)
+{
+    auto* w = static_cast<XvtWindow*>(data);
+    Native* n = NativeOf(w);
+    if (xvtp_win(w) == nullptr || n == nullptr || n->scroller != scroller || n->fixed == nullptr)
+        return;
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller));
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+    const int width = static_cast<int>(gtk_adjustment_get_page_size(h));
+    const int height = static_cast<int>(gtk_adjustment_get_page_size(v));
+    if (width <= 1 || height <= 1 || (width == n->viewW && height == n->viewH))
+        return;
+    n->viewW = width;
+    n->viewH = height;
+    ShowFocusedControl(*n);
 }
 
 }  // namespace

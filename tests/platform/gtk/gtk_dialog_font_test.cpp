@@ -3,15 +3,18 @@
 // resources shows each control's label whole in the control's rectangle, no two controls overlap,
 // every control lies in the dialog and the dialog lies within the screen's work area. At "Sans 16"
 // the Class Specification is larger than the screen: it scrolls, and Tab brings every control it
-// reaches into view.
+// reaches into view. A dialog that scrolls opens at its top left, its labels in view.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/tplvlwin.h"
+#include "bch/bchclsrl.h"
+#include "bch/bchreldg.h"
 #include "bch/bchspcdg.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
@@ -98,6 +101,34 @@ Box WorkArea()
         gdk_monitor_get_workarea(m, &r);
     return Box{r.x, r.y, r.x + r.width, r.y + r.height};
 }
+
+// The screen's work area made smaller for the time of a test, as a smaller screen would give it: a
+// dock window reserves the strips right of and below it (the window manager leaves them out of the
+// work area).
+class SmallerWorkArea {
+public:
+    SmallerWorkArea(int width, int height)
+    {
+        GdkWindow* root = gdk_get_default_root_window();
+        const gulong strut[4] = {0, gulong(std::max(0, gdk_window_get_width(root) - width)), 0,
+                                 gulong(std::max(0, gdk_window_get_height(root) - height))};
+        dock_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_type_hint(GTK_WINDOW(dock_), GDK_WINDOW_TYPE_HINT_DOCK);
+        gtk_window_set_default_size(GTK_WINDOW(dock_), 1, 1);
+        gtk_widget_realize(dock_);
+        gdk_property_change(gtk_widget_get_window(dock_), gdk_atom_intern_static_string("_NET_WM_STRUT"),
+                            gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(strut), 4);
+        gtk_window_move(GTK_WINDOW(dock_), gdk_window_get_width(root) - 1, gdk_window_get_height(root) - 1);
+        gtk_widget_show(dock_);
+    }
+    ~SmallerWorkArea() { gtk_widget_destroy(dock_); }
+    SmallerWorkArea(const SmallerWorkArea&) = delete;
+    SmallerWorkArea& operator=(const SmallerWorkArea&) = delete;
+
+private:
+    GtkWidget* dock_ = nullptr;
+};
 
 Box Framed(WINDOW dlg)
 {
@@ -317,6 +348,79 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
     EXPECT_EQ(walk.seen.back(), 45) << "Tab reached Cancel";
     EXPECT_GT(walk.seen.size(), 20u);
     EXPECT_EQ(changed, 0);
+}
+
+// A dialog too large for the work area opens at its top left, with the focused field in view: the
+// Has Relation Specification at "Sans 16" in a work area of 1024 x 768 and at "Sans 20" on the
+// whole 1280 x 1024 screen shows its labels "Name:", "Definition:" and "Cardinality:" whole, and
+// the Name field that has the focus (gtk_dialog_font_has_relation_<case>.png).
+TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
+{
+    const struct {
+        const char* name;
+        const char* font;
+        int width, height;   // the work area; 0: the whole screen's
+    } cases[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopFont font(c.font);
+        std::unique_ptr<SmallerWorkArea> smaller;
+        if (c.width > 0) {
+            smaller = std::make_unique<SmallerWorkArea>(c.width, c.height);
+            ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= c.width && WorkArea().bottom <= c.height; }))
+                << "the work area stays " << WorkArea();
+        }
+        ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+        DVBchClsRelSpec has;
+        has.SetKind(kRelHas);
+        has.SetNameString("accounts", '\n');
+        char changed = 0;
+        auto dlg = [] { return gtkwin::FrontModal(); };
+        auto shown = [&](int id) {
+            GtkWidget* w = Outer(xvt_win_get_ctl(dlg(), id));
+            return w != nullptr && gtk_widget_get_mapped(w) ? OnScreen(w) : Box{};
+        };
+        // The part of the client area that the dialog shows.
+        auto view = [&] {
+            for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg())); p != nullptr; p = gtk_widget_get_parent(p))
+                if (GTK_IS_VIEWPORT(p))
+                    return OnScreen(p);
+            return OnScreen(xvtp_gtk_area(dlg()));
+        };
+        const gint64 settle = 300 * 1000;
+        gint64 placed = 0;
+        gtkwin::RunModalUntilClosed(
+            new DVBchClsRelDlg(&has, false, &changed),
+            {{"the dialog placed with the focus on its Name field",
+              [&] {
+                  if (!xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) || FocusedId(dlg()) != DVBchClsRelDlg::kName)
+                      return false;
+                  // Looked at once what it shows has been drawn.
+                  if (placed == 0)
+                      placed = g_get_monotonic_time();
+                  return g_get_monotonic_time() > placed + settle;
+              },
+              [&] {
+                  const Box client = OnScreen(xvtp_gtk_area(dlg()));
+                  EXPECT_GT(client.right - client.left, view().right - view().left)
+                      << "at this font the dialog is wider than the work area and scrolls";
+                  EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_dialog_font_has_relation_" + c.name +
+                                             ".png"));
+                  for (int label : {3, 5, 12}) {
+                      char text[64] = "";
+                      xvt_vobj_get_title(xvt_win_get_ctl(dlg(), label), text, sizeof text);
+                      EXPECT_TRUE(view().Holds(shown(label)))
+                          << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
+                  }
+                  const Box name = shown(DVBchClsRelDlg::kName);
+                  EXPECT_TRUE(view().left <= name.left && view().top <= name.top && name.left < view().right &&
+                              name.bottom <= view().bottom)
+                      << "the focused Name field at " << name << " is not in view " << view();
+                  Xdo({"key", "Escape"});
+              }}},
+            "Escape to close the dialog");
+        EXPECT_EQ(changed, 0);
+    }
 }
 
 }  // namespace
