@@ -102,6 +102,9 @@ void FitToScreen(GtkWidget* dlg, GtkWindow* parent)
     gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(sw), std::max(natW, work.width / 4));
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), most);
     gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(sw), most);
+    // The keys stay with the box's buttons, as in a box that does not scroll: Return and Space
+    // press the one that has the focus, the default. The wheel and the bar scroll the text.
+    gtk_widget_set_can_focus(sw, FALSE);
     gtk_container_add(GTK_CONTAINER(sw), label);
     g_object_unref(label);
     xvtp_gtk_page_on_trough_press(sw);
@@ -120,6 +123,7 @@ XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
     gtk_window_set_title(GTK_WINDOW(dlg), q.kind == XvtAskKind::Error     ? "Error"
                                           : q.kind == XvtAskKind::Warning ? "Warning"
                                                                           : "Note");
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     FitToScreen(dlg, parent);
     Run(dlg);
     gtk_widget_destroy(dlg);

@@ -372,4 +372,49 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     xvtp_gtk_stop();
 }
 
+// Every box answers Return and Space with its default button, however long its text: a failure
+// told in 306 lines scrolls within the box, and the keys still press its OK (a question: its first
+// button). gtk_scrolling_box_keys.png shows the scrolling box as the keys reach it.
+TEST(GtkQuestions, EveryBoxAnswersReturnAndSpaceWithItsDefaultButton)
+{
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
+    std::string failures;
+    for (int i = 1; i <= 306; ++i)
+        failures += "Error generating code for class Account" + std::to_string(i) + ": the disc is full.\n";
+    const std::string shot = gtkprobe::ShotDir() + "/gtk_scrolling_box_keys.png";
+    const struct {
+        const char* name;
+        bool ask;
+        std::string text;
+    } boxes[] = {{"a short error", false, "Generate Code failed."},
+                 {"a scrolling error", false, failures},
+                 {"a scrolling question", true, failures + "Go on?"}};
+    for (const auto& box : boxes)
+        for (const char* key : {"Return", "space"}) {
+            SCOPED_TRACE(testing::Message() << box.name << ", " << key);
+            gint64 since = 0;
+            AnswerWhenShown([&](GtkWidget* q) {
+                // Once the window manager gave it the keys and it has been drawn.
+                if (!gtk_window_is_active(GTK_WINDOW(q)))
+                    return false;
+                if (since == 0)
+                    since = g_get_monotonic_time();
+                if (g_get_monotonic_time() - since < 300000)
+                    return false;
+                if (box.text == failures && std::string(key) == "Return") {
+                    EXPECT_TRUE(gtkprobe::Shot(shot));
+                }
+                gtkprobe::Xdo({"key", key});
+                return true;
+            });
+            if (box.ask)
+                EXPECT_EQ(xvt_dm_post_ask("Continue", "Stop", nullptr, "%s", box.text.c_str()), RESP_DEFAULT);
+            else
+                xvt_dm_post_error("%s", box.text.c_str());
+            EXPECT_EQ(xvtp_gtk_open_question(), nullptr);
+        }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
+
 }  // namespace
