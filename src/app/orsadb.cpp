@@ -137,13 +137,16 @@ bool RecordFileId(const char* name, int32_t* id)
     return strcmp(made, name) == 0;
 }
 
-// The highest id that the names of record files in dir carry (-1: none), read leniently: any
-// name of the form counts, the case of its digits as found. In the folder of unrecorded files a
-// name may carry the number that a move gave it after a point. The folder is no link.
-int32_t HighestFileIdIn(const std::string& dir, bool numbered)
+// The highest id that the names of record files in a directory carry (-1: none), read
+// leniently: any name of the form counts, the case of its digits as found. The directory is the
+// project directory (prjFd, which may be reached through a link, as a team's shared data source
+// is) or, with aside, its folder of unrecorded files, which is never followed as a link: a name
+// there may carry the number that a move gave it after a point.
+int32_t HighestFileIdIn(int prjFd, bool aside)
 {
     int32_t highest = -1;
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = aside ? openat(prjFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : openat(prjFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
     if (d == nullptr) {
         if (fd >= 0)
@@ -154,7 +157,7 @@ int32_t HighestFileIdIn(const std::string& dir, bool numbered)
         const char* n = e->d_name;
         const size_t len = strlen(n);
         int32_t id = 0;
-        if ((len == 12 || (len > 12 && numbered && n[12] == '.')) && RecordFileDigits(n, &id))
+        if ((len == 12 || (len > 12 && aside && n[12] == '.')) && RecordFileDigits(n, &id))
             highest = std::max(highest, id);
     }
     closedir(d);
@@ -766,8 +769,12 @@ int32_t DVORSAConnection::HighestIdInUse(int32_t scanned)
     };
     if (havePrjDir_ && !ErrorPending()) {
         // A file that a reindex moved aside keeps its id: a new document must not take its name.
-        count(HighestFileIdIn(prjDir_.path, false));
-        count(HighestFileIdIn(std::string(prjDir_.path) + "/" + kUnrecordedFolder, true));
+        const int prjFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (prjFd >= 0) {
+            count(HighestFileIdIn(prjFd, false));
+            count(HighestFileIdIn(prjFd, true));
+            close(prjFd);
+        }
     }
     const bool failed = ErrorPending();
     if (opened)

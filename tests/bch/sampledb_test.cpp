@@ -103,6 +103,19 @@ protected:
         EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0) << name;
         return group->GetObjId();
     }
+    // A new diagram of the sample category, as New Class Diagram adds it; its ObjId, 0 when the add
+    // was refused (the pending code is cleared).
+    int32_t AddDiagram(const std::string& name, int16_t type = kDocTypeClassDiagram)
+    {
+        auto* doc = new DVDocRecData;
+        RefCntObj d(doc);
+        doc->DocName = name.c_str();
+        doc->GrpId = kSampleCategoryId;
+        doc->DocType = type;
+        if (P().AddNewDoc(d, NULL_WIN) != 0)
+            gError.Clear();
+        return doc->GetObjId();
+    }
     // The project directory's document and store files (doc*), by name, with their bytes.
     std::map<std::string, std::string> DocumentFiles() const
     {
@@ -342,6 +355,46 @@ TEST_F(SampleProject, ALostOrOlderCounterFileIsRebuiltFromTheIdsInUse)
             ASSERT_EQ(filesAfter.count(name), 1u) << name;
             EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
         }
+    }
+}
+
+// The README's set-up for a team: each member reaches the shared data source through the link
+// db/sampledb of an installation of their own. Its database files put back from an older backup
+// beside documents made since (whose records went with the restore) are caught when the project
+// opens, through the link as in the directory itself: the counter is raised above the ids of the
+// files there, and the diagram made next takes a file of its own, every other one keeping its bytes.
+TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWasAlsoThroughALink)
+{
+    const std::string link = dir.File("sampledb-link");
+    ASSERT_EQ(symlink(dbDir.c_str(), link.c_str()), 0);
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "in the directory itself");
+        const std::string at = throughLink ? link : dbDir;
+        for (const char* key : {"PrjDir", "DatabaseDir"})
+            gUserConfig.SetString("Src", key, at.c_str());
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        std::map<std::string, std::string> backup;
+        for (const char* file : {"datasrc.ix", "datasrc.db", "datasrc.bt", "datasrc.ctr"})
+            backup[file] = TempDir::Slurp(dbDir + "/" + file);
+        const int32_t since = AddDiagram("Drawn after the backup", kDocTypeObjectDiagram);
+        ASSERT_GT(since, 0);
+        prj = RefCntObj();
+        ds.reset();
+        for (const auto& [file, bytes] : backup)
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        const auto files = DocumentFiles();
+
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const int32_t next = AddDiagram("Drawn after the restore");
+        EXPECT_GT(next, since);
+        const auto after = DocumentFiles();
+        for (const auto& [name, bytes] : files) {
+            ASSERT_EQ(after.count(name), 1u) << name;
+            EXPECT_TRUE(after.at(name) == bytes) << name << " was overwritten";
+        }
+        EXPECT_NE(console.Text().find("Counter file " + at + "/datasrc.ctr held "), std::string::npos)
+            << console.Text();
     }
 }
 
