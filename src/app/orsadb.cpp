@@ -1524,12 +1524,11 @@ int32_t DVORSAConnection::FixRecordCount()
 {
     reindexed_ = -1;
     cutBTrees_ = false;
-    notes_.clear();
     movedAside_.clear();
     if (ErrorPending() || base_ == nullptr)
         return gError.GetCode();
     if (OtherConnectionAlive()) {
-        notes_.emplace_back("Database in use by another program: indexes not rebuilt");
+        ConsolePutLineOrHold("Database in use by another program: indexes not rebuilt");
         xvt_dm_post_error("The database is in use by another program: close the project there first.");
         DV_FAIL(kErrIO);
         return gError.GetCode();
@@ -1541,12 +1540,12 @@ int32_t DVORSAConnection::FixRecordCount()
         return gError.GetCode();
     if (!base_->CheckRecordCount()) {
         gError.Clear();
-        notes_.emplace_back("Record count needs fixing...");
+        ConsolePutLineOrHold("Record count needs fixing...");
         if (!base_->RepairRecordCount()) {
-            notes_.emplace_back("  Record count could not be fixed");
+            ConsolePutLineOrHold("  Record count could not be fixed");
             return gError.GetCode();
         }
-        notes_.emplace_back("  Record count fixed");
+        ConsolePutLineOrHold("  Record count fixed");
     }
     cutBTrees_ = true;
     bt_.SetSize(0);
@@ -1635,8 +1634,9 @@ void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& re
     if (made && asideFd >= 0 && fstat(dirFd, &st) == 0)
         fchmod(asideFd, (st.st_mode & (0777 | S_ISGID)) | 0700);   // shared as the project directory is
     if (asideFd < 0) {
-        notes_.push_back("Files that no record names stay in " + from + ": the folder " + folder +
-                         " cannot be used (" + strerror(errno) + ").");
+        ConsolePutLineOrHold(("Files that no record names stay in " + from + ": the folder " + folder +
+                              " cannot be used (" + strerror(errno) + ").")
+                                 .c_str());
     } else {
         for (const std::string& name : unnamed) {
             std::string to = name;
@@ -1649,9 +1649,11 @@ void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& re
             }
             if (moved == 0) {
                 movedAside_.emplace_back(from + name, folder + "/" + to);
+                ConsolePutLineOrHold(("Moved " + from + name + " to " + folder + "/" + to + ": no record names it.").c_str());
             } else {
-                notes_.push_back("File " + from + name + ", which no record names, could not be moved to " + folder +
-                                 " (" + strerror(errno) + "): it stays where it is.");
+                ConsolePutLineOrHold(("File " + from + name + ", which no record names, could not be moved to " +
+                                      folder + " (" + strerror(errno) + "): it stays where it is.")
+                                         .c_str());
             }
         }
         if (!movedAside_.empty()) {
@@ -1666,9 +1668,6 @@ void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& re
 
 int32_t DVORSAConnection::TellReindex()
 {
-    for (const std::string& note : notes_)
-        ConsolePutLineOrHold(note.c_str());
-    notes_.clear();
     const char* bt = bt_.GetName() != nullptr ? bt_.GetName() : "";
     if (reindexed_ < 0) {
         if (cutBTrees_)
@@ -1680,8 +1679,6 @@ int32_t DVORSAConnection::TellReindex()
     ConsolePutLineOrHold((std::string("Reindexed the data source: the b-tree file ") + bt + " was rebuilt from " +
                           std::to_string(reindexed_) + (reindexed_ == 1 ? " record." : " records."))
                              .c_str());
-    for (const auto& [was, is] : movedAside_)
-        ConsolePutLineOrHold(("Moved " + was + " to " + is + ": no record names it.").c_str());
     return reindexed_;
 }
 
@@ -1712,8 +1709,9 @@ int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
             }
             if (parent == 0 || RecordExists(parentType, parent) || ErrorPending())
                 continue;
-            notes_.push_back("Deleting record " + std::to_string(rec->GetObjId()) + ": its owner " +
-                             std::to_string(parent) + " is gone");
+            ConsolePutLineOrHold(("Deleting record " + std::to_string(rec->GetObjId()) + ": its owner " +
+                                  std::to_string(parent) + " is gone")
+                                     .c_str());
             orphans.push_back(r);
             r = nullptr;
         }

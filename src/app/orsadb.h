@@ -191,10 +191,12 @@ public:
     // Repairs the record count, ends the reservations of programs that are gone, rebuilds every
     // index from the active records, deletes the records that nothing reaches any more (what a
     // delete cut short left) and moves the document and store files that no record names aside
-    // (into kUnrecordedFolder); refused while another connection is alive.
+    // (into kUnrecordedFolder); refused while another connection is alive. Each step's line goes
+    // to the console as the step is done, among those of the record database and the b-trees, so
+    // that they read in the order of what was done.
     int32_t FixRecordCount();
-    // Says what the last FixRecordCount did, on the console lines that must be seen; answers the
-    // number of records it indexed, -1 when it did not end well.
+    // Once the reindex's transaction has ended: says how the last FixRecordCount ended, on a console
+    // line that must be seen; answers the number of records it indexed, -1 when it did not end well.
     int32_t TellReindex();
     // The files FixRecordCount moved aside: where each was and where it is now.
     const std::vector<std::pair<std::string, std::string>>& GetMovedAside() const { return movedAside_; }
@@ -277,7 +279,6 @@ private:
     DVStreamCounter counter_;
     DVORSARefusal refusal_;
     int32_t reindexed_ = -1;   // records the last FixRecordCount indexed; -1: it did not end well
-    std::vector<std::string> notes_;   // what it found and mended on its way
     bool cutBTrees_ = false;           // it emptied the b-tree file
     std::vector<std::pair<std::string, std::string>> movedAside_;
     bool lockRefused_ = false;

@@ -152,7 +152,7 @@ public:
     virtual int32_t GetExpObjsOfType(DVRecCol& col, int16_t expType, int32_t leaveOutGroup) = 0;
     virtual int32_t DumpIndexes() = 0;
     virtual int32_t RepairIndexes() = 0;
-    // Says what the last RepairIndexes did (outside the transaction it ran in).
+    // Says how the last RepairIndexes ended (outside the transaction it ran in).
     virtual void TellIndexRepair() {}
     // Whether the last failed LockObj was a refusal by another session's reservation (and not a
     // failure of the files); Reserve retries only those.

@@ -254,9 +254,22 @@ TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnecte
         ix.Close();
         truncate((dbDir + "/datasrc.bt").c_str(), 0);
     }
+    console.Clear();
     EXPECT_EQ(P().FixRecordCount(), 0);
-    EXPECT_NE(console.Text().find("Record count needs fixing...\n"), std::string::npos);
-    EXPECT_NE(console.Text().find("  Record count fixed\n"), std::string::npos);
+    // The lines read in the order of what was done: the count found wrong, mended, then the trees
+    // rebuilt, and how the reindex ended.
+    {
+        const std::string said = console.Text();
+        size_t at = 0;
+        for (const std::string& line : {std::string("Record count needs fixing...\n"),
+                                        std::string("Original count=4, fixed count=5\n"),
+                                        std::string("  Record count fixed\n"), std::string("Allocating "),
+                                        "Reindexed the data source: the b-tree file " + dbDir + "/datasrc.bt"}) {
+            const size_t found = said.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "after " << at << ": " << line << "\n" << said;
+            at = found == std::string::npos ? at : found + line.size();
+        }
+    }
     EXPECT_NE(access(stale.c_str(), F_OK), 0);
 
     RefCntObj other = Open();
