@@ -754,7 +754,10 @@ int32_t DVPrjData::AddObj(const RefCntObj& record)
 
 // The record, its index entries and its file are made before the commit: a failure or a kill
 // before the commit leaves nothing of the record that any user sees (at most its file, which
-// nothing names). A failure removes the file again, is shown and answers 20004.
+// nothing names). A failure removes the file again when this add made it, and only then: a file
+// already there under the new id's name is another's (a document put back beside an older
+// counter, one moved back by hand from the folder of unrecorded files), which the add neither
+// overwrites nor removes; it refuses, naming the file. A failure is shown and answers 20004.
 int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile)
 {
     if (ErrorPending())
@@ -764,15 +767,27 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
         xvt_win_set_cursor(win, CURSOR_WAIT);
     bool failed = true;
     int32_t id = 0;
-    bool withFile = false;
+    bool made = false;   // this add made the record's file
+    std::string taken;   // the path of a file already there under the new id's name
     DVObjRecData* r = AsRecord(record);
     if (Begin() == 0 && r != nullptr) {
         if (NextIds(id, 1) == 0) {
             r->SetObjId(id);
             Commit();
-            StoreObj(record);
             // A new category comes with its empty local DB.
-            withFile = docFile || r->GetObjType() == kObjTypeDocGrp;
+            const bool withFile = docFile || r->GetObjType() == kObjTypeDocGrp;
+            if (withFile) {
+                FILE_SPEC spec;
+                RecordFileSpec(id, &spec);
+                std::unique_ptr<char[]> path(FileSpecPath(&spec));
+                struct stat st;
+                if (path != nullptr && lstat(path.get(), &st) == 0) {
+                    taken = path.get();
+                    DV_FAIL(kErrIO);
+                }
+            }
+            StoreObj(record);
+            made = withFile && !ErrorPending();
             if (!ErrorPending() && docFile)
                 CreateDocFile(record);
             if (!ErrorPending() && r->GetObjType() == kObjTypeDocGrp)
@@ -787,7 +802,7 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
-        if (withFile && id != 0) {
+        if (made) {
             FILE_SPEC spec;
             RecordFileSpec(id, &spec);
             RemoveFile(&spec);
@@ -797,7 +812,12 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
         GetObjectName(name, record);
         if (r != nullptr)
             r->SetObjId(0);   // the record was not added: it has no id
-        xvt_dm_post_error("Error adding \"%s\"", name.CStr());
+        const std::string box = std::string("Error adding \"") + name.CStr() + "\"";
+        if (!taken.empty())
+            ConsolePutLineOrHold((box + ": " + taken + ": it is already there, and a new record may not take it: it " +
+                                  "is left as it is")
+                                     .c_str());
+        xvt_dm_post_error("%s", box.c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/apperr.h"
@@ -228,6 +230,7 @@ bool DVStreamCounter::Raise(const char* path)
 
 int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
 {
+    assert(n > 0 && "DVStreamCounter::Next: at least one id");
     if (ErrorPending())
         return gError.GetCode();
     if (!initialised_) {
@@ -287,6 +290,16 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
                             std::max(highest, seen_));
                 last = std::max(highest, seen_);
             }
+        }
+        // Ids run from 1 to the largest 32-bit id: a counter below 0, or too near the top for the n
+        // ids asked for, would hand out ids at or below 0, or wrap round to them.
+        if (!ErrorPending() && (last < 0 || last > std::numeric_limits<int32_t>::max() - n)) {
+            reason = "it holds " + std::to_string(last) +
+                     (last < 0 ? ", below 0"
+                               : std::string(n == 1 ? ": no id is" : ": fewer than " + std::to_string(n) + " ids are") +
+                                     " left above it (ids end at " +
+                                     std::to_string(std::numeric_limits<int32_t>::max()) + ")");
+            DV_FAIL(kErrIO);
         }
         file.SetPosition(1, 0);
         if (!ErrorPending()) {

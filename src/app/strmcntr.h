@@ -22,6 +22,10 @@
 // counter before the highest one was told, and the counter only grows, so a counter below it was
 // put back, never merely overtaken by another process. A file that goes back below what this
 // counter itself read or handed out (put back while the program runs) is raised at Next.
+//
+// Ids run from 1 to 0x7FFFFFFF and are never handed out twice: a file that holds less than 0, or
+// too much for the ids asked for to stay below the top, is refused at Next, named with what it
+// holds, and left as it is.
 #pragma once
 
 #include <cstdint>

@@ -87,6 +87,49 @@ TEST_F(Counter, DamagedOrMissingFilesFailAndStayAsTheyWere)
     EXPECT_EQ(uninitialised.Next(first, 1), 20004);
 }
 
+// Ids run from 1 to 0x7FFFFFFF. A counter that would hand out an id past the top (or wrap round to
+// one at or below 0) or that holds less than 0 is refused, named with what it holds on the console,
+// and left as it is; every id up to the top is still handed out.
+TEST_F(Counter, NoIdIsHandedOutPastTheTopOrAtOrBelowZero)
+{
+    auto bytes = [](uint32_t v) {
+        return std::string{'\x02', char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    struct Case {
+        uint32_t held;
+        int32_t n;
+        int32_t first;       // 0: refused
+        const char* said;    // what the console says of it
+    } cases[] = {
+        {0x7FFFFFFE, 1, 0x7FFFFFFF, nullptr},
+        {0x7FFFFFFB, 4, 0x7FFFFFFC, nullptr},
+        {0x7FFFFFFF, 1, 0, "it holds 2147483647: no id is left above it (ids end at 2147483647)"},
+        {0x7FFFFFFC, 4, 0, "it holds 2147483644: fewer than 4 ids are left above it (ids end at 2147483647)"},
+        {0x80000000, 1, 0, "it holds -2147483648, below 0"},
+        {0xFFFFFFFF, 1, 0, "it holds -1, below 0"},
+    };
+    DVStreamCounter c;
+    ASSERT_EQ(c.Init(&spec), 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.held);
+        CaptureConsole console;
+        TempDir::Spit(Path(), bytes(k.held));
+        int32_t first = -1;
+        const int32_t code = c.Next(first, k.n);
+        gError.Clear();
+        if (k.first != 0) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(first, k.first);
+            EXPECT_EQ(TempDir::Slurp(Path()), bytes(static_cast<uint32_t>(k.first + k.n - 1)));
+            continue;
+        }
+        EXPECT_EQ(code, 20004);
+        EXPECT_EQ(TempDir::Slurp(Path()), bytes(k.held));
+        EXPECT_NE(console.Text().find("Counter file " + Path() + " cannot be used: " + k.said + "\n"), std::string::npos)
+            << console.Text();
+    }
+}
+
 // Knowing the highest id in use, a counter never starts again from 0: a missing file, or one shorter
 // than its five bytes, is made from that id, at Init and at Next, and the console says so once for
 // each rebuild. A first byte that is wrong is no loss to mend: the counter is named with the reason

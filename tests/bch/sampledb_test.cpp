@@ -398,6 +398,63 @@ TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWa
     }
 }
 
+// A counter file that holds 0x7FFFFFFE (well formed: a damaged copy could hold it, and any member of
+// the group can write it) has one id left. The diagram made next takes it; every add after it is
+// refused with the counter named and what it holds, and leaves every file as it was: a refused add
+// removes no file that it did not make, and the first new diagram keeps its own.
+TEST_F(SampleProject, ACounterAtTheTopOfItsRangeIsRefusedAndNamedAndEveryFileIsKept)
+{
+    const std::string counter = dbDir + "/datasrc.ctr";
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(0x7FFFFFFE));
+    const int32_t last = AddDiagram("Wrap1");
+    EXPECT_EQ(last, 0x7FFFFFFF);
+    const auto files = DocumentFiles();
+    for (const std::string name : {"Wrap2", "Wrap3"}) {
+        SCOPED_TRACE(name);
+        xvtp_clear_questions();
+        CaptureConsole console;
+        EXPECT_EQ(AddDiagram(name), 0);
+        EXPECT_TRUE(Asked("Error adding \"" + name + "\"")) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_NE(console.Text().find("Counter file " + counter +
+                                      " cannot be used: it holds 2147483647: no id is left above it"),
+                  std::string::npos)
+            << console.Text();
+        EXPECT_TRUE(DocumentFiles() == files) << "a document file was made, changed or removed";
+        EXPECT_EQ(TempDir::Slurp(counter), std::string("\x02\x7F\xFF\xFF\xFF", 5));
+    }
+    const auto documents = Documents();
+    EXPECT_EQ(documents.count("Wrap2") + documents.count("Wrap3"), 0u);
+    ASSERT_EQ(documents.count("Wrap1"), 1u);
+    EXPECT_EQ(documents.at("Wrap1").second, last);
+    char name[32];
+    EXPECT_EQ(files.count(MakeHexFileName("doc", static_cast<uint32_t>(last), name)), 1u);
+}
+
+// A file already in the project directory under the name of the next id (a document moved back by
+// hand while the project is open) is not taken by a new diagram: the add is refused, the console
+// names the file, and the file keeps its bytes. The next add takes an id of its own.
+TEST_F(SampleProject, AFileAlreadyThereUnderTheNextIdsNameIsNeitherTakenNorRemoved)
+{
+    const std::string held = TempDir::Slurp(dbDir + "/datasrc.ctr");
+    ASSERT_EQ(held.size(), 5u);
+    const auto next = static_cast<uint32_t>((uint8_t(held[1]) << 24) | (uint8_t(held[2]) << 16) |
+                                            (uint8_t(held[3]) << 8) | uint8_t(held[4])) + 1;
+    char name[32];
+    const std::string there = dbDir + "/" + MakeHexFileName("doc", next, name);
+    TempDir::Spit(there, "a diagram moved back by hand");
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    EXPECT_EQ(AddDiagram("Moved back"), 0);
+    EXPECT_TRUE(Asked("Error adding \"Moved back\"")) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_NE(console.Text().find("Error adding \"Moved back\": " + there + ": it is already there"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(TempDir::Slurp(there), "a diagram moved back by hand");
+    EXPECT_EQ(Documents().count("Moved back"), 0u);
+    EXPECT_GT(static_cast<uint32_t>(AddDiagram("Added next")), next);
+    EXPECT_EQ(TempDir::Slurp(there), "a diagram moved back by hand");
+}
+
 // Everything made in a category's store in one load is known by that load's session id and a
 // local id, which only grows within the store. A counter made again after it was lost can be lower
 // than sessions kept only inside stores: every store loaded then still takes a session above
