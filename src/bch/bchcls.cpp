@@ -295,10 +295,10 @@ bool DVBchClsSpec::CheckSrcDir(DVString& dir)
         if (dir.Length() == 0)
             return false;
     }
-    // The directory stays current, so that the next file dialog starts there; the generator
-    // names every file by a path built from dir all the same.
+    // The generator names every file by a path built from dir, so the directory is only tried:
+    // the current directory stays the user's, where the next file dialog opens.
     DIRECTORY d;
-    return xvt_fsys_convert_str_to_dir(dir.CStr(), &d) && xvt_fsys_set_dir(&d);
+    return xvt_fsys_convert_str_to_dir(dir.CStr(), &d) && DirExists(&d);
 }
 
 void DVBchClsSpec::MakeBackups()

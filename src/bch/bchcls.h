@@ -114,8 +114,8 @@ public:
     void StampOp(DVBchClsOp* op);
 
     // ---- source directory and generation
-    // Makes the category's source directory current (asking for one when none is stored) and
-    // answers it in dir; false without one.
+    // The category's source directory (asked for when none is stored) in dir; false without one
+    // or when it cannot be entered. The current directory stays as it was.
     bool CheckSrcDir(DVString& dir);
     bool CheckSrcDir()
     {

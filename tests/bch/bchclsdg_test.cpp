@@ -449,6 +449,26 @@ TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
     EXPECT_NE(xvtp_questions().back().text.find("outside the source directory"), std::string::npos);
 }
 
+// The diagram's code commands find the source directory without entering it for good: after each,
+// the current directory (where the next file dialog opens) is the one the user had.
+TEST_F(ClsDiag, CodeCommandsLeaveTheCurrentDirectoryAsItWas)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    Place(d, 20335, DVWPoint(20000, 20000));
+    Classes(d)[0]->GetClass()->SetName("Teller", '\n');
+    d->Drawing->SelectAll(nullptr);
+    const std::string home = dir.File("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    for (int16_t tag : {kGenerateCodeTag, kGenerateCodeTag, kOpenHeaderTag, kOpenBodyTag}) {
+        d->OnCommand(tag, 0, 0);
+        char now[4096] = "";
+        EXPECT_STREQ(getcwd(now, sizeof now), home.c_str()) << "after command " << tag;
+    }
+    EXPECT_NE(ReadAll(srcDir + "/Teller.h").find("class Teller"), std::string::npos);
+    EXPECT_EQ(access((srcDir + "/Teller.h%").c_str(), F_OK), 0) << "the second run's backup";
+}
+
 TEST_F(ClsDiag, GenerateCodeInAReadOnlyDiagramOnlyAsksForACheckOut)
 {
     DVBchClsDiagDoc* d = Open();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dvdir.h"
 #include "app/dvtxedit.h"
 #include "app/lcldb.h"
 #include "bch/bchcls.h"
@@ -56,7 +57,7 @@ protected:
     {
         store = RefCntObj();
         BchAppTest::TearDown();
-        // Generation leaves the source directory current on purpose.
+        // Generate Specifications leaves the report's directory current, and tests move it.
         EXPECT_TRUE(cwd.Restore());
     }
     // The scope dialog that the next command shows: the radio button, then OK (or Cancel).
@@ -246,6 +247,46 @@ TEST_F(BchGenTest, MainRoadGeneratesReportsPrintsAndChecksIn)
     Manager()->GetTree()->ClickRow(0);
     Choose(kCheckInItemTag);
     EXPECT_EQ(Rows(Manager()->GetTree())[0], "Top Level Category");
+}
+
+// Generate Code writes into the source directory it asked for, and the current directory stays the
+// user's: the next Save dialog opens where it opened before, not in the source directory.
+TEST_F(BchGenTest, GenerateCodeLeavesTheCurrentDirectoryAsItWas)
+{
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    const std::string home = dir.File("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    Scope(0);
+    responder.PushText(src);   // asked for the first time
+    Choose(kGenerateCodeItemTag);
+    Scope(6);
+    Choose(kGenerateCodeItemTag);   // known now, with backups
+    EXPECT_TRUE(Exists(src + "/Account.h"));
+    EXPECT_TRUE(Exists(src + "/Account.h%"));
+    char now[4096] = "";
+    EXPECT_STREQ(getcwd(now, sizeof now), home.c_str());
+
+    std::string saveIn;
+    class Recorder : public XvtResponder {
+    public:
+        explicit Recorder(std::string& dir) : dir_(dir) {}
+        XvtAnswer Answer(const XvtQuestion& q) override
+        {
+            if (q.kind == XvtAskKind::FileSave && q.fsp != nullptr)
+                dir_ = q.fsp->dir.path;
+            return XvtAnswer{};
+        }
+
+    private:
+        std::string& dir_;
+    } recorder(saveIn);
+    xvtp_set_responder(&recorder);
+    FILE_SPEC spec{};
+    EXPECT_FALSE(AskSaveFile(&spec, "model.txt"));
+    xvtp_set_responder(&responder);
+    EXPECT_EQ(saveIn, home);
 }
 
 TEST_F(BchGenTest, AReportThatCannotBeWrittenIsNamed)

@@ -1,5 +1,6 @@
-// The working directory a test began in, made current again when it ends: code generation leaves
-// its source directory current on purpose, and that directory goes with the test's scratch files.
+// The working directory a test began in, made current again when it ends: a report's directory
+// stays current after Generate Specifications, tests move it, and such a directory goes with the
+// test's scratch files.
 #pragma once
 
 #include <unistd.h>
