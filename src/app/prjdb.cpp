@@ -901,12 +901,17 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
     // A record that no longer exists is held by nobody: the failure is the deletion, told as such
     // and not as a failure of the files.
     gError.Clear();
-    if (r->GetObjType() == kObjTypeDocGrp)
+    if (r->GetObjType() == kObjTypeDocGrp) {
         xvt_dm_post_error("Category \"%s\" was deleted by another user.", GroupName(r->GetObjId(), record).CStr());
-    else if (auto* d = dynamic_cast<DVDocRecData*>(r))
+    } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
         xvt_dm_post_error("Document \"%s\" was deleted by another user.", d->DocName.CStr());
-    else
+    } else {
         xvt_dm_post_error("Cannot reserve document");
+        return;
+    }
+    // The lists that showed the record follow what the box said.
+    if (client_ != nullptr)
+        client_->RecordDeleted(r->GetObjId(), r->GetObjType());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -60,6 +60,13 @@ public:
     virtual void Refresh();
     virtual void RefreshTree() {}
     virtual void RefreshList() {}
+    // The user was told that another user deleted this record (a document or a category): what the
+    // client lists of it goes.
+    virtual void RecordDeleted(int32_t objId, int16_t objType)
+    {
+        (void)objId;
+        (void)objType;
+    }
     // Brings the client's window to the front.
     virtual void RaiseClient() = 0;
     virtual DVDocument* GetClientDoc() = 0;

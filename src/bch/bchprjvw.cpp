@@ -1,5 +1,6 @@
 #include "bch/bchprjvw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kBchprjvw = 3;   // this file's index in the package's file list
 constexpr int kWaitCursor = 4;
+constexpr int32_t kDropDeletedEvent = 0x44726F70;   // the manager's own E_USER: drop deleted rows
 
 DVPrjData* PrjOf(const RefCntObj& handle) { return dynamic_cast<DVPrjData*>(handle.Get()); }
 
@@ -833,6 +835,51 @@ void DVBchPrjMgrWin::Delete()
     tree_->Relayout();
     if (row > 0)
         tree_->ClickRow(row - 1);
+}
+
+void DVBchPrjMgrWin::RecordDeleted(int32_t objId, int16_t objType)
+{
+    if (objType != kObjTypeDoc)
+        return;
+    deletedDocs_.push_back(objId);
+    if (dropPosted_ || win_ == NULL_WIN)
+        return;
+    EVENT ev{};
+    ev.type = E_USER;
+    ev.v.user.id = kDropDeletedEvent;
+    xvt_win_post_event(win_, &ev);
+    dropPosted_ = true;
+}
+
+long DVBchPrjMgrWin::OnUser(int32_t id, void* ptr)
+{
+    if (id != kDropDeletedEvent)
+        return DVTopLevelWindow::OnUser(id, ptr);
+    dropPosted_ = false;
+    DropDeletedRows();
+    return 0;
+}
+
+// A deleted document's rows leave the document list; the category's row stays selected.
+void DVBchPrjMgrWin::DropDeletedRows()
+{
+    std::vector<int32_t> gone;
+    gone.swap(deletedDocs_);
+    if (docs_ == nullptr)
+        return;
+    bool changed = false;
+    for (int k = docs_->Count() - 1; k >= 0; --k) {
+        DVObjRecData* r = docs_->RecordAt(k);
+        if (r != nullptr && r->GetObjType() == kObjTypeDoc &&
+            std::find(gone.begin(), gone.end(), r->GetObjId()) != gone.end()) {
+            docs_->Remove(docs_->RowItem(k));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    docs_->Relayout();
+    RefreshList();
 }
 
 void DVBchPrjMgrWin::Rename()

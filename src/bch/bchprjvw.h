@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "app/appcnsol.h"
 #include "app/dialog.h"
@@ -128,12 +129,16 @@ public:
     long OnUpdate(RCT rct) override;
     long OnUpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
     long OnFontChange(DVFont font, uint8_t part) override;
+    long OnUser(int32_t id, void* ptr) override;
     void Created() override;
 
     // ---- the project's client
     int32_t FillTree() override;
     void RefreshTree() override;
     void RefreshList() override;
+    // A document's rows go once the command that found it gone has returned to the loop: the
+    // command may still be walking the list that holds them.
+    void RecordDeleted(int32_t objId, int16_t objType) override;
     void RaiseClient() override;
     DVDocument* GetClientDoc() override;
 
@@ -178,10 +183,14 @@ private:
     // The sub-categories of a category in name order.
     void SubCategories(const RefCntObj& category, DVDocGrpRecCol& into);
     template <class F> void WalkTree(const RefCntObj& category, F each);
+    // Takes the rows of the documents told deleted out of the document list.
+    void DropDeletedRows();
 
     DVBchGroupListBox* tree_ = nullptr;
     DVBchDocListBox* docs_ = nullptr;
     DVDocRecCol docCol_{1};
+    std::vector<int32_t> deletedDocs_;   // the ObjIds of documents told deleted, until dropped
+    bool dropPosted_ = false;
 };
 
 // ---- item functors of the document list

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -395,9 +398,10 @@ TEST_F(BchAppTest, ADamagedBTreeFileIsRebuiltFromTheRecordsWhereItsRefusalIsTold
 }
 
 // The team's data source is shared through a group; a colleague's account has the project open
-// with a sub-category shown, and then the group's write permission on the data source is taken
-// away. Expand Branch cannot read the categories any more: it says why in a box and leaves the
-// tree as it was, instead of showing the category without its sub-categories.
+// with a sub-category shown and selected, and then the group's write permission on the data source
+// is taken away. Expand Branch cannot read the categories any more: it says why in a box and
+// leaves the tree as it was, the sub-category still selected, instead of showing the category
+// without its sub-categories or going back to the top category.
 TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAndKeepsTheTree)
 {
     if (!otheruser::CanSwitch())
@@ -429,16 +433,30 @@ TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAn
         DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
         if (mgr == nullptr)
             return 1;
+        // The tree's rows, the selected ones marked with '*'.
+        auto tree = [&] {
+            Texts rows = Rows(mgr->GetTree());
+            for (int k = 0; k < static_cast<int>(rows.size()); ++k)
+                if (mgr->GetTree()->RowItem(k)->IsSelected())
+                    rows[static_cast<size_t>(k)] = "*" + rows[static_cast<size_t>(k)];
+            return join(rows);
+        };
         NewCategory("Inner");
-        SelectRow(0);
+        SelectRow(1);
         xvtp_clear_questions();
-        if (!tell(join(Rows(mgr->GetTree())) + "\n"))
+        if (!tell(tree() + "\n"))
             return 2;
         char c;
         if (read(revoked[0], &c, 1) != 1)
             return 3;
         Choose(kExpandBranchItemTag);
-        return tell(join(Rows(mgr->GetTree())) + "\n" + join(Questions()) + "\n") ? 0 : 4;
+        if (!tell(tree() + "\n" + join(Questions()) + "\n"))
+            return 4;
+        // The top category, open, selected and expanded again.
+        SelectRow(0);
+        xvtp_clear_questions();
+        Choose(kExpandBranchItemTag);
+        return tell(tree() + "\n" + join(Questions()) + "\n") ? 0 : 5;
     });
     close(shown[1]);
     close(revoked[0]);
@@ -460,14 +478,104 @@ TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAn
     close(revoked[1]);
     const std::string after = readLine();
     const std::string boxes = readLine();
+    const std::string afterTop = readLine();
+    const std::string boxesTop = readLine();
     close(shown[0]);
     EXPECT_EQ(otheruser::Wait(pid), 0);
 
-    EXPECT_EQ(before, "Top Level Category <anna>|-Inner|");
-    EXPECT_EQ(after, before) << "the tree as it was";
+    EXPECT_EQ(before, "Top Level Category <anna>|*-Inner|");
+    EXPECT_EQ(after, before) << "the tree and its selection as they were";
     EXPECT_EQ(boxes,
+              "Cannot show the categories in \"Inner\": the data source could not be opened for "
+              "reading and writing. This account may no longer be allowed to write to it.|");
+    EXPECT_EQ(afterTop, "*Top Level Category <anna>|-Inner|");
+    EXPECT_EQ(boxesTop,
               "Cannot show the categories in \"Top Level Category\": the data source could not be opened for "
               "reading and writing. This account may no longer be allowed to write to it.|");
+}
+
+}  // namespace
+
+namespace {
+
+// Another user's program, started by the test below in a process of its own over the same program
+// directory: bob checks the category out, deletes the diagram that BRENIK_DELETED_DOCUMENT names
+// and checks the category in again.
+TEST_F(BchAppTest, DeletingUserChild)
+{
+    const char* prog = getenv("BRENIK_DELETING_USER_DIR");
+    const char* name = getenv("BRENIK_DELETED_DOCUMENT");
+    if (prog == nullptr || name == nullptr)
+        GTEST_SKIP() << "started by ADocumentDeletedByAnotherUserLeavesTheListWhenTheBoxSaysSo";
+    appDir = prog;
+    setenv("USER", "bob", 1);
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+    ASSERT_NE(mgr, nullptr);
+    const Texts before = Rows(mgr->GetDocList());
+    const auto at = std::find(before.begin(), before.end(), name);
+    ASSERT_NE(at, before.end()) << name;
+    mgr->GetDocList()->ClickRow(static_cast<int>(at - before.begin()));
+    FocusDocs();
+    responder.PushButton(RESP_2);   // Delete
+    Choose(kDeleteItemTag);
+    EXPECT_EQ(Rows(mgr->GetDocList()).size(), before.size() - 1);
+    SelectRow(0);
+    Choose(kCheckInItemTag);
+}
+
+// Diagrams that another user deleted while this user's list still showed them: opening one (from
+// the menu, or with a double click on its row) says so in a box, and then its row leaves the
+// document list; the category stays selected and the other rows stay as they were.
+TEST_F(BchAppTest, ADocumentDeletedByAnotherUserLeavesTheListWhenTheBoxSaysSo)
+{
+    if (getenv("BRENIK_DELETING_USER_DIR") != nullptr)
+        GTEST_SKIP();
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+    ASSERT_NE(mgr, nullptr);
+    for (const char* n : {"d1", "d2"})
+        NewDiagram(kNewClassDiagramItemTag, n);
+    SelectRow(0);
+    Choose(kCheckInItemTag);
+    DVBchDocListBox* docs = mgr->GetDocList();
+    ASSERT_EQ(Rows(docs), (Texts{"d1", "d2"}));
+    auto deleteElsewhere = [&](const char* name) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("BRENIK_DELETING_USER_DIR", appDir.c_str(), 1);
+            setenv("BRENIK_DELETED_DOCUMENT", name, 1);
+            execl("/proc/self/exe", "test_bch", "--gtest_filter=BchAppTest.DeletingUserChild", nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;   // the user's way of opening the first row
+        Texts after;
+    } cases[] = {
+        {"d1", [&] { Choose(kOpenDocItemTag); }, Texts{"d2"}},
+        {"d2",
+         [&] {
+             xvtp_mouse(docs->GetWindow(), E_MOUSE_DBL, 10, 4);
+             xvtp_run_pending();
+         },
+         Texts{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(deleteElsewhere(c.name));
+        ASSERT_EQ(Rows(docs).front(), c.name) << "the list as read before the deletion";
+        docs->ClickRow(0);
+        FocusDocs();
+        xvtp_clear_questions();
+        c.open();
+        EXPECT_EQ(Questions(), Texts{std::string("Document \"") + c.name + "\" was deleted by another user."});
+        EXPECT_EQ(Rows(docs), c.after);
+        EXPECT_TRUE(mgr->GetTree()->RowItem(0)->IsSelected());
+    }
 }
 
 }  // namespace
