@@ -1581,7 +1581,12 @@ int32_t DVORSAConnection::FixRecordCount()
     reindexed_ = 0;
     for (const RefCntObj& r : records)
         reindexed_ += r.Get() != nullptr ? 1 : 0;
-    MoveAsideUnrecordedFiles(records);
+    // The files that no record names keep their ids, moved aside or not: the ids handed out from
+    // now on, in this session too, are above them. (A connection made for the reindex alone hands
+    // out none; the next one counts the folder of unrecorded files when it starts.)
+    const int32_t unnamed = MoveAsideUnrecordedFiles(records);
+    if (unnamed > 0 && counter_.RaiseTo(unnamed, "the highest id of the files that no record names") != 0)
+        ReportAndClear();   // named on the console: the reindex itself stands
     return gError.GetCode();
 }
 
@@ -1601,10 +1606,11 @@ bool DVORSAConnection::MakeTrees()
 // records names is not the reindex's to delete. It goes into the folder of unrecorded files (made
 // when needed, never through a link), under its own name or, when that is taken there, with a
 // number after it; a file that cannot be moved stays where it is.
-void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records)
+int32_t DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records)
 {
+    int32_t highest = -1;
     if (!havePrjDir_)
-        return;
+        return highest;
     std::set<int32_t> named;
     for (const RefCntObj& r : records) {
         const DVObjRecData* rec = AsRecord(r);
@@ -1615,13 +1621,15 @@ void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& re
     if (DIR* d = opendir(prjDir_.path)) {
         while (dirent* e = readdir(d)) {
             int32_t id = 0;
-            if (RecordFileId(e->d_name, &id) && named.count(id) == 0)
+            if (RecordFileId(e->d_name, &id) && named.count(id) == 0) {
                 unnamed.emplace_back(e->d_name);
+                highest = std::max(highest, id);
+            }
         }
         closedir(d);
     }
     if (unnamed.empty())
-        return;
+        return highest;
     std::sort(unnamed.begin(), unnamed.end());
     std::string from = prjDir_.path;
     if (from.empty() || from.back() != '/')
@@ -1664,6 +1672,7 @@ void DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& re
     }
     if (dirFd >= 0)
         close(dirFd);
+    return highest;
 }
 
 int32_t DVORSAConnection::TellReindex()

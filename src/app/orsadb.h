@@ -248,8 +248,9 @@ private:
     // Makes every b-tree object anew over the b-tree file (after its table was written).
     bool MakeTrees();
     // Moves the files of the project directory named after an id that none of the records names
-    // into kUnrecordedFolder, noting each in movedAside_.
-    void MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records);
+    // into kUnrecordedFolder, noting each in movedAside_; answers the highest id of those files
+    // (-1: none), whether they could be moved or not.
+    int32_t MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records);
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);

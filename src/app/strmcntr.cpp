@@ -199,6 +199,16 @@ bool DVStreamCounter::Raise(const char* path)
         return false;
     int32_t held = 0;
     bool raised = false;
+    if (!RaiseFile(path, highest, &raised, &held))
+        return false;
+    if (raised)
+        TellRebuilt(path, "held " + std::to_string(held) + ", below the ids in use", highest);
+    return true;
+}
+
+bool DVStreamCounter::RaiseFile(const char* path, int32_t to, bool* raised, int32_t* held)
+{
+    *raised = false;
     UnderLock(path, [&](DVFileStream& file) {
         unsigned char format = 0;
         long last = 0;
@@ -209,23 +219,46 @@ bool DVStreamCounter::Raise(const char* path)
             gError.Clear();   // not a counter's bytes: left to Next, which names the file
             return;
         }
-        held = static_cast<int32_t>(last);
-        seen_ = std::max(seen_, held);
-        if (held < highest) {
+        *held = static_cast<int32_t>(last);
+        seen_ = std::max(seen_, *held);
+        if (*held < to) {
             file.SetPosition(1, 0);
-            file.Write(static_cast<long>(highest));
-            raised = !ErrorPending();
+            file.Write(static_cast<long>(to));
+            *raised = !ErrorPending();
         }
     });
     if (ErrorPending()) {
         DV_REPORT(kDebugHigh);
         return false;
     }
-    if (raised) {
-        TellRebuilt(path, "held " + std::to_string(held) + ", below the ids in use", highest);
-        seen_ = highest;
-    }
+    if (*raised)
+        seen_ = std::max(seen_, to);
     return true;
+}
+
+int32_t DVStreamCounter::RaiseTo(int32_t id, const std::string& what)
+{
+    if (ErrorPending() || !initialised_)
+        return gError.GetCode();
+    char* name = FileSpecPath(&spec_);
+    if (name == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    const std::string path(name);
+    delete[] name;
+    int32_t held = 0;
+    bool raised = false;
+    if (!RaiseFile(path.c_str(), id, &raised, &held)) {
+        gError.Clear();
+        Fault(path.c_str(), "it could not be raised to " + std::to_string(id) + ", " + what);
+        DV_FAIL(kErrIO);
+    } else if (raised) {
+        ConsolePutLineOrHold(("Counter file " + path + " held " + std::to_string(held) + ": raised to " +
+                              std::to_string(id) + ", " + what)
+                                 .c_str());
+    }
+    return gError.GetCode();
 }
 
 int32_t DVStreamCounter::Next(int32_t& first, int32_t n)

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/toolkit/toolkit.h"
 
@@ -52,6 +53,11 @@ public:
     // the file at fault.
     int32_t Next(int32_t& first, int32_t n);
 
+    // Makes sure that the ids handed out from now on are above id (what tells what it is, for the
+    // console line that says the counter was raised): a file that holds less is raised to it under
+    // the lock. Answers the pending code; nothing to do for a counter not initialised.
+    int32_t RaiseTo(int32_t id, const std::string& what);
+
     bool IsInitialised() const { return initialised_ != 0; }
 
 private:
@@ -62,6 +68,10 @@ private:
     // Raises a whole file that holds less than the highest id in use to it; false with a code
     // pending when the ids in use cannot be told or the file cannot be written.
     bool Raise(const char* path);
+    // Under the lock, raises the file to `to` when it holds less (held: what it held); a file whose
+    // bytes are not a counter's is left to Next, which names it. False with a code pending
+    // (reported) when the file cannot be used.
+    bool RaiseFile(const char* path, int32_t to, bool* raised, int32_t* held);
     // The highest id in use, or -1 with a code pending (reported).
     int32_t HighestInUseNow();
 

@@ -402,7 +402,8 @@ TEST_F(ConnTest, ADamagedBTreeFileRefusesTheConnectionNamedAndLeftAsItIs)
 // What a delete cut short after its record's commit leaves (dependants that nothing reaches) is
 // deleted by a repair; their files, and files that no record names, are moved into the folder of
 // unrecorded files with their bytes (a second file of a name taken there gets a number after it)
-// and listed on the console; files of records stay, and so do files of other names.
+// and listed on the console; files of records stay, and so do files of other names. The ids of the
+// files moved aside are handed out to no new record, from the reindex on.
 TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
 {
     RefCntObj sub = AddGroup("sub", kSampleTop);
@@ -444,6 +445,11 @@ TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
     EXPECT_EQ(access((prjDir + "/doc00000.99").c_str(), F_OK), 0);
     for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId()})
         EXPECT_NE(said.find("Deleting record " + std::to_string(id) + ": its owner "), std::string::npos) << said;
+    // The files moved aside keep their ids, counted as soon as they are there: the next id of this
+    // same session is above them, and the console says why the counter went up.
+    RefCntObj next = AddDoc("after the reindex", kSampleTop);
+    EXPECT_GT(next.Get()->ObjId(), 0x999);
+    EXPECT_NE(said.find("Counter file " + dbDir + "/datasrc.ctr held "), std::string::npos) << said;
     RefCntObj other = Open();
     EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
     gError.Clear();
