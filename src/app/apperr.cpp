@@ -1,5 +1,6 @@
 #include "app/apperr.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -331,6 +332,19 @@ void ClearFileFault()
 
 const char* FileFaultPath() { return sFaultPath.c_str(); }
 const char* FileFaultReason() { return sFaultReason.c_str(); }
+
+std::string FileFaultLine()
+{
+    if (sFaultReason.empty())
+        return std::string();
+    std::string line = '\n' + sFaultReason + ".";
+    line[1] = static_cast<char>(toupper(static_cast<unsigned char>(line[1])));
+    return line;
+}
+
+const char* const kDataSourceNotWritableReason =
+    "the data source could not be opened for reading and writing. This account may no longer be allowed to "
+    "write to it";
 
 std::string NotSavedText(const std::string& what)
 {

@@ -107,6 +107,13 @@ void TellRefusedFileInBox(const char* path, const char* reason);
 // The noted path and reason (empty strings when none was noted).
 const char* FileFaultPath();
 const char* FileFaultReason();
+// The noted reason as a sentence of its own below a box's first line: its line break, the reason
+// with its first letter raised, and a full stop; empty when none was noted.
+std::string FileFaultLine();
+
+// Why an open data source's files could not be opened for reading and writing when the system
+// refused them, as words that follow "... could not be saved: " or "Cannot show ...: ".
+extern const char* const kDataSourceNotWritableReason;
 
 // What was not saved, as the user knows it (`Diagram "The Bank" of category "Top Level
 // Category"`), and why, as the file fault noted says: `... could not be saved: No space left on

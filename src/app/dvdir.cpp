@@ -109,6 +109,46 @@ bool DirExists(DIRECTORY* dir)
     return xvt_fsys_set_dir(dir) != 0;
 }
 
+const char* const kNotThere = "is not there";
+
+std::string DirectoryFault(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0')
+        return "is not named";
+    if (stat(path, &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return "is not a directory";
+        return access(path, X_OK) == 0 ? "" : "cannot be entered by this account";
+    }
+    const int err = errno;
+    if (err == EACCES)
+        return "cannot be reached by this account";
+    if (err != ENOENT && err != ENOTDIR)
+        return std::string("cannot be reached (") + strerror(err) + ")";
+    char target[4096];
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    if (n <= 0)
+        return kNotThere;
+    target[n] = '\0';
+    return std::string("is a link to ") + target + ", which is not there";
+}
+
+std::string ReadWriteFault(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || lstat(path, &st) != 0)
+        return kNotThere;
+    if (access(path, R_OK | W_OK) == 0)
+        return "";
+    if (errno == EROFS)
+        return "is on a file system that is mounted read-only";
+    if (errno != EACCES && errno != EPERM)
+        return "";
+    return access(path, R_OK) == 0 ? "is there, but this account may only read it"
+                                    : "is there, but this account may neither read nor write it";
+}
+
 bool FileExistsIn(const char* name, DIRECTORY* dir)
 {
     if (!name)

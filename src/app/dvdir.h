@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gnrl/dvstring.h"
 #include "platform/toolkit/toolkit.h"
@@ -27,6 +28,14 @@ bool IsFilePath(const char* path, FILE_SPEC* spec);
 
 // ---- tests ----------------------------------------------------------------------------------
 bool DirExists(DIRECTORY* dir);
+// Why path names no directory that this account can enter, as words that follow the path in a
+// sentence ("is not there", "is a link to /srv/x, which is not there"); empty when it names one.
+std::string DirectoryFault(const char* path);
+// Why the system refuses to open the file at path for reading and writing, as words that follow
+// the path in a sentence (kNotThere, "is there, but this account may only read it"); empty when it
+// would not refuse it (a failure of another kind).
+std::string ReadWriteFault(const char* path);
+extern const char* const kNotThere;   // "is not there"
 bool FileExistsIn(const char* name, DIRECTORY* dir);
 bool FileExists(FILE_SPEC* spec);
 

@@ -54,6 +54,25 @@ void NameIn(DVFile& file, DIRECTORY* dir, const char* name)
     delete[] path;
 }
 
+// Why an open data source could not be opened, noted for the box that tells the failure (a
+// save's, a check-in's) when the system refused it: turned read-only for this account, or gone
+// (its share no longer mounted). A failure of another kind notes nothing.
+void NoteUnopenedDirectory(const char* path)
+{
+    const std::string fault = DirectoryFault(path);
+    if (!fault.empty())
+        NoteFileFault(path, ("the data source could not be opened: its directory " + std::string(path) + " " + fault).c_str());
+}
+
+void NoteUnopenedFile(const char* path)
+{
+    const std::string fault = ReadWriteFault(path);
+    if (fault == kNotThere)
+        NoteFileFault(path, ("the data source could not be opened: " + std::string(path) + " " + fault).c_str());
+    else if (!fault.empty())
+        NoteFileFault(path, kDataSourceNotWritableReason);
+}
+
 // Closes a file, reporting and dropping what closing raised.
 void CloseKeeping(DVFile& file)
 {
@@ -684,14 +703,19 @@ int32_t DVORSAConnection::OpenFiles()
     if (ErrorPending())
         return gError.GetCode();
     if (!DirExists(&dbDir_)) {
+        NoteUnopenedDirectory(dbDir_.path);
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
     for (DVFileStream* f : {&ix_, &db_, &bt_}) {
         if (!f->IsOpen())
             f->Open(kFileReadWrite);
-        if (ErrorPending())
+        if (ErrorPending()) {
+            // A file that is no plain file was told in a box of its own.
+            if (!f->NotPlain())
+                NoteUnopenedFile(f->GetName());
             break;
+        }
     }
     return gError.GetCode();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apperr.h"
 #include "app/appl.h"
 #include "app/appldoc.h"
 #include "app/dbmngr.h"
@@ -1128,6 +1129,7 @@ void DVPrjData::TellInUse(int32_t groupId, const RefCntObj& group)
 // waits on it. Every failure is shown and answers 20004; the group's access follows what is stored.
 int32_t DVPrjData::CheckOut(int32_t groupId)
 {
+    ClearFileFault();
     RefCntObj group;
     bool failed = true;
     bool told = false;
@@ -1161,7 +1163,7 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking out \"%s\"", name.CStr());
+            xvt_dm_post_error("Error checking out \"%s\"%s", name.CStr(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
@@ -1192,6 +1194,7 @@ int DVPrjData::SaveGroup(int32_t groupId, bool briefly)
 // is in use: the edits stay unsaved and the category checked out.
 int32_t DVPrjData::CheckIn(int32_t groupId)
 {
+    ClearFileFault();
     if (!ErrorPending() && SaveGroup(groupId, /*briefly=*/true) != 0) {
         gError.Clear();
         return gError.GetCode();
@@ -1229,7 +1232,7 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking in \"%s\"", name.CStr());
+            xvt_dm_post_error("Error checking in \"%s\"%s", name.CStr(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/apperr.h"
 #include "app/appl.h"
 #include "app/window.h"
 #include "gnrl/console.h"
@@ -209,9 +210,7 @@ namespace {
 // category that holds nothing.
 void TellUnreadable(const char* what, const DVString& category)
 {
-    xvt_dm_post_error("Cannot show the %s in \"%s\": the data source could not be opened for reading and writing. "
-                      "This account may no longer be allowed to write to it.",
-                      what, category.CStr());
+    xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, category.CStr(), kDataSourceNotWritableReason);
 }
 
 }  // namespace

@@ -122,50 +122,76 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
     EXPECT_EQ(store->ChangeCount, 0);
 }
 
-// dora (another account) checks the category out and edits it; then her write access to the data
-// source is taken away. Check In cannot save: it says so with the group save's own message, and the
-// category stays checked out with the edits kept and writable.
-TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysSoAndKeepsTheEdits)
+// dora (another account) checks the category out, with its drawing open and edited or with
+// nothing open; then her write access to the data source is taken away (its directories and
+// files, as `chmod -R a-w` leaves them). Check In cannot save, or cannot reach the category's
+// record: one box says so with the reason, and the category stays checked out with the edits kept
+// and writable.
+TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysWhyAndKeepsTheEdits)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string top = dir.Path();
     ASSERT_EQ(chmod(top.c_str(), 0755), 0);
-    ASSERT_EQ(system(("chown -R " + std::to_string(otheruser::kUid) + " '" + top + "/db' '" + prjDir + "'").c_str()), 0);
-    const int rc = otheruser::Run([&] {
-        SetUser("dora");
-        DVORSADataSource mine{DVString("Src")};
-        if (mine.Open() != 1)
-            return 10;
-        DVPrjRecCol list;
-        if (mine.GetPrjList(list) != 0 || list.Count() == 0)
-            return 11;
-        RefCntObj p(new DocProject(&mine, list.RefAt(0)));
-        if (P(p).CheckOut(groupId) != 0)
-            return 12;
-        auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
-        if (d == nullptr || d->ReadOnly != 0)
-            return 13;
-        d->Edit("dora's edit");
-        // The data source turns read-only for her: its directories and files.
-        const std::string lock = "chmod -R a-w '" + top + "/db' '" + prjDir + "'";
-        if (system(lock.c_str()) != 0)
-            return 14;
-        xvtp_clear_questions();
-        P(p).CheckIn(groupId);
-        gError.Clear();
-        int result = 0;
-        if (!Asked("Error saving document group.\nCategory \"G\" could not be saved."))
-            result = 20;
-        else if (d->ReadOnly != 0 || d->ChangeCount == 0)
-            result = 21;
-        for (const std::string& q : QuestionTexts())
-            if (result != 0)
-                fprintf(stderr, "dora was told: %s\n", q.c_str());
-        return result;
-    });
-    EXPECT_EQ(rc, 0) << "10-14: set-up; 20: the save's failure not said; 21: edits not kept";
-    EXPECT_EQ(StoredOwner(), "dora");
+    const std::string why = "the data source could not be opened for reading and writing. This account may no "
+                            "longer be allowed to write to it";
+    struct Case {
+        bool edited;
+        std::string box;
+    } cases[] = {
+        {true, "Error saving document group.\nCategory \"G\" could not be saved: " + why + "."},
+        {false, "Error checking in \"G\"\nT" + why.substr(1) + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::string open = "chown -R " + std::to_string(otheruser::kUid) + " '" + top + "/db' '" + prjDir +
+                                 "' && chmod -R u+w '" + top + "/db' '" + prjDir + "'";
+        ASSERT_EQ(system(open.c_str()), 0);
+        const int rc = otheruser::Run([&] {
+            SetUser("dora");
+            DVORSADataSource mine{DVString("Src")};
+            if (mine.Open() != 1)
+                return 10;
+            DVPrjRecCol list;
+            if (mine.GetPrjList(list) != 0 || list.Count() == 0)
+                return 11;
+            RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+            if (P(p).CheckOut(groupId) != 0)
+                return 12;
+            RefCntObj shown = P(p).GetObj(groupId, kObjTypeDocGrp);   // as the manager's tree holds it
+            GroupDoc* d = nullptr;
+            if (c.edited) {
+                d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+                if (d == nullptr || d->ReadOnly != 0)
+                    return 13;
+                d->Edit("dora's edit");
+            }
+            // The data source turns read-only for her: its directories and files.
+            const std::string lock = "chmod -R a-w '" + top + "/db' '" + prjDir + "'";
+            if (system(lock.c_str()) != 0)
+                return 14;
+            xvtp_clear_questions();
+            P(p).CheckIn(groupId);
+            gError.Clear();
+            int result = 0;
+            if (QuestionTexts() != std::vector<std::string>{c.box})
+                result = 20;
+            else if (d != nullptr && (d->ReadOnly != 0 || d->ChangeCount == 0))
+                result = 21;
+            for (const std::string& q : QuestionTexts())
+                if (result != 0)
+                    fprintf(stderr, "dora was told: %s\n", q.c_str());
+            return result;
+        });
+        EXPECT_EQ(rc, 0) << "10-14: set-up; 20: not told so, with the reason, in one box; 21: edits not kept";
+        EXPECT_EQ(StoredOwner(), "dora");
+        ASSERT_EQ(system(("chmod -R u+w '" + top + "/db' '" + prjDir + "'").c_str()), 0);
+        RefCntObj other = Open();
+        RefCntObj g = P(other).GetObj(groupId, kObjTypeDocGrp);
+        ASSERT_NE(g.Get(), nullptr);
+        static_cast<DVDocGrpRecData*>(g.Get())->Owner = DVString("");
+        ASSERT_EQ(P(other).WriteObj(g), 0);
+    }
 }
 
 // While bob holds both drawings' records, ann's open drawing is only raised; the other one is

@@ -460,4 +460,88 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     EXPECT_EQ(names(shown), 0) << "the document list shows documents while the sub-category, which has none, is selected";
 }
 
+// A colleague has checked the category out and placed a class in "The Bank"; then the data source
+// turns read-only (its directories and files, as `chmod -R a-w` leaves them). Check In cannot
+// save: one box says so with the reason, the document list stays as it was, and the category
+// stays checked out with Check In enabled and the class kept in the open diagram. Once the data
+// source is writable again, Check In saves the class.
+TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCategoryCheckedOut)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    auto share = [](const std::string& path, bool directory) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+    };
+    ASSERT_TRUE(share(prog, true));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
+        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+    const std::string db = prog + "/db/sampledb";
+    const std::string store = db + "/doc00000.002";   // the category's classes
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, AsColleague);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 420, 330, "Vault"));
+    ASSERT_TRUE(p.ToFront(mgr));
+    Pane docs;
+    ASSERT_TRUE(p.DocumentList(&docs));
+    // The dark pixels of the document list's first rows (the names), as the screen shows them.
+    const auto names = [&](const std::string& shot) {
+        int dark = 0;
+        const std::vector<guchar> px = ShotPixels(shot, docs.left + 2, docs.top + 2, docs.right - 24,
+                                                  docs.top + 2 * kDocumentRow + 4);
+        for (size_t i = 0; i + 2 < px.size(); i += 3)
+            dark += px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128;
+        return dark;
+    };
+    g_usleep(300000);
+    const std::string before = dir + "/gtk_prjmgr_readonly_checkin_before.png";
+    ASSERT_TRUE(Shot(before));
+    const int listed = names(before);
+    EXPECT_GT(listed, 0) << "the category's documents listed";
+
+    ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
+    std::vector<std::string> said;
+    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
+        g_usleep(300000);   // painted
+        p.Poll([](const State&) { return true; }, 1);
+        said.push_back(p.s.questionShows);
+        EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_readonly_checkin.png"));
+        Xdo({"key", "Return"});
+        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
+            break;
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                         "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data "
+                         "source could not be opened for reading and writing. This account may no longer be allowed "
+                         "to write to it."}));
+    g_usleep(300000);
+    const std::string after = dir + "/gtk_prjmgr_readonly_checkin_after.png";
+    ASSERT_TRUE(Shot(after));
+    EXPECT_EQ(names(after), listed) << "the document list as it was";
+    EXPECT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
+    EXPECT_EQ(TempDir::Slurp(store).find("Vault"), std::string::npos);
+
+    // Writable again: Check In saves the class and checks the category in.
+    ASSERT_EQ(std::system(("chmod -R ug+w '" + db + "'").c_str()), 0);
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
+    EXPECT_TRUE(p.MenuEnabled(mgr, 20150)) << "checked in";
+    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a box: " << p.s.questionText;
+    EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved";
+}
+
 }  // namespace
