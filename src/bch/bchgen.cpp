@@ -1129,7 +1129,7 @@ constexpr size_t kShownName = 60;
 std::string CannotWrite(const std::string& file, int err)
 {
     size_t slash = file.rfind('/');
-    std::string why = "cannot write " + Shortened(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+    std::string why = "Cannot write " + Shortened(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
     if (err != 0) {
         why += ": ";
         why += strerror(err);
@@ -1152,7 +1152,7 @@ std::string TooLongName(const char* dir, const DVString* names, int count)
         if (len > static_cast<size_t>(max)) {
             char limits[96];
             snprintf(limits, sizeof limits, " is %zu bytes long; a file name may have at most %ld", len, max);
-            return "the file name " + Shortened(last ? last + 1 : name, kShownName) + limits;
+            return "The file name " + Shortened(last ? last + 1 : name, kShownName) + limits;
         }
     }
     return std::string();
@@ -1165,7 +1165,7 @@ std::string TooLongName(const char* dir, const DVString* names, int count)
 // the configuration gives pass the Source File Extensions dialog's check.
 enum { kHeaderName, kBodyName, kHeaderTemp, kBodyTemp, kHeaderBack, kBodyBack, kHeaderClean, kBodyClean, kFileNames };
 
-// The configuration file that gives a key of section "CodeGen", for the user.
+// The configuration file that gives a key of section "CodeGen", for the user, as a sentence begins.
 std::string ConfigFileOf(const char* key)
 {
     const char* value = nullptr;
@@ -1173,7 +1173,7 @@ std::string ConfigFileOf(const char* key)
     gError.Clear();
     DVApp* app = GetDVApp();
     char* path = app ? (user ? app->GetLocalConfigPath() : app->GetGlobalConfigPath()) : nullptr;
-    std::string file = path ? path : (user ? "the user's configuration" : "the global configuration");
+    std::string file = path ? path : (user ? "The user's configuration" : "The global configuration");
     free(path);
     return file;
 }
@@ -1202,11 +1202,15 @@ struct ClassFiles {
                 return;
             }
         }
-        if (HoldsControlChar(cls.GetHdrFile()) || HoldsControlChar(cls.GetBodyFile())) {
-            fault = std::string("its ") + (HoldsControlChar(cls.GetHdrFile()) ? "Header File" : "Body") +
-                    " holds a line break or another control character, which a file name may not hold";
+        // Each name refused is said in a sentence of its own (the box ends the last one).
+        const std::pair<const char*, const char*> given[] = {{"Header File", cls.GetHdrFile()},
+                                                             {"Body", cls.GetBodyFile()}};
+        for (const auto& [field, name] : given)
+            if (HoldsControlChar(name))
+                fault += (fault.empty() ? "Its " : ".\nIts ") + std::string(field) +
+                         " holds a line break or another control character, which a file name may not hold";
+        if (!fault.empty())
             return;
-        }
         names[kHeaderName] = cls.GetHeaderPath();
         names[kBodyName] = cls.GetBodyPath();
         if (!IsEmpty(names[kHeaderName])) {

@@ -722,7 +722,7 @@ TEST_F(BchGen, ExtensionsThatLeadOutOfTheSourceDirectoryAreRefused)
         foo.MakeBackupsIn(src.c_str());
         EXPECT_FALSE(foo.GenerateCodeIn(src.c_str()));
         ASSERT_EQ(Errors(), 1);
-        EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\nthe user's "
+        EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\nThe user's "
                                                             "configuration gives ") +
                                                     key + " the value \"/../../victim\", which no file name may end "
                                                           "in: an extension does not begin with '.' and holds no "
@@ -734,21 +734,29 @@ TEST_F(BchGen, ExtensionsThatLeadOutOfTheSourceDirectoryAreRefused)
 }
 
 // A line break or another control character in Header File or Body (as a store may give them)
-// would split the file's name, its include guard and its markers: the class is refused, named in
-// the box, and nothing is written.
+// would split the file's name, its include guard and its markers: the class is refused, each name
+// refused is said in a sentence of its own in the one box, and nothing is written.
 TEST_F(BchGen, FileNamesWithControlCharactersAreRefused)
 {
+    const std::string rule = " holds a line break or another control character, which a file name may not hold.";
     for (const char* bad : {"Foo\nBar", "Foo\rBar", "Fo\to", "Foo\x1b"}) {
-        for (bool header : {true, false}) {
-            SCOPED_TRACE(std::string(header ? "header " : "body ") + bad);
+        struct Case {
+            bool header, body;
+            std::string told;
+        } cases[] = {{true, false, "Its Header File" + rule},
+                     {false, true, "Its Body" + rule},
+                     {true, true, "Its Header File" + rule + "\nIts Body" + rule}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.header ? "header " : "") + (c.body ? "body " : "") + bad);
             FakeCls foo("Foo");
-            (header ? foo.hdr : foo.body) = bad;
+            if (c.header)
+                foo.hdr = bad;
+            if (c.body)
+                foo.body = bad;
             xvtp_clear_questions();
             EXPECT_FALSE(foo.GenerateCodeIn(dir.c_str()));
             ASSERT_EQ(Errors(), 1);
-            EXPECT_EQ(xvtp_questions().back().text,
-                      std::string("Error generating code for class Foo.\nits ") + (header ? "Header File" : "Body") +
-                          " holds a line break or another control character, which a file name may not hold.");
+            EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Foo.\n" + c.told);
         }
     }
     EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "something was written";
@@ -1158,7 +1166,7 @@ TEST_F(BchGen, AFailedGenerationSaysWhy)
     ASSERT_EQ(Errors(), 1);
     std::string text = xvtp_questions().back().text;
     EXPECT_EQ(text.rfind("Error generating code for class WWW", 0), 0u) << text;
-    EXPECT_NE(text.find("the file name WWW"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nThe file name WWW"), std::string::npos) << text;
     EXPECT_NE(text.find("is 5002 bytes long; a file name may have at most 255."), std::string::npos) << text;
     EXPECT_LT(text.size(), 300u) << text;
 
@@ -1167,7 +1175,7 @@ TEST_F(BchGen, AFailedGenerationSaysWhy)
     FakeCls foo("Foo");
     EXPECT_FALSE(foo.GenerateCodeIn(dir.c_str()));
     ASSERT_EQ(Errors(), 2);
-    EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\ncannot write Foo.h: ") +
+    EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\nCannot write Foo.h: ") +
                                                  strerror(EISDIR) + ".");
 }
 
