@@ -326,7 +326,7 @@ int32_t DVConsoleDoc::WriteData()
     if (failed && !ErrorPending())
         DV_FAIL(kErrOutOfMemory);
     if (!ErrorPending())
-        DVWriteFileSafely(path.get(), bytes, n);
+        DVWriteFileSafely(path.get(), bytes, n, InDataSource() ? kModeOfReplaced : kModeOfReplacedOrMasked);
     free(bytes);
     return gError.GetCode();
 }

@@ -101,7 +101,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Safe writing
 
-int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
+int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mode)
 {
     if (ErrorPending())
         return Pending();
@@ -109,10 +109,7 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n)
         DV_FAIL(kErrBadArgument);
         return Pending();
     }
-    // The old file's mode, as the new file replaces it; a file new to its directory, or a link
-    // replaced in place, may be written by whom the directory lets write (a shared data source
-    // stays shared).
-    ReplaceFileResult result = ReplaceFile(path, bytes, n, kModeOfReplaced);
+    ReplaceFileResult result = ReplaceFile(path, bytes, n, mode);
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {
@@ -451,7 +448,10 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
     WriteContents(image);
     if (ErrorPending())
         return Pending();
-    return DVWriteFileSafely(path.get(), image.GetBuffer(), static_cast<size_t>(image.GetSize()));
+    // A data source stays shared whoever adds a file to it; elsewhere a new file is as private as
+    // the user's file-creation mask makes it.
+    return DVWriteFileSafely(path.get(), image.GetBuffer(), static_cast<size_t>(image.GetSize()),
+                             InDataSource() ? kModeOfReplaced : kModeOfReplacedOrMasked);
 }
 
 int32_t DVDocument::WriteOpenFile(FILE* file)

@@ -27,6 +27,7 @@
 #include "app/evnthdlr.h"
 #include "app/tplvlwin.h"
 #include "gnrl/refcnt.h"
+#include "gnrl/utility.h"
 #include "platform/toolkit/toolkit.h"
 
 class DVStream;
@@ -118,6 +119,10 @@ public:
     virtual int UsesLclDB() { return 0; }
     virtual void SetLclDB(const RefCntObj&) {}
     virtual RefCntObj GetLclDB() { return RefCntObj(); }
+    // Whether the document's file is a file of a data source (a project's document, a category's
+    // store): made new, it is then written by whom its directory lets write; any other file made
+    // new takes the file-creation mask (see DVWriteFileSafely).
+    virtual int InDataSource() { return IsProjectDocument() || UsesLclDB(); }
 
     // ---- File menu items of the document's window
     virtual void EnableSaveAs(int enable);
@@ -184,7 +189,8 @@ public:
 // go to a new file in the same directory, which is synced and then renamed over path; the
 // directory is synced after. A failure removes the temporary file and leaves 20004 pending with
 // the old file untouched. A replaced plain file keeps its permission bits (never a set-user-ID,
-// set-group-ID or sticky bit); a new file, and a link replaced in place, may be written by whom
-// the directory lets write (SharedFileMode). Every file access passes the I/O seam. Answers the
-// pending code.
-int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n);
+// set-group-ID or sticky bit); a new file, and a link replaced in place, get the permission bits
+// that mode asks for: kModeOfReplaced, a file of a data source, may be written by whom the
+// directory lets write (SharedFileMode); kModeOfReplacedOrMasked, any other file, takes the
+// file-creation mask. Every file access passes the I/O seam. Answers the pending code.
+int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mode = kModeOfReplaced);

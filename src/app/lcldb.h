@@ -451,6 +451,7 @@ public:
     const char* GetDocType() override { return "DVD"; }
     const char* GetDocTypeVersion() override { return "2"; }
     void Print() override;
+    int InDataSource() override { return 1; }
 
     // ---- DVRefCntData
     int32_t ObjId() override { return 0; }

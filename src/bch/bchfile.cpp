@@ -74,8 +74,10 @@ bool DVBchOutFile::Close()
     closed_ = true;
     if (failed_)
         return false;
-    // The safe write reports its own failure; the caller says what it means to the user.
-    if (DVWriteFileSafely(path_.c_str(), text_.data(), text_.size()) == 0)
+    // The safe write reports its own failure; the caller says what it means to the user. Generated
+    // files lie outside the data source: a new one takes the file-creation mask, whatever the
+    // source folder's own permissions.
+    if (DVWriteFileSafely(path_.c_str(), text_.data(), text_.size(), kModeOfReplacedOrMasked) == 0)
         return true;
     gError.Clear();
     return false;

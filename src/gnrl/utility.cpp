@@ -349,6 +349,14 @@ bool FollowLinks(const char* path, std::string& out)
     }
 }
 
+// Read and write for all, less the file-creation mask: the mode of any program's new file.
+int MaskedFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<int>(0666 & ~mask);
+}
+
 // The file is written whole beside path and then either renamed over path or linked to it (which
 // fails when path exists); see ReplaceFile and CreateWholeFile. While a set is open a replacing
 // save stops before the rename: its temporary file stays, locked, until the set is committed.
@@ -364,10 +372,12 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
         path = followed.c_str();
     }
     // The name replaced is examined without following it: a link's target may be anybody's file.
-    if (mode == kModeOfReplaced) {
+    if (mode == kModeOfReplaced || mode == kModeOfReplacedOrMasked) {
         struct stat old;
-        mode = lstat(path, &old) == 0 && S_ISREG(old.st_mode) ? static_cast<int>(old.st_mode & 0777)
-                                                              : SharedFileMode(path);
+        if (lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+            mode = static_cast<int>(old.st_mode & 0777);
+        else
+            mode = mode == kModeOfReplaced ? SharedFileMode(path) : MaskedFileMode();
     }
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 8));

@@ -60,8 +60,13 @@ enum class ReplaceFileResult {
 int SharedFileMode(const char* path);
 // The mode argument of ReplaceFile and CreateWholeFile that asks for the permission bits of the
 // plain file replaced, or SharedFileMode for a new file and for a link replaced in place (its
-// target's mode may be anybody's).
+// target's mode may be anybody's): a file of a data source.
 constexpr int kModeOfReplaced = -2;
+// The same for a file outside a data source (generated code, a file of the user's own): a new
+// file, and a link replaced in place, get what the file-creation mask leaves of read and write
+// for all, as any program's new file; the directory's permissions add nothing, so that a file
+// saved in a folder that everybody may write to (the system's temporary folder) is not everybody's.
+constexpr int kModeOfReplacedOrMasked = -3;
 
 // Writes the n bytes to a temporary file beside path (path and ".tmp000", or the next such name
 // up to ".tmp031" that no other save of path holds), syncs it and renames it over path: until the
@@ -70,8 +75,8 @@ constexpr int kModeOfReplaced = -2;
 // in progress keeps its own locked, so it is never mistaken for one); it finds them by name,
 // without reading the directory. Then syncs the directory, so that the rename itself is durable.
 // mode -1 leaves the new file readable by its owner only; otherwise the new file gets the
-// permission bits of mode (see also kModeOfReplaced). Every access of the save passes the file
-// seam. A path that is a symbolic link saves the file the link leads to, in that file's
+// permission bits of mode (see also kModeOfReplaced and kModeOfReplacedOrMasked). Every access of
+// the save passes the file seam. A path that is a symbolic link saves the file the link leads to, in that file's
 // directory, and keeps the link (outside a set; see BeginReplaceSet); but a link in a directory
 // that another account may write to is followed only when it is this user's or the directory's
 // owner's: another is refused (told through TellRefusedFile, errno EACCES) and nothing is written.

@@ -687,6 +687,45 @@ TEST_F(BchGen, AFileThatGenerationDidNotMakeIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_FALSE(Exists(Path("main.h%")));
 }
 
+// A source folder that every account may write to (sticky, as the system's temporary folder): the
+// generated files, their backups and clean copies are as private as the user's file-creation mask
+// makes them, never writable by everybody; a file generated again keeps the mode the user gave it,
+// and so does its backup.
+TEST_F(BchGen, GeneratedFilesInAFolderEverybodyWritesTakeTheMaskNotTheFoldersPermissions)
+{
+    const mode_t mask = umask(022);
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    gUserConfig.SetLong("CodeGen", "GenCleanCode", 1);
+    SmallModel s;
+    auto run = [&] {
+        DVBchGenRun r;
+        s.foo.MakeBackupsIn(dir.c_str());
+        EXPECT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+    };
+    auto modes = [&] {
+        std::map<std::string, mode_t> m;
+        for (const char* name : {"Foo.h", "Foo.cc", "Foo.hcl", "Foo.ccl", "Foo.h%", "Foo.cc%"}) {
+            struct stat st;
+            if (stat(Path(name).c_str(), &st) == 0)
+                m[name] = st.st_mode & 07777;
+        }
+        return m;
+    };
+    run();
+    EXPECT_EQ(modes(), (std::map<std::string, mode_t>{{"Foo.h", 0644}, {"Foo.cc", 0644}, {"Foo.hcl", 0644}, {"Foo.ccl", 0644}}));
+    ASSERT_EQ(chmod(Path("Foo.h").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(Path("Foo.cc").c_str(), 0664), 0);
+    run();
+    EXPECT_EQ(modes(), (std::map<std::string, mode_t>{{"Foo.h", 0600},
+                                                      {"Foo.cc", 0664},
+                                                      {"Foo.hcl", 0644},
+                                                      {"Foo.ccl", 0644},
+                                                      {"Foo.h%", 0600},
+                                                      {"Foo.cc%", 0664}}));
+    EXPECT_EQ(Errors(), 0);
+    umask(mask);
+}
+
 // Names made from the extensions that the configuration gives stay in the source directory: a
 // temporary, backup or clean extension leading out of it is refused, named with the file that
 // gave it, and nothing outside the directory is read, written or removed.
