@@ -88,14 +88,16 @@ void CloseKeeping(DVFile& file)
 // A file of the data source that its check refused (damage is what was found; empty: none): the
 // file, what was found and what mends it, on the console beside the refusal, and noted in the
 // refusal for the offer of a repair. Nothing was written to it.
-void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile& file, const char* damage)
+void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile& file, const char* damage,
+                       const char* what = nullptr, const std::string& is = " is damaged")
 {
     if (damage == nullptr || damage[0] == '\0')
         return;
     const char* name = file.GetName() != nullptr ? file.GetName() : "";
+    if (what == nullptr)
+        what = kind == DVORSARefusal::kBTrees ? "B-tree file " : "Record index ";
     const std::string line =
-        std::string(kind == DVORSARefusal::kBTrees ? "B-tree file " : "Record index ") + name + " is damaged: " +
-        damage + ". Nothing was written to it. " +
+        std::string(what) + name + is + ": " + damage + ". Nothing was written to it. " +
         (kind == DVORSARefusal::kBTrees
              ? "The records are whole: reindexing the data source rebuilds the b-tree file from them."
              : "Restore the data source's index and data files from a backup, then reindex the data source.");
@@ -106,10 +108,29 @@ void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile&
     ConsolePutLineOrHold(line.c_str());
 }
 
-void ReportDamagedIndex(DVORSARefusal& refusal, DVDbase* base, DVFile& index)
+// Records of the data file that read as empty or cannot be read where the record index names them:
+// the data file is damaged, or it is not the one that the index was written with (one of them put
+// back from another backup). Only a restore mends it.
+void ReportDamagedData(DVORSARefusal& refusal, DVFile& data, DVFile& index, const std::string& damage)
 {
-    if (base != nullptr)
-        ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base->Damage());
+    if (damage.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    ReportDamagedFile(refusal, DVORSARefusal::kRecords, data, damage.c_str(), "Data file ",
+                      std::string(" is damaged or does not match the record index ") + ix);
+}
+
+// What the record database refused at its opening (the index, or the data file that does not
+// match it), or else the records that a check found damaged.
+void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, DVFile& data,
+                          const std::string& dataDamage)
+{
+    if (base.Damage()[0] == '\0')
+        ReportDamagedData(refusal, data, index, dataDamage);
+    else if (base.DataDamaged())
+        ReportDamagedData(refusal, data, index, base.Damage());
+    else
+        ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
 }
 
 // A b-tree that its opening refused; the reindex rebuilds every tree from the records.
@@ -232,16 +253,21 @@ private:
     DVObjRecData& record_;
 };
 
-// Reads a stored record of any project type into a record object of its type (none for another
-// type).
+// Reads a stored record of any project type into a record object of its type, and says what is
+// wrong with a record that reads as empty or cannot be read (its coding is the record's own, so
+// its fields end where its bytes do).
 class DVAnyRecordRead : public DVDbRecord {
 public:
     void ReadFields(DVStream& s) override
     {
+        const int32_t size = s.GetSize();
         const int32_t at = s.GetPosition();
         long v = 0;
-        if (s.Read(v) <= 0 || ErrorPending())
+        if (size == 0 || s.Read(v) <= 0 || ErrorPending()) {
+            gError.Clear();
+            fault = size == 0 ? "has no bytes" : "cannot be read: its " + std::to_string(size) + " bytes end before its type";
             return;
+        }
         DVObjRecData* r = nullptr;
         switch (static_cast<int16_t>(v)) {
         case kObjTypePrj: r = new DVPrjRecData; break;
@@ -249,14 +275,40 @@ public:
         case kObjTypeDocGrp: r = new DVDocGrpRecData; break;
         case kObjTypeDoc: r = new DVDocRecData; break;
         case kObjTypeExpObj: r = new DVExpObjRecData; break;
-        default: return;
+        default: {
+            std::vector<char> bytes(static_cast<size_t>(size));
+            s.SetPosition(at, 0);
+            s.ReadBytes(bytes.data(), size);
+            gError.Clear();
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; }))
+                fault = "reads as empty: its " + std::to_string(size) + " bytes are zeros";
+            else
+                fault = "is of no type of record (" + std::to_string(v) + ")";
+            return;
+        }
+        }
+        if (r == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
         }
         record = RefCntObj(r);
         s.SetPosition(at, 0);
         r->ReadFields(s);
+        if (ErrorPending()) {
+            gError.Clear();
+            fault = "cannot be read: its " + std::to_string(size) + " bytes end before its fields do";
+        } else if (const int32_t left = size - s.GetPosition(); left != 0) {
+            fault = "cannot be read: " + std::to_string(left) + " of its " + std::to_string(size) +
+                    " bytes are left after its fields";
+        } else if (r->GetObjId() <= 0) {
+            fault = "holds the id " + std::to_string(r->GetObjId()) + ", which no record is given";
+        }
+        if (!fault.empty())
+            record = RefCntObj();
     }
     void WriteFields(DVStream&) override {}
     RefCntObj record;
+    std::string fault;   // empty when the record reads whole
 };
 
 // The ids in a key: one or two of eight hexadecimal digits each (the first of an exported
@@ -470,7 +522,7 @@ int DVORSADataSource::OpenDatabase()
     if (base_ == nullptr)
         DV_FAIL(kErrOutOfMemory);
     else
-        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, bt_, trees, found, refusal_);
+        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, db_, bt_, trees, found, refusal_);
     // The project list is read from the tree of projects; the others served the check.
     prjTree_ = trees[DVORSAConnection::kPrj];
     trees[DVORSAConnection::kPrj] = nullptr;
@@ -553,11 +605,13 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
         if (base_ == nullptr) {
             DV_FAIL(kErrOutOfMemory);
         } else if (!forRebuild) {
-            OpenChecked(ds.GetName().CStr(), *base_, ix_, bt_, trees_, found, refusal_);
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, found, refusal_);
         } else {
-            // The b-trees are made anew: only the records are checked.
-            base_->Open();
-            ReportDamagedIndex(refusal_, base_, ix_);
+            // The b-trees are made anew: only the records are checked, and a rebuild from records
+            // that cannot be read is refused.
+            DVDiskTree* none[kTreeCount] = {};
+            base_->Open([&] { return CheckTreesAgainstRecords(*base_, none, found) && found.dataDamage.empty(); });
+            ReportDamagedRecords(refusal_, *base_, ix_, db_, found.dataDamage);
         }
     }
     for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
@@ -851,6 +905,11 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
         DVAnyRecordRead read;
         DVObjRecData* r = base.ReadCommitted(read, n) ? AsRecord(read.record) : nullptr;
+        if (!read.fault.empty()) {
+            // Every version that the index names was written whole before it was named.
+            found.dataDamage = "record " + std::to_string(n) + ", where the record index names it, " + read.fault;
+            break;
+        }
         if (r == nullptr)
             continue;
         if (PrimaryTree(r->GetObjType()) >= 0)
@@ -879,10 +938,11 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     return !ErrorPending();
 }
 
-void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
-                                   DVDiskTree* (&trees)[kTreeCount], IndexCheck& found, DVORSARefusal& refusal)
+void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
+                                   DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], IndexCheck& found,
+                                   DVORSARefusal& refusal)
 {
-    // A tree that cannot be opened is told after the index, which a backup must mend first.
+    // A tree that cannot be opened is told after the records, which a backup must mend first.
     DVDiskTree* refused = nullptr;
     int32_t treeCode = 0;
     for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
@@ -903,20 +963,25 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             break;
         }
     }
+    // The records are checked even beside a tree that cannot be read: a rebuild from them is
+    // offered only when they are whole. The trees that opened are checked against them.
+    DVDiskTree* readable[kTreeCount] = {};
+    for (int i = 0; i < kTreeCount; ++i)
+        readable[i] = trees[i] != refused ? trees[i] : nullptr;
     // Checked before the index's session is taken, so that a refused index is left as it was.
     base.Open([&] {
-        if (refused != nullptr || !CheckTreesAgainstRecords(base, trees, found))
+        if (!CheckTreesAgainstRecords(base, readable, found))
             return false;
         if (!found.indexDamage.empty())
             base.NoteDamage(found.indexDamage);
-        else if (found.tree >= 0)
+        else if (found.dataDamage.empty() && refused == nullptr && found.tree >= 0)
             refused = trees[found.tree];
-        if (refused != nullptr)
+        if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
             refused->NoteDamage(found.treeDamage);
-        return found.indexDamage.empty() && refused == nullptr;
+        return found.indexDamage.empty() && found.dataDamage.empty() && refused == nullptr;
     });
-    ReportDamagedIndex(refusal, &base, index);
-    if (refused != nullptr && base.Damage()[0] == '\0') {
+    ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
+    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty()) {
         ReportDamagedBTree(refusal, refused, bt);
         if (treeCode != 0) {
             gError.Clear();

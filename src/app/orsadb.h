@@ -204,23 +204,26 @@ public:
     // What a check of the trees against the records they index found.
     struct IndexCheck {
         std::string indexDamage;   // the trees name records that the record index does not hold
+        std::string dataDamage;    // a record that the index names reads as empty or cannot be read
         int tree = -1;             // the first tree without an entry of a committed record
         std::string treeDamage;
         int32_t highest = 0;       // the highest id that records and keys use, and the sessions
                                    // that the groups' records name
     };
-    // Reads every key of every tree and every committed record, writing nothing: each record's
-    // entries must be in its trees, and no tree may name a record beyond the index's count. What
+    // Reads every key of every tree and every committed record, writing nothing: each record must
+    // read whole, its entries must be in its trees, and no tree may name a record beyond the
+    // index's count. What
     // programs killed at any access leave passes (entries of records not yet committed, of
     // records gone, or of numbers given to other records since; an add or a delete of another
     // program meanwhile is looked at again). False with a code pending when the files fail.
     static bool CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // Opens every tree of the data source's b-tree file (never making a table), then the record
     // index, refusing it (before its session is taken) when the check above finds damage. Damage
-    // is noted as the index's or a tree's, told on the console and kept in refusal (what mends
-    // it); 20004 pending.
-    static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& bt,
-                            DVDiskTree* (&trees)[kTreeCount], IndexCheck& found, DVORSARefusal& refusal);
+    // is noted as the index's, the data file's or a tree's, told on the console and kept in
+    // refusal (what mends it); 20004 pending.
+    static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
+                            DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], IndexCheck& found,
+                            DVORSARefusal& refusal);
 
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }

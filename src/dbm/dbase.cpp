@@ -495,6 +495,7 @@ void DVDbase::Open(const std::function<bool()>& also)
     if (ErrorPending())
         return;
     damage_.clear();
+    dataDamaged_ = false;
     alloc_.Open();
     OpenHeader([&] { return CheckIndex() && (!also || also()); });
     if (ErrorPending())
@@ -518,7 +519,9 @@ void DVDbase::TakeNextSession()
 // sessions, added entries without data, versions whose blocks were leaked. What no program writes
 // fails: a state byte, a reference count or a session that no session gives, a position outside
 // the data file's blocks, a free chain leaving the entries, a record without data, more beyond
-// the count than one add leaves (what a file zeroed in part or whole shows).
+// the count than one add leaves (what a file zeroed in part or whole shows). Nor does any program
+// leave an entry naming a block on the data file's free lists, or a list that leads astray: that
+// is the data file's damage, or a data file that is not the index's (DataDamaged).
 bool DVDbase::CheckIndex()
 {
     const bool took = !headerLocked_;
@@ -556,6 +559,22 @@ bool DVDbase::CheckIndex()
             sound = damaged(count + 1, "cannot be decoded");
         }
     }
+    // The free blocks, and the entries read while no block is taken or given back: no entry
+    // names a block that is free (a block is freed only once no entry names it).
+    std::vector<int32_t> freeBlocks;
+    bool allocLocked = false;
+    if (sound) {
+        alloc_.Lock();
+        allocLocked = !ErrorPending();
+        std::string found;
+        if (allocLocked && !alloc_.CollectFree(freeBlocks, found) && !ErrorPending()) {
+            damage_ = found;
+            dataDamaged_ = true;
+            sound = false;
+        }
+        if (ErrorPending())
+            sound = false;
+    }
     // The entries in runs, so that a large index costs a few reads and bounded memory.
     std::vector<char> run;
     std::vector<DVDbEntry> entries;
@@ -576,6 +595,8 @@ bool DVDbase::CheckIndex()
             sound = false;
         first += n;
     }
+    if (allocLocked)
+        WithCodeSetAside([&] { alloc_.Unlock(); });
     // Taken after the entries: sessions and blocks only grow, so whatever an entry read names is
     // within them.
     const int32_t sessions = sound ? sessionCounter_.GetValue() : 0;
@@ -589,6 +610,10 @@ bool DVDbase::CheckIndex()
             return length == 0;
         return position >= firstBlock && length >= 0 && length <= DVStreamAlloc::kBatchBytes &&
                static_cast<int64_t>(position) + length <= dataSize;
+    };
+    const int32_t header = 2 * alloc_.GetLongWidth();
+    auto isFree = [&](int32_t position) {
+        return position != 0 && std::binary_search(freeBlocks.begin(), freeBlocks.end(), position - header);
     };
     char hex[8];
     for (size_t i = 0; sound && i < entries.size(); ++i) {
@@ -610,6 +635,13 @@ bool DVDbase::CheckIndex()
             // Only an add is without data until its record is written; a committed record always
             // has a version, and a reserved one keeps it as its previous one.
             sound = damaged(n, "names no data");
+        } else if (e.state != 'I' && (isFree(e.dataPos) || isFree(e.prevPos))) {
+            // Whole entries and blocks of the data file that are not in use: the data file is not
+            // the one that the index was written with.
+            damage_ = "record " + std::to_string(n) + ", where the record index names it, is in a block that the "
+                      "data file holds free";
+            dataDamaged_ = true;
+            sound = false;
         }
     }
     if (took)

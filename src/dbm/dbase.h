@@ -153,6 +153,9 @@ public:
     void Open(const std::function<bool()>& also = nullptr);
     // What made the last Open refuse the index; empty when it did not.
     const char* Damage() const { return damage_.c_str(); }
+    // The damage that Damage tells lies in the data file, or in the two files together: the data
+    // file is not the one that the index was written with.
+    bool DataDamaged() const { return dataDamaged_; }
     // Damage that a check of the index against another file found (the b-trees that name its
     // records): told by Damage as the index's own.
     void NoteDamage(const std::string& what) { damage_ = what; }
@@ -223,4 +226,5 @@ private:
     int32_t cursor_ = 1;
     std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends
     std::string damage_;
+    bool dataDamaged_ = false;
 };

@@ -1,5 +1,6 @@
 #include "dbm/stralloc.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -305,4 +306,36 @@ void DVStreamAlloc::Free(int32_t position)
     Recover(__LINE__);
     Unlock();
     Recover(__LINE__);
+}
+
+bool DVStreamAlloc::CollectFree(std::vector<int32_t>& blocks, std::string& damage)
+{
+    blocks.clear();
+    if (ErrorPending())
+        return false;
+    DVStream& s = *stream_;
+    const int64_t size = s.GetSize();
+    const int64_t first = static_cast<int64_t>(tablePos_) + static_cast<int64_t>(classCount_ + 1) * longWidth_;
+    for (int32_t cls = 0; cls <= classCount_ && !ErrorPending(); ++cls) {
+        const int32_t b = BlockSize(cls);
+        // No list holds more blocks than the file: one that does goes round.
+        int64_t left = size > first ? (size - first) / b : 0;
+        for (int32_t at = ReadLongAt(s, tablePos_ + cls * longWidth_); at != 0 && !ErrorPending();) {
+            const std::string list = "the free list of its blocks of " + std::to_string(b) + " bytes";
+            if (left-- == 0) {
+                damage = list + " goes round";
+                return false;
+            }
+            const int32_t next = at >= first && at + static_cast<int64_t>(b) <= size ? ReadLongAt(s, at) : 0;
+            if (at < first || at + static_cast<int64_t>(b) > size || ReadLongAt(s, at + longWidth_) != cls) {
+                if (!ErrorPending())
+                    damage = list + " leads to " + std::to_string(at) + ", where no such block is";
+                return false;
+            }
+            blocks.push_back(at);
+            at = next;
+        }
+    }
+    std::sort(blocks.begin(), blocks.end());
+    return !ErrorPending();
 }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class DVStream;
 
@@ -72,6 +74,12 @@ public:
     void Free(int32_t position);
     void Lock();
     void Unlock();
+
+    // Every block on the free lists (the positions of their headers, sorted), read under the
+    // table lock that the caller holds, writing nothing. False with damage saying what was found
+    // when a list leads to a place that is no block of its size, or goes round; false with a
+    // code pending when the stream fails.
+    bool CollectFree(std::vector<int32_t>& blocks, std::string& damage);
 
     int32_t GetTablePosition() const { return tablePos_; }
     int32_t GetLongWidth() const { return longWidth_; }

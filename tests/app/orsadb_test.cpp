@@ -315,11 +315,12 @@ TEST_F(ApplTest, TheSampleToolRefusesAnOptionItDoesNotKnowAndMakesNothing)
 
 // Random bytes over the record index (bytes 40 to 119), or over the table at the front of the
 // b-tree file, zeros over part of the index (what a crash often leaves) or over all of it, a
-// b-tree file cut to nothing, while the records and documents are all there: the program refuses
-// the data source with its box, names the file, what was found and what to do on the console line
-// that goes with the box, and writes nothing into it (the damaged file is what a repair or a
-// restore starts from). A damaged index needs a backup; the b-tree file is offered for rebuilding
-// from the records first, and the user who declines is refused as before.
+// b-tree file cut to nothing, zeros over three records of the data file, while the records and
+// documents are all there: the program refuses the data source with its box, names the file, what
+// was found and what to do on the console line that goes with the box, and writes nothing into
+// any file of the data source (the damaged file is what a repair or a restore starts from). A
+// damaged index or data file needs a backup; the b-tree file is offered for rebuilding from the
+// records first, and the user who declines is refused as before.
 TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsItIs)
 {
     ASSERT_EQ(RunSampleTool(appDir), 0);
@@ -327,6 +328,14 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
     auto zeros = [](size_t from, size_t to) {
         return [from, to](std::string bytes) { return bytes.replace(from, to - from, to - from, '\0'); };
     };
+    // Where record 2's block starts in the data file: its entry's data position (at +9 of the
+    // entry, after the 12 bytes of the header), less the block's 8 bytes of header.
+    const std::string index = TempDir::Slurp(base + ".ix");
+    ASSERT_GE(index.size(), 12u + 2 * 25);
+    uint32_t record2 = 0;
+    for (size_t i = 0; i < 4; ++i)
+        record2 = (record2 << 8) | static_cast<uint8_t>(index[12 + 25 + 9 + i]);
+    ASSERT_GT(record2, 8u);
     // The console line starts with kind, the file's path and found, and ends with what mends it.
     const std::string backup = "Nothing was written to it. Restore the data source's index and data files from a "
                                "backup, then reindex the data source.";
@@ -350,6 +359,20 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
          " is damaged: it holds ", backup, false},
         {"B-tree file ", base + ".bt", [](std::string) { return std::string(); }, " is damaged: it is empty", rebuild,
          true},
+        // 300 bytes from the start of record 2's block, over the blocks that follow it.
+        {"Data file ", base + ".db", zeros(record2 - 8, record2 - 8 + 300),
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, reads as empty: its ",
+         backup, false},
+        // Random bytes over record 2's data, and zeros over all of it but its type.
+        {"Data file ", base + ".db", [&](std::string) { return TempDir::Scramble(base + ".db", record2, record2 + 40); },
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, is of no type of record (",
+         backup, false},
+        {"Data file ", base + ".db", zeros(record2 + 4, record2 + 40),
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, cannot be read: ",
+         backup, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + c.found);
@@ -357,6 +380,7 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
         ASSERT_GE(good.size(), 120u) << c.file;
         const std::string bytes = c.damage(good);
         TempDir::Spit(c.file, bytes);
+        const auto files = TempDir::Files(appDir + "/db/sampledb");
 
         CaptureConsole console;
         xvtp_clear_questions();
@@ -378,6 +402,7 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
         }
         Stop();
         EXPECT_TRUE(TempDir::Slurp(c.file) == bytes) << "the damaged file was written to";
+        EXPECT_TRUE(TempDir::Files(appDir + "/db/sampledb") == files) << "a file of the data source was written";
         TempDir::Spit(c.file, good);
     }
 }

@@ -578,6 +578,58 @@ TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNa
     }
 }
 
+// A data file put back from an older backup beside the newer index files (a partial restore) is
+// refused when the data source opens: the console names it, the record index it does not match
+// and the record that shows it, and no file of the data source is written. A record added or
+// written again since lies in a block that the older file holds free.
+TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEveryFileLeftAsItIs)
+{
+    const std::string db = dbDir + "/datasrc.db";
+    const std::string line = "Data file " + db + " is damaged or does not match the record index " + dbDir +
+                             "/datasrc.ix: record ";
+    const char* found = ", where the record index names it, is in a block that the data file holds free";
+    struct Case {
+        const char* what;
+        std::function<void()> since;
+    } cases[] = {
+        {"a category added", [&] { AddCategory("Vaults"); }},
+        {"a diagram renamed",
+         [&] {
+             RefCntObj bank;
+             const int32_t id = Documents().at("The Bank").second;
+             ASSERT_EQ(P().Begin(), 0);
+             P().FindObj(bank, id, kObjTypeDoc);
+             P().End();
+             ASSERT_EQ(P().Rename(bank, "The Bank, renamed"), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string older = TempDir::Slurp(db);
+        c.since();
+        prj = RefCntObj();
+        ds.reset();
+        const std::string newer = TempDir::Slurp(db);
+        TempDir::Spit(db, older);
+        const auto files = TempDir::Files(dbDir);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Database validation failed"});
+        const std::string said = console.Text();
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(found, at), std::string::npos) << said;
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+        TempDir::Spit(db, newer);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+    }
+}
+
 // The same older b-tree file, and the user answers Reindex: it is made again from the records, the
 // data source opens, and the category added after the backup is listed again.
 TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenTheUserAgrees)

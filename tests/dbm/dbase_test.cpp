@@ -431,6 +431,72 @@ TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
     EXPECT_EQ(Read(s.base, 6), "six");
 }
 
+// A data file that is not the one its index was written with (put back from an older backup), or
+// whose free lists lead astray, is refused at Open as the data file's damage, before anything is
+// written to either file: an entry names a block that the data file holds free (no program frees
+// a block that an entry still names), a list leads out of the blocks of its size or goes round.
+TEST_F(DbaseTest, ADataFileThatDoesNotMatchItsIndexIsRefusedAtOpenAndNothingIsWritten)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two", "three"}) {
+            TextRecord r(t);
+            ASSERT_TRUE(s.base.AddRecord(r));
+        }
+        ASSERT_TRUE(s.base.Commit());
+    }
+    const std::string older = TempDir::Slurp(dir.File("db.db"));
+    // Record 2 written twice since: its versions are in blocks that the older file holds free.
+    for (const char* t : {"two, again", "two, once more"}) {
+        Session s(dir);
+        TextRecord r("", 2);
+        ASSERT_TRUE(s.base.ReserveRecord(r));
+        r.text = t;
+        ASSERT_TRUE(s.base.WriteRecord(r));
+        ASSERT_TRUE(s.base.Commit());
+    }
+    const std::string index = TempDir::Slurp(dir.File("db.ix"));
+    const std::string good = TempDir::Slurp(dir.File("db.db"));
+    // The block table: the head of the free list of class c at 4c; a block's next free block at +0
+    // and its class at +4.
+    const uint32_t head = Be32(good, 0);
+    ASSERT_NE(head, 0u);
+    auto put = [&](size_t at, uint32_t v) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string found;
+    } cases[] = {
+        {"the data file before record 2 was written", older,
+         "record 2, where the record index names it, is in a block that the data file holds free"},
+        {"a free list leading out of the file", put(0, 0x7FFFFF00u),
+         "the free list of its blocks of 128 bytes leads to 2147483392, where no such block is"},
+        {"a free list going round", put(head, head), "the free list of its blocks of 128 bytes goes round"},
+    };
+    for (const Case& c : cases) {
+        TempDir::Spit(dir.File("db.db"), c.bytes);
+        {
+            Session s(dir);
+            EXPECT_EQ(gError.GetCode(), kErrIO) << c.what;
+            EXPECT_EQ(s.base.Damage(), c.found) << c.what;
+            EXPECT_TRUE(s.base.DataDamaged()) << c.what;
+            gError.Clear();
+        }
+        EXPECT_TRUE(TempDir::Slurp(dir.File("db.db")) == c.bytes) << c.what << ": the data file was written";
+        EXPECT_TRUE(TempDir::Slurp(dir.File("db.ix")) == index) << c.what << ": the index was written";
+    }
+    TempDir::Spit(dir.File("db.db"), good);
+    Session s(dir);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_FALSE(s.base.DataDamaged());
+    EXPECT_EQ(Read(s.base, 2), "two, once more");
+}
+
 // A session's start ends only what dead sessions left: a live session keeps its reservations, and
 // an entry that an add killed before it raised the count is cut off, so the count is whole again.
 TEST_F(DbaseTest, ClearingForDeadSessionsKeepsLiveOnesAndCutsEntriesBeyondTheCount)

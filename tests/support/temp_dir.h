@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 
@@ -38,6 +39,22 @@ public:
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The plain files directly in dir, by name, with their bytes: what a test compares to say that
+    // nothing in a directory was written, made or removed.
+    static std::map<std::string, std::string> Files(const std::string& dir)
+    {
+        std::map<std::string, std::string> files;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                struct stat st;
+                const std::string p = dir + "/" + e->d_name;
+                if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    files[e->d_name] = Slurp(p);
+            }
+            closedir(d);
+        }
+        return files;
     }
     // n bytes that hold no file of the program's: a deterministic stand-in for random ones.
     static std::string RandomBytes(size_t n)
