@@ -1372,6 +1372,17 @@ GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& it
     return shell;
 }
 
+// A window about to go puts its menus away first (opened with a click, F10 or a mnemonic, a
+// submenu open, the keyboard held): a menu bar torn out of its window while in use would set the
+// mnemonics of the box that held it, which is no window. A window goes with its menu open when the
+// user asked to close it while the program waited (for another program's clipboard, say) and went
+// on into its menus before the close was done.
+void CloseMenus(Native& n)
+{
+    if (n.menubar != nullptr)
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(n.menubar));
+}
+
 void SyncItems(Native& n, const std::vector<XvtMenuItem>& items)
 {
     for (const XvtMenuItem& m : items) {
@@ -2258,9 +2269,13 @@ void GtkDriver::WindowCreated(WINDOW win)
 namespace {
 
 // A widget about to go takes the keyboard focus and the default of its window with it: GTK would
-// otherwise keep them on the freed widget and hand it back when the window goes.
+// otherwise keep them on the freed widget and hand it back when the window goes. A drop-down list
+// that the user has open is put away first: its popup holds the keyboard and the pointer, and would
+// be handed the next events for a list that is gone.
 void LetGoOf(GtkWidget* wd)
 {
+    if (GTK_IS_COMBO_BOX(wd))
+        gtk_combo_box_popdown(GTK_COMBO_BOX(wd));
     GtkWidget* top = gtk_widget_get_toplevel(wd);
     if (!GTK_IS_WINDOW(top) || top == wd)
         return;
@@ -2289,6 +2304,7 @@ void GtkDriver::WindowDestroyed(WINDOW win)
     if (front == win)
         front = nullptr;
     if (n.top != nullptr) {
+        CloseMenus(n);
         // What the window covered on the screen is painted again by the windows under it, as
         // every desktop has a program repaint what a closed window uncovers: the program's own
         // drawing decides what shows there, not whatever its raster last held.

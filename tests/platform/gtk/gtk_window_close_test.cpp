@@ -1,0 +1,242 @@
+// Windows that close while their menus are in use, with GTK criticals fatal in this process and in
+// the program it starts. The real program is asked to close a diagram (Alt+F4) while it waits for
+// another program's clipboard, and the user goes on with F10 and the arrows into the diagram's
+// menus before the close is done; in this process, each kind of window is closed with its menu
+// bar's menus or a drop-down list open, or just closed, and a menu bar is rebuilt while open.
+// Afterwards F10 and the arrows work the menus of the window that is left.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtk_probe.h"
+#include "gtk_window.h"
+#include "platform/gtk/gtkdrv.h"
+#include "platform/toolkit/drive.h"
+#include "resources/templates.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace gtkprobe;
+
+// Runs this process's loop (serving what it offers on the clipboard) for a while.
+void Serve(double seconds)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    while (g_get_monotonic_time() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10000);
+    }
+}
+
+// The user asks to close a diagram (Alt+F4) while the program waits for the clipboard of another
+// program (this process, which answers late), and goes on: F10 and the arrows open the diagram's
+// menus before the program gets to the close. The diagram then closes with its menus, the program
+// lives on, and F10 and the arrows open the menus of the window in front.
+TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextWindow)
+{
+    if (std::string why = Unfit(true); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        int row;                 // in the manager's document list
+        const char* title;
+        int x, y;                // an element to select, in the sample's units
+        const char* shot;
+    } cases[] = {
+        {0, kClasses, 12000, 10000, "gtk_close_class_diagram"},
+        {1, kObjects, 12000, 12000, "gtk_close_object_diagram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir root;
+        const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+        ASSERT_TRUE(InstallWithSample(prog));
+        Program p(prog, probe);
+        ASSERT_TRUE(p.OpenProject());
+        ASSERT_TRUE(p.CheckOut());
+        ASSERT_TRUE(p.OpenDocument(c.row, c.title));
+        DiagramWindow d(p, c.title);
+        ASSERT_TRUE(d.Find());
+        d.ClickAt(SamplePx(c.x), SamplePx(c.y));
+        g_usleep(500000);
+        // Alt+O, the arrows into a submenu, Escape.
+        for (const char* k : {"alt+o", "Down", "Down", "Right", "Escape"}) {
+            Xdo({"key", k});
+            g_usleep(300000);
+        }
+        ASSERT_TRUE(p.ToFront(Program::kManager));
+
+        // This process takes the clipboard and serves it only later: the diagram, brought back
+        // to the front, waits for it to see whether Paste can be offered.
+        GtkTargetEntry target{const_cast<gchar*>("UTF8_STRING"), 0, 0};
+        ASSERT_TRUE(gtk_clipboard_set_with_data(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
+            [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer) { gtk_selection_data_set_text(sel, "late", -1); },
+            nullptr, nullptr));
+        gdk_display_flush(gdk_display_get_default());
+        p.Raise(c.title);
+        g_usleep(700000);
+        Xdo({"key", "alt+F4"});
+        g_usleep(500000);
+        for (const char* k : {"F10", "Down", "Right"}) {
+            Xdo({"key", k});
+            g_usleep(300000);
+        }
+        EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_pending.png"));
+
+        Serve(1);
+        ASSERT_TRUE(p.WaitFor("the diagram to close", [&c](const State& q) { return q.windows.count(c.title) == 0; }));
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_closed.png"));
+        ASSERT_TRUE(p.ToFront(Program::kManager));
+        Xdo({"key", "F10"});
+        EXPECT_TRUE(p.WaitFor("the manager's File menu", [](const State& q) {
+            return Program::Has(q, Program::kManager, 32009) && Program::Item(q, Program::kManager, 32009).shown;
+        }));
+        Xdo({"key", "Right"});
+        EXPECT_TRUE(p.WaitFor("the manager's Edit menu", [](const State& q) {
+            return Program::Has(q, Program::kManager, 32031) && Program::Item(q, Program::kManager, 32031).shown;
+        }));
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_f10.png"));
+        Xdo({"key", "Escape"});
+        gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        EXPECT_TRUE(p.Exit(Program::kManager));
+    }
+}
+
+// Whether a menu of the window's menu bar (or a submenu of one) is shown.
+bool MenuShown(WINDOW win)
+{
+    GtkWidget* top = win != NULL_WIN ? xvtp_gtk_toplevel(win) : nullptr;
+    bool shown = false;
+    std::function<void(GtkWidget*)> look = [&](GtkWidget* w) {
+        if (GTK_IS_MENU_ITEM(w)) {
+            GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w));
+            if (sub != nullptr && gtk_widget_get_mapped(sub))
+                shown = true;
+            if (sub != nullptr)
+                look(sub);
+        }
+        if (GTK_IS_CONTAINER(w))
+            gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget* k, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(k);
+            }, &look);
+    };
+    if (top != nullptr)
+        look(top);
+    return shown;
+}
+
+// Runs the toolkit's loop for a while.
+void Pump(double seconds)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    while (g_get_monotonic_time() < until) {
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
+}
+
+// The user's keys, each given its time.
+void Keys(const std::vector<std::string>& keys)
+{
+    for (const std::string& k : keys) {
+        Xdo({"key", k});
+        Pump(0.3);
+    }
+}
+
+long Quiet(WINDOW, EVENT*) { return 0; }
+
+constexpr int kDialog = 9731, kDrop = 3;
+
+// Each kind of window of this process closed with its menus in use (or just put away), and a menu
+// bar rebuilt while open: the menus go with the window, no critical is raised, and F10 with the
+// arrows then opens the menus of the task window.
+TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
+{
+    if (!HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    struct Case {
+        const char* what;
+        bool dialog;
+        std::vector<std::string> keys;   // the user's, before the close
+        bool open;                       // a menu shows when the window closes
+        std::function<void(WINDOW)> close;
+    } cases[] = {
+        {"a document window, the first menu open", false, {"F10"}, true, [](WINDOW w) { xvt_vobj_destroy(w); }},
+        {"a document window, a submenu open", false, {"alt+o", "Down", "Down", "Right"}, true,
+         [](WINDOW w) { xvt_vobj_destroy(w); }},
+        {"a document window, its menus just closed", false, {"alt+o", "Down", "Down", "Right", "Escape"}, false,
+         [](WINDOW w) { xvt_vobj_destroy(w); }},
+        {"a document window closed by its handler", false, {"F10", "Right"}, true,
+         [](WINDOW w) { xvtp_close(w); }},
+        {"a document window whose menu bar is rebuilt while open", false, {"alt+o", "Down", "Down", "Right"}, true,
+         [](WINDOW w) {
+             // A check mark on an item that had none makes the bar anew.
+             xvt_menu_set_item_checked(w, 32001, TRUE);
+             xvt_menu_update(w);
+             Pump(0.5);
+             xvt_vobj_destroy(w);
+         }},
+        {"a dialog, its drop-down list open", true, {}, true, [](WINDOW w) { xvt_vobj_destroy(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVTopLevelWindow* app = nullptr;
+        ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
+        WINDOW win = NULL_WIN;
+        if (c.dialog) {
+            ResAddTemplate(ResDialog(kDialog, "Drop-down", 160, 60,
+                                     {ResCtl(ResCtlKind::ListButton, kDrop, "", 10, 6, 100, 12),
+                                      ResCtl(ResCtlKind::PushButton, 1, "OK", 96, 40, 54, 14, kResCtlDefault)}));
+            win = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, Quiet, nullptr);
+            ASSERT_NE(win, NULL_WIN);
+            WINDOW drop = xvt_win_get_ctl(win, kDrop);
+            for (const char* s : {"public", "protected", "private"})
+                xvt_list_add(drop, -1, s);
+            ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
+            GtkWidget* combo = xvtp_gtk_control(drop);
+            int x = 0, y = 0;
+            ASSERT_TRUE(gtkwin::RootCentre(combo, &x, &y));
+            Click(x, y);
+            ASSERT_TRUE(gtkwin::WaitUntil([&] {
+                gboolean shown = FALSE;
+                g_object_get(combo, "popup-shown", &shown, nullptr);
+                return shown != FALSE;
+            }));
+        } else {
+            RCT rect{100, 100, 500, 400};
+            win = xvt_win_create(W_DOC, &rect, "Drawing", 20126, xvtp_task_win(), WSF_SIZE | WSF_CLOSE, EM_ALL,
+                                 [](WINDOW w, EVENT* e) -> long {
+                                     if (e->type == E_CLOSE)
+                                         xvt_vobj_destroy(w);
+                                     return 0;
+                                 },
+                                 nullptr);
+            ASSERT_NE(win, NULL_WIN);
+            ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
+            Keys(c.keys);
+            EXPECT_EQ(MenuShown(win), c.open);
+        }
+        c.close(win);
+        ASSERT_TRUE(gtkwin::WaitUntil([&] { return xvtp_gtk_toplevel(win) == nullptr; }));
+        Pump(0.5);
+
+        gtk_window_present(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_task_win())));
+        ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
+        Keys({"F10", "Right"});
+        EXPECT_TRUE(MenuShown(xvtp_task_win())) << "the task window's menus open";
+        Keys({"Escape"});
+        EXPECT_FALSE(MenuShown(xvtp_task_win()));
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
+}
+
+}  // namespace
