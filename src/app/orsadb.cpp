@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -131,6 +132,28 @@ void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, 
         ReportDamagedData(refusal, data, index, base.Damage());
     else
         ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
+}
+
+// A record index and a b-tree file put back together from an older backup beside a newer data file
+// and newer documents: the records that the index holds are whole, and a reindex rebuilds the
+// b-tree file from them, moving the newer documents aside; index files as new as the data file
+// keep them instead.
+void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found)
+{
+    if (found.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    const std::string line = std::string("Record index ") + ix + " and b-tree file " +
+                             (bt.GetName() != nullptr ? bt.GetName() : "") + " are older than the data file " +
+                             (data.GetName() != nullptr ? data.GetName() : "") + ": " + found +
+                             ". Nothing was written to them. Reindexing the data source rebuilds the b-tree file from "
+                             "the records that the index holds and moves those files into the folder " +
+                             kUnrecordedFolder + " of the project directory; to keep their records, put back a record "
+                             "index and a b-tree file as new as the data file instead.";
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found};
+    NoteFileFault(ix, found.c_str());
+    ConsolePutLineOrHold(line.c_str());
 }
 
 // A b-tree that its opening refused; the reindex rebuilds every tree from the records.
@@ -449,13 +472,25 @@ public:
 
 bool DVORSADataSource::OfferRepair()
 {
-    if (refusal_.kind != DVORSARefusal::kBTrees || ErrorPending())
+    if ((refusal_.kind != DVORSARefusal::kBTrees && refusal_.kind != DVORSARefusal::kOlderIndexes) || ErrorPending())
         return false;
     const DVORSARefusal refused = refusal_;
-    if (xvt_dm_post_ask("Reindex", "Cancel", nullptr,
-                        "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
-                        "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
-                        refused.file.c_str(), refused.found.c_str()) != RESP_DEFAULT)
+    std::unique_ptr<char[]> bt(DirFilePath(&dbDir_, GetBTreeFileName().CStr()));
+    const int answer =
+        refused.kind == DVORSARefusal::kBTrees
+            ? xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
+                              "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
+                              refused.file.c_str(), refused.found.c_str())
+            : xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
+                              "Reindexing rebuilds the b-tree file from the records that the index holds and moves "
+                              "those files into the folder %s of the project directory; the project is then shown "
+                              "as the index holds it. To keep the newer records, cancel and put back a record "
+                              "index and a b-tree file as new as the data file. Reindex the data source now?",
+                              refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str(),
+                              kUnrecordedFolder);
+    if (answer != RESP_DEFAULT)
         return false;
     int32_t records = -1;
     std::vector<std::pair<std::string, std::string>> moved;
@@ -485,7 +520,7 @@ bool DVORSADataSource::OfferRepair()
     }
     xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
                      "The console lists what was done.",
-                     refused.file.c_str(), static_cast<long>(records), aside.c_str());
+                     bt != nullptr ? bt.get() : refused.file.c_str(), static_cast<long>(records), aside.c_str());
     return true;
 }
 
@@ -522,7 +557,7 @@ int DVORSADataSource::OpenDatabase()
     if (base_ == nullptr)
         DV_FAIL(kErrOutOfMemory);
     else
-        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, db_, bt_, trees, found, refusal_);
+        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, db_, bt_, trees, &prjDir_, found, refusal_);
     // The project list is read from the tree of projects; the others served the check.
     prjTree_ = trees[DVORSAConnection::kPrj];
     trees[DVORSAConnection::kPrj] = nullptr;
@@ -605,7 +640,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
         if (base_ == nullptr) {
             DV_FAIL(kErrOutOfMemory);
         } else if (!forRebuild) {
-            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, found, refusal_);
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, ds.GetPrjDir(), found, refusal_);
         } else {
             // The b-trees are made anew: only the records are checked, and a rebuild from records
             // that cannot be read is refused.
@@ -885,7 +920,10 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
                     DV_FAIL(kErrOutOfMemory);
                 break;
             }
-            IdsOfKey(key, tree == kExpObjExpTypeObjId, count);
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) {
+                count(id);
+                found.ids.push_back(id);
+            });
             // A record number beyond the count is one that another program has added since, or
             // one that this index never held.
             if (recNum > records && found.indexDamage.empty()) {
@@ -912,6 +950,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
         }
         if (r == nullptr)
             continue;
+        found.ids.push_back(r->GetObjId());
         if (PrimaryTree(r->GetObjType()) >= 0)
             count(r->GetObjId());
         if (r->GetObjType() == kObjTypeDocGrp)
@@ -935,12 +974,75 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
             break;
         }
     }
+    std::sort(found.ids.begin(), found.ids.end());
+    found.ids.erase(std::unique(found.ids.begin(), found.ids.end()), found.ids.end());
     return !ErrorPending();
 }
 
+bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                               const DIRECTORY* prjDir, IndexCheck& found)
+{
+    found.olderIndexes.clear();
+    if (ErrorPending() || prjDir == nullptr)
+        return !ErrorPending();
+    // The files that nothing names; one that an add of another program made since its keys were
+    // read has them now.
+    std::map<int32_t, std::string> unnamed;
+    if (DIR* d = opendir(prjDir->path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t id = 0;
+            if (RecordFileId(e->d_name, &id) && !std::binary_search(found.ids.begin(), found.ids.end(), id))
+                unnamed[id] = e->d_name;
+        }
+        closedir(d);
+    }
+    for (auto it = unnamed.begin(); it != unnamed.end() && !ErrorPending();) {
+        const char* key = DVDiskTree::FormatKey(it->first);
+        const bool keyed = (trees[kDoc] != nullptr && TreeHolds(trees[kDoc], key)) ||
+                           (trees[kDocGrp] != nullptr && TreeHolds(trees[kDocGrp], key));
+        it = keyed ? unnamed.erase(it) : std::next(it);
+    }
+    if (unnamed.empty() || ErrorPending())
+        return !ErrorPending();
+    // Each file with what its record calls it (a block holds more than its record: the bytes after
+    // it are not looked at).
+    std::map<int32_t, std::string> held;
+    base.ForEachUnnamedVersion([&](DVStream& version) {
+        DVRecTypeProbe probe;
+        probe.ReadFields(version);
+        gError.Clear();
+        if ((probe.type != kObjTypeDoc && probe.type != kObjTypeDocGrp) || unnamed.count(probe.id) == 0)
+            return;
+        version.SetPosition(0, 0);
+        std::string what;
+        if (probe.type == kObjTypeDoc) {
+            DVDocRecData doc;
+            doc.ReadFields(version);
+            what = std::string("document \"") + doc.DocName.CStr() + "\"";
+        } else {
+            DVDocGrpRecData group;
+            group.ReadFields(version);
+            what = std::string("category \"") + group.GrpName.CStr() + "\"";
+        }
+        gError.Clear();
+        held[probe.id] = what + " (" + unnamed[probe.id] + ")";
+    });
+    if (ErrorPending())
+        return false;
+    if (held.empty())
+        return true;
+    std::string files;
+    size_t n = 0;
+    for (const auto& [id, file] : held)
+        files += (n++ == 0 ? "" : n == held.size() ? " and " : ", ") + file;
+    found.olderIndexes = "the data file holds the records of " + files + " in " + prjDir->path +
+                         ", which neither of them names";
+    return true;
+}
+
 void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
-                                   DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], IndexCheck& found,
-                                   DVORSARefusal& refusal)
+                                   DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                   IndexCheck& found, DVORSARefusal& refusal)
 {
     // A tree that cannot be opened is told after the records, which a backup must mend first.
     DVDiskTree* refused = nullptr;
@@ -972,16 +1074,28 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
     base.Open([&] {
         if (!CheckTreesAgainstRecords(base, readable, found))
             return false;
-        if (!found.indexDamage.empty())
+        if (!found.indexDamage.empty()) {
             base.NoteDamage(found.indexDamage);
-        else if (found.dataDamage.empty() && refused == nullptr && found.tree >= 0)
+            return false;
+        }
+        if (!found.dataDamage.empty())
+            return false;
+        // Index files older than the data file: the trees lack the newer records' entries too,
+        // and what mends it is said as such, not as a damaged b-tree file.
+        if (refused == nullptr && !FindRecordsPastTheIndex(base, readable, prjDir, found))
+            return false;
+        if (!found.olderIndexes.empty())
+            return false;
+        if (refused == nullptr && found.tree >= 0)
             refused = trees[found.tree];
         if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
             refused->NoteDamage(found.treeDamage);
-        return found.indexDamage.empty() && found.dataDamage.empty() && refused == nullptr;
+        return refused == nullptr;
     });
     ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
-    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty()) {
+    if (base.Damage()[0] == '\0' && found.dataDamage.empty())
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes);
+    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty() && found.olderIndexes.empty()) {
         ReportDamagedBTree(refusal, refused, bt);
         if (treeCode != 0) {
             gError.Clear();

@@ -65,6 +65,9 @@ struct DVORSARefusal {
         kNone,
         kRecords,   // the record index or data file: a backup is needed
         kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
+        kOlderIndexes,   // the record index and the b-tree file are older than the data file and
+                         // the documents: a reindex rebuilds the b-tree file from the records
+                         // that the index holds and moves the newer files aside
     };
     Kind kind = kNone;
     std::string file;
@@ -209,6 +212,8 @@ public:
         std::string treeDamage;
         int32_t highest = 0;       // the highest id that records and keys use, and the sessions
                                    // that the groups' records name
+        std::vector<int32_t> ids;  // every id that records and keys name, sorted
+        std::string olderIndexes;  // files that only records the index does not name name
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -221,9 +226,19 @@ public:
     // index, refusing it (before its session is taken) when the check above finds damage. Damage
     // is noted as the index's, the data file's or a tree's, told on the console and kept in
     // refusal (what mends it); 20004 pending.
+    // prjDir: the project directory, whose document and store files are looked at (none: not).
     static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
-                            DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], IndexCheck& found,
-                            DVORSARefusal& refusal);
+                            DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                            IndexCheck& found, DVORSARefusal& refusal);
+    // After a check found the files whole: the document and store files of prjDir that no record
+    // and no key names, whose records the data file holds in blocks that no entry of the index
+    // names, are listed in found.olderIndexes. Each sign alone is what a program killed at the
+    // wrong moment leaves (a file made and not yet named, or named no more and not yet removed;
+    // a version written and not yet named), never both for one id: together they show a record
+    // index and a b-tree file older than the data file and the documents. False with a code
+    // pending when the files fail.
+    static bool FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                        const DIRECTORY* prjDir, IndexCheck& found);
 
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }

@@ -575,25 +575,11 @@ bool DVDbase::CheckIndex()
         if (ErrorPending())
             sound = false;
     }
-    // The entries in runs, so that a large index costs a few reads and bounded memory.
-    std::vector<char> run;
     std::vector<DVDbEntry> entries;
-    for (int32_t first = 1; sound && first <= count;) {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxRun, static_cast<int64_t>(count) - first + 1));
-        run.resize(static_cast<size_t>(n) * entrySize_);
-        index_->SetPosition(EntryPosition(first), 0);
-        index_->ReadBytes(run.data(), static_cast<int32_t>(run.size()));
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            if (!DecodeEntry(run.data() + static_cast<size_t>(i) * entrySize_)) {
-                gError.Clear();
-                sound = damaged(first + i, "cannot be decoded");
-                break;
-            }
-            entries.push_back(entry_);
-        }
-        if (ErrorPending())
-            sound = false;
-        first += n;
+    if (sound) {
+        int32_t bad = 0;
+        if (!ReadEntries(count, entries, bad))
+            sound = bad > 0 ? damaged(bad, "cannot be decoded") : false;
     }
     if (allocLocked)
         WithCodeSetAside([&] { alloc_.Unlock(); });
@@ -647,6 +633,74 @@ bool DVDbase::CheckIndex()
     if (took)
         UnlockHeader();
     return sound && !ErrorPending();
+}
+
+// The entries in runs, so that a large index costs a few reads and bounded memory.
+bool DVDbase::ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_t& bad)
+{
+    bad = 0;
+    std::vector<char> run;
+    for (int32_t first = 1; first <= count && !ErrorPending();) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxRun, static_cast<int64_t>(count) - first + 1));
+        run.resize(static_cast<size_t>(n) * entrySize_);
+        index_->SetPosition(EntryPosition(first), 0);
+        index_->ReadBytes(run.data(), static_cast<int32_t>(run.size()));
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            if (!DecodeEntry(run.data() + static_cast<size_t>(i) * entrySize_)) {
+                gError.Clear();
+                bad = first + i;
+                return false;
+            }
+            entries.push_back(entry_);
+        }
+        first += n;
+    }
+    return !ErrorPending();
+}
+
+bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>& fn)
+{
+    if (ErrorPending())
+        return false;
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return false;
+    bool walked = false;
+    alloc_.Lock();
+    if (!ErrorPending()) {
+        std::vector<int32_t> freeBlocks;
+        std::vector<DVDbEntry> entries;
+        std::string found;
+        int32_t bad = 0;
+        const int32_t count = GetRecordCount();
+        if (!ErrorPending() && alloc_.CollectFree(freeBlocks, found) && count >= 0 &&
+            ReadEntries(count, entries, bad)) {
+            const int32_t header = 2 * alloc_.GetLongWidth();
+            std::vector<int32_t> named;
+            for (const DVDbEntry& e : entries)
+                if (e.state != 'I')
+                    for (int32_t position : {e.dataPos, e.prevPos})
+                        if (position != 0)
+                            named.push_back(position - header);
+            std::sort(named.begin(), named.end());
+            const bool ascii = data_->IsASCII();
+            walked = alloc_.ForEachBlock([&](int32_t block, int32_t cls, char* bytes) {
+                if (std::binary_search(named.begin(), named.end(), block) ||
+                    std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
+                    return true;
+                const int32_t room = alloc_.BlockSize(cls) - header;
+                DVFixedMemStream version(bytes + header, room);
+                version.SetASCII(ascii);
+                version.SetSize(room);
+                fn(version);
+                return !ErrorPending();
+            });
+        }
+        WithCodeSetAside([&] { alloc_.Unlock(); });
+    }
+    if (took)
+        WithCodeSetAside([&] { UnlockHeader(); });
+    return walked && !ErrorPending();
 }
 
 // Positions come from index entries, which a damaged file may fill with anything: only one that

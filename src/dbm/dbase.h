@@ -190,6 +190,13 @@ public:
     // reservations (the normal start of a session).
     int32_t ClearReservations(const std::function<bool(int32_t)>& alive = nullptr);
 
+    // Every version in the data file that is in a block in use that no entry names, as much of it
+    // as its block holds: what a program killed between writing a version and naming it in its
+    // entry leaves, and what an index older than the data file does not know. Read under the
+    // header lock and the allocator's, writing nothing. False when the blocks cannot be walked
+    // (a damaged data file), or with a code pending when the files fail.
+    bool ForEachUnnamedVersion(const std::function<void(DVStream& version)>& fn);
+
     int32_t GetLogCount() const { return logCount_; }
     // Record n is in the free pool: after a Commit that failed part way, whether a deleted
     // record's delete was already made.
@@ -215,6 +222,9 @@ private:
     int EndSession(bool commit);
     void FreeBlock(int32_t position);
     bool CheckIndex();
+    // The entries of records 1 .. count; false with bad naming an entry that cannot be decoded,
+    // or with a code pending.
+    bool ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_t& bad);
     void CutBeyondCount(const std::function<bool(int32_t)>& alive);
     bool ClearEntry(int32_t n);
 

@@ -339,3 +339,43 @@ bool DVStreamAlloc::CollectFree(std::vector<int32_t>& blocks, std::string& damag
     std::sort(blocks.begin(), blocks.end());
     return !ErrorPending();
 }
+
+bool DVStreamAlloc::ForEachBlock(const std::function<bool(int32_t block, int32_t cls, char* bytes)>& fn)
+{
+    if (ErrorPending())
+        return false;
+    DVStream& s = *stream_;
+    const int64_t size = s.GetSize();
+    std::vector<char> batch;
+    for (int64_t at = static_cast<int64_t>(tablePos_) + static_cast<int64_t>(classCount_ + 1) * longWidth_;
+         at + 2 * longWidth_ <= size && !ErrorPending();) {
+        const int32_t cls = ReadLongAt(s, static_cast<int32_t>(at) + longWidth_);
+        if (ErrorPending() || cls < 0 || cls > classCount_)
+            return false;
+        const int32_t b = BlockSize(cls);
+        const int32_t m = kBatchBytes / b > 0 ? kBatchBytes / b : 1;
+        // A batch is written whole before any of its blocks is handed out: one cut short holds
+        // nothing in use.
+        const int64_t whole = std::min<int64_t>(m, (size - at) / b);
+        batch.resize(static_cast<size_t>(whole * b));
+        s.SetPosition(static_cast<int32_t>(at), 0);
+        s.ReadBytes(batch.data(), static_cast<int32_t>(batch.size()));
+        if (ErrorPending())
+            return false;
+        for (int64_t i = 0; i < whole; ++i) {
+            char* bytes = batch.data() + i * b;
+            DVFixedMemStream header(bytes, 2 * longWidth_);
+            header.SetASCII(s.IsASCII());
+            header.SetSize(2 * longWidth_);
+            int32_t next = 0, own = 0;
+            header.Read(next);
+            header.Read(own);
+            if (ErrorPending() || own != cls)
+                return false;
+            if (!fn(static_cast<int32_t>(at + i * b), cls, bytes))
+                return !ErrorPending();
+        }
+        at += static_cast<int64_t>(m) * b;
+    }
+    return !ErrorPending();
+}

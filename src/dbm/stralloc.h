@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ public:
     // when a list leads to a place that is no block of its size, or goes round; false with a
     // code pending when the stream fails.
     bool CollectFree(std::vector<int32_t>& blocks, std::string& damage);
+
+    // Walks every whole block of the stream, batch by batch after the table (a batch holds blocks
+    // of one class), giving fn each block's position, class and bytes (its header first); fn
+    // answers false to stop. Writes nothing; the caller holds the table lock. False when a block's
+    // header names another class than its batch's (the blocks cannot be told apart), or with a
+    // code pending when the stream fails.
+    bool ForEachBlock(const std::function<bool(int32_t block, int32_t cls, char* bytes)>& fn);
 
     int32_t GetTablePosition() const { return tablePos_; }
     int32_t GetLongWidth() const { return longWidth_; }

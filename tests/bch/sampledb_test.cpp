@@ -630,6 +630,77 @@ TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEvery
     }
 }
 
+// The record index and the b-tree file put back together from an older backup, beside the newer
+// data file and documents: the records of a category and a diagram added since are in the data
+// file, and their files in the project directory, but neither index file names them. The data
+// source is not shown in its older state without a word: the console and the question name both
+// index files, the data file and what they lack, and offer the rebuild that the records the index
+// holds allow. Cancel leaves every file as it was; Reindex rebuilds the b-tree file, moves the two
+// files into the folder of unrecorded files, bytes unchanged, and opens the data source.
+TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedForRebuilding)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    const std::string olderIx = TempDir::Slurp(ix), olderBt = TempDir::Slurp(bt);
+    const int32_t vaults = AddCategory("Vaults");
+    auto* doc = new DVDocRecData;
+    RefCntObj second(doc);
+    doc->DocName = "Second";
+    doc->GrpId = kSampleCategoryId;
+    doc->DocType = kDocTypeClassDiagram;
+    ASSERT_EQ(P().AddNewDoc(second, NULL_WIN), 0);
+    prj = RefCntObj();
+    ds.reset();
+    TempDir::Spit(ix, olderIx);
+    TempDir::Spit(bt, olderBt);
+    char name[32];
+    const std::string vaultsFile = MakeHexFileName("doc", static_cast<uint32_t>(vaults), name);
+    const std::string secondFile = MakeHexFileName("doc", static_cast<uint32_t>(doc->GetObjId()), name);
+    const std::string found = "the data file holds the records of category \"Vaults\" (" + vaultsFile +
+                              ") and document \"Second\" (" + secondFile + ") in " + dbDir +
+                              ", which neither of them names";
+    const auto files = TempDir::Files(dbDir);
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+    EXPECT_EQ(ds->Open(), 0);   // Cancel
+    std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("The record index " + ix + " and the b-tree file " + bt +
+                                 " are older than the data file: " + found + ".\n\n",
+                             0),
+              0u)
+        << asked[0];
+    EXPECT_EQ(asked[1], "Database validation failed");
+    EXPECT_NE(console.Text().find("Record index " + ix + " and b-tree file " + bt + " are older than the data file " +
+                                  dbDir + "/datasrc.db: " + found + ". Nothing was written to them."),
+              std::string::npos)
+        << console.Text();
+    ds.reset();
+    EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Reindex
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
+        << asked[1];
+    EXPECT_NE(asked[1].find("2 files that no record names were moved to " + dbDir + "/unrecorded."), std::string::npos)
+        << asked[1];
+    for (const std::string& f : {vaultsFile, secondFile}) {
+        EXPECT_EQ(files.count(f), 1u) << f;
+        EXPECT_FALSE(TempDir::Files(dbDir).count(f)) << f;
+        EXPECT_TRUE(TempDir::Slurp(dbDir + "/unrecorded/" + f) == files.at(f)) << f;
+    }
+    EXPECT_EQ(Documents().count("Second"), 0u);
+    EXPECT_EQ(Documents().count("The Bank"), 1u);
+    // Told once: the data source opens again without a question.
+    xvtp_clear_questions();
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+}
+
 // The same older b-tree file, and the user answers Reindex: it is made again from the records, the
 // data source opens, and the category added after the backup is listed again.
 TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenTheUserAgrees)

@@ -497,6 +497,51 @@ TEST_F(DbaseTest, ADataFileThatDoesNotMatchItsIndexIsRefusedAtOpenAndNothingIsWr
     EXPECT_EQ(Read(s.base, 2), "two, once more");
 }
 
+// The versions in blocks in use that no entry names: none in a data file and index written
+// together (a version written again frees its old block, and a committed record keeps its previous
+// version named), and the records added since, beside an index from before them.
+TEST_F(DbaseTest, TheVersionsThatNoEntryNamesAreThoseAnOlderIndexDoesNotKnow)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two"}) {
+            TextRecord r(t);
+            ASSERT_TRUE(s.base.AddRecord(r));
+        }
+        ASSERT_TRUE(s.base.Commit());
+    }
+    for (const char* t : {"two, again", "two, once more"}) {
+        Session s(dir);
+        TextRecord r("", 2);
+        ASSERT_TRUE(s.base.ReserveRecord(r));
+        r.text = t;
+        ASSERT_TRUE(s.base.WriteRecord(r));
+        ASSERT_TRUE(s.base.Commit());
+    }
+    const std::string older = TempDir::Slurp(dir.File("db.ix"));
+    for (const char* t : {"three", "four"}) {
+        Session s(dir);
+        TextRecord r(t);
+        ASSERT_TRUE(s.base.AddRecord(r));
+        ASSERT_TRUE(s.base.Commit());
+    }
+    auto unnamed = [&] {
+        Session s(dir);
+        EXPECT_FALSE(ErrorPending());
+        std::set<std::string> texts;
+        EXPECT_TRUE(s.base.ForEachUnnamedVersion([&](DVStream& version) {
+            TextRecord r;
+            r.ReadFields(version);
+            EXPECT_FALSE(ErrorPending());
+            texts.insert(r.text);
+        }));
+        return texts;
+    };
+    EXPECT_EQ(unnamed(), std::set<std::string>{});
+    TempDir::Spit(dir.File("db.ix"), older);
+    EXPECT_EQ(unnamed(), (std::set<std::string>{"three", "four"}));
+}
+
 // A session's start ends only what dead sessions left: a live session keeps its reservations, and
 // an entry that an add killed before it raised the count is cut off, so the count is whole again.
 TEST_F(DbaseTest, ClearingForDeadSessionsKeepsLiveOnesAndCutsEntriesBeyondTheCount)
