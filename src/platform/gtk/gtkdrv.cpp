@@ -2582,10 +2582,85 @@ bool GtkDriver::WaitForInput(bool block)
 
 
 // ---------------------------------------------------------------------------------------------
+// Where top-level windows stand on the screen
+
+namespace {
+
+// Where each top-level window was last seen on the root window, since when (ms), and whether that
+// is still where it stands. The X server is asked again only after GDK told of a move, a resize,
+// a map or an unmap of the window, so that looking up where things are asks the server nothing
+// while nothing moves. Forgotten when the window is unmapped or freed.
+struct Seen {
+    int x, y;
+    gint64 since;
+    bool current;
+};
+std::map<GdkWindow*, Seen> gSeen;
+
+void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
+
+void MayHaveMoved(GtkWidget* top, gpointer)
+{
+    GdkWindow* gw = gtk_widget_get_window(top);
+    auto it = gw != nullptr ? gSeen.find(gw) : gSeen.end();
+    if (it != gSeen.end())
+        it->second.current = false;
+}
+
+gboolean OnTopConfigured(GtkWidget* top, GdkEvent*, gpointer)
+{
+    MayHaveMoved(top, nullptr);
+    return FALSE;
+}
+
+// Where top shows on the root window, asked of the X server the first time and after each change
+// GDK told of; null while it is not shown.
+const Seen* Look(GtkWidget* top)
+{
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (gw == nullptr)
+        return nullptr;
+    auto it = gSeen.find(gw);
+    if (!gtk_widget_get_mapped(top) || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+        if (it != gSeen.end()) {
+            g_object_weak_unref(G_OBJECT(gw), ForgetSeen, nullptr);
+            gSeen.erase(it);
+        }
+        return nullptr;
+    }
+    if (it != gSeen.end() && it->second.current)
+        return &it->second;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    const gint64 now = g_get_monotonic_time() / 1000;
+    if (it == gSeen.end()) {
+        it = gSeen.emplace(gw, Seen{x, y, now, true}).first;
+        g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
+        static const char kWatched[] = "brenik-placement-watched";
+        if (g_object_get_data(G_OBJECT(top), kWatched) == nullptr) {
+            g_object_set_data(G_OBJECT(top), kWatched, GINT_TO_POINTER(1));
+            g_signal_connect(top, "configure-event", G_CALLBACK(OnTopConfigured), nullptr);
+            g_signal_connect(top, "map", G_CALLBACK(MayHaveMoved), nullptr);
+            g_signal_connect(top, "unmap", G_CALLBACK(MayHaveMoved), nullptr);
+        }
+    } else if (it->second.x != x || it->second.y != y) {
+        it->second = Seen{x, y, now, true};
+    } else {
+        it->second.current = true;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The probe: with BRENIK_GTK_PROBE naming a file, the driver keeps in it, line by line, what the
 // core holds and where GTK shows it on the screen, so that a test outside the process can drive
 // the program with synthesized X input and check the outcome. Written every 50 ms when it changed,
-// whichever loop runs (a GTK message box runs its own), by renaming a complete file into place.
+// whichever loop runs (a GTK message box runs its own), by renaming a complete file into place. A
+// tick asks the X server nothing while no window moves (Look): a question that waits for the
+// server's answer at each of hundreds of items held the loop for seconds on a loaded machine.
 
 namespace {
 
@@ -2601,9 +2676,11 @@ bool RootPoint(GtkWidget* w, int h, int v, int* x, int* y)
     GdkWindow* gw = gtk_widget_get_window(top);
     if (gw == nullptr || !xvtp_gtk_placed(top))
         return false;
-    int ox = 0;
-    int oy = 0;
-    gdk_window_get_origin(gw, &ox, &oy);
+    const Seen* seen = Look(top);
+    if (seen == nullptr)
+        return false;
+    const int ox = seen->x;
+    const int oy = seen->y;
     int tx = 0;
     int ty = 0;
     if (!gtk_widget_translate_coordinates(w, top, h, v, &tx, &ty))
@@ -2753,20 +2830,22 @@ std::string ProbeState()
             if (w->type == WC_LBOX && shown && n.inner != nullptr && GTK_IS_TREE_VIEW(n.inner) &&
                 gtk_widget_get_realized(n.inner)) {
                 GtkTreeView* view = GTK_TREE_VIEW(n.inner);
-                int bx = 0;
-                int by = 0;
-                gdk_window_get_origin(gtk_tree_view_get_bin_window(view), &bx, &by);
                 const int visible = gdk_window_get_height(gtk_tree_view_get_bin_window(view));
                 for (size_t i = 0; i < w->ctl.elts.size(); ++i) {
                     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
                     GdkRectangle cell{0, 0, 0, 0};
                     gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
                     gtk_tree_path_free(path);
-                    const bool inSight = cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible;
-                    out += "row " + std::to_string(w->ctl.id) + " " +
-                           std::to_string(inSight ? bx + cell.x + cell.width / 2 : -1) + " " +
-                           std::to_string(inSight ? by + cell.y + cell.height / 2 : -1) + " " +
-                           OneLine(w->ctl.elts[i].text) + "\n";
+                    int rx = -1;
+                    int ry = -1;
+                    int vx = 0;
+                    int vy = 0;
+                    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + cell.width / 2,
+                                                                      cell.y + cell.height / 2, &vx, &vy);
+                    const bool inSight = cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible &&
+                                         RootPoint(n.inner, vx, vy, &rx, &ry);
+                    out += "row " + std::to_string(w->ctl.id) + " " + std::to_string(inSight ? rx : -1) + " " +
+                           std::to_string(inSight ? ry : -1) + " " + OneLine(w->ctl.elts[i].text) + "\n";
                 }
             }
             // A scroll-bar control: its position, and its place on the screen, under the title of
@@ -2935,49 +3014,12 @@ void xvtp_gtk_flush()
         gDriver->Flush();
 }
 
-namespace {
-
-// Where each top-level window was last seen and since when (ms); forgotten when it is unmapped or
-// freed.
-struct Seen {
-    int x, y;
-    gint64 since;
-};
-std::map<GdkWindow*, Seen> gSeen;
-
-void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
-
-}  // namespace
-
 bool xvtp_gtk_placed(GtkWidget* widget)
 {
     GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
-    GdkWindow* gw = top != nullptr ? gtk_widget_get_window(top) : nullptr;
-    if (gw == nullptr)
-        return false;
-    auto it = gSeen.find(gw);
-    if (!gtk_widget_get_mapped(top) || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
-        if (it != gSeen.end()) {
-            g_object_weak_unref(G_OBJECT(gw), ForgetSeen, nullptr);
-            gSeen.erase(it);
-        }
-        return false;
-    }
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(gw, &x, &y);
-    gint64 now = g_get_monotonic_time() / 1000;
-    if (it == gSeen.end()) {
-        gSeen[gw] = Seen{x, y, now};
-        g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
-        return false;
-    }
-    if (it->second.x != x || it->second.y != y) {
-        it->second = Seen{x, y, now};
-        return false;
-    }
+    const Seen* seen = top != nullptr ? Look(top) : nullptr;
     // The window manager places a window within moments of its map.
-    return now - it->second.since >= 100;
+    return seen != nullptr && g_get_monotonic_time() / 1000 - seen->since >= 100;
 }
 
 bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
