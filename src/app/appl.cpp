@@ -474,7 +474,7 @@ void DVApp::ShowProjectList()
         return;
     }
     if (DBManager.GetCurrent() == nullptr) {
-        xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
+        xvt_dm_post_error("%s", DBManager.NotSelectedText().c_str());
         return;
     }
     auto* dlg = new DVProjectListDialog;

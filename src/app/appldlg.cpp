@@ -249,7 +249,7 @@ void DVProjectListDialog::FillList()
     DVApp* app = GetDVApp();
     dataSource_ = app != nullptr ? app->DBManager.GetCurrent() : nullptr;
     if (dataSource_ == nullptr) {
-        xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
+        xvt_dm_post_error("%s", app != nullptr ? app->DBManager.NotSelectedText().c_str() : kMsgDataSourceNotSelected);
         DV_FAIL(kErrIO);
     } else if (dataSource_->GetPrjList(projects_) != 0) {
         xvt_dm_post_error("Failed to get project list");

@@ -374,7 +374,7 @@ DVDocument* DVApp::OpenProject(const DVString& dataSourceName, const RefCntObj& 
     }
     DVDataSource* ds = DBManager.GetCurrent();
     if (ds == nullptr) {
-        xvt_dm_post_error("%s", kMsgDataSourceNotSelected);
+        xvt_dm_post_error("%s", DBManager.NotSelectedText().c_str());
         return nullptr;
     }
     if (ds->GetName().Compare(dataSourceName) != 0 || !ds->IsOpen()) {

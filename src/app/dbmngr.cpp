@@ -7,6 +7,7 @@
 
 #include "app/appl.h"
 #include "app/appldlg.h"
+#include "app/dvdir.h"
 #include "gnrl/config.h"
 #include "gnrl/error.h"
 
@@ -23,6 +24,7 @@ DVDataSource::~DVDataSource() = default;
 int DVDataSource::Open()
 {
     open_ = 0;
+    whyNotOpened_.clear();
     if (CheckPrjDir() && Login())
         open_ = 1;
     return open_;
@@ -42,7 +44,15 @@ int DVDataSource::CheckPrjDir()
         return 0;
     }
     struct stat st;
-    return stat(prjDir_.path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    if (stat(prjDir_.path, &st) == 0 && S_ISDIR(st.st_mode))
+        return 1;
+    // No box: the start-up goes on without the data source, and the box that finds none says why.
+    std::string fault = DirectoryFault(prjDir_.path);
+    if (fault.empty())
+        fault = "is not a directory";
+    whyNotOpened_ = "The data source \"" + std::string(name_.CStr()) + "\" could not be opened: its directory " +
+                    prjDir_.path + " " + fault + ".";
+    return 0;
 }
 
 int DVDataSource::Login()
@@ -107,6 +117,7 @@ void DVDBManager::OpenDefault()
 
 void DVDBManager::SelectByName(const char* name)
 {
+    whyNone_.clear();
     if (name == nullptr || name[0] == '\0') {
         delete current_;
         current_ = nullptr;
@@ -126,11 +137,20 @@ void DVDBManager::SelectByName(const char* name)
         return;
     }
     if (!ds->Open()) {
+        whyNone_ = ds->WhyNotOpened();
         delete ds;
         return;
     }
     delete current_;
     current_ = ds;
+}
+
+std::string DVDBManager::NotSelectedText() const
+{
+    std::string text = kMsgDataSourceNotSelected;
+    if (current_ == nullptr && !whyNone_.empty())
+        text += "\n" + whyNone_;
+    return text;
 }
 
 void DVDBManager::CloseAll()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gnrl/dvstring.h"
 #include "platform/toolkit/toolkit.h"
@@ -44,6 +45,9 @@ public:
 
     int CheckPrjDir();
     int Login();
+    // Why the last Open failed, when no box said it (the project directory is not there): a
+    // sentence that names the data source, the path and the cause; empty otherwise.
+    const std::string& WhyNotOpened() const { return whyNotOpened_; }
 
     DVString GetName() const { return name_; }
     int IsOpen() const { return open_; }
@@ -58,6 +62,7 @@ protected:
     DIRECTORY prjDir_{};
     DVString userName_;
     DVString password_;
+    std::string whyNotOpened_;
 };
 
 // An environment entry of the manager's collection; the system makes none.
@@ -88,6 +93,9 @@ public:
     // Deletes the current data source and every environment entry.
     void CloseAll();
     DVDataSource* GetCurrent() const { return current_; }
+    // "Data source not selected", with a line below that says why the last data source selected
+    // could not be opened when no box said it at the time.
+    std::string NotSelectedText() const;
     // Takes an entry into the collection (owned from then on).
     void AddEnv(DVDBEnv* env);
     int CountEnvs() const;
@@ -95,4 +103,5 @@ public:
 private:
     DVDBEnv* envs_ = nullptr;
     DVDataSource* current_ = nullptr;
+    std::string whyNone_;   // why the last selection failed, when nothing said it
 };

@@ -74,6 +74,21 @@ void NoteUnopenedFile(const char* path)
         NoteFileFault(path, kDataSourceNotWritableReason);
 }
 
+// The line below "Database does not exist" that says why a file of the data source did not open
+// for reading and writing (empty when the system did not refuse it).
+std::string UnopenedLine(const char* path)
+{
+    if (path == nullptr)
+        return std::string();
+    const std::string fault = ReadWriteFault(path);
+    if (fault.empty())
+        return fault;
+    std::string line = "\nThe file " + std::string(path) + " " + fault;
+    if (access(path, R_OK) == 0)
+        line += ": a data source is opened for reading and writing, never for reading only";
+    return line + ".";
+}
+
 // Closes a file, reporting and dropping what closing raised.
 void CloseKeeping(DVFile& file)
 {
@@ -434,8 +449,14 @@ int DVORSADataSource::Open()
         xvt_dm_post_error("Database directory not specified");
         return 0;
     }
-    if (!xvt_fsys_convert_str_to_dir(dir, &dbDir_) || !DirExists(&dbDir_)) {
+    if (!xvt_fsys_convert_str_to_dir(dir, &dbDir_)) {
         xvt_dm_post_error("Database directory not valid");
+        return 0;
+    }
+    if (!DirExists(&dbDir_)) {
+        const std::string fault = DirectoryFault(dbDir_.path);
+        xvt_dm_post_error("Database directory not valid%s",
+                          fault.empty() ? "" : ("\nThe directory " + std::string(dbDir_.path) + " " + fault + ".").c_str());
         return 0;
     }
     if (!OpenDatabase() && !OfferRepair()) {
@@ -544,11 +565,20 @@ int DVORSADataSource::OpenDatabase()
     NameIn(bt_, &dbDir_, GetBTreeFileName().CStr());
     if (ErrorPending() || OpenFiles() != 0) {
         ReportAndClear();
+        // The file that did not open, and why, for the box: the data source is opened for reading
+        // and writing, so a file this account may only read refuses it as a missing one does.
+        std::string why;
+        for (DVFileStream* f : {&ix_, &db_, &bt_}) {
+            if (f->IsOpen())
+                continue;
+            why = UnopenedLine(f->GetName());
+            break;
+        }
         CloseFiles();
         gError.Clear();
         // A file refused for not being plain was named in a box of its own: it exists.
         if (!ix_.NotPlain() && !db_.NotPlain() && !bt_.NotPlain())
-            xvt_dm_post_error("Database does not exist");
+            xvt_dm_post_error("Database does not exist%s", why.c_str());
         return 0;
     }
     base_ = new (std::nothrow) DVDbase(&ix_, &db_);

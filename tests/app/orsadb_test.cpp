@@ -82,15 +82,17 @@ TEST_F(ORSADataSourceTest, OpenShowsEachValidationMessageInOrder)
         std::vector<P> keys;
         std::vector<std::string> messages;
         int open;
+        std::string why = "";   // why the open failed, when no box said it
     } cases[] = {
         {{}, {"Project directory not specified"}, 0},
-        {{{"PrjDir", missing}}, {}, 0},
+        {{{"PrjDir", missing}}, {}, 0, "The data source \"Src\" could not be opened: its directory " + missing + " is not there."},
         {{{"PrjDir", prjDir}}, {"Database directory not specified"}, 0},
-        {{{"PrjDir", prjDir}, {"DatabaseDir", missing}}, {"Database directory not valid"}, 0},
+        {{{"PrjDir", prjDir}, {"DatabaseDir", missing}},
+         {"Database directory not valid\nThe directory " + missing + " is not there."}, 0},
         {{{"PrjDir", prjDir}, {"DatabaseDir", dbDir}},
          {"Database name not specified", "Database validation failed"}, 0},
         {{{"PrjDir", prjDir}, {"DatabaseDir", dbDir}, {"DatabaseName", "other"}, {"BTreeList", "Generic"}},
-         {"Database does not exist", "Database validation failed"}, 0},
+         {"Database does not exist\nThe file " + dbDir + "/other.ix is not there.", "Database validation failed"}, 0},
         {{{"PrjDir", prjDir}, {"DatabaseDir", dbDir}, {"DatabaseName", "datasrc"}, {"BTreeList", "NoPrj"}},
          {"Database validation failed"}, 0},
         {{{"PrjDir", prjDir}, {"DatabaseDir", dbDir}, {"DatabaseName", "datasrc"}}, {"Database validation failed"}, 0},
@@ -102,6 +104,7 @@ TEST_F(ORSADataSourceTest, OpenShowsEachValidationMessageInOrder)
         EXPECT_EQ(ds.Open(), c.open) << ::testing::PrintToString(c.messages);
         EXPECT_EQ(ds.IsOpen(), c.open);
         EXPECT_EQ(Questions(), c.messages);
+        EXPECT_EQ(ds.WhyNotOpened(), c.why);
         EXPECT_FALSE(ErrorPending());
         // No login: the data source never accepts a user name and password.
         EXPECT_EQ(ds.Connect(DVString("anyone"), DVString("secret")), 0);
@@ -208,6 +211,51 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     char name[64];
     EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
     EXPECT_TRUE(QuestionTexts().empty());
+}
+
+// The sample data source that start-up opens cannot be opened: its place is a link whose share is
+// not mounted, or it is there but this account may only read it. The boxes keep their words, and
+// the one that first tells the failure says below them where and why.
+TEST_F(ApplTest, ADataSourceThatCannotBeOpenedIsToldWithItsPathAndTheCause)
+{
+    const std::string place = appDir + "/db/sampledb";
+    ASSERT_EQ(mkdir((appDir + "/db").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/nonexistent/share", place.c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 1);   // the global configuration is written all the same
+    StartWithDataSources(MakeORSA);
+    ASSERT_NE(task, NULL_WIN);
+    app->ShowProjectList();
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Data source not selected\nThe data source \"Sample Projects\" "
+                                                        "could not be opened: its directory " + place +
+                                                        " is a link to /nonexistent/share, which is not there."});
+    Stop();
+
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    // The data source is there, readable by everyone and writable by its owner only; the program
+    // is another account's.
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    ASSERT_EQ(RunSampleTool(appDir), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(system(("chown -R " + std::to_string(otheruser::kUid) + " '" + appDir + "/cfg'").c_str()), 0);
+    const std::vector<std::string> told{
+        "Database does not exist\nThe file " + place + "/datasrc.ix is there, but this account may only read it: a "
+        "data source is opened for reading and writing, never for reading only.",
+        "Database validation failed", "Data source not selected"};
+    const int rc = otheruser::Run([&] {
+        xvtp_clear_questions();
+        StartWithDataSources(MakeORSA);
+        if (task == NULL_WIN)
+            return 10;
+        app->ShowProjectList();
+        const std::vector<std::string> said = QuestionTexts();
+        if (said == told)
+            return 0;
+        for (const std::string& q : said)
+            fprintf(stderr, "said: %s\n", q.c_str());
+        return 20;
+    });
+    EXPECT_EQ(rc, 0) << "10: not started; 20: not told as expected";
 }
 
 // What stands at the sample's place is left alone: a link (a team's data source, its share mounted or

@@ -91,8 +91,12 @@ TEST(BrenikEntry, HeadlessRunChild)
     std::vector<std::string> asked;
     for (const XvtQuestion& q : xvtp_questions())
         asked.push_back(q.text);
-    // The start-up asks for the project list; this program directory has no sample data source.
-    EXPECT_THAT(asked, Contains("Data source not selected"));
+    // The start-up asks for the project list; this program directory has no sample data source,
+    // and the box says so.
+    EXPECT_THAT(asked, Contains(testing::AllOf(testing::StartsWith("Data source not selected\nThe data source "
+                                                                   "\"Sample Projects\" could not be opened: its "
+                                                                   "directory "),
+                                               testing::EndsWith("/db/sampledb is not there."))));
     EXPECT_EQ(xvtp_task_win(), NULL_WIN);
     xvtp_reset();
 }

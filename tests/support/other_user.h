@@ -17,6 +17,14 @@ constexpr gid_t kTeam = 4242;   // the group that the data source is shared with
 
 inline bool CanSwitch() { return geteuid() == 0; }
 
+// Takes the colleague's ids in a child that is about to run a program as that account (a
+// GSpawnChildSetupFunc); a child that cannot take them ends with 254.
+inline void Become(void* = nullptr)
+{
+    if (setgroups(0, nullptr) != 0 || setgid(kTeam) != 0 || setuid(kUid) != 0)
+        _exit(254);
+}
+
 // Starts body as uid with gid as its only group in a child and answers the child's pid, for a test
 // that acts while the other account runs; Wait answers as Run does.
 inline pid_t Start(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)

@@ -9,7 +9,10 @@
 //   (datasrc-pipe-drawing.png);
 // - its counter file lost while a project is open, the console closed: the new diagram that rebuilds
 //   the counter brings the console up in front with the line that says so
-//   (datasrc-counter-rebuilt.png).
+//   (datasrc-counter-rebuilt.png);
+// - its share not mounted (the link at db/sampledb leads nowhere), or its files such that this
+//   account may only read them: the start-up's boxes say which path and why
+//   (datasrc-share-not-mounted-*.png, datasrc-read-only-*.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,6 +212,46 @@ TEST_F(GtkDataSource, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt
     })) << StackingText(stack);
     g_usleep(400000);
     EXPECT_TRUE(Shot(ShotDir() + "/datasrc-counter-rebuilt.png"));
+}
+
+// The team's share is not mounted: the link at db/sampledb leads nowhere. The start-up's box says
+// that no data source is selected, and below it which one could not be opened, where and why; the
+// program goes on, and exits.
+TEST_F(GtkDataSource, AShareNotMountedIsToldWithThePathAndTheCause)
+{
+    std::filesystem::remove_all(db);
+    ASSERT_EQ(symlink("/nonexistent/brenik/db/sampledb", db.c_str()), 0);
+    ConsoleAtStartUp(false);
+    Program p(prog, probe, cfg);
+    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-share-not-mounted"),
+              std::vector<std::string>{"Data source not selected\nThe data source \"Sample Projects\" could not be "
+                                       "opened: its directory " + db +
+                                       " is a link to /nonexistent/brenik/db/sampledb, which is not there."});
+    EXPECT_TRUE(p.Exit(kTask));
+}
+
+// A colleague's account may read the data source's files but not write them. The first box says
+// which file and why the data source is refused (it is there, and a data source is opened for
+// reading and writing only); the boxes after it keep their words; the program goes on, and exits.
+TEST_F(GtkDataSource, ADataSourceThisAccountMayOnlyReadIsToldWithThePathAndTheCause)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    // The colleague's own: the configuration beside the program, the probe and the user's file.
+    const std::string own = root.Path() + "/colleague";
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string ownCfg = own + "/user.cfg", ownProbe = own + "/probe";
+    TempDir::Spit(ownCfg, "[Config]\nl SaveOnExit=0\n");
+    ASSERT_EQ(std::system(("chown -R " + std::to_string(otheruser::kUid) + " '" + own + "' '" + prog + "/cfg' && chmod -R go-w '" + db + "'").c_str()), 0);
+    Program p(prog, ownProbe, ownCfg, 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-read-only"),
+              (std::vector<std::string>{"Database does not exist\nThe file " + db + "/datasrc.ix is there, but this "
+                                        "account may only read it: a data source is opened for reading and writing, "
+                                        "never for reading only.",
+                                        "Database validation failed", "Data source not selected"}));
+    EXPECT_TRUE(p.Exit(kTask));
 }
 
 }  // namespace

@@ -20,24 +20,6 @@ using namespace gtkprobe;
 
 using GtkFullDisk = DrivenTest;
 
-// The boxes that come one after the other, each as its dialog shows it, answered with Return; the
-// first within 10 s, each next one within a second and a half of the one before. Box n is
-// screenshot to <shot>-<n>.png.
-std::vector<std::string> Boxes(Program& p, const std::string& shot)
-{
-    std::vector<std::string> said;
-    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
-        g_usleep(300000);   // painted
-        p.Poll([](const State&) { return true; }, 1);
-        said.push_back(p.s.questionShows);
-        EXPECT_TRUE(Shot(shot + "-" + std::to_string(said.size()) + ".png"));
-        Xdo({"key", "Return"});
-        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
-            break;
-    }
-    return said;
-}
-
 TEST_F(GtkFullDisk, ASaveThatFindsNoRoomSaysWhatAndWhyAndExitSaysThatTheProgramGoesOn)
 {
     const std::string dir = ShotDir();

@@ -364,13 +364,6 @@ TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
-// The program of a colleague's account, which shares the data source through the team's group.
-void AsColleague(gpointer)
-{
-    if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(otheruser::kUid) != 0)
-        _exit(254);
-}
-
 // A colleague's manager shows the category with a sub-category; then the team's write permission on
 // the data source's files is taken away. Expand Branch says why in a box, and the tree stays as it
 // was rather than showing the category without its sub-categories. A click on the sub-category
@@ -395,7 +388,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
         ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
 
     const std::string mgr = Program::kManager;
-    Program p(prog, prog + "/probe", "", 180, AsColleague);
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
     ASSERT_TRUE(p.started);
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.CheckOut());
@@ -486,7 +479,7 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
     const std::string store = db + "/doc00000.002";   // the category's classes
 
     const std::string mgr = Program::kManager;
-    Program p(prog, prog + "/probe", "", 180, AsColleague);
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
     ASSERT_TRUE(p.started);
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.CheckOut());
@@ -514,17 +507,7 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
 
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
-    std::vector<std::string> said;
-    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
-        g_usleep(300000);   // painted
-        p.Poll([](const State&) { return true; }, 1);
-        said.push_back(p.s.questionShows);
-        EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_readonly_checkin.png"));
-        Xdo({"key", "Return"});
-        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
-            break;
-    }
-    EXPECT_EQ(said, (std::vector<std::string>{
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_checkin"), (std::vector<std::string>{
                          "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data "
                          "source could not be opened for reading and writing. This account may no longer be allowed "
                          "to write to it."}));

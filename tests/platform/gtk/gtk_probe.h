@@ -880,6 +880,24 @@ private:
     gint64 deadline_ = 0;
 };
 
+// The boxes that come one after the other, each as its dialog shows it, answered with Return; the
+// first within 10 s, each next one within a second and a half of the one before. Box n is
+// screenshot to <shot>-<n>.png.
+inline std::vector<std::string> Boxes(Program& p, const std::string& shot)
+{
+    std::vector<std::string> said;
+    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
+        g_usleep(300000);   // painted
+        p.Poll([](const State&) { return true; }, 1);
+        said.push_back(p.s.questionShows);
+        EXPECT_TRUE(Shot(shot + "-" + std::to_string(said.size()) + ".png"));
+        Xdo({"key", "Return"});
+        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
+            break;
+    }
+    return said;
+}
+
 // A diagram window's palette and canvas as the probe shows them, and the user's hand on them.
 class DiagramWindow {
 public:
