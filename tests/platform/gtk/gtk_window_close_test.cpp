@@ -157,7 +157,7 @@ constexpr int kDialog = 9731, kDrop = 3;
 
 // Each kind of window of this process closed with its menus in use (or just put away), and a menu
 // bar rebuilt while open: the menus go with the window, no critical is raised, and F10 with the
-// arrows then opens the menus of the task window.
+// arrows then opens the menus of the task window, which at last goes with its own menu open.
 TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
 {
     if (!HaveXdotool())
@@ -237,6 +237,15 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
         xvtp_reset();
         xvtp_gtk_stop();
     }
+
+    // The task window, its menu open when the program ends.
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
+    ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
+    Keys({"F10", "Right"});
+    EXPECT_TRUE(MenuShown(xvtp_task_win()));
+    xvtp_reset();
+    xvtp_gtk_stop();
 }
 
 }  // namespace
