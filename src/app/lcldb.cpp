@@ -18,10 +18,12 @@
 #include "app/prjdb.h"
 #include "app/prjrec.h"
 #include "dbm/file.h"
+#include "dbm/filestrm.h"
 #include "dbm/stream.h"
 #include "dbm/strmhdr.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
+#include "gnrl/refusal.h"
 #include "gnrl/utility.h"
 #include "persist/zzbind.h"
 #include "persist/zzclass.h"
@@ -1249,7 +1251,9 @@ int32_t DVLclDBData::ReadData()
     return Pending();
 }
 
-int32_t DVLclDBData::HighestHeldSession()
+int32_t DVLclDBData::HighestHeldSession() { return HighestSessionOf(mngr_); }
+
+int32_t DVLclDBData::HighestSessionOf(DVLclObjMngr* mngr)
 {
     struct Highest : DVLclObjFunctor {
         int32_t session = 0;
@@ -1259,9 +1263,57 @@ int32_t DVLclDBData::HighestHeldSession()
             return true;
         }
     } held;
-    if (mngr_ != nullptr)
-        mngr_->ForEach(held);
+    if (mngr != nullptr)
+        mngr->ForEach(held);
     return held.session;
+}
+
+// The file is read as the store's own reading reads it (no link, a regular file, every length and
+// pointer of its image checked), into a store that nobody sees: no session is taken, nothing is
+// asked, and the graph is taken apart without running any organisation on it.
+int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why)
+{
+    why.clear();
+    if (ErrorPending() || path == nullptr)
+        return -1;
+    DVFileStream stream;
+    stream.SetName(path);
+    stream.Open(kFileReadOnly);
+    if (ErrorPending()) {
+        const int err = errno;
+        gError.Clear();
+        if (stream.NotPlain())
+            why = kNotPlainFileReason;
+        else if (err != ENOENT)
+            why = std::string("it cannot be opened (") + strerror(err) + ")";
+        return why.empty() ? 0 : -1;   // a store not made yet holds no session
+    }
+    int32_t held = -1;
+    DVStreamHeader header;
+    header.Read(stream);
+    const char* version = header.DocTypeVersNum;
+    if (ErrorPending() || header.DocTypeStr == nullptr || strcmp(header.DocTypeStr, "LocalDB") != 0 ||
+        version == nullptr || (strcmp(version, "2") != 0 && version[0] != '1') ||
+        (header.StreamMode == 'B' && header.CompilerType != DVStreamHeader::kCompilerType)) {
+        why = "its header is not that of a category's store";
+    } else {
+        DVLclDBData probe{RefCntObj(), RefCntObj()};
+        probe.ReadContents(stream);
+        if (ErrorPending() || probe.loaded_ == nullptr) {
+            const int32_t code = gError.GetCode();
+            gError.Clear();
+            const bool atEnd = stream.GetPosition() >= stream.GetSize();
+            why = code == kErrOutOfMemory ? "there is not enough memory to read it"
+                  : atEnd                 ? "it ends before its contents do (cut short)"
+                                          : "its contents are damaged";
+        } else {
+            held = HighestSessionOf(probe.loaded_);
+        }
+    }
+    gError.Clear();
+    stream.Close();
+    gError.Clear();
+    return why.empty() ? held : -1;
 }
 
 // Under the group's reservation. Every session that the store's objects carry is at most the

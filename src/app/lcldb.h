@@ -498,10 +498,16 @@ public:
     // The last SaveGroup found the group deleted by another user: there is nothing left to save
     // into, and the group's windows may close.
     bool GroupDeleted() const { return groupDeleted_; }
+    // The highest session id that the store file at path holds: 0 when it holds none or there is
+    // no such file; -1 with why the file cannot be read (it is outside input: not a regular file,
+    // not a store, cut short or damaged). Reads the file for no one and leaves the pending code
+    // as it was.
+    static int32_t HighestSessionInFile(const char* path, std::string& why);
 
 private:
     // The highest session id that the store's objects carry (0 without objects).
     int32_t HighestHeldSession();
+    static int32_t HighestSessionOf(DVLclObjMngr* mngr);
     // Names the store's sessions in the group's record (reserved by the caller) and commits:
     // 1 when it did, 0 when the record named them already, -1 with a code pending on failure.
     int NameSessions(DVPrjData& prj);

@@ -13,12 +13,14 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/apperr.h"
 #include "app/appl.h"
 #include "app/dvdir.h"
+#include "app/lcldb.h"
 #include "app/prjdb.h"
 #include "dbm/memstrm.h"
 #include "gnrl/config.h"
@@ -699,10 +701,10 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
         // The ids that the check just found serve the counter's first look. A reindex hands out
         // no ids: the next connection looks at the counter.
         if (!forRebuild)
-            counter_.Init(&spec, [this, scanned = found.highest]() mutable {
-                const int32_t known = scanned;
-                scanned = -1;
-                return HighestIdInUse(known);
+            counter_.Init(&spec, [this, scanned = std::optional<IndexCheck>(found)]() mutable {
+                std::optional<IndexCheck> known;
+                known.swap(scanned);
+                return HighestIdInUse(known ? &*known : nullptr);
             });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
@@ -893,19 +895,19 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
 // groups' records say their stores hold count: an add in progress in another program has its
 // index entries and its file before its record is committed, and a store's sessions are named in
 // its group's record before a file that holds them is written.
-int32_t DVORSAConnection::HighestIdInUse(int32_t scanned)
+int32_t DVORSAConnection::HighestIdInUse(const IndexCheck* scanned)
 {
     if (ErrorPending() || base_ == nullptr)
         return -1;
     const bool opened = !ix_.IsOpen();
     if (OpenFiles() != 0)
         return -1;
-    int32_t highest = scanned;
-    if (highest < 0) {
-        IndexCheck found;
+    IndexCheck found;
+    if (scanned != nullptr)
+        found = *scanned;
+    else
         CheckTreesAgainstRecords(*base_, trees_, found);
-        highest = found.highest;
-    }
+    int32_t highest = found.highest;
     auto count = [&](int32_t id) {
         if (id > highest)
             highest = id;
@@ -917,6 +919,22 @@ int32_t DVORSAConnection::HighestIdInUse(int32_t scanned)
             count(HighestFileIdIn(prjFd, false));
             count(HighestFileIdIn(prjFd, true));
             close(prjFd);
+        }
+        // A group record written by an older program does not name the sessions of its store,
+        // which a load of any other store must not take: the store's file tells them. A store
+        // that cannot be read is named; no one can load it as it stands.
+        for (int32_t group : found.storesToRead) {
+            char name[32];
+            std::unique_ptr<char[]> path(DirFilePath(&prjDir_, MakeHexFileName("doc", static_cast<uint32_t>(group), name)));
+            if (path == nullptr)
+                continue;
+            std::string why;
+            const int32_t held = DVLclDBData::HighestSessionInFile(path.get(), why);
+            if (held < 0)
+                ConsolePutLineOrHold((std::string("Store file ") + path.get() + " cannot be read: " + why +
+                                      ". The sessions it holds are not counted.")
+                                         .c_str());
+            count(held);
         }
     }
     const bool failed = ErrorPending();
@@ -983,8 +1001,12 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
         found.ids.push_back(r->GetObjId());
         if (PrimaryTree(r->GetObjType()) >= 0)
             count(r->GetObjId());
-        if (r->GetObjType() == kObjTypeDocGrp)
-            count(static_cast<DVDocGrpRecData*>(r)->StoreSessionId);
+        if (r->GetObjType() == kObjTypeDocGrp) {
+            const int32_t sessions = static_cast<DVDocGrpRecData*>(r)->StoreSessionId;
+            count(sessions);
+            if (sessions == 0)
+                found.storesToRead.push_back(r->GetObjId());
+        }
         if (found.tree >= 0)
             continue;
         Entries e;

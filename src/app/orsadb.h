@@ -214,6 +214,8 @@ public:
                                    // that the groups' records name
         std::vector<int32_t> ids;  // every id that records and keys name, sorted
         std::string olderIndexes;  // files that only records the index does not name name
+        std::vector<int32_t> storesToRead;   // groups whose records do not name their stores'
+                                             // sessions (written by an older program)
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -277,12 +279,12 @@ private:
     int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
     // Another connection's query file is locked: its program is alive. Stale files are removed.
     bool OtherConnectionAlive();
-    // The highest id that the data source uses: in its records, its index entries and the names
-    // of the document and store files in the project directory; -1 with a code pending when the
-    // files fail. What a lost counter file is made again from.
-    // scanned: the highest id that a check of the trees just found (its scan is then not made
-    // again), or -1.
-    int32_t HighestIdInUse(int32_t scanned = -1);
+    // The highest id that the data source uses: in its records, its index entries, the names of
+    // the document and store files in the project directory, and the sessions that the stores
+    // hold (named in their groups' records, else read from the stores' files); -1 with a code
+    // pending when the database files fail. What a lost counter file is made again from.
+    // scanned: what a check of the trees just found (its scan is then not made again), or null.
+    int32_t HighestIdInUse(const IndexCheck* scanned = nullptr);
 
     DIRECTORY dbDir_{};
     DIRECTORY prjDir_{};

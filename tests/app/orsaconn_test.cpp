@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "app/apperr.h"
 #include "app/dvdir.h"
 #include "dbm/filestrm.h"
+#include "gnrl/refusal.h"
 #include "gnrl/utility.h"
 #include "orsa_fixture.h"
 #include "support/other_user.h"
@@ -454,6 +456,55 @@ TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
     EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
     gError.Clear();
     EXPECT_NE(P(other).GetObj(kept.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
+}
+
+// The sample category's record does not name its store's sessions (as the previous version writes
+// every record), so a counter made again reads them from the store's file. A file there that is not
+// a store that can be read is named on the console with why, left as it is (a link is not followed,
+// a pipe is not waited on), and the counter is made from the other ids in use.
+TEST_F(ConnTest, AStoreThatCannotBeReadWhenTheCounterIsMadeAgainIsNamedAndLeftAsItIs)
+{
+    const std::string store = prjDir + "/doc00000.002", counter = dbDir + "/datasrc.ctr";
+    const std::string whole = TempDir::Slurp(store);
+    const std::string mine = dir.File("mine");
+    TempDir::Spit(mine, whole);
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        std::string why;
+    } cases[] = {
+        {"random bytes", [&] { TempDir::Spit(store, std::string(whole.size(), '\x5A')); },
+         "its header is not that of a category's store"},
+        {"cut short", [&] { TempDir::Spit(store, whole.substr(0, whole.size() - 8)); },
+         "it ends before its contents do (cut short)"},
+        {"a link", [&] { ASSERT_EQ(symlink(mine.c_str(), store.c_str()), 0); }, kNotPlainFileReason},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0666), 0); }, kNotPlainFileReason},
+    };
+    prj = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unlink(store.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(c.put());
+        ASSERT_EQ(unlink(counter.c_str()), 0);
+        struct stat before;
+        ASSERT_EQ(lstat(store.c_str(), &before), 0);
+        console.Clear();
+        RefCntObj opened = Open();
+        int32_t id = 0;
+        EXPECT_EQ(P(opened).NewIds(id, 1), 0);
+        EXPECT_GT(id, kSampleEntry);
+        EXPECT_NE(console.Text().find("Store file " + store + " cannot be read: " + c.why +
+                                      ". The sessions it holds are not counted.\n"),
+                  std::string::npos)
+            << console.Text();
+        struct stat after;
+        EXPECT_TRUE(lstat(store.c_str(), &after) == 0 && after.st_mode == before.st_mode &&
+                    after.st_size == before.st_size);
+        gError.Clear();
+    }
+    EXPECT_TRUE(TempDir::Slurp(mine) == whole);
+    ASSERT_EQ(unlink(store.c_str()), 0);
+    TempDir::Spit(store, whole);
 }
 
 // A link planted where the folder of unrecorded files goes is not followed: the files stay where

@@ -460,6 +460,8 @@ TEST_F(SampleProject, AFileAlreadyThereUnderTheNextIdsNameIsNeitherTakenNorRemov
 // than sessions kept only inside stores: every store loaded then still takes a session above
 // every one that any store holds, whichever is loaded first, so that an operation added in one
 // takes neither the identity of one of its own nor that of one made earlier in another category.
+// So also after an upgrade, where the categories' records, written by the previous version, do not
+// name the sessions of their stores: the stores' files tell them.
 TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAllThatStoresHold)
 {
     auto checkOut = [&](int32_t groupId) {
@@ -495,48 +497,76 @@ TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAl
             return true;
         }
     };
+    // The group records as the previous version writes them: without the sessions of their stores.
+    auto previousLayout = [&] {
+        DVDocGrpRecCol groups;
+        ASSERT_EQ(P().Begin(), 0);
+        std::vector<int32_t> ids{kSampleCategoryId};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            ASSERT_EQ(P().GetSubGroups(groups, ids[i]), 0);
+            for (int g = 0; g < groups.Count(); ++g)
+                ids.push_back(groups.At(g)->GetObjId());
+        }
+        groups.Clear();
+        for (int32_t id : ids) {
+            RefCntObj group;
+            ASSERT_EQ(P().FindObj(group, id, kObjTypeDocGrp), 0);
+            static_cast<DVDocGrpRecData*>(group.Get())->StoreSessionId = 0;
+            ASSERT_EQ(P().WriteRecord(group), 0);
+        }
+        P().End();
+    };
 
-    // Loans is made first and holds fewer local ids than Deposits, made in the next session.
-    const int32_t loans = AddCategory("Loans"), deposits = AddCategory("Deposits");
-    std::set<std::pair<int32_t, int32_t>> before;
-    for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
-                                         loans, "Loan", {"Borrow"}},
-                                     {deposits, "Deposit", {"Open", "Close", "Pay"}}}) {
-        RefCntObj store = checkOut(groupId);
-        auto* db = dynamic_cast<DVLclDBData*>(store.Get());
-        ASSERT_NE(db, nullptr) << cls;
-        auto* c = new DVBchClsSpec;
-        db->GetMngr()->Add(c);
-        c->SetNameString(cls, '\n');
-        for (const char* op : ops)
-            addOp(c, op);
+    for (bool upgraded : {false, true}) {
+        SCOPED_TRACE(upgraded ? "records of the previous version" : "records that name their stores' sessions");
+        const std::string round = upgraded ? " 2" : "";
+        // Loans is made first and holds fewer local ids than Deposits, made in the next session.
+        const int32_t loans = AddCategory(("Loans" + round).c_str()), deposits = AddCategory(("Deposits" + round).c_str());
+        std::set<std::pair<int32_t, int32_t>> before;
+        for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
+                                             loans, "Loan", {"Borrow"}},
+                                         {deposits, "Deposit", {"Open", "Close", "Pay"}}}) {
+            RefCntObj store = checkOut(groupId);
+            auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+            ASSERT_NE(db, nullptr) << cls;
+            auto* c = new DVBchClsSpec;
+            db->GetMngr()->Add(c);
+            c->SetNameString(cls, '\n');
+            for (const char* op : ops)
+                addOp(c, op);
+            Identities all;
+            db->GetMngr()->ForEach(all);
+            before.insert(all.ids.begin(), all.ids.end());
+            ASSERT_EQ(P().CheckIn(groupId), 0) << cls;   // saved; the store goes with its handle
+        }
+        ASSERT_EQ(before.size(), 6u);
+        if (upgraded) {
+            ASSERT_NO_FATAL_FAILURE(previousLayout());
+        }
+
+        ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+        std::vector<RefCntObj> stores;
         Identities all;
-        db->GetMngr()->ForEach(all);
-        before.insert(all.ids.begin(), all.ids.end());
-        ASSERT_EQ(P().CheckIn(groupId), 0) << cls;   // saved; the store goes with its handle
+        for (auto [groupId, op] : {std::pair<int32_t, const char*>{loans, "Repay"}, {deposits, "Withdraw"}}) {
+            stores.push_back(checkOut(groupId));
+            auto* db = dynamic_cast<DVLclDBData*>(stores.back().Get());
+            ASSERT_NE(db, nullptr);
+            Identities held;
+            db->GetMngr()->ForEach(held);
+            ASSERT_NE(held.cls, nullptr);
+            for (const auto& [session, lclId] : before)
+                EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
+            DVBchClsOp* added = addOp(held.cls, op);
+            EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
+                << op << " is known as " << added->SessionId << "." << added->LclId << ", as one made before";
+            db->GetMngr()->ForEach(all);
+        }
+        ASSERT_EQ(all.ids.size(), 8u);
+        for (const auto& id : all.ids)
+            EXPECT_EQ(all.ids.count(id), 1u) << "two objects are known as " << id.first << "." << id.second;
+        for (int32_t groupId : {loans, deposits})
+            ASSERT_EQ(P().CheckIn(groupId), 0);
     }
-    ASSERT_EQ(before.size(), 6u);
-
-    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-    std::vector<RefCntObj> stores;
-    Identities all;
-    for (auto [groupId, op] : {std::pair<int32_t, const char*>{loans, "Repay"}, {deposits, "Withdraw"}}) {
-        stores.push_back(checkOut(groupId));
-        auto* db = dynamic_cast<DVLclDBData*>(stores.back().Get());
-        ASSERT_NE(db, nullptr);
-        Identities held;
-        db->GetMngr()->ForEach(held);
-        ASSERT_NE(held.cls, nullptr);
-        for (const auto& [session, lclId] : before)
-            EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
-        DVBchClsOp* added = addOp(held.cls, op);
-        EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
-            << op << " is known as " << added->SessionId << "." << added->LclId << ", as one made before";
-        db->GetMngr()->ForEach(all);
-    }
-    ASSERT_EQ(all.ids.size(), 8u);
-    for (const auto& id : all.ids)
-        EXPECT_EQ(all.ids.count(id), 1u) << "two objects are known as " << id.first << "." << id.second;
 }
 
 // A b-tree file or a record index put back from an older backup beside newer records (a partial
