@@ -925,7 +925,8 @@ int32_t DVORSAConnection::HighestIdInUse(const IndexCheck* scanned)
         // that cannot be read is named; no one can load it as it stands.
         for (int32_t group : found.storesToRead) {
             char name[32];
-            std::unique_ptr<char[]> path(DirFilePath(&prjDir_, MakeHexFileName("doc", static_cast<uint32_t>(group), name)));
+            MakeHexFileName("doc", static_cast<uint32_t>(group), name);
+            std::unique_ptr<char[]> path(DirFilePath(&prjDir_, name));
             if (path == nullptr)
                 continue;
             std::string why;
@@ -1912,7 +1913,8 @@ int32_t DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>&
             }
             if (moved == 0) {
                 movedAside_.emplace_back(from + name, folder + "/" + to);
-                ConsolePutLineOrHold(("Moved " + from + name + " to " + folder + "/" + to + ": no record names it.").c_str());
+                ConsolePutLineOrHold(
+                    ("Moved " + from + name + " to " + folder + "/" + to + ": no record names it.").c_str());
             } else {
                 ConsolePutLineOrHold(("File " + from + name + ", which no record names, could not be moved to " +
                                       folder + " (" + strerror(errno) + "): it stays where it is.")

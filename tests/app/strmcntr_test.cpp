@@ -120,7 +120,7 @@ TEST_F(Counter, NoIdIsHandedOutPastTheTopOrAtOrBelowZero)
         if (k.first != 0) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(first, k.first);
-            EXPECT_EQ(TempDir::Slurp(Path()), bytes(static_cast<uint32_t>(k.first + k.n - 1)));
+            EXPECT_EQ(TempDir::Slurp(Path()), bytes(static_cast<uint32_t>(k.first + (k.n - 1))));
             continue;
         }
         EXPECT_EQ(code, 20004);
