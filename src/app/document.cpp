@@ -114,7 +114,7 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mod
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {
         const int saved = errno;
-        NoteFileFault(path, strerror(saved));   // why, for the box that tells the failure
+        NoteFileFault(path, ReplaceFileFailure(saved).c_str());   // why, for the box that tells the failure
         DV_FAIL_ERRNO(kErrIO);
         errno = saved;   // and for the caller's own message
     }

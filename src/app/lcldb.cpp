@@ -1410,7 +1410,7 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
     } else {
         const ReplaceFileResult r = CommitReplaceSet(journal.c_str());
         if (r != ReplaceFileResult::kDone && r != ReplaceFileResult::kNotDurable) {
-            NoteFileFault(journal.c_str(), strerror(errno));
+            NoteFileFault(journal.c_str(), ReplaceFileFailure(errno).c_str());
             DV_FAIL_ERRNO(kErrIO);
         }
     }

@@ -1132,7 +1132,7 @@ std::string CannotWrite(const std::string& file, int err)
     std::string why = "Cannot write " + Shortened(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
     if (err != 0) {
         why += ": ";
-        why += strerror(err);
+        why += ReplaceFileFailure(err);
     }
     return why;
 }
@@ -1669,8 +1669,11 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
             continue;
         }
         std::string text = "Error creating backup file " + Shortened(p.back.CStr(), kShownName) + ".";
-        if (err != 0)
-            text += std::string("\n") + strerror(err) + ".";
+        if (err != 0) {
+            std::string why = ReplaceFileFailure(err);
+            why[0] = static_cast<char>(ToUpper(why[0]));   // a sentence of its own
+            text += "\n" + why + ".";
+        }
         DVBchGenRun::Fail(text, StopsTheRun(err));
         if (DVBchGenRun::Stopped())
             return;

@@ -206,8 +206,10 @@ bool LockWhole(int fd)
     return fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
-// Removes the temporary files that saves of path killed midway left beside it. Only tidying: it
-// never decides how the save ends, so it stays outside the file seam.
+// Removes the temporary files that this account's saves of path, killed midway, left beside it:
+// plain files of its own that no save holds locked. What another account put under these names
+// (a file, a link, a pipe, a directory) is not this program's to remove. Only tidying: it never
+// decides how the save ends, so it stays outside the file seam.
 void RemoveLeftovers(const char* path)
 {
     const size_t len = strlen(path);
@@ -218,11 +220,16 @@ void RemoveLeftovers(const char* path)
         const int fd = OpenPlainFile(name.c_str(), O_RDWR, 0, nullptr);
         if (fd < 0)
             continue;
-        if (LockWhole(fd))
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd))
             unlink(name.c_str());
         close(fd);
     }
 }
+
+// The last temporary name that a save tried when it found every one taken; empty after any other
+// ending (see ReplaceFileFailure).
+std::string gTakenTemporary;
 
 // Makes the first free temporary name of the target (temp holds it, len bytes long, with room
 // for the suffix) and locks the file. A temporary that another save's tidying removed between its
@@ -252,6 +259,8 @@ int MakeLockedTemporary(char* temp, size_t len)
             if (retries-- > 0)
                 --i;
         }
+        if (pass == 1)
+            gTakenTemporary = temp;
         temp[len] = '\0';
         RemoveLeftovers(temp);
     }
@@ -362,6 +371,7 @@ int MaskedFileMode()
 // save stops before the rename: its temporary file stays, locked, until the set is committed.
 ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
 {
+    gTakenTemporary.clear();
     // A save through a symbolic link writes the file that the link leads to, beside that file, and
     // the link stays (a header kept as a link to a team's shared copy goes on sharing it). The
     // files of a set are saved in place: its journal names them within one directory.
@@ -461,6 +471,24 @@ int SharedFileMode(const char* path)
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);
+}
+
+std::string ReplaceFileFailure(int err)
+{
+    if (err != EEXIST || gTakenTemporary.empty())
+        return strerror(err);
+    // Told as the user can act on it: by full paths, whatever directory is current.
+    std::string last = gTakenTemporary;
+    char cwd[PATH_MAX];
+    if (last[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+        last = std::string(cwd) + "/" + last;
+    const std::string owner = FileOwnerName(last.c_str());
+    char first[kTemporarySuffix + 1];
+    TemporaryName(first, 0, 0);
+    return "the " + std::to_string(kTemporaryNames) + " names that a save of " +
+           last.substr(0, last.size() - kTemporarySuffix) + " may give its temporary file (" + first + " to " +
+           last.substr(last.size() - kTemporarySuffix) + ") are all taken, the last " + last +
+           (owner.empty() ? std::string() : " (owned by " + owner + ")") + ". Have them removed, then try again";
 }
 
 void BeginReplaceSet()

@@ -71,9 +71,10 @@ constexpr int kModeOfReplacedOrMasked = -3;
 // Writes the n bytes to a temporary file beside path (path and ".tmp000", or the next such name
 // up to ".tmp031" that no other save of path holds), syncs it and renames it over path: until the
 // rename the old file is untouched, and a failure removes the temporary file. A save that
-// succeeds also removes the temporary files of path that saves killed midway left behind (a save
-// in progress keeps its own locked, so it is never mistaken for one); it finds them by name,
-// without reading the directory. Then syncs the directory, so that the rename itself is durable.
+// succeeds also removes the temporary files of path that this account's saves killed midway left
+// behind (a save in progress keeps its own locked, so it is never mistaken for one); it finds them
+// by name, without reading the directory. When every name is taken by something else, the save
+// fails with errno EEXIST (ReplaceFileFailure says which and whose). Then syncs the directory, so that the rename itself is durable.
 // mode -1 leaves the new file readable by its owner only; otherwise the new file gets the
 // permission bits of mode (see also kModeOfReplaced and kModeOfReplacedOrMasked). Every access of
 // the save passes the file seam. A path that is a symbolic link saves the file the link leads to, in that file's
@@ -84,6 +85,10 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.
 ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode);
+// Why the last ReplaceFile or CreateWholeFile failed with errno err, for the user, as the end of a
+// sentence: when every temporary name of the file was taken (err EEXIST), the last name tried,
+// whose it is and what to do; otherwise the system's text for err.
+std::string ReplaceFileFailure(int err);
 
 // A set of whole-file saves that other programs see all at once or not at all: between
 // BeginReplaceSet and CommitReplaceSet each ReplaceFile writes and syncs its temporary file but

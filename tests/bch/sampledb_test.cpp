@@ -934,4 +934,67 @@ TEST_F(SampleProject, ACheckInOverAPlantedLinkTakesTheDataSourcesModeNotTheTarge
     }
 }
 
+// Another member took every name that a save of a diagram's file may give its temporary file
+// (files, links, pipes and directories of theirs beside it in the team's data source): the check-in
+// stops with the boxes of a failed group save, which name the last name tried and its owner and say
+// what to do; the category stays checked out with the edit kept, and nothing of theirs is touched.
+// Once they are removed the check-in goes through.
+TEST_F(SampleProject, ACheckInWhoseTemporaryNamesAnotherMemberTookSaysWhichAndWhose)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    ASSERT_EQ(chmod(dbDir.c_str(), 02775), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    DVDocument* doc = P().OpenDoc(bank);
+    ASSERT_NE(doc, nullptr);
+    doc->IncrementChangeCount();
+    const std::string bytes = TempDir::Slurp(drawing);
+    std::vector<std::string> taken;
+    for (int i = 0; i < 32; ++i) {
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, ".tmp%03d", i);
+        taken.push_back(drawing + suffix);
+        const char* t = taken.back().c_str();
+        ASSERT_EQ(i % 4 == 0 ? (TempDir::Spit(t, "theirs"), 0) : i % 4 == 1 ? symlink(drawing.c_str(), t)
+                                                              : i % 4 == 2 ? mkfifo(t, 0666)
+                                                                           : mkdir(t, 0777),
+                  0);
+        ASSERT_EQ(lchown(t, otheruser::kUid, otheruser::kTeam), 0);
+    }
+    xvtp_clear_questions();
+    P().CheckIn(kSampleCategoryId);
+    gError.Clear();
+    const std::string why = "could not be saved: the 32 names that a save of " + drawing +
+                            " may give its temporary file (.tmp000 to .tmp031) are all taken, the last " + taken[31] +
+                            " (owned by " + FileOwnerName(taken[31].c_str()) + "). Have them removed, then try again.";
+    // The diagram's box and the group's, as for a full disk.
+    const std::vector<std::string> told = QuestionTexts();
+    ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("Error saving draw document " + std::string(name) + "\nDiagram \"The Bank\" of category "
+                            "\"Top Level Category\" " + why, 0), 0u) << told[0];
+    EXPECT_EQ(told[1], "Error saving document group.\nCategory \"Top Level Category\" " + why);
+    EXPECT_EQ(doc->ReadOnly, 0);
+    EXPECT_GT(doc->ChangeCount, 0);
+    EXPECT_TRUE(TempDir::Slurp(drawing) == bytes);
+    RefCntObj group = P().ReloadObj(kSampleCategoryId, kObjTypeDocGrp);
+    ASSERT_NE(group.Get(), nullptr);
+    EXPECT_STREQ(static_cast<DVDocGrpRecData*>(group.Get())->Owner.CStr(), "newcomer");
+    const mode_t kinds[] = {S_IFREG, S_IFLNK, S_IFIFO, S_IFDIR};
+    for (size_t i = 0; i < taken.size(); ++i) {
+        struct stat st;
+        ASSERT_EQ(lstat(taken[i].c_str(), &st), 0) << taken[i];
+        EXPECT_EQ(st.st_uid, otheruser::kUid) << taken[i];
+        EXPECT_EQ(st.st_mode & S_IFMT, kinds[i % 4]) << taken[i];
+    }
+
+    ASSERT_EQ(system(("rm -rf '" + drawing + "'.tmp0*").c_str()), 0);
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(doc->ReadOnly, 1);
+}
+
 }  // namespace

@@ -217,6 +217,58 @@ TEST(ReplaceFileTest, ASaveFindsRoomAmongTheTemporariesOfManyKilledSaves)
     EXPECT_EQ(TempDir::Slurp(target), "saved");
 }
 
+// Another account took every name a save may give its temporary file (in a directory that everybody
+// may write to): its files, links, pipes and directories stay as they are, the save fails, the file
+// keeps its bytes, and the failure names the last name tried, its owner and what to do. A leftover
+// of this account's own among them is tidied as ever, and the save then takes its name.
+TEST(ReplaceFileTest, ASaveWhoseTemporaryNamesAnotherAccountTookFailsNamingTheLastAndItsOwner)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+    const std::string target = dir.File("doc");
+    TempDir::Spit(target, "old");
+    auto name = [&](int i) {
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, ".tmp%03d", i);
+        return target + suffix;
+    };
+    for (int i = 0; i < 32; ++i) {
+        const std::string taken = name(i);
+        switch (i % 4) {
+        case 0: TempDir::Spit(taken, "theirs"); break;
+        case 1: ASSERT_EQ(symlink(target.c_str(), taken.c_str()), 0); break;
+        case 2: ASSERT_EQ(mkfifo(taken.c_str(), 0666), 0); break;
+        default: ASSERT_EQ(mkdir(taken.c_str(), 0777), 0); break;
+        }
+        ASSERT_EQ(lchown(taken.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    }
+    const std::set<std::string> before = Entries(dir.Path());
+    errno = 0;
+    EXPECT_EQ(ReplaceFile(target.c_str(), "new", 3, 0644), ReplaceFileResult::kFailed);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReplaceFileFailure(EEXIST), "the 32 names that a save of " + target +
+                                              " may give its temporary file (.tmp000 to .tmp031) are all taken, the "
+                                              "last " + name(31) + " (owned by " + FileOwnerName(name(31).c_str()) +
+                                              "). Have them removed, then try again");
+    EXPECT_NE(FileOwnerName(name(31).c_str()), FileOwnerName(target.c_str()));
+    EXPECT_EQ(ReplaceFileFailure(ENOSPC), strerror(ENOSPC));
+    EXPECT_EQ(TempDir::Slurp(target), "old");
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(TempDir::Slurp(name(0)), "theirs");
+
+    // One of them is this account's leftover of a killed save.
+    ASSERT_EQ(unlink(name(12).c_str()), 0);
+    TempDir::Spit(name(12), "left");
+    EXPECT_EQ(ReplaceFile(target.c_str(), "new", 3, 0644), ReplaceFileResult::kDone);
+    EXPECT_EQ(TempDir::Slurp(target), "new");
+    std::set<std::string> after = before;
+    after.erase("doc.tmp012");
+    EXPECT_EQ(Entries(dir.Path()), after);
+    EXPECT_EQ(ReplaceFileFailure(EEXIST), strerror(EEXIST));
+}
+
 // Two files saved as one set, the program killed or one access failing at each point: after the
 // recovery the next user runs, both files are old or both new, and no journal is left.
 TEST(ReplaceFileTest, ASaveSetIsSeenWholeAfterAKillOrAFailureAtAnyAccess)
