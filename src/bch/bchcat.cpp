@@ -335,7 +335,7 @@ void DVBchCatShp::ChildTextChanged(DVShape* child, DVDocument*)
     if (spec == nullptr)
         return;
     std::unique_ptr<char[]> text(DVBchGetLabelText(child));
-    if (text == nullptr || text[0] == '\0')
+    if (text == nullptr || IsBlankName(text.get()))
         return;
     spec->SetNameString(text.get(), '\n');
     if (spec->ExpId != 0) {

@@ -44,9 +44,10 @@ void DVBchCatSpecDlg::Store()
 {
     if (ErrorPending() || spec_ == nullptr)
         return;
-    // An empty name field leaves the name; an empty definition clears the definition.
+    // An empty name field (or one that shows no character) leaves the name; an empty definition
+    // clears the definition.
     std::string name = GetCtlText(kName);
-    if (!name.empty())
+    if (!IsBlankName(name.c_str()))
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetDef(GetCtlText(kDef).c_str(), '\n');
     spec_->SetGlobal(IsCtlChecked(kGlobal) ? 1 : 0);

@@ -55,6 +55,9 @@ DVBchClsSpec::~DVBchClsSpec() { ZZdestructed(this); }
 
 void DVBchClsSpec::SetNameString(const char* text, char separator)
 {
+    // A class always has a name: one that shows no character leaves the name it had.
+    if (IsBlankName(text))
+        return;
     // A class name names C++ code: a tab that came in with it (pasted, typed) is a blank.
     std::string name = text != nullptr ? text : "";
     std::replace(name.begin(), name.end(), '\t', ' ');

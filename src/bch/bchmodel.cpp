@@ -10,6 +10,7 @@
 #include "bch/bchclsat.h"
 #include "bch/bchfile.h"
 #include "gnrl/config.h"
+#include "platform/os/utf8.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
 #include "gnrl/refcnt.h"
@@ -120,6 +121,21 @@ const char kUnknownName[] = "Unknown";
 const char* ClassKindName(uint32_t kind) { return kind < 7 ? kKindNames[kind] : kUnknownName; }
 const char* PersistenceName(uint32_t value) { return value < 2 ? kPersistenceNames[value] : kUnknownName; }
 const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNames[value] : kUnknownName; }
+
+bool IsBlankName(const char* text)
+{
+    const char* s = TextOr(text);
+    const size_t n = std::strlen(s);
+    for (size_t i = 0; i < n; i = Utf8Next(s, n, i)) {
+        const char32_t c = Utf8CharAt(s, n, i);
+        const bool blank = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) ||
+                           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
+                           c == 0xFEFF;
+        if (!blank)
+            return false;
+    }
+    return true;
+}
 
 DVString MakeCppName(const char* joinedLines)
 {

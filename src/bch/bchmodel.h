@@ -227,6 +227,11 @@ const char* ClassKindName(uint32_t kind);
 const char* PersistenceName(uint32_t value);
 const char* ConcurrencyName(uint32_t value);
 
+// Whether a name shows no character: empty, or only blanks, line breaks, other control characters
+// and invisible spaces. Such a name is taken as empty: a class or a category keeps the name it had,
+// a relation has none.
+bool IsBlankName(const char* text);
+
 // Joins the lines of a name without separator and turns every blank into '_'.
 DVString MakeCppName(const char* joinedLines);
 

@@ -262,8 +262,9 @@ void DVBchObjDlg::Store()
     if (gError.IsPending())
         return;
     DVShape* label = shape_->GetNameLabel();
+    // An empty name (or one that shows no character) leaves the label as it was.
     const std::string name = GetCtlText(kName);
-    if (label != nullptr && !name.empty())
+    if (label != nullptr && !IsBlankName(name.c_str()))
         DVBchSetLabelText(label, name.c_str());
     if (GetCtl(kDef) != nullptr)
         shape_->Def.SetText(GetCtlText(kDef).c_str(), '\n');

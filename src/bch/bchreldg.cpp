@@ -100,10 +100,12 @@ void DVBchClsRelDlg::Store()
 {
     if (ErrorPending() || relation_ == nullptr)
         return;
-    // Texts are read whole; a field the resource lacks is left as it is. An empty name is stored:
-    // the relation then has none.
-    if (GetCtl(kName) != nullptr)
-        relation_->SetNameString(GetCtlText(kName).c_str(), '\n');
+    // Texts are read whole; a field the resource lacks is left as it is. An empty name is stored,
+    // as is one that shows no character: the relation then has none.
+    if (GetCtl(kName) != nullptr) {
+        const std::string name = GetCtlText(kName);
+        relation_->SetNameString(IsBlankName(name.c_str()) ? "" : name.c_str(), '\n');
+    }
     if (GetCtl(kDef) != nullptr)
         relation_->SetDef(GetCtlText(kDef).c_str(), '\n');
     int hasBy = ListGetSelIndex(kHasBy);

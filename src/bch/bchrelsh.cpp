@@ -213,7 +213,7 @@ void DVBchClsRelShp::ChildTextChanged(DVShape* child, DVDocument*)
     DVBchClsRelSpec* rel = GetRel();
     std::unique_ptr<char[]> text(DVBchGetLabelText(child));
     if (rel != nullptr && text != nullptr && text[0] != '\0')
-        rel->SetNameString(text.get(), '\n');
+        rel->SetNameString(IsBlankName(text.get()) ? "" : text.get(), '\n');
 }
 
 void DVBchClsRelShp::ChildRemoved(DVShape* child)

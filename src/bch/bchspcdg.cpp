@@ -209,7 +209,7 @@ void DVBchClsSpecDlg::EnableCardinality(bool editable)
 void DVBchClsSpecDlg::CheckName()
 {
     std::string name = GetCtlText(kName);
-    if (name.empty()) {
+    if (IsBlankName(name.c_str())) {
         name = LineText(spec_->GetNameText());
         SetCtlTitle(kName, name.c_str());
     }
@@ -229,7 +229,7 @@ bool DVBchClsSpecDlg::CanStore()
         if (!HoldsControlChar(GetCtlText(id).c_str()))
             continue;
         std::string name = GetCtlText(kName);
-        if (name.empty())
+        if (IsBlankName(name.c_str()))
             name = LineText(spec_->GetNameText());
         xvt_dm_post_error("The %s of class %s holds a tab, a line break or another control character, which a file "
                           "name may not hold.",
@@ -249,8 +249,9 @@ void DVBchClsSpecDlg::Store()
     bool accessChanged = access >= 0 && access != spec_->Access;
     if (access >= 0)
         spec_->SetAccess(static_cast<uint8_t>(access));
+    // A name that shows no character leaves the class's name.
     std::string name = GetCtlText(kName);
-    if (!name.empty())
+    if (!IsBlankName(name.c_str()))
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetResp(GetCtlText(kResp).c_str(), '\n');
     spec_->SetCard(GetCtlText(kCard).c_str());

@@ -12,7 +12,7 @@ ResTemplate ClassSpecDialog()
          ResCtl(K::Edit, 4, "", 6, 18, 200, 24, kResCtlMultiline),
          ResCtl(K::Text, 7, "Kind: Parameterized class utility", 6, 46, 200, 10),
          ResCtl(K::Text, 8, "Responsibilities:", 6, 60, 120, 10),
-         ResCtl(K::Edit, 9, "", 6, 72, 200, 38, kResCtlMultiline),
+         ResCtl(K::Edit, 9, "", 6, 72, 200, 38, kResCtlMultiline | kResCtlTextArea),
          ResCtl(K::Text, 10, "Attributes:", 6, 118, 50, 10),
          ResCtl(K::PushButton, 11, "Add", 58, 116, 28, 13),
          ResCtl(K::PushButton, 12, "Del", 88, 116, 28, 13),
@@ -75,15 +75,16 @@ ResTemplate CategorySpecDialog()
 
 // ---- Object Specification (8056) -----------------------------------------------------------
 // Given bottom-up at 333 by 50 with 8- and 9-unit fields: turned top-down, with the heights the
-// display's entries, labels and check boxes need, as the Category Specification.
+// display's entries, labels and check boxes need, as the Category Specification. The name and the
+// definition hold lines, as the object's label and definition do.
 
 ResTemplate ObjectSpecDialog()
 {
     return ResDialog(8056, "Object Specification", 333, 62,
                      {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
-                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12),
+                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12, kResCtlMultiline),
                       ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
-                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12),
+                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12, kResCtlMultiline),
                       ResCtl(K::CheckBox, 7, "Multiple Instances", 6, 42, 100, 13),
                       ResCtl(K::PushButton, 1, "OK", 226, 41, 46, 14, kResCtlDefault),
                       ResCtl(K::PushButton, 2, "Cancel", 280, 41, 46, 14)});
@@ -107,7 +108,7 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
         c.push_back(ResCtl(K::Edit, 4, "", 60, y, width - 66, 12, kResCtlMultiline));
         y += 16;
         c.push_back(ResCtl(K::Text, 5, "Definition:", 6, y + 2, 50, 10));
-        c.push_back(ResCtl(K::Edit, 6, "", 60, y, width - 66, 24, kResCtlMultiline));
+        c.push_back(ResCtl(K::Edit, 6, "", 60, y, width - 66, 24, kResCtlMultiline | kResCtlTextArea));
         y += 30;
         if (has) {
             c.push_back(ResCtl(K::Text, 7, "Has By:", 6, y + 2, 50, 10));
@@ -186,7 +187,7 @@ ResTemplate AttributeSpecDialog()
          ResCtl(K::Text, 7, "Default:", 6, 40, 62, 10),
          ResCtl(K::Edit, 8, "", 70, 38, 184, 12),
          ResCtl(K::Text, 9, "Definition:", 6, 56, 62, 10),
-         ResCtl(K::Edit, 10, "", 70, 54, 184, 42, kResCtlMultiline),
+         ResCtl(K::Edit, 10, "", 70, 54, 184, 42, kResCtlMultiline | kResCtlTextArea),
          ResCtl(K::Text, 11, "Access:", 6, 104, 62, 10),
          ResCtl(K::ListButton, 12, "", 70, 102, 90, 14),
          ResCtl(K::Text, 13, "Qualifications:", 6, 122, 62, 10),
@@ -210,7 +211,7 @@ ResTemplate OperationSpecDialog()
          ResCtl(K::Text, 7, "Arguments:", 6, 56, 62, 10),
          ResCtl(K::Edit, 8, "", 70, 54, 184, 12),
          ResCtl(K::Text, 9, "Definition:", 6, 72, 62, 10),
-         ResCtl(K::Edit, 10, "", 70, 70, 184, 42, kResCtlMultiline),
+         ResCtl(K::Edit, 10, "", 70, 70, 184, 42, kResCtlMultiline | kResCtlTextArea),
          ResCtl(K::Text, 11, "Access:", 6, 120, 62, 10),
          ResCtl(K::ListButton, 12, "", 70, 118, 90, 14),
          ResCtl(K::Text, 13, "Qualifications:", 6, 138, 62, 10),

@@ -38,6 +38,7 @@ enum : uint32_t {
     kResCtlReadOnly = 0x80,
     kResCtlSorted = 0x100,
     kResCtlMultiline = 0x200,
+    kResCtlTextArea = 0x400,   // with kResCtlMultiline: free text, where Return breaks the line
 };
 
 struct ResControl {

@@ -166,11 +166,16 @@ TEST_F(CatSpecDlg, ReadOnlyShowOpensWithoutStoring)
     EXPECT_EQ(Name(), "Banking\nCore");
 }
 
+// An empty name, or one that shows no character (a line break that replaced the selected name),
+// keeps the name; an empty definition clears it.
 TEST_F(CatSpecDlg, EmptyNameKeepsTheNameEmptyDefinitionClearsIt)
 {
-    EXPECT_EQ(Run({[](WINDOW d) { Enter(d, 4, ""); }, [](WINDOW d) { Enter(d, 6, ""); }, Click(1)}), 1);
-    EXPECT_EQ(Name(), "Banking\nCore");
-    EXPECT_EQ(Def(), "");
+    for (const char* blank : {"", "\n", " \n\t", "\xc2\xa0"}) {
+        SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
+        EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, blank); }, [](WINDOW d) { Enter(d, 6, ""); }, Click(1)}), 1);
+        EXPECT_EQ(Name(), "Banking\nCore");
+        EXPECT_EQ(Def(), "");
+    }
 }
 
 TEST_F(CatSpecDlg, GlobalToggledTwiceCountsAsChangedAndFocusMovesDoNot)

@@ -281,19 +281,24 @@ TEST_F(ObjShp, TheDialogEditsNameDefinitionAndInstancesAndCountsOneChange)
     EXPECT_EQ(o->MultInst, 1);
     EXPECT_EQ(doc->ChangeCount, 1);
 
-    // An empty name keeps the label; an empty definition clears it; the flag cleared.
-    DoubleClick(o, {
-        [&](WINDOW d) {
-            Enter(d, 4, "");
-            Enter(d, 6, "");
-            xvtp_click(Ctl(d, 7));
-        },
-        [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
-    });
-    EXPECT_EQ(Text(o->GetNameLabel()), "renamed");
-    EXPECT_EQ(o->Def.LineCount(), 0);
-    EXPECT_EQ(o->MultInst, 0);
-    EXPECT_EQ(doc->ChangeCount, 2);
+    // An empty name keeps the label, and so does one that shows no character (a line break that
+    // replaced the selected name); an empty definition clears it; the flag cleared.
+    int changes = 1;
+    for (const char* blank : {"", "\n", " \n\t"}) {
+        SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
+        DoubleClick(o, {
+            [&](WINDOW d) {
+                Enter(d, 4, blank);
+                Enter(d, 6, "");
+                xvtp_click(Ctl(d, 7));
+            },
+            [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
+        });
+        EXPECT_EQ(Text(o->GetNameLabel()), "renamed");
+        EXPECT_EQ(o->Def.LineCount(), 0);
+        EXPECT_EQ(o->MultInst, changes % 2 == 1 ? 0 : 1);
+        EXPECT_EQ(doc->ChangeCount, ++changes);
+    }
 }
 
 TEST_F(ObjShp, CancelTheFrameAndAReadOnlyDocumentStoreNothing)

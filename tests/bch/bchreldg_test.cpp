@@ -203,6 +203,19 @@ TEST_F(RelSpecDlg, OkStoresEveryFieldWholeAndAnEmptyName)
     EXPECT_EQ(std::string(rel.GetUserImplementation().CStr()), "List<Item>");
 }
 
+// A name that shows no character (a line break that replaced the selected name, blanks) is no name:
+// the relation is stored without one, as with an empty field.
+TEST_F(RelSpecDlg, ANameThatShowsNoCharacterLeavesTheRelationWithoutOne)
+{
+    for (const char* blank : {"\n", "\n\n", " \t\n", "\xe2\x80\x8b"}) {
+        SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
+        rel.SetNameString("holds\nall", '\n');
+        EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, blank); }, Click(1)}), 1);
+        EXPECT_EQ(Name(), "");
+        EXPECT_EQ(rel.Name.LineCount(), 0);
+    }
+}
+
 // Has By "value" hides Pointer; "reference" shows it again with its check; OK reads it hidden.
 TEST_F(RelSpecDlg, PointerHiddenWhileHasByIsValueItsCheckKept)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gnrl/error.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/drive.h"
 
 using ::testing::ElementsAre;
@@ -237,6 +238,45 @@ TEST_F(ClsSpecDlg, LeavingTheNameChecksItAndFillsEmptyFileNames)
     EXPECT_THAT(seen, ElementsAre("My_Big_Class", "My_Big_Class", "Account", "My_Big_Class"));
     EXPECT_EQ(Name(), "Account");
     EXPECT_STREQ(spec.GetBodyFile(), "My_Big_Class");
+}
+
+// A name that shows no character is an empty name: leaving the field puts the class's name back,
+// OK with it leaves the class's name and file names as they were, and the class itself refuses it.
+// Return on the name selected at opening presses OK and keeps the name; Shift+Return replaces it
+// with a line break, which OK does not store.
+TEST_F(ClsSpecDlg, ANameThatShowsNoCharacterIsEmpty)
+{
+    for (const char* blank : {"\n", "\n\n", " \t\n", "\xc2\xa0", "\xe2\x80\x8b\n"}) {
+        SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
+        std::string shown;
+        char changed = Run({
+            [&](WINDOW d) { Enter(d, 4, blank, 9); },
+            [&](WINDOW d) {
+                shown = Text(d, 4);
+                xvtp_set_text(Ctl(d, 4), blank);
+            },
+            [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
+        });
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(shown, "Account");
+        EXPECT_EQ(Name(), "Account");
+        EXPECT_STREQ(spec.GetHdrFile(), "Account");
+        spec.SetNameString(blank, '\n');
+        EXPECT_EQ(Name(), "Account");
+    }
+
+    bool nameSelected = false;
+    EXPECT_EQ(Run({[&](WINDOW d) {
+                  int first = -1, last = -1;
+                  xvt_ctl_get_text_sel(Ctl(d, 4), &first, &last);
+                  nameSelected = xvtp_core().focus == Ctl(d, 4) && first == 0 && last == 7;
+                  xvtp_key(d, K_ENTER);
+              }}),
+              0);
+    EXPECT_TRUE(nameSelected);
+    EXPECT_EQ(Name(), "Account");
+    EXPECT_EQ(Run({[](WINDOW d) { xvtp_key(d, K_ENTER, true); }, [](WINDOW d) { xvtp_key(d, K_ENTER); }}), 1);
+    EXPECT_EQ(Name(), "Account");
 }
 
 TEST_F(ClsSpecDlg, MovingTheFocusMarksNothingAndCancelClosesWithoutAQuestion)

@@ -1032,20 +1032,6 @@ void ShowFocusOn(GtkWidget* top, XvtWindow* k)
     gtk_widget_grab_focus(FocusWidget(*n));
 }
 
-// Whether multi-line field k shows no more than one line at a time.
-bool OneLineHigh(XvtWindow* k)
-{
-    Native* n = NativeOf(k);
-    if (n == nullptr || n->inner == nullptr || !GTK_IS_TEXT_VIEW(n->inner))
-        return false;
-    PangoFontMetrics* m = pango_context_get_metrics(gtk_widget_get_pango_context(n->inner), nullptr, nullptr);
-    const int line = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    GdkRectangle shown{0, 0, 0, 0};
-    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(n->inner), &shown);
-    return shown.height < 2 * line;
-}
-
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
 {
     if ((e->state & GDK_MOD1_MASK) != 0 || xvtp_win(w) == nullptr)
@@ -1108,14 +1094,12 @@ bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
     case GDK_KEY_ISO_Enter: {
         // Return presses the default button wherever the focus is, but a push button that has
         // the focus takes it itself (Return on a focused Cancel cancels, as in GTK's own
-        // dialogs); a multi-line field takes it as a line break, and a list activates its row as
-        // a double click does. A multi-line field one line high looks and answers like a
-        // one-line field: Return there presses the default button, and Shift+Return breaks the
-        // line, so that a name the user typed is never replaced by a line break unseen.
+        // dialogs); a multi-line field takes it as a line break by the core's one rule
+        // (Shift+Return in a name, Return in a text area), and a list activates its row as a
+        // double click does.
         if ((e->state & GDK_CONTROL_MASK) != 0)
             return false;
-        if (focused != nullptr && focused->type == WC_EDIT && (focused->ctl.flags & CTL_FLAG_MULTILINE) != 0 &&
-            ((e->state & GDK_SHIFT_MASK) != 0 || !OneLineHigh(focused)))
+        if (focused != nullptr && xvtp_return_breaks_line(focused, (e->state & GDK_SHIFT_MASK) != 0))
             return false;
         if (focused != nullptr && focused->type == WC_LBOX && xvt_list_get_sel_index(focused) >= 0)
             return false;

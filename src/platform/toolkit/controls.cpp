@@ -603,8 +603,12 @@ bool Key(WINDOW win, int32_t ch, bool virtualKey, bool shift, bool control)
     XvtWindow* w = xvtp_win(win);
     if (!Usable(w))
         return false;
-    // Enter in a dialog presses its default button.
+    // Enter in a dialog presses its default button, except where the field that has the focus
+    // takes it as a line break.
     if ((w->type == WD_MODAL || w->type == WD_MODELESS) && ch == K_ENTER) {
+        XvtWindow* f = xvtp_win(xvtp_core().focus);
+        if (f != nullptr && f->parent == w && xvtp_return_breaks_line(f, shift))
+            return xvtp_type(f, "\n");
         WINDOW def = xvtp_default_button(win);
         if (def != NULL_WIN)
             return xvtp_click(def);
@@ -620,6 +624,14 @@ bool Key(WINDOW win, int32_t ch, bool virtualKey, bool shift, bool control)
 }
 
 }  // namespace
+
+bool xvtp_return_breaks_line(WINDOW ctl, bool shift)
+{
+    XvtWindow* w = Ctl(ctl, WC_EDIT);
+    if (w == nullptr || (w->ctl.flags & CTL_FLAG_MULTILINE) == 0 || (w->ctl.flags & CTL_FLAG_READONLY) != 0)
+        return false;
+    return shift || (w->ctl.flags & CTL_FLAG_TEXTAREA) != 0;
+}
 
 bool xvtp_key(WINDOW win, int ch, bool shift, bool control) { return Key(win, ch, ch >= K_UP, shift, control); }
 

@@ -137,6 +137,7 @@ enum : uint32_t {
     CTL_FLAG_READONLY = 0x80,   // edit field: not editable by the user
     CTL_FLAG_SORTED = 0x100,    // list box, drop-down list: keeps its elements sorted
     CTL_FLAG_MULTILINE = 0x200, // edit field: several lines, kept joined by line feeds
+    CTL_FLAG_TEXTAREA = 0x400,  // multi-line edit field of free text: Return breaks the line there
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // (run under scripts/xvfb-test.sh), with xdotool's real X keys: Tab and Shift+Tab go round every
 // enabled control in the order of the dialog's template and the control reached shows the focus, a
 // radio group is one stop whose choice the arrow keys move, and Return presses the default button
-// except in a multi-line field and on a list's row, which it opens as a double click does. The
+// except in a text area of free text and on a list's row, which it opens as a double click does. The
 // project list of the real program opens the sample project with Return. A screenshot shows the
 // focus on the Class Specification's OK button.
 #include <gtest/gtest.h>
@@ -187,9 +187,9 @@ TEST_F(GtkDialogKeys, ArrowKeysChooseWithinARadioGroup)
     EXPECT_EQ(scope, 2) << "the entire model";
 }
 
-// Return breaks the line in a multi-line field, opens the specification of the member on a list's
-// selected row as a double click does (closed again with Escape), and elsewhere presses the
-// default button: OK takes the new responsibilities.
+// Return breaks the line in a text area (the Responsibilities), opens the specification of the
+// member on a list's selected row as a double click does (closed again with Escape), and elsewhere
+// presses the default button: OK takes the new responsibilities.
 TEST_F(GtkDialogKeys, ReturnBreaksTheLineOpensTheListRowOrPressesTheDefaultButton)
 {
     DVBchClsSpec cls;

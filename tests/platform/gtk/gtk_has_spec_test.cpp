@@ -179,7 +179,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
 
 // The sample's "The Bank" with its category checked out: the user opens the Has Relation
 // Specification of the "accounts" line (its name selected), types a name of two lines, Shift+Return
-// between them, and presses Return, which in the one-line Name field presses OK; File > Save, Exit.
+// between them, and presses Return, which in the Name field presses OK; File > Save, Exit.
 // After a restart the diagram shows the two lines (gtk_has_spec_two_lines_diagram.png) and the
 // field holds them as typed (copied from it to the clipboard; gtk_has_spec_two_lines.png).
 TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)

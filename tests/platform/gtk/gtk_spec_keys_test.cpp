@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@
 #include "bch/bchcatdg.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsat.h"
+#include "bch/bchclsrl.h"
+#include "bch/bchelem.h"
 #include "bch/bchfakes.h"
+#include "bch/bchobj.h"
+#include "bch/bchreldg.h"
 #include "bch/bchspcdg.h"
 #include "gtk_probe.h"
 #include "gtk_window.h"
@@ -25,6 +30,7 @@ namespace {
 
 using gtkprobe::Xdo;
 using gtkwin::ClickRow;
+using gtkwin::FocusedId;
 using gtkwin::ClickWidget;
 using gtkwin::RunModal;
 
@@ -251,6 +257,76 @@ TEST_F(GtkSpecKeys, TheCategorySpecificationOpensWithTheNameSelected)
     char* name = cat.GetNameText();
     EXPECT_STREQ(name, "Retail");
     delete[] name;
+}
+
+// Return has one meaning in every name, however high its field: it presses OK, and Shift+Return
+// breaks the line. In the Class Specification (a Name field two lines high), the Has Relation
+// Specification and the Object Specification, Return on the name selected at opening presses OK and
+// the name stays; a name typed on two lines, Shift+Return between them, is stored by the Return
+// that follows (gtk_keys_two_line_name_<dialog>.png before it).
+TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
+{
+    RegisterBchObjShpClasses();
+    DVBchClsSpec cls;
+    DVBchClsRelSpec has;
+    has.SetKind(kRelHas);
+    DVBchObjShp obj(DVWPoint(20000, 20000));
+    auto text = [](char* t) {
+        std::unique_ptr<char[]> held(t);
+        return std::string(held != nullptr ? held.get() : "");
+    };
+    const struct {
+        const char* name;
+        std::function<DVDialog*(char*)> open;
+        std::function<void(const char*)> setName;
+        std::function<std::string()> getName;
+    } dialogs[] = {
+        {"class", [&](char* changed) { return new DVBchClsSpecDlg(&cls, false, changed); },
+         [&](const char* n) { cls.SetNameString(n, '\n'); }, [&] { return text(cls.GetNameText()); }},
+        {"has_relation", [&](char* changed) { return new DVBchClsRelDlg(&has, false, changed); },
+         [&](const char* n) { has.SetNameString(n, '\n'); }, [&] { return text(has.GetNameText()); }},
+        {"object", [&](char* changed) { return new DVBchObjDlg(&obj, false, changed); },
+         [&](const char* n) { DVBchSetLabelText(obj.GetNameLabel(), n); },
+         [&] { return text(DVBchGetLabelText(obj.GetNameLabel())); }},
+    };
+    for (const auto& d : dialogs)
+        for (const bool twoLines : {false, true}) {
+            SCOPED_TRACE(testing::Message() << d.name << (twoLines ? ": Savings Shift+Return Account Return" : ": Return"));
+            d.setName("Account");
+            char changed = 0;
+            // The whole name selected in the focused Name field, as the dialog opens.
+            auto selected = [] {
+                int first = -1, last = -1;
+                xvt_ctl_get_text_sel(Ctl(4), &first, &last);
+                return FocusedId(gtkwin::FrontModal()) == 4 && first == 0 && last == 7;
+            };
+            std::vector<gtkwin::Script::Step> steps{{"the name selected in the focused Name field", selected, [&] {
+                                                         if (!twoLines) {
+                                                             Xdo({"key", "Return"});
+                                                             return;
+                                                         }
+                                                         Xdo({"type", "Savings"});
+                                                         Xdo({"key", "shift+Return"});
+                                                         Xdo({"type", "Account"});
+                                                     }}};
+            if (twoLines)
+                steps.push_back({"the name on two lines, drawn",
+                                 [since = gint64(0)]() mutable {
+                                     if (xvtp_ctl_text(Ctl(4)) != "Savings\nAccount")
+                                         return false;
+                                     if (since == 0)
+                                         since = g_get_monotonic_time();
+                                     return g_get_monotonic_time() - since > 300 * 1000;
+                                 },
+                                 [&] {
+                                     EXPECT_TRUE(gtkprobe::Shot(ShotPath(
+                                         (std::string("gtk_keys_two_line_name_") + d.name + ".png").c_str())));
+                                     Xdo({"key", "Return"});
+                                 }});
+            gtkwin::RunModalUntilClosed(d.open(&changed), std::move(steps), "Return to press OK");
+            EXPECT_EQ(d.getName(), twoLines ? "Savings\nAccount" : "Account");
+            EXPECT_EQ(changed, twoLines ? 1 : 0);
+        }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/toolkit/driver.h"
 #include "platform/toolkit/fixture.h"
 #include "resources/menus.h"
@@ -406,6 +408,55 @@ TEST_F(ControlsTest, ScrollBarsOfControlsAndWindows)
     EXPECT_EQ(p->events.back().v.scroll.what, SC_LINE_DOWN);
     EXPECT_EQ(p->events.back().v.scroll.pos, 4);
     EXPECT_FALSE(xvtp_scroll(doc, HVSCROLL, SC_LINE_DOWN));
+}
+
+// One rule for Return in a dialog: it presses the default button, except in the multi-line field
+// that has the focus, where Shift+Return breaks the line (a name may hold several), and in a text
+// area of free text, where Return does too. A selected name is never replaced by a line break.
+TEST_F(ControlsTest, ReturnPressesTheDefaultButtonOrBreaksTheLineOfTheFocusedField)
+{
+    ResTemplate t;
+    t.kind = ResKind::Dialog;
+    t.id = kDialog + 1;
+    t.title = "Specification";
+    t.width = 200;
+    t.height = 100;
+    t.controls = {
+        ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 80, 40, 12, kResCtlDefault),
+        ResCtl(ResCtlKind::Edit, 3, "card", 10, 10, 100, 12),
+        ResCtl(ResCtlKind::Edit, 4, "Account", 10, 25, 100, 24, kResCtlMultiline),
+        ResCtl(ResCtlKind::Edit, 5, "keeps", 10, 50, 100, 24, kResCtlMultiline | kResCtlTextArea),
+        ResCtl(ResCtlKind::Edit, 6, "fixed", 120, 10, 70, 24, kResCtlMultiline | kResCtlReadOnly),
+    };
+    ResAddTemplate(t);
+    const struct {
+        int field;
+        bool shift;
+        bool pressesOK;
+        const char* text;   // the field's text afterwards, its whole text selected before
+    } cases[] = {
+        {3, false, true, "card"},     {3, true, true, "card"},     // a one-line field
+        {4, false, true, "Account"},  {4, true, false, "\n"},       // a name
+        {5, false, false, "\n"},       {5, true, false, "\n"},       // a text area
+        {6, false, true, "fixed"},    {6, true, true, "fixed"},    // read-only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << (c.shift ? " Shift+Return" : " Return"));
+        Probe* p = NewProbe("spec");
+        WINDOW d = xvt_dlg_create_res(WD_MODELESS, kDialog + 1, EM_ALL, ProbeHandler, p);
+        ASSERT_NE(d, NULL_WIN);
+        WINDOW field = xvt_win_get_ctl(d, c.field);
+        ASSERT_TRUE(xvtp_focus(field));
+        xvt_ctl_set_text_sel(field, 0, 32767);
+        p->events.clear();
+        ASSERT_TRUE(xvtp_key(d, K_ENTER, c.shift));
+        const bool pressed = std::any_of(p->events.begin(), p->events.end(), [](const EVENT& e) {
+            return e.type == E_CONTROL && e.v.ctl.id == 1;
+        });
+        EXPECT_EQ(pressed, c.pressesOK);
+        EXPECT_EQ(xvtp_ctl_text(field), c.text);
+        xvt_vobj_destroy(d);
+    }
 }
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonAndWindowsFromTemplates)
