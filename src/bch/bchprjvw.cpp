@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/apperr.h"
 #include "app/appl.h"
 #include "app/window.h"
+#include "bch/bchmodel.h"
 #include "gnrl/console.h"
 #include "gnrl/error.h"
 #include "resources/icons.h"
@@ -674,15 +676,23 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
     DVDocGrpRecData* group = GroupOf(category);
     if (prj == nullptr || group == nullptr)
         return false;
-    DVString name;
-    bool mine = false;
+    DVString name(group->GrpName.CStr());
+    ClearFileFault();
     if (prj->ReadObj(category) != 0) {
         gError.Report(kPkgBch, kBchprjvw, 1125, kDebugHigh);
         gError.Clear();
-    } else {
-        name = DVString(group->GrpName.CStr());
-        mine = group->IsCheckedOutByMe();
+        // Whether the category is checked out cannot be known: nothing is done, and the user is
+        // told why rather than asked to check out what may well be checked out. In a run of
+        // Generate Code the run's box says it.
+        const std::string reason =
+            FileFaultReason()[0] != '\0' ? FileFaultReason() : "its record could not be read from the data source";
+        DVBchGenRun::Fail(
+            "Cannot check whether category \"" + std::string(name.CStr()) + "\" is checked out: " + reason + ".",
+            false);
+        return false;
     }
+    name = DVString(group->GrpName.CStr());
+    const bool mine = group->IsCheckedOutByMe();
     if (!mine) {
         if (DVApp* app = GetDVApp())
             app->ShowConsole();

@@ -494,6 +494,118 @@ TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAn
               "reading and writing. This account may no longer be allowed to write to it.|");
 }
 
+// New, Delete and Rename on a category that this account has checked out, once the data source
+// may no longer be written by it: the check-out cannot be confirmed, so nothing is done, and the
+// box says why, naming the category, instead of asking to check out a category without a name.
+TEST_F(BchAppTest, ActionsOnADataSourceThisAccountCanNoLongerWriteSayWhyNotThatTheCategoryIsNotCheckedOut)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(appDir)) {
+        ASSERT_EQ(chown(e.path().c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 02775 : 0664), 0);
+    }
+    ASSERT_EQ(chown(appDir.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
+
+    struct Action {
+        const char* name;
+        bool docsFocused;
+        int16_t tag;
+    };
+    const std::vector<Action> actions = {
+        {"Delete in the tree", false, kDeleteItemTag},
+        {"Rename in the tree", false, kRenameItemTag},
+        {"New Class Diagram", false, kNewClassDiagramItemTag},
+        {"New Object Diagram", false, kNewObjectDiagramItemTag},
+        {"New Category", false, kNewCategoryItemTag},
+        {"Delete in the document list", true, kDeleteItemTag},
+        {"Rename in the document list", true, kRenameItemTag},
+    };
+    int shown[2], revoked[2];
+    ASSERT_EQ(pipe(shown), 0);
+    ASSERT_EQ(pipe(revoked), 0);
+    const pid_t pid = otheruser::Start([&] {
+        close(shown[0]);
+        close(revoked[1]);
+        auto tell = [&](const std::string& text) {
+            const std::string line = text + "\n";
+            return write(shown[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        };
+        CaptureConsole console;
+        Start();
+        DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+        if (mgr == nullptr)
+            return 1;
+        NewCategory("Inner");
+        SelectRow(1);
+        Choose(kCheckOutItemTag);
+        NewDiagram(kNewClassDiagramItemTag, "Kept");
+        SelectRow(1);
+        // What the user sees: the tree, the documents, and the category's own row.
+        auto lists = [&] {
+            std::string all;
+            for (const std::string& t : Rows(mgr->GetTree()))
+                all += t + "|";
+            all += " ";
+            for (const std::string& t : Rows(mgr->GetDocList()))
+                all += t + "|";
+            return all;
+        };
+        if (!tell(lists()))
+            return 2;
+        char c;
+        if (read(revoked[0], &c, 1) != 1)
+            return 3;
+        for (const Action& a : actions) {
+            // The focus moves as Tab moves it: the selection stays, and no list is read again.
+            xvtp_focus((a.docsFocused ? static_cast<DVBchPrjTreeListBox*>(mgr->GetDocList())
+                                      : static_cast<DVBchPrjTreeListBox*>(mgr->GetTree()))
+                           ->GetWindow());
+            xvtp_run_pending();
+            xvtp_clear_questions();
+            const size_t before = console.Text().size();
+            Choose(a.tag);
+            std::string boxes;
+            for (const std::string& q : Questions())
+                boxes += q + "|";
+            const std::string said = console.Text().substr(before);
+            const bool askedToCheckOut = said.find("Please check out category") != std::string::npos;
+            if (!tell(std::string(a.name) + ": " + boxes + (askedToCheckOut ? " and asked to check out" : "")))
+                return 4;
+        }
+        return tell(lists()) ? 0 : 5;
+    });
+    close(shown[1]);
+    close(revoked[0]);
+    auto readLine = [&] {
+        std::string line;
+        char c;
+        while (read(shown[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    };
+    const std::string before = readLine();
+    for (const auto& e : std::filesystem::directory_iterator(appDir + "/db/sampledb")) {
+        if (e.is_regular_file()) {
+            EXPECT_EQ(chmod(e.path().c_str(), 0644), 0) << e.path();
+        }
+    }
+    EXPECT_EQ(write(revoked[1], "x", 1), 1);
+    close(revoked[1]);
+    for (const Action& a : actions)
+        EXPECT_EQ(readLine(), std::string(a.name) +
+                                  ": Cannot check whether category \"Inner\" is checked out: the data source could "
+                                  "not be opened for reading and writing. This account may no longer be allowed to "
+                                  "write to it.|");
+    const std::string after = readLine();
+    close(shown[0]);
+    EXPECT_EQ(otheruser::Wait(pid), 0);
+    EXPECT_EQ(before, "Top Level Category <anna>|-Inner <anna>| Kept|");
+    EXPECT_EQ(after, before) << "nothing done, every row as it was";
+}
+
 }  // namespace
 
 namespace {
