@@ -27,6 +27,13 @@ const char* const kMsgDataSourceNotSelected = "Data source not selected";
 
 namespace {
 
+// What the user's configuration file keeps, as a box names it when it could not be saved.
+constexpr const char* kSessionSettings = "The settings of this session";
+
+}  // namespace
+
+namespace {
+
 volatile sig_atomic_t gBreakPending = 0;
 
 WINDOW TaskWindow()
@@ -212,13 +219,16 @@ void DVApp::StartConsole()
 // ---------------------------------------------------------------------------------------------
 // Shut-down
 
+// The run's end saved the configuration already, unless the toolkit ended it without asking (a
+// forced quit): then it is saved here, and a failure can only be told.
 long DVApp::Destroy()
 {
     ConsoleSetBringUp(nullptr);
-    if (UseConfig && !SaveConfig()) {
+    if (UseConfig && !configSettled_ && !SaveConfig()) {
         // The report went to the console, which the user may not see: say it where it shows.
         char* path = GetLocalConfigPath();
-        xvt_dm_post_error("Error saving configuration file %s", path != nullptr ? path : "");
+        xvt_dm_post_error("Error saving configuration file %s%s", path != nullptr ? path : "",
+                          NotSavedLine(kSessionSettings).c_str());
         free(path);
     }
     DeleteErrorLocator();
@@ -241,7 +251,7 @@ long DVApp::Destroy()
 
 long DVApp::Close()
 {
-    SetClosePending(CloseAllDocuments());
+    SetClosePending(ReadyToEnd());
     return 0;
 }
 
@@ -261,10 +271,10 @@ long DVApp::Command(int16_t tag, int16_t shift, int16_t control)
         return 0;
     }
     case kCloseItemTag:
-        SetClosePending(CloseAllDocuments());
+        SetClosePending(ReadyToEnd());
         return 0;
     case kExitItemTag:
-        if (CloseAllDocuments())
+        if (ReadyToEnd())
             CloseWindow();
         return 0;
     case kDataSourceItemTag:
@@ -281,7 +291,7 @@ long DVApp::Command(int16_t tag, int16_t shift, int16_t control)
 long DVApp::Quit(int16_t query)
 {
     if (query) {
-        if (CloseAllDocuments())
+        if (ReadyToEnd())
             xvt_app_allow_quit();
     } else {
         SetClosePending(1);
@@ -351,7 +361,7 @@ void DVApp::ServiceBreak()
         return;
     gBreakPending = 0;
     // The task window goes after the current event, when the dispatcher sees close pending.
-    if (CloseAllDocuments())
+    if (ReadyToEnd())
         SetClosePending(1);
 }
 
@@ -418,6 +428,31 @@ void DVApp::TellNotExited(DVDocument* refused)
     xvt_dm_post_error("%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can be "
                       "saved.",
                       name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str());
+}
+
+// Every end of the run that may be refused comes here (Exit, the task window's close, a quit the
+// toolkit asks about, the interrupt signal): the documents close first, each saving its changes,
+// then the user's configuration is saved. A configuration that cannot be saved (a full disk) is
+// said with the reason, and the user chooses: stay, make room and exit again, or end without it.
+int DVApp::ReadyToEnd()
+{
+    configSettled_ = false;
+    if (!CloseAllDocuments())
+        return 0;
+    configSettled_ = !UseConfig || SaveConfig() != 0 || EndWithoutConfig();
+    return configSettled_ ? 1 : 0;
+}
+
+bool DVApp::EndWithoutConfig()
+{
+    const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+    char* path = GetLocalConfigPath();
+    const std::string file = path != nullptr ? path : "";
+    free(path);
+    return xvt_dm_post_ask("Don't Exit", "Exit Anyway", nullptr,
+                           "Error saving configuration file %s%s\n%s did not exit. Exit again once they can be "
+                           "saved, or exit anyway without them: the file keeps the settings it held before.",
+                           file.c_str(), NotSavedLine(kSessionSettings).c_str(), name) == RESP_2;
 }
 
 DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }

@@ -107,7 +107,7 @@ public:
     DVDBManager& GetDBManager() { return DBManager; }
 
     // The interrupt signal: the handler only raises the flag; ServiceBreak, run from the
-    // application's events, asks every document to close and ends the run when all agree.
+    // application's events, ends the run as ReadyToEnd allows.
     static void BreakHandler(int signal);
     static bool BreakPending();
     void ServiceBreak();
@@ -157,9 +157,13 @@ protected:
 private:
     std::string globalNotLoaded_;
 
+    bool configSettled_ = false;   // the run's end has saved the configuration, or the user let it go
+
     void CloseDocument(DVDocument* doc);
     void StartConsole();
     void TellNotExited(DVDocument* refused);
+    int ReadyToEnd();
+    bool EndWithoutConfig();
 };
 
 // The application object as a DVApp (null while there is none or it is another kind of handler).

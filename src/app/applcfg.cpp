@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 
+#include "app/apperr.h"
 #include "app/appldlg.h"
 #include "app/dvdir.h"
 #include "app/evntpntr.h"
@@ -298,8 +299,14 @@ int DVApp::SaveConfig()
     char* local = GetLocalConfigPath();
     if (local == nullptr)
         return 1;
+    ClearFileFault();
+    // Why a save failed, for the box that says so (a full disk, a directory not there).
+    auto noteFault = [local](int32_t failed) {
+        if (failed == kErrIO)
+            NoteFileFault(local, strerror(errno));
+    };
     if (GetSaveOnExit()) {
-        gUserConfig.Save(local);
+        noteFault(gUserConfig.Save(local));
     } else {
         // Saving is off: the file keeps what it holds and only records that saving is off.
         DVConfig stored;
@@ -308,7 +315,7 @@ int DVApp::SaveConfig()
             stored.Load(local);
         if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {
             stored.SetLong("Config", "SaveOnExit", 0);
-            stored.Save(local);
+            noteFault(stored.Save(local));
         }
     }
     free(local);

@@ -684,11 +684,14 @@ int32_t DVConfig::Save(const char* path, int mode)
         return gError.GetCode();
     }
     ReplaceFileResult result = ReplaceFile(path, text, size, mode);
+    const int saved = errno;
     free(text);
-    if (result == ReplaceFileResult::kNoMemory)
+    if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
-    else if (result != ReplaceFileResult::kDone)
+    } else if (result != ReplaceFileResult::kDone) {
         DV_FAIL_ERRNO(kErrIO);
+        errno = saved;   // why, for the caller's own message
+    }
     return gError.GetCode();
 }
 

@@ -123,7 +123,63 @@ TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo
     setenv("BRENIK_CFG", nowhere.c_str(), 1);
     Start();
     Stop();
-    EXPECT_TRUE(Asked("Error saving configuration file " + nowhere)) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_TRUE(Asked("Error saving configuration file " + nowhere +
+                      "\nThe settings of this session could not be saved: No such file or directory."))
+        << ::testing::PrintToString(QuestionTexts());
+}
+
+// The disk is full when the user exits: Exit says why the configuration could not be saved, and
+// asks. "Don't Exit" (the default) keeps the program running and the file as it was, and Exit
+// saves it once there is room; "Exit Anyway" ends the run without it, with no second box. An end
+// that cannot be refused (the toolkit's forced quit) says why and ends.
+TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    const std::string stored = "[Kept]\ns Before=yes\n";
+    const std::string why = "Error saving configuration file " + mine +
+                            "\nThe settings of this session could not be saved: No space left on device.";
+    struct Case {
+        ASK_RESPONSE answer;   // 0: no Exit, the toolkit quits without asking
+        bool running;
+    } cases[] = {{RESP_DEFAULT, true}, {RESP_2, false}, {ASK_RESPONSE(0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TempDir::Spit(mine, stored);
+        Start();
+        ASSERT_EQ(gUserConfig.SetString("Session", "Choice", "made"), 0);
+        xvtp_clear_questions();
+        IoSeamSetDiscFull(true);
+        if (c.answer == 0) {
+            Stop();
+        } else {
+            responder.PushButton(c.answer);
+            EXPECT_TRUE(xvtp_choose(task, kExitItemTag));
+        }
+        IoSeamSetDiscFull(false);
+        const std::vector<XvtQuestion> asked = xvtp_questions();
+        ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(QuestionTexts());
+        if (c.answer == 0) {
+            EXPECT_EQ(asked[0].text, why);
+        } else {
+            EXPECT_EQ(asked[0].text, why + "\n" + app->XvtConfig.taskwin_title +
+                                         " did not exit. Exit again once they can be saved, or exit anyway "
+                                         "without them: the file keeps the settings it held before.");
+            EXPECT_EQ(asked[0].buttons[0], "Don't Exit");
+            EXPECT_EQ(asked[0].buttons[1], "Exit Anyway");
+        }
+        EXPECT_EQ(Running(), c.running);
+        EXPECT_EQ(TempDir::Slurp(mine), stored) << "the file as it was";
+        if (!c.running)
+            continue;
+        // With room again, Exit saves the session's settings and ends the run.
+        xvtp_clear_questions();
+        EXPECT_TRUE(xvtp_choose(task, kExitItemTag));
+        EXPECT_FALSE(Running());
+        EXPECT_TRUE(xvtp_questions().empty()) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_THAT(TempDir::Slurp(mine), HasSubstr("Choice=made"));
+    }
 }
 
 TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)

@@ -3,9 +3,13 @@
 // test signals it (as on a full disc, ENOSPC) and room again at a second signal. A user who has
 // placed a class checks the category in, then chooses Exit: each box says what could not be saved
 // and why, and the box after them says that Brenik did not exit and where the changes are. With
-// room again, Exit saves them. Screenshots (gtk_full_disk_*.png) show the boxes.
+// room again, Exit saves them. A user with no unsaved work whose configuration finds no room at
+// Exit is told why and asked; the default answer keeps Brenik running, and Exit saves the settings
+// once there is room. Screenshots (gtk_full_disk_*.png) show the boxes.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -62,6 +66,40 @@ TEST_F(GtkFullDisk, ASaveThatFindsNoRoomSaysWhatAndWhyAndExitSaysThatTheProgramG
     p.Signal(SIGUSR2);   // room again
     EXPECT_TRUE(p.Exit(kClasses));
     EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved at exit";
+}
+
+// The disc fills while Brenik runs with a project open and nothing unsaved. Exit closes the
+// project, then cannot save the configuration: the box says which file and why, and asks; its
+// default answer keeps Brenik running with the file as it was. With room again, Exit saves the
+// session's settings and ends.
+TEST_F(GtkFullDisk, AConfigurationThatFindsNoRoomAtExitSaysWhyAndTheProgramGoesOn)
+{
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog, BRENIK_FULL_DISK_PROGRAM));
+    const std::string mine = prog + "/cfg/lclcfg/anna";
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.OpenProject());
+    p.Signal(SIGUSR1);   // the disc is full
+
+    ASSERT_TRUE(p.Choose(Program::kManager, 32000, 32009));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_config"),
+              std::vector<std::string>{"Error saving configuration file " + mine +
+                                       "\nThe settings of this session could not be saved: No space left on device."
+                                       "\nBrenik did not exit. Exit again once they can be saved, or exit anyway "
+                                       "without them: the file keeps the settings it held before."});
+    EXPECT_TRUE(p.WaitFor("the task window", [](const State& q) {
+        return q.windows.count(kTask) != 0 && q.windows.at(kTask).shown && q.modal == 0;
+    }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_full_disk_config_after.png"));
+    EXPECT_FALSE(p.Ended()) << "Brenik ended";
+    EXPECT_NE(access(mine.c_str(), F_OK), 0) << "a configuration written on the full disc";
+
+    p.Signal(SIGUSR2);   // room again
+    EXPECT_TRUE(p.Exit(kTask));
+    EXPECT_NE(TempDir::Slurp(mine).find("Sample Projects"), std::string::npos) << "the settings saved at exit";
 }
 
 }  // namespace
