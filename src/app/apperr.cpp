@@ -1,15 +1,20 @@
 #include "app/apperr.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "gnrl/console.h"
 #include "gnrl/dvarray.h"
+#include "gnrl/utility.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 0
@@ -360,6 +365,37 @@ std::string NotSavedLine(const std::string& what)
     if (!what.empty())
         line = '\n' + NotSavedText(what);
     return line;
+}
+
+bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
+{
+    struct stat st;
+    std::string why;
+    if ((followLink ? stat(path, &st) : lstat(path, &st)) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        why = strerror(errno);   // a directory on the way that this account may not search
+    } else if (!S_ISREG(st.st_mode)) {
+        if (refusalTold)
+            return true;
+        why = followLink ? "it is not a plain file (a pipe, a device or a directory)"
+                         : "it is not a plain file (a link, a pipe, a device or a directory)";
+    } else {
+        // Opened again for the system's reason: the failed open kept none.
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+        const int err = errno;
+        if (fd >= 0)
+            close(fd);
+        char mode[8];
+        snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = std::string(fd >= 0 ? "it could not be opened" : strerror(err)) + " (owned by " +
+              AccountName(st.st_uid) + ", permissions " + mode + ")";
+    }
+    const std::string line = std::string("File cannot be read: ") + path + ": " + why + ".";
+    ConsolePutLineOrHold(line.c_str());
+    NoteFileFault(path, why.c_str());
+    xvt_dm_post_error("%s", line.c_str());
+    return true;
 }
 
 void TellRefusedFileInBox(const char* path, const char* reason)

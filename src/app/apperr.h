@@ -104,6 +104,13 @@ void ClearFileFault();
 // The application's teller of refused files (gnrl/refusal.h): a box "<path>: <reason>.", the same
 // line on the console, and the file noted as the file at fault.
 void TellRefusedFileInBox(const char* path, const char* reason);
+// Tells that the file at path, which a reading could not open, is there all the same: a file that
+// cannot be read says so, with why (the system's reason, whose the file is and its permissions), in
+// a box "File cannot be read: <path>: <why>." with the same line on the console, and is noted as
+// the file at fault; a file that is no plain file (once its links are followed, with followLink)
+// is told so the same way unless refusalTold says that the opening refused it by name already.
+// False, with nothing told, when there is no such file.
+bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold);
 // The noted path and reason (empty strings when none was noted).
 const char* FileFaultPath();
 const char* FileFaultReason();

@@ -283,7 +283,11 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
     if (ErrorPending()) {
         ReportAndClear();
         delete header;
-        xvt_dm_post_error("File does not exist");
+        // A file that is there but cannot be read says why, in place of the untrue "File does not
+        // exist".
+        std::unique_ptr<char[]> path(FileSpecPath(spec));
+        if (path == nullptr || !TellUnreadableFile(path.get(), true, false))
+            xvt_dm_post_error("File does not exist");
         return nullptr;
     }
     std::vector<std::string> names;

@@ -51,19 +51,27 @@ void SayFile(const char* box, FILE_SPEC* spec, const std::string& reason)
     ConsolePutLineOrHold(line.c_str());
 }
 
-// Why a file's header could not be read: the file is not there, cannot be opened, or holds no
-// header of this program's documents.
-std::string HeaderFault(FILE_SPEC* spec, bool opened)
+// Why a file's header could not be read from the file opened: it holds no header of this
+// program's documents.
+std::string HeaderFault(FILE_SPEC* spec)
 {
     std::unique_ptr<char[]> path(FileSpecPath(spec));
     struct stat st {};
     if (path != nullptr && lstat(path.get(), &st) == 0 && !S_ISREG(st.st_mode))
         return kNotPlainFileReason;
-    if (path == nullptr || stat(path.get(), &st) != 0)
-        return "it is missing";
-    if (!opened)
-        return "it cannot be opened";
     return "its header is not that of a document of this program";
+}
+
+// A record's file could not be opened to read its header: one that is not there is "File does not
+// exist"; one that is there says why it cannot be read, unless the opening refused it by name (a
+// link or a pipe in its place) and so told it already: one box for each.
+void TellNotOpened(FILE_SPEC* spec)
+{
+    std::unique_ptr<char[]> path(FileSpecPath(spec));
+    if (path != nullptr && TellUnreadableFile(path.get(), false, true))
+        return;
+    SayFile("File does not exist", spec, "it is missing");
+    xvt_dm_post_error("File does not exist");
 }
 
 }  // namespace
@@ -308,11 +316,10 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
             if (header == nullptr) {
                 DV_FAIL(kErrOutOfMemory);
             } else if (ErrorPending()) {
-                SayFile("File does not exist", &spec, HeaderFault(&spec, false));
-                xvt_dm_post_error("File does not exist");
+                TellNotOpened(&spec);
             } else if (!read || (type = GetDocTypeByName(header->DocTypeStr)) == 0) {
                 SayFile("Unknown document type", &spec,
-                        !read ? HeaderFault(&spec, true)
+                        !read ? HeaderFault(&spec)
                               : std::string("its document type \"") + (header->DocTypeStr != nullptr ? header->DocTypeStr : "") +
                                     "\" is not one of this project's");
                 xvt_dm_post_error("Unknown document type");
@@ -434,11 +441,10 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     } else if (!whole) {
         // FinishSavedSet said whose save it is and why it cannot be finished.
     } else if (ErrorPending()) {
-        SayFile("File does not exist", &spec, HeaderFault(&spec, false));
-        xvt_dm_post_error("File does not exist");
+        TellNotOpened(&spec);
     } else if (!read || header->DocTypeStr == nullptr || strcmp(header->DocTypeStr, "LocalDB") != 0) {
         SayFile("Unknown document group type", &spec,
-                !read ? HeaderFault(&spec, true) : std::string("it is not a category's store"));
+                !read ? HeaderFault(&spec) : std::string("it is not a category's store"));
         xvt_dm_post_error("Unknown document group type");
         DV_FAIL(kErrIO);
     } else {

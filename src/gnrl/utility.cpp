@@ -151,12 +151,17 @@ std::string FileOwnerName(const char* path)
     struct stat st;
     if (path == nullptr || lstat(path, &st) != 0)
         return "";
+    return AccountName(st.st_uid);
+}
+
+std::string AccountName(uint32_t uid)
+{
     struct passwd pw;
     struct passwd* found = nullptr;
     char buffer[1024];
-    if (getpwuid_r(st.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
         return found->pw_name;
-    return "user id " + std::to_string(st.st_uid);
+    return "user id " + std::to_string(uid);
 }
 
 namespace {

@@ -43,6 +43,8 @@ bool ReadLineString(FILE* file, std::string* line);
 // The account that owns the file at path (the entry itself: a link is not followed), by its user
 // name, or "user id N" when the system knows no name for it; "" when there is no such file.
 std::string FileOwnerName(const char* path);
+// The account of user id uid, named as FileOwnerName names it.
+std::string AccountName(uint32_t uid);
 
 // How ReplaceFile ended; on a failure errno tells why.
 enum class ReplaceFileResult {

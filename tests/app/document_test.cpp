@@ -13,6 +13,7 @@
 #include "appl_fixture.h"
 #include "dbm/strmhdr.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -306,6 +307,48 @@ TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)
     EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "just text");
     char title[64];
     EXPECT_STREQ(editor->GetTitle(title, sizeof title), "plain.xyz");
+}
+
+// A file that the user chooses with File > Open and that is there but cannot be read is not called
+// missing: a pipe, and a file of another account's that this one may not read, are told as files
+// that cannot be read, with why, in one box.
+TEST_F(DocumentTest, OpeningAFileThatIsThereButCannotBeReadSaysWhy)
+{
+    Start(false);
+    auto errors = [] {
+        std::vector<std::string> r;
+        for (const XvtQuestion& q : xvtp_questions())
+            if (q.kind == XvtAskKind::Error)
+                r.push_back(q.text);
+        return r;
+    };
+    const std::string pipe = Path("pipe.note");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    responder.PushPath(pipe);
+    xvtp_clear_questions();
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    EXPECT_EQ(errors(), std::vector<std::string>{"File cannot be read: " + pipe +
+                                                 ": it is not a plain file (a pipe, a device or a directory)."});
+    if (!otheruser::CanSwitch())
+        return;
+    const std::string theirs = Path("theirs.note");
+    TempDir::Spit(theirs, "not yours\n");
+    ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const int rc = otheruser::Run([&] {
+        responder.PushPath(theirs);
+        xvtp_clear_questions();
+        const int children = app->CountChildren();
+        if (!xvtp_choose(task, kOpenItemTag) || app->CountChildren() != children)
+            return 1;
+        if (errors() == std::vector<std::string>{"File cannot be read: " + theirs +
+                                                 ": Permission denied (owned by root, permissions 0600)."})
+            return 0;
+        for (const std::string& e : errors())
+            fprintf(stderr, "told: %s\n", e.c_str());
+        return 2;
+    });
+    EXPECT_EQ(rc, 0) << "1: the file opened; 2: not the one box that says why";
 }
 
 // A file the user chooses with File > Open may be named by a link of the user's (the team's copy,

@@ -1,5 +1,13 @@
 // A group's local DB and documents between two users in two processes, on a real ORSA data source.
 #include "app/twouser_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dvdir.h"
+#include "gnrl/refusal.h"
+#include "support/capture_console.h"
 #include "support/held_elsewhere.h"
 #include "support/other_user.h"
 
@@ -286,6 +294,81 @@ TEST_F(DeletedCategory, ClosingTheDrawingSaysSoAndCloses)
     ASSERT_NE(d->GetDocWindow(), nullptr);
     xvtp_close(d->GetDocWindow()->GetWindow());
     ExpectToldDeleted();
+}
+
+}  // namespace
+
+namespace {
+
+// dora opens the drawing, whose file (or its category's store) is there but not hers to read, or a
+// pipe that somebody put in its place, or is gone: each is told in one box that says what it is,
+// with the same line on the console, and the drawing does not open. "File does not exist" is said
+// only of a file that is not there.
+TEST_F(TwoUserTest, AFileThatCannotBeReadIsToldAsSuchInOneBox)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string top = dir.Path();
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    ASSERT_EQ(system(("chown -R " + std::to_string(otheruser::kUid) + " '" + top + "/db' '" + prjDir + "'").c_str()), 0);
+    char name[32];
+    const std::string drawing = prjDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(docId), name);
+    const std::string store = prjDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(groupId), name);
+    const std::string kept = prjDir + "/kept";
+    // The file as it was, readable by root only.
+    auto rootsOnly = [&](const std::string& file) {
+        return [&kept, file] {
+            ASSERT_EQ(system(("cp -p '" + kept + "' '" + file + "'").c_str()), 0);
+            ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void()> make;   // puts the file in its state, as root, from kept
+        std::string told;             // the one box
+    } cases[] = {
+        {"a drawing readable by root only", drawing, rootsOnly(drawing),
+         "File cannot be read: " + drawing + ": Permission denied (owned by root, permissions 0600)."},
+        {"a store readable by root only", store, rootsOnly(store),
+         "File cannot be read: " + store + ": Permission denied (owned by root, permissions 0600)."},
+        {"a pipe in place of the drawing", drawing, [&] { ASSERT_EQ(mkfifo(drawing.c_str(), 0666), 0); },
+         drawing + ": " + kNotPlainFileReason + "."},
+        {"no drawing", drawing, [] {}, "File does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(rename(c.file.c_str(), kept.c_str()), 0);
+        c.make();
+        const int rc = otheruser::Run([&] {
+            CaptureConsole console;
+            SetUser("dora");
+            DVORSADataSource mine{DVString("Src")};
+            DVPrjRecCol list;
+            if (mine.Open() != 1 || mine.GetPrjList(list) != 0 || list.Count() == 0)
+                return 10;
+            RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+            xvtp_clear_questions();
+            const bool opened = P(p).OpenDoc(docId) != nullptr;
+            gError.Clear();
+            const std::vector<std::string> said = QuestionTexts();
+            const std::string line =
+                c.told == "File does not exist" ? c.told + ": " + drawing + ": it is missing" : c.told;
+            const int result = opened                                                   ? 20
+                               : said != std::vector<std::string>{c.told}               ? 21
+                               : console.Text().find(line + "\n") == std::string::npos ? 22
+                                                                                        : 0;
+            for (size_t i = 0; result != 0 && i < said.size(); ++i)
+                fprintf(stderr, "dora was told: %s\n", said[i].c_str());
+            if (result == 22)
+                fprintf(stderr, "the console: %s\n", console.Text().c_str());
+            return result;
+        });
+        EXPECT_EQ(rc, 0) << "10: set-up; 20: the drawing opened; 21: not the one box; 22: not the console line";
+        ASSERT_EQ(system(("rm -f '" + c.file + "'").c_str()), 0);
+        ASSERT_EQ(rename(kept.c_str(), c.file.c_str()), 0);
+    }
 }
 
 }  // namespace
