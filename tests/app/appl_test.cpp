@@ -149,6 +149,7 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
         TempDir::Spit(mine, stored);
         Start();
         ASSERT_EQ(gUserConfig.SetString("Session", "Choice", "made"), 0);
+        const std::string title = app->XvtConfig.taskwin_title;   // the app is gone once it ends
         xvtp_clear_questions();
         IoSeamSetDiscFull(true);
         if (c.answer == 0) {
@@ -163,7 +164,7 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
         if (c.answer == 0) {
             EXPECT_EQ(asked[0].text, why);
         } else {
-            EXPECT_EQ(asked[0].text, why + "\n" + app->XvtConfig.taskwin_title +
+            EXPECT_EQ(asked[0].text, why + "\n" + title +
                                          " did not exit. Exit again once they can be saved, or exit anyway "
                                          "without them: the file keeps the settings it held before.");
             EXPECT_EQ(asked[0].buttons[0], "Don't Exit");
