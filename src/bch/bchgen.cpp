@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/appl.h"
@@ -1252,16 +1253,48 @@ bool HoldsMarkersOf(FILE* f, uint32_t group, uint32_t sid, uint32_t lid)
     return false;
 }
 
+std::string ReadWhole(FILE* f)
+{
+    std::string text;
+    if (!f)
+        return text;
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    return text;
+}
+
+// Where the text of a file that generation did not make goes when the user lets generation replace
+// it: path.orig, or the first of path.orig2 to path.orig100 that nothing in the directory has and
+// that is none of the class's own names (own), so that no later run of Generate Code writes it.
+// Empty when every one is taken.
+constexpr int kKeptNames = 100;
+std::string KeptName(const std::string& path, const std::vector<std::string>& own)
+{
+    for (int i = 1; i <= kKeptNames; ++i) {
+        std::string name = path + ".orig" + (i == 1 ? std::string() : std::to_string(i));
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0 && errno == ENOENT && std::find(own.begin(), own.end(), name) == own.end())
+            return name;
+    }
+    return "";
+}
+
 // One generated file through a regeneration. The previous version is read from the file itself
 // while the new text is collected in memory; the new text replaces the file in one durable step,
 // so the file on disk is whole at every moment and a failure leaves the previous version.
 // A temporary without its file, which an earlier program left when a run failed, is the previous
 // version: it is read in the file's place and removed once the new file is in place. A file (or
 // temporary) that holds none of the class's markers was not made by its generation: the file is
-// replaced only when the user says so, and such a temporary is left alone.
+// replaced only when the user says so, its text kept under a name of its own (KeptName), and such a
+// temporary is left alone.
 struct FileStep {
     std::string path, temp;
     std::string name;   // as the class names it, for the question
+    std::string kept;   // where the text of a file that generation did not make goes when replaced
+    struct stat original {};   // and that file, once kept
     bool fromTemp = false;
     bool skipped = false;   // the user kept a file that generation did not make
     FILE* prev = nullptr;
@@ -1279,7 +1312,8 @@ struct FileStep {
         return false;
     }
 
-    bool Prepare(const DVBchClsModel& cls)
+    // own: the paths of every file the class names, which a kept text may not take.
+    bool Prepare(const DVBchClsModel& cls, const std::vector<std::string>& own)
     {
         if (!used())
             return true;
@@ -1288,13 +1322,24 @@ struct FileStep {
         if (GenFileExists(path.c_str())) {
             if (!(prev = GenOpenRead(path.c_str())))
                 return Fail(path, errno);
-            if (!HoldsMarkersOf(prev, group, sid, lid) &&
-                xvt_dm_post_ask("Replace", "Skip", nullptr,
-                                "%s was not written by Generate Code for class %s: it holds none of the class's "
-                                "markers.\nReplace it with the generated code?",
-                                path.c_str(), Shortened(cls.GetShownName().CStr(), kShownName).c_str()) != RESP_DEFAULT) {
-                skipped = true;
-                return false;
+            if (!HoldsMarkersOf(prev, group, sid, lid)) {
+                kept = KeptName(path, own);
+                if (kept.empty()) {
+                    const size_t slash = path.rfind('/');
+                    const std::string base = Shortened(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+                    why = "Cannot keep the text of " + base + ": " + base + ".orig to " + base + ".orig" +
+                          std::to_string(kKeptNames) + " are all taken";
+                    err = EEXIST;
+                    return false;
+                }
+                if (xvt_dm_post_ask("Replace", "Skip", nullptr,
+                                    "%s was not written by Generate Code for class %s: it holds none of the class's "
+                                    "markers.\nReplace it with the generated code? Its text is then kept in %s.",
+                                    path.c_str(), Shortened(cls.GetShownName().CStr(), kShownName).c_str(),
+                                    kept.c_str()) != RESP_DEFAULT) {
+                    skipped = true;
+                    return false;
+                }
             }
         } else if (GenFileExists(temp.c_str())) {
             FILE* t = GenOpenRead(temp.c_str());
@@ -1321,6 +1366,10 @@ struct FileStep {
     // Puts the new text in place; false leaves the previous version untouched.
     bool Replace()
     {
+        if (out && !kept.empty() && !Keep()) {
+            ClosePrev();
+            return false;
+        }
         ClosePrev();
         if (!out)
             return true;
@@ -1329,7 +1378,29 @@ struct FileStep {
         int code = errno;
         delete out;
         out = nullptr;
+        // The kept copy goes again when the user's file is still in its place (a failure can also
+        // come after the new file took it, and then the copy is all there is of the user's text).
+        struct stat now;
+        if (!ok && !kept.empty() && stat(path.c_str(), &now) == 0 && now.st_dev == original.st_dev &&
+            now.st_ino == original.st_ino)
+            GenRemove(kept.c_str());
         return ok || Fail(path, code);
+    }
+
+    // Writes the text of the file that generation did not make to its kept name, with the file's
+    // permissions. The name is only ever created, never written over.
+    bool Keep()
+    {
+        struct stat& st = original;
+        if (fstat(fileno(prev), &st) != 0)
+            return Fail(path, errno);
+        std::string text = ReadWhole(prev);
+        if (ferror(prev))
+            return Fail(path, EIO);
+        ReplaceFileResult r = CreateWholeFile(kept.c_str(), text.data(), text.size(), static_cast<int>(st.st_mode & 0777));
+        if (r == ReplaceFileResult::kNoMemory)
+            return Fail(kept, ENOMEM);
+        return r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable || Fail(kept, errno);
     }
 
     void Drop()
@@ -1352,19 +1423,6 @@ struct FileStep {
 // the model gets the region back (its text then returns to its place).
 
 const char kKeptOpening[] = "#if 0  // Kept by the code generator: text of regions that the model no longer has.";
-
-std::string ReadWhole(FILE* f)
-{
-    std::string text;
-    if (!f)
-        return text;
-    rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    return text;
-}
 
 struct FoundRegion {
     Marker m;
@@ -1572,7 +1630,11 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         body.path = InDir(dir, bp);
         body.temp = InDir(dir, names[kBodyTemp]);
     }
-    bool ok = hdr.Prepare(*this) && body.Prepare(*this);
+    std::vector<std::string> own;
+    for (int i = 0; i < kFileNames; ++i)
+        if (!IsEmpty(names[i]))
+            own.push_back(InDir(dir, names[i]));
+    bool ok = hdr.Prepare(*this, own) && body.Prepare(*this, own);
     if (hdr.skipped || body.skipped) {
         // The user kept a file of their own: nothing is written for the class.
         hdr.Drop();
@@ -1657,6 +1719,17 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
         // An old backup is replaced only when there is a file to back up.
         if (!GenFileExists(from.c_str()))
             continue;
+        // A file that generation did not make (the user's own, holding none of the class's markers)
+        // is not backed up: generation asks before it replaces it, and keeps its text then under a
+        // name that no backup takes; kept, the directory stays as it was. A file that cannot be read
+        // here is told by the copy.
+        if (FILE* f = GenOpenRead(from.c_str())) {
+            const bool made = HoldsMarkersOf(f, static_cast<uint32_t>(GetClsGroupId()),
+                                             static_cast<uint32_t>(GetClsSessionId()), static_cast<uint32_t>(GetClsLclId()));
+            fclose(f);
+            if (!made)
+                continue;
+        }
         FILE_SPEC src, dst;
         int err = 0;
         if (!xvt_fsys_convert_str_to_fspec(from.c_str(), &src) || !xvt_fsys_convert_str_to_fspec(to.c_str(), &dst)) {

@@ -11,6 +11,7 @@
 
 #include "bchfixture.h"
 #include "support/capture_console.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -645,12 +646,17 @@ TEST_F(BchGen, FailureAtEveryFileStepLosesNothing)
 }
 
 // A class's Header File names a file the user wrote. Generate Code asks before replacing it, naming
-// it; kept, it stays as it was through two runs. Replaced, its backup is named after it and keeps
-// its bytes, and the next run asks nothing more.
+// it and where its text goes. Kept, the directory stays as it was through two runs: no backup of it
+// either. Replaced, its text goes to a name of its own (main.cc.orig, or the next one free: a file
+// of that name is never written), with the file's permissions; no later run writes that name, so
+// after two more runs it still holds the user's text while the backup is of the generated file.
 TEST_F(BchGen, AFileThatGenerationDidNotMakeIsReplacedOnlyWhenTheUserSaysSo)
 {
-    const std::string mine = "int main() { return 0; }\n";
+    const std::string mine = "int main() { return 0; }\n", notes = "notes of the user's own\n";
     WriteAll(Path("main.cc"), mine);
+    ASSERT_EQ(chmod(Path("main.cc").c_str(), 0640), 0);
+    WriteAll(Path("main.cc.orig"), notes);
+    const auto before = TempDir::Files(dir);
     FakeCls app("App");
     app.hdr = "main.cc";
     auto run = [&] {
@@ -667,11 +673,12 @@ TEST_F(BchGen, AFileThatGenerationDidNotMakeIsReplacedOnlyWhenTheUserSaysSo)
     };
     for (int i = 0; i < 2; ++i)
         run();   // no answer: Skip
-    EXPECT_EQ(Read("main.cc"), mine);
+    EXPECT_EQ(TempDir::Files(dir), before);
     ASSERT_EQ(asked().size(), 2u);
-    EXPECT_EQ(asked()[0].rfind(Path("main.cc") + " was not written by Generate Code for class App", 0), 0u) << asked()[0];
+    EXPECT_EQ(asked()[0], Path("main.cc") + " was not written by Generate Code for class App: it holds none of the "
+                                            "class's markers.\nReplace it with the generated code? Its text is then "
+                                            "kept in " + Path("main.cc.orig2") + ".");
     EXPECT_EQ(Errors(), 0);
-    EXPECT_FALSE(Exists(Path("main.h%")));
 
     XvtScriptedResponder yes;
     yes.PushButton(RESP_DEFAULT);
@@ -679,12 +686,63 @@ TEST_F(BchGen, AFileThatGenerationDidNotMakeIsReplacedOnlyWhenTheUserSaysSo)
     xvtp_clear_questions();
     run();
     EXPECT_NE(Read("main.cc").find("class App"), std::string::npos);
-    EXPECT_EQ(Read("main.cc%"), mine);
-    run();   // the file is the class's now: no question, and the backup is of the generated file
+    EXPECT_EQ(Read("main.cc.orig2"), mine);
+    struct stat st;
+    ASSERT_EQ(stat(Path("main.cc.orig2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (int i = 0; i < 2; ++i)
+        run();   // the file is the class's now: no question, and the backup is of the generated file
     xvtp_set_responder(nullptr);
     EXPECT_EQ(asked().size(), 1u);
+    EXPECT_EQ(Read("main.cc.orig2"), mine);
+    EXPECT_EQ(Read("main.cc.orig"), notes);
     EXPECT_NE(Read("main.cc%").find("class App"), std::string::npos);
     EXPECT_FALSE(Exists(Path("main.h%")));
+    EXPECT_EQ(Errors(), 0);
+}
+
+// A failure at any file step of a Replace is told in a box, and the user's text is never lost:
+// either the generated header is in place and the user's text under its kept name, or the user's
+// file is as it was, without a kept copy unless the disk failed too long to remove it.
+TEST_F(BchGen, AFileOfTheUsersIsReplacedWithItsTextKeptOrNotAtAll)
+{
+    const std::string mine = "int main() { return 0; }\n";
+    FakeCls app("App");
+    app.hdr = "main.cc";
+    auto replace = [&] {
+        XvtScriptedResponder yes;
+        yes.PushButton(RESP_DEFAULT);
+        xvtp_set_responder(&yes);
+        bool ok = app.GenerateCodeIn(dir.c_str());
+        xvtp_set_responder(nullptr);
+        return ok;
+    };
+    auto fresh = [&] {
+        remove(Path("main.cc.orig").c_str());
+        WriteAll(Path("main.cc"), mine);
+        xvtp_clear_questions();
+    };
+    fresh();
+    IoSeamReset();
+    ASSERT_TRUE(replace());
+    const int64_t accesses = IoSeamCount(kIoAny);
+    for (IoSeamMode mode : {kIoFailOnce, kIoFailOnward}) {
+        for (int64_t k = 1; k <= accesses; ++k) {
+            SCOPED_TRACE(std::to_string(k) + (mode == kIoFailOnce ? " once" : " onward"));
+            fresh();
+            IoSeamReset();
+            IoSeamArm(kIoAny, k, mode);
+            const bool ok = replace();
+            IoSeamReset();
+            EXPECT_EQ(Errors(), ok ? 0 : 1);
+            if (Read("main.cc") == mine)
+                EXPECT_TRUE(!Exists(Path("main.cc.orig")) || (mode == kIoFailOnward && Read("main.cc.orig") == mine));
+            else
+                EXPECT_EQ(Read("main.cc.orig"), mine);
+            EXPECT_TRUE(!ok || Read("main.cc").find("class App") != std::string::npos);
+            EXPECT_FALSE(gError.IsPending());
+        }
+    }
 }
 
 // A source folder that every account may write to (sticky, as the system's temporary folder): the

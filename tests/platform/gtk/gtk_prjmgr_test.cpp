@@ -120,11 +120,14 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     EXPECT_NE(s.questionText.find("Source directory for category"), std::string::npos) << s.questionText;
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_directory.png"));
     answer(src);
-    // The team's copy is no header that Generate Code wrote: the user is asked, and replaces it.
+    // The team's copy is no header that Generate Code wrote: the user is asked, told where its text
+    // goes, and replaces it.
     ASSERT_TRUE(waitFor("the question about the team's copy", [](const State& q) {
         return q.question && q.questionText.find("was not written by Generate Code") != std::string::npos;
     }));
     EXPECT_NE(s.questionText.find(src + "/Bank.h was not written by Generate Code for class Bank"), std::string::npos)
+        << s.questionText;
+    EXPECT_NE(s.questionText.find("Its text is then kept in " + src + "/Bank.h.orig."), std::string::npos)
         << s.questionText;
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_replace.png"));
     Xdo({"key", "Return"});
@@ -132,6 +135,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
         return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
     }));
     EXPECT_TRUE(Exists(src + "/Savings_Account.h"));
+    EXPECT_EQ(TempDir::Slurp(src + "/Bank.h.orig"), "the team's copy\n");
     struct stat st;
     char to[1024] = "";
     const ssize_t len = readlink((src + "/Bank.h").c_str(), to, sizeof to - 1);
