@@ -722,7 +722,10 @@ void DVTextEditor::LoadSettings()
 {
     const char* s = SectionName();
     uint32_t word = Attributes;
-    if (ConfigGetLongDef(s, "Wrap", 0) != 0)
+    // The console wraps its lines unless the user turned Wrap off: they explain what a box said
+    // and name the files it speaks of, and are read whole in the window. A text file's lines wrap
+    // only where the user turned Wrap on; else they scroll sideways.
+    if (ConfigGetLongDef(s, "Wrap", IsFileEditor ? 0 : 1) != 0)
         word = (word | kAttrWrap) & ~kAttrAutoHScroll;
     else
         word = (word & ~kAttrWrap) | kAttrAutoHScroll;

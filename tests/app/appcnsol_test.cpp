@@ -152,9 +152,11 @@ TEST_F(ConsoleTest, OptionsCommandsSwitchTheSettingsAndTheirMarks)
     WINDOW w = Win(doc);
     doc->SetChangeCount(0);
 
-    ASSERT_TRUE(xvtp_choose(w, kWrapItemTag));
+    // The console wraps its lines until Wrap turns it off.
     EXPECT_TRUE(Item(doc, kWrapItemTag).checked);
-    EXPECT_NE(e->GetAttributes() & DVTextEditor::kAttrWrap, 0u);
+    ASSERT_TRUE(xvtp_choose(w, kWrapItemTag));
+    EXPECT_FALSE(Item(doc, kWrapItemTag).checked);
+    EXPECT_EQ(e->GetAttributes() & DVTextEditor::kAttrWrap, 0u);
     ASSERT_TRUE(xvtp_choose(w, kOverTypeItemTag));
     EXPECT_TRUE(Item(doc, kOverTypeItemTag).checked);
 
@@ -176,7 +178,8 @@ TEST_F(ConsoleTest, OptionsCommandsSwitchTheSettingsAndTheirMarks)
     // Wrap that cannot be written keeps its mark too.
     gUserConfig.SetString("Console", "Wrap", "no");
     ASSERT_TRUE(xvtp_choose(w, kWrapItemTag));
-    EXPECT_TRUE(Item(doc, kWrapItemTag).checked);
+    EXPECT_FALSE(Item(doc, kWrapItemTag).checked);
+    EXPECT_EQ(e->GetAttributes() & DVTextEditor::kAttrWrap, 0u);
 
     // Colours and fonts from the framework's menus.
     ASSERT_TRUE(xvtp_choose(w, 20106));   // red text

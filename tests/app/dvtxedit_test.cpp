@@ -388,11 +388,48 @@ TEST_F(EditorTest, AConfiguredFileTypeThatNamesNoneLoadsAsUnix)
     EXPECT_EQ(TempDir::Slurp(dir.File("c.txt")), "a\nb\n");
 }
 
+// The console's lines explain what a box said and name the files it speaks of: they wrap, to be
+// read whole in the window, unless the user turned Wrap off (in either configuration). A text
+// file's lines wrap only where the user asked for it.
+TEST_F(EditorTest, TheConsoleWrapsItsLinesUnlessTheUserTurnedWrapOff)
+{
+    Start(false);
+    TempDir::Spit(dir.File("t.txt"), "x\n");
+    const struct {
+        bool console;
+        int user, global;   // the stored Wrap, -1: none
+        bool wraps;
+    } cases[] = {
+        {true, -1, -1, true}, {true, 0, -1, false}, {true, -1, 0, false}, {true, 1, 0, true},
+        {false, -1, -1, false}, {false, 1, -1, true}, {false, -1, 1, true},
+    };
+    for (const auto& c : cases) {
+        gUserConfig.Clear();
+        gGlobalConfig.Clear();
+        const char* section = c.console ? "Console" : "Editor";
+        if (c.user >= 0)
+            gUserConfig.SetLong(section, "Wrap", c.user);
+        if (c.global >= 0)
+            gGlobalConfig.SetLong(section, "Wrap", c.global);
+        DVDocument* doc = c.console ? static_cast<DVDocument*>(OpenConsole()) : OpenFile(dir.File("t.txt"));
+        DVTextEditor* e = c.console ? static_cast<DVConsoleDoc*>(doc)->GetEditor()
+                                    : static_cast<DVEditorDoc*>(doc)->GetEditor();
+        const uint32_t attrs = static_cast<uint32_t>(xvt_tx_get_attr(e->GetTxEdit()));
+        const std::string what = std::string(section) + " " + std::to_string(c.user) + "/" + std::to_string(c.global);
+        EXPECT_EQ((attrs & DVTextEditor::kAttrWrap) != 0, c.wraps) << what;
+        EXPECT_EQ((attrs & DVTextEditor::kAttrAutoHScroll) != 0, !c.wraps) << what << ": scrolls sideways";
+        XvtMenuState mark;
+        ASSERT_TRUE(xvtp_menu_item(Win(doc), 20130, &mark));
+        EXPECT_EQ(mark.checked, c.wraps) << what << ": the Wrap mark";
+    }
+}
+
 TEST_F(EditorTest, ScrollArithmeticFollowsTheTextAndTheView)
 {
     Start(false);
     DVConsoleDoc* doc = OpenConsole();
     DVTextEditor* e = doc->GetEditor();
+    ASSERT_TRUE(e->SetWrap(false));
     for (int i = 0; i < 200; ++i)
         e->Printf("line %d\n", i);
     DVTextEditor::ScrollState s = e->GetScrollState();
@@ -503,10 +540,12 @@ Bar HBarFor(DVTextEditor* e)
 
 TEST_F(EditorTest, TheBarsShowTheViewFromTheStartAndFollowAResizeAndTheWrapSetting)
 {
+    // Lines wider than the window of a console whose user turned Wrap off scroll sideways from
+    // the start.
     Start(false);
+    gUserConfig.SetLong("Console", "Wrap", 0);
     DVConsoleDoc* doc = OpenConsole();
     DVTextEditor* e = doc->GetEditor();
-    // Lines wider than the window scroll sideways from the start.
     EXPECT_EQ(BarOf(Win(doc), HSCROLL), HBarFor(e));
     for (int i = 0; i < 200; ++i)
         e->Printf("line %d\n", i);
@@ -692,6 +731,7 @@ TEST_F(EditorTest, TheCaretStaysInItsPlaceInTheTextWhenTheLinesWrapAnew)
     Start(false);
     DVConsoleDoc* doc = OpenConsole();
     DVTextEditor* e = doc->GetEditor();
+    ASSERT_TRUE(e->SetWrap(false));
     TXEDIT tx = e->GetTxEdit();
     std::string words;
     while (words.size() < 400)

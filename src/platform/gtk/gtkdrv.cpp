@@ -431,6 +431,14 @@ GtkWidget* OpenModal()
     return n != nullptr && n->top != nullptr && n->shown && gtk_widget_get_visible(n->top) ? n->top : nullptr;
 }
 
+// The window manager has taken a window (mapped it): the windows shown before it that belong to
+// it can now be given it as their parent (see KeepInFront).
+gboolean OnTopMapped(GtkWidget*, GdkEvent*, gpointer)
+{
+    gDriver->dirty = true;
+    return FALSE;
+}
+
 gboolean OnFocusIn(GtkWidget* top, GdkEventFocus*, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
@@ -1459,6 +1467,7 @@ void GtkDriver::MakeTop(XvtWindow* w)
     g_signal_connect(n.top, "delete-event", G_CALLBACK(OnDelete), w);
     g_signal_connect(n.top, "key-press-event", G_CALLBACK(OnTopKey), w);
     g_signal_connect(n.top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
+    g_signal_connect(n.top, "map-event", G_CALLBACK(OnTopMapped), nullptr);
 
     bool hasControls = std::any_of(w->children.begin(), w->children.end(),
                                    [](XvtWindow* k) { return IsControl(k->type); });
@@ -1555,8 +1564,9 @@ void GtkDriver::MakeTop(XvtWindow* w)
 // Every window of the program stands in front of the window it belongs to, as the window manager
 // keeps a transient window over its parent and raises the two together: a dialog in front of the
 // window it was opened over (else the task window), a document's window and the console in front
-// of the task window, which holds them. A window made before the one it belongs to (the console
-// opened while the task window is being created) is given it when it is shown.
+// of the task window, which holds them. A window shown before the one it belongs to (the console
+// that a box at start-up brought up while the task window was being created) is given it once the
+// window manager has taken that one.
 void GtkDriver::KeepInFront(XvtWindow* w, Native& n)
 {
     XvtCore& c = xvtp_core();
@@ -1570,8 +1580,15 @@ void GtkDriver::KeepInFront(XvtWindow* w, Native& n)
         on = NativeOf(c.task);
     if (on == nullptr || on->top == nullptr || on->top == n.top)
         return;
-    if (gtk_window_get_transient_for(GTK_WINDOW(n.top)) != GTK_WINDOW(on->top))
-        gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(on->top));
+    if (gtk_window_get_transient_for(GTK_WINDOW(n.top)) == GTK_WINDOW(on->top))
+        return;
+    // A window that shows already is given only a parent that the window manager has taken
+    // (mapped): it does not look again for one it did not know when the window named it.
+    GdkWindow* parent = gtk_widget_get_window(on->top);
+    if (gtk_widget_get_mapped(n.top) &&
+        (parent == nullptr || (gdk_window_get_state(parent) & GDK_WINDOW_STATE_WITHDRAWN) != 0))
+        return;
+    gtk_window_set_transient_for(GTK_WINDOW(n.top), GTK_WINDOW(on->top));
 }
 
 // Dialog units are measured from the font that the dialog's labels and buttons show (the
@@ -2463,10 +2480,20 @@ void GtkDriver::ShowChanges()
         if (n.top != nullptr && w != nullptr)
             tops.insert(w == c.task ? tops.begin() : tops.end(), {w, &n});
     }
+    // A window shown before the one it belongs to was taken by the window manager is given it
+    // now, if that one has been since.
+    for (auto& [w, np] : tops)
+        if (np->shown)
+            KeepInFront(w, *np);
+    WINDOW want = xvtp_front_window();   // the window that is to stand in front
+    if (!c.modalStack.empty())
+        want = c.modalStack.back();
+    bool mappedBehind = false;   // a window mapped now that is not that one
     for (auto& [w, np] : tops) {
         Native& n = *np;
         if (w->visible && !n.shown) {
             n.shown = true;
+            mappedBehind = mappedBehind || w != want;
             // A dialog opens with the focus on its first stop, unless the program put it on one
             // of its controls (taken once the dialog shows).
             XvtWindow* f = xvtp_win(xvtp_core().focus);
@@ -2491,12 +2518,12 @@ void GtkDriver::ShowChanges()
         if (gtk_widget_has_focus(n.area))
             ShowCaret(w, n);
     }
-    WINDOW f = xvtp_front_window();
-    if (!c.modalStack.empty())
-        f = c.modalStack.back();
-    if (f != front) {
-        front = f;
-        Native* n = NativeOf(f);
+    // The window manager puts a window it maps on top with the keys (the task window that shows
+    // once start-up is done, after a box brought the console up): the front window takes the front
+    // back.
+    if (want != front || mappedBehind) {
+        front = want;
+        Native* n = NativeOf(want);
         if (n != nullptr && n->top != nullptr && n->shown)
             gtk_window_present(GTK_WINDOW(n->top));
     }

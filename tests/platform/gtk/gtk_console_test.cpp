@@ -239,11 +239,12 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         Click(okButton->x, okButton->y);
     }
     waitFor("the console", [](const Probe& q) { return q.modal == 0 && q.Has("Console"); });
-    // The failing Wrap setting reports on the console; the mark stays off.
+    // The failing Wrap setting reports on the console; the mark stays on (the console wraps its
+    // lines).
     choose("Console", {"Options", "Wrap"});
     waitFor("the Wrap command", [](const Probe& q) {
         return q.Menu("Options") != nullptr && q.windows.at("Console").menus.count("Wrap") != 0 &&
-               !q.windows.at("Console").menus.at("Wrap").checked;
+               q.windows.at("Console").menus.at("Wrap").checked;
     });
     if (ok) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_console.png"));

@@ -1,9 +1,12 @@
 // Which of the real program's windows stand in front, as the window manager stacks them (run under
 // scripts/xvfb-test.sh, with openbox): the task window clicked stays behind the project manager and
-// the diagrams, the console opened at start-up stands in front of the task window, and a question
-// stays in front and keeps the keys while the user clicks another of the program's windows. The
-// program is driven with xdotool; the stacking and the active window are the window manager's own
-// (_NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW on the root window).
+// the diagrams, the console opened at start-up stands in front of the task window, a question
+// stays in front and keeps the keys while the user clicks another of the program's windows, and
+// the console that the refusal of a damaged data source brought up stays in front after the
+// refusal's OK, its long line shown whole (gtk_stacking_refusal-*.png, the boxes;
+// gtk_stacking_refusal_console.png, after them). The program is driven with xdotool; the stacking
+// and the active window are the window manager's own (_NET_CLIENT_LIST_STACKING,
+// _NET_ACTIVE_WINDOW on the root window).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -112,6 +115,73 @@ bool ClickOn(const std::string& title)
     return true;
 }
 
+// Whether cond holds all the time given (seconds), looked at every tenth of a second; the last
+// stacking read is left in stack.
+bool Holds(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond, double seconds)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    do {
+        *stack = Stacking();
+        if (!cond(*stack))
+            return false;
+        g_usleep(100000);
+    } while (g_get_monotonic_time() < until);
+    return true;
+}
+
+// The text of a window's text area as a screenshot shows it.
+struct TextArea {
+    int left = 0, top = 0, right = 0, bottom = 0;   // the white area, right and bottom excluded
+    std::vector<int> lines;                         // the top row of each line of text in it
+    int inkRight = -1;                              // the rightmost column that shows text
+};
+
+// The white text area around (x, y) in the screenshot at path, and the lines of dark text in it.
+// The first columns, where the caret blinks, are left out.
+TextArea TextIn(const std::string& path, int x, int y)
+{
+    TextArea a;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (pb == nullptr)
+        return a;
+    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+    const int width = gdk_pixbuf_get_width(pb), height = gdk_pixbuf_get_height(pb);
+    const guchar* px = gdk_pixbuf_read_pixels(pb);
+    auto at = [&](int px_x, int px_y) { return px + px_y * stride + px_x * n; };
+    auto white = [&](int px_x, int px_y) {
+        if (px_x < 0 || px_y < 0 || px_x >= width || px_y >= height)
+            return false;
+        const guchar* p = at(px_x, px_y);
+        return p[0] > 250 && p[1] > 250 && p[2] > 250;
+    };
+    auto dark = [&](int px_x, int px_y) {
+        const guchar* p = at(px_x, px_y);
+        return p[0] + p[1] + p[2] < 3 * 128;
+    };
+    for (a.right = x; white(a.right, y); ++a.right) {
+    }
+    for (a.left = x; white(a.left - 1, y); --a.left) {
+    }
+    for (a.bottom = y; white(x, a.bottom); ++a.bottom) {
+    }
+    for (a.top = y; white(a.left + 1, a.top - 1); --a.top) {
+    }
+    bool inLine = false;
+    for (int row = a.top; row < a.bottom; ++row) {
+        bool ink = false;
+        for (int col = a.left + 8; col < a.right; ++col)
+            if (dark(col, row)) {
+                ink = true;
+                a.inkRight = std::max(a.inkRight, col);
+            }
+        if (ink && !inLine)
+            a.lines.push_back(row);
+        inLine = ink;
+    }
+    g_object_unref(pb);
+    return a;
+}
+
 TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
 {
     if (std::string why = Unfit(true); !why.empty())
@@ -201,6 +271,51 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     Xdo({"key", "Escape"});
     EXPECT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
     EXPECT_TRUE(p.s.windows.count("Console") && p.s.windows.at("Console").shown);
+}
+
+// The user's data source has a damaged record index: start-up refuses it with a box, and the
+// console comes up with the line that explains it, naming the index. After the boxes' OK the
+// console stands in front and keeps the keys, its line read whole in the window (wrapped, not cut
+// at the edge), until the user clicks another window.
+TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
+{
+    if (std::string why = Unfit(true); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe", cfg = root.Path() + "/user.cfg";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_FALSE(TempDir::Scramble(prog + "/db/sampledb/datasrc.ix", 40, 120).empty());
+    TempDir::Spit(cfg, "[Config]\nl SaveOnExit=0\n");
+    Program p(prog, probe, cfg);
+    ASSERT_TRUE(p.WaitFor("the refusal", [](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText == "Database validation failed";
+    }));
+    const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/gtk_stacking_refusal");
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_FALSE(p.s.question) << p.s.questionText;
+
+    auto consoleInFront = [](const std::vector<Managed>& s) {
+        return InFrontOfTask(s, {"Console"}) && ActiveTitle() == "Console";
+    };
+    std::vector<Managed> stack;
+    EXPECT_TRUE(WaitStacking(&stack, consoleInFront)) << StackingText(stack) << "; active: " << ActiveTitle();
+    EXPECT_TRUE(Holds(&stack, consoleInFront, 2)) << StackingText(stack) << "; active: " << ActiveTitle();
+
+    // The explanation runs over several lines of the console, none of them cut at its right edge.
+    ASSERT_TRUE(p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 5));
+    const gtkprobe::Window console = p.s.windows.at("Console");
+    g_usleep(300000);
+    const std::string shot = ShotDir() + "/gtk_stacking_refusal_console.png";
+    ASSERT_TRUE(Shot(shot));
+    const TextArea text = TextIn(shot, console.x, console.y);
+    EXPECT_GT(text.right - text.left, 200) << "no text area at the console's centre";
+    EXPECT_GE(text.lines.size(), 2u) << "one line, cut at the edge";
+    EXPECT_LT(text.inkRight, text.right - 8) << "text reaches the right edge at " << text.inkRight << " of "
+                                             << text.left << "-" << text.right;
+
+    // A click on the task window gives it the keys, and the console does not take them back.
+    ASSERT_TRUE(ClickOn(kTask));
+    EXPECT_TRUE(Holds(&stack, [](const auto&) { return ActiveTitle() == kTask; }, 1.5)) << ActiveTitle();
 }
 
 }  // namespace
