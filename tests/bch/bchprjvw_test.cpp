@@ -90,6 +90,12 @@ TEST_F(BchAppTest, ProjectListOpensTheManagerWithItsTree)
     EXPECT_FALSE(Enabled(kCheckInItemTag));
     EXPECT_FALSE(Enabled(kOpenDocItemTag));
     EXPECT_FALSE(Enabled(kSelectAllItemTag));   // the tree has the focus: single selection
+    // The document list starts beside the tree's vertical scroll bar, not over it.
+    RCT tree{0, 0, 0, 0}, treeClient{0, 0, 0, 0}, docs{0, 0, 0, 0};
+    mgr->GetTree()->GetOuterRect(&tree);
+    mgr->GetTree()->GetClientRect(&treeClient);
+    mgr->GetDocList()->GetOuterRect(&docs);
+    EXPECT_EQ(docs.left, tree.left + treeClient.right + mgr->GetTree()->VScrollBarWidth());
 
     // Opening the project again raises its manager.
     app->ShowProjectList();

@@ -143,8 +143,14 @@ TEST_F(CanvasTest, PanesArePlacedByWhatTheWindowClassSupplies)
             w->GetCanvas()->GetOuterRect(&r);
             EXPECT_EQ(r.left, c.palette ? std::max(kImageW, DVZoomWindow::ColumnWidth(w->GetPalette())) : 0);
             EXPECT_EQ(r.top, 0);
-            EXPECT_EQ(r.right, client.right - w->GetCanvas()->VScrollBarWidth() + 1);
-            EXPECT_EQ(r.bottom, client.bottom - w->GetCanvas()->HScrollBarHeight() + 1);
+            // Its client area ends a bar short of the window's edges (plus 1); its outer rectangle
+            // holds the bars along them.
+            RCT k{0, 0, 0, 0};
+            w->GetCanvas()->GetClientRect(&k);
+            EXPECT_EQ(r.left + k.right, client.right - w->GetCanvas()->VScrollBarWidth() + 1);
+            EXPECT_EQ(r.top + k.bottom, client.bottom - w->GetCanvas()->HScrollBarHeight() + 1);
+            EXPECT_EQ(r.right, r.left + k.right + w->GetCanvas()->VScrollBarWidth());
+            EXPECT_EQ(r.bottom, r.top + k.bottom + w->GetCanvas()->HScrollBarHeight());
             EXPECT_EQ(std::string(xvt_vobj_get_title(w->GetCanvas()->GetWindow(), title, sizeof title)),
                       t + ": Canvas");
             ASSERT_NE(w->GetZoomWindow(), nullptr);

@@ -2797,6 +2797,20 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
         *out += "pane " + std::to_string(ox + left * scale) + " " + std::to_string(oy + top * scale) + " " +
                 std::to_string(ox + (dx + k->outer.right) * scale) + " " +
                 std::to_string(oy + (dy + k->outer.bottom) * scale) + " " + OneLine(k->title) + "\n";
+        // Its scroll bars where GTK shows them: "panebar left top right bottom title".
+        if (Native* kn = NativeOf(k)) {
+            for (GtkWidget* bar : {kn->vbar, kn->hbar}) {
+                int bx = 0;
+                int by = 0;
+                if (bar == nullptr || !gtk_widget_get_visible(bar) || !RootPoint(bar, 0, 0, &bx, &by))
+                    continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(bar, &a);
+                *out += "panebar " + std::to_string(bx) + " " + std::to_string(by) + " " +
+                        std::to_string(bx + a.width * scale) + " " + std::to_string(by + a.height * scale) + " " +
+                        OneLine(k->title) + "\n";
+            }
+        }
         ProbePanes(out, k, area, left, top);
     }
 }

@@ -525,13 +525,19 @@ void xvt_vobj_destroy(WINDOW win);
 long xvt_vobj_get_attr(WINDOW win, long attr);
 void xvt_vobj_set_attr(WINDOW win, long attr, long value);
 RCT* xvt_vobj_get_client_rect(WINDOW win, RCT* rctp);
+// The window's client area (a control: the control itself) and, for a child window, the scroll
+// bars it has along the client area's right and bottom edges, in the parent's client coordinates
+// (screen for a top-level window).
 RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rctp);
 void* xvt_vobj_get_data(WINDOW win);
 void xvt_vobj_set_data(WINDOW win, void* app_data);
 WINDOW xvt_vobj_get_parent(WINDOW win);
 char* xvt_vobj_get_title(WINDOW win, char* title, int len);
 void xvt_vobj_set_title(WINDOW win, const char* title);
-void xvt_vobj_move(WINDOW win, RCT* rctp);   // outer rectangle, in the parent's client coordinates
+// Moves the window's client area (a control: the control itself) to the rectangle, in the parent's
+// client coordinates (screen for a top-level window); a child window's scroll bars follow along the
+// new right and bottom edges, outside the rectangle.
+void xvt_vobj_move(WINDOW win, RCT* rctp);
 void xvt_vobj_set_enabled(WINDOW win, BOOLEAN enabled);
 BOOLEAN xvt_vobj_is_enabled(WINDOW win);
 void xvt_vobj_set_visible(WINDOW win, BOOLEAN visible);
@@ -543,6 +549,7 @@ void xvt_vobj_raise(WINDOW win);
 void xvt_R3FNT_set_front_window(WINDOW win);
 
 // Windows
+// The rectangle is the new window's client area, as xvt_vobj_move takes it.
 WINDOW xvt_win_create(WIN_TYPE type, RCT* rctp, const char* title, int menu_rid, WINDOW parent,
                       long win_flags, long mask, EVENT_HANDLER handler, void* app_data);
 WINDOW xvt_win_create_res(int rid, WINDOW parent, long mask, EVENT_HANDLER handler, void* app_data);

@@ -626,6 +626,15 @@ RCT* xvt_vobj_get_outer_rect(WINDOW win, RCT* rctp)
         return nullptr;
     }
     *rctp = w->outer;
+    // A child window's own scroll bars stand outside its client area, along its right and bottom
+    // edges: the window reaches as far as they do.
+    const XvtCore& c = xvtp_core();
+    const bool child = !IsControl(w->type) && !IsDialog(w->type) && w->type != W_PRINT && w->type != W_PIXMAP &&
+                       w->type != W_SCREEN && w != c.task && w->parent != nullptr && w->parent != c.task;
+    if (child && (w->flags & WSF_VSCROLL) != 0)
+        rctp->right = Clamp16(long(rctp->right) + xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH));
+    if (child && (w->flags & WSF_HSCROLL) != 0)
+        rctp->bottom = Clamp16(long(rctp->bottom) + xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_HSCROLL_HEIGHT));
     return rctp;
 }
 

@@ -71,7 +71,9 @@ struct XvtWindow {
 
     std::string title;
     std::string doc_title;
-    RCT outer{0, 0, 0, 0};               // in the parent's client coordinates (screen for top level)
+    RCT outer{0, 0, 0, 0};               // the client area (a control: the control), in the parent's client
+                                         // coordinates (screen for top level); a child window's scroll bars
+                                         // lie outside it (xvt_vobj_get_outer_rect counts them)
     int16_t client_width = 0;
     int16_t client_height = 0;
     bool visible = true;

@@ -327,8 +327,11 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
                gtk_widget_get_allocated_height(area) > 200;
     }));
     xvtp_run_pending();
+    // The canvas's client area: its outer rectangle holds its bars along the right and bottom edges.
     RCT cr;
     xvt_vobj_get_outer_rect(cw, &cr);
+    cr.right = static_cast<int16_t>(cr.right - canvas->VScrollBarWidth());
+    cr.bottom = static_cast<int16_t>(cr.bottom - canvas->HScrollBarHeight());
 
     // Real scroll bars along the canvas's right and bottom edges, in the room the window leaves.
     std::vector<GtkWidget*> vbars = Bars(top, GTK_ORIENTATION_VERTICAL);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
@@ -259,6 +260,100 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_back.png"));
     { const std::string said = deleteSays("back from the diagram"); EXPECT_NE(said.find(refused), std::string::npos) << said; }
+    EXPECT_TRUE(r.Exit(mgr));
+}
+
+// The category tree and the document list stand side by side with their scroll bars: no list or
+// bar lies over another, whatever the window's size, and Tab, which brings the document list
+// forward, hides none of the tree's bars (the screen shows each bar as it was before).
+TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEverySize)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    const std::string mgr = Program::kManager;
+    ASSERT_TRUE(r.OpenProject());
+
+    struct Named {
+        std::string name;
+        Pane at;
+    };
+    // The lists and their bars as the probe shows them once the window is w x h (0: as it opens).
+    auto layout = [&](int w, int h) {
+        std::vector<Named> parts;
+        if (w > 0) {
+            Xdo({"search", "--name", "^" + mgr + "$", "windowsize", "--sync", std::to_string(w), std::to_string(h)});
+            g_usleep(500000);
+        }
+        r.WaitFor("both lists with two bars each", [&](const State& q) {
+            parts.clear();
+            for (const char* list : {"TreeWin", "LeafWin"}) {
+                const std::string title = mgr + ": " + list;
+                const auto pane = q.panes.find(title);
+                const auto bars = q.paneBars.find(title);
+                if (pane == q.panes.end() || bars == q.paneBars.end() || bars->second.size() != 2)
+                    return false;
+                parts.push_back({list, pane->second});
+                for (const Pane& b : bars->second)
+                    parts.push_back({std::string(list) + (b.bottom - b.top > b.right - b.left ? " vertical bar"
+                                                                                              : " horizontal bar"),
+                                     b});
+            }
+            return true;
+        });
+        return parts;
+    };
+    auto noOverlap = [](const std::vector<Named>& parts, const std::string& when) {
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const Pane& a = parts[i].at;
+                const Pane& b = parts[j].at;
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << when << ": the " << parts[i].name << " (" << a.left << "-" << a.right << ", " << a.top << "-"
+                    << a.bottom << ") lies over the " << parts[j].name << " (" << b.left << "-" << b.right << ", "
+                    << b.top << "-" << b.bottom << ")";
+            }
+    };
+    // The pixels of each part of a layout on a screenshot.
+    auto pixels = [](const std::vector<Named>& parts, const std::string& shot) {
+        std::map<std::string, std::vector<guchar>> px;
+        for (const Named& n : parts)
+            px[n.name] = ShotPixels(shot, n.at.left, n.at.top, n.at.right, n.at.bottom);
+        return px;
+    };
+
+    std::vector<Named> opened = layout(0, 0);
+    ASSERT_EQ(opened.size(), 6u);
+    noOverlap(opened, "as the window opens");
+    const std::string treeShot = dir + "/gtk_prjmgr_bars_tree.png";
+    const std::string docsShot = dir + "/gtk_prjmgr_bars_docs.png";
+    ASSERT_TRUE(Shot(treeShot));
+    Xdo({"key", "Tab"});
+    g_usleep(400000);
+    ASSERT_TRUE(Shot(docsShot));
+    const auto before = pixels(opened, treeShot);
+    const auto after = pixels(opened, docsShot);
+    for (const Named& n : opened) {
+        if (n.name.find("bar") == std::string::npos)
+            continue;
+        const std::vector<guchar>& px = before.at(n.name);
+        EXPECT_NE(std::count(px.begin(), px.end(), 255), static_cast<long>(px.size())) << "the " << n.name << " drawn";
+        EXPECT_TRUE(after.at(n.name) == px) << "the " << n.name << " covered after Tab";
+    }
+    Xdo({"key", "Tab"});
+    g_usleep(300000);
+
+    for (auto [w, h] : {std::pair{900, 640}, std::pair{420, 260}, std::pair{250, 180}}) {
+        const std::string when = "at " + std::to_string(w) + " x " + std::to_string(h);
+        const std::vector<Named> parts = layout(w, h);
+        ASSERT_EQ(parts.size(), 6u) << when;
+        noOverlap(parts, when);
+        if (w == 900) {
+            EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_bars_large.png"));
+        }
+    }
     EXPECT_TRUE(r.Exit(mgr));
 }
 

@@ -82,6 +82,7 @@ struct State {
     int modal = 0;
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
+    std::map<std::string, std::vector<Pane>> paneBars;   // a pane's own scroll bars, by its title
     std::map<std::string, Spot> controls;    // by shown text
     std::map<std::string, Bar> bars;         // scroll-bar controls, by the title of their pane
     std::map<std::string, Spot> rows;        // list boxes' rows, by their text
@@ -152,6 +153,10 @@ inline State Read(const std::string& path)
             Pane p;
             ls >> p.left >> p.top >> p.right >> p.bottom;
             s.panes[rest()] = p;
+        } else if (kind == "panebar") {
+            Pane p;
+            ls >> p.left >> p.top >> p.right >> p.bottom;
+            s.paneBars[rest()].push_back(p);
         } else if (kind == "control") {
             Spot c;
             int id = 0, type = 0, shown = 0;
