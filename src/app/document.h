@@ -119,6 +119,9 @@ public:
     virtual int UsesLclDB() { return 0; }
     virtual void SetLclDB(const RefCntObj&) {}
     virtual RefCntObj GetLclDB() { return RefCntObj(); }
+    // The highest id of its group's local store that the contents carry (the ShpId and LclId of a
+    // drawing's linked elements); 0 when they carry none.
+    virtual int32_t HighestStoreId() { return 0; }
     // Whether the document's file is a file of a data source (a project's document, a category's
     // store): made new, it is then written by whom its directory lets write; any other file made
     // new takes the file-creation mask (see DVWriteFileSafely).

@@ -14,6 +14,7 @@
 #include "app/apperr.h"
 #include "app/appl.h"
 #include "app/appldoc.h"
+#include "app/dvdir.h"
 #include "app/geometry.h"
 #include "app/prjdb.h"
 #include "app/prjrec.h"
@@ -1222,6 +1223,10 @@ int32_t DVLclDBData::ReadData()
         first += static_cast<int32_t>(n) - 1;
     }
     sessionId_ = first;
+    // Before any id is handed out (an upgrade numbers members): ids are handed out only by the
+    // group's owner.
+    if (auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get()); g != nullptr && g->IsCheckedOutByMe())
+        CountDiagramIds(*prj);
 
     const char* expected = GetDocTypeVersion();
     const char* found = StreamHeader != nullptr ? StreamHeader->DocTypeVersNum : nullptr;
@@ -1249,6 +1254,52 @@ int32_t DVLclDBData::ReadData()
         IncrementChangeCount();
     }
     return Pending();
+}
+
+void DVLclDBData::CountDiagramIds(DVPrjData& prj)
+{
+    if (ErrorPending() || mngr_ == nullptr)
+        return;
+    std::unique_ptr<char[]> path(GetFileName());
+    const std::string store =
+        std::string("Store ") + (path != nullptr ? path.get() : "") + " of category \"" + ShownName() + "\"";
+    DVDocRecCol docs;
+    if (prj.GetDocs(docs, GetGroupId()) != 0 || docs.BuildIndex() != 0) {
+        DV_REPORT(2);
+        gError.Clear();
+        ConsolePutLineOrHold((store + ": its diagrams cannot be listed, so the ids that they carry are not counted.").c_str());
+        return;
+    }
+    int32_t highest = mngr_->LclIdCtr;
+    std::string above;   // the diagram that carries the highest id, when it is above the counter
+    for (int32_t i = 0; i < docs.Count(); ++i) {
+        DVDocRecData* d = docs.At(i);
+        if (d == nullptr)
+            continue;
+        std::string why;
+        const int32_t held = prj.HighestStoreIdInDoc(docs.RefAt(i), why);
+        FILE_SPEC spec;
+        prj.RecordFileSpec(d->GetObjId(), &spec);
+        std::unique_ptr<char[]> file(FileSpecPath(&spec));
+        const std::string diagram =
+            std::string("diagram ") + (file != nullptr ? file.get() : "") + " (\"" + d->DocName.CStr() + "\")";
+        if (held < 0)
+            ConsolePutLineOrHold(("The file of " + diagram + " of category \"" + ShownName() + "\" cannot be read: " +
+                                  why + ". The ids that it carries are not counted.")
+                                     .c_str());
+        if (held > highest) {
+            highest = held;
+            above = diagram;
+        }
+    }
+    if (!above.empty()) {
+        ConsolePutLineOrHold((store + " counts its ids up to " + std::to_string(mngr_->LclIdCtr) + ", below those that " +
+                              above + " carries, up to " + std::to_string(highest) +
+                              ": the store is older than the diagram (put back alone from a backup). New ids follow " +
+                              std::to_string(highest) + ".")
+                                 .c_str());
+        mngr_->LclIdCtr = highest;
+    }
 }
 
 int32_t DVLclDBData::HighestHeldSession() { return HighestSessionOf(mngr_); }

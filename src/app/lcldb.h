@@ -10,6 +10,10 @@
 // Before a store's file is written, its group's record names the store's session, the highest
 // that it can hold (DVDocGrpRecData::StoreSessionId, committed first), so that a counter made
 // again from the ids in use is above the sessions of every store without loading one.
+// The group's diagrams carry ids of the same counter (their linked shapes' ShpId and LclId): a
+// store file put back alone from a backup older than a diagram counts below them, and would hand
+// them out again. A load for the group's owner, who alone hands out ids, moves LclIdCtr above
+// every id that the group's diagram files carry.
 //
 // Ownership. The manager owns its objects from Add until they are deleted; an object owns its
 // shape addresses; nodes and edges refer to each other without owning. An object that loses its
@@ -508,6 +512,9 @@ private:
     // The highest session id that the store's objects carry (0 without objects).
     int32_t HighestHeldSession();
     static int32_t HighestSessionOf(DVLclObjMngr* mngr);
+    // Moves LclIdCtr above every id that the group's diagram files carry; the console names the
+    // diagram that moved it and every diagram file that cannot be read.
+    void CountDiagramIds(DVPrjData& prj);
     // Names the store's sessions in the group's record (reserved by the caller) and commits:
     // 1 when it did, 0 when the record named them already, -1 with a code pending on failure.
     int NameSessions(DVPrjData& prj);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "app/dvdir.h"
 #include "app/lcldb.h"
 #include "gnrl/console.h"
+#include "dbm/filestrm.h"
 #include "dbm/strmhdr.h"
 #include "gnrl/error.h"
 #include "gnrl/refusal.h"
@@ -354,6 +356,64 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
     End();
     delete header;
     return doc;
+}
+
+int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& why)
+{
+    why.clear();
+    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
+    if (ErrorPending() || r == nullptr)
+        return 0;
+    FILE_SPEC spec;
+    RecordFileSpec(r->GetObjId(), &spec);
+    std::unique_ptr<char[]> path(FileSpecPath(&spec));
+    if (path == nullptr)
+        return 0;
+    DVFileStream stream;
+    stream.SetName(path.get());
+    stream.Open(kFileReadOnly);
+    if (ErrorPending()) {
+        const int err = errno;
+        gError.Clear();
+        if (stream.NotPlain())
+            why = kNotPlainFileReason;
+        else if (err != ENOENT)
+            why = std::string("it cannot be opened (") + strerror(err) + ")";
+        return why.empty() ? 0 : -1;
+    }
+    int32_t held = -1;
+    DVStreamHeader header;
+    header.Read(stream);
+    const int16_t type = ErrorPending() ? 0 : GetDocTypeByName(header.DocTypeStr);
+    gError.Clear();
+    DVDocument* doc = nullptr;
+    if (type != 0 && (header.StreamMode != 'B' || header.CompilerType == DVStreamHeader::kCompilerType)) {
+        r->DocType = type;   // the file says what it is, as when the document is opened
+        doc = CreateDoc(docRecord, RefCntObj(this));
+        gError.Clear();
+    }
+    if (doc == nullptr) {
+        why = "its header is not that of a document of this program";
+    } else {
+        doc->ReadContents(stream);
+        if (ErrorPending()) {
+            const int32_t code = gError.GetCode();
+            gError.Clear();
+            const bool atEnd = stream.GetPosition() >= stream.GetSize();
+            why = code == kErrOutOfMemory ? "there is not enough memory to read it"
+                  : atEnd                 ? "it ends before its contents do (cut short)"
+                                          : "its contents are damaged";
+        } else {
+            held = doc->HighestStoreId();
+        }
+        gError.Clear();
+        doc->FreeData();
+        gError.Clear();
+        delete doc;
+    }
+    stream.Close();
+    gError.Clear();
+    return why.empty() ? held : -1;
 }
 
 DVDocument* DVPrjData::OpenDoc(int32_t docId)

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/prjrec.h"
 #include "gnrl/dvstring.h"
@@ -179,6 +180,11 @@ public:
     virtual int32_t CreateDocFile(const RefCntObj& docRecord);
     // A new document for a stored one, with its file and header but not its data (the caller's).
     DVDocument* LoadDoc(int32_t docId);
+    // The highest id of its group's store that the file of a document record carries, read for no
+    // one as LoadDoc and the document read it (no link, a regular file, made for the type that
+    // its header names): nothing is asked or written, and the pending code stays as it was. 0
+    // when the file is not there (opening the document tells it); -1 with why it cannot be read.
+    int32_t HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& why);
     // The open document raised, else loaded, read and shown.
     DVDocument* OpenDoc(int32_t docId);
     void PrintDoc(int32_t docId);

@@ -399,6 +399,8 @@ DVCommand* DVBchCatShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCo
         return nullptr;
     }
     DVBchCatSpec* spec = GetSpec();
+    if (spec == nullptr && DVBchTellUnheldShape(this))
+        return nullptr;
     DVDocument* doc = collection != nullptr ? collection->GetDocument() : nullptr;
     RefCntObj holder;
     DVPrjData* prj = DVBchGetPrjData(this, holder);

@@ -220,6 +220,14 @@ DVShape* DVBchClsDiagDoc::GetTool() { return CloneToolPrototype(0); }
 
 DVTopLevelWindow* DVBchClsDiagDoc::MakeWindow() { return new DVBchClsDiagWin; }
 
+int32_t DVBchClsDiagDoc::OpenWindow()
+{
+    // Told once the diagram is shown, so that the shapes that the box lists are in view.
+    if (DVDbDrawDoc::OpenWindow() == 0)
+        DVBchTellUnheld(this);
+    return gError.GetCode();
+}
+
 char* DVBchClsDiagDoc::GetTitle(char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)

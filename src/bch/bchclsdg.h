@@ -105,6 +105,8 @@ public:
 
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     DVTopLevelWindow* MakeWindow() override;
+    // Opens the window, then tells the shapes of elements that the category's store does not hold.
+    int32_t OpenWindow() override;
     char* GetTitle(char* buffer, int size) override;
     int32_t GetToolCount() override { return kBchClsDiagToolCount; }
     DVShape* MakeToolPrototype(int32_t tool) override;

@@ -325,6 +325,8 @@ DVCommand* DVBchClsShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShapeCo
 {
     ClearFocusHistory(window);
     DVBchClsSpec* cls = GetClass();
+    if (cls == nullptr && DVBchTellUnheldShape(this))
+        return nullptr;
     if (cls == nullptr || collection == nullptr)
         return nullptr;
     DVBchLinkEnv env;

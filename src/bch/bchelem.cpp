@@ -1,14 +1,24 @@
 #include "bch/bchelem.h"
 
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/document.h"
 #include "app/lcldb.h"
 #include "app/prjdb.h"
+#include "app/prjrec.h"
+#include "gnrl/console.h"
 #include "bch/bchcls.h"
 #include "bch/bchclsrl.h"
 #include "shape/shape.h"
 #include "shape/shpcmds.h"
 #include "shape/txtshp.h"
 #include "shape/shpcol.h"
+#include "shape/shpfnctr.h"
+#include "plt/drawdoc_db.h"
+#include "platform/toolkit/toolkit.h"
 
 bool DVBchGetLinkEnv(DVShape* shape, DVBchLinkEnv& env)
 {
@@ -121,6 +131,130 @@ DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow*, DVShapeCollection* c
     if (label == nullptr || !label->IsA(kClsTextShape))
         return nullptr;
     return new DVTypingCommand(static_cast<DVTextShape*>(label), collection);
+}
+
+// ---- elements that the store does not hold --------------------------------------------------
+
+namespace {
+
+std::string LabelOf(DVShape* shape)
+{
+    std::unique_ptr<char[]> text(shape != nullptr ? DVBchGetLabelText(shape->FindChild(kShapeTagLabel)) : nullptr);
+    std::string name = text != nullptr ? text.get() : "";
+    for (char& c : name)
+        if (c == '\n')
+            c = ' ';
+    return name;
+}
+
+// class "Account"; a relation without a name by the names of its ends (the relation from
+// "Savings Account" to "Account").
+std::string ElementName(DVShape* shape)
+{
+    const std::string name = LabelOf(shape);
+    const char* kind = shape->IsA(kClsBchClsShp)      ? "class"
+                       : shape->IsA(kClsBchCatShp)    ? "category"
+                       : shape->IsA(kClsBchClsRelShp) ? "relation"
+                                                      : "element";
+    if (!name.empty())
+        return std::string(kind) + " \"" + name + "\"";
+    DVEdge* edge = shape->AsEdge();
+    DVNode* from = edge != nullptr ? edge->GetFrom() : nullptr;
+    DVNode* to = edge != nullptr ? edge->GetTo() : nullptr;
+    if (from != nullptr && to != nullptr)
+        return std::string("the ") + kind + " from \"" + LabelOf(from->GetShape()) + "\" to \"" +
+               LabelOf(to->GetShape()) + "\"";
+    return std::string("an unnamed ") + kind;
+}
+
+// What the messages name: the category, its store's file, the diagram's file and its name.
+struct Names {
+    std::string category;
+    std::string store;
+    std::string diagramFile;
+    std::string diagram;
+};
+
+Names NamesOf(DVDocument* doc)
+{
+    Names names;
+    if (auto* db = dynamic_cast<DVDbDrawDoc*>(doc)) {
+        DVString group;
+        db->GetGroupName(group);
+        names.category = group.CStr() != nullptr ? group.CStr() : "";
+        if (DVDocRecData* record = db->GetRecord())
+            names.diagram = record->DocName.CStr() != nullptr ? record->DocName.CStr() : "";
+    }
+    RefCntObj store = doc != nullptr ? doc->GetLclDB() : RefCntObj();
+    if (auto* lcl = static_cast<DVLclDBData*>(store.Get())) {
+        std::unique_ptr<char[]> path(lcl->GetFileName());
+        names.store = path != nullptr ? path.get() : "";
+    }
+    std::unique_ptr<char[]> path(doc != nullptr ? doc->GetFileName() : nullptr);
+    names.diagramFile = path != nullptr ? path.get() : "";
+    return names;
+}
+
+}  // namespace
+
+bool DVBchIsUnheld(DVShape* shape)
+{
+    DVBchLinkEnv env;
+    if (shape == nullptr || shape->GetShpId() == 0 || !DVBchGetLinkEnv(shape, env))
+        return false;
+    const int32_t kind = shape->IsA(kClsBchClsShp)      ? kKindClass
+                         : shape->IsA(kClsBchCatShp)    ? kKindCategory
+                         : shape->IsA(kClsBchClsRelShp) ? kKindRelation
+                                                        : 0;
+    DVLclObj* model = shape->GetModelObject();
+    return kind != 0 && (model == nullptr || model->GetType() != kind);
+}
+
+void DVBchTellUnheld(DVDbDrawDoc* diagram)
+{
+    if (diagram == nullptr || diagram->Drawing == nullptr)
+        return;
+    struct Unheld : DVShapeFunctor {
+        std::vector<std::string> names;
+        void Apply(DVShape* s) override
+        {
+            if (DVBchIsUnheld(s))
+                names.push_back(ElementName(s));
+        }
+    } unheld;
+    diagram->Drawing->ForEach(unheld);
+    if (unheld.names.empty())
+        return;
+    std::string listed;   // "a", "a and b", "a, b and c"
+    for (size_t i = 0; i < unheld.names.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == unheld.names.size() ? " and " : ", ") + unheld.names[i];
+    const Names names = NamesOf(diagram);
+    ConsolePutLineOrHold(("Store " + names.store + " of category \"" + names.category + "\" does not hold what diagram " +
+                          names.diagramFile + " (\"" + names.diagram + "\") shows: " + listed +
+                          ". Their shapes are kept as they are, and nothing was written; the store may be older "
+                          "than the diagram (put back alone from a backup).")
+                             .c_str());
+    xvt_dm_post_warning("The diagram \"%s\" shows what the store of category \"%s\" does not hold: %s.\n\n"
+                        "Their shapes are kept as they are, and nothing was written. The store's file, %s, may be "
+                        "older than the diagram (put back alone from a backup): a store as new as the diagram "
+                        "shows them again.",
+                        names.diagram.c_str(), names.category.c_str(), listed.c_str(), names.store.c_str());
+}
+
+bool DVBchTellUnheldShape(DVShape* shape)
+{
+    if (!DVBchIsUnheld(shape))
+        return false;
+    const Names names = NamesOf(shape->GetCollection()->GetDocument());
+    std::string what = ElementName(shape);
+    ConsolePutLineOrHold(("Store " + names.store + " of category \"" + names.category + "\" does not hold " + what +
+                          ", which diagram " + names.diagramFile + " (\"" + names.diagram + "\") shows.")
+                             .c_str());
+    what[0] = static_cast<char>(toupper(static_cast<unsigned char>(what[0])));
+    xvt_dm_post_error("%s is not in the store of category \"%s\", so it cannot be opened. The store's file, %s, "
+                      "may be older than the diagram (put back alone from a backup).",
+                      what.c_str(), names.category.c_str(), names.store.c_str());
+    return true;
 }
 
 int DVBchRelationKind(DVShape* relation)

@@ -19,6 +19,7 @@
 
 class DVShape;
 class DVDocument;
+class DVDbDrawDoc;
 class DVLclObj;
 class DVLclDBData;
 class DVLclObjMngr;
@@ -99,6 +100,19 @@ void DVBchSetLabelText(DVShape* label, const char* text);
 char* DVBchGetLabelText(DVShape* label);
 // The in-place edit of a label: a "Typing" command, or null.
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow* window, DVShapeCollection* collection);
+
+// ---- elements that the store does not hold --------------------------------------------------
+// A linked element (ShpId given) whose store holds no model object of its kind under its LclId:
+// the store is older than the diagram (put back alone from a backup). The shape keeps its ids and
+// is drawn as it was stored, and nothing is written for it: a store as new as the diagram put
+// back finds its element again.
+bool DVBchIsUnheld(DVShape* shape);
+// The open diagram's shapes of elements that its category's store does not hold: one box lists
+// them in the drawing's order and names the store's file, and so does a line on the console.
+void DVBchTellUnheld(DVDbDrawDoc* diagram);
+// At a double click on shape: when its store does not hold its element, a box says so and that it
+// cannot be opened, naming the store's file, a line on the console too, and true is answered.
+bool DVBchTellUnheldShape(DVShape* shape);
 
 // The relation kind of a class relation shape (0 Association ... 5 Metaclass), from its model object;
 // -1 when it has none.

@@ -228,6 +228,8 @@ DVCommand* DVBchClsRelShp::DoubleClick(DVWindow* window, const DVWPoint&, DVShap
 {
     ClearFocusHistory(window);
     DVBchClsRelSpec* rel = GetRel();
+    if (rel == nullptr && DVBchTellUnheldShape(this))
+        return nullptr;
     DVDocument* doc = collection ? collection->GetDocument() : nullptr;
     if (rel == nullptr || doc == nullptr || GetDrawKind() > kRelInheritance)
         return nullptr;

@@ -1,5 +1,6 @@
 #include "plt/drawdoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,17 @@ void DVDrawDoc::SelectShape(int32_t id)
     Drawing->ForEach(f);
     if (f.Result != nullptr)
         Drawing->Select(f.Result, Drawing->GetWindow());
+}
+
+int32_t DVDrawDoc::HighestStoreId()
+{
+    struct Highest : DVShapeFunctor {
+        int32_t id = 0;
+        void Apply(DVShape* s) override { id = std::max({id, s->GetShpId(), s->GetLclId()}); }
+    } highest;
+    if (Drawing != nullptr)
+        Drawing->ForEach(highest);
+    return highest.id;
 }
 
 // ---------------------------------------------------------------------------------------------

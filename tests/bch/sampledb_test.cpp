@@ -35,6 +35,7 @@
 #include "bch/bchobjdg.h"
 #include "bch/bchprj.h"
 #include "bch/bchrelsh.h"
+#include "gnrl/refusal.h"
 #include "platform/os/dossleep.h"
 #include "sampledb.h"
 #include "shape/txtshp.h"
@@ -729,6 +730,201 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedFo
     xvtp_clear_questions();
     ASSERT_NO_FATAL_FAILURE(OpenProject());
     EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+}
+
+// The category's store put back alone from a backup older than the diagram "The Bank" (from before
+// its classes were drawn): the diagram opens with every shape as it was drawn, and one box lists
+// the classes and relations that the store does not hold and names the store's file, as the
+// console line does with the diagram's. A double click on such a class or relation says that it
+// is not in the store instead of doing nothing. No diagram or store is written, and the newer
+// store put back shows them all again without a word.
+TEST_F(SampleProject, ShapesOfElementsThatTheStoreDoesNotHoldAreToldAtOpenAndAtADoubleClick)
+{
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    TempDir older;
+    ASSERT_EQ(MakeSampleDatabase(older.Path().c_str(), "datasrc", true, older.Path().c_str()), 0);
+    const std::string newer = TempDir::Slurp(store);
+    TempDir::Spit(store, TempDir::Slurp(older.File(MakeHexFileName("doc", kSampleCategoryId, name))));
+    ASSERT_NE(TempDir::Slurp(store), newer);
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const auto files = DocumentFiles();
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(bank, nullptr);
+    std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    const std::string category = kSampleCategoryName;
+    const std::string listed = "class \"Account\", class \"Savings Account\", class \"Bank\", the relation from "
+                               "\"Savings Account\" to \"Account\" and relation \"accounts\"";
+    EXPECT_EQ(asked[0], "The diagram \"The Bank\" shows what the store of category \"" + category +
+                            "\" does not hold: " + listed +
+                            ".\n\nTheir shapes are kept as they are, and nothing was written. The store's file, " +
+                            store +
+                            ", may be older than the diagram (put back alone from a backup): a store as new as the "
+                            "diagram shows them again.");
+    EXPECT_NE(console.Text().find("Store " + store + " of category \"" + category + "\" does not hold what diagram " +
+                                  diagram + " (\"The Bank\") shows: " + listed + ". "),
+              std::string::npos)
+        << console.Text();
+
+    DVShape* savings = nullptr;
+    DVShape* accounts = nullptr;
+    for (DVBchClsShp* c : ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp))
+        savings = LabelOf(c) == "Savings Account" ? c : savings;
+    for (DVBchClsRelShp* r : ShapesOf<DVBchClsRelShp, DVLineShape>(bank, kClsBchClsRelShp))
+        accounts = LabelOf(r) == "accounts" ? r : accounts;
+    ASSERT_NE(savings, nullptr);
+    ASSERT_NE(accounts, nullptr);
+    for (auto [shape, what] : {std::pair{savings, "Class \"Savings Account\""}, {accounts, "Relation \"accounts\""}}) {
+        xvtp_clear_questions();
+        DVWRect at;
+        shape->GetBounds(at);
+        shape->DoubleClick(bank->GetCanvas(), at.Center(), bank->Drawing);
+        asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 1u) << what << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[0], std::string(what) + " is not in the store of category \"" + category +
+                                "\", so it cannot be opened. The store's file, " + store +
+                                ", may be older than the diagram (put back alone from a backup).");
+    }
+    const int32_t shapes = bank->Drawing->NumShapes;
+    bank->CloseWindow();
+    EXPECT_TRUE(DocumentFiles() == files) << "a diagram or a store was written";
+
+    // The newer store put back: every shape finds its element again, and nothing is said.
+    TempDir::Spit(store, newer);
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    xvtp_clear_questions();
+    bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(bank, nullptr);
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(bank->Drawing->NumShapes, shapes);
+    for (DVBchClsShp* c : ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp))
+        EXPECT_NE(c->GetClass(), nullptr) << LabelOf(c);
+    bank->CloseWindow();
+}
+
+// The same older store, checked out: it counts below the ids that the shapes of "The Bank" carry,
+// and a class drawn now, in "The Bank" or in another diagram of the category, whether "The Bank"
+// was open when the category was checked out or not, takes an id that no shape of "The Bank"
+// carries: the console says that the store's counter went above them. After the check-in the
+// shapes of what the store lacks are still told, none of them showing the new class.
+TEST_F(SampleProject, AStoreOlderThanItsDiagramsHandsOutNoIdThatTheirShapesCarry)
+{
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    TempDir older;
+    ASSERT_EQ(MakeSampleDatabase(older.Path().c_str(), "datasrc", true, older.Path().c_str()), 0);
+    const std::string olderStore = TempDir::Slurp(older.File(MakeHexFileName("doc", kSampleCategoryId, name)));
+    const std::string newer = TempDir::Slurp(store);
+    const auto untouched = DocumentFiles();
+
+    enum class Where { kBankCheckedOutFirst, kBankOpenAtCheckOut, kAnotherDiagram };
+    for (Where where : {Where::kBankCheckedOutFirst, Where::kBankOpenAtCheckOut, Where::kAnotherDiagram}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        for (const auto& [file, bytes] : untouched)
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        TempDir::Spit(store, olderStore);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        std::set<int32_t> ids;
+        for (int32_t i = 0; i < bank->Drawing->NumShapes; ++i)
+            ids.insert({bank->Drawing->GetNth(i)->GetShpId(), bank->Drawing->GetNth(i)->GetLclId()});
+        const std::string told = QuestionTexts().at(0);
+        if (where != Where::kBankOpenAtCheckOut)
+            bank->CloseWindow();
+
+        CaptureConsole console;
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        int32_t drawIn = bankId;
+        if (where == Where::kAnotherDiagram) {
+            drawIn = AddDiagram("Vaults");
+            ASSERT_NE(drawIn, 0);
+        }
+        auto* doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(drawIn));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->IsReadOnly(), 0);
+        DVDrawCanvas* canvas = doc->GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        const size_t before = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp).size();
+        canvas->OnCommand(kBchClassTool, 0, 0);
+        const PNT at = canvas->GetTransform().WorldToDev(DVWPoint(44000, 33000));
+        for (EVENT_TYPE type : {E_MOUSE_DOWN, E_MOUSE_UP})
+            xvtp_mouse(canvas->GetWindow(), type, at.h, at.v);
+        xvtp_run_pending();
+        const auto drawn = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp);
+        ASSERT_EQ(drawn.size(), before + 1);
+        DVBchClsShp* vault = drawn.back();
+        ASSERT_NE(vault->GetClass(), nullptr);
+        EXPECT_EQ(ids.count(vault->GetLclId()), 0u) << vault->GetLclId();
+        EXPECT_EQ(ids.count(vault->GetShpId()), 0u) << vault->GetShpId();
+        EXPECT_NE(console.Text().find("Store " + store + " of category \"" + kSampleCategoryName +
+                                      "\" counts its ids up to 0, below those that diagram " + diagram +
+                                      " (\"The Bank\") carries, up to " + std::to_string(*ids.rbegin()) +
+                                      ": the store is older than the diagram (put back alone from a backup). New "
+                                      "ids follow " +
+                                      std::to_string(*ids.rbegin()) + "."),
+                  std::string::npos)
+            << console.Text();
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        doc->CloseWindow();
+
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        xvtp_clear_questions();
+        bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{told});
+        bank->CloseWindow();
+    }
+    TempDir::Spit(store, newer);
+}
+
+// A diagram file that cannot be read when the checked-out category's store counts the ids of its
+// diagrams (as "Paying Interest" opens) is named on the console with why, and left as it is.
+TEST_F(SampleProject, ADiagramFileThatTheStoreCannotCountIdsInIsNamedAndLeftAsItIs)
+{
+    char name[32];
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    const std::string whole = TempDir::Slurp(diagram);
+    struct Case {
+        std::string bytes;   // empty: a link to the whole file in its place
+        const char* why;
+    } cases[] = {
+        {whole.substr(0, whole.size() / 2), "it ends before its contents do (cut short)"},
+        {"not a diagram\n" + whole, "its header is not that of a document of this program"},
+        {"", kNotPlainFileReason},
+    };
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(unlink(diagram.c_str()), 0);
+        if (c.bytes.empty()) {
+            TempDir::Spit(dir.File("whole"), whole);
+            ASSERT_EQ(symlink(dir.File("whole").c_str(), diagram.c_str()), 0);
+        } else {
+            TempDir::Spit(diagram, c.bytes);
+        }
+        const auto files = DocumentFiles();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        CaptureConsole console;
+        auto* objects = P().OpenDoc(Documents().at("Paying Interest").second);
+        ASSERT_NE(objects, nullptr);
+        EXPECT_NE(console.Text().find("The file of diagram " + diagram + " (\"The Bank\") of category \"" +
+                                      kSampleCategoryName + "\" cannot be read: " + c.why +
+                                      ". The ids that it carries are not counted."),
+                  std::string::npos)
+            << console.Text();
+        objects->CloseWindow();
+        EXPECT_TRUE(DocumentFiles() == files);
+    }
 }
 
 // The same older b-tree file, and the user answers Reindex: it is made again from the records, the

@@ -12,7 +12,11 @@
 //   (datasrc-counter-rebuilt.png);
 // - its share not mounted (the link at db/sampledb leads nowhere), or its files such that this
 //   account may only read them: the start-up's boxes say which path and why
-//   (datasrc-share-not-mounted-*.png, datasrc-read-only-*.png).
+//   (datasrc-share-not-mounted-*.png, datasrc-read-only-*.png);
+// - the category's store put back from before a class was drawn in "The Bank": opening the diagram
+//   lists the class in one box that names the store's file, the class is still drawn, and a double
+//   click on it says that it is not in the store (datasrc-store-older-open.png, datasrc-store-older-diagram.png,
+//   datasrc-store-older-double-click.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -252,6 +256,72 @@ TEST_F(GtkDataSource, ADataSourceThisAccountMayOnlyReadIsToldWithThePathAndTheCa
                                         "never for reading only.",
                                         "Database validation failed", "Data source not selected"}));
     EXPECT_TRUE(p.Exit(kTask));
+}
+
+// A class "Vault" drawn in "The Bank" and checked in; then the category's store alone is put back
+// as it was before. The diagram opens with the class's shape and a box that lists it; a double
+// click on it says that it is not in the store instead of doing nothing; neither the diagram nor
+// the store is written.
+TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADoubleClick)
+{
+    const std::string store = db + "/doc00000.002";   // the sample category's, id 2
+    const std::string older = TempDir::Slurp(store);
+    ASSERT_FALSE(older.empty());
+    const int x = SamplePx(44000), y = SamplePx(33000);   // below Bank, right of Savings Account
+    {
+        Program p(prog, probe);
+        ASSERT_TRUE(p.OpenProject());
+        ASSERT_TRUE(p.CheckOut());
+        ASSERT_TRUE(p.OpenDocument(0, kClasses));
+        DiagramWindow d(p, kClasses);
+        ASSERT_TRUE(d.Find());
+        ASSERT_TRUE(d.PlaceClass(0, x, y, "Vault"));
+        ASSERT_TRUE(p.Choose(kClasses, 20313, 20151));   // Check In
+        ASSERT_TRUE(p.MenuEnabled(kClasses, 20150));
+        EXPECT_TRUE(p.Exit(kClasses));
+    }
+    ASSERT_NE(TempDir::Slurp(store), older);
+    TempDir::Spit(store, older);
+    const auto files = DocumentFiles(db);
+
+    Program p(prog, probe + "2");
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.DoubleClickDocument(0));
+    const std::string told = "The diagram \"The Bank\" shows what the store of category \"Top Level Category\" "
+                             "does not hold: class \"Vault\".";
+    ASSERT_TRUE(p.WaitFor("the box that lists the class", [&](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText.rfind(told, 0) == 0 &&
+               q.questionText.find(store) != std::string::npos;
+    })) << p.s.questionText;
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-open.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question; }));
+
+    // The console came up with the line that names the store; the diagram is brought back in front.
+    ASSERT_TRUE(p.ToFront(kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    d.ClickAt(12, 12);
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-diagram.png"));
+    d.DoubleClickAt(x, y);
+    const std::string said = "Class \"Vault\" is not in the store of category \"Top Level Category\", so it cannot be "
+                             "opened.";
+    ASSERT_TRUE(p.WaitFor("the box at the double click", [&](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText.rfind(said, 0) == 0 &&
+               q.questionText.find(store) != std::string::npos;
+    })) << p.s.questionText;
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-double-click.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));
+    EXPECT_TRUE(DocumentFiles(db) == files) << "a diagram or the store was written";
+    EXPECT_NE(TempDir::Slurp(prog + "/console.txt").find("Store " + store + " of category \"Top Level Category\" does "
+                                                         "not hold what diagram "),
+              std::string::npos)
+        << TempDir::Slurp(prog + "/console.txt");
 }
 
 }  // namespace
