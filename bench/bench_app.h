@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/toolkit/toolkit.h"
-#include "shape/shape.h"
+#include "shapes/shape.h"
 
 // Registers the shape classes and opens the task window with a top-level window as gApp;
 // nullptr (after saying so on stderr) when the toolkit gives no application window.

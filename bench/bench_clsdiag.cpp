@@ -14,19 +14,19 @@
 #include <cstring>
 #include <string>
 
-#include "app/appl.h"
-#include "app/evnthdlr.h"
-#include "app/orsadb.h"
-#include "app/prjrec.h"
-#include "bch/bchcls.h"
-#include "bch/bchclsdg.h"
-#include "bch/bchclssh.h"
-#include "bch/bchprj.h"
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "diagrams/bchclsdg.h"
+#include "diagrams/bchclssh.h"
+#include "foundation/config.h"
+#include "foundation/error.h"
+#include "framework/appl.h"
+#include "framework/evnthdlr.h"
 #include "platform/os/dossleep.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
+#include "project/bchcls.h"
+#include "project/bchprj.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
 #include "sampledb.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "bch/bchfakes.h"
-#include "gnrl/config.h"
-#include "gnrl/utility.h"
+#include "foundation/config.h"
+#include "foundation/utility.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchfakes.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbm/dbase.h"
-#include "dbm/disktree.h"
-#include "dbm/filestrm.h"
+#include "foundation/dbase.h"
+#include "foundation/disktree.h"
+#include "foundation/filestrm.h"
 #include "platform/os/ioseam.h"
 
 namespace {

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "gnrl/config.h"
+#include "drawing/drawcnvs.h"
+#include "drawing/drawdoc.h"
+#include "drawing/drawwin.h"
+#include "foundation/config.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
-#include "plt/drawcnvs.h"
-#include "plt/drawdoc.h"
-#include "plt/drawwin.h"
-#include "shape/absrect.h"
-#include "shape/line.h"
+#include "shapes/absrect.h"
+#include "shapes/line.h"
 
 #include "bench_app.h"
 

@@ -7,13 +7,13 @@
 //  - a long-running console: the last 1,000 of 60,000 lines against its first 1,000 (a line should
 //    cost the same however much the console holds).
 // Prints the times and their ratios.
-#include "app/appcnsol.h"
-#include "app/dvtxedit.h"
-#include "app/evnthdlr.h"
-#include "app/geometry.h"
-#include "app/tplvlwin.h"
-#include "gnrl/console.h"
-#include "gnrl/utility.h"
+#include "console/appcnsol.h"
+#include "console/dvtxedit.h"
+#include "foundation/console.h"
+#include "foundation/utility.h"
+#include "framework/evnthdlr.h"
+#include "framework/geometry.h"
+#include "framework/tplvlwin.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
 

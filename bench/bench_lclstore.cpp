@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/memprj.h"
-#include "gnrl/config.h"
+#include "foundation/config.h"
+#include "repository/memprj.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "persist/objgraph.h"
-#include "persist/zzbind.h"
-#include "persist/zzbindint.h"
-#include "persist/zzmsg.h"
-#include "persist/zzsweep.h"
+#include "persistence/objgraph.h"
+#include "persistence/zzbind.h"
+#include "persistence/zzbindint.h"
+#include "persistence/zzmsg.h"
+#include "persistence/zzsweep.h"
 
 using namespace objgraph;
 

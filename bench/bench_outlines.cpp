@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
-#include "shape/fstpgon.h"
-#include "shape/polypnt.h"
+#include "shapes/fstpgon.h"
+#include "shapes/polypnt.h"
 
 namespace {
 

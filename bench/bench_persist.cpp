@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "persist/zzcodec.h"
-#include "persist/zzobj.h"
-#include "persist/zzorg.h"
-#include "persist/zzsweep.h"
+#include "persistence/zzcodec.h"
+#include "persistence/zzobj.h"
+#include "persistence/zzorg.h"
+#include "persistence/zzsweep.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/orsadb.h"
-#include "app/orsaprj.h"
-#include "app/prjdb.h"
-#include "dbm/dbase.h"
-#include "dbm/disktree.h"
-#include "dbm/filestrm.h"
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/dbase.h"
+#include "foundation/disktree.h"
+#include "foundation/error.h"
+#include "foundation/filestrm.h"
+#include "repository/orsadb.h"
+#include "repository/orsaprj.h"
+#include "repository/prjdb.h"
 #include "sampledb.h"
 
 namespace {

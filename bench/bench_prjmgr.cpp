@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "app/appl.h"
-#include "app/lcldb.h"
-#include "app/orsadb.h"
-#include "bch/bchcls.h"
-#include "bch/bchclsat.h"
-#include "bch/bchprj.h"
-#include "bch/bchprjvw.h"
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/error.h"
+#include "framework/appl.h"
 #include "platform/os/dossleep.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchcls.h"
+#include "project/bchclsat.h"
+#include "project/bchprj.h"
+#include "project/bchprjvw.h"
+#include "repository/lcldb.h"
+#include "repository/orsadb.h"
 #include "sampledb.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gnrl/utility.h"
+#include "foundation/utility.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
-#include "shape/absrect.h"
-#include "shape/shpcmds.h"
-#include "shape/shpcol.h"
+#include "shapes/absrect.h"
+#include "shapes/shpcmds.h"
+#include "shapes/shpcol.h"
 
 #include "bench_app.h"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
-#include "shape/line.h"
-#include "shape/shpcol.h"
+#include "shapes/line.h"
+#include "shapes/shpcol.h"
 
 #include "bench_app.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "dbm/filestrm.h"
-#include "dbm/memstrm.h"
-#include "gnrl/error.h"
+#include "foundation/error.h"
+#include "foundation/filestrm.h"
+#include "foundation/memstrm.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dbm/memstrm.h"
-#include "gnrl/dvstring.h"
-#include "gnrl/error.h"
+#include "foundation/dvstring.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "persist/objgraph.h"
-#include "persist/zzbind.h"
-#include "persist/zzbindint.h"
-#include "persist/zzmsg.h"
+#include "persistence/objgraph.h"
+#include "persistence/zzbind.h"
+#include "persistence/zzbindint.h"
+#include "persistence/zzmsg.h"
 
 inline int FuzzBindRead(const uint8_t* data, size_t size, int asciiFlag)
 {

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/document.h"
-#include "app/geometry.h"
-#include "dbm/memstrm.h"
-#include "dbm/strmhdr.h"
-#include "gnrl/error.h"
-#include "persist/zzmsg.h"
+#include "drawing/drawcnvs_edit.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "foundation/strmhdr.h"
+#include "framework/document.h"
+#include "framework/geometry.h"
+#include "persistence/zzmsg.h"
 #include "platform/toolkit/drive.h"
-#include "plt/drawcnvs_edit.h"
-#include "shape/shape.h"
-#include "shape/shpcol.h"
+#include "shapes/shape.h"
+#include "shapes/shpcol.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/error.h"
 
 namespace {
 

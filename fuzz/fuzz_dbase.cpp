@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dbm/dbase.h"
-#include "dbm/memstrm.h"
-#include "gnrl/error.h"
+#include "foundation/dbase.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dbm/disktree.h"
-#include "dbm/memstrm.h"
-#include "gnrl/error.h"
+#include "foundation/disktree.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/geometry.h"
-#include "app/lcldb.h"
-#include "dbm/memstrm.h"
-#include "gnrl/error.h"
-#include "persist/zzmsg.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "framework/geometry.h"
+#include "persistence/zzmsg.h"
 #include "platform/toolkit/drive.h"
+#include "repository/lcldb.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/dvpcx.h"
+#include "framework/dvpcx.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
 

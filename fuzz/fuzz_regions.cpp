@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bch/bchfile.h"
-#include "bch/bchmodel.h"
+#include "project/bchfile.h"
+#include "project/bchmodel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

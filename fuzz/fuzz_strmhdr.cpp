@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dbm/memstrm.h"
-#include "dbm/strmhdr.h"
-#include "gnrl/error.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "foundation/strmhdr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

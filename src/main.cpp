@@ -1,6 +1,6 @@
 // Brenik's entry point.
-#include "bch/brenik.h"
 #include "platform/gtk/gtkdrv.h"
+#include "project/brenik.h"
 
 int main(int argc, char** argv)
 {

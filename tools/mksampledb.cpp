@@ -27,8 +27,8 @@
 #include <fstream>
 #include <string>
 
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/error.h"
 #include "sampledb.h"
 
 namespace {

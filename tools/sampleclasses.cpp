@@ -1,8 +1,8 @@
-#include "app/lcldb.h"
-#include "bch/bchclsat.h"
-#include "bch/bchcls.h"
-#include "bch/bchclsrl.h"
-#include "bch/bchmodel.h"
+#include "repository/lcldb.h"
+#include "project/bchclsat.h"
+#include "project/bchcls.h"
+#include "diagrams/bchclsrl.h"
+#include "project/bchmodel.h"
 #include "sampledb.h"
 
 namespace {

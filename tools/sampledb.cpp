@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <string>
 
-#include "app/dvdir.h"
-#include "app/lcldb.h"
-#include "app/orsadb.h"
-#include "app/prjrec.h"
-#include "app/strmcntr.h"
-#include "dbm/dbase.h"
-#include "dbm/disktree.h"
-#include "dbm/file.h"
-#include "dbm/filestrm.h"
-#include "gnrl/config.h"
-#include "gnrl/dvarray.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/dbase.h"
+#include "foundation/disktree.h"
+#include "foundation/dvarray.h"
+#include "foundation/error.h"
+#include "foundation/file.h"
+#include "foundation/filestrm.h"
+#include "framework/dvdir.h"
+#include "repository/lcldb.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
+#include "repository/strmcntr.h"
 
 // The database files; the project, when asked for, with ObjIds 1 to 3.
 static int32_t MakeDatabase(const char* dbDir, const char* dbName, bool withProject);

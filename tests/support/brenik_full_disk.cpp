@@ -7,9 +7,9 @@
 
 #include <csignal>
 
-#include "bch/brenik.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/os/ioseam.h"
+#include "project/brenik.h"
 
 namespace {
 

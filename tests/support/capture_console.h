@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gnrl/console.h"
+#include "foundation/console.h"
 
 class CaptureConsole : public DVConsoleIO {
 public:

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "bch/bchcat.h"
-#include "bch/bchcatdg.h"
-#include "bch/bchclsdl.h"
-#include "bch/bchclsrl.h"
-#include "bch/bchmodel.h"
-#include "bch/bchreldg.h"
-#include "bch/bchspcdg.h"
+#include "diagrams/bchcat.h"
+#include "diagrams/bchcatdg.h"
+#include "diagrams/bchclsdl.h"
+#include "diagrams/bchclsrl.h"
+#include "diagrams/bchreldg.h"
+#include "diagrams/bchspcdg.h"
 #include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchmodel.h"
 #include "resources/templates.h"
 
 namespace {

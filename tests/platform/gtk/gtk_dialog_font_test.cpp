@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/tplvlwin.h"
-#include "bch/bchclsrl.h"
-#include "bch/bchreldg.h"
-#include "bch/bchspcdg.h"
+#include "diagrams/bchclsrl.h"
+#include "diagrams/bchreldg.h"
+#include "diagrams/bchspcdg.h"
+#include "framework/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"

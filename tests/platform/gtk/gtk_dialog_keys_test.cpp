@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "bch/bchcat.h"
-#include "bch/bchclsat.h"
-#include "bch/bchclsrl.h"
-#include "bch/bchmodel.h"
-#include "bch/bchobj.h"
-#include "bch/bchprjvw.h"
-#include "bch/bchreldg.h"
-#include "bch/bchspcdg.h"
+#include "diagrams/bchcat.h"
+#include "diagrams/bchclsrl.h"
+#include "diagrams/bchobj.h"
+#include "diagrams/bchreldg.h"
+#include "diagrams/bchspcdg.h"
 #include "gtk_probe.h"
 #include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchclsat.h"
+#include "project/bchmodel.h"
+#include "project/bchprjvw.h"
 #include "resources/templates.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/tplvlwin.h"
+#include "framework/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 #include "resources/templates.h"

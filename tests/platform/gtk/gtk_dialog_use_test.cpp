@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "app/tplvlwin.h"
-#include "bch/bchcat.h"
-#include "bch/bchcatdg.h"
-#include "bch/bchcls.h"
-#include "bch/bchclsat.h"
-#include "bch/bchclsdl.h"
-#include "bch/bchelem.h"
-#include "bch/bchmodel.h"
-#include "bch/bchobj.h"
+#include "diagrams/bchcat.h"
+#include "diagrams/bchcatdg.h"
+#include "diagrams/bchclsdl.h"
+#include "diagrams/bchelem.h"
+#include "diagrams/bchobj.h"
+#include "framework/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchcls.h"
+#include "project/bchclsat.h"
+#include "project/bchmodel.h"
 
 #include "gtk_probe.h"
 #include "gtk_window.h"

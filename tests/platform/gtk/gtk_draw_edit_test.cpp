@@ -20,19 +20,19 @@
 #include <functional>
 #include <string>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
+#include "drawing/drawcnvs.h"
+#include "drawing/drawcnvs_edit.h"
+#include "drawing/drawdoc.h"
+#include "drawing/drawwin.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
 #include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
-#include "plt/drawcnvs.h"
-#include "plt/drawcnvs_edit.h"
-#include "plt/drawdoc.h"
-#include "plt/drawwin.h"
-#include "shape/absrect.h"
-#include "shape/line.h"
-#include "shape/shpfltr.h"
-#include "shape/txtshp.h"
+#include "shapes/absrect.h"
+#include "shapes/line.h"
+#include "shapes/shpfltr.h"
+#include "shapes/txtshp.h"
 #include "support/temp_dir.h"
 
 namespace {

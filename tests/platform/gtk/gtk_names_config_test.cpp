@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gnrl/config.h"
-#include "gnrl/error.h"
+#include "foundation/config.h"
+#include "foundation/error.h"
 #include "gtk_probe.h"
 #include "support/temp_dir.h"
 

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/appl.h"
-#include "app/orsadb.h"
-#include "app/prjrec.h"
-#include "bch/bchprj.h"
-#include "gnrl/config.h"
+#include "foundation/config.h"
+#include "framework/appl.h"
 #include "gtk_probe.h"
+#include "project/bchprj.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 

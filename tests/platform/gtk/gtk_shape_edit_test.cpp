@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
-#include "shape/absrect.h"
-#include "shape/shpcmds.h"
-#include "shape/shpcol.h"
-#include "shape/txtshp.h"
+#include "shapes/absrect.h"
+#include "shapes/shpcmds.h"
+#include "shapes/shpcol.h"
+#include "shapes/txtshp.h"
 
 #include "gtk_window.h"
 

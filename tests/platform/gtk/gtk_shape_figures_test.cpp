@@ -10,20 +10,20 @@
 #include <functional>
 #include <string>
 
-#include "app/evnthdlr.h"
-#include "app/pixmap.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/pixmap.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
 #include "resources/icons.h"
-#include "shape/absrect.h"
-#include "shape/cmpshp.h"
-#include "shape/fstpgon.h"
-#include "shape/pixshp.h"
-#include "shape/polypnt.h"
-#include "shape/shpcol.h"
+#include "shapes/absrect.h"
+#include "shapes/cmpshp.h"
+#include "shapes/fstpgon.h"
+#include "shapes/pixshp.h"
+#include "shapes/polypnt.h"
+#include "shapes/shpcol.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "app/window.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
+#include "framework/window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
-#include "shape/line.h"
-#include "shape/shpcol.h"
+#include "shapes/line.h"
+#include "shapes/shpcol.h"
 
 #include "gtk_window.h"
 

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "bch/bchcat.h"
-#include "bch/bchcatdg.h"
-#include "bch/bchcls.h"
-#include "bch/bchclsat.h"
-#include "bch/bchclsrl.h"
-#include "bch/bchelem.h"
-#include "bch/bchfakes.h"
-#include "bch/bchobj.h"
-#include "bch/bchreldg.h"
-#include "bch/bchspcdg.h"
+#include "diagrams/bchcat.h"
+#include "diagrams/bchcatdg.h"
+#include "diagrams/bchclsrl.h"
+#include "diagrams/bchelem.h"
+#include "diagrams/bchobj.h"
+#include "diagrams/bchreldg.h"
+#include "diagrams/bchspcdg.h"
 #include "gtk_probe.h"
 #include "gtk_window.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
+#include "project/bchcls.h"
+#include "project/bchclsat.h"
+#include "project/bchfakes.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -14,17 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialog.h"
-#include "app/evnthdlr.h"
-#include "app/tplvlwin.h"
-#include "bch/bchcat.h"
-#include "bch/bchcls.h"
+#include "diagrams/bchcat.h"
+#include "framework/dialog.h"
+#include "framework/evnthdlr.h"
+#include "framework/tplvlwin.h"
 #include "gtk_probe.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
+#include "project/bchcls.h"
 
 namespace gtkwin {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tplvlwin.h"
+#include "framework/tplvlwin.h"
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"

@@ -1,0 +1,240 @@
+// DVDbase: the multi-user record store of a data source, kept in an index file and a data file
+// that several processes open at the same time, guarded only by single-byte locks.
+//
+// Index file (every long in the coding of the index stream: 4 bytes binary, 12 characters ASCII):
+//
+//   offset            size   meaning
+//   0                 L      free-pool head: first free record number (0 = none)
+//   L                 L      session counter: number of the last session that opened the files
+//   2L                L      record count: the highest record number ever given
+//   H + (n-1)*E       E      entry of record n (H = 3L; E = 25 binary, 73 ASCII):
+//       +0            1        state: 'A' added, 'D' deleted (both uncommitted), 'I' free, 0 normal
+//       +1            L        reserver: session that holds the record, 0 = none
+//       +1+L          L        reference count, always 0
+//       +1+2L         L        data position of the current version (0 = none; in a free
+//                              entry: the next free record number)
+//       +1+3L         L        data length of the current version
+//       +1+4L         L        previous position: the committed version kept for rollback
+//       +1+5L         L        previous length
+//
+// Data file: the block table of a DVStreamAlloc (100 classes of 128 bytes) and its blocks; a
+// record version is the record's own coding in one block.
+//
+// Sessions and reservations (each opening is a session with a number of its own):
+//
+//   state           what is true
+//   not reserved    data = the committed version; every session reads it
+//   reserved by S   prev = the committed version (other sessions read it);
+//                   data = S's newest version (S reads it); n is in S's session log
+//   committed       S's version becomes data; the reservation ends; prev stays until the next
+//                   reservation frees it
+//   rolled back     prev becomes data again; S's blocks are freed
+//
+// A new entry is 'A' and reserved by its session from its first write, so a session that dies
+// inside AddRecord leaves an entry that ClearReservations frees like its other additions.
+//
+// What must stay true: an entry on disk never names a freed block. A new version is written and
+// its entry stored before any block it replaces is freed; an entry goes to the free pool before
+// its blocks are freed; a log entry exists exactly for the records that the disk shows reserved
+// by this session (Commit and Rollback also pass over any entry that is no longer this
+// session's). So a process that dies at any point leaves at most leaked blocks, and
+// ClearReservations brings every record back to its last committed version.
+//
+// Locks, always taken in this order: the header lock (first byte of the record count), entry
+// locks (first byte of the entry), then the allocator's table lock, the free-pool head and the
+// data byte of a block.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/memstrm.h"
+#include "foundation/stralloc.h"
+#include "foundation/stream.h"
+#include "foundation/strmhdr.h"
+#include "foundation/strmvar.h"
+
+// What the record database stores: an object that codes its fields through a stream and keeps
+// the number of its record (0 = none).
+class DVDbRecord : public DVStreamObj {
+public:
+    virtual void ReadFields(DVStream& stream) = 0;
+    virtual void WriteFields(DVStream& stream) = 0;
+    void Read(DVStream& stream) final { ReadFields(stream); }
+    void Write(DVStream& stream) final { WriteFields(stream); }
+    int32_t GetRecNum() const { return RecNo; }
+    void SetRecNum(int32_t n) { RecNo = n; }
+};
+
+struct DVDbEntry {
+    char state;
+    int32_t reserver;
+    int32_t refCount;
+    int32_t dataPos;
+    int32_t dataLen;
+    int32_t prevPos;
+    int32_t prevLen;
+};
+
+class DVDbIndex {
+public:
+    explicit DVDbIndex(DVStream* indexStream);
+    ~DVDbIndex() = default;
+    DVDbIndex(const DVDbIndex&) = delete;
+    DVDbIndex& operator=(const DVDbIndex&) = delete;
+
+    // The stored record count, re-read under the header lock.
+    int32_t GetRecordCount();
+    // Under the header lock: the index holds a whole number of entries, as many as the count.
+    bool CheckRecordCount();
+    // Under the header lock: cuts off a partial last entry and stores the count that the index
+    // size gives.
+    int RepairRecordCount();
+
+    int32_t GetSessionId() const { return session_; }
+    int32_t GetHeaderSize() const { return headerSize_; }
+    int32_t GetEntrySize() const { return entrySize_; }
+
+protected:
+    void CreateHeader();
+    // Reads the header; check, when given, runs before anything is written (the session number
+    // taken) and refuses the index with false.
+    void OpenHeader(const std::function<bool()>& check = nullptr);
+    void TakeSessionNumber();
+    void MeasureEntry();
+    int32_t EntryPosition(int32_t n);
+    // Decodes E coded bytes into entry_; codes entry_ (the bytes stay valid until the next use
+    // of the entry coder).
+    bool DecodeEntry(const char* bytes);
+    const char* EncodeEntry();
+    bool ReadEntry(int32_t n);
+    bool WriteEntry(int32_t n);
+    bool LockEntry(int32_t n);
+    void UnlockEntry(int32_t n);
+    bool LockHeader();
+    void UnlockHeader();
+    int32_t NewRecordNumber(bool keepEntryLock);
+    void CutIndex(int32_t n);
+    void GiveBackNumber(int32_t n);
+    bool FreeRecord(int32_t n);
+    int ReserveEntry(int32_t n);
+    int ReleaseEntry(int32_t n);
+    void CodeEntry(DVStream& stream);
+
+    int32_t recordCount_ = 0;
+    DVDbEntry entry_ = {};
+    char codingBuffer_[256] = {};
+    char codedEntry_[32] = {};  // a binary entry coded by EncodeEntry
+    DVStreamVar freeHead_;
+    DVStreamVar sessionCounter_;
+    DVStreamVar recordCountVar_;
+    int32_t session_ = 0;
+    int32_t headerSize_ = 0;
+    int32_t entrySize_ = 0;
+    bool headerLocked_ = false;
+    bool recordGone_ = false;
+    DVStream* index_;
+    DVMemStream entryCoder_;
+};
+
+class DVDbase : public DVDbIndex {
+public:
+    // Both streams are open, at their start and in their modes before construction.
+    DVDbase(DVStream* indexStream, DVStream* dataStream);
+    // Rolls back what is still uncommitted, even while a code is pending (which it keeps).
+    ~DVDbase();
+
+    void Create();
+    // Opens the files' session. An index that is not sound (see CheckIndex), or that also
+    // refuses (a check of the index against the files that name its records), is refused before
+    // anything is written to it: 20004 pending, and Damage tells what was found.
+    void Open(const std::function<bool()>& also = nullptr);
+    // What made the last Open refuse the index; empty when it did not.
+    const char* Damage() const { return damage_.c_str(); }
+    // The damage that Damage tells lies in the data file, or in the two files together: the data
+    // file is not the one that the index was written with.
+    bool DataDamaged() const { return dataDamaged_; }
+    // Damage that a check of the index against another file found (the b-trees that name its
+    // records): told by Damage as the index's own.
+    void NoteDamage(const std::string& what) { damage_ = what; }
+    // Gives the opening the next session number in place of its own: for a session that has
+    // reserved nothing yet and cannot use its number. A session that has is refused (20008).
+    void TakeNextSession();
+
+    // Record operations answer 1 or 0. A refusal that belongs to multi-user work prints its
+    // console line and sets no code; a failure of the files leaves its code pending.
+    int AddRecord(DVStreamObj& record);
+    int ReadRecord(DVStreamObj& record);
+    int WriteRecord(DVStreamObj& record);
+    int DeleteRecord(DVStreamObj& record);
+    int ReserveRecord(DVStreamObj& record);
+    // After ReserveRecord answered 0 with no code pending: true when the record's entry is free
+    // (the record was deleted, a state no reservation ends), false when another session holds it.
+    bool RecordGone() const { return recordGone_; }
+    int ReadCurrent(DVStreamObj& record);
+    // Reads record n as it was last committed, as every other session sees it, and says nothing:
+    // 0 for a free entry or an add not committed yet (no code pending), or on a failure.
+    int ReadCommitted(DVStreamObj& record, int32_t n);
+    int SetCursor(int32_t n);
+    int NextRecord();
+    int32_t GetCursor() const { return cursor_; }
+
+    // End the session's changes: 1 when every logged record was handled.
+    int Commit();
+    int Rollback();
+    // Ends the reservations of sessions that are gone and cuts off the entry that an add of a
+    // session that is gone left beyond the count; answers the count. Without alive every other session counts as gone (administration, when
+    // no other program is connected); with it, a session for which alive answers true keeps its
+    // reservations (the normal start of a session).
+    int32_t ClearReservations(const std::function<bool(int32_t)>& alive = nullptr);
+
+    // Every version in the data file that is in a block in use that no entry names, as much of it
+    // as its block holds: what a program killed between writing a version and naming it in its
+    // entry leaves, and what an index older than the data file does not know. Read under the
+    // header lock and the allocator's, writing nothing. False when the blocks cannot be walked
+    // (a damaged data file), or with a code pending when the files fail.
+    bool ForEachUnnamedVersion(const std::function<void(DVStream& version)>& fn);
+
+    int32_t GetLogCount() const { return logCount_; }
+    // Record n is in the free pool: after a Commit that failed part way, whether a deleted
+    // record's delete was already made.
+    bool IsFree(int32_t n);
+
+private:
+    // What an in-memory reservation changed, applied once the entry is stored.
+    struct Reservation {
+        bool newly = false;
+        int32_t superseded = 0;
+    };
+
+    int Reserve(int32_t n, Reservation& reservation);
+    bool StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter);
+    // Under the entry lock of n; added: entry_ holds the entry of a number just given out.
+    int WriteLocked(DVStreamObj& record, int32_t n, bool added);
+    int ReadChosen(DVStreamObj& record, int32_t n);
+    int ReadVersion(DVStreamObj& record, int32_t position, int32_t length);
+    enum EndAction { kEndSkip, kEndDone, kEndFailed, kEndRewrite };
+    bool EndEntry(int32_t n, bool commit);
+    EndAction EndDecided(int32_t n, bool commit, int32_t& freeAfter);
+    bool EndRun(int32_t first, int32_t count, bool commit);
+    int EndSession(bool commit);
+    void FreeBlock(int32_t position);
+    bool CheckIndex();
+    // The entries of records 1 .. count; false with bad naming an entry that cannot be decoded,
+    // or with a code pending.
+    bool ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_t& bad);
+    void CutBeyondCount(const std::function<bool(int32_t)>& alive);
+    bool ClearEntry(int32_t n);
+
+    DVStream* data_;
+    DVStreamAlloc alloc_;
+    DVMemStream log_;
+    int32_t logCount_ = 0;
+    DVMemStream recordCoder_;
+    int32_t cursor_ = 1;
+    std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends
+    std::string damage_;
+    bool dataDamaged_ = false;
+};

@@ -1,0 +1,617 @@
+#include "foundation/utility.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/refusal.h"
+#include "platform/os/dosfile.h"
+#include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
+
+int ToUpper(int ch) { return toupper(static_cast<unsigned char>(ch)); }
+int ToLower(int ch) { return tolower(static_cast<unsigned char>(ch)); }
+
+void StrLower(char* text)
+{
+    if (!text)
+        return;
+    for (; *text; ++text)
+        *text = static_cast<char>(ToLower(*text));
+}
+
+int StrCmpNoCase(const char* a, const char* b)
+{
+    if (!a)
+        a = "";
+    if (!b)
+        b = "";
+    for (;; ++a, ++b) {
+        int ca = ToUpper(*a);
+        int cb = ToUpper(*b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+void ReplaceChar(char* text, char a, char b)
+{
+    if (!text || a == b)
+        return;
+    for (; *text; ++text)
+        if (*text == a)
+            *text = b;
+}
+
+void ReplaceChars(char* text, const char* set, char c)
+{
+    if (!text || !set)
+        return;
+    for (; *text; ++text)
+        for (const char* s = set; *s; ++s)
+            if (*text == *s) {
+                *text = c;
+                break;
+            }
+}
+
+void SleepSeconds(uint32_t n) { DosSleep(n * 1000); }
+void SleepTicks(uint32_t n) { DosSleep(n * kTickMilliseconds); }
+
+int HashIndex(int32_t key, int n)
+{
+    if (n < 1)
+        return 0;
+    // In double precision |key| is exact, also for the most negative key.
+    double x = std::fabs(static_cast<double>(key)) * 0.6125423371;
+    double f = x - std::trunc(x);
+    int slot = static_cast<int>(n * f);
+    return slot >= n ? n - 1 : slot;
+}
+
+char* ReadLine(char* buffer, int n, FILE* file)
+{
+    assert(n >= 2 && "ReadLine: the buffer must hold a character and the NUL");
+    if (n < 2 || feof(file))
+        return nullptr;
+    int stored = 0;
+    int ch = 0;
+    while (stored < n - 1) {
+        ch = fgetc(file);
+        if (ch == EOF)
+            break;
+        // A character whose bytes would not all fit waits whole for the next call.
+        int need = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 1;
+        if (stored > 0 && stored + need > n - 1 && ch <= 0xF4) {
+            ungetc(ch, file);
+            break;
+        }
+        buffer[stored++] = static_cast<char>(ch);
+        if (ch == '\n' || ch == '\r')
+            break;
+    }
+    if (stored == 0 && ch == EOF)
+        return nullptr;
+    buffer[stored] = '\0';
+    if (stored > 0) {
+        char& last = buffer[stored - 1];
+        if (last == '\r') {
+            last = '\n';
+            int next = fgetc(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+        } else if (last == 26) {
+            last = '\0';
+        }
+    }
+    return ferror(file) ? nullptr : buffer;
+}
+
+bool ReadLineString(FILE* file, std::string* line)
+{
+    line->clear();
+    int ch = getc_unlocked(file);
+    if (ch == EOF)
+        return false;
+    for (; ch != EOF; ch = getc_unlocked(file)) {
+        if (ch == '\n')
+            return true;
+        if (ch == '\r') {
+            int next = getc_unlocked(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+            return true;
+        }
+        if (ch == 26) {
+            int next = getc_unlocked(file);
+            if (next == EOF)
+                return !line->empty() && !ferror(file);
+            ungetc(next, file);
+        }
+        line->push_back(static_cast<char>(ch));
+    }
+    return !ferror(file);
+}
+
+std::string FileOwnerName(const char* path)
+{
+    struct stat st;
+    if (path == nullptr || lstat(path, &st) != 0)
+        return "";
+    return AccountName(st.st_uid);
+}
+
+std::string AccountName(uint32_t uid)
+{
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user id " + std::to_string(uid);
+}
+
+namespace {
+
+// Writes all n bytes to fd through the file seam; false (errno set) on failure.
+bool WriteAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        if (IoSeamEnter(kIoWrite))
+            return false;
+        ssize_t done = IoSeamNoRoom(fd, -1, n) ? -1 : write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (done == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A temporary file of a save is the target's name, a dot and one of a few fixed names (".tmp000"
+// to ".tmp031"), the first that no other save of the target holds: a save that tidies up finds
+// the temporaries of its target by these names alone, however many files the directory holds.
+constexpr int kTemporaryNames = 32;
+constexpr size_t kTemporarySuffix = 7;   // ".tmp000"
+
+void TemporaryName(char* temp, size_t len, int i) { snprintf(temp + len, kTemporarySuffix + 1, ".tmp%03d", i); }
+
+// An exclusive lock on the whole file, owned by the open file description: a save holds one on
+// its temporary file from its creation until the rename, so a lock that can be taken on another
+// temporary of the same target means that the save which made it is gone.
+bool LockWhole(int fd)
+{
+    struct flock l{};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// Removes the temporary files that this account's saves of path, killed midway, left beside it:
+// plain files of its own that no save holds locked. What another account put under these names
+// (a file, a link, a pipe, a directory) is not this program's to remove. Only tidying: it never
+// decides how the save ends, so it stays outside the file seam.
+void RemoveLeftovers(const char* path)
+{
+    const size_t len = strlen(path);
+    std::string name(path);
+    name.resize(len + kTemporarySuffix + 1);
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        TemporaryName(name.data(), len, i);
+        const int fd = OpenPlainFile(name.c_str(), O_RDWR, 0, nullptr);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd))
+            unlink(name.c_str());
+        close(fd);
+    }
+}
+
+// The last temporary name that a save tried when it found every one taken; empty after any other
+// ending (see ReplaceFileFailure).
+std::string gTakenTemporary;
+
+// Makes the first free temporary name of the target (temp holds it, len bytes long, with room
+// for the suffix) and locks the file. A temporary that another save's tidying removed between its
+// creation and the lock is made again. When every name is taken, the leftovers among them are
+// removed and the names tried once more; when that finds none free, errno is EEXIST.
+int MakeLockedTemporary(char* temp, size_t len)
+{
+    int retries = 8;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kTemporaryNames; ++i) {
+            TemporaryName(temp, len, i);
+            int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);   // for its owner only
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return -1;
+            }
+            struct stat st;
+            if (LockWhole(fd)) {
+                if (fstat(fd, &st) == 0 && st.st_nlink > 0)
+                    return fd;
+            } else if (errno != EAGAIN && errno != EACCES) {
+                return fd;   // no locks on this file system: nothing to tell saves apart by
+            }
+            // Another save's tidying took it between its creation and the lock: the same name again.
+            close(fd);
+            if (retries-- > 0)
+                --i;
+        }
+        if (pass == 1)
+            gTakenTemporary = temp;
+        temp[len] = '\0';
+        RemoveLeftovers(temp);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The saves of an open set: their temporary files, written and synced, still locked by hold.
+struct Staged {
+    std::string temp;
+    std::string path;
+    int hold;
+};
+bool gStaging = false;
+std::vector<Staged> gStaged;
+
+// Renames every staged file over its path; false at the first that fails (errno tells why).
+bool RenameStaged()
+{
+    for (const Staged& f : gStaged) {
+        if (IoSeamEnter(kIoWrite) || rename(f.temp.c_str(), f.path.c_str()) != 0) {
+            if (errno == ENOENT && access(f.path.c_str(), F_OK) == 0)
+                continue;   // renamed already (by a first try)
+            return false;
+        }
+    }
+    return true;
+}
+
+void SyncDirectoryOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    std::string dir = slash != nullptr ? std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path)) : ".";
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd < 0)
+        return;
+    if (!IoSeamEnter(kIoSync))
+        fsync(dfd);
+    close(dfd);
+}
+
+// Links followed before a save gives up, as the system gives up on a path (ELOOP).
+constexpr int kMaxLinks = 40;
+
+// Whether a link may be followed: only where no other account can have planted it. In a directory
+// that another account may write to (group- or world-writable, sticky or not, as a team's shared
+// directory), only a link of this user's or of the directory's owner; elsewhere only the
+// directory's owner (or the system's administrator) can have made it. Otherwise a member of the
+// group could turn this user's save onto a file of this user's own (a ~/.bashrc) by a link.
+bool MayFollow(const std::string& link, const struct stat& st)
+{
+    const size_t slash = link.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
+    struct stat d;
+    if (stat(dir.c_str(), &d) != 0)
+        return false;
+    if ((d.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return st.st_uid == geteuid() || st.st_uid == d.st_uid;
+}
+
+// The file that path names once its symbolic links are followed: path itself when it is no link,
+// else each link's target in turn, a relative one taken from the link's directory. The last name
+// need not exist: a link may lead to a file still to be made. False, errno telling why, when a
+// link cannot be read or followed, or the links go round in a loop.
+bool FollowLinks(const char* path, std::string& out)
+{
+    out = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        if (hops == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!MayFollow(out, st)) {
+            TellRefusedFile(out.c_str(), kPlantedLinkReason);
+            errno = EACCES;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = IoSeamEnter(kIoRead) ? -1 : readlink(out.c_str(), target, sizeof target);
+        if (n < 0)
+            return false;
+        if (n == 0 || static_cast<size_t>(n) == sizeof target) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(target, static_cast<size_t>(n));
+        const size_t slash = out.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next.insert(0, out, 0, slash + 1);
+        out.swap(next);
+    }
+}
+
+// Read and write for all, less the file-creation mask: the mode of any program's new file.
+int MaskedFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<int>(0666 & ~mask);
+}
+
+// The file is written whole beside path and then either renamed over path or linked to it (which
+// fails when path exists); see ReplaceFile and CreateWholeFile. While a set is open a replacing
+// save stops before the rename: its temporary file stays, locked, until the set is committed.
+ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, int mode, bool replace)
+{
+    gTakenTemporary.clear();
+    // A save through a symbolic link writes the file that the link leads to, beside that file, and
+    // the link stays (a header kept as a link to a team's shared copy goes on sharing it). The
+    // files of a set are saved in place: its journal names them within one directory.
+    std::string followed;
+    if (replace && !gStaging) {
+        if (!FollowLinks(path, followed))
+            return ReplaceFileResult::kFailed;
+        path = followed.c_str();
+    }
+    // The name replaced is examined without following it: a link's target may be anybody's file.
+    if (mode == kModeOfReplaced || mode == kModeOfReplacedOrMasked) {
+        struct stat old;
+        if (lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+            mode = static_cast<int>(old.st_mode & 0777);
+        else
+            mode = mode == kModeOfReplaced ? SharedFileMode(path) : MaskedFileMode();
+    }
+    size_t len = strlen(path);
+    char* temp = static_cast<char*>(malloc(len + 8));
+    if (temp == nullptr)
+        return ReplaceFileResult::kNoMemory;
+    memcpy(temp, path, len);
+
+    int fd = IoSeamEnter(kIoOpen) ? -1 : MakeLockedTemporary(temp, len);
+    bool made = fd >= 0;
+    // The lock lives as long as one descriptor of the file is open: this one keeps it until the
+    // temporary file has become the target.
+    int hold = made ? dup(fd) : -1;
+    bool ok = made && WriteAll(fd, static_cast<const char*>(bytes), n);
+    // Permission bits only: a save never makes a set-user-ID, set-group-ID or sticky file.
+    ok = ok && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0);
+    ok = ok && !IoSeamEnter(kIoSync) && fsync(fd) == 0;
+    if (made) {
+        bool closing = !IoSeamEnter(kIoClose);
+        int closed = close(fd);
+        ok = ok && closing && closed == 0;
+    }
+    if (ok && replace && gStaging) {
+        gStaged.push_back(Staged{temp, path, hold});
+        free(temp);
+        return ReplaceFileResult::kDone;
+    }
+    // Renaming or linking writes the directory.
+    bool exists = false;
+    if (ok && replace) {
+        ok = !IoSeamEnter(kIoWrite) && rename(temp, path) == 0;
+    } else if (ok) {
+        ok = !IoSeamEnter(kIoWrite) && link(temp, path) == 0;
+        exists = !ok && errno == EEXIST;
+    }
+    int saved = errno;
+    if ((!ok || !replace) && made)
+        unlink(temp);
+    if (hold >= 0)
+        close(hold);
+    free(temp);
+    errno = saved;
+    if (exists)
+        return ReplaceFileResult::kExists;
+    if (!ok)
+        return ReplaceFileResult::kFailed;
+    RemoveLeftovers(path);
+
+    const char* slash = strrchr(path, '/');
+    char* dir = slash != nullptr ? strndup(path, slash == path ? 1 : static_cast<size_t>(slash - path))
+                                 : strdup(".");
+    int dfd = dir != nullptr ? open(dir, O_RDONLY | O_DIRECTORY) : -1;
+    free(dir);
+    if (dfd < 0)
+        return ReplaceFileResult::kDone;
+    bool synced = (!IoSeamEnter(kIoSync) && fsync(dfd) == 0) || errno == EINVAL;
+    saved = errno;
+    close(dfd);
+    errno = saved;
+    return synced ? ReplaceFileResult::kDone : ReplaceFileResult::kNotDurable;
+}
+
+}  // namespace
+
+int SharedFileMode(const char* path)
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0444 & ~mask;
+    const char* slash = path != nullptr ? strrchr(path, '/') : nullptr;
+    std::string dir = slash == nullptr ? std::string(".") : std::string(path, slash == path ? 1 : slash - path);
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const mode_t writers = st.st_mode & 0222;
+        mode |= writers | (writers << 1);
+    } else {
+        mode |= 0666 & ~mask & 0222;
+    }
+    return static_cast<int>(mode);
+}
+
+ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
+{
+    return PutWholeFile(path, bytes, n, mode, true);
+}
+
+std::string ReplaceFileFailure(int err)
+{
+    if (err != EEXIST || gTakenTemporary.empty())
+        return strerror(err);
+    // Told as the user can act on it: by full paths, whatever directory is current.
+    std::string last = gTakenTemporary;
+    char cwd[PATH_MAX];
+    if (last[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+        last = std::string(cwd) + "/" + last;
+    const std::string owner = FileOwnerName(last.c_str());
+    char first[kTemporarySuffix + 1];
+    TemporaryName(first, 0, 0);
+    return "the " + std::to_string(kTemporaryNames) + " names that a save of " +
+           last.substr(0, last.size() - kTemporarySuffix) + " may give its temporary file (" + first + " to " +
+           last.substr(last.size() - kTemporarySuffix) + ") are all taken, the last " + last +
+           (owner.empty() ? std::string() : " (owned by " + owner + ")") + ". Have them removed, then try again";
+}
+
+void BeginReplaceSet()
+{
+    AbandonReplaceSet();
+    gStaging = true;
+}
+
+void AbandonReplaceSet()
+{
+    for (const Staged& f : gStaged) {
+        unlink(f.temp.c_str());
+        close(f.hold);
+    }
+    gStaged.clear();
+    gStaging = false;
+}
+
+// The journal lists each temporary file and its path (names within the journal's directory, one
+// pair a line, a tab between). Until it is whole nothing is renamed; once it is, a program killed
+// among the renames leaves a set that RecoverReplaceSet finishes.
+ReplaceFileResult CommitReplaceSet(const char* journal)
+{
+    gStaging = false;
+    if (gStaged.empty())
+        return ReplaceFileResult::kDone;
+    if (gStaged.size() == 1) {   // one rename is whole by itself
+        const bool ok = RenameStaged();
+        const int saved = errno;
+        if (ok) {
+            RemoveLeftovers(gStaged[0].path.c_str());
+            SyncDirectoryOf(gStaged[0].path.c_str());
+        }
+        if (!ok)
+            unlink(gStaged[0].temp.c_str());
+        close(gStaged[0].hold);
+        gStaged.clear();
+        errno = saved;
+        return ok ? ReplaceFileResult::kDone : ReplaceFileResult::kFailed;
+    }
+    std::string lines;
+    for (const Staged& f : gStaged) {
+        const char* t = strrchr(f.temp.c_str(), '/');
+        const char* p = strrchr(f.path.c_str(), '/');
+        lines += std::string(t != nullptr ? t + 1 : f.temp.c_str()) + "\t" + (p != nullptr ? p + 1 : f.path.c_str()) + "\n";
+    }
+    std::vector<Staged> staged;
+    staged.swap(gStaged);
+    // Whoever opens the set's files next may have to finish it: the journal is as shared as they are.
+    const ReplaceFileResult written = PutWholeFile(journal, lines.data(), lines.size(), SharedFileMode(journal), true);
+    gStaged.swap(staged);
+    if (written != ReplaceFileResult::kDone && written != ReplaceFileResult::kNotDurable) {
+        const int saved = errno;
+        AbandonReplaceSet();
+        errno = saved;
+        return written;
+    }
+    // A rename that fails is tried once more; one that still fails leaves the journal for
+    // RecoverReplaceSet, and the set stays the old one for nobody but that recovery.
+    bool ok = RenameStaged() || RenameStaged();
+    const int saved = errno;
+    if (ok) {
+        SyncDirectoryOf(journal);
+        if (!IoSeamEnter(kIoRemove))
+            unlink(journal);
+        for (const Staged& f : gStaged)
+            RemoveLeftovers(f.path.c_str());
+    }
+    for (const Staged& f : gStaged)
+        close(f.hold);
+    gStaged.clear();
+    errno = saved;
+    return ok ? ReplaceFileResult::kDone : ReplaceFileResult::kFailed;
+}
+
+bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
+{
+    // A journal is a plain file of the directory: a link or a pipe in its place is refused.
+    bool notPlain = false;
+    const int fd = OpenPlainFile(journal, O_RDONLY, 0, &notPlain);
+    if (fd < 0 && notPlain)
+        TellRefusedFile(journal, kNotPlainFileReason);
+    if (fd < 0)
+        return errno == ENOENT && !notPlain;
+    FILE* in = fdopen(fd, "r");
+    if (in == nullptr) {
+        close(fd);
+        return false;
+    }
+    const char* slash = strrchr(journal, '/');
+    const std::string dir = slash != nullptr ? std::string(journal, static_cast<size_t>(slash - journal) + 1) : "";
+    std::string line;
+    bool ok = true;
+    int failure = 0;
+    while (ReadLineString(in, &line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.find('/') != std::string::npos)
+            continue;
+        const std::string temp = dir + line.substr(0, tab), path = dir + line.substr(tab + 1);
+        if (access(temp.c_str(), F_OK) != 0)
+            continue;   // renamed before the kill
+        if (IoSeamEnter(kIoWrite) || rename(temp.c_str(), path.c_str()) != 0) {
+            failure = ok ? errno : failure;
+            ok = false;
+        } else if (finished != nullptr) {
+            finished->push_back(line.substr(tab + 1));
+        }
+    }
+    fclose(in);
+    if (!ok) {
+        errno = failure;
+        return false;
+    }
+    SyncDirectoryOf(journal);
+    return !IoSeamEnter(kIoRemove) && unlink(journal) == 0;
+}
+
+ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode)
+{
+    return PutWholeFile(path, bytes, n, mode, false);
+}

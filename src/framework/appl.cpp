@@ -1,0 +1,523 @@
+#include "framework/appl.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "console/appcnsol.h"
+#include "framework/appldlg.h"
+#include "framework/apperr.h"
+#include "framework/document.h"
+#include "framework/dvdir.h"
+#include "console/evntpntr.h"
+#include "framework/geometry.h"
+#include "framework/timer.h"
+#include "foundation/console.h"
+#include "foundation/error.h"
+#include "foundation/refusal.h"
+#include "persistence/zzclass.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 10
+
+const char* const kMsgDataSourceNotSelected = "Data source not selected";
+
+namespace {
+
+// What the user's configuration file keeps, as a box names it when it could not be saved.
+constexpr const char* kSessionSettings = "The settings of this session";
+
+}  // namespace
+
+namespace {
+
+volatile sig_atomic_t gBreakPending = 0;
+
+WINDOW TaskWindow()
+{
+    return reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+}
+
+// The event the application sends itself to bring the console up once more after the event in
+// which a line came, so that a window that event opens (the project manager after its project's
+// counter was mended) does not hide the line.
+constexpr int32_t kConsoleUpEvent = 0x436E736C;
+bool gConsoleUpPosted = false;
+
+void ShowConsoleKeepingError(DVApp* app)
+{
+    const int32_t code = gError.GetCode();
+    gError.Clear();
+    app->ShowConsole();
+    gError.Clear();
+    gError.SetCode(code);
+}
+
+// A line that explains a box, a repair or a completed save is seen: the console comes up in front
+// with it (opened when none is), before the box that may follow, and again once the event ends.
+// What is pending stays pending.
+void BringUpConsole()
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return;
+    ShowConsoleKeepingError(app);
+    WINDOW task = TaskWindow();
+    if (!gConsoleUpPosted && task != NULL_WIN) {
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = kConsoleUpEvent;
+        xvt_win_post_event(task, &ev);
+        gConsoleUpPosted = true;
+    }
+}
+
+// The persistence start-up runs before the program's entry: by the time the application object,
+// the first persistent object, is made, every framework class is registered and has its
+// template instances and layout. Both calls run once however often they are reached.
+struct FrameworkStartUp {
+    FrameworkStartUp()
+    {
+        RegisterFrameworkClasses();
+        ZZstartUp();
+    }
+};
+const FrameworkStartUp gFrameworkStartUp;
+
+}  // namespace
+
+DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+DVApp::DVApp()
+{
+    gApp = this;
+    SetRefusedFileTeller(&TellRefusedFileInBox);
+    SetPixmapSource(&PixManager, &ConfigDir);
+    SetWantsFocus(true);
+    XvtConfig.menu_bar_ID = 20126;
+    XvtConfig.about_box_ID = 8009;
+    XvtConfig.base_appl_name = "dvapp";
+    XvtConfig.appl_name = "DVApp";
+    XvtConfig.taskwin_title = "Dovantic Application";
+}
+
+DVApp::~DVApp()
+{
+    DBManager.CloseAll();
+    free(CurrentUser);
+    CurrentUser = nullptr;
+    if (gApp == this) {
+        gApp = nullptr;
+        SetRefusedFileTeller(nullptr);
+        ConsoleSetBringUp(nullptr);
+        ConsoleDropHeldLines();
+        gConsoleUpPosted = false;
+    }
+}
+
+int DVApp::Run(int argc, char** argv)
+{
+    Argc = argc;
+    Argv = argv;
+    SetTitle(XvtConfig.taskwin_title);
+    XvtConfig.appl_version = Version;
+    InitXVTAttrs();
+    // The application object is deleted with the task window, inside the loop: nothing of it may
+    // be touched after the toolkit returns.
+    return xvt_R3FNT_system(argc, argv, 0, DispatchEvent, &XvtConfig);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+long DVApp::Create()
+{
+    InstallBreakHandler();
+    StartupHook();
+
+    auto* locator = new (std::nothrow) DVAppErrorLocator;
+    if (locator == nullptr || ErrorPending()) {
+        delete locator;
+        gError.Clear();
+    } else {
+        SetErrorLocator(locator);
+    }
+    auto* texts = new (std::nothrow) DVAppErrorText;
+    if (texts == nullptr || ErrorPending()) {
+        delete texts;
+        gError.Clear();
+    } else {
+        gError.SetTextTable(texts);
+    }
+
+    if (UseConfig) {
+        const char* failure = nullptr;
+        if (!FindAppDir())
+            failure = "Cannot find application directory";
+        else if (!FindConfigDir())
+            failure = "Cannot find configuration directory";
+        else if (!FindUserName())
+            failure = "Cannot find user name";
+        else if (!LoadConfig())
+            failure = "Error loading configuration files";
+        if (!GetGlobalConfigNotLoaded().empty())
+            xvt_dm_post_error("Error loading configuration file %s", GetGlobalConfigNotLoaded().c_str());
+        else if (failure != nullptr)
+            xvt_dm_post_error("%s", failure);
+    }
+
+    ::SetDebugLevel(GetDebugLevel());
+    DVEvntPntrSettings.disabled = GetEvntPntrEnabled() ? 0 : 1;
+    DVEvntPntrSettings.exitMsgDisabled = GetExitMsgEnabled() ? 0 : 1;
+    DVEvntPntrSettings.mask = GetEnabledEvents();
+
+    if (TimerInterval != 0) {
+        timerId_ = xvt_timer_create(TaskWindow(), TimerInterval);
+        DVTimer::SetXvtTimerId(timerId_);
+    }
+
+    StartConsole();
+    // From here on such a line brings the console up; what start-up said before comes now.
+    ConsoleSetBringUp(&BringUpConsole);
+    if (ConsoleHoldsLines())
+        BringUpConsole();
+
+    if (UseDataSources) {
+        RegisterSampleDataSource();
+        DBManager.OpenDefault();
+    }
+    return DVTopLevelWindow::Create();
+}
+
+void DVApp::StartConsole()
+{
+    BOOLEAN printIt = FALSE;
+    int count = 0;
+    xvt_app_get_files_count(&printIt, &count);
+    if (printIt != 0 || !GetCnslAtStartup())
+        return;
+    DVDocument* doc = NewConsole();
+    if (doc == nullptr)
+        return;
+    if (ErrorPending() || doc->OpenWindow() != 0) {
+        gError.Clear();
+        xvt_dm_post_error("Failed to create console window");
+        doc->FreeData();
+        delete doc;
+        return;
+    }
+    if (gInputIO != nullptr)
+        gInputIO->SetArgs(Argc, Argv);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+// The run's end saved the configuration already, unless the toolkit ended it without asking (a
+// forced quit): then it is saved here, and a failure can only be told.
+long DVApp::Destroy()
+{
+    ConsoleSetBringUp(nullptr);
+    if (UseConfig && !configSettled_ && !SaveConfig()) {
+        // The report went to the console, which the user may not see: say it where it shows.
+        char* path = GetLocalConfigPath();
+        xvt_dm_post_error("Error saving configuration file %s%s", path != nullptr ? path : "",
+                          NotSavedLine(kSessionSettings).c_str());
+        free(path);
+    }
+    DeleteErrorLocator();
+    PixManager.Clear();
+    free(CurrentUser);
+    CurrentUser = nullptr;
+    if (UseDataSources)
+        DBManager.CloseAll();
+    if (timerId_ != -1) {
+        xvt_timer_destroy(timerId_);
+        timerId_ = -1;
+    }
+    signal(SIGINT, SIG_DFL);
+    gBreakPending = 0;
+    return DVTopLevelWindow::Destroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+long DVApp::Close()
+{
+    SetClosePending(ReadyToEnd());
+    return 0;
+}
+
+long DVApp::Command(int16_t tag, int16_t shift, int16_t control)
+{
+    switch (tag) {
+    case kNewItemTag: {
+        DVDocument* doc = NewDocument();
+        if (doc != nullptr)
+            OpenNewDocument(doc);
+        return 0;
+    }
+    case kOpenItemTag: {
+        FILE_SPEC spec{};
+        if (AskOpenFile(&spec))
+            OpenDocumentFile(&spec);
+        return 0;
+    }
+    case kCloseItemTag:
+        SetClosePending(ReadyToEnd());
+        return 0;
+    case kExitItemTag:
+        if (ReadyToEnd())
+            CloseWindow();
+        return 0;
+    case kDataSourceItemTag:
+        DataSourceCommand();
+        return 0;
+    case kProjectListItemTag:
+        ShowProjectList();
+        return 0;
+    default:
+        return DVTopLevelWindow::Command(tag, shift, control);
+    }
+}
+
+long DVApp::Quit(int16_t query)
+{
+    if (query) {
+        if (ReadyToEnd())
+            xvt_app_allow_quit();
+    } else {
+        SetClosePending(1);
+    }
+    return DVTopLevelWindow::Quit(query);
+}
+
+long DVApp::User(int32_t id, void* ptr)
+{
+    if (id != kConsoleUpEvent)
+        return DVTopLevelWindow::User(id, ptr);
+    gConsoleUpPosted = false;
+    if (!Closing)
+        ShowConsoleKeepingError(this);
+    return 0;
+}
+
+long DVApp::Timer(int32_t id)
+{
+    ServiceBreak();
+    DVTimer::Tick(id);
+    return DVTopLevelWindow::Timer(id);
+}
+
+long DVApp::OnAfterEvent(EVENT* ev, long result)
+{
+    if (ev == nullptr || ev->type != E_DESTROY)
+        ServiceBreak();
+    return DVTopLevelWindow::OnAfterEvent(ev, result);
+}
+
+long DVApp::UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled)
+{
+    if (win != nullptr)
+        win->EnableMenuItem(kDataSourceItemTag, false);
+    // The task window holds no document: nothing there to save, revert or print.
+    if (win == this)
+        for (int tag : {kSaveItemTag, kSaveAsItemTag, kRevertItemTag, kPrintItemTag})
+            win->EnableMenuItem(tag, false);
+    return DVTopLevelWindow::UpdateMenus(win, enable, undoHandled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interrupt signal
+
+void DVApp::BreakHandler(int sig)
+{
+    if (sig == SIGINT)
+        gBreakPending = 1;
+}
+
+bool DVApp::BreakPending() { return gBreakPending != 0; }
+
+void DVApp::InstallBreakHandler()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = &DVApp::BreakHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void DVApp::ServiceBreak()
+{
+    if (!gBreakPending || Closing)
+        return;
+    gBreakPending = 0;
+    // The task window goes after the current event, when the dispatcher sees close pending.
+    if (ReadyToEnd())
+        SetClosePending(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+void DVApp::CloseDocument(DVDocument* doc)
+{
+    if (doc->GetDocWindow() != nullptr) {
+        doc->CloseWindow();
+        return;
+    }
+    doc->FreeData();
+    delete doc;
+}
+
+int DVApp::CloseAllDocuments()
+{
+    // Each document that agrees is closed before the next is asked, so that the ones asked before
+    // a refusal are gone and none remains when all agree. Closing one may take others with it (a
+    // group's local store goes with the last document that holds it), so the walk starts again
+    // after every close. A document that handles share (a local store) is left to its holders.
+    // A window whose closing waits for the end of a repaint keeps its document meanwhile: each
+    // document is closed once.
+    std::vector<DVEventHandler*> closed;
+    for (DVEventHandler* c = FirstChild(); c != nullptr;) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        auto* shared = dynamic_cast<DVRefCntData*>(c);
+        if (doc == nullptr || (shared != nullptr && shared->RefCnt > 0) ||
+            std::find(closed.begin(), closed.end(), c) != closed.end()) {
+            c = NextChild(c);
+            continue;
+        }
+        if (!doc->CanClose()) {
+            if (!doc->NotSavedAtClose().empty())
+                TellNotExited(doc);
+            return 0;
+        }
+        closed.push_back(doc);
+        CloseDocument(doc);
+        c = FirstChild();
+    }
+    return 1;
+}
+
+// Every caller of CloseAllDocuments is ending the run. When a save stops it, the boxes of the save
+// said what failed; this one says what it means: the program goes on running, and where the
+// changes are (the windows of the documents that could not be saved).
+void DVApp::TellNotExited(DVDocument* refused)
+{
+    const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+    RefCntObj store = refused->GetLclDB();
+    std::string windows;
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        DVTopLevelWindow* w = doc != nullptr ? doc->GetDocWindow() : nullptr;
+        if (w == nullptr || (doc != refused && (store.Get() == nullptr || doc->GetLclDB().Get() != store.Get())))
+            continue;
+        windows += std::string(windows.empty() ? "" : ", ") + "\"" + (w->GetTitle() != nullptr ? w->GetTitle() : "") +
+                   "\"";
+    }
+    std::string kept = std::string(name) + " is still running";
+    kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
+    xvt_dm_post_error("%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can be "
+                      "saved.",
+                      name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str());
+}
+
+// Every end of the run that may be refused comes here (Exit, the task window's close, a quit the
+// toolkit asks about, the interrupt signal): the documents close first, each saving its changes,
+// then the user's configuration is saved. A configuration that cannot be saved (a full disk) is
+// said with the reason, and the user chooses: stay, make room and exit again, or end without it.
+int DVApp::ReadyToEnd()
+{
+    configSettled_ = false;
+    if (!CloseAllDocuments())
+        return 0;
+    configSettled_ = !UseConfig || SaveConfig() != 0 || EndWithoutConfig();
+    return configSettled_ ? 1 : 0;
+}
+
+bool DVApp::EndWithoutConfig()
+{
+    const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+    char* path = GetLocalConfigPath();
+    const std::string file = path != nullptr ? path : "";
+    free(path);
+    return xvt_dm_post_ask("Don't Exit", "Exit Anyway", nullptr,
+                           "Error saving configuration file %s%s\n%s did not exit. Exit again once they can be "
+                           "saved, or exit anyway without them: the file keeps the settings it held before.",
+                           file.c_str(), NotSavedLine(kSessionSettings).c_str(), name) == RESP_2;
+}
+
+DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }
+
+DVDocument* DVApp::NewConsole() { return new DVConsoleDoc; }
+
+const char* DVApp::GetBaseName() { return XvtConfig.base_appl_name; }
+const char* DVApp::GetCreatorSerialNo() { return nullptr; }
+const char* DVApp::GetDocVersion() { return nullptr; }
+const char* DVApp::GetUserName() { return CurrentUser; }
+const char* DVApp::GetAppTag() { return "????"; }
+DVDBEnv* DVApp::NewDataSourceObject(const char*) { return nullptr; }
+DVDataSource* DVApp::NewDataSource(const char*, const char*) { return nullptr; }
+
+const DVProjectType* DVApp::GetProjectTypes(int32_t* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    return nullptr;
+}
+
+RefCntObj DVApp::OpenPrjData(DVDataSource*, const RefCntObj&) { return RefCntObj(); }
+
+void DVApp::InitXVTAttrs() { xvt_vobj_set_attr(NULL_WIN, ATTR_TASKWIN_STYLE, 4227); }
+
+void DVApp::StartupHook() {}
+
+// ---------------------------------------------------------------------------------------------
+// Console and project list
+
+void DVApp::ShowConsole()
+{
+    if (ErrorPending())
+        return;
+    if (gConsoleIO != nullptr) {
+        if (DVWindow* w = ConsoleWindowOf(gConsoleIO))
+            w->Raise();
+        return;
+    }
+    DVDocument* doc = NewConsole();
+    if (doc != nullptr && doc->OpenWindow() != 0) {
+        gError.Clear();
+        doc->FreeData();
+        delete doc;
+    }
+}
+
+void DVApp::ShowProjectList()
+{
+    if (!UseDataSources)
+        return;
+    if (ProjectListDialog != nullptr) {
+        xvt_R3FNT_set_front_window(ProjectListDialog->GetWindow());
+        return;
+    }
+    if (DBManager.GetCurrent() == nullptr) {
+        xvt_dm_post_error("%s", DBManager.NotSelectedText().c_str());
+        return;
+    }
+    auto* dlg = new DVProjectListDialog;
+    if (dlg == nullptr)
+        return;
+    ProjectListDialog = dlg;
+    if (dlg->CreateDialog() == nullptr) {
+        delete dlg;
+        ProjectListDialog = nullptr;
+    }
+}

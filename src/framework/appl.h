@@ -1,0 +1,173 @@
+// DVApp: the one application object.
+//
+// The program's entry makes it (a product subclass) and calls Run, which hands the toolkit its
+// configuration and the shared event callback and runs the event loop until the task window is
+// gone. The application is the top-level window bound to the task window and the root of the
+// event-handler tree: every open document is its child, and menu commands that no window handles
+// reach its Command entry. Its Create entry (the task window's E_CREATE) is the start-up, its
+// Destroy entry the shut-down; its virtual operations are the hooks by which a product supplies
+// document types, data-source types and project types.
+//
+// The interrupt signal only raises a flag: the application acts on it from its own events (the
+// task-window timer), never inside the signal handler.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "foundation/refcnt.h"
+#include "framework/pixmap.h"
+#include "framework/tplvlwin.h"
+#include "platform/toolkit/toolkit.h"
+#include "repository/dbmngr.h"
+
+class DVDocument;
+class DVDocVisitor;
+class DVProjectListDialog;
+
+struct DVProjectType {
+    int32_t methodId;
+    const char* name;
+};
+
+// Application-level menu tags.
+enum : int16_t {
+    kNewItemTag = 32001,
+    kOpenItemTag = 32002,
+    kExitItemTag = 32009,
+    kDataSourceItemTag = 20148,
+    kProjectListItemTag = 20149,
+};
+
+class DVApp : public DVTopLevelWindow {
+public:
+    XVT_CONFIG XvtConfig;
+    const char* Version = nullptr;   // the product's version text
+    int32_t DocTypeFirstId = 21104;
+    int32_t DocTypeLastId = 21104;
+    int32_t TimerInterval = 100;
+    int32_t Argc = 0;
+    char** Argv = nullptr;
+    uint8_t UseConfig = 0;
+    uint8_t UseDataSources = 0;
+    DIRECTORY AppDir{};
+    DIRECTORY ConfigDir{};
+    char* CurrentUser = nullptr;
+    DVDBManager DBManager;
+    DVPixManager PixManager;   // the pictures of the configuration directory's pcx folder
+    DVProjectListDialog* ProjectListDialog = nullptr;
+
+    DVApp();
+    ~DVApp() override;
+
+    // ---- run, start-up and shut-down
+    int Run(int argc, char** argv);
+    long Close() override;
+    long Create() override;
+    long Destroy() override;
+    long Command(int16_t tag, int16_t shift, int16_t control) override;
+    long Quit(int16_t query) override;
+    long Timer(int32_t id) override;
+    long User(int32_t id, void* ptr) override;
+    long UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* undoHandled) override;
+    long OnAfterEvent(EVENT* ev, long result) override;
+
+    // ---- hooks of the product
+    virtual int CloseAllDocuments();
+    virtual DVDocument* CreateDocument(int32_t typeId);
+    virtual DVDocument* NewConsole();
+    virtual const char* GetBaseName();
+    virtual const char* GetCreatorSerialNo();
+    virtual const char* GetDocVersion();
+    virtual const char* GetUserName();
+    virtual const char* GetAppTag();
+    virtual DVDBEnv* NewDataSourceObject(const char* name);
+    virtual DVDataSource* NewDataSource(const char* type, const char* name);
+    virtual const DVProjectType* GetProjectTypes(int32_t* count);
+    virtual RefCntObj OpenPrjData(DVDataSource* dataSource, const RefCntObj& project);
+    virtual void InitXVTAttrs();
+    virtual void StartupHook();
+    virtual int FindAppDir();
+    virtual int FindConfigDir();
+    virtual int FindUserName();
+    virtual int ValidateUserName(char* name);
+    virtual int MakeConfigDirs(DIRECTORY* dir, const char* name);
+    virtual int LoadConfig();
+    virtual int SaveConfig();
+    virtual void InstallBreakHandler();
+    // Whether a file of that name is program source the product writes (opened as text without
+    // asking); none here.
+    virtual bool IsSourceFile(const char* name);
+
+    // ---- application commands
+    void ShowConsole();
+    void ShowProjectList();
+    void DataSourceCommand() {}
+    DVDBManager& GetDBManager() { return DBManager; }
+
+    // The interrupt signal: the handler only raises the flag; ServiceBreak, run from the
+    // application's events, ends the run as ReadyToEnd allows.
+    static void BreakHandler(int signal);
+    static bool BreakPending();
+    void ServiceBreak();
+
+    // ---- configuration and user
+    char* GetLocalConfigPath();
+    char* GetGlobalConfigPath();
+    // Only a file that loads becomes the global configuration and the user's stored choice; with
+    // one that does not, both stay as they were (0 answered).
+    int SetGlobalConfig(const char* path);
+    // The global configuration of the user's choice that the last LoadConfig could not load, in
+    // whose place the program's own was read; empty when there was none.
+    const std::string& GetGlobalConfigNotLoaded() const { return globalNotLoaded_; }
+    int GetSaveOnExit();
+    int32_t GetDebugLevel();
+    int GetCnslAtStartup();
+    int GetEvntPntrEnabled();
+    int GetExitMsgEnabled();
+    int32_t GetEnabledEvents();
+    int SetSaveOnExit(int flag);
+    int SetCnslAtStartup(int flag);
+    int SetDebugLevel(int32_t level);
+    int SetEvntPntrEnabled(int flag);
+    int SetExitMsgEnabled(int flag);
+    int SetEnabledEvents(int32_t mask);
+    void RegisterSampleDataSource();
+
+    // ---- documents and projects
+    DVDocument* NewDocument();
+    DVDocument* OpenNewDocument(DVDocument* doc);
+    // asText: a file that is no document of a known type opens as text without the question.
+    void OpenDocumentFile(FILE_SPEC* spec, bool asText = false);
+    DVDocument* ShowDocument(DVDocument* doc);
+    void PrintAndDiscard(DVDocument* doc);
+    DVDocument* ReadDocumentData(DVDocument* doc);
+    DVDocument* FindDocumentByFile(FILE_SPEC* spec);
+    DVDocument* MakeDocumentForFile(FILE_SPEC* spec, bool asText = false);
+    // usersFile: a file the user chose (File > Open), whose name may be a link of the user's.
+    int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header, bool usersFile = false);
+    void ForEachDocument(DVDocVisitor& visitor);
+    DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);
+    DVDocument* OpenProject(const DVString& dataSourceName, const RefCntObj& project);
+
+protected:
+    long timerId_ = -1;
+
+private:
+    std::string globalNotLoaded_;
+
+    bool configSettled_ = false;   // the run's end has saved the configuration, or the user let it go
+
+    void CloseDocument(DVDocument* doc);
+    void StartConsole();
+    void TellNotExited(DVDocument* refused);
+    int ReadyToEnd();
+    bool EndWithoutConfig();
+};
+
+// The application object as a DVApp (null while there is none or it is another kind of handler).
+DVApp* GetDVApp();
+
+// Texts of the framework's messages that callers and tests name.
+extern const char* const kMsgDataSourceNotSelected;   // "Data source not selected"

@@ -1,0 +1,407 @@
+// The application's directories, user name and configuration files.
+//
+// Layout beneath the application directory (the running program's directory):
+//   cfg/                 the configuration directory
+//   cfg/lclcfg/<user>    one configuration file per user (BRENIK_CFG may name another)
+//   cfg/glblcfg/global   the global configuration (Config/GlobalConfig may name another)
+//   cfg/username         optional; its first line is the user name
+//   db/sampledb          the data source "Sample Projects"
+// Configuration files may hold a data source's password: they are only ever written by
+// DVConfig::Save, which creates them for their owner only.
+#include "framework/appl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "console/evntpntr.h"
+#include "foundation/config.h"
+#include "foundation/console.h"
+#include "foundation/dvarray.h"
+#include "foundation/error.h"
+#include "foundation/utility.h"
+#include "framework/apperr.h"
+#include "framework/appldlg.h"
+#include "framework/dvdir.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 10
+
+namespace {
+
+constexpr size_t kUserBufferSize = 256;
+
+std::string Join(const char* dir, const char* name)
+{
+    std::string p = dir != nullptr ? dir : "";
+    if (p.empty() || p.back() != '/')
+        p += '/';
+    p += name;
+    return p;
+}
+
+bool IsDirectory(const char* path)
+{
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+char* Copy(const std::string& s) { return strdup(s.c_str()); }
+
+// Reports a pending code at level 2 and clears it; answers whether one was pending.
+bool ReportAndClear()
+{
+    if (!ErrorPending())
+        return false;
+    DV_REPORT(2);
+    gError.Clear();
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Directories
+
+int DVApp::FindAppDir()
+{
+    char exe[SZ_PATH + 1];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return 0;
+    exe[n] = '\0';
+    char* slash = strrchr(exe, '/');
+    if (slash == nullptr)
+        return 0;
+    if (slash == exe)
+        slash[1] = '\0';
+    else
+        *slash = '\0';
+    return xvt_fsys_convert_str_to_dir(exe, &AppDir) ? 1 : 0;
+}
+
+int DVApp::FindConfigDir()
+{
+    DIRECTORY cfg{};
+    if (SubDirectory(&AppDir, &cfg, "cfg") && DirExists(&cfg)) {
+        ConfigDir = cfg;
+        // A configuration directory made by the build (for its images) or by hand may lack the
+        // directories of the configuration files: the missing ones are made now, so that the
+        // files can be saved at exit. One that cannot be made shows when the save fails.
+        for (const char* sub : {"lclcfg", "glblcfg"}) {
+            DIRECTORY d{};
+            if (!SubDirectory(&cfg, &d, sub) || !DirExists(&d))
+                MakeDirectory(&cfg, sub);
+        }
+        return 1;
+    }
+    if (!MakeConfigDirs(&AppDir, "cfg") || !SubDirectory(&AppDir, &cfg, "cfg"))
+        return 0;
+    ConfigDir = cfg;
+    return 1;
+}
+
+int DVApp::MakeConfigDirs(DIRECTORY* dir, const char* name)
+{
+    if (dir == nullptr || name == nullptr || !MakeDirectory(dir, name))
+        return 0;
+    DIRECTORY top{};
+    if (!SubDirectory(dir, &top, name))
+        return 0;
+    bool local = MakeDirectory(&top, "lclcfg");
+    bool global = MakeDirectory(&top, "glblcfg");
+    return local && global ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user
+
+int DVApp::ValidateUserName(char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    if (strlen(name) > 8)
+        name[8] = '\0';
+    StrLower(name);
+    // Every printable character but letters, digits and the underscore.
+    ReplaceChars(name, " !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~", '_');
+    return 1;
+}
+
+int DVApp::FindUserName()
+{
+    char name[kUserBufferSize] = "";
+    bool found = false;
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"}) {
+        const char* value = getenv(var);
+        if (value != nullptr) {
+            snprintf(name, sizeof name, "%s", value);
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        std::string file = Join(ConfigDir.path, "username");
+        if (FILE* f = fopen(file.c_str(), "r")) {
+            if (ReadLine(name, sizeof name, f) != nullptr) {
+                size_t n = strlen(name);
+                if (n > 0 && name[n - 1] == '\n')
+                    name[n - 1] = '\0';
+            } else {
+                name[0] = '\0';
+            }
+            fclose(f);
+            found = ValidateUserName(name) != 0;
+        }
+    }
+    if (!found) {
+        std::string local = Join(ConfigDir.path, "lclcfg");
+        DIRECTORY saved{};
+        DIRECTORY localDir{};
+        bool haveSaved = xvt_fsys_get_dir(&saved) != FALSE;
+        if (IsDirectory(local.c_str()) && xvt_fsys_convert_str_to_dir(local.c_str(), &localDir) &&
+            xvt_fsys_set_dir(&localDir)) {
+            SLIST users = xvt_fsys_list_files("", "", FALSE);
+            if (users != nullptr) {
+                int newUser = 0;
+                auto* dlg = new DVUserNameDialog(name, static_cast<int>(sizeof name), &newUser, users);
+                if (dlg != nullptr && dlg->CreateDialog() == nullptr)
+                    delete dlg;
+                if (newUser && ValidateUserName(name)) {
+                    // The new user's empty file makes the name a known user from now on.
+                    int fd = open(Join(local.c_str(), name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                    if (fd >= 0)
+                        close(fd);
+                }
+                xvt_slist_destroy(users);
+            }
+        }
+        if (haveSaved)
+            xvt_fsys_set_dir(&saved);
+    }
+    if (!ValidateUserName(name))
+        snprintf(name, sizeof name, "guest");
+    char* copy = strdup(name);
+    if (copy == nullptr)
+        return 0;
+    free(CurrentUser);
+    CurrentUser = copy;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration files
+
+char* DVApp::GetLocalConfigPath()
+{
+    const char* env = getenv("BRENIK_CFG");
+    if (env != nullptr)
+        return strdup(env);
+    if (CurrentUser == nullptr || ConfigDir.path[0] == '\0')
+        return nullptr;
+    return Copy(Join(Join(ConfigDir.path, "lclcfg").c_str(), CurrentUser));
+}
+
+namespace {
+
+// The global configuration that the program's own directory holds: <cfg>/glblcfg/global.
+char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
+{
+    if (configDir.path[0] == '\0')
+        return nullptr;
+    return Copy(Join(Join(configDir.path, "glblcfg").c_str(), "global"));
+}
+
+// Reads the file at path into an empty configuration; a file that cannot be read or holds no clean
+// configuration leaves the code pending, and only what loaded whole may replace the global one.
+void ReadConfigFile(const char* path, DVConfig& into)
+{
+    if (path == nullptr || access(path, R_OK) != 0)
+        DV_FAIL(kErrIO);
+    else
+        into.Load(path);
+}
+
+}  // namespace
+
+char* DVApp::GetGlobalConfigPath()
+{
+    const char* path = nullptr;
+    if (gUserConfig.GetString("Config", "GlobalConfig", path) && path != nullptr)
+        return strdup(path);
+    gError.Clear();
+    return BuiltGlobalConfigPath(ConfigDir);
+}
+
+int DVApp::LoadConfig()
+{
+    globalNotLoaded_.clear();
+    // Each file that fails is named with the reason on the console line that goes with the box
+    // "Error loading configuration files"; no console is open yet at start-up, so the line waits
+    // for the first one.
+    auto name = [](const char* path, const DVConfig& config) {
+        const char* fault = config.LastFault()[0] != '\0' ? config.LastFault() : "it cannot be read";
+        const std::string line = std::string("Error loading configuration files: ") + path + ": " + fault;
+        ConsolePutLineOrHold(line.c_str());
+    };
+    auto load = [&name](DVConfig& config, const char* path) {
+        if (path == nullptr || access(path, R_OK) != 0)
+            return true;
+        config.Load(path);
+        if (!ErrorPending())
+            return true;
+        name(path, config);
+        return false;
+    };
+    char* local = GetLocalConfigPath();
+    load(gUserConfig, local);
+    free(local);
+    // A damaged file of the user's own is reported here; the global file, which every user needs
+    // (the data sources' b-tree lists), is read all the same.
+    bool failed = ReportAndClear();
+    const char* chosen = nullptr;
+    bool stored = gUserConfig.GetString("Config", "GlobalConfig", chosen) && chosen != nullptr;
+    gError.Clear();
+    if (stored) {
+        // A global configuration of the user's choice that does not load (gone, unreadable, no
+        // configuration at all) would leave every data source without its b-tree lists: it is
+        // named to the user, and the program's own is read in its place. The choice stays stored,
+        // so that the file is used again once it loads.
+        std::string path = chosen;
+        DVConfig fresh;
+        ReadConfigFile(path.c_str(), fresh);
+        if (!ErrorPending()) {
+            gGlobalConfig.Swap(fresh);
+            return failed ? 0 : 1;
+        }
+        name(path.c_str(), fresh);
+        ReportAndClear();
+        failed = true;
+        globalNotLoaded_ = path;
+    }
+    char* global = BuiltGlobalConfigPath(ConfigDir);
+    load(gGlobalConfig, global);
+    free(global);
+    if (ReportAndClear())
+        failed = true;
+    return failed ? 0 : 1;
+}
+
+int DVApp::SaveConfig()
+{
+    char* local = GetLocalConfigPath();
+    if (local == nullptr)
+        return 1;
+    ClearFileFault();
+    // Why a save failed, for the box that says so (a full disk, a directory not there).
+    auto noteFault = [local](int32_t failed) {
+        if (failed == kErrIO)
+            NoteFileFault(local, strerror(errno));
+    };
+    if (GetSaveOnExit()) {
+        noteFault(gUserConfig.Save(local));
+    } else {
+        // Saving is off: the file keeps what it holds and only records that saving is off.
+        DVConfig stored;
+        bool exists = access(local, F_OK) == 0;
+        if (exists)
+            stored.Load(local);
+        if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {
+            stored.SetLong("Config", "SaveOnExit", 0);
+            noteFault(stored.Save(local));
+        }
+    }
+    free(local);
+    return ReportAndClear() ? 0 : 1;
+}
+
+int DVApp::SetGlobalConfig(const char* path)
+{
+    // The file is read before anything changes: a file that does not load is refused, and the
+    // stored choice and the global configuration stay as they were.
+    DVConfig fresh;
+    ReadConfigFile(path, fresh);
+    if (!ErrorPending())
+        gUserConfig.SetString("Config", "GlobalConfig", path);
+    if (!ErrorPending())
+        gGlobalConfig.Swap(fresh);
+    return ReportAndClear() ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+int DVApp::GetSaveOnExit() { return ConfigGetLongDef("Config", "SaveOnExit", 1) != 0; }
+int32_t DVApp::GetDebugLevel() { return ConfigGetLongDef("Console", "DebugLevel", 1); }
+int DVApp::GetCnslAtStartup() { return ConfigGetLongDef("Console", "CnslAtStartup", 0) != 0; }
+int DVApp::GetEvntPntrEnabled() { return ConfigGetLongDef("EvntPntr", "Enabled", 0) != 0; }
+int DVApp::GetExitMsgEnabled() { return ConfigGetLongDef("EvntPntr", "ExitMsgEnabled", 0) != 0; }
+int32_t DVApp::GetEnabledEvents() { return ConfigGetLongDef("EvntPntr", "EnabledEvents", -65793); }
+
+namespace {
+
+// Writes one long into the user's configuration; on failure reports, clears and answers false.
+bool WriteLong(const char* section, const char* name, int32_t value)
+{
+    gUserConfig.SetLong(section, name, value);
+    return !ReportAndClear();
+}
+
+}  // namespace
+
+int DVApp::SetSaveOnExit(int flag) { return WriteLong("Config", "SaveOnExit", flag ? 1 : 0); }
+int DVApp::SetCnslAtStartup(int flag) { return WriteLong("Console", "CnslAtStartup", flag ? 1 : 0); }
+
+int DVApp::SetDebugLevel(int32_t level)
+{
+    if (!WriteLong("Console", "DebugLevel", level))
+        return 0;
+    ::SetDebugLevel(level);
+    return 1;
+}
+
+int DVApp::SetEvntPntrEnabled(int flag)
+{
+    if (!WriteLong("EvntPntr", "Enabled", flag ? 1 : 0))
+        return 0;
+    DVEvntPntrSettings.disabled = flag ? 0 : 1;
+    return 1;
+}
+
+int DVApp::SetExitMsgEnabled(int flag)
+{
+    if (!WriteLong("EvntPntr", "ExitMsgEnabled", flag ? 1 : 0))
+        return 0;
+    DVEvntPntrSettings.exitMsgDisabled = flag ? 0 : 1;
+    return 1;
+}
+
+int DVApp::SetEnabledEvents(int32_t mask)
+{
+    if (!WriteLong("EvntPntr", "EnabledEvents", mask))
+        return 0;
+    DVEvntPntrSettings.mask = mask;
+    return 1;
+}
+
+void DVApp::RegisterSampleDataSource()
+{
+    std::string path = Join(Join(AppDir.path, "db").c_str(), "sampledb");
+    DVStringArray names(1);
+    names.Set(0, "Sample Projects");
+    gUserConfig.SetStringList("DataSources", "Names", &names);
+    gUserConfig.SetString("DataSources", "Default", "Sample Projects");
+    gUserConfig.SetString("Sample Projects", "Type", "ORSA");
+    gUserConfig.SetString("Sample Projects", "PrjDir", path.c_str());
+    gUserConfig.SetString("Sample Projects", "DatabaseDir", path.c_str());
+    gUserConfig.SetString("Sample Projects", "DatabaseName", "datasrc");
+    gUserConfig.SetString("Sample Projects", "BTreeList", "Generic");
+    gError.Clear();
+}

@@ -1,0 +1,104 @@
+#include "project/bchfile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+
+#include "foundation/error.h"
+#include "framework/document.h"
+#include "platform/os/ioseam.h"
+
+DVBchOutFile* DVBchOutFile::Create(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    return new (std::nothrow) DVBchOutFile(path);
+}
+
+void DVBchOutFile::Write(const char* bytes, size_t n)
+{
+    if (failed_ || closed_ || n == 0)
+        return;
+    try {
+        text_.append(bytes, n);
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+    }
+}
+
+void DVBchOutFile::Insert(size_t at, const std::string& text)
+{
+    if (failed_ || closed_ || text.empty())
+        return;
+    try {
+        text_.insert(at < text_.size() ? at : text_.size(), text);
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+    }
+}
+
+void DVBchOutFile::Put(const char* text)
+{
+    if (text)
+        Write(text, __builtin_strlen(text));
+}
+
+void DVBchOutFile::Printf(const char* format, ...)
+{
+    char small[1024];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        failed_ = true;
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        Write(small, static_cast<size_t>(n));
+        return;
+    }
+    // Longer than the small buffer: format again into one of the exact size.
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    Write(big.data(), static_cast<size_t>(n));
+}
+
+bool DVBchOutFile::Close()
+{
+    if (closed_)
+        return false;
+    closed_ = true;
+    if (failed_)
+        return false;
+    // The safe write reports its own failure; the caller says what it means to the user. Generated
+    // files lie outside the data source: a new one takes the file-creation mask, whatever the
+    // source folder's own permissions.
+    if (DVWriteFileSafely(path_.c_str(), text_.data(), text_.size(), kModeOfReplacedOrMasked) == 0)
+        return true;
+    gError.Clear();
+    return false;
+}
+
+FILE* GenOpenRead(const char* path)
+{
+    if (!path || IoSeamEnter(kIoOpen))
+        return nullptr;
+    return fopen(path, "rb");
+}
+
+bool GenRemove(const char* path)
+{
+    if (IoSeamEnter(kIoRemove))
+        return false;
+    return remove(path) == 0;
+}
+
+bool GenFileExists(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -1,0 +1,397 @@
+// The project manager's scoped commands: printing, code generation and specification reports over
+// the selected category, the selected category with its sub-categories, or the entire model (the
+// first top-level category with all of its sub-categories), and the two scope dialogs.
+//
+// Walk order: a category first, then each of its sub-categories in name order (case ignored),
+// depth first.
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "diagrams/bchclsdg.h"
+#include "foundation/error.h"
+#include "framework/dvdir.h"
+#include "framework/window.h"
+#include "project/bchcls.h"
+#include "project/bchfile.h"
+#include "project/bchmodel.h"
+#include "project/bchprj.h"
+#include "project/bchprjvw.h"
+#include "repository/lcldb.h"
+
+#define DV_ERR_PKG kPkgBch
+#define DV_ERR_FILE 3
+
+namespace {
+
+constexpr int kWaitCursor = 4;
+constexpr uint8_t kCancelled = 255;
+
+DVDocGrpRecData* GroupOf(const RefCntObj& handle) { return dynamic_cast<DVDocGrpRecData*>(handle.Get()); }
+
+// A class specification that the drivers work on, or null.
+DVBchClsSpec* ClassOf(DVLclObj* obj)
+{
+    if (obj == nullptr || obj->GetType() != kKindClass)
+        return nullptr;
+    return dynamic_cast<DVBchClsSpec*>(obj);
+}
+
+class DVBchBackupClsFunctor : public DVLclObjFunctor {
+public:
+    bool Apply(DVLclObj* obj) override
+    {
+        DVBchClsSpec* cls = ClassOf(obj);
+        if (cls != nullptr && cls->Access != DVLclObj::kAccessImported && cls->GetCppName().Length() > 0)
+            cls->MakeBackups();
+        return !DVBchGenRun::Stopped();
+    }
+};
+
+class DVBchGenCodeClsFunctor : public DVLclObjFunctor {
+public:
+    bool Apply(DVLclObj* obj) override
+    {
+        if (DVBchClsSpec* cls = ClassOf(obj)) {
+            cls->GenerateCode();
+            // A class that failed reported itself to the run; the pass goes on with the next one
+            // unless the failure stopped the run.
+            gError.Clear();
+        }
+        return !DVBchGenRun::Stopped();
+    }
+};
+
+class DVBchCollectClsFunctor : public DVLclObjFunctor {
+public:
+    explicit DVBchCollectClsFunctor(DVBchClsSortedCol* col) : col_(col) {}
+    bool Apply(DVLclObj* obj) override
+    {
+        if (DVBchClsSpec* cls = ClassOf(obj))
+            col_->Add(cls);
+        return true;
+    }
+
+private:
+    DVBchClsSortedCol* col_;
+};
+
+// Keeps the window's cursor; Busy shows the wait cursor until the end of the scope.
+class CursorKeeper {
+public:
+    explicit CursorKeeper(WINDOW win) : win_(win), old_(win != nullptr ? GetWinCursor(win) : 0) {}
+    ~CursorKeeper()
+    {
+        if (win_ != nullptr)
+            SetWinCursor(win_, old_);
+    }
+    void Busy()
+    {
+        if (win_ != nullptr)
+            SetWinCursor(win_, kWaitCursor);
+    }
+    CursorKeeper(const CursorKeeper&) = delete;
+    CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+private:
+    WINDOW win_;
+    CURSOR old_;
+};
+
+// Shows a modal scope dialog; 255 when it could not be made or was cancelled.
+template <class Dlg, class... Args> uint8_t AskScope(Args... args)
+{
+    uint8_t result = kCancelled;
+    auto* dlg = new Dlg(args..., &result);
+    if (dlg == nullptr)
+        return kCancelled;
+    if (dlg->Create() == 0) {
+        delete dlg;
+        gError.Clear();
+        return kCancelled;
+    }
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scope dialogs
+
+DVBchPrintScopeDlg::DVBchPrintScopeDlg(uint8_t* result) : result_(result)
+{
+    SetResourceId(8065);
+    if (result_ != nullptr)
+        *result_ = kCancelled;
+}
+
+long DVBchPrintScopeDlg::OnCreate()
+{
+    CheckRadioCtl(4, 4, 7);
+    if (win_ != nullptr)
+        xvt_vobj_set_visible(win_, TRUE);
+    return 0;
+}
+
+long DVBchPrintScopeDlg::OnControl(int16_t id, CONTROL_INFO)
+{
+    if (id == 1) {
+        if (result_ != nullptr)
+            *result_ = static_cast<uint8_t>(GetCheckedRadio(4, 7));
+        SetClosePending(1);
+    } else if (id == 2) {
+        SetClosePending(1);
+    } else if (id >= 4 && id <= 7) {
+        CheckRadioCtl(id, 4, 7);
+    }
+    return 0;
+}
+
+DVBchGenScopeDlg::DVBchGenScopeDlg(const char* title, uint8_t* result)
+    : title_(title != nullptr ? title : ""), result_(result)
+{
+    SetResourceId(8066);
+    if (result_ != nullptr)
+        *result_ = kCancelled;
+}
+
+long DVBchGenScopeDlg::OnCreate()
+{
+    if (title_.Length() > 0 && win_ != nullptr)
+        xvt_vobj_set_title(win_, title_.CStr());
+    CheckRadioCtl(4, 4, 6);
+    if (win_ != nullptr)
+        xvt_vobj_set_visible(win_, TRUE);
+    return 0;
+}
+
+long DVBchGenScopeDlg::OnControl(int16_t id, CONTROL_INFO)
+{
+    if (id == 1) {
+        if (result_ != nullptr)
+            *result_ = static_cast<uint8_t>(GetCheckedRadio(4, 6));
+        SetClosePending(1);
+    } else if (id == 2) {
+        SetClosePending(1);
+    } else if (id >= 4 && id <= 6) {
+        CheckRadioCtl(id, 4, 6);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walking a category tree
+
+void DVBchPrjMgrWin::SubCategories(const RefCntObj& category, DVDocGrpRecCol& into)
+{
+    DVPrjData* prj = GetPrjData();
+    if (prj == nullptr || category.Get() == nullptr)
+        return;
+    bool ok = false;
+    if (prj->Begin() == 0)
+        ok = prj->GetSubGroups(into, category.Get()->ObjId()) == 0;
+    if (prj->End() != 0)
+        ok = false;
+    gError.Clear();
+    if (ok)
+        into.BuildIndex();
+    else if (into.Count() > 0)
+        into.Clear();
+}
+
+template <class F> void DVBchPrjMgrWin::WalkTree(const RefCntObj& category, F each)
+{
+    each(category);
+    if (GroupOf(category) == nullptr || GetPrjData() == nullptr)
+        return;
+    DVDocGrpRecCol subs;
+    SubCategories(category, subs);
+    for (int k = 0; k < subs.Count(); ++k)
+        WalkTree(subs.RefAt(k), each);
+    if (subs.Count() > 0)
+        subs.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Print
+
+void DVBchPrjMgrWin::Print()
+{
+    uint8_t scope = AskScope<DVBchPrintScopeDlg>();
+    switch (scope) {
+    case 0:
+        PrintSelectedDocs();
+        break;
+    case 1:
+        PrintCategory(SelectedCategory());
+        break;
+    case 2:
+        PrintCategoryTree(SelectedCategory());
+        break;
+    case 3:
+        PrintCategoryTree(EntireModel());
+        break;
+    default:
+        break;
+    }
+}
+
+void DVBchPrjMgrWin::PrintSelectedDocs()
+{
+    DVPrjData* prj = GetPrjData();
+    RefCntObj category = SelectedCategory();
+    if (prj == nullptr || docs_ == nullptr || category.Get() == nullptr)
+        return;
+    RefCntObj store;
+    if (prj->Begin() == 0)
+        prj->OpenLclDB(store, category);
+    prj->End();
+    gError.Clear();
+    DVBchPrintItemFunctor print(prj);
+    docs_->ForEachSelected(print);
+    gError.Clear();
+}
+
+void DVBchPrjMgrWin::PrintCategory(const RefCntObj& category)
+{
+    DVPrjData* prj = GetPrjData();
+    if (prj == nullptr || GroupOf(category) == nullptr)
+        return;
+    DVDocRecCol col(1);
+    RefCntObj store;
+    if (prj->Begin() == 0 && prj->OpenLclDB(store, category) == 0 && store.Get() != nullptr)
+        prj->GetDocs(col, category.Get()->ObjId());
+    prj->End();
+    gError.Clear();
+    col.BuildIndex();
+    for (int k = 0; k < col.Count(); ++k) {
+        DVDocRecData* doc = col.At(k);
+        if (doc == nullptr)
+            break;
+        prj->PrintDoc(doc->GetObjId());
+        gError.Clear();
+    }
+    if (col.Count() > 0)
+        col.Clear();
+}
+
+void DVBchPrjMgrWin::PrintCategoryTree(const RefCntObj& category)
+{
+    WalkTree(category, [this](const RefCntObj& c) { PrintCategory(c); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generate Code
+
+void DVBchPrjMgrWin::GenerateCode()
+{
+    CursorKeeper cursor(win_);
+    uint8_t scope = AskScope<DVBchGenScopeDlg>("Generate Code");
+    if (scope == kCancelled)
+        return;
+    cursor.Busy();
+    // The run's failures are shown when it ends, in one box.
+    DVBchGenRun run;
+    if (scope == 0)
+        GenerateCategory(SelectedCategory());
+    else if (scope == 1)
+        GenerateCategoryTree(SelectedCategory());
+    else if (scope == 2)
+        GenerateCategoryTree(EntireModel());
+}
+
+void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
+{
+    auto* prj = dynamic_cast<DVBchPrj*>(GetPrjData());
+    if (DVBchGenRun::Stopped() || prj == nullptr || GroupOf(category) == nullptr || !CheckCheckedOut(category))
+        return;
+    int32_t id = category.Get()->ObjId();
+    if (prj->GetSrcDir(id).Length() == 0) {
+        DVString asked;
+        prj->SetSrcDir(id, asked);
+        gError.Clear();
+        if (prj->GetSrcDir(id).Length() == 0)
+            return;
+    }
+    RefCntObj store;
+    if (docCol_.Count() > 0)
+        docCol_.Clear();
+    if (prj->Begin() == 0 && prj->OpenLclDB(store, category) == 0 && store.Get() != nullptr)
+        prj->GetDocs(docCol_, id);
+    prj->End();
+    gError.Clear();
+    auto* lcl = dynamic_cast<DVLclDBData*>(store.Get());
+    if (lcl == nullptr)
+        return;
+    if (GetCodeGenFlag("MakeBackups")) {
+        DVBchBackupClsFunctor backup;
+        lcl->ForEach(backup);
+        gError.Clear();
+    }
+    DVBchGenCodeClsFunctor generate;
+    lcl->ForEach(generate);
+    gError.Clear();
+}
+
+void DVBchPrjMgrWin::GenerateCategoryTree(const RefCntObj& category)
+{
+    WalkTree(category, [this](const RefCntObj& c) { GenerateCategory(c); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generate Specifications
+
+void DVBchPrjMgrWin::GenerateSpecs()
+{
+    CursorKeeper cursor(win_);
+    uint8_t scope = AskScope<DVBchGenScopeDlg>("Generate Specifications");
+    if (scope == kCancelled)
+        return;
+    char* path = nullptr;
+    DVBchOutFile* file = BchOpenSpecReport(path);
+    if (file == nullptr)
+        return;
+    cursor.Busy();
+    if (scope == 0)
+        WriteCategorySpecs(SelectedCategory(), file);
+    else if (scope == 1)
+        WriteCategoryTreeSpecs(SelectedCategory(), file);
+    else if (scope == 2)
+        WriteCategoryTreeSpecs(EntireModel(), file);
+    gError.Clear();
+    if (!file->Close())
+        xvt_dm_post_error("Cannot write the specification report %s.", path);
+    delete file;
+    delete[] path;
+}
+
+void DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file)
+{
+    DVPrjData* prj = GetPrjData();
+    if (prj == nullptr || GroupOf(category) == nullptr || file == nullptr)
+        return;
+    RefCntObj store;
+    if (docCol_.Count() > 0)
+        docCol_.Clear();
+    if (prj->Begin() == 0 && prj->OpenLclDB(store, category) == 0 && store.Get() != nullptr)
+        prj->GetDocs(docCol_, category.Get()->ObjId());
+    prj->End();
+    gError.Clear();
+    auto* lcl = dynamic_cast<DVLclDBData*>(store.Get());
+    if (lcl == nullptr)
+        return;
+    DVBchClsSortedCol classes;
+    DVBchCollectClsFunctor collect(&classes);
+    lcl->ForEach(collect);
+    classes.Sort();
+    for (DVLclObjPtr* e = classes.First(); e != nullptr; e = classes.Next(e))
+        if (auto* cls = dynamic_cast<DVBchClsSpec*>(e->Obj))
+            cls->WriteSpecification(file);
+    gError.Clear();
+}
+
+void DVBchPrjMgrWin::WriteCategoryTreeSpecs(const RefCntObj& category, DVBchOutFile* file)
+{
+    WalkTree(category, [this, file](const RefCntObj& c) { WriteCategorySpecs(c, file); });
+}

@@ -1,0 +1,181 @@
+#include "repository/dbmngr.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+
+#include "foundation/config.h"
+#include "foundation/error.h"
+#include "framework/appl.h"
+#include "framework/appldlg.h"
+#include "framework/dvdir.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 20
+
+// ---------------------------------------------------------------------------------------------
+// DVDataSource
+
+DVDataSource::DVDataSource(const DVString& name) : name_(name), userName_(16), password_(16) {}
+
+DVDataSource::~DVDataSource() = default;
+
+int DVDataSource::Open()
+{
+    open_ = 0;
+    whyNotOpened_.clear();
+    if (CheckPrjDir() && Login())
+        open_ = 1;
+    return open_;
+}
+
+int DVDataSource::Connect(const DVString&, const DVString&) { return 1; }
+
+int DVDataSource::CheckPrjDir()
+{
+    const char* dir = nullptr;
+    if (!ConfigGetString(name_.CStr(), "PrjDir", dir) || dir == nullptr) {
+        xvt_dm_post_error("Project directory not specified");
+        return 0;
+    }
+    if (!xvt_fsys_convert_str_to_dir(dir, &prjDir_)) {
+        xvt_dm_post_error("Project directory not valid");
+        return 0;
+    }
+    struct stat st;
+    if (stat(prjDir_.path, &st) == 0 && S_ISDIR(st.st_mode))
+        return 1;
+    // No box: the start-up goes on without the data source, and the box that finds none says why.
+    std::string fault = DirectoryFault(prjDir_.path);
+    if (fault.empty())
+        fault = "is not a directory";
+    whyNotOpened_ = "The data source \"" + std::string(name_.CStr()) + "\" could not be opened: its directory " +
+                    prjDir_.path + " " + fault + ".";
+    return 0;
+}
+
+int DVDataSource::Login()
+{
+    const char* value = nullptr;
+    bool haveUser = ConfigGetString(name_.CStr(), "UserName", value) && value != nullptr;
+    if (haveUser) {
+        DVApp* app = GetDVApp();
+        const char* logName = app != nullptr ? app->GetUserName() : nullptr;
+        userName_ = DVString(strcmp(value, "LogName") == 0 && logName != nullptr ? logName : value);
+    }
+    value = nullptr;
+    bool havePassword = ConfigGetString(name_.CStr(), "Password", value) && value != nullptr;
+    if (havePassword)
+        password_ = DVString(value);
+    if (haveUser && havePassword && Connect(userName_, password_))
+        return 1;
+
+    int cancelled = 1;
+    DVConnectDialog* dlg = new DVConnectDialog(userName_, password_, &cancelled);
+    if (dlg == nullptr)
+        return 0;
+    if (dlg->CreateDialog() == nullptr) {
+        delete dlg;
+        return 0;
+    }
+    if (cancelled)
+        return 0;
+    return Connect(userName_, password_) ? 1 : 0;
+}
+
+const DIRECTORY* DVDataSource::GetPrjDir()
+{
+    if (!open_)
+        DV_FAIL(kErrDataSourceNotOpen);
+    return &prjDir_;
+}
+
+DVString DVDataSource::GetUserName()
+{
+    if (!open_)
+        DV_FAIL(kErrDataSourceNotOpen);
+    return userName_;
+}
+
+DVString DVDataSource::GetPassword()
+{
+    if (!open_)
+        DV_FAIL(kErrDataSourceNotOpen);
+    return password_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVDBManager
+
+void DVDBManager::OpenDefault()
+{
+    const char* name = nullptr;
+    if (ConfigGetString("DataSources", "Default", name) && name != nullptr)
+        SelectByName(name);
+}
+
+void DVDBManager::SelectByName(const char* name)
+{
+    whyNone_.clear();
+    if (name == nullptr || name[0] == '\0') {
+        delete current_;
+        current_ = nullptr;
+        return;
+    }
+    const char* type = nullptr;
+    if (!ConfigGetString(name, "Type", type) || type == nullptr) {
+        xvt_dm_post_error("Type not specified for data source %s", name);
+        return;
+    }
+    // The type text lives in the configuration, which the data source's own look-ups may change.
+    DVString typeName(type);
+    DVApp* app = GetDVApp();
+    DVDataSource* ds = app != nullptr ? app->NewDataSource(typeName.CStr(), name) : nullptr;
+    if (ds == nullptr) {
+        xvt_dm_post_error("%s - Unkown data source type", typeName.CStr());
+        return;
+    }
+    if (!ds->Open()) {
+        whyNone_ = ds->WhyNotOpened();
+        delete ds;
+        return;
+    }
+    delete current_;
+    current_ = ds;
+}
+
+std::string DVDBManager::NotSelectedText() const
+{
+    std::string text = kMsgDataSourceNotSelected;
+    if (current_ == nullptr && !whyNone_.empty())
+        text += "\n" + whyNone_;
+    return text;
+}
+
+void DVDBManager::CloseAll()
+{
+    delete current_;
+    current_ = nullptr;
+    while (envs_ != nullptr) {
+        DVDBEnv* e = envs_;
+        envs_ = e->next;
+        delete e;
+    }
+}
+
+void DVDBManager::AddEnv(DVDBEnv* env)
+{
+    if (env == nullptr)
+        return;
+    env->next = envs_;
+    envs_ = env;
+}
+
+int DVDBManager::CountEnvs() const
+{
+    int n = 0;
+    for (DVDBEnv* e = envs_; e != nullptr; e = e->next)
+        ++n;
+    return n;
+}

@@ -1,0 +1,107 @@
+// Data sources and their manager.
+//
+// A data source is a named place where projects are kept, described by one configuration section
+// of that name: "Type" (which kind of data source makes it), "PrjDir" (the project directory),
+// "UserName" and "Password" (the login; "LogName" stands for the application's user name).
+// DVDataSource is the abstract base of every kind; the application makes the kind by its type name
+// (DVApp::NewDataSource). The application embeds one DVDBManager, which opens the configured
+// default data source at start-up and keeps it as the current one until shut-down.
+//
+// The login's password lives only in the data source object and the user's configuration file
+// (written for its owner only); it is never printed, reported or shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/dvstring.h"
+#include "platform/toolkit/toolkit.h"
+
+class DVPrjRecCol;
+
+enum DVDataSourceError : int32_t {
+    kErrDataSourceNotOpen = 20008,   // a query of a data source that is not open
+};
+
+class DVDataSource {
+public:
+    explicit DVDataSource(const DVString& name);
+    virtual ~DVDataSource();
+    DVDataSource(const DVDataSource&) = delete;
+    DVDataSource& operator=(const DVDataSource&) = delete;
+
+    // The type name that made the data source (such as "ORSA").
+    virtual const char* GetTypeName() = 0;
+    // Fills the collection with the data source's project records; nonzero on failure.
+    virtual int GetPrjList(DVPrjRecCol& list) = 0;
+    // Clears the open flag; sets it when CheckPrjDir and Login both succeed. Answers the flag.
+    virtual int Open();
+    // Whether the data source accepts the login; the base accepts any pair.
+    virtual int Connect(const DVString& userName, const DVString& password);
+    // After an open of the data source, or of a project's connection to it, was refused because a
+    // file of it is damaged: offers the repair where one exists, and runs it when the user takes
+    // it. True when it was repaired, so that the open may be tried again; the base has none.
+    virtual bool OfferRepair() { return false; }
+
+    int CheckPrjDir();
+    int Login();
+    // Why the last Open failed, when no box said it (the project directory is not there): a
+    // sentence that names the data source, the path and the cause; empty otherwise.
+    const std::string& WhyNotOpened() const { return whyNotOpened_; }
+
+    DVString GetName() const { return name_; }
+    int IsOpen() const { return open_; }
+    // Valid only while open; otherwise 20008 is set and what is held is answered.
+    const DIRECTORY* GetPrjDir();
+    DVString GetUserName();
+    DVString GetPassword();
+
+protected:
+    DVString name_;
+    uint8_t open_ = 0;
+    DIRECTORY prjDir_{};
+    DVString userName_;
+    DVString password_;
+    std::string whyNotOpened_;
+};
+
+// An environment entry of the manager's collection; the system makes none.
+class DVDBEnv {
+public:
+    static constexpr int ZZclassIndex() { return 20; }
+    virtual int GetZZType() const { return ZZclassIndex(); }
+    virtual ~DVDBEnv() = default;
+    virtual const char* GetName() { return nullptr; }
+
+    DVDBEnv* next = nullptr;   // the manager's collection
+};
+
+class DVDBManager {
+public:
+    static constexpr int ZZclassIndex() { return 19; }
+
+    DVDBManager() = default;
+    ~DVDBManager() { CloseAll(); }
+    DVDBManager(const DVDBManager&) = delete;
+    DVDBManager& operator=(const DVDBManager&) = delete;
+
+    // Opens the data source named by DataSources/Default; nothing without one.
+    void OpenDefault();
+    // Makes the named data source current when it opens; refusals are shown and keep the current
+    // one (an empty name drops the current one).
+    void SelectByName(const char* name);
+    // Deletes the current data source and every environment entry.
+    void CloseAll();
+    DVDataSource* GetCurrent() const { return current_; }
+    // "Data source not selected", with a line below that says why the last data source selected
+    // could not be opened when no box said it at the time.
+    std::string NotSelectedText() const;
+    // Takes an entry into the collection (owned from then on).
+    void AddEnv(DVDBEnv* env);
+    int CountEnvs() const;
+
+private:
+    DVDBEnv* envs_ = nullptr;
+    DVDataSource* current_ = nullptr;
+    std::string whyNone_;   // why the last selection failed, when nothing said it
+};

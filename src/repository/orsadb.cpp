@@ -1,0 +1,2001 @@
+#include "repository/orsadb.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "foundation/config.h"
+#include "foundation/console.h"
+#include "foundation/dvarray.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "foundation/utility.h"
+#include "framework/apperr.h"
+#include "framework/appl.h"
+#include "framework/dvdir.h"
+#include "platform/os/ioseam.h"
+#include "repository/lcldb.h"
+#include "repository/prjdb.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 23
+
+namespace {
+
+constexpr int32_t kAllResults = 0x7FFFFFFF;
+
+void ReportAndClear()
+{
+    if (!ErrorPending())
+        return;
+    DV_REPORT(kDebugHigh);
+    gError.Clear();
+}
+
+// Names a file stream after a file of the directory.
+void NameIn(DVFile& file, DIRECTORY* dir, const char* name)
+{
+    char* path = DirFilePath(dir, name);
+    if (path == nullptr) {
+        DV_FAIL(kErrOutOfMemory);
+        return;
+    }
+    file.SetName(path);
+    delete[] path;
+}
+
+// Why an open data source could not be opened, noted for the box that tells the failure (a
+// save's, a check-in's) when the system refused it: turned read-only for this account, or gone
+// (its share no longer mounted). A failure of another kind notes nothing.
+void NoteUnopenedDirectory(const char* path)
+{
+    const std::string fault = DirectoryFault(path);
+    if (!fault.empty())
+        NoteFileFault(path, ("the data source could not be opened: its directory " + std::string(path) + " " + fault).c_str());
+}
+
+void NoteUnopenedFile(const char* path)
+{
+    const std::string fault = ReadWriteFault(path);
+    if (fault == kNotThere)
+        NoteFileFault(path, ("the data source could not be opened: " + std::string(path) + " " + fault).c_str());
+    else if (!fault.empty())
+        NoteFileFault(path, kDataSourceNotWritableReason);
+}
+
+// The line below "Database does not exist" that says why a file of the data source did not open
+// for reading and writing (empty when the system did not refuse it).
+std::string UnopenedLine(const char* path)
+{
+    if (path == nullptr)
+        return std::string();
+    const std::string fault = ReadWriteFault(path);
+    if (fault.empty())
+        return fault;
+    std::string line = "\nThe file " + std::string(path) + " " + fault;
+    if (access(path, R_OK) == 0)
+        line += ": a data source is opened for reading and writing, never for reading only";
+    return line + ".";
+}
+
+// Closes a file, reporting and dropping what closing raised.
+void CloseKeeping(DVFile& file)
+{
+    if (!file.IsOpen())
+        return;
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    file.Close();
+    ReportAndClear();
+    gError.SetCode(entry);
+}
+
+// A file of the data source that its check refused (damage is what was found; empty: none): the
+// file, what was found and what mends it, on the console beside the refusal, and noted in the
+// refusal for the offer of a repair. Nothing was written to it.
+void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile& file, const char* damage,
+                       const char* what = nullptr, const std::string& is = " is damaged")
+{
+    if (damage == nullptr || damage[0] == '\0')
+        return;
+    const char* name = file.GetName() != nullptr ? file.GetName() : "";
+    if (what == nullptr)
+        what = kind == DVORSARefusal::kBTrees ? "B-tree file " : "Record index ";
+    const std::string line =
+        std::string(what) + name + is + ": " + damage + ". Nothing was written to it. " +
+        (kind == DVORSARefusal::kBTrees
+             ? "The records are whole: reindexing the data source rebuilds the b-tree file from them."
+             : "Restore the data source's index and data files from a backup, then reindex the data source.");
+    // The record files outweigh the b-tree file: what they need is what mends the data source.
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{kind, name, damage};
+    NoteFileFault(name, damage);
+    ConsolePutLineOrHold(line.c_str());
+}
+
+// Records of the data file that read as empty or cannot be read where the record index names them:
+// the data file is damaged, or it is not the one that the index was written with (one of them put
+// back from another backup). Only a restore mends it.
+void ReportDamagedData(DVORSARefusal& refusal, DVFile& data, DVFile& index, const std::string& damage)
+{
+    if (damage.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    ReportDamagedFile(refusal, DVORSARefusal::kRecords, data, damage.c_str(), "Data file ",
+                      std::string(" is damaged or does not match the record index ") + ix);
+}
+
+// What the record database refused at its opening (the index, or the data file that does not
+// match it), or else the records that a check found damaged.
+void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, DVFile& data,
+                          const std::string& dataDamage)
+{
+    if (base.Damage()[0] == '\0')
+        ReportDamagedData(refusal, data, index, dataDamage);
+    else if (base.DataDamaged())
+        ReportDamagedData(refusal, data, index, base.Damage());
+    else
+        ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
+}
+
+// A record index and a b-tree file put back together from an older backup beside a newer data file
+// and newer documents: the records that the index holds are whole, and a reindex rebuilds the
+// b-tree file from them, moving the newer documents aside; index files as new as the data file
+// keep them instead.
+void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found)
+{
+    if (found.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    const std::string line = std::string("Record index ") + ix + " and b-tree file " +
+                             (bt.GetName() != nullptr ? bt.GetName() : "") + " are older than the data file " +
+                             (data.GetName() != nullptr ? data.GetName() : "") + ": " + found +
+                             ". Nothing was written to them. Reindexing the data source rebuilds the b-tree file from "
+                             "the records that the index holds and moves those files into the folder " +
+                             kUnrecordedFolder + " of the project directory; to keep their records, put back a record "
+                             "index and a b-tree file as new as the data file instead.";
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found};
+    NoteFileFault(ix, found.c_str());
+    ConsolePutLineOrHold(line.c_str());
+}
+
+// A b-tree that its opening refused; the reindex rebuilds every tree from the records.
+void ReportDamagedBTree(DVORSARefusal& refusal, DVDiskTree* tree, DVFile& bt)
+{
+    if (tree != nullptr)
+        ReportDamagedFile(refusal, DVORSARefusal::kBTrees, bt, tree->Damage());
+}
+
+// The id that eight hexadecimal digits spell; false when they are not eight digits or spell more
+// than the largest id.
+bool HexId(const char* eight, int32_t* id)
+{
+    char digits[9] = {};
+    memcpy(digits, eight, 8);
+    char* end = nullptr;
+    const unsigned long v = strtoul(digits, &end, 16);
+    if (end != digits + 8 || v > 0x7FFFFFFFul)
+        return false;
+    *id = static_cast<int32_t>(v);
+    return true;
+}
+
+// The id that the name of a record's file carries: "doc", five hexadecimal digits, a point and
+// three more (the id's eight digits, as MakeHexFileName writes them). What follows them is not
+// looked at.
+bool RecordFileDigits(const char* name, int32_t* id)
+{
+    if (strlen(name) < 12 || strncmp(name, "doc", 3) != 0 || name[8] != '.')
+        return false;
+    char digits[8];
+    memcpy(digits, name + 3, 5);
+    memcpy(digits + 5, name + 9, 3);
+    return HexId(digits, id);
+}
+
+// The id of a record's file, named exactly as MakeHexFileName names it; false for any other name.
+bool RecordFileId(const char* name, int32_t* id)
+{
+    if (strlen(name) != 12 || !RecordFileDigits(name, id))
+        return false;
+    char made[32];
+    MakeHexFileName("doc", static_cast<uint32_t>(*id), made);
+    return strcmp(made, name) == 0;
+}
+
+// The highest id that the names of record files in a directory carry (-1: none), read
+// leniently: any name of the form counts, the case of its digits as found. The directory is the
+// project directory (prjFd, which may be reached through a link, as a team's shared data source
+// is) or, with aside, its folder of unrecorded files, which is never followed as a link: a name
+// there may carry the number that a move gave it after a point.
+int32_t HighestFileIdIn(int prjFd, bool aside)
+{
+    int32_t highest = -1;
+    const int fd = aside ? openat(prjFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : openat(prjFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return highest;
+    }
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        const size_t len = strlen(n);
+        int32_t id = 0;
+        if ((len == 12 || (len > 12 && aside && n[12] == '.')) && RecordFileDigits(n, &id))
+            highest = std::max(highest, id);
+    }
+    closedir(d);
+    return highest;
+}
+
+const char* UserName()
+{
+    DVApp* app = GetDVApp();
+    const char* user = app != nullptr ? app->GetUserName() : nullptr;
+    return user != nullptr ? user : "";
+}
+
+// Decodes only the leading ObjType of a stored record, and the ObjId after it: whether an entry
+// holds an active record, of which type, and its id.
+class DVRecTypeProbe : public DVDbRecord {
+public:
+    void ReadFields(DVStream& s) override
+    {
+        long v = 0;
+        if (s.Read(v) > 0 && !ErrorPending())
+            type = static_cast<int16_t>(v);
+        if (!ErrorPending() && s.GetPosition() < s.GetSize() && s.Read(v) > 0 && !ErrorPending())
+            id = static_cast<int32_t>(v);
+    }
+    void WriteFields(DVStream&) override {}
+    int16_t type = 0;
+    int32_t id = 0;
+};
+
+// Reads a stored record into the record object only when it is of the object's type: a number
+// that an index entry names may have been given to a record of another type since.
+class DVTypedRead : public DVDbRecord {
+public:
+    DVTypedRead(DVObjRecData& record, int32_t recNum) : record_(record) { SetRecNum(recNum); }
+    void ReadFields(DVStream& s) override
+    {
+        const int32_t at = s.GetPosition();
+        long v = 0;
+        if (s.Read(v) <= 0 || ErrorPending())
+            return;
+        if (static_cast<int16_t>(v) != record_.GetObjType()) {
+            otherType = true;
+            return;
+        }
+        s.SetPosition(at, 0);
+        record_.ReadFields(s);
+    }
+    void WriteFields(DVStream&) override {}
+    bool otherType = false;
+
+private:
+    DVObjRecData& record_;
+};
+
+// Reads a stored record of any project type into a record object of its type, and says what is
+// wrong with a record that reads as empty or cannot be read (its coding is the record's own, so
+// its fields end where its bytes do).
+class DVAnyRecordRead : public DVDbRecord {
+public:
+    void ReadFields(DVStream& s) override
+    {
+        const int32_t size = s.GetSize();
+        const int32_t at = s.GetPosition();
+        long v = 0;
+        if (size == 0 || s.Read(v) <= 0 || ErrorPending()) {
+            gError.Clear();
+            fault = size == 0 ? "has no bytes" : "cannot be read: its " + std::to_string(size) + " bytes end before its type";
+            return;
+        }
+        DVObjRecData* r = nullptr;
+        switch (static_cast<int16_t>(v)) {
+        case kObjTypePrj: r = new DVPrjRecData; break;
+        case kObjTypePrjEntry: r = new DVPrjEntryData; break;
+        case kObjTypeDocGrp: r = new DVDocGrpRecData; break;
+        case kObjTypeDoc: r = new DVDocRecData; break;
+        case kObjTypeExpObj: r = new DVExpObjRecData; break;
+        default: {
+            std::vector<char> bytes(static_cast<size_t>(size));
+            s.SetPosition(at, 0);
+            s.ReadBytes(bytes.data(), size);
+            gError.Clear();
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; }))
+                fault = "reads as empty: its " + std::to_string(size) + " bytes are zeros";
+            else
+                fault = "is of no type of record (" + std::to_string(v) + ")";
+            return;
+        }
+        }
+        if (r == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
+        }
+        record = RefCntObj(r);
+        s.SetPosition(at, 0);
+        r->ReadFields(s);
+        if (ErrorPending()) {
+            gError.Clear();
+            fault = "cannot be read: its " + std::to_string(size) + " bytes end before its fields do";
+        } else if (const int32_t left = size - s.GetPosition(); left != 0) {
+            fault = "cannot be read: " + std::to_string(left) + " of its " + std::to_string(size) +
+                    " bytes are left after its fields";
+        } else if (r->GetObjId() <= 0) {
+            fault = "holds the id " + std::to_string(r->GetObjId()) + ", which no record is given";
+        }
+        if (!fault.empty())
+            record = RefCntObj();
+    }
+    void WriteFields(DVStream&) override {}
+    RefCntObj record;
+    std::string fault;   // empty when the record reads whole
+};
+
+// The ids in a key: one or two of eight hexadecimal digits each (the first of an exported
+// object's type key is its type, no id).
+template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
+{
+    int32_t id = 0;
+    for (size_t at = typeFirst ? 8 : 0; at + 8 <= strlen(key); at += 8)
+        if (HexId(key + at, &id))
+            fn(id);
+}
+
+// Whether the tree holds the key now (a search of its own, beside any other's results).
+bool TreeHolds(DVDiskTree* t, const char* key)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t found = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+    t->ResetResultStream();
+    return found > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DVORSADataSource
+
+DVORSADataSource::DVORSADataSource(const DVString& name) : DVDataSource(name) {}
+
+DVORSADataSource::~DVORSADataSource()
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    if (base_ != nullptr || prjTree_ != nullptr) {
+        OpenFiles();
+        gError.Clear();
+        delete base_;
+        delete prjTree_;
+        gError.Clear();
+        CloseFiles();
+    }
+    gError.SetCode(entry);
+}
+
+int DVORSADataSource::Connect(const DVString&, const DVString&) { return 0; }
+
+DVString DVORSADataSource::GetIndexFileName() const { return dbName_.Concat(".ix"); }
+DVString DVORSADataSource::GetDataFileName() const { return dbName_.Concat(".db"); }
+DVString DVORSADataSource::GetBTreeFileName() const { return dbName_.Concat(".bt"); }
+
+int32_t DVORSADataSource::OpenFiles()
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    if (!DirExists(&dbDir_)) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    for (DVFileStream* f : {&ix_, &db_, &bt_}) {
+        f->Open(kFileReadWrite);
+        if (ErrorPending())
+            break;
+    }
+    return gError.GetCode();
+}
+
+int32_t DVORSADataSource::CloseFiles()
+{
+    for (DVFileStream* f : {&ix_, &db_, &bt_})
+        CloseKeeping(*f);
+    return gError.GetCode();
+}
+
+int32_t DVORSADataSource::GetBTreeNumber(const char* section, const char* treeName)
+{
+    const char* listName = nullptr;
+    if (!ConfigGetString(section, "BTreeList", listName) || listName == nullptr)
+        return -1;
+    DVStringArray* names = nullptr;
+    if (!ConfigGetStringList("BTreeLists", listName, names) || names == nullptr)
+        return -1;
+    return names->Find(treeName);
+}
+
+DVDiskTree* DVORSADataSource::OpenBTree(const char* section, const char* treeName, DVStream* stream)
+{
+    int32_t n = GetBTreeNumber(section, treeName);
+    if (n < 0)
+        return nullptr;
+    return new (std::nothrow) DVDiskTree(stream, n, 1);
+}
+
+int DVORSADataSource::Open()
+{
+    open_ = 0;
+    if (!CheckPrjDir())
+        return 0;
+    const char* dir = nullptr;
+    if (!ConfigGetString(name_.CStr(), "DatabaseDir", dir) || dir == nullptr) {
+        xvt_dm_post_error("Database directory not specified");
+        return 0;
+    }
+    if (!xvt_fsys_convert_str_to_dir(dir, &dbDir_)) {
+        xvt_dm_post_error("Database directory not valid");
+        return 0;
+    }
+    if (!DirExists(&dbDir_)) {
+        const std::string fault = DirectoryFault(dbDir_.path);
+        xvt_dm_post_error("Database directory not valid%s",
+                          fault.empty() ? "" : ("\nThe directory " + std::string(dbDir_.path) + " " + fault + ".").c_str());
+        return 0;
+    }
+    if (!OpenDatabase() && !OfferRepair()) {
+        xvt_dm_post_error("Database validation failed");
+        return 0;
+    }
+    open_ = 1;
+    return open_;
+}
+
+namespace {
+
+// A connection that serves only a reindex: no project, no cache, and no record read for anyone
+// but the reindex itself.
+class DVORSARebuild : public DVORSAConnection {
+public:
+    explicit DVORSARebuild(DVORSADataSource& ds) : DVORSAConnection(ds, /*forRebuild=*/true) {}
+    int32_t FetchObj(RefCntObj& result, int32_t, int16_t) override
+    {
+        result = nullptr;
+        DV_FAIL(kErrInternal);
+        return gError.GetCode();
+    }
+    int CacheAdd(const RefCntObj&) override { return 0; }
+    RefCntObj CacheFind(int32_t) override { return RefCntObj(); }
+    int32_t CreateRecord(RefCntObj& result, int16_t objType) override
+    {
+        return DVPrjData::MakeRecord(result, objType);
+    }
+    int32_t OnObjDeleted(const RefCntObj&) override { return gError.GetCode(); }
+};
+
+}  // namespace
+
+bool DVORSADataSource::OfferRepair()
+{
+    if ((refusal_.kind != DVORSARefusal::kBTrees && refusal_.kind != DVORSARefusal::kOlderIndexes) || ErrorPending())
+        return false;
+    const DVORSARefusal refused = refusal_;
+    std::unique_ptr<char[]> bt(DirFilePath(&dbDir_, GetBTreeFileName().CStr()));
+    const int answer =
+        refused.kind == DVORSARefusal::kBTrees
+            ? xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
+                              "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
+                              refused.file.c_str(), refused.found.c_str())
+            : xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
+                              "Reindexing rebuilds the b-tree file from the records that the index holds and moves "
+                              "those files into the folder %s of the project directory; the project is then shown "
+                              "as the index holds it. To keep the newer records, cancel and put back a record "
+                              "index and a b-tree file as new as the data file. Reindex the data source now?",
+                              refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str(),
+                              kUnrecordedFolder);
+    if (answer != RESP_DEFAULT)
+        return false;
+    int32_t records = -1;
+    std::vector<std::pair<std::string, std::string>> moved;
+    {
+        DVORSARebuild rebuild(*this);
+        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
+            rebuild.FixRecordCount();
+            if (!ErrorPending())
+                rebuild.Commit();
+            else
+                rebuild.Rollback();
+            ReportAndClear();
+            rebuild.CloseFiles();
+            records = rebuild.TellReindex();
+            moved = rebuild.GetMovedAside();
+        }
+        ReportAndClear();
+    }
+    if (records < 0 || !OpenDatabase())
+        return false;
+    std::string aside;
+    if (!moved.empty()) {
+        const std::string& to = moved.front().second;
+        aside = ' ' + std::to_string(moved.size());
+        aside += moved.size() == 1 ? " file that no record names was" : " files that no record names were";
+        aside += " moved to " + to.substr(0, to.rfind('/')) + ".";
+    }
+    xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
+                     "The console lists what was done.",
+                     bt != nullptr ? bt.get() : refused.file.c_str(), static_cast<long>(records), aside.c_str());
+    return true;
+}
+
+int DVORSADataSource::OpenDatabase()
+{
+    const char* name = nullptr;
+    if (!ConfigGetString(name_.CStr(), "DatabaseName", name) || name == nullptr || name[0] == '\0') {
+        xvt_dm_post_error("Database name not specified");
+        return 0;
+    }
+    dbName_ = DVString(name);
+    refusal_ = DVORSARefusal{};
+    // A second Open lets go of what the first one made.
+    delete base_;
+    base_ = nullptr;
+    delete prjTree_;
+    prjTree_ = nullptr;
+    gError.Clear();
+    NameIn(ix_, &dbDir_, GetIndexFileName().CStr());
+    NameIn(db_, &dbDir_, GetDataFileName().CStr());
+    NameIn(bt_, &dbDir_, GetBTreeFileName().CStr());
+    if (ErrorPending() || OpenFiles() != 0) {
+        ReportAndClear();
+        // The file that did not open, and why, for the box: the data source is opened for reading
+        // and writing, so a file this account may only read refuses it as a missing one does.
+        std::string why;
+        for (DVFileStream* f : {&ix_, &db_, &bt_}) {
+            if (f->IsOpen())
+                continue;
+            why = UnopenedLine(f->GetName());
+            break;
+        }
+        CloseFiles();
+        gError.Clear();
+        // A file refused for not being plain was named in a box of its own: it exists.
+        if (!ix_.NotPlain() && !db_.NotPlain() && !bt_.NotPlain())
+            xvt_dm_post_error("Database does not exist%s", why.c_str());
+        return 0;
+    }
+    base_ = new (std::nothrow) DVDbase(&ix_, &db_);
+    DVDiskTree* trees[DVORSAConnection::kTreeCount] = {};
+    DVORSAConnection::IndexCheck found;
+    if (base_ == nullptr)
+        DV_FAIL(kErrOutOfMemory);
+    else
+        DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, db_, bt_, trees, &prjDir_, found, refusal_);
+    // The project list is read from the tree of projects; the others served the check.
+    prjTree_ = trees[DVORSAConnection::kPrj];
+    trees[DVORSAConnection::kPrj] = nullptr;
+    for (DVDiskTree* t : trees)
+        delete t;
+    CloseFiles();
+    if (ErrorPending()) {
+        ReportAndClear();
+        return 0;
+    }
+    return 1;
+}
+
+int DVORSADataSource::GetPrjList(DVPrjRecCol& list)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    list.Clear();
+    bool done = false;
+    if (open_ && prjTree_ != nullptr && base_ != nullptr && OpenFiles() == 0) {
+        int32_t count = prjTree_->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+        for (int32_t i = 0; i < count && !ErrorPending(); ++i) {
+            auto* prj = new DVPrjRecData;
+            if (prj == nullptr) {
+                DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            RefCntObj handle(prj);
+            prj->SetRecNum(prjTree_->NextResult());
+            DVTypedRead typed(*prj, prj->GetRecNum());
+            if (!base_->ReadRecord(typed) || typed.otherType) {
+                // A project not committed yet, or one whose delete ended before its entry went.
+                if (!ErrorPending())
+                    continue;
+                DV_FAIL(kErrIO);
+                break;
+            }
+            list.AppendRecord(handle);
+        }
+        done = !ErrorPending();
+        ReportAndClear();
+        CloseFiles();
+    }
+    list.BuildIndex();
+    if (!done)
+        DV_FAIL(kErrIO);
+    return gError.GetCode();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DVORSAConnection: life and files
+
+const char* const DVORSAConnection::kTreeNames[kTreeCount] = {
+    "Prj", "PrjEnt", "PrjEntPrjIdObjId", "PrjEntGrpIdObjId", "DocGrp", "DocGrpParIdObjId", "Doc",
+    "DocGrpIdObjId", "ExpObj", "ExpObjExpTypeObjId", "ExpObjGrpIdObjId",
+};
+
+bool DVORSAConnection::Failed(int line)
+{
+    if (!ErrorPending())
+        return false;
+    gError.Clear();
+    DVSetError(kErrIO, DV_ERR_PKG, DV_ERR_FILE, line, __FILE__);
+    return true;
+}
+
+DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
+{
+    if (ErrorPending())
+        return;
+    dbDir_ = *ds.GetDatabaseDir();
+    NameIn(ix_, &dbDir_, ds.GetIndexFileName().CStr());
+    NameIn(db_, &dbDir_, ds.GetDataFileName().CStr());
+    NameIn(bt_, &dbDir_, ds.GetBTreeFileName().CStr());
+    if (!ErrorPending())
+        OpenFiles();
+    IndexCheck found;
+    if (!ErrorPending()) {
+        base_ = new (std::nothrow) DVDbase(&ix_, &db_);
+        if (base_ == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+        } else if (!forRebuild) {
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, ds.GetPrjDir(), found, refusal_);
+        } else {
+            // The b-trees are made anew: only the records are checked, and a rebuild from records
+            // that cannot be read is refused.
+            DVDiskTree* none[kTreeCount] = {};
+            base_->Open([&] { return CheckTreesAgainstRecords(*base_, none, found) && found.dataDamage.empty(); });
+            ReportDamagedRecords(refusal_, *base_, ix_, db_, found.dataDamage);
+        }
+    }
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        const int32_t n = DVORSADataSource::GetBTreeNumber(ds.GetName().CStr(), kTreeNames[i]);
+        if (n < 0)
+            DV_FAIL(kErrIO);
+        treeNumbers_[i] = n;
+    }
+    if (!ErrorPending())
+        MakeQueryFile();
+    if (!ErrorPending()) {
+        if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
+            prjDir_ = *prjDir;
+            havePrjDir_ = true;
+        }
+        gError.Clear();   // without a project directory there are no files to count
+        FILE_SPEC spec{};
+        spec.dir = dbDir_;
+        snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
+        // The ids that the check just found serve the counter's first look. A reindex hands out
+        // no ids: the next connection looks at the counter.
+        if (!forRebuild)
+            counter_.Init(&spec, [this, scanned = std::optional<IndexCheck>(found)]() mutable {
+                std::optional<IndexCheck> known;
+                known.swap(scanned);
+                return HighestIdInUse(known ? &*known : nullptr);
+            });
+    }
+    // What programs killed inside a transaction left reserved ends here, at the start of the next
+    // session, not only at a repair: their records go back to their committed versions.
+    if (!ErrorPending()) {
+        std::map<int32_t, bool> known;
+        base_->ClearReservations([&](int32_t session) {
+            auto it = known.find(session);
+            return it != known.end() ? it->second : (known[session] = SessionAlive(session));
+        });
+    }
+    Failed(__LINE__);
+    CloseFiles();
+    ds.SetRefusal(refusal_);
+}
+
+// The session's query file is made new, never taken over: a file already there under its name (one
+// that a program left behind an index restored from a backup, or one that somebody put there) is
+// left as it is, and the session takes the next number until the name is free. When none is, or
+// the file cannot be made, a box names the file and why, and the connection fails.
+void DVORSAConnection::MakeQueryFile()
+{
+    char name[32];
+    for (int tries = 1;; ++tries) {
+        MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
+        NameIn(qry_, &dbDir_, name);
+        qry_.Create();
+        if (!ErrorPending())
+            break;
+        const int err = errno;
+        const std::string owner = FileOwnerName(qry_.GetName());
+        if (owner.empty() || tries == kQueryFileTries) {
+            if (!owner.empty())
+                xvt_dm_post_error("Cannot open the project: the query files of %d sessions in a row are already "
+                                  "there, the last %s (owned by %s). Have them removed, then open the project "
+                                  "again.",
+                                  tries, qry_.GetName(), owner.c_str());
+            else
+                xvt_dm_post_error("Cannot open the project: its query file %s cannot be made (%s).", qry_.GetName(),
+                                  strerror(err));
+            return;
+        }
+        gError.Clear();
+        base_->TakeNextSession();
+        if (ErrorPending())
+            return;
+    }
+    qryExists_ = true;   // this session's own file, removed with the connection
+    qry_.Open(kFileReadWrite);
+    if (!ErrorPending())
+        qry_.LockBytes(0, 1);
+}
+
+// A session is alive while its program holds the lock on its query file (taken before the
+// session reserves anything). The files of dead sessions stay for the repair to remove: a file
+// just made and not yet locked must not go.
+bool DVORSAConnection::SessionAlive(int32_t session)
+{
+    if (session == base_->GetSessionId())
+        return true;
+    char name[32];
+    MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    DVFile other;
+    NameIn(other, &dbDir_, name);
+    bool alive = false;
+    if (!ErrorPending() && other.Exists() && !ErrorPending()) {
+        other.Open(kFileReadWrite);
+        if (!ErrorPending()) {
+            other.LockBytes(0, 1);
+            alive = ErrorPending();
+            gError.Clear();
+            if (!alive)
+                other.UnlockBytes(0, 1);
+            gError.Clear();
+            other.Close();
+        } else {
+            // A file that cannot be opened (its program just removing it, or no rights to it)
+            // is taken for alive: clearing a live session's reservations would make two owners.
+            alive = true;
+        }
+    }
+    gError.Clear();
+    gError.SetCode(entry);
+    return alive;
+}
+
+DVORSAConnection::~DVORSAConnection()
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    // A connection whose files never opened has nothing in them to let go of (and a file refused
+    // then is not refused and told a second time).
+    if (base_ != nullptr)
+        OpenFiles();
+    gError.Clear();
+    delete base_;
+    for (DVDiskTree*& t : trees_) {
+        delete t;
+        t = nullptr;
+    }
+    gError.Clear();
+    CloseFiles();
+    if (qryExists_) {
+        CloseKeeping(qry_);
+        qry_.Remove();
+        ReportAndClear();
+    }
+    gError.SetCode(entry);
+}
+
+// The query file stays open (and locked) for the connection's life: only the three database
+// files follow the transactions.
+int32_t DVORSAConnection::OpenFiles()
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    if (!DirExists(&dbDir_)) {
+        NoteUnopenedDirectory(dbDir_.path);
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    for (DVFileStream* f : {&ix_, &db_, &bt_}) {
+        if (!f->IsOpen())
+            f->Open(kFileReadWrite);
+        if (ErrorPending()) {
+            // A file that is no plain file was told in a box of its own.
+            if (!f->NotPlain())
+                NoteUnopenedFile(f->GetName());
+            break;
+        }
+    }
+    return gError.GetCode();
+}
+
+int32_t DVORSAConnection::CloseFiles()
+{
+    for (DVFileStream* f : {&ix_, &db_, &bt_})
+        CloseKeeping(*f);
+    return gError.GetCode();
+}
+
+// The records are the truth and the indexes follow them: the records' commit decides. When it
+// fails, the caller's rollback takes the session's index insertions back as well. Once it has
+// succeeded the session's changes stand: a tree whose commit then fails (or a program killed
+// before its trees are committed) keeps entries that name records that are gone, which every
+// search passes over, and its insertions stay.
+int DVORSAConnection::Commit()
+{
+    if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
+        return 0;
+    for (DVDiskTree* t : trees_) {
+        if (t != nullptr && (!t->Commit() || ErrorPending())) {
+            ReportAndClear();
+            t->Forget();
+        }
+    }
+    return 1;
+}
+
+int DVORSAConnection::Rollback()
+{
+    if (base_ != nullptr)
+        base_->Rollback();
+    for (DVDiskTree* t : trees_)
+        if (t != nullptr)
+            t->Rollback();
+    return 1;
+}
+
+int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
+{
+    first = 0;
+    if (ErrorPending())
+        return gError.GetCode();
+    int32_t id = 0;
+    if (counter_.Next(id, n) != 0) {
+        Failed(__LINE__);
+        return gError.GetCode();
+    }
+    first = id;
+    return 0;
+}
+
+// Every active record, every key of every index (a key names ObjIds only: its own, and its
+// group's, project's or parent's), every file named after an id and the session ids that the
+// groups' records say their stores hold count: an add in progress in another program has its
+// index entries and its file before its record is committed, and a store's sessions are named in
+// its group's record before a file that holds them is written.
+int32_t DVORSAConnection::HighestIdInUse(const IndexCheck* scanned)
+{
+    if (ErrorPending() || base_ == nullptr)
+        return -1;
+    const bool opened = !ix_.IsOpen();
+    if (OpenFiles() != 0)
+        return -1;
+    IndexCheck found;
+    if (scanned != nullptr)
+        found = *scanned;
+    else
+        CheckTreesAgainstRecords(*base_, trees_, found);
+    int32_t highest = found.highest;
+    auto count = [&](int32_t id) {
+        if (id > highest)
+            highest = id;
+    };
+    if (havePrjDir_ && !ErrorPending()) {
+        // A file that a reindex moved aside keeps its id: a new document must not take its name.
+        const int prjFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (prjFd >= 0) {
+            count(HighestFileIdIn(prjFd, false));
+            count(HighestFileIdIn(prjFd, true));
+            close(prjFd);
+        }
+        // A group record written by an older program does not name the sessions of its store,
+        // which a load of any other store must not take: the store's file tells them. A store
+        // that cannot be read is named; no one can load it as it stands.
+        for (int32_t group : found.storesToRead) {
+            char name[32];
+            MakeHexFileName("doc", static_cast<uint32_t>(group), name);
+            std::unique_ptr<char[]> path(DirFilePath(&prjDir_, name));
+            if (path == nullptr)
+                continue;
+            std::string why;
+            const int32_t held = DVLclDBData::HighestSessionInFile(path.get(), why);
+            if (held < 0)
+                ConsolePutLineOrHold((std::string("Store file ") + path.get() + " cannot be read: " + why +
+                                      ". The sessions it holds are not counted.")
+                                         .c_str());
+            count(held);
+        }
+    }
+    const bool failed = ErrorPending();
+    if (opened)
+        CloseFiles();
+    return failed ? -1 : highest;
+}
+
+bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                                IndexCheck& found)
+{
+    found = IndexCheck{};
+    if (ErrorPending())
+        return false;
+    auto count = [&](int32_t id) { found.highest = std::max(found.highest, id); };
+    int32_t records = base.GetRecordCount();
+    // Every key in order (as the trees give them), each tree's own.
+    std::vector<std::string> keys[kTreeCount];
+    for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
+        DVDiskTree* t = trees[tree];
+        if (t == nullptr)
+            continue;
+        DVMemStream results;
+        t->SetResultStream(&results);
+        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            char* key = nullptr;
+            const int32_t recNum = t->NextResultKey(key);
+            if (key == nullptr) {
+                if (!ErrorPending())
+                    DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) {
+                count(id);
+                found.ids.push_back(id);
+            });
+            // A record number beyond the count is one that another program has added since, or
+            // one that this index never held.
+            if (recNum > records && found.indexDamage.empty()) {
+                records = base.GetRecordCount();
+                if (recNum > records && !ErrorPending())
+                    found.indexDamage = "its " + std::to_string(records) + " records end before record " +
+                                        std::to_string(recNum) + ", which the b-tree file names";
+            }
+            keys[tree].emplace_back(key);
+            delete[] key;
+        }
+        t->ResetResultStream();
+    }
+    // Entries are made before their record is committed and removed only after its delete is: a
+    // committed record has all of its entries, unless another program committed it after its
+    // tree was read (it is looked up again) or deleted it since (it is read again).
+    for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
+        DVAnyRecordRead read;
+        DVObjRecData* r = base.ReadCommitted(read, n) ? AsRecord(read.record) : nullptr;
+        if (!read.fault.empty()) {
+            // Every version that the index names was written whole before it was named.
+            found.dataDamage = "record " + std::to_string(n) + ", where the record index names it, " + read.fault;
+            break;
+        }
+        if (r == nullptr)
+            continue;
+        found.ids.push_back(r->GetObjId());
+        if (PrimaryTree(r->GetObjType()) >= 0)
+            count(r->GetObjId());
+        if (r->GetObjType() == kObjTypeDocGrp) {
+            const int32_t sessions = static_cast<DVDocGrpRecData*>(r)->StoreSessionId;
+            count(sessions);
+            if (sessions == 0)
+                found.storesToRead.push_back(r->GetObjId());
+        }
+        if (found.tree >= 0)
+            continue;
+        Entries e;
+        const int entries = EntriesOf(*r, e);
+        for (int i = 0; i < entries && !ErrorPending(); ++i) {
+            const int tree = e.tree[i];
+            if (trees[tree] == nullptr || std::binary_search(keys[tree].begin(), keys[tree].end(), e.key[i]) ||
+                TreeHolds(trees[tree], e.key[i]))
+                continue;
+            DVAnyRecordRead again;
+            DVObjRecData* now = base.ReadCommitted(again, n) ? AsRecord(again.record) : nullptr;
+            if (now == nullptr || !HasEntry(*now, tree, e.key[i]))
+                continue;
+            found.tree = tree;
+            found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
+                               " for record " + std::to_string(n);
+            break;
+        }
+    }
+    std::sort(found.ids.begin(), found.ids.end());
+    found.ids.erase(std::unique(found.ids.begin(), found.ids.end()), found.ids.end());
+    return !ErrorPending();
+}
+
+bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                               const DIRECTORY* prjDir, IndexCheck& found)
+{
+    found.olderIndexes.clear();
+    if (ErrorPending() || prjDir == nullptr)
+        return !ErrorPending();
+    // The files that nothing names; one that an add of another program made since its keys were
+    // read has them now.
+    std::map<int32_t, std::string> unnamed;
+    if (DIR* d = opendir(prjDir->path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t id = 0;
+            if (RecordFileId(e->d_name, &id) && !std::binary_search(found.ids.begin(), found.ids.end(), id))
+                unnamed[id] = e->d_name;
+        }
+        closedir(d);
+    }
+    for (auto it = unnamed.begin(); it != unnamed.end() && !ErrorPending();) {
+        const char* key = DVDiskTree::FormatKey(it->first);
+        const bool keyed = (trees[kDoc] != nullptr && TreeHolds(trees[kDoc], key)) ||
+                           (trees[kDocGrp] != nullptr && TreeHolds(trees[kDocGrp], key));
+        it = keyed ? unnamed.erase(it) : std::next(it);
+    }
+    if (unnamed.empty() || ErrorPending())
+        return !ErrorPending();
+    // Each file with what its record calls it (a block holds more than its record: the bytes after
+    // it are not looked at).
+    std::map<int32_t, std::string> held;
+    base.ForEachUnnamedVersion([&](DVStream& version) {
+        DVRecTypeProbe probe;
+        probe.ReadFields(version);
+        gError.Clear();
+        if ((probe.type != kObjTypeDoc && probe.type != kObjTypeDocGrp) || unnamed.count(probe.id) == 0)
+            return;
+        version.SetPosition(0, 0);
+        std::string what;
+        if (probe.type == kObjTypeDoc) {
+            DVDocRecData doc;
+            doc.ReadFields(version);
+            what = std::string("document \"") + doc.DocName.CStr() + "\"";
+        } else {
+            DVDocGrpRecData group;
+            group.ReadFields(version);
+            what = std::string("category \"") + group.GrpName.CStr() + "\"";
+        }
+        gError.Clear();
+        held[probe.id] = what + " (" + unnamed[probe.id] + ")";
+    });
+    if (ErrorPending())
+        return false;
+    if (held.empty())
+        return true;
+    std::string files;
+    size_t n = 0;
+    for (const auto& [id, file] : held)
+        files += (n++ == 0 ? "" : n == held.size() ? " and " : ", ") + file;
+    found.olderIndexes = "the data file holds the records of " + files + " in " + prjDir->path +
+                         ", which neither of them names";
+    return true;
+}
+
+void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
+                                   DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                   IndexCheck& found, DVORSARefusal& refusal)
+{
+    // A tree that cannot be opened is told after the records, which a backup must mend first.
+    DVDiskTree* refused = nullptr;
+    int32_t treeCode = 0;
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        const int32_t n = DVORSADataSource::GetBTreeNumber(dataSource, kTreeNames[i]);
+        if (n < 0) {
+            DV_FAIL(kErrInternal);
+            return;
+        }
+        trees[i] = new (std::nothrow) DVDiskTree(&bt, n, 0);
+        if (trees[i] == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
+        }
+        if (ErrorPending()) {
+            refused = trees[i];
+            treeCode = gError.GetCode();
+            gError.Clear();
+            break;
+        }
+    }
+    // The records are checked even beside a tree that cannot be read: a rebuild from them is
+    // offered only when they are whole. The trees that opened are checked against them.
+    DVDiskTree* readable[kTreeCount] = {};
+    for (int i = 0; i < kTreeCount; ++i)
+        readable[i] = trees[i] != refused ? trees[i] : nullptr;
+    // Checked before the index's session is taken, so that a refused index is left as it was.
+    base.Open([&] {
+        if (!CheckTreesAgainstRecords(base, readable, found))
+            return false;
+        if (!found.indexDamage.empty()) {
+            base.NoteDamage(found.indexDamage);
+            return false;
+        }
+        if (!found.dataDamage.empty())
+            return false;
+        // Index files older than the data file: the trees lack the newer records' entries too,
+        // and what mends it is said as such, not as a damaged b-tree file.
+        if (refused == nullptr && !FindRecordsPastTheIndex(base, readable, prjDir, found))
+            return false;
+        if (!found.olderIndexes.empty())
+            return false;
+        if (refused == nullptr && found.tree >= 0)
+            refused = trees[found.tree];
+        if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
+            refused->NoteDamage(found.treeDamage);
+        return refused == nullptr;
+    });
+    ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
+    if (base.Damage()[0] == '\0' && found.dataDamage.empty())
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes);
+    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty() && found.olderIndexes.empty()) {
+        ReportDamagedBTree(refusal, refused, bt);
+        if (treeCode != 0) {
+            gError.Clear();
+            gError.SetCode(treeCode);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+int DVORSAConnection::PrimaryTree(int16_t objType)
+{
+    switch (objType) {
+    case kObjTypePrj: return kPrj;
+    case kObjTypePrjEntry: return kPrjEnt;
+    case kObjTypeDocGrp: return kDocGrp;
+    case kObjTypeDoc: return kDoc;
+    case kObjTypeExpObj: return kExpObj;
+    default: return -1;
+    }
+}
+
+int32_t DVORSAConnection::GetRecNum(const RefCntObj& record)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    if (r == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    if (r->GetRecNum() != 0)
+        return 0;
+    const int treeIndex = PrimaryTree(r->GetObjType());
+    if (treeIndex < 0) {
+        ConsolePrintf("DVORSAConnection::GetRecNum bad record type\n");
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    DVDiskTree* tree = trees_[treeIndex];
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(r->GetObjId()));
+    if (tree != nullptr && tree->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) == 1) {
+        int32_t n = tree->NextResult();
+        RefCntObj stored;
+        if (n > 0 && ReadEntryRecord(treeIndex, key, n, r->GetObjType(), stored) > 0) {
+            r->SetRecNum(n);
+            return gError.GetCode();
+        }
+    }
+    if (!Failed(__LINE__))
+        DV_FAIL(kErrIO);
+    return gError.GetCode();
+}
+
+// The entries of a record, in the order of the index table; -1 for a type without entries.
+int DVORSAConnection::EntriesOf(DVObjRecData& r, Entries& e)
+{
+    e.n = 0;
+    auto key1 = [&](int tree, int32_t id) {
+        snprintf(e.key[e.n], sizeof e.key[e.n], "%s", DVDiskTree::FormatKey(id));
+        e.tree[e.n++] = tree;
+    };
+    auto key2 = [&](int tree, int32_t ref, int32_t id) {
+        snprintf(e.key[e.n], sizeof e.key[e.n], "%s", DVDiskTree::FormatKey2(ref, id));
+        e.tree[e.n++] = tree;
+    };
+    const int32_t id = r.GetObjId();
+    switch (r.GetObjType()) {
+    case kObjTypeDoc:
+        key1(kDoc, id);
+        key2(kDocGrpIdObjId, static_cast<DVDocRecData&>(r).GrpId, id);
+        break;
+    case kObjTypeExpObj: {
+        auto& x = static_cast<DVExpObjRecData&>(r);
+        key1(kExpObj, id);
+        key2(kExpObjGrpIdObjId, x.GrpId, id);
+        key2(kExpObjExpTypeObjId, static_cast<int32_t>(x.ExpType), id);
+        break;
+    }
+    case kObjTypePrjEntry: {
+        auto& x = static_cast<DVPrjEntryData&>(r);
+        key1(kPrjEnt, id);
+        key2(kPrjEntPrjIdObjId, x.PrjId, id);
+        key2(kPrjEntGrpIdObjId, x.GrpId, id);
+        break;
+    }
+    case kObjTypeDocGrp:
+        key1(kDocGrp, id);
+        key2(kDocGrpParIdObjId, static_cast<DVDocGrpRecData&>(r).ParId, id);
+        break;
+    case kObjTypePrj: key1(kPrj, id); break;
+    default: return -1;
+    }
+    return e.n;
+}
+
+bool DVORSAConnection::HasEntry(DVObjRecData& r, int tree, const char* key)
+{
+    Entries e;
+    const int n = EntriesOf(r, e);
+    for (int i = 0; i < n; ++i)
+        if (e.tree[i] == tree && strcmp(e.key[i], key) == 0)
+            return true;
+    return false;
+}
+
+// Index entries are made before their record is committed and removed after its delete is, so a
+// program killed in between, or a failed commit of the trees, leaves entries that name a record
+// not committed yet, one that is gone, or a number that another record has been given since.
+// Every search therefore reads the record an entry names and takes it only when it is an active
+// record of the type whose own entries include the one found: 1. Otherwise 0, the entry is
+// passed over; -1 when the files failed (code pending).
+int DVORSAConnection::ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out)
+{
+    out = nullptr;
+    if (ErrorPending() || base_ == nullptr)
+        return -1;
+    if (recNum <= 0)
+        return 0;
+    RefCntObj r;
+    CreateRecord(r, objType);
+    DVObjRecData* record = AsRecord(r);
+    if (record == nullptr) {
+        if (!ErrorPending())
+            DV_FAIL(kErrOutOfMemory);
+        return -1;
+    }
+    DVTypedRead typed(*record, recNum);
+    if (!base_->ReadRecord(typed))
+        return ErrorPending() ? -1 : 0;
+    if (typed.otherType)
+        return 0;
+    if (!HasEntry(*record, tree, key))
+        return 0;
+    record->SetRecNum(recNum);
+    out = r;
+    return 1;
+}
+
+int32_t DVORSAConnection::ChangeEntries(DVObjRecData& r, bool insert, const char* what)
+{
+    Entries e;
+    const int n = EntriesOf(r, e);
+    if (n < 0) {
+        ConsolePrintf("DVORSAConnection::%s bad record type\n", what);
+        return gError.GetCode();
+    }
+    for (int i = 0; i < n; ++i) {
+        DVDiskTree* t = trees_[e.tree[i]];
+        int ok = t != nullptr && (insert ? t->Insert(e.key[i], r.GetRecNum()) : t->Remove(e.key[i], r.GetRecNum()));
+        if (!ok) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            break;
+        }
+    }
+    return gError.GetCode();
+}
+
+int32_t DVORSAConnection::AddObj(const RefCntObj& record)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    if (r == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    return ChangeEntries(*r, true, "AddObj");
+}
+
+int32_t DVORSAConnection::DeleteFromBTrees(const RefCntObj& record)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    if (r == nullptr) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    return ChangeEntries(*r, false, "DeleteFromBTrees");
+}
+
+int32_t DVORSAConnection::InsertObj(const RefCntObj& record)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    if (r == nullptr || base_ == nullptr || !base_->AddRecord(*r)) {
+        if (!Failed(__LINE__))
+            DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    return AddObj(record);
+}
+
+int32_t DVORSAConnection::ReadObj(const RefCntObj& record)
+{
+    if (GetRecNum(record) != 0)
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReadRecord(*r)) {
+        if (!Failed(__LINE__))
+            DV_FAIL(kErrIO);
+    } else if (r->GetObjId() != id) {
+        // The number was given to another record since this one was deleted.
+        r->SetObjId(id);
+        DV_FAIL(kErrIO);
+    }
+    return gError.GetCode();
+}
+
+// The key fields of stored records (Doc GrpId, ExpObj GrpId and ExpType, PrjEnt PrjId and GrpId,
+// DocGrp ParId) never change once a record is stored: the read after the write gives the version
+// just written, so no index entry moves.
+int32_t DVORSAConnection::UpdateBTrees(const RefCntObj&) { return gError.GetCode(); }
+
+int32_t DVORSAConnection::WriteObj(const RefCntObj& record)
+{
+    if (GetRecNum(record) != 0)
+        return gError.GetCode();
+    if (base_ == nullptr || !base_->WriteRecord(*AsRecord(record))) {
+        if (!Failed(__LINE__))
+            DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    return UpdateBTrees(record);
+}
+
+int32_t DVORSAConnection::LockObj(const RefCntObj& record)
+{
+    lockRefused_ = false;
+    recordGone_ = false;
+    if (GetRecNum(record) != 0)
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReserveRecord(*r)) {
+        // The record database leaves no code pending when another session holds the record, and
+        // when the record is gone.
+        recordGone_ = base_ != nullptr && !ErrorPending() && base_->RecordGone();
+        lockRefused_ = !ErrorPending() && !recordGone_;
+        if (!Failed(__LINE__))
+            DV_FAIL(kErrIO);
+    } else if (r->GetObjId() != id) {
+        // The number was given to another record since this one was deleted.
+        r->SetObjId(id);
+        recordGone_ = true;
+        DV_FAIL(kErrIO);
+    }
+    return gError.GetCode();
+}
+
+template <class Op> int32_t DVORSAConnection::ForEachDependant(DVObjRecData& r, Op op)
+{
+    struct Search {
+        int tree;
+        int16_t type;
+    };
+    Search searches[3];
+    int n = 0;
+    switch (r.GetObjType()) {
+    case kObjTypePrj: searches[n++] = {kPrjEntPrjIdObjId, kObjTypePrjEntry}; break;
+    case kObjTypePrjEntry: {
+        RefCntObj group;
+        CreateRecord(group, kObjTypeDocGrp);
+        if (AsRecord(group) == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return gError.GetCode();
+        }
+        AsRecord(group)->SetObjId(static_cast<DVPrjEntryData&>(r).GrpId);
+        if (op(group) != 0)
+            DV_REPORT(kDebugHigh);
+        return gError.GetCode();
+    }
+    case kObjTypeDocGrp:
+        searches[n++] = {kDocGrpParIdObjId, kObjTypeDocGrp};
+        searches[n++] = {kDocGrpIdObjId, kObjTypeDoc};
+        searches[n++] = {kExpObjGrpIdObjId, kObjTypeExpObj};
+        break;
+    case kObjTypeDoc:
+    case kObjTypeExpObj: return gError.GetCode();
+    default: ConsolePrintf("DVORSAConnection::GetRecNum bad record type\n"); return gError.GetCode();
+    }
+    char prefix[16];
+    snprintf(prefix, sizeof prefix, "%s", DVDiskTree::FormatKey(r.GetObjId()));
+    for (int s = 0; s < n && !ErrorPending(); ++s) {
+        DVDiskTree* tree = trees_[searches[s].tree];
+        // The results go to a stream of this search, so that the nested operation may search the
+        // same tree meanwhile.
+        DVMemStream results;
+        tree->SetResultStream(&results);
+        int32_t count = tree->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, kAllResults);
+        tree->ResetResultStream();
+        for (int32_t i = 0; i < count && !ErrorPending(); ++i) {
+            tree->SetResultStream(&results);
+            char* key = nullptr;
+            int32_t recNum = tree->NextResultKey(key);
+            tree->ResetResultStream();
+            if (key == nullptr) {
+                if (!ErrorPending())
+                    DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            RefCntObj dep;
+            const int got = ReadEntryRecord(searches[s].tree, key, recNum, searches[s].type, dep);
+            delete[] key;
+            if (got < 0)
+                break;
+            if (got == 0)
+                continue;   // an entry left behind: no dependant
+            if (op(dep) != 0) {
+                DV_REPORT(kDebugHigh);
+                break;
+            }
+        }
+    }
+    return gError.GetCode();
+}
+
+int32_t DVORSAConnection::LockObjTree(const RefCntObj& record)
+{
+    if (LockObj(record) != 0)
+        return gError.GetCode();
+    ForEachDependant(*AsRecord(record), [this](const RefCntObj& dep) { return LockObjTree(dep); });
+    Failed(__LINE__);
+    return gError.GetCode();
+}
+
+// Reserves the record and then its dependants, each before its own dependants are searched, and
+// lists them in that order. A group checked out by another user refuses the whole delete.
+int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed)
+{
+    if (GetRecNum(record) != 0)
+        return gError.GetCode();
+    DVObjRecData* r = AsRecord(record);
+    const int32_t id = r->GetObjId();
+    if (base_ == nullptr || !base_->ReserveRecord(*r) || r->GetObjId() != id) {
+        if (r->GetObjId() != id)
+            r->SetObjId(id);
+        if (!Failed(__LINE__))
+            DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    if (r->GetObjType() == kObjTypeDocGrp) {
+        auto* g = static_cast<DVDocGrpRecData*>(r);
+        if (g->IsCheckedOutByOther()) {
+            DV_FAIL(kErrIO);
+            xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
+            return gError.GetCode();
+        }
+        if (!g->IsCheckedOut())
+            g->Owner = DVString(UserName());
+    }
+    doomed.push_back(record);
+    ForEachDependant(*r, [&](const RefCntObj& dep) { return ReserveForDelete(dep, doomed); });
+    Failed(__LINE__);
+    return gError.GetCode();
+}
+
+// All or nothing for every other user: the record and all its dependants are reserved first
+// (every group's owner tested under its reservation), so that nothing is deleted while any of
+// them is refused; then they are deleted with their index entries and committed together. The
+// record itself, reserved first, heads the commit: once its own delete is made the delete
+// stands, and a commit that fails after it is finished with a second try. What a kill (or a
+// second failure) then leaves of the dependants is never reached again: nothing leads to them but
+// the record. The deletion hooks (which remove files) run only once the delete stands: a file
+// that could not go is reported and harms nobody.
+int32_t DVORSAConnection::DeleteObj(const RefCntObj& record)
+{
+    if (GetRecNum(record) != 0)
+        return gError.GetCode();
+    std::vector<RefCntObj> doomed;
+    if (ReserveForDelete(record, doomed) != 0)
+        return gError.GetCode();
+    for (const RefCntObj& r : doomed) {
+        if (!base_->DeleteRecord(*AsRecord(r))) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
+        if (DeleteFromBTrees(r) != 0)
+            return gError.GetCode();
+    }
+    if (!Commit()) {
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        const bool made = base_->IsFree(AsRecord(record)->GetRecNum());
+        gError.Clear();
+        gError.SetCode(code);
+        if (!made) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
+        ReportAndClear();
+        if (!Commit()) {
+            ReportAndClear();
+            ConsolePrintf("DVORSAConnection::DeleteObj: dependants left unreachable\n");
+            Rollback();
+            ReportAndClear();
+            doomed.resize(1);
+        }
+    }
+    for (const RefCntObj& r : doomed) {
+        if (OnObjDeleted(r) != 0)
+            ReportAndClear();
+    }
+    return gError.GetCode();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+int32_t DVORSAConnection::Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup)
+{
+    if (ErrorPending())
+        return gError.GetCode();
+    col.Clear();
+    DVDiskTree* t = trees_[tree];
+    bool done = false;
+    if (t != nullptr && base_ != nullptr) {
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "%s", DVDiskTree::FormatKey(key));
+        int32_t count = t->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, kAllResults);
+        std::map<int32_t, bool> groups;
+        for (int32_t i = 0; i < count && !ErrorPending(); ++i) {
+            char* k = nullptr;
+            int32_t recNum = t->NextResultKey(k);
+            if (k == nullptr) {
+                DV_FAIL(kErrOutOfMemory);
+                break;
+            }
+            RefCntObj stored;
+            const int got = ReadEntryRecord(tree, k, recNum, objType, stored);
+            delete[] k;
+            if (got < 0)
+                break;
+            if (got == 0)
+                continue;   // an entry left behind names no record of this key
+            // The cached record is the one every holder shares: it is read again.
+            RefCntObj r = CacheFind(AsRecord(stored)->GetObjId());
+            if (r.Get() == nullptr) {
+                r = stored;
+                CacheAdd(r);
+            } else {
+                AsRecord(r)->SetRecNum(recNum);
+                if (!base_->ReadRecord(*AsRecord(r))) {
+                    if (!Failed(__LINE__))
+                        DV_FAIL(kErrIO);
+                    break;
+                }
+            }
+            if (leaveOutGroup != 0 && static_cast<DVExpObjRecData*>(AsRecord(r))->GrpId == leaveOutGroup)
+                continue;
+            // Exported objects are listed by type across groups: one whose group is gone (its
+            // delete cut short before the dependants went) is not offered.
+            if (tree == kExpObjExpTypeObjId) {
+                const int32_t grpId = static_cast<DVExpObjRecData*>(AsRecord(r))->GrpId;
+                auto known = groups.find(grpId);
+                if (known == groups.end())
+                    known = groups.emplace(grpId, RecordExists(kObjTypeDocGrp, grpId)).first;
+                if (ErrorPending())
+                    break;
+                if (!known->second)
+                    continue;
+            }
+            col.AppendRecord(r);
+        }
+        done = !ErrorPending();
+    }
+    ReportAndClear();
+    col.BuildIndex();
+    if (!done)
+        DV_FAIL(kErrIO);
+    return gError.GetCode();
+}
+
+// Whether the record is stored; false with a code pending when the files failed. The search goes
+// to a stream of its own: the caller may be in the middle of another search's results.
+bool DVORSAConnection::RecordExists(int16_t objType, int32_t objId)
+{
+    const int tree = PrimaryTree(objType);
+    DVDiskTree* t = tree >= 0 ? trees_[tree] : nullptr;
+    if (ErrorPending() || t == nullptr)
+        return false;
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(objId));
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t count = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+    const int32_t recNum = count == 1 ? t->NextResult() : 0;
+    t->ResetResultStream();
+    RefCntObj record;
+    return count == 1 && ReadEntryRecord(tree, key, recNum, objType, record) > 0;
+}
+
+int32_t DVORSAConnection::GetPrjEntries(DVRecCol& col, int32_t prjId)
+{
+    return Query(col, kPrjEntPrjIdObjId, prjId, kObjTypePrjEntry, 0);
+}
+
+int32_t DVORSAConnection::GetSubGroups(DVRecCol& col, int32_t groupId)
+{
+    return Query(col, kDocGrpParIdObjId, groupId, kObjTypeDocGrp, 0);
+}
+
+int32_t DVORSAConnection::GetDocs(DVRecCol& col, int32_t groupId)
+{
+    return Query(col, kDocGrpIdObjId, groupId, kObjTypeDoc, 0);
+}
+
+int32_t DVORSAConnection::GetExpObjsOfGroup(DVRecCol& col, int32_t groupId)
+{
+    return Query(col, kExpObjGrpIdObjId, groupId, kObjTypeExpObj, 0);
+}
+
+int32_t DVORSAConnection::GetExpObjsOfType(DVRecCol& col, int16_t expType, int32_t leaveOutGroup)
+{
+    return Query(col, kExpObjExpTypeObjId, static_cast<int32_t>(expType), kObjTypeExpObj, leaveOutGroup);
+}
+
+int32_t DVORSAConnection::GetPrjIdOfGroup(int32_t groupId)
+{
+    if (ErrorPending() || trees_[kPrjEntGrpIdObjId] == nullptr || base_ == nullptr)
+        return 0;
+    char prefix[16];
+    snprintf(prefix, sizeof prefix, "%s", DVDiskTree::FormatKey(groupId));
+    DVDiskTree* t = trees_[kPrjEntGrpIdObjId];
+    const int32_t count = t->Find(prefix, DVDiskTree::kFindPrefix, DVDiskTree::kFindPrefix, kAllResults);
+    int32_t prjId = 0;
+    for (int32_t i = 0; i < count && prjId == 0 && !ErrorPending(); ++i) {
+        char* k = nullptr;
+        const int32_t recNum = t->NextResultKey(k);
+        RefCntObj entry;
+        if (k != nullptr && ReadEntryRecord(kPrjEntGrpIdObjId, k, recNum, kObjTypePrjEntry, entry) > 0)
+            prjId = static_cast<DVPrjEntryData*>(AsRecord(entry))->PrjId;
+        delete[] k;
+    }
+    ReportAndClear();
+    return prjId;
+}
+
+int32_t DVORSAConnection::GetParentGroupId(int32_t groupId)
+{
+    if (ErrorPending() || trees_[kDocGrp] == nullptr || base_ == nullptr)
+        return 0;
+    DVDiskTree* t = trees_[kDocGrp];
+    char key[DVDiskNode::kKeySize];
+    snprintf(key, sizeof key, "%s", DVDiskTree::FormatKey(groupId));
+    RefCntObj group;
+    if (t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1) != 1 ||
+        ReadEntryRecord(kDocGrp, key, t->NextResult(), kObjTypeDocGrp, group) <= 0) {
+        DV_REPORT(kDebugHigh);
+        ReportAndClear();
+        return 0;
+    }
+    return static_cast<DVDocGrpRecData*>(AsRecord(group))->ParId;
+}
+
+int32_t DVORSAConnection::GetRootGroupId(int32_t groupId)
+{
+    // A chain of parents cannot be longer than the number of groups; the bound only guards
+    // against a damaged database whose parents form a ring.
+    int32_t id = groupId;
+    for (int guard = 0; guard < 100000; ++guard) {
+        int32_t parent = GetParentGroupId(id);
+        if (parent == 0)
+            break;
+        id = parent;
+    }
+    return id;
+}
+
+int32_t DVORSAConnection::GetPrjIdOfAnyGroup(int32_t groupId) { return GetPrjIdOfGroup(GetRootGroupId(groupId)); }
+
+// ---------------------------------------------------------------------------------------------
+// Maintenance
+
+int32_t DVORSAConnection::DumpBTrees()
+{
+    for (int i = 0; i < kTreeCount; ++i) {
+        ConsolePutLine(kTreeNames[i]);
+        if (trees_[i] != nullptr)
+            trees_[i]->Dump();
+    }
+    return gError.GetCode();
+}
+
+bool DVORSAConnection::OtherConnectionAlive()
+{
+    DIR* d = opendir(dbDir_.path);
+    if (d == nullptr)
+        return false;
+    const char* own = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
+    own = own != nullptr ? own + 1 : "";
+    bool alive = false;
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (strncmp(n, "qry", 3) != 0 || strlen(n) != 12 || n[8] != '.' || strcmp(n, own) == 0)
+            continue;
+        DVFile other;
+        NameIn(other, &dbDir_, n);
+        other.Open(kFileReadWrite);
+        if (ErrorPending()) {   // gone meanwhile
+            gError.Clear();
+            continue;
+        }
+        other.LockBytes(0, 1);
+        const bool locked = ErrorPending();
+        gError.Clear();
+        other.Close();
+        gError.Clear();
+        if (locked) {
+            alive = true;
+            continue;
+        }
+        other.Remove();   // its program is gone
+        gError.Clear();
+    }
+    closedir(d);
+    return alive;
+}
+
+int32_t DVORSAConnection::FixRecordCount()
+{
+    reindexed_ = -1;
+    cutBTrees_ = false;
+    movedAside_.clear();
+    if (ErrorPending() || base_ == nullptr)
+        return gError.GetCode();
+    if (OtherConnectionAlive()) {
+        ConsolePutLineOrHold("Database in use by another program: indexes not rebuilt");
+        xvt_dm_post_error("The database is in use by another program: close the project there first.");
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    // Every other session is gone: what they still hold reserved they never committed.
+    Commit();
+    base_->ClearReservations();
+    if (ErrorPending())
+        return gError.GetCode();
+    if (!base_->CheckRecordCount()) {
+        gError.Clear();
+        ConsolePutLineOrHold("Record count needs fixing...");
+        if (!base_->RepairRecordCount()) {
+            ConsolePutLineOrHold("  Record count could not be fixed");
+            return gError.GetCode();
+        }
+        ConsolePutLineOrHold("  Record count fixed");
+    }
+    cutBTrees_ = true;
+    bt_.SetSize(0);
+    if (ErrorPending())
+        return gError.GetCode();
+    { DVDiskTree table(&bt_, 0, 50); }
+    if (ErrorPending() || !MakeTrees())
+        return gError.GetCode();
+    const int32_t count = base_->GetRecordCount();
+    bool more = !ErrorPending() && count > 0 && base_->SetCursor(1);
+    std::vector<RefCntObj> records;
+    while (more && !ErrorPending()) {
+        DVRecTypeProbe probe;
+        if (base_->ReadCurrent(probe)) {
+            RefCntObj r;
+            CreateRecord(r, probe.type);
+            if (AsRecord(r) != nullptr) {
+                AsRecord(r)->SetRecNum(base_->GetCursor());
+                if (base_->ReadCurrent(*AsRecord(r)) && AddObj(r) == 0)
+                    records.push_back(r);
+            } else {
+                gError.Clear();   // not a project record: no index entries
+            }
+        }
+        if (ErrorPending())
+            break;
+        more = base_->GetCursor() < count && base_->NextRecord() != 0;
+    }
+    if (!ErrorPending())
+        RemoveUnreachable(records);
+    if (ErrorPending())
+        return gError.GetCode();
+    reindexed_ = 0;
+    for (const RefCntObj& r : records)
+        reindexed_ += r.Get() != nullptr ? 1 : 0;
+    // The files that no record names keep their ids, moved aside or not: the ids handed out from
+    // now on, in this session too, are above them. (A connection made for the reindex alone hands
+    // out none; the next one counts the folder of unrecorded files when it starts.)
+    const int32_t unnamed = MoveAsideUnrecordedFiles(records);
+    if (unnamed > 0 && counter_.RaiseTo(unnamed, "the highest id of the files that no record names") != 0)
+        ReportAndClear();   // named on the console: the reindex itself stands
+    return gError.GetCode();
+}
+
+bool DVORSAConnection::MakeTrees()
+{
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        delete trees_[i];
+        trees_[i] = new (std::nothrow) DVDiskTree(&bt_, treeNumbers_[i], 1);
+        if (trees_[i] == nullptr)
+            DV_FAIL(kErrOutOfMemory);
+    }
+    return !Failed(__LINE__);
+}
+
+// An add killed after it made its record's file, a delete cut short before it removed its files,
+// or records that an index restored from an older backup no longer lists: a file that none of the
+// records names is not the reindex's to delete. It goes into the folder of unrecorded files (made
+// when needed, never through a link), under its own name or, when that is taken there, with a
+// number after it; a file that cannot be moved stays where it is.
+int32_t DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records)
+{
+    int32_t highest = -1;
+    if (!havePrjDir_)
+        return highest;
+    std::set<int32_t> named;
+    for (const RefCntObj& r : records) {
+        const DVObjRecData* rec = AsRecord(r);
+        if (rec != nullptr && (rec->GetObjType() == kObjTypeDoc || rec->GetObjType() == kObjTypeDocGrp))
+            named.insert(rec->GetObjId());
+    }
+    std::vector<std::string> unnamed;
+    if (DIR* d = opendir(prjDir_.path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t id = 0;
+            if (RecordFileId(e->d_name, &id) && named.count(id) == 0) {
+                unnamed.emplace_back(e->d_name);
+                highest = std::max(highest, id);
+            }
+        }
+        closedir(d);
+    }
+    if (unnamed.empty())
+        return highest;
+    std::sort(unnamed.begin(), unnamed.end());
+    std::string from = prjDir_.path;
+    if (from.empty() || from.back() != '/')
+        from += '/';
+    const std::string folder = from + kUnrecordedFolder;
+    const int dirFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool made = dirFd >= 0 && mkdirat(dirFd, kUnrecordedFolder, 0700) == 0;
+    const int asideFd = dirFd >= 0 ? openat(dirFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    struct stat st {};
+    if (made && asideFd >= 0 && fstat(dirFd, &st) == 0)
+        fchmod(asideFd, (st.st_mode & (0777 | S_ISGID)) | 0700);   // shared as the project directory is
+    if (asideFd < 0) {
+        ConsolePutLineOrHold(("Files that no record names stay in " + from + ": the folder " + folder +
+                              " cannot be used (" + strerror(errno) + ").")
+                                 .c_str());
+    } else {
+        for (const std::string& name : unnamed) {
+            std::string to = name;
+            int moved = -1;
+            for (int n = 1; n <= 1000; ++n) {
+                moved = IoSeamEnter(kIoRemove) ? -1 : renameat2(dirFd, name.c_str(), asideFd, to.c_str(), RENAME_NOREPLACE);
+                if (moved == 0 || errno != EEXIST)
+                    break;
+                to = name + "." + std::to_string(n);
+            }
+            if (moved == 0) {
+                movedAside_.emplace_back(from + name, folder + "/" + to);
+                ConsolePutLineOrHold(
+                    ("Moved " + from + name + " to " + folder + "/" + to + ": no record names it.").c_str());
+            } else {
+                ConsolePutLineOrHold(("File " + from + name + ", which no record names, could not be moved to " +
+                                      folder + " (" + strerror(errno) + "): it stays where it is.")
+                                         .c_str());
+            }
+        }
+        if (!movedAside_.empty()) {
+            fsync(asideFd);
+            fsync(dirFd);
+        }
+        close(asideFd);
+    }
+    if (dirFd >= 0)
+        close(dirFd);
+    return highest;
+}
+
+int32_t DVORSAConnection::TellReindex()
+{
+    const char* bt = bt_.GetName() != nullptr ? bt_.GetName() : "";
+    if (reindexed_ < 0) {
+        if (cutBTrees_)
+            ConsolePutLineOrHold((std::string("The reindex did not end: the b-tree file ") + bt +
+                                  " lacks entries until a reindex ends.")
+                                     .c_str());
+        return -1;
+    }
+    ConsolePutLineOrHold((std::string("Reindexed the data source: the b-tree file ") + bt + " was rebuilt from " +
+                          std::to_string(reindexed_) + (reindexed_ == 1 ? " record." : " records."))
+                             .c_str());
+    return reindexed_;
+}
+
+// A delete that a kill or a second failure cut short after its record's commit leaves dependants
+// that nothing reaches any more: a repair deletes their records, as their delete meant to; their
+// files, which no record names then, are moved aside with the others. Sub-groups of such groups go
+// in the rounds after.
+int32_t DVORSAConnection::RemoveUnreachable(std::vector<RefCntObj>& records)
+{
+    for (bool removed = true; removed && !ErrorPending();) {
+        removed = false;
+        std::vector<RefCntObj> orphans;
+        for (RefCntObj& r : records) {
+            DVObjRecData* rec = AsRecord(r);
+            if (rec == nullptr)
+                continue;
+            int16_t parentType = kObjTypeDocGrp;
+            int32_t parent = 0;
+            switch (rec->GetObjType()) {
+            case kObjTypeDoc: parent = static_cast<DVDocRecData*>(rec)->GrpId; break;
+            case kObjTypeExpObj: parent = static_cast<DVExpObjRecData*>(rec)->GrpId; break;
+            case kObjTypeDocGrp: parent = static_cast<DVDocGrpRecData*>(rec)->ParId; break;
+            case kObjTypePrjEntry:
+                parent = static_cast<DVPrjEntryData*>(rec)->PrjId;
+                parentType = kObjTypePrj;
+                break;
+            default: break;
+            }
+            if (parent == 0 || RecordExists(parentType, parent) || ErrorPending())
+                continue;
+            ConsolePutLineOrHold(("Deleting record " + std::to_string(rec->GetObjId()) + ": its owner " +
+                                  std::to_string(parent) + " is gone")
+                                     .c_str());
+            orphans.push_back(r);
+            r = nullptr;
+        }
+        for (const RefCntObj& r : orphans) {
+            if (!base_->ReserveRecord(*AsRecord(r)) || !base_->DeleteRecord(*AsRecord(r)) || DeleteFromBTrees(r) != 0) {
+                if (!Failed(__LINE__))
+                    DV_FAIL(kErrIO);
+                return gError.GetCode();
+            }
+        }
+        if (orphans.empty())
+            break;
+        if (!Commit()) {
+            if (!Failed(__LINE__))
+                DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
+        removed = true;
+    }
+    return gError.GetCode();
+}

@@ -1,0 +1,307 @@
+// The ORSA project database: DVORSADataSource, the data source of type "ORSA" (a record database,
+// a b-tree file and a counter file in one directory), and DVORSAConnection, the link between one
+// open project and that database.
+//
+// Files in the data source's DatabaseDir (base name DatabaseName):
+//
+//   file                   content                         format
+//   DatabaseName.ix        record index                    DVDbase
+//   DatabaseName.db        record data                     DVDbase
+//   DatabaseName.bt        the b-trees (table, then nodes)  DVDiskTree
+//   DatabaseName.ctr       last object id handed out        DVStreamCounter
+//   qrySSSSS.SSS           one empty file per connection, named after its database session
+//
+// The eleven indexes; every entry's value is the record's RecNum, keys are upper-case hex
+// ("%08lX" of the ObjId, or "%08lX%08lX" of a reference field and the ObjId):
+//
+//   tree                  records   key
+//   Prj                   30006     ObjId
+//   PrjEnt                30004     ObjId
+//   PrjEntPrjIdObjId      30004     PrjId, ObjId
+//   PrjEntGrpIdObjId      30004     GrpId, ObjId
+//   DocGrp                30005     ObjId
+//   DocGrpParIdObjId      30005     ParId, ObjId
+//   Doc                   30001     ObjId
+//   DocGrpIdObjId         30001     GrpId, ObjId
+//   ExpObj                30002     ObjId
+//   ExpObjExpTypeObjId    30002     ExpType, ObjId
+//   ExpObjGrpIdObjId      30002     GrpId, ObjId
+//
+// A tree's number in the .bt file is its position in the data source's b-tree name list
+// (section "BTreeLists", the list named by the data source's BTreeList).
+//
+// Repair. A check that refuses the record index or data file leaves only a restore from a backup;
+// one that refuses the b-tree file alone leaves the records whole, and a reindex rebuilds every
+// tree from them. The data source offers that rebuild where its open, or a connection's, was
+// refused (OfferRepair). A reindex deletes no file: a document or store file that no record names
+// is moved into the folder "unrecorded" of the project directory, and listed.
+//
+// Query files. A connection keeps its query file open and holds a byte lock on it for as long as
+// it lives, so the file tells whether its connection is still alive: index repair refuses while
+// another connection's file is locked, and removes files whose program is gone before it ends
+// their reservations. A shared data source therefore needs working byte locks, and its files are
+// guarded by the file permissions of DatabaseDir; the data source has no login of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/dbase.h"
+#include "foundation/disktree.h"
+#include "foundation/dvstring.h"
+#include "foundation/filestrm.h"
+#include "foundation/refcnt.h"
+#include "repository/dbmngr.h"
+#include "repository/prjrec.h"
+#include "repository/strmcntr.h"
+
+class DVRecCol;
+
+// What the checks at an open refused: the file, what was found, and so what mends it.
+struct DVORSARefusal {
+    enum Kind {
+        kNone,
+        kRecords,   // the record index or data file: a backup is needed
+        kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
+        kOlderIndexes,   // the record index and the b-tree file are older than the data file and
+                         // the documents: a reindex rebuilds the b-tree file from the records
+                         // that the index holds and moves the newer files aside
+    };
+    Kind kind = kNone;
+    std::string file;
+    std::string found;
+};
+
+// The folder of the project directory that takes the files a reindex finds no record naming.
+constexpr const char* kUnrecordedFolder = "unrecorded";
+
+class DVORSADataSource : public DVDataSource {
+public:
+    explicit DVORSADataSource(const DVString& name);
+    ~DVORSADataSource() override;
+
+    const char* GetTypeName() override { return "ORSA"; }
+    int GetPrjList(DVPrjRecCol& list) override;
+    // Checks PrjDir, DatabaseDir and the database; no login. A b-tree file that the check refuses
+    // beside whole records is offered for rebuilding (OfferRepair) before the data source is
+    // refused.
+    int Open() override;
+    // After the last open of the data source or of a connection to it was refused: when only its
+    // b-tree file was at fault, asks whether to rebuild it from the records, and when the user
+    // agrees, rebuilds it (refused while another program is connected), says what was done and
+    // opens the database again. True when the database opens now.
+    bool OfferRepair() override;
+    // What the last check refused (a connection's too).
+    const DVORSARefusal& GetRefusal() const { return refusal_; }
+    void SetRefusal(const DVORSARefusal& refusal) { refusal_ = refusal; }
+    // The data source has no login: a user name and password are never accepted.
+    int Connect(const DVString& userName, const DVString& password) override;
+
+    // The number of the named b-tree in the section's b-tree list; -1 when there is none.
+    static int32_t GetBTreeNumber(const char* section, const char* treeName);
+    // A new b-tree over the stream by name (tree count 1), or null.
+    static DVDiskTree* OpenBTree(const char* section, const char* treeName, DVStream* stream);
+
+    DIRECTORY* GetDatabaseDir() { return &dbDir_; }
+    const DVString& GetDatabaseName() const { return dbName_; }
+    DVString GetIndexFileName() const;
+    DVString GetDataFileName() const;
+    DVString GetBTreeFileName() const;
+
+    int32_t OpenFiles();
+    int32_t CloseFiles();
+
+private:
+    int OpenDatabase();
+
+    DIRECTORY dbDir_{};
+    DVString dbName_;
+    DVFileStream ix_;
+    DVFileStream db_;
+    DVFileStream bt_;
+    DVDbase* base_ = nullptr;
+    DVDiskTree* prjTree_ = nullptr;
+    DVORSARefusal refusal_;
+};
+
+class DVORSAConnection {
+public:
+    enum TreeIndex {
+        kPrj, kPrjEnt, kPrjEntPrjIdObjId, kPrjEntGrpIdObjId, kDocGrp, kDocGrpParIdObjId, kDoc,
+        kDocGrpIdObjId, kExpObj, kExpObjExpTypeObjId, kExpObjGrpIdObjId, kTreeCount
+    };
+    static const char* const kTreeNames[kTreeCount];
+
+    // From a validated data source; any failure leaves 20004 pending (reported) and the steps
+    // after it undone, and what a check refused noted in the data source too. The files are
+    // closed again at the end. forRebuild: for a reindex only, without reading the b-trees (which
+    // it makes anew), so that a b-tree file that is refused can be rebuilt.
+    explicit DVORSAConnection(DVORSADataSource& dataSource, bool forRebuild = false);
+    // Names of a session's query file that a connection tries, each with a session number of its
+    // own, before it gives up because every one was taken.
+    static constexpr int kQueryFileTries = 100;
+    // Rolls back what is still uncommitted and removes the query file.
+    virtual ~DVORSAConnection();
+    DVORSAConnection(const DVORSAConnection&) = delete;
+    DVORSAConnection& operator=(const DVORSAConnection&) = delete;
+
+    virtual int Commit();
+    virtual int Rollback();
+    // ---- supplied by the project data that owns the connection
+    virtual int32_t FetchObj(RefCntObj& result, int32_t objId, int16_t objType) = 0;
+    virtual int CacheAdd(const RefCntObj& record) = 0;
+    virtual RefCntObj CacheFind(int32_t objId) = 0;
+    virtual int32_t CreateRecord(RefCntObj& result, int16_t objType) = 0;
+    // After a record was deleted; 0 for success.
+    virtual int32_t OnObjDeleted(const RefCntObj& record) = 0;
+
+    // ---- files
+    int32_t OpenFiles();
+    int32_t CloseFiles();
+    int32_t NextIds(int32_t& first, int32_t n);
+
+    // ---- records (answer the pending code)
+    int32_t GetRecNum(const RefCntObj& record);
+    int32_t InsertObj(const RefCntObj& record);
+    int32_t AddObj(const RefCntObj& record);
+    int32_t DeleteFromBTrees(const RefCntObj& record);
+    int32_t ReadObj(const RefCntObj& record);
+    int32_t WriteObj(const RefCntObj& record);
+    int32_t LockObj(const RefCntObj& record);
+    int32_t LockObjTree(const RefCntObj& record);
+    int32_t DeleteObj(const RefCntObj& record);
+    // The last failed LockObj met another session's reservation (no failure of the files).
+    bool LockRefused() const { return lockRefused_; }
+    // The last failed LockObj found the record deleted (by another session): nobody holds it, and
+    // no wait brings it back.
+    bool RecordGone() const { return recordGone_; }
+
+    // ---- queries (each empties the collection, fills and indexes it; answers the pending code)
+    int32_t GetPrjEntries(DVRecCol& col, int32_t prjId);
+    int32_t GetSubGroups(DVRecCol& col, int32_t groupId);
+    int32_t GetDocs(DVRecCol& col, int32_t groupId);
+    int32_t GetExpObjsOfGroup(DVRecCol& col, int32_t groupId);
+    int32_t GetExpObjsOfType(DVRecCol& col, int16_t expType, int32_t leaveOutGroup);
+    int32_t GetPrjIdOfGroup(int32_t groupId);
+    int32_t GetParentGroupId(int32_t groupId);
+    int32_t GetRootGroupId(int32_t groupId);
+    int32_t GetPrjIdOfAnyGroup(int32_t groupId);
+
+    // ---- maintenance
+    int32_t DumpBTrees();
+    // Repairs the record count, ends the reservations of programs that are gone, rebuilds every
+    // index from the active records, deletes the records that nothing reaches any more (what a
+    // delete cut short left) and moves the document and store files that no record names aside
+    // (into kUnrecordedFolder); refused while another connection is alive. Each step's line goes
+    // to the console as the step is done, among those of the record database and the b-trees, so
+    // that they read in the order of what was done.
+    int32_t FixRecordCount();
+    // Once the reindex's transaction has ended: says how the last FixRecordCount ended, on a console
+    // line that must be seen; answers the number of records it indexed, -1 when it did not end well.
+    int32_t TellReindex();
+    // The files FixRecordCount moved aside: where each was and where it is now.
+    const std::vector<std::pair<std::string, std::string>>& GetMovedAside() const { return movedAside_; }
+
+    // What a check of the trees against the records they index found.
+    struct IndexCheck {
+        std::string indexDamage;   // the trees name records that the record index does not hold
+        std::string dataDamage;    // a record that the index names reads as empty or cannot be read
+        int tree = -1;             // the first tree without an entry of a committed record
+        std::string treeDamage;
+        int32_t highest = 0;       // the highest id that records and keys use, and the sessions
+                                   // that the groups' records name
+        std::vector<int32_t> ids;  // every id that records and keys name, sorted
+        std::string olderIndexes;  // files that only records the index does not name name
+        std::vector<int32_t> storesToRead;   // groups whose records do not name their stores'
+                                             // sessions (written by an older program)
+    };
+    // Reads every key of every tree and every committed record, writing nothing: each record must
+    // read whole, its entries must be in its trees, and no tree may name a record beyond the
+    // index's count. What
+    // programs killed at any access leave passes (entries of records not yet committed, of
+    // records gone, or of numbers given to other records since; an add or a delete of another
+    // program meanwhile is looked at again). False with a code pending when the files fail.
+    static bool CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
+    // Opens every tree of the data source's b-tree file (never making a table), then the record
+    // index, refusing it (before its session is taken) when the check above finds damage. Damage
+    // is noted as the index's, the data file's or a tree's, told on the console and kept in
+    // refusal (what mends it); 20004 pending.
+    // prjDir: the project directory, whose document and store files are looked at (none: not).
+    static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
+                            DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                            IndexCheck& found, DVORSARefusal& refusal);
+    // After a check found the files whole: the document and store files of prjDir that no record
+    // and no key names, whose records the data file holds in blocks that no entry of the index
+    // names, are listed in found.olderIndexes. Each sign alone is what a program killed at the
+    // wrong moment leaves (a file made and not yet named, or named no more and not yet removed;
+    // a version written and not yet named), never both for one id: together they show a record
+    // index and a b-tree file older than the data file and the documents. False with a code
+    // pending when the files fail.
+    static bool FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                        const DIRECTORY* prjDir, IndexCheck& found);
+
+    // ---- inspection
+    DVDbase* GetDatabase() const { return base_; }
+    DVDiskTree* GetTree(int i) const { return i >= 0 && i < kTreeCount ? trees_[i] : nullptr; }
+    const char* GetQueryFileName() const { return qry_.GetName(); }
+
+private:
+    struct Entries {
+        int n = 0;
+        int tree[3] = {};
+        char key[3][20] = {};
+    };
+    bool Failed(int line);
+    // The primary tree of a record type; -1 for none.
+    static int PrimaryTree(int16_t objType);
+    static int EntriesOf(DVObjRecData& r, Entries& e);
+    // Whether one of the record's entries is key in tree.
+    static bool HasEntry(DVObjRecData& r, int tree, const char* key);
+    int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
+    int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
+    bool SessionAlive(int32_t session);
+    void MakeQueryFile();
+    bool RecordExists(int16_t objType, int32_t objId);
+    int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
+    // Makes every b-tree object anew over the b-tree file (after its table was written).
+    bool MakeTrees();
+    // Moves the files of the project directory named after an id that none of the records names
+    // into kUnrecordedFolder, noting each in movedAside_; answers the highest id of those files
+    // (-1: none), whether they could be moved or not.
+    int32_t MoveAsideUnrecordedFiles(const std::vector<RefCntObj>& records);
+    // Inserts (insert true) or removes the record's index entries.
+    int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
+    int32_t UpdateBTrees(const RefCntObj& record);
+    // Applies op to every dependant of the record, in the order of its trees.
+    template <class Op> int32_t ForEachDependant(DVObjRecData& r, Op op);
+    int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
+    // Another connection's query file is locked: its program is alive. Stale files are removed.
+    bool OtherConnectionAlive();
+    // The highest id that the data source uses: in its records, its index entries, the names of
+    // the document and store files in the project directory, and the sessions that the stores
+    // hold (named in their groups' records, else read from the stores' files); -1 with a code
+    // pending when the database files fail. What a lost counter file is made again from.
+    // scanned: what a check of the trees just found (its scan is then not made again), or null.
+    int32_t HighestIdInUse(const IndexCheck* scanned = nullptr);
+
+    DIRECTORY dbDir_{};
+    DIRECTORY prjDir_{};
+    bool havePrjDir_ = false;
+    DVFileStream ix_;
+    DVFileStream db_;
+    DVFileStream bt_;
+    DVFileStream qry_;
+    bool qryExists_ = false;
+    DVDbase* base_ = nullptr;
+    DVDiskTree* trees_[kTreeCount] = {};
+    int32_t treeNumbers_[kTreeCount] = {};
+    DVStreamCounter counter_;
+    DVORSARefusal refusal_;
+    int32_t reindexed_ = -1;   // records the last FixRecordCount indexed; -1: it did not end well
+    bool cutBTrees_ = false;           // it emptied the b-tree file
+    std::vector<std::pair<std::string, std::string>> movedAside_;
+    bool lockRefused_ = false;
+    bool recordGone_ = false;
+};

@@ -1,0 +1,368 @@
+// The object diagram on the sample project database: the document the project opens for type
+// 30057, its tools, palette, menu bar and title; objects and notes placed with the tools, saved
+// and read back; the read-only state; copied objects on the clipboard, pasted into object
+// diagrams and refused by a class diagram.
+#include "diagrams/bchobjdg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/appl_fixture.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
+#include "diagrams/bchcomp.h"
+#include "diagrams/bchelem.h"
+#include "diagrams/bchlink.h"
+#include "diagrams/bchmsg.h"
+#include "diagrams/bchdf.h"
+#include "diagrams/bchnote.h"
+#include "diagrams/bchobj.h"
+#include "project/bchprj.h"
+#include "bchdiag_fixture.h"
+#include "project/bchfixture.h"
+#include "persistence/zzmsg.h"
+#include "platform/os/dossleep.h"
+#include "drawing/drawcnvs_edit.h"
+#include "drawing/pltitem.h"
+#include "sampledb.h"
+#include "shapes/txtshp.h"
+
+namespace {
+
+class ObjDiag : public BchDiagTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BchDiagTest::SetUp());
+        docId = AddDoc("Objects", 30057);
+        otherId = AddDoc("More objects", 30057);
+        classesId = AddDoc("Classes", 30056);
+        DVSetCopyWarning(true);
+    }
+    int32_t AddDoc(const char* name, int16_t type)
+    {
+        auto* d = new DVDocRecData;
+        RefCntObj record(d);
+        d->DocName = name;
+        d->GrpId = kSampleCategoryId;
+        d->DocType = type;
+        EXPECT_EQ(P().AddNewDoc(record, NULL_WIN), 0);
+        return d->GetObjId();
+    }
+    template <class D = DVBchObjDiagDoc>
+    D* Open(int32_t id)
+    {
+        auto* d = dynamic_cast<D*>(P().OpenDoc(id));
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    static DVDrawCanvas* Canvas(DVDrawDoc* d) { return d->GetCanvas(); }
+    // Chooses a tool and clicks with it, as the palette and the mouse do.
+    static void Place(DVDrawDoc* d, int16_t command, const DVWPoint& at)
+    {
+        DVDrawCanvas* c = Canvas(d);
+        c->OnCommand(command, 0, 0);
+        c->OnWMouseDown(at, 0, 0, 0);
+    }
+    static DVBchObjShp* AsObject(DVShape* s)
+    {
+        return s != nullptr && s->IsA(kClsBchObjShp) ? static_cast<DVBchObjShp*>(static_cast<DVFstPgonShape*>(s))
+                                                     : nullptr;
+    }
+    // The top-level objects of a drawing, in drawing order.
+    static std::vector<DVBchObjShp*> Objects(DVShapeCollection* c)
+    {
+        std::vector<DVBchObjShp*> out;
+        for (int32_t i = 0; i < c->NumShapes; ++i)
+            if (DVBchObjShp* o = AsObject(c->GetNth(i)); o != nullptr && o->GetParent() == nullptr)
+                out.push_back(o);
+        return out;
+    }
+    static std::string Name(DVBchObjShp* o)
+    {
+        std::unique_ptr<char[]> t(static_cast<DVTextShape*>(o->GetNameLabel())->Txt.GetText('\n'));
+        return t ? t.get() : "";
+    }
+    // Copies the selection of d as the canvas's Copy does (the deep copy selected as the drawing
+    // is); the "DVCN" data on the clipboard.
+    static std::vector<char> Copy(DVDrawDoc* d)
+    {
+        DVShapeCollection* copy = d->DeepCopy();
+        EXPECT_NE(copy, nullptr);
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (d->Drawing->GetNth(i)->Selected != 0)
+                copy->Select(copy->GetNth(i), nullptr);
+        EXPECT_EQ(DVCopySelection(copy, Canvas(d),
+                                  [d](DVShapeCollection* c) {
+                                      DVPutClipPicture(Canvas(d), c);
+                                      return DVPutClipData(d, c);
+                                  }),
+                  1);
+        std::vector<char> out;
+        if (!xvt_cb_open(FALSE))
+            return out;
+        long size = 0;
+        if (char* data = xvt_cb_get_data(CB_APPL, kDrawClipFormat, &size))
+            out.assign(data, data + size);
+        xvt_cb_close();
+        return out;
+    }
+
+    int32_t docId = 0, otherId = 0, classesId = 0;
+};
+
+TEST_F(ObjDiag, TheProjectOpensAnObjectDiagramWithItsToolsTitleMenuBarAndPalette)
+{
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->IsReadOnly(), 1) << "the category is not checked out";
+    char title[64];
+    EXPECT_STREQ(d->GetTitle(title, sizeof title), "Top Level Category : Objects");
+    EXPECT_STREQ(d->GetTitle(title, 8), "Top Lev");
+    auto* w = dynamic_cast<DVBchObjDiagWin*>(d->GetDocWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetMenuBar(), 20355);
+    ASSERT_NE(dynamic_cast<DVBchObjDiagCanvas*>(Canvas(d)), nullptr);
+
+    // Text, compartment, note and object; the element tools still to come create nothing.
+    ASSERT_EQ(d->ToolPrototypes->NumShapes, 8);
+    EXPECT_TRUE(d->GetToolPrototype(0)->IsA(kClsTextShape));
+    EXPECT_TRUE(d->GetToolPrototype(1)->IsA(kClsBchCompartment));
+    EXPECT_TRUE(d->GetToolPrototype(2)->IsA(kClsBchNoteShp));
+    EXPECT_NE(AsObject(d->GetToolPrototype(3)), nullptr);
+    EXPECT_EQ(d->MakeToolPrototype(8), nullptr);
+    EXPECT_EQ(d->MakeToolPrototype(-1), nullptr);
+    std::unique_ptr<DVShape> label(d->GetTool());
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsA(kClsTextShape));
+
+    std::unique_ptr<DVShapeCollection> items(w->MakePaletteItems());
+    struct Item {
+        uint32_t pixmap, command, id, attr;
+        int subs;
+    };
+    const Item want[] = {{30002, 20252, 20252, 1, 0}, {30003, 20253, 20331, 7, 3}, {30029, 20358, 20358, 1, 0},
+                         {30030, 20359, 20359, 1, 0}, {30031, 20360, 20360, 1, 0}, {30032, 20361, 20361, 1, 0},
+                         {30033, 20362, 20362, 1, 0}, {30004, 20251, 20251, 0, 0}};
+    ASSERT_EQ(items->NumShapes, 8);
+    for (int i = 0; i < 8; ++i) {
+        auto* it = static_cast<DVPaletteItem*>(items->GetNth(i));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(it->GetPixmapId(), want[i].pixmap);
+        EXPECT_EQ(it->CmndId, want[i].command);
+        EXPECT_EQ(it->Id, want[i].id);
+        EXPECT_EQ(it->Attr, want[i].attr);
+        DVShapeCollection* subs = it->GetSubItems();
+        EXPECT_EQ(subs != nullptr ? subs->NumShapes : 0, want[i].subs);
+    }
+    DVShapeCollection* texts = static_cast<DVPaletteItem*>(items->GetNth(1))->GetSubItems();
+    const uint32_t sub[3][2] = {{30003, 20253}, {30034, 20332}, {30035, 20333}};
+    for (int i = 0; i < 3; ++i) {
+        auto* it = static_cast<DVPaletteItem*>(texts->GetNth(i));
+        EXPECT_EQ(it->GetPixmapId(), sub[i][0]);
+        EXPECT_EQ(it->CmndId, sub[i][1]);
+        EXPECT_EQ(it->Attr, 9u);
+        EXPECT_EQ(it->Selected, i == 0 ? 1 : 0);
+    }
+    items->DestroyAll();
+}
+
+TEST_F(ObjDiag, PaletteCommandsMapToToolsAndOtherCommandsReachTheDrawCanvas)
+{
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    DVDrawCanvas* c = Canvas(d);
+    const std::pair<int16_t, int32_t> map[] = {{20252, -1}, {20253, 0},         {20332, 1},        {20333, 2},
+                                               {20358, 3},  {20359, 4},         {20362, 7},        {20331, INT32_MIN},
+                                               {20335, INT32_MIN}, {20118, INT32_MIN}};
+    for (auto [command, tool] : map) {
+        c->CurrentTool = command;
+        EXPECT_EQ(c->GetToolIndex(), tool) << command;
+    }
+    // A class diagram's tool is an ordinary command here: no tool changes.
+    c->CurrentTool = 20358;
+    EXPECT_EQ(c->OnCommand(20335, 0, 0), 1);
+    EXPECT_EQ(c->CurrentTool, 20358);
+    const float before = c->GetHorzMag();
+    EXPECT_EQ(c->OnCommand(20118, 0, 0), 0);
+    EXPECT_GT(c->GetHorzMag(), before);
+}
+
+// The main road inside one process: objects and a note placed with the tools, an object edited,
+// saved with the category and read back; check-in makes the diagram read-only.
+TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
+{
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->IsReadOnly(), 0);
+    auto* w = static_cast<DVBchObjDiagWin*>(d->GetDocWindow());
+    w->OnReadOnlyChanged(0);
+    XvtMenuState out, in;
+    ASSERT_TRUE(xvtp_menu_item(w->GetWindow(), kCheckOutTag, &out));
+    ASSERT_TRUE(xvtp_menu_item(w->GetWindow(), kCheckInTag, &in));
+    EXPECT_FALSE(out.enabled);
+    EXPECT_TRUE(in.enabled);
+
+    Place(d, 20358, DVWPoint(20000, 20000));
+    Place(d, 20358, DVWPoint(60000, 20000));
+    std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+    static_cast<DVTextShape*>(objects[0]->GetNameLabel())->SetText("anAccount", '\n');
+    objects[0]->MultInst = 1;
+    objects[0]->Def.SetText("the accounts", '\n');
+    // A note over the second object belongs to it.
+    Place(d, 20333, DVWPoint(60000, 20000));
+    DVShape* note = objects[1]->GetLastChild();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->IsA(kClsBchNoteShp));
+    // A link pressed on empty space creates nothing.
+    const int32_t shapes = d->Drawing->NumShapes;
+    Place(d, 20359, DVWPoint(40000, 40000));
+    EXPECT_EQ(d->Drawing->NumShapes, shapes);
+
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(Name(objects[0]), "anAccount");
+    EXPECT_EQ(objects[0]->MultInst, 1);
+    std::unique_ptr<char[]> def(objects[0]->Def.GetText('\n'));
+    EXPECT_STREQ(def.get(), "the accounts");
+    ASSERT_NE(objects[1]->GetLastChild(), nullptr);
+    EXPECT_TRUE(objects[1]->GetLastChild()->IsA(kClsBchNoteShp));
+    EXPECT_EQ(d->ToolPrototypes->NumShapes, 8);
+    EXPECT_NE(AsObject(d->GetToolPrototype(3)), nullptr);
+
+    d->SetReadOnly(1);
+    w = static_cast<DVBchObjDiagWin*>(d->GetDocWindow());
+    w->OnReadOnlyChanged(1);
+    ASSERT_TRUE(xvtp_menu_item(w->GetWindow(), kCheckOutTag, &out));
+    ASSERT_TRUE(xvtp_menu_item(w->GetWindow(), kCheckInTag, &in));
+    EXPECT_TRUE(out.enabled);
+    EXPECT_FALSE(in.enabled);
+    EXPECT_EQ(w->IndicatorItem->GetPixmapId(), static_cast<uint32_t>(kReadOnlyImage));
+}
+
+TEST_F(ObjDiag, CopiedObjectsPasteIntoObjectDiagramsButNotIntoAClassDiagram)
+{
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    Place(d, 20358, DVWPoint(20000, 20000));
+    Place(d, 20358, DVWPoint(60000, 60000));
+    std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+    static_cast<DVTextShape*>(objects[0]->GetNameLabel())->SetText("first", '\n');
+    objects[0]->MultInst = 1;
+    objects[0]->Def.SetText("kept on the clipboard", '\n');
+    d->Drawing->DeselectAll(nullptr);
+    d->Drawing->Select(objects[0], nullptr);
+
+    std::vector<char> data = Copy(d);
+    ASSERT_FALSE(data.empty());
+    for (int32_t id : {docId, otherId}) {
+        DVBchObjDiagDoc* into = Open(id);
+        ASSERT_NE(into, nullptr);
+        DVShapeCollection* pasted = DVReadClipData(into, data.data(), static_cast<int64_t>(data.size()));
+        ASSERT_NE(pasted, nullptr) << id;
+        std::vector<DVBchObjShp*> got = Objects(pasted);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(Name(got[0]), "first");
+        EXPECT_EQ(got[0]->MultInst, 1);
+        std::unique_ptr<char[]> def(got[0]->Def.GetText('\n'));
+        EXPECT_STREQ(def.get(), "kept on the clipboard");
+        DVDestroyCollection(pasted);
+    }
+    auto* classes = Open<DVDrawDoc>(classesId);
+    ASSERT_NE(classes, nullptr);
+    gError.Clear();
+    EXPECT_EQ(DVReadClipData(classes, data.data(), static_cast<int64_t>(data.size())), nullptr);
+    EXPECT_NE(gError.GetCode(), 0);
+    gError.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Links, a self link, a message and a data flow made with the tools through the canvas, saved with
+// the category and read back joined as they were.
+TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
+{
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    DVBchObjDiagDoc* d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
+    Place(d, 20358, DVWPoint(20000, 20000));
+    Place(d, 20358, DVWPoint(60000, 20000));
+    std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+
+    // The link: dragged from inside one object to inside the other.
+    DVDrawCanvas* c = Canvas(d);
+    c->OnCommand(20359, 0, 0);
+    const DVViewportXform& xf = c->GetTransform();
+    auto mouse = [&](EVENT_TYPE type, const DVWPoint& p) {
+        xvtp_mouse(c->GetWindow(), type, xf.WorldToDevH(p.h), xf.WorldToDevV(p.v));
+    };
+    mouse(E_MOUSE_DOWN, DVWPoint(19000, 21000));
+    mouse(E_MOUSE_MOVE, DVWPoint(40000, 21000));
+    mouse(E_MOUSE_MOVE, DVWPoint(61000, 19000));
+    mouse(E_MOUSE_UP, DVWPoint(61000, 19000));
+    xvtp_run_pending();
+    auto find = [&](int type) -> DVShape* {
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (d->Drawing->GetNth(i)->IsA(type))
+                return d->Drawing->GetNth(i);
+        return nullptr;
+    };
+    auto* link = static_cast<DVBchLinkShp*>(find(kClsBchLinkShp));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(link->GetTo(), static_cast<DVNode*>(objects[1]));
+    link->SrcVis = 3;
+
+    Place(d, 20360, DVWPoint(21000, 21000));
+    Place(d, 20361, DVWPoint(40000, 20000));
+    Place(d, 20362, DVWPoint(46000, 20000));
+    ASSERT_NE(find(kClsBchSelfLinkShp), nullptr);
+    ASSERT_NE(find(kClsBchMsgShp), nullptr);
+    ASSERT_NE(find(kClsBchDataFlowShp), nullptr);
+    EXPECT_EQ(find(kClsBchMsgShp)->GetParent(), static_cast<DVShape*>(link));
+    EXPECT_EQ(find(kClsBchDataFlowShp)->GetParent(), static_cast<DVShape*>(link));
+
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    objects = Objects(d->Drawing);
+    ASSERT_EQ(objects.size(), 2u);
+    link = static_cast<DVBchLinkShp*>(find(kClsBchLinkShp));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->SrcVis, 3);
+    EXPECT_EQ(link->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(link->GetTo(), static_cast<DVNode*>(objects[1]));
+    auto* self = static_cast<DVBchSelfLinkShp*>(static_cast<DVOvalShape*>(find(kClsBchSelfLinkShp)));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->GetParent(), static_cast<DVShape*>(objects[0]));
+    EXPECT_EQ(self->GetFrom(), static_cast<DVNode*>(objects[0]));
+    EXPECT_EQ(self->GetTo(), static_cast<DVNode*>(objects[0]));
+    EXPECT_NE(self->StartPt, self->StopPt);
+    EXPECT_EQ(find(kClsBchMsgShp)->GetParent(), static_cast<DVShape*>(link));
+    EXPECT_EQ(find(kClsBchDataFlowShp)->GetParent(), static_cast<DVShape*>(link));
+    // The second object still links only once, either way.
+    DVBchLinkShp probe;
+    EXPECT_EQ(probe.CanConnect(objects[1], objects[0], d->Drawing), 0);
+}
+
+}  // namespace

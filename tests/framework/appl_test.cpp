@@ -1,0 +1,452 @@
+#include "framework/appl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+#include "appl_fixture.h"
+#include "console/dvtxedit.h"
+#include "foundation/dvarray.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+bool IsDir(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+mode_t ModeOf(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
+{
+    setenv("USER", "John.Smith", 1);
+    // The global file exists beforehand; the user's file does not yet.
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/glblcfg").c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n");
+
+    Start(true, true);
+    EXPECT_STREQ(app->AppDir.path, appDir.c_str());
+    EXPECT_EQ(std::string(app->ConfigDir.path), appDir + "/cfg");
+    EXPECT_STREQ(app->GetUserName(), "john_smi");
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    XvtMenuState item;
+    EXPECT_TRUE(xvtp_menu_item(task, kExitItemTag, &item));   // menu bar 20126
+    // The sample data source is registered as the default and tried; its type is the product's.
+    EXPECT_THAT(app->dataSourceTypes, Contains("ORSA"));
+    EXPECT_TRUE(Asked("ORSA - Unkown data source type"));
+    EXPECT_EQ(app->DBManager.GetCurrent(), nullptr);
+    EXPECT_TRUE(Running());
+
+    Stop();
+    const std::string saved = appDir + "/cfg/lclcfg/john_smi";
+    EXPECT_THAT(TempDir::Slurp(saved), HasSubstr("s Default=Sample Projects"));
+    EXPECT_EQ(ModeOf(saved), 0600u);
+}
+
+// A damaged file of the user's own is reported and replaced at exit; the global file is read all
+// the same.
+TEST_F(ApplTest, ADamagedUserFileDoesNotKeepTheGlobalConfigurationFromLoading)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n[BTreeLists]\nS Generic=1\nPrj\n");
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    TempDir::Spit(mine, std::string("\x8f\x02\xff q\x01[[\n\x7f\x00\xe9==\n", 16));
+
+    Start();
+    EXPECT_TRUE(Asked("Error loading configuration files")) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    DVStringArray* trees = nullptr;
+    EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+    Stop();
+
+    DVConfig again;
+    EXPECT_EQ(again.Load(mine.c_str()), 0) << "the damaged file was replaced at exit";
+    gError.Clear();
+}
+
+// Each configuration file that fails to load is named with its full path and the reason on the
+// console line that goes with "Error loading configuration files"; no console is open yet when the
+// box is shown, so the line waits for the console that start-up opens.
+TEST_F(ApplTest, DamagedConfigurationFilesAreNamedWithTheReasonOnTheConsole)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    const std::string global = appDir + "/cfg/glblcfg/global";
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    TempDir::Spit(global, "[BTreeLists]\nthis is no line\nS Generic=1\nPrj\n");
+    TempDir::Spit(mine, "[Console]\nl CnslAtStartup=1\n[Config]\nl SaveOnExit=0\nq Broken=1\n");
+
+    Start();
+    EXPECT_TRUE(Asked("Error loading configuration files")) << ::testing::PrintToString(QuestionTexts());
+    std::string said;
+    auto* console = dynamic_cast<DVTextEditor*>(gConsoleIO);
+    ASSERT_NE(console, nullptr) << "the console opened at start-up";
+    for (int i = 0; i < console->GetParCount(); ++i) {
+        char line[512];
+        said += std::string(console->GetParText(i, line, sizeof line)) + "\n";
+    }
+    EXPECT_NE(said.find("Error loading configuration files: " + mine + ": line 5: Syntax error\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Error loading configuration files: " + global + ": line 2: Syntax error\n"), std::string::npos)
+        << said;
+}
+
+TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
+{
+    // The build leaves cfg/pcx beside the program, and nothing else.
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/pcx").c_str(), 0755);
+    Start();
+    EXPECT_TRUE(IsDir(appDir + "/cfg/lclcfg"));
+    EXPECT_TRUE(IsDir(appDir + "/cfg/glblcfg"));
+    Stop();
+    EXPECT_EQ(access((appDir + "/cfg/lclcfg/tester").c_str(), F_OK), 0);
+    EXPECT_TRUE(xvtp_questions().empty());
+
+    const std::string nowhere = dir.File("gone/user.cfg");
+    setenv("BRENIK_CFG", nowhere.c_str(), 1);
+    Start();
+    Stop();
+    EXPECT_TRUE(Asked("Error saving configuration file " + nowhere +
+                      "\nThe settings of this session could not be saved: No such file or directory."))
+        << ::testing::PrintToString(QuestionTexts());
+}
+
+// The disk is full when the user exits: Exit says why the configuration could not be saved, and
+// asks. "Don't Exit" (the default) keeps the program running and the file as it was, and Exit
+// saves it once there is room; "Exit Anyway" ends the run without it, with no second box. An end
+// that cannot be refused (the toolkit's forced quit) says why and ends.
+TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    const std::string mine = appDir + "/cfg/lclcfg/tester";
+    const std::string stored = "[Kept]\ns Before=yes\n";
+    const std::string why = "Error saving configuration file " + mine +
+                            "\nThe settings of this session could not be saved: No space left on device.";
+    struct Case {
+        ASK_RESPONSE answer;   // 0: no Exit, the toolkit quits without asking
+        bool running;
+    } cases[] = {{RESP_DEFAULT, true}, {RESP_2, false}, {ASK_RESPONSE(0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TempDir::Spit(mine, stored);
+        Start();
+        ASSERT_EQ(gUserConfig.SetString("Session", "Choice", "made"), 0);
+        const std::string title = app->XvtConfig.taskwin_title;   // the app is gone once it ends
+        xvtp_clear_questions();
+        IoSeamSetDiscFull(true);
+        if (c.answer == 0) {
+            Stop();
+        } else {
+            responder.PushButton(c.answer);
+            EXPECT_TRUE(xvtp_choose(task, kExitItemTag));
+        }
+        IoSeamSetDiscFull(false);
+        const std::vector<XvtQuestion> asked = xvtp_questions();
+        ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(QuestionTexts());
+        if (c.answer == 0) {
+            EXPECT_EQ(asked[0].text, why);
+        } else {
+            EXPECT_EQ(asked[0].text, why + "\n" + title +
+                                         " did not exit. Exit again once they can be saved, or exit anyway "
+                                         "without them: the file keeps the settings it held before.");
+            EXPECT_EQ(asked[0].buttons[0], "Don't Exit");
+            EXPECT_EQ(asked[0].buttons[1], "Exit Anyway");
+        }
+        EXPECT_EQ(Running(), c.running);
+        EXPECT_EQ(TempDir::Slurp(mine), stored) << "the file as it was";
+        if (!c.running)
+            continue;
+        // With room again, Exit saves the session's settings and ends the run.
+        xvtp_clear_questions();
+        EXPECT_TRUE(xvtp_choose(task, kExitItemTag));
+        EXPECT_FALSE(Running());
+        EXPECT_TRUE(xvtp_questions().empty()) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_THAT(TempDir::Slurp(mine), HasSubstr("Choice=made"));
+    }
+}
+
+TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)
+{
+    appDir = dir.File("missing/prog");   // neither exists nor can be made
+    Start();
+    EXPECT_TRUE(Asked("Cannot find configuration directory"));
+    EXPECT_EQ(app->GetUserName(), nullptr);     // the user name was not looked for
+    EXPECT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_TRUE(Running());
+}
+
+TEST_F(ApplTest, WithoutUseConfigNothingIsLookedUpOrSaved)
+{
+    setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
+    Start(false);
+    EXPECT_EQ(app->GetUserName(), nullptr);
+    EXPECT_FALSE(IsDir(appDir + "/cfg"));
+    Stop();
+    EXPECT_EQ(access(dir.File("user.cfg").c_str(), F_OK), -1);
+}
+
+TEST_F(ApplTest, UserNamesAreValidatedFromEnvironmentFileOrDialog)
+{
+    struct Case {
+        const char* user;       // nullptr: unset
+        const char* file;       // contents of cfg/username, nullptr: none
+        const char* expected;
+    } cases[] = {
+        {"John.Smith", nullptr, "john_smi"},
+        {"", "alice\n", "guest"},          // set but empty: no further look-up
+        {nullptr, "   \n", "___"},
+        {nullptr, "Bob-2\n", "bob_2"},
+        {nullptr, nullptr, "guest"},       // the dialog is cancelled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir root;
+        appDir = root.Path();
+        mkdir((appDir + "/cfg").c_str(), 0755);
+        mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+        if (c.user != nullptr)
+            setenv("USER", c.user, 1);
+        else
+            unsetenv("USER");
+        if (c.file != nullptr)
+            TempDir::Spit(appDir + "/cfg/username", c.file);
+        Start();
+        EXPECT_STREQ(app->GetUserName(), c.expected);
+        Stop();
+    }
+}
+
+TEST_F(ApplTest, NewUserInTheUserNameDialogBecomesAKnownUser)
+{
+    unsetenv("USER");
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/lclcfg").c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/lclcfg/carol", "");
+    std::vector<std::string> listed;
+    actions.push_back([&](WINDOW dlg) {
+        WINDOW list = xvt_win_get_ctl(dlg, 4);
+        char buf[32];
+        for (int i = 0; i < xvt_list_count_all(list); ++i)
+            listed.push_back(xvt_list_get_elt(list, i, buf, sizeof buf));
+        responder.PushCancel();            // the first prompt is cancelled: the dialog stays
+        xvtp_click(xvt_win_get_ctl(dlg, 3));
+    });
+    actions.push_back([&](WINDOW dlg) {
+        responder.PushText("Dave X");
+        xvtp_click(xvt_win_get_ctl(dlg, 3));
+    });
+    Start();
+    EXPECT_EQ(listed, std::vector<std::string>{"carol"});
+    EXPECT_STREQ(app->GetUserName(), "dave_x");
+    EXPECT_EQ(ModeOf(appDir + "/cfg/lclcfg/dave_x"), 0600u);
+    std::vector<std::string> asked = QuestionTexts();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "Enter user name (8 characters max)"), 2);
+}
+
+TEST_F(ApplTest, SaveOnExitOffRecordsOnlyThatInTheStoredFile)
+{
+    const std::string file = dir.File("user.cfg");
+    setenv("BRENIK_CFG", file.c_str(), 1);
+    TempDir::Spit(file, "[Console]\nl DebugLevel=2\n");
+    Start();
+    app->SetCnslAtStartup(1);
+    app->SetSaveOnExit(0);
+    Stop();
+    std::string text = TempDir::Slurp(file);
+    EXPECT_THAT(text, HasSubstr("l SaveOnExit=0"));
+    EXPECT_THAT(text, HasSubstr("l DebugLevel=2"));
+    EXPECT_THAT(text, Not(HasSubstr("CnslAtStartup")));
+
+    // A file that already says 0 is left as it is.
+    TempDir::Spit(file, "[Config]\nl SaveOnExit=0\n// kept\n");
+    Start();
+    app->SetDebugLevel(1);
+    Stop();
+    EXPECT_EQ(TempDir::Slurp(file), "[Config]\nl SaveOnExit=0\n// kept\n");
+}
+
+// Only a file that loads becomes the global configuration and the stored choice: one that is
+// missing or holds no configuration leaves both as they were.
+TEST_F(ApplTest, SetGlobalConfigRefusesAFileThatDoesNotLoadAndKeepsTheChoice)
+{
+    Start();
+    TempDir::Spit(dir.File("g1"), "[Console]\nl DebugLevel=2\n");
+    EXPECT_EQ(app->SetGlobalConfig(dir.File("g1").c_str()), 1);
+    EXPECT_EQ(app->GetDebugLevel(), 2);
+
+    TempDir::Spit(dir.File("noise"), TempDir::RandomBytes(4096));
+    for (const std::string& refused : {dir.File("nothing"), dir.File("noise")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(app->SetGlobalConfig(refused.c_str()), 0);
+        EXPECT_FALSE(ErrorPending());
+        EXPECT_EQ(app->GetDebugLevel(), 2);   // still the old global configuration
+        const char* stored = nullptr;
+        ASSERT_TRUE(gUserConfig.GetString("Config", "GlobalConfig", stored));
+        EXPECT_EQ(std::string(stored), dir.File("g1"));
+    }
+}
+
+// A stored choice that no longer loads is named at start-up, and the program's own global
+// configuration (the data sources' b-tree lists) is read in its place; the choice stays stored.
+TEST_F(ApplTest, AStoredGlobalConfigurationThatDoesNotLoadIsNamedAndTheProgramsOwnIsRead)
+{
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        mkdir((appDir + d).c_str(), 0755);
+    TempDir::Spit(appDir + "/cfg/glblcfg/global", "[Console]\nl DebugLevel=2\n[BTreeLists]\nS Generic=1\nPrj\n");
+    const std::string noise = dir.File("noise");
+    TempDir::Spit(noise, TempDir::RandomBytes(4096));
+    const std::string good = dir.File("good");
+    TempDir::Spit(good, "[Console]\nl DebugLevel=1\n[BTreeLists]\nS Mine=1\nPrj\n");
+    // Each start begins as a new run of the program does.
+    auto startWith = [&](const std::string& chosen) {
+        TempDir::Spit(appDir + "/cfg/lclcfg/tester", "[Config]\ns GlobalConfig=" + chosen + "\n");
+        gUserConfig.Clear();
+        gGlobalConfig.Clear();
+        xvtp_clear_questions();
+        Start();
+    };
+    for (const std::string& chosen : {noise, dir.File("gone")}) {
+        SCOPED_TRACE(chosen);
+        startWith(chosen);
+        EXPECT_TRUE(Asked("Error loading configuration file " + chosen)) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_EQ(app->GetGlobalConfigNotLoaded(), chosen);
+        DVStringArray* trees = nullptr;
+        EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+        EXPECT_EQ(::GetDebugLevel(), 2);
+        char* path = app->GetGlobalConfigPath();
+        EXPECT_EQ(std::string(path != nullptr ? path : ""), chosen);
+        free(path);
+        Stop();
+    }
+
+    // A choice that loads is read alone, without a word.
+    startWith(good);
+    EXPECT_TRUE(xvtp_questions().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_TRUE(app->GetGlobalConfigNotLoaded().empty());
+    DVStringArray* trees = nullptr;
+    EXPECT_TRUE(gGlobalConfig.GetStringList("BTreeLists", "Mine", trees));
+    EXPECT_FALSE(gGlobalConfig.GetStringList("BTreeLists", "Generic", trees));
+    Stop();
+}
+
+TEST_F(ApplTest, SettersWriteTheUsersConfigurationAndApplyAtOnce)
+{
+    Start();
+    EXPECT_EQ(app->SetEvntPntrEnabled(1), 1);
+    EXPECT_EQ(DVEvntPntrSettings.disabled, 0);
+    EXPECT_EQ(app->SetEnabledEvents(1 << E_COMMAND), 1);
+    EXPECT_EQ(DVEvntPntrSettings.mask, 1 << E_COMMAND);
+    EXPECT_EQ(app->SetDebugLevel(2), 1);
+    EXPECT_EQ(::GetDebugLevel(), 2);
+    EXPECT_EQ(gUserConfig.GetLongDef("EvntPntr", "Enabled", 0), 1);
+    // A key of another type cannot be written: reported, cleared, nothing applied.
+    gUserConfig.SetString("EvntPntr", "ExitMsgEnabled", "yes");
+    EXPECT_EQ(app->SetExitMsgEnabled(1), 0);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(DVEvntPntrSettings.exitMsgDisabled, 1);
+    DVEvntPntrSettings = {1, 1, -65793};
+    ::SetDebugLevel(1);
+}
+
+TEST_F(ApplTest, ConsoleOpensAtStartUpWhenConfigured)
+{
+    setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
+    TempDir::Spit(dir.File("user.cfg"), "[Console]\nl CnslAtStartup=1\n");
+    Start();
+    ASSERT_NE(gConsoleIO, nullptr);
+    ConsolePrintf("hello %d", 1);
+    auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
+    ASSERT_NE(editor, nullptr);
+    char line[64];
+    EXPECT_STREQ(editor->GetParText(0, line, sizeof line), "hello 1");
+    ASSERT_NE(editor->GetWindow(), nullptr);
+    Stop();
+    EXPECT_EQ(gConsoleIO, nullptr);
+}
+
+TEST_F(ApplTest, ExitWithARefusingDocumentKeepsTheApplicationRunning)
+{
+    Start(false);
+    auto* first = new NoteDoc;
+    auto* second = new NoteDoc;
+    ASSERT_EQ(first->OpenWindow(), 0);
+    ASSERT_EQ(second->OpenWindow(), 0);
+    first->Edit("a");
+    second->Edit("b");
+    responder.PushButton(RESP_3);   // the first: Discard
+    responder.PushButton(RESP_2);   // the second: Cancel
+    ASSERT_TRUE(xvtp_choose(task, kExitItemTag));
+    xvtp_run_pending();
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Notes(), std::vector<NoteDoc*>{second});
+
+    // The toolkit's quit query is allowed only when every document agrees.
+    responder.PushButton(RESP_2);
+    EXPECT_FALSE(xvtp_request_quit());
+    responder.PushButton(RESP_3);
+    EXPECT_TRUE(xvtp_request_quit());
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(ApplTest, InterruptOnlyRaisesAFlagThatTheNextTimerTickActsOn)
+{
+    Start(false);
+    auto* doc = new NoteDoc;
+    ASSERT_EQ(doc->OpenWindow(), 0);
+    doc->Edit("x");
+    responder.PushButton(RESP_2);   // Cancel: the document refuses
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_TRUE(DVApp::BreakPending());
+    EXPECT_TRUE(xvtp_questions().empty());   // nothing ran inside the signal handler
+    xvtp_clock_advance(100);
+    EXPECT_FALSE(DVApp::BreakPending());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Notes().size(), 1u);
+
+    responder.PushButton(RESP_3);   // Discard
+    ASSERT_EQ(raise(SIGINT), 0);
+    xvtp_clock_advance(100);
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(ApplTest, TheTaskWindowTimerTicksEveryIntervalAndNotAtZero)
+{
+    Start(false);
+    xvtp_clock_advance(300);
+    EXPECT_EQ(app->ticks, 3);
+    Stop();
+
+    app = new FixtureApp;
+    app->TimerInterval = 0;
+    task = xvtp_app_start(0, nullptr, DispatchEvent, &app->XvtConfig);
+    ASSERT_NE(task, NULL_WIN);
+    xvtp_clock_advance(1000);
+    EXPECT_EQ(app->ticks, 0);
+}
+
+TEST_F(ApplTest, ProjectListWithoutADataSourceSaysSo)
+{
+    Start(false, true);
+    app->ShowProjectList();
+    EXPECT_TRUE(Asked("Data source not selected"));
+}
+
+}  // namespace

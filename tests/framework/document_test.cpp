@@ -1,0 +1,403 @@
+#include "framework/document.h"
+
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "appl_fixture.h"
+#include "console/appcnsol.h"
+#include "console/dvtxedit.h"
+#include "foundation/strmhdr.h"
+#include "repository/lcldb.h"
+#include "support/capture_console.h"
+#include "support/other_user.h"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::set<std::string> Files(const std::string& dir)
+{
+    std::set<std::string> r;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                r.insert(e->d_name);
+        closedir(d);
+    }
+    return r;
+}
+
+class DocumentTest : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        docs = dir.File("docs");
+        mkdir(docs.c_str(), 0755);
+    }
+
+    // File New through the menu, choosing "Note" in the "New" list.
+    NoteDoc* NewNote()
+    {
+        actions.push_back([](WINDOW dlg) {
+            WINDOW list = xvt_win_get_ctl(dlg, 3);
+            char buf[64];
+            for (int i = 0; i < xvt_list_count_all(list); ++i)
+                if (std::string(xvt_list_get_elt(list, i, buf, sizeof buf)) == "Note")
+                    xvtp_list_click(list, i);
+            xvtp_click(xvt_win_get_ctl(dlg, 1));
+        });
+        size_t before = Notes().size();
+        EXPECT_TRUE(xvtp_choose(task, kNewItemTag));
+        EXPECT_EQ(Notes().size(), before + 1);
+        return Notes().empty() ? nullptr : Notes().front();
+    }
+    bool Choose(NoteDoc* doc, MENU_TAG tag) { return xvtp_choose(doc->GetDocWindow()->GetWindow(), tag); }
+    std::string Path(const char* name) const { return docs + "/" + name; }
+
+    std::string docs;
+};
+
+TEST_F(DocumentTest, FileMenuNewSaveRevertCloseOpenInBothCodings)
+{
+    for (int ascii : {0, 1}) {
+        SCOPED_TRACE(ascii);
+        Start(false);
+        gUserConfig.SetLong("Document", "SaveASCII", ascii);
+        const std::string file = Path(ascii ? "a.note" : "b.note");
+
+        NoteDoc* doc = NewNote();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc->GetStreamHeader(), nullptr);
+        EXPECT_STREQ(doc->GetStreamHeader()->DocTypeStr, "Note");
+        doc->Edit("hello");
+        responder.PushPath(file);
+        char title[64];
+        EXPECT_THAT(xvt_vobj_get_title(doc->GetDocWindow()->GetWindow(), title, sizeof title),
+                    ::testing::StartsWith("Untitled"));
+        ASSERT_TRUE(Choose(doc, kSaveItemTag));   // no file name yet: Save asks where
+        EXPECT_EQ(doc->ChangeCount, 0);
+        // The title bar names the file from now on.
+        EXPECT_STREQ(xvt_vobj_get_title(doc->GetDocWindow()->GetWindow(), title, sizeof title),
+                     ascii ? "a.note" : "b.note");
+        std::string bytes = TempDir::Slurp(file);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[0], 2);
+        EXPECT_EQ(bytes[1], ascii ? 'A' : 'B');
+        EXPECT_EQ(doc->GetStreamHeader()->ChangeCount, 1);
+
+        // Revert asks before it drops the change, and reads the file again.
+        doc->Edit("changed");
+        responder.PushButton(RESP_2);   // Discard
+        ASSERT_TRUE(Choose(doc, kRevertItemTag));
+        EXPECT_EQ(doc->text, "hello");
+        EXPECT_EQ(doc->ChangeCount, 0);
+        EXPECT_TRUE(Asked("Discard changes to \"" + std::string(ascii ? "a.note" : "b.note") + "\"?"));
+
+        // An unchanged document closes without a question.
+        xvtp_clear_questions();
+        ASSERT_TRUE(xvtp_close(doc->GetDocWindow()->GetWindow()));
+        xvtp_run_pending();
+        EXPECT_TRUE(Notes().empty());
+        EXPECT_TRUE(xvtp_questions().empty());
+
+        // Open reads it back by the header's document type; opening it again only raises it.
+        responder.PushPath(file);
+        ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+        ASSERT_EQ(Notes().size(), 1u);
+        EXPECT_EQ(Notes()[0]->text, "hello");
+        EXPECT_EQ(Notes()[0]->GetStreamHeader()->StreamMode, ascii ? 'A' : 'B');
+        responder.PushPath(file);
+        ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+        EXPECT_EQ(Notes().size(), 1u);
+        Stop();
+    }
+}
+
+TEST_F(DocumentTest, AFailedSaveAtAnyFileAccessLeavesThePreviousFileWhole)
+{
+    Start(false);
+    NoteDoc* doc = NewNote();
+    ASSERT_NE(doc, nullptr);
+    const std::string file = Path("n.note");
+    doc->Edit("first version");
+    responder.PushPath(file);
+    ASSERT_TRUE(Choose(doc, kSaveItemTag));
+    const std::string before = TempDir::Slurp(file);
+    ASSERT_FALSE(before.empty());
+
+    bool completed = false;
+    int failedPoints = 0;
+    for (int k = 1; k < 50 && !completed; ++k) {
+        SCOPED_TRACE(k);
+        doc->Edit("second version, longer than the first");
+        xvtp_clear_questions();
+        IoSeamReset();
+        IoSeamArm(kIoAny, k, kIoFailOnce);
+        ASSERT_TRUE(Choose(doc, kSaveItemTag));
+        const std::string after = TempDir::Slurp(file);
+        if (IoSeamFailures() == 0) {
+            completed = true;
+            EXPECT_NE(after, before);
+            EXPECT_EQ(doc->ChangeCount, 0);
+            break;
+        }
+        ++failedPoints;
+        EXPECT_TRUE(Asked("Error while saving document"));
+        EXPECT_FALSE(ErrorPending());
+        // Only the directory's sync comes after the new file took the name; before that the old
+        // file is untouched, and no temporary file is left behind either way.
+        if (after != before)
+            EXPECT_EQ(IoSeamCount(kIoSync), 2);
+        else
+            EXPECT_GT(doc->ChangeCount, 0);
+        EXPECT_THAT(Files(docs), ElementsAre("n.note"));
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GE(failedPoints, 6);   // open, write, sync, close, rename, directory sync
+}
+
+TEST_F(DocumentTest, ReadOnlyIsRefusedWhileTheSaveBeforeItFails)
+{
+    Start(false);
+    NoteDoc* doc = NewNote();
+    ASSERT_NE(doc, nullptr);
+    responder.PushPath(Path("r.note"));
+    doc->Edit("x");
+    ASSERT_TRUE(Choose(doc, kSaveItemTag));
+
+    doc->Edit("y");
+    IoSeamArm(kIoOpen, 1, kIoFailOnce);
+    doc->SetReadOnly(1);
+    EXPECT_EQ(doc->IsReadOnly(), 0);   // its change can still be saved
+    EXPECT_TRUE(ErrorPending());
+    gError.Clear();
+
+    doc->SetReadOnly(1);
+    EXPECT_EQ(doc->IsReadOnly(), 1);
+    EXPECT_EQ(doc->ChangeCount, 0);
+    // A read-only document with changes closes without asking.
+    doc->Edit("z");
+    xvtp_clear_questions();
+    EXPECT_EQ(doc->CanClose(), 1);
+    EXPECT_TRUE(xvtp_questions().empty());
+}
+
+// A group store whose save answers as told.
+class Store : public DVLclDBData {
+public:
+    Store() : DVLclDBData(RefCntObj(), RefCntObj()) {}
+    int saveResult = 0;
+    int saves = 0;
+    int reverts = 0;
+    const char* GetName() override { return "Group A"; }
+    int SaveGroup(bool) override
+    {
+        ++saves;
+        return saveResult;
+    }
+    void RevertGroup() override { ++reverts; }
+};
+
+class GroupedNote : public NoteDoc {
+public:
+    RefCntObj store;
+    RefCntObj GetLclDB() override { return store; }
+};
+
+TEST_F(DocumentTest, AGroupedDocumentActsThroughItsGroupAndStaysOpenWhenTheGroupSaveFails)
+{
+    Start(false);
+    auto* store = new Store;
+    auto* doc = new GroupedNote;
+    doc->store = store;
+    ASSERT_EQ(doc->OpenWindow(), 0);
+
+    store->saveResult = 1;
+    EXPECT_EQ(doc->CanClose(), 0);
+    store->saveResult = 0;
+    EXPECT_EQ(doc->CanClose(), 1);
+    EXPECT_EQ(store->saves, 2);
+
+    // Revert of a writable grouped document asks even without changes.
+    responder.PushButton(RESP_DEFAULT);   // Cancel
+    doc->Revert();
+    EXPECT_TRUE(Asked("Discard changes to ALL documents in \"Group A\"?"));
+    EXPECT_EQ(store->reverts, 0);
+    responder.PushButton(RESP_2);
+    doc->Revert();
+    EXPECT_EQ(store->reverts, 1);
+    doc->store = RefCntObj();   // the last handle deletes the store
+}
+
+TEST_F(DocumentTest, HeadersAreCheckedAgainstTheApplicationsVersion)
+{
+    Start(false);
+    app->version = "2";
+    NoteDoc* doc = NewNote();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetStreamHeader()->DocTypeVersNum, "2");
+    doc->Edit("v2");
+    responder.PushPath(Path("v.note"));
+    ASSERT_TRUE(Choose(doc, kSaveItemTag));
+    ASSERT_TRUE(xvtp_close(doc->GetDocWindow()->GetWindow()));
+    xvtp_run_pending();
+
+    app->version = "1";
+    responder.PushPath(Path("v.note"));
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    EXPECT_TRUE(Asked("Incompatible document version 2 (expected version 1)"));
+    EXPECT_TRUE(Asked("Failed to read document data"));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_FALSE(ErrorPending());
+}
+
+// A document whose window names a window resource that does not exist.
+class NoWindowDoc : public NoteDoc {
+public:
+    struct MissingResourceWindow : DVTopLevelWindow {
+        int GetResourceId() override { return 9999; }
+    };
+    DVTopLevelWindow* MakeWindow() override { return new MissingResourceWindow; }
+};
+
+TEST_F(DocumentTest, ReportsCarryTheLinesTheSystemHasAlwaysGivenThem)
+{
+    Start(false);
+    CaptureConsole console;
+    SetDebugLevel(kDebugHigh);
+    auto* doc = new NoWindowDoc;
+    EXPECT_EQ(doc->CheckHeader(nullptr), kErrIO);
+    gError.Clear();
+    EXPECT_EQ(doc->OpenWindow(), kErrWindowSystem);
+    gError.Clear();
+    SetDebugLevel(kDebugLow);
+    EXPECT_NE(console.Text().find("line#555"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("line#296"), std::string::npos) << console.Text();
+    delete doc;
+}
+
+TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)
+{
+    Start(false);
+    responder.PushPath(Path("nothing.note"));
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    EXPECT_TRUE(Asked("File does not exist"));
+
+    TempDir::Spit(Path("plain.xyz"), "just text\n");
+    responder.PushPath(Path("plain.xyz"));
+    responder.PushButton(RESP_2);   // No
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    EXPECT_TRUE(Asked("plain.xyz: Unknown document type. Read as text?"));
+    EXPECT_EQ(app->CountChildren(), 0);
+
+    responder.PushPath(Path("plain.xyz"));
+    responder.PushButton(RESP_DEFAULT);   // Yes
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    auto* editor = dynamic_cast<DVEditorDoc*>(app->FirstChild());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetEditor(), nullptr);
+    ASSERT_EQ(editor->GetEditor()->GetParCount(), 1);
+    char line[64];
+    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "just text");
+    char title[64];
+    EXPECT_STREQ(editor->GetTitle(title, sizeof title), "plain.xyz");
+}
+
+// A file that the user chooses with File > Open and that is there but cannot be read is not called
+// missing: a pipe, and a file of another account's that this one may not read, are told as files
+// that cannot be read, with why, in one box.
+TEST_F(DocumentTest, OpeningAFileThatIsThereButCannotBeReadSaysWhy)
+{
+    Start(false);
+    auto errors = [] {
+        std::vector<std::string> r;
+        for (const XvtQuestion& q : xvtp_questions())
+            if (q.kind == XvtAskKind::Error)
+                r.push_back(q.text);
+        return r;
+    };
+    const std::string pipe = Path("pipe.note");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    responder.PushPath(pipe);
+    xvtp_clear_questions();
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    EXPECT_EQ(errors(), std::vector<std::string>{"File cannot be read: " + pipe +
+                                                 ": it is not a plain file (a pipe, a device or a directory)."});
+    if (!otheruser::CanSwitch())
+        return;
+    const std::string theirs = Path("theirs.note");
+    TempDir::Spit(theirs, "not yours\n");
+    ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const int rc = otheruser::Run([&] {
+        responder.PushPath(theirs);
+        xvtp_clear_questions();
+        const int children = app->CountChildren();
+        if (!xvtp_choose(task, kOpenItemTag) || app->CountChildren() != children)
+            return 1;
+        if (errors() == std::vector<std::string>{"File cannot be read: " + theirs +
+                                                 ": Permission denied (owned by root, permissions 0600)."})
+            return 0;
+        for (const std::string& e : errors())
+            fprintf(stderr, "told: %s\n", e.c_str());
+        return 2;
+    });
+    EXPECT_EQ(rc, 0) << "1: the file opened; 2: not the one box that says why";
+}
+
+// A file the user chooses with File > Open may be named by a link of the user's (the team's copy,
+// kept elsewhere): the document and a text file open through it.
+TEST_F(DocumentTest, AFileTheUserChoseOpensThroughTheirLink)
+{
+    Start(false);
+    NoteDoc* doc = NewNote();
+    ASSERT_NE(doc, nullptr);
+    doc->Edit("shared");
+    const std::string team = dir.File("team");
+    ASSERT_EQ(mkdir(team.c_str(), 0755), 0);
+    responder.PushPath(team + "/a.note");
+    ASSERT_TRUE(Choose(doc, kSaveItemTag));
+    ASSERT_TRUE(xvtp_close(doc->GetDocWindow()->GetWindow()));
+    xvtp_run_pending();
+    ASSERT_TRUE(Notes().empty());
+    TempDir::Spit(team + "/notes.xyz", "team text\n");
+    for (const char* name : {"a.note", "notes.xyz"})
+        ASSERT_EQ(symlink((team + "/" + name).c_str(), Path(name).c_str()), 0);
+
+    responder.PushPath(Path("a.note"));
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0]->text, "shared");
+    responder.PushPath(Path("notes.xyz"));
+    responder.PushButton(RESP_DEFAULT);   // read as text
+    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
+    DVEditorDoc* editor = nullptr;
+    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
+        editor = editor != nullptr ? editor : dynamic_cast<DVEditorDoc*>(c);
+    ASSERT_NE(editor, nullptr);
+    char line[64];
+    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "team text");
+    EXPECT_FALSE(Asked("File does not exist"));
+}
+
+TEST_F(DocumentTest, UntitledDocumentsTakeTheNextNumberAtEveryCall)
+{
+    Start(false);
+    auto* a = new NoteDoc;
+    auto* b = new NoteDoc;
+    char t[32];
+    EXPECT_STREQ(a->GetTitle(t, sizeof t), "Untitled1");
+    EXPECT_STREQ(b->GetTitle(t, sizeof t), "Untitled2");
+    EXPECT_STREQ(a->GetTitle(t, sizeof t), "Untitled3");
+    EXPECT_STREQ(a->GetName(), "Document ");
+    delete a;
+    delete b;
+}
+
+}  // namespace

@@ -1,0 +1,1196 @@
+// The sample project as the build makes it: its category holds a class diagram and an object
+// diagram drawn with the diagrams' own tools, which open again bound to the category's classes.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "console/appcnsol.h"
+#include "console/dvtxedit.h"
+#include "diagrams/bchclsdg.h"
+#include "diagrams/bchclsrl.h"
+#include "diagrams/bchclssh.h"
+#include "diagrams/bchlink.h"
+#include "diagrams/bchmsg.h"
+#include "diagrams/bchobj.h"
+#include "diagrams/bchobjdg.h"
+#include "diagrams/bchrelsh.h"
+#include "foundation/refusal.h"
+#include "framework/appl_fixture.h"
+#include "framework/dvdir.h"
+#include "platform/os/dossleep.h"
+#include "project/bchcls.h"
+#include "project/bchclsat.h"
+#include "project/bchprj.h"
+#include "repository/lcldb.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
+#include "sampledb.h"
+#include "shapes/txtshp.h"
+#include "support/capture_console.h"
+#include "support/ends_within.h"
+#include "support/other_user.h"
+#include "support/saved_cwd.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class SampleProject : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        ASSERT_TRUE(cwd.Save());
+        dbDir = dir.File("sampledb");
+        DosSetSleepPercent(1);
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, dbDir.c_str()), 0);
+        ASSERT_EQ(DrawSampleDiagrams(dbDir.c_str(), "datasrc", dbDir.c_str()), 0);
+        asked = QuestionTexts();
+        xvtp_clear_questions();
+        Start(false);
+        AddGenericBTreeList(gGlobalConfig);
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", dbDir}, {"DatabaseDir", dbDir},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Src", k, v.c_str());
+        app->CurrentUser = strdup("newcomer");
+        OpenProject();
+    }
+    // The data source and the project opened anew, as a program that starts does.
+    void OpenProject()
+    {
+        prj = RefCntObj();
+        ds.reset();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        DVPrjRecCol list;
+        ASSERT_EQ(ds->GetPrjList(list), 0);
+        ASSERT_EQ(list.Count(), 1);
+        prj = RefCntObj(new DVBchORSAPrj(ds.get(), list.RefAt(0)));
+    }
+    // The project closed, its counter file gone (as a partial restore leaves it) or, with held,
+    // put back to an older one that holds that id, and opened again.
+    void ReopenWithoutCounter(std::optional<int32_t> held = std::nullopt)
+    {
+        prj = RefCntObj();
+        ds.reset();
+        const std::string counter = dbDir + "/datasrc.ctr";
+        ASSERT_EQ(unlink(counter.c_str()), 0);
+        if (held) {
+            const auto v = static_cast<uint32_t>(*held);
+            TempDir::Spit(counter, std::string{'\x02', char(v >> 24), char(v >> 16), char(v >> 8), char(v)});
+        }
+        OpenProject();
+    }
+    // A new category under the sample category; its ObjId.
+    int32_t AddCategory(const char* name)
+    {
+        auto* group = new DVDocGrpRecData;
+        RefCntObj g(group);
+        group->GrpName = name;
+        group->ParId = kSampleCategoryId;
+        group->GrpType = kSampleCategoryType;
+        EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0) << name;
+        return group->GetObjId();
+    }
+    // A new diagram of the sample category, as New Class Diagram adds it; its ObjId, 0 when the add
+    // was refused (the pending code is cleared).
+    int32_t AddDiagram(const std::string& name, int16_t type = kDocTypeClassDiagram)
+    {
+        auto* doc = new DVDocRecData;
+        RefCntObj d(doc);
+        doc->DocName = name.c_str();
+        doc->GrpId = kSampleCategoryId;
+        doc->DocType = type;
+        if (P().AddNewDoc(d, NULL_WIN) != 0)
+            gError.Clear();
+        return doc->GetObjId();
+    }
+    // The project directory's document and store files (doc*), by name, with their bytes.
+    std::map<std::string, std::string> DocumentFiles() const
+    {
+        std::map<std::string, std::string> r;
+        if (DIR* d = opendir(dbDir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (strncmp(e->d_name, "doc", 3) == 0)
+                    r[e->d_name] = TempDir::Slurp(dbDir + "/" + e->d_name);
+            closedir(d);
+        }
+        return r;
+    }
+    void TearDown() override
+    {
+        Stop();
+        prj = RefCntObj();
+        ds.reset();
+        DosSetSleepPercent(100);
+        EXPECT_TRUE(cwd.Restore());
+        ApplTest::TearDown();
+    }
+    DVBchORSAPrj& P() { return *static_cast<DVBchORSAPrj*>(prj.Get()); }
+    // The category's documents: name, type and ObjId.
+    std::map<std::string, std::pair<int16_t, int32_t>> Documents()
+    {
+        std::map<std::string, std::pair<int16_t, int32_t>> r;
+        DVDocRecCol docs(2);
+        EXPECT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().GetDocs(docs, kSampleCategoryId), 0);
+        docs.BuildIndex();
+        for (int i = 0; i < docs.Count(); ++i)
+            r[docs.At(i)->DocName.CStr()] = {docs.At(i)->DocType, docs.At(i)->GetObjId()};
+        docs.Clear();
+        P().End();
+        return r;
+    }
+    template <class S, class Base>
+    static std::vector<S*> ShapesOf(DVDrawDoc* d, int cls)
+    {
+        std::vector<S*> r;
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (DVShape* s = d->Drawing->GetNth(i); s->IsA(cls))
+                r.push_back(static_cast<S*>(static_cast<Base*>(s)));
+        return r;
+    }
+    static std::string LabelOf(DVShape* s)
+    {
+        DVShape* l = s != nullptr ? s->FindChild(kShapeTagLabel) : nullptr;
+        if (l == nullptr)
+            return "";
+        std::unique_ptr<char[]> text(static_cast<DVTextShape*>(l)->Txt.GetText('\n'));
+        return text != nullptr ? text.get() : "";
+    }
+
+    SavedCwd cwd;
+    std::string dbDir;
+    std::vector<std::string> asked;
+    std::unique_ptr<DVORSADataSource> ds;
+    RefCntObj prj;
+};
+
+TEST_F(SampleProject, ItsCategoryShowsTheClassesAndTwoObjectsInTwoDiagrams)
+{
+    EXPECT_TRUE(asked.empty()) << ::testing::PrintToString(asked);
+    auto docs = Documents();
+    ASSERT_EQ(docs.size(), 2u);
+    ASSERT_EQ(docs.count("The Bank"), 1u);
+    ASSERT_EQ(docs.count("Paying Interest"), 1u);
+    EXPECT_EQ(docs["The Bank"].first, kDocTypeClassDiagram);
+    EXPECT_EQ(docs["Paying Interest"].first, kDocTypeObjectDiagram);
+
+    // Checked in: a newcomer opens the diagrams read-only.
+    auto* classes = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(docs["The Bank"].second));
+    ASSERT_NE(classes, nullptr);
+    EXPECT_NE(classes->IsReadOnly(), 0);
+    std::set<std::string> names;
+    for (DVBchClsShp* c : ShapesOf<DVBchClsShp, DVFstPgonShape>(classes, kClsBchClsShp)) {
+        ASSERT_NE(c->GetClass(), nullptr);
+        names.insert(c->GetClass()->GetCppName().CStr());
+        std::unique_ptr<char[]> name(c->GetClass()->GetNameText());
+        EXPECT_EQ(LabelOf(c), name.get());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Account", "Savings_Account", "Bank"}));
+    const auto rels = ShapesOf<DVBchClsRelShp, DVLineShape>(classes, kClsBchClsRelShp);
+    ASSERT_EQ(rels.size(), 2u);
+    std::set<std::string> joined;
+    for (DVBchClsRelShp* r : rels) {
+        ASSERT_NE(r->GetRel(), nullptr);
+        auto* from = static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(r->GetFrom()->GetShape()));
+        auto* to = static_cast<DVBchClsShp*>(static_cast<DVFstPgonShape*>(r->GetTo()->GetShape()));
+        joined.insert(std::string(DVBchClsRelSpec::GetKindName(r->GetRel()->GetKind())) + " " +
+                      from->GetClass()->GetCppName().CStr() + " " + to->GetClass()->GetCppName().CStr());
+        if (r->GetRel()->GetKind() == kRelHas) {
+            EXPECT_EQ(LabelOf(r), "accounts");
+        }
+    }
+    EXPECT_EQ(joined.size(), 2u);
+    EXPECT_EQ(*joined.begin(), std::string(DVBchClsRelSpec::GetKindName(kRelHas)) + " Bank Account");
+    EXPECT_EQ(*joined.rbegin(),
+              std::string(DVBchClsRelSpec::GetKindName(kRelInheritance)) + " Savings_Account Account");
+
+    auto* objects = dynamic_cast<DVBchObjDiagDoc*>(P().OpenDoc(docs["Paying Interest"].second));
+    ASSERT_NE(objects, nullptr);
+    std::set<std::string> objectNames;
+    for (DVBchObjShp* o : ShapesOf<DVBchObjShp, DVFstPgonShape>(objects, kClsBchObjShp))
+        objectNames.insert(LabelOf(o));
+    EXPECT_EQ(objectNames, (std::set<std::string>{"bank", "savings"}));
+    const auto links = ShapesOf<DVBchLinkShp, DVLineShape>(objects, kClsBchLinkShp);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_NE(links[0]->GetFrom(), links[0]->GetTo());
+    const auto messages = ShapesOf<DVBchMsgShp, DVLineShape>(objects, kClsBchMsgShp);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->GetParent(), static_cast<DVShape*>(static_cast<DVLineShape*>(links[0])));
+    EXPECT_EQ(LabelOf(messages[0]), "AddInterest");
+}
+
+// A newcomer's first Generate Code on the sample: every class of the category is generated, and
+// once the includes that a user adds in the module regions are in, every body compiles. Bank
+// declares its member "accounts" once: the Has relation's member, as the diagram put it.
+TEST_F(SampleProject, ItsGeneratedCodeCompilesOnceTheUsersIncludesAreIn)
+{
+    if (std::system("g++ --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    RefCntObj group, store;
+    ASSERT_EQ(P().Begin(), 0);
+    ASSERT_EQ(P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp), 0);
+    ASSERT_EQ(P().OpenLclDB(store, group), 0);
+    P().End();
+    auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+    ASSERT_NE(db, nullptr);
+    struct Collect : DVLclObjFunctor {
+        std::vector<DVBchClsSpec*> classes;
+        bool Apply(DVLclObj* obj) override
+        {
+            if (auto* c = dynamic_cast<DVBchClsSpec*>(obj))
+                classes.push_back(c);
+            return true;
+        }
+    } all;
+    db->GetMngr()->ForEach(all);
+    ASSERT_EQ(all.classes.size(), 3u);
+    for (DVBchClsSpec* c : all.classes) {
+        int fromRelations = 0;
+        for (DVBchClsAttr* a = c->Attributes.First(); a; a = c->Attributes.Next(a))
+            fromRelations += a->IsFromRelation();
+        EXPECT_EQ(fromRelations, c->GetCppName().Compare("Bank") == 0 ? 1 : 0) << c->GetCppName().CStr();
+    }
+
+    const std::string src = dir.File("src");
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    auto generate = [&] {
+        for (DVBchClsSpec* c : all.classes)
+            ASSERT_TRUE(c->GenerateCodeIn(src.c_str())) << c->GetCppName().CStr();
+    };
+    ASSERT_NO_FATAL_FAILURE(generate());
+    // What the user adds: each body includes its header; the headers include the classes they use.
+    auto addInclude = [&](const std::string& file, const std::string& text) {
+        std::string t = TempDir::Slurp(src + "/" + file);
+        size_t at = t.find("// -DVBeg- [Module_Includes] [");
+        ASSERT_NE(at, std::string::npos) << file;
+        t.insert(t.find('\n', at) + 1, text);
+        TempDir::Spit(src + "/" + file, t);
+    };
+    for (const char* n : {"Account", "Savings_Account", "Bank"})
+        addInclude(std::string(n) + ".cc", std::string("#include \"") + n + ".h\"\n");
+    addInclude("Savings_Account.h", "#include \"Account.h\"\n");
+    addInclude("Bank.h", "#include \"Account.h\"\n");
+    ASSERT_NO_FATAL_FAILURE(generate());   // the user's includes stay, as every later run keeps them
+
+    for (const char* n : {"Account", "Savings_Account", "Bank"}) {
+        const std::string body = src + "/" + n + ".cc";
+        std::string out;
+        FILE* p = popen(("g++ -std=c++17 -fsyntax-only -I'" + src + "' '" + body + "' 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        EXPECT_EQ(pclose(p), 0) << body << ":\n" << out << TempDir::Slurp(src + "/" + n + ".h");
+    }
+}
+
+// A counter file lost between two runs (a partial restore, a copy that skipped the small file),
+// or put back to an older one (a backup, an old sync copy), is made again from the highest id in
+// use, never from what it says: the category and the diagrams added next take ids of their own,
+// and the diagrams that were there keep their records, their files and their place in the
+// category. The console says once that the counter was rebuilt, and why.
+TEST_F(SampleProject, ALostOrOlderCounterFileIsRebuiltFromTheIdsInUse)
+{
+    struct Case {
+        std::optional<int32_t> held;
+        const char* said;
+    } cases[] = {
+        {std::nullopt, "was missing: rebuilt"},
+        {1, "held 1, below the ids in use: rebuilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const auto documents = Documents();
+        ASSERT_GE(documents.size(), 2u);
+        const auto files = DocumentFiles();
+        ASSERT_GE(files.size(), 3u);   // the diagrams and the categories' stores
+
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(c.held));
+        std::vector<int32_t> added{AddCategory("Loans")};
+        for (const char* name : {"Loans Overview", "Interest Rates"}) {
+            auto* doc = new DVDocRecData;
+            RefCntObj d(doc);
+            doc->DocName = (std::string(name) + " " + std::to_string(documents.size())).c_str();
+            doc->GrpId = kSampleCategoryId;
+            doc->DocType = kDocTypeClassDiagram;
+            EXPECT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
+            added.push_back(doc->GetObjId());
+        }
+        for (int32_t id : added) {
+            EXPECT_GT(id, 0);
+            for (const auto& [name, doc] : documents)
+                EXPECT_NE(id, doc.second) << name;
+            char file[32];
+            MakeHexFileName("doc", static_cast<uint32_t>(id), file);
+            EXPECT_EQ(files.count(file), 0u) << "id " << id << " names a file in use";
+        }
+        const std::string said = console.Text();
+        const std::string rebuilt = "Counter file " + dbDir + "/datasrc.ctr " + c.said;
+        EXPECT_NE(said.find(rebuilt), std::string::npos) << said;
+        EXPECT_EQ(said.find(rebuilt), said.rfind(rebuilt)) << "said once";
+
+        OpenProject();
+        auto after = Documents();
+        for (const auto& [name, doc] : documents) {
+            ASSERT_EQ(after.count(name), 1u) << name;
+            EXPECT_EQ(after[name], doc) << name;
+        }
+        EXPECT_EQ(after.size(), documents.size() + 2);
+        const auto filesAfter = DocumentFiles();
+        for (const auto& [name, bytes] : files) {
+            ASSERT_EQ(filesAfter.count(name), 1u) << name;
+            EXPECT_TRUE(filesAfter.at(name) == bytes) << name << " was changed";
+        }
+    }
+}
+
+// The README's set-up for a team: each member reaches the shared data source through the link
+// db/sampledb of an installation of their own. Its database files put back from an older backup
+// beside documents made since (whose records went with the restore) are caught when the project
+// opens, through the link as in the directory itself: the counter is raised above the ids of the
+// files there, and the diagram made next takes a file of its own, every other one keeping its bytes.
+TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWasAlsoThroughALink)
+{
+    const std::string link = dir.File("sampledb-link");
+    ASSERT_EQ(symlink(dbDir.c_str(), link.c_str()), 0);
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "in the directory itself");
+        const std::string at = throughLink ? link : dbDir;
+        for (const char* key : {"PrjDir", "DatabaseDir"})
+            gUserConfig.SetString("Src", key, at.c_str());
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        std::map<std::string, std::string> backup;
+        for (const char* file : {"datasrc.ix", "datasrc.db", "datasrc.bt", "datasrc.ctr"})
+            backup[file] = TempDir::Slurp(dbDir + "/" + file);
+        const int32_t since = AddDiagram("Drawn after the backup", kDocTypeObjectDiagram);
+        ASSERT_GT(since, 0);
+        prj = RefCntObj();
+        ds.reset();
+        for (const auto& [file, bytes] : backup)
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        const auto files = DocumentFiles();
+
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const int32_t next = AddDiagram("Drawn after the restore");
+        EXPECT_GT(next, since);
+        const auto after = DocumentFiles();
+        for (const auto& [name, bytes] : files) {
+            ASSERT_EQ(after.count(name), 1u) << name;
+            EXPECT_TRUE(after.at(name) == bytes) << name << " was overwritten";
+        }
+        EXPECT_NE(console.Text().find("Counter file " + at + "/datasrc.ctr held "), std::string::npos)
+            << console.Text();
+    }
+}
+
+// A counter file that holds 0x7FFFFFFE (well formed: a damaged copy could hold it, and any member of
+// the group can write it) has one id left. The diagram made next takes it; every add after it is
+// refused with the counter named and what it holds, and leaves every file as it was: a refused add
+// removes no file that it did not make, and the first new diagram keeps its own.
+TEST_F(SampleProject, ACounterAtTheTopOfItsRangeIsRefusedAndNamedAndEveryFileIsKept)
+{
+    const std::string counter = dbDir + "/datasrc.ctr";
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(0x7FFFFFFE));
+    const int32_t last = AddDiagram("Wrap1");
+    EXPECT_EQ(last, 0x7FFFFFFF);
+    const auto files = DocumentFiles();
+    for (const std::string name : {"Wrap2", "Wrap3"}) {
+        SCOPED_TRACE(name);
+        xvtp_clear_questions();
+        CaptureConsole console;
+        EXPECT_EQ(AddDiagram(name), 0);
+        EXPECT_TRUE(Asked("Error adding \"" + name + "\"")) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_NE(console.Text().find("Counter file " + counter +
+                                      " cannot be used: it holds 2147483647: no id is left above it"),
+                  std::string::npos)
+            << console.Text();
+        EXPECT_TRUE(DocumentFiles() == files) << "a document file was made, changed or removed";
+        EXPECT_EQ(TempDir::Slurp(counter), std::string("\x02\x7F\xFF\xFF\xFF", 5));
+    }
+    const auto documents = Documents();
+    EXPECT_EQ(documents.count("Wrap2") + documents.count("Wrap3"), 0u);
+    ASSERT_EQ(documents.count("Wrap1"), 1u);
+    EXPECT_EQ(documents.at("Wrap1").second, last);
+    char name[32];
+    EXPECT_EQ(files.count(MakeHexFileName("doc", static_cast<uint32_t>(last), name)), 1u);
+}
+
+// A file already in the project directory under the name of the next id (a document moved back by
+// hand while the project is open) is not taken by a new diagram: the add is refused, the console
+// names the file, and the file keeps its bytes. The next add takes an id of its own.
+TEST_F(SampleProject, AFileAlreadyThereUnderTheNextIdsNameIsNeitherTakenNorRemoved)
+{
+    const std::string held = TempDir::Slurp(dbDir + "/datasrc.ctr");
+    ASSERT_EQ(held.size(), 5u);
+    const auto next = static_cast<uint32_t>((uint8_t(held[1]) << 24) | (uint8_t(held[2]) << 16) |
+                                            (uint8_t(held[3]) << 8) | uint8_t(held[4])) + 1;
+    char name[32];
+    const std::string there = dbDir + "/" + MakeHexFileName("doc", next, name);
+    TempDir::Spit(there, "a diagram moved back by hand");
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    EXPECT_EQ(AddDiagram("Moved back"), 0);
+    EXPECT_TRUE(Asked("Error adding \"Moved back\"")) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_NE(console.Text().find("Error adding \"Moved back\": " + there + ": it is already there"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(TempDir::Slurp(there), "a diagram moved back by hand");
+    EXPECT_EQ(Documents().count("Moved back"), 0u);
+    EXPECT_GT(static_cast<uint32_t>(AddDiagram("Added next")), next);
+    EXPECT_EQ(TempDir::Slurp(there), "a diagram moved back by hand");
+}
+
+// Everything made in a category's store in one load is known by that load's session id and a
+// local id, which only grows within the store. A counter made again after it was lost can be lower
+// than sessions kept only inside stores: every store loaded then still takes a session above
+// every one that any store holds, whichever is loaded first, so that an operation added in one
+// takes neither the identity of one of its own nor that of one made earlier in another category.
+// So also after an upgrade, where the categories' records, written by the previous version, do not
+// name the sessions of their stores: the stores' files tell them.
+TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAllThatStoresHold)
+{
+    auto checkOut = [&](int32_t groupId) {
+        EXPECT_EQ(P().CheckOut(groupId), 0);
+        RefCntObj group, store;
+        EXPECT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().FindObj(group, groupId, kObjTypeDocGrp), 0);
+        EXPECT_EQ(P().OpenLclDB(store, group), 0);
+        P().End();
+        return store;
+    };
+    auto addOp = [](DVBchClsSpec* c, const char* name) {
+        auto* op = new DVBchClsOp;
+        op->SetName(name);
+        c->StampOp(op);
+        c->Operations.Append(op);
+        return op;
+    };
+    // Every (session, local id) the store's objects, attributes and operations carry.
+    struct Identities : DVLclObjFunctor {
+        std::multiset<std::pair<int32_t, int32_t>> ids;
+        DVBchClsSpec* cls = nullptr;
+        bool Apply(DVLclObj* obj) override
+        {
+            ids.insert({obj->SessionId, obj->LclId});
+            if (auto* c = dynamic_cast<DVBchClsSpec*>(obj)) {
+                cls = c;
+                for (DVBchClsAttr* a = c->Attributes.First(); a; a = c->Attributes.Next(a))
+                    ids.insert({a->SessionId, a->LclId});
+                for (DVBchClsOp* o = c->Operations.First(); o; o = c->Operations.Next(o))
+                    ids.insert({o->SessionId, o->LclId});
+            }
+            return true;
+        }
+    };
+    // The group records as the previous version writes them: without the sessions of their stores.
+    auto previousLayout = [&] {
+        DVDocGrpRecCol groups;
+        ASSERT_EQ(P().Begin(), 0);
+        std::vector<int32_t> ids{kSampleCategoryId};
+        for (size_t i = 0; i < ids.size(); ++i) {
+            ASSERT_EQ(P().GetSubGroups(groups, ids[i]), 0);
+            for (int g = 0; g < groups.Count(); ++g)
+                ids.push_back(groups.At(g)->GetObjId());
+        }
+        groups.Clear();
+        for (int32_t id : ids) {
+            RefCntObj group;
+            ASSERT_EQ(P().FindObj(group, id, kObjTypeDocGrp), 0);
+            static_cast<DVDocGrpRecData*>(group.Get())->StoreSessionId = 0;
+            ASSERT_EQ(P().WriteRecord(group), 0);
+        }
+        P().End();
+    };
+
+    for (bool upgraded : {false, true}) {
+        SCOPED_TRACE(upgraded ? "records of the previous version" : "records that name their stores' sessions");
+        const std::string round = upgraded ? " 2" : "";
+        // Loans is made first and holds fewer local ids than Deposits, made in the next session.
+        const int32_t loans = AddCategory(("Loans" + round).c_str()), deposits = AddCategory(("Deposits" + round).c_str());
+        std::set<std::pair<int32_t, int32_t>> before;
+        for (auto [groupId, cls, ops] : {std::tuple<int32_t, const char*, std::vector<const char*>>{
+                                             loans, "Loan", {"Borrow"}},
+                                         {deposits, "Deposit", {"Open", "Close", "Pay"}}}) {
+            RefCntObj store = checkOut(groupId);
+            auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+            ASSERT_NE(db, nullptr) << cls;
+            auto* c = new DVBchClsSpec;
+            db->GetMngr()->Add(c);
+            c->SetNameString(cls, '\n');
+            for (const char* op : ops)
+                addOp(c, op);
+            Identities all;
+            db->GetMngr()->ForEach(all);
+            before.insert(all.ids.begin(), all.ids.end());
+            ASSERT_EQ(P().CheckIn(groupId), 0) << cls;   // saved; the store goes with its handle
+        }
+        ASSERT_EQ(before.size(), 6u);
+        if (upgraded) {
+            ASSERT_NO_FATAL_FAILURE(previousLayout());
+        }
+
+        ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+        std::vector<RefCntObj> stores;
+        Identities all;
+        for (auto [groupId, op] : {std::pair<int32_t, const char*>{loans, "Repay"}, {deposits, "Withdraw"}}) {
+            stores.push_back(checkOut(groupId));
+            auto* db = dynamic_cast<DVLclDBData*>(stores.back().Get());
+            ASSERT_NE(db, nullptr);
+            Identities held;
+            db->GetMngr()->ForEach(held);
+            ASSERT_NE(held.cls, nullptr);
+            for (const auto& [session, lclId] : before)
+                EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
+            DVBchClsOp* added = addOp(held.cls, op);
+            EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
+                << op << " is known as " << added->SessionId << "." << added->LclId << ", as one made before";
+            db->GetMngr()->ForEach(all);
+        }
+        ASSERT_EQ(all.ids.size(), 8u);
+        for (const auto& id : all.ids)
+            EXPECT_EQ(all.ids.count(id), 1u) << "two objects are known as " << id.first << "." << id.second;
+        for (int32_t groupId : {loans, deposits})
+            ASSERT_EQ(P().CheckIn(groupId), 0);
+    }
+}
+
+// A b-tree file or a record index put back from an older backup beside newer records (a partial
+// restore) is refused when the data source opens, named with what was found, and left as it is:
+// the project is never shown as it was before.
+TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNamedAndLeftAsItIs)
+{
+    struct Case {
+        const char* file;
+        const char* kind;
+        const char* found;
+    } cases[] = {
+        {"datasrc.bt", "B-tree file ", " is damaged: its tree DocGrp has no entry "},
+        {"datasrc.ix", "Record index ", " records end before record "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dbDir + "/" + c.file;
+        const std::string older = TempDir::Slurp(file);
+        AddCategory((std::string("Added after the backup of ") + c.file).c_str());
+        prj = RefCntObj();
+        ds.reset();
+        const std::string newer = TempDir::Slurp(file);
+        TempDir::Spit(file, older);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
+        const std::string said = console.Text();
+        const size_t at = said.find(c.kind + file + " is damaged: ");
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(c.found, at), std::string::npos) << said;
+        EXPECT_TRUE(TempDir::Slurp(file) == older) << "the refused file was written to";
+
+        TempDir::Spit(file, newer);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+    }
+}
+
+// A data file put back from an older backup beside the newer index files (a partial restore) is
+// refused when the data source opens: the console names it, the record index it does not match
+// and the record that shows it, and no file of the data source is written. A record added or
+// written again since lies in a block that the older file holds free.
+TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEveryFileLeftAsItIs)
+{
+    const std::string db = dbDir + "/datasrc.db";
+    const std::string line = "Data file " + db + " is damaged or does not match the record index " + dbDir +
+                             "/datasrc.ix: record ";
+    const char* found = ", where the record index names it, is in a block that the data file holds free";
+    struct Case {
+        const char* what;
+        std::function<void()> since;
+    } cases[] = {
+        {"a category added", [&] { AddCategory("Vaults"); }},
+        {"a diagram renamed",
+         [&] {
+             RefCntObj bank;
+             const int32_t id = Documents().at("The Bank").second;
+             ASSERT_EQ(P().Begin(), 0);
+             P().FindObj(bank, id, kObjTypeDoc);
+             P().End();
+             ASSERT_EQ(P().Rename(bank, "The Bank, renamed"), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string older = TempDir::Slurp(db);
+        c.since();
+        prj = RefCntObj();
+        ds.reset();
+        const std::string newer = TempDir::Slurp(db);
+        TempDir::Spit(db, older);
+        const auto files = TempDir::Files(dbDir);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Database validation failed"});
+        const std::string said = console.Text();
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(found, at), std::string::npos) << said;
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+        TempDir::Spit(db, newer);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+    }
+}
+
+// The record index and the b-tree file put back together from an older backup, beside the newer
+// data file and documents: the records of a category and a diagram added since are in the data
+// file, and their files in the project directory, but neither index file names them. The data
+// source is not shown in its older state without a word: the console and the question name both
+// index files, the data file and what they lack, and offer the rebuild that the records the index
+// holds allow. Cancel leaves every file as it was; Reindex rebuilds the b-tree file, moves the two
+// files into the folder of unrecorded files, bytes unchanged, and opens the data source.
+TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedForRebuilding)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    const std::string olderIx = TempDir::Slurp(ix), olderBt = TempDir::Slurp(bt);
+    const int32_t vaults = AddCategory("Vaults");
+    auto* doc = new DVDocRecData;
+    RefCntObj second(doc);
+    doc->DocName = "Second";
+    doc->GrpId = kSampleCategoryId;
+    doc->DocType = kDocTypeClassDiagram;
+    ASSERT_EQ(P().AddNewDoc(second, NULL_WIN), 0);
+    prj = RefCntObj();
+    ds.reset();
+    TempDir::Spit(ix, olderIx);
+    TempDir::Spit(bt, olderBt);
+    char name[32];
+    const std::string vaultsFile = MakeHexFileName("doc", static_cast<uint32_t>(vaults), name);
+    const std::string secondFile = MakeHexFileName("doc", static_cast<uint32_t>(doc->GetObjId()), name);
+    const std::string found = "the data file holds the records of category \"Vaults\" (" + vaultsFile +
+                              ") and document \"Second\" (" + secondFile + ") in " + dbDir +
+                              ", which neither of them names";
+    const auto files = TempDir::Files(dbDir);
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+    EXPECT_EQ(ds->Open(), 0);   // Cancel
+    std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("The record index " + ix + " and the b-tree file " + bt +
+                                 " are older than the data file: " + found + ".\n\n",
+                             0),
+              0u)
+        << asked[0];
+    EXPECT_EQ(asked[1], "Database validation failed");
+    EXPECT_NE(console.Text().find("Record index " + ix + " and b-tree file " + bt + " are older than the data file " +
+                                  dbDir + "/datasrc.db: " + found + ". Nothing was written to them."),
+              std::string::npos)
+        << console.Text();
+    ds.reset();
+    EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Reindex
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
+        << asked[1];
+    EXPECT_NE(asked[1].find("2 files that no record names were moved to " + dbDir + "/unrecorded."), std::string::npos)
+        << asked[1];
+    for (const std::string& f : {vaultsFile, secondFile}) {
+        EXPECT_EQ(files.count(f), 1u) << f;
+        EXPECT_FALSE(TempDir::Files(dbDir).count(f)) << f;
+        EXPECT_TRUE(TempDir::Slurp(dbDir + "/unrecorded/" + f) == files.at(f)) << f;
+    }
+    EXPECT_EQ(Documents().count("Second"), 0u);
+    EXPECT_EQ(Documents().count("The Bank"), 1u);
+    // Told once: the data source opens again without a question.
+    xvtp_clear_questions();
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+}
+
+// The category's store put back alone from a backup older than the diagram "The Bank" (from before
+// its classes were drawn): the diagram opens with every shape as it was drawn, and one box lists
+// the classes and relations that the store does not hold and names the store's file, as the
+// console line does with the diagram's. A double click on such a class or relation says that it
+// is not in the store instead of doing nothing. No diagram or store is written, and the newer
+// store put back shows them all again without a word.
+TEST_F(SampleProject, ShapesOfElementsThatTheStoreDoesNotHoldAreToldAtOpenAndAtADoubleClick)
+{
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    TempDir older;
+    ASSERT_EQ(MakeSampleDatabase(older.Path().c_str(), "datasrc", true, older.Path().c_str()), 0);
+    const std::string newer = TempDir::Slurp(store);
+    TempDir::Spit(store, TempDir::Slurp(older.File(MakeHexFileName("doc", kSampleCategoryId, name))));
+    ASSERT_NE(TempDir::Slurp(store), newer);
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const auto files = DocumentFiles();
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(bank, nullptr);
+    std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    const std::string category = kSampleCategoryName;
+    const std::string listed = "class \"Account\", class \"Savings Account\", class \"Bank\", the relation from "
+                               "\"Savings Account\" to \"Account\" and relation \"accounts\"";
+    EXPECT_EQ(asked[0], "The diagram \"The Bank\" shows what the store of category \"" + category +
+                            "\" does not hold: " + listed +
+                            ".\n\nTheir shapes are kept as they are, and nothing was written. The store's file, " +
+                            store +
+                            ", may be older than the diagram (put back alone from a backup): a store as new as the "
+                            "diagram shows them again.");
+    EXPECT_NE(console.Text().find("Store " + store + " of category \"" + category + "\" does not hold what diagram " +
+                                  diagram + " (\"The Bank\") shows: " + listed + ". "),
+              std::string::npos)
+        << console.Text();
+
+    DVShape* savings = nullptr;
+    DVShape* accounts = nullptr;
+    for (DVBchClsShp* c : ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp))
+        savings = LabelOf(c) == "Savings Account" ? c : savings;
+    for (DVBchClsRelShp* r : ShapesOf<DVBchClsRelShp, DVLineShape>(bank, kClsBchClsRelShp))
+        accounts = LabelOf(r) == "accounts" ? r : accounts;
+    ASSERT_NE(savings, nullptr);
+    ASSERT_NE(accounts, nullptr);
+    for (auto [shape, what] : {std::pair{savings, "Class \"Savings Account\""}, {accounts, "Relation \"accounts\""}}) {
+        xvtp_clear_questions();
+        DVWRect at;
+        shape->GetBounds(at);
+        shape->DoubleClick(bank->GetCanvas(), at.Center(), bank->Drawing);
+        asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 1u) << what << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[0], std::string(what) + " is not in the store of category \"" + category +
+                                "\", so it cannot be opened. The store's file, " + store +
+                                ", may be older than the diagram (put back alone from a backup).");
+    }
+    const int32_t shapes = bank->Drawing->NumShapes;
+    bank->CloseWindow();
+    EXPECT_TRUE(DocumentFiles() == files) << "a diagram or a store was written";
+
+    // The newer store put back: every shape finds its element again, and nothing is said.
+    TempDir::Spit(store, newer);
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    xvtp_clear_questions();
+    bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(bank, nullptr);
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(bank->Drawing->NumShapes, shapes);
+    for (DVBchClsShp* c : ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp))
+        EXPECT_NE(c->GetClass(), nullptr) << LabelOf(c);
+    bank->CloseWindow();
+}
+
+// The same older store, checked out: it counts below the ids that the shapes of "The Bank" carry,
+// and a class drawn now, in "The Bank" or in another diagram of the category, whether "The Bank"
+// was open when the category was checked out or not, takes an id that no shape of "The Bank"
+// carries: the console says that the store's counter went above them. After the check-in the
+// shapes of what the store lacks are still told, none of them showing the new class.
+TEST_F(SampleProject, AStoreOlderThanItsDiagramsHandsOutNoIdThatTheirShapesCarry)
+{
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    TempDir older;
+    ASSERT_EQ(MakeSampleDatabase(older.Path().c_str(), "datasrc", true, older.Path().c_str()), 0);
+    const std::string olderStore = TempDir::Slurp(older.File(MakeHexFileName("doc", kSampleCategoryId, name)));
+    const std::string newer = TempDir::Slurp(store);
+    const auto untouched = DocumentFiles();
+
+    enum class Where { kBankCheckedOutFirst, kBankOpenAtCheckOut, kAnotherDiagram };
+    for (Where where : {Where::kBankCheckedOutFirst, Where::kBankOpenAtCheckOut, Where::kAnotherDiagram}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        for (const auto& [file, bytes] : untouched)
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        TempDir::Spit(store, olderStore);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        std::set<int32_t> ids;
+        for (int32_t i = 0; i < bank->Drawing->NumShapes; ++i)
+            ids.insert({bank->Drawing->GetNth(i)->GetShpId(), bank->Drawing->GetNth(i)->GetLclId()});
+        const std::string told = QuestionTexts().at(0);
+        if (where != Where::kBankOpenAtCheckOut)
+            bank->CloseWindow();
+
+        CaptureConsole console;
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        int32_t drawIn = bankId;
+        if (where == Where::kAnotherDiagram) {
+            drawIn = AddDiagram("Vaults");
+            ASSERT_NE(drawIn, 0);
+        }
+        auto* doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(drawIn));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->IsReadOnly(), 0);
+        DVDrawCanvas* canvas = doc->GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        const size_t before = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp).size();
+        canvas->OnCommand(kBchClassTool, 0, 0);
+        const PNT at = canvas->GetTransform().WorldToDev(DVWPoint(44000, 33000));
+        for (EVENT_TYPE type : {E_MOUSE_DOWN, E_MOUSE_UP})
+            xvtp_mouse(canvas->GetWindow(), type, at.h, at.v);
+        xvtp_run_pending();
+        const auto drawn = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp);
+        ASSERT_EQ(drawn.size(), before + 1);
+        DVBchClsShp* vault = drawn.back();
+        ASSERT_NE(vault->GetClass(), nullptr);
+        EXPECT_EQ(ids.count(vault->GetLclId()), 0u) << vault->GetLclId();
+        EXPECT_EQ(ids.count(vault->GetShpId()), 0u) << vault->GetShpId();
+        EXPECT_NE(console.Text().find("Store " + store + " of category \"" + kSampleCategoryName +
+                                      "\" counts its ids up to 0, below those that diagram " + diagram +
+                                      " (\"The Bank\") carries, up to " + std::to_string(*ids.rbegin()) +
+                                      ": the store is older than the diagram (put back alone from a backup). New "
+                                      "ids follow " +
+                                      std::to_string(*ids.rbegin()) + "."),
+                  std::string::npos)
+            << console.Text();
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        doc->CloseWindow();
+
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        xvtp_clear_questions();
+        bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{told});
+        bank->CloseWindow();
+    }
+    TempDir::Spit(store, newer);
+}
+
+// A diagram file that cannot be read when the checked-out category's store counts the ids of its
+// diagrams (as "Paying Interest" opens) is named on the console with why, and left as it is.
+TEST_F(SampleProject, ADiagramFileThatTheStoreCannotCountIdsInIsNamedAndLeftAsItIs)
+{
+    char name[32];
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    const std::string whole = TempDir::Slurp(diagram);
+    struct Case {
+        std::string bytes;   // empty: a link to the whole file in its place
+        const char* why;
+    } cases[] = {
+        {whole.substr(0, whole.size() / 2), "it ends before its contents do (cut short)"},
+        {"not a diagram\n" + whole, "its header is not that of a document of this program"},
+        {"", kNotPlainFileReason},
+    };
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(unlink(diagram.c_str()), 0);
+        if (c.bytes.empty()) {
+            TempDir::Spit(dir.File("whole"), whole);
+            ASSERT_EQ(symlink(dir.File("whole").c_str(), diagram.c_str()), 0);
+        } else {
+            TempDir::Spit(diagram, c.bytes);
+        }
+        const auto files = DocumentFiles();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        CaptureConsole console;
+        auto* objects = P().OpenDoc(Documents().at("Paying Interest").second);
+        ASSERT_NE(objects, nullptr);
+        EXPECT_NE(console.Text().find("The file of diagram " + diagram + " (\"The Bank\") of category \"" +
+                                      kSampleCategoryName + "\" cannot be read: " + c.why +
+                                      ". The ids that it carries are not counted."),
+                  std::string::npos)
+            << console.Text();
+        objects->CloseWindow();
+        EXPECT_TRUE(DocumentFiles() == files);
+    }
+}
+
+// The same older b-tree file, and the user answers Reindex: it is made again from the records, the
+// data source opens, and the category added after the backup is listed again.
+TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenTheUserAgrees)
+{
+    const std::string bt = dbDir + "/datasrc.bt";
+    const std::string older = TempDir::Slurp(bt);
+    const int32_t added = AddCategory("Added after the backup");
+    prj = RefCntObj();
+    ds.reset();
+    TempDir::Spit(bt, older);
+
+    CaptureConsole console;
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Reindex
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("The b-tree file " + bt + " is damaged: its tree DocGrp has no entry ", 0), 0u) << asked[0];
+    EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
+        << asked[1];
+    DVDocGrpRecCol groups;
+    ASSERT_EQ(P().Begin(), 0);
+    EXPECT_EQ(P().GetSubGroups(groups, kSampleCategoryId), 0);
+    P().End();
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_EQ(groups.At(0)->GetObjId(), added);
+    groups.Clear();
+}
+
+// The console is closed, as it is by default: a counter file made again from the ids in use is
+// told on the console, which comes up in front of the program's windows with the line in it, and
+// comes in front of a diagram opened since for the next such line.
+TEST_F(SampleProject, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt)
+{
+    ASSERT_EQ(gConsoleIO, nullptr);
+    const std::string line = "Counter file " + dbDir + "/datasrc.ctr was missing: rebuilt from the highest id in use, ";
+    auto shown = [&](size_t times) {
+        auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
+        ASSERT_NE(editor, nullptr) << "no console came up";
+        ASSERT_NE(editor->GetWindow(), nullptr);
+        EXPECT_EQ(xvtp_front_window(), editor->GetWindow()->GetWindow());
+        std::string text, par;
+        for (int i = 0; i < editor->GetParCount(); ++i)
+            if (editor->GetParString(i, &par))
+                text += par + "\n";
+        size_t found = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++found;
+        EXPECT_EQ(found, times) << text;
+    };
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    AddCategory("Loans");
+    ASSERT_NO_FATAL_FAILURE(shown(1));
+
+    // A diagram opened comes in front of it.
+    ASSERT_NE(P().OpenDoc(Documents().at("The Bank").second), nullptr);
+    ASSERT_NE(xvtp_front_window(), ConsoleWindowOf(gConsoleIO)->GetWindow());
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    AddCategory("Deposits");
+    shown(2);
+}
+
+// A file that cannot be read is named with its full path and the reason on the console line of
+// the box that reports it, whichever file the box speaks of: a counter whose first byte is wrong
+// is reported as the counter when a diagram opens, not as the diagram; a category's store cut
+// short and a drawing of random bytes are named as themselves. The boxes keep their texts.
+TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const std::string counter = dbDir + "/datasrc.ctr";
+    std::string noise(TempDir::Slurp(drawing).size(), '\0');
+    std::mt19937 random(3);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    struct Case {
+        std::string file;
+        std::string bytes;
+        const char* box;
+        std::string line;
+    } cases[] = {
+        {counter, "\x03" + TempDir::Slurp(counter).substr(1), "Failed to read document data",
+         "Failed to read document data: " + counter + ": its first byte is 3, not 2"},
+        {store, TempDir::Slurp(store).substr(0, TempDir::Slurp(store).size() / 2), "Failed to read document data",
+         "Failed to read document data: " + store + ": it ends before its contents do (cut short)"},
+        {drawing, noise, "Unknown document type",
+         "Unknown document type: " + drawing + ": its header is not that of a document of this program"},
+    };
+    for (const Case& c : cases) {
+        const std::string kept = TempDir::Slurp(c.file);
+        TempDir::Spit(c.file, c.bytes);
+        xvtp_clear_questions();
+        CaptureConsole console;
+        OpenProject();
+        EXPECT_EQ(P().OpenDoc(bank), nullptr) << c.file;
+        EXPECT_TRUE(Asked(c.box)) << c.file << ": " << ::testing::PrintToString(QuestionTexts());
+        EXPECT_NE(console.Text().find(c.line + "\n"), std::string::npos) << console.Text();
+        TempDir::Spit(c.file, kept);
+    }
+}
+
+// A colleague replaces a file of the data source, while the user works, by a symbolic link to a
+// file of the user's elsewhere (here a copy of the file replaced, which the program could work
+// on) or by a pipe. Opening a diagram then refuses it: a box names the file as not a plain file of
+// the data source, the diagram does not open, the open never waits on the pipe, the file
+// elsewhere keeps its bytes and what the colleague put in place stays as it is.
+TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed)
+{
+    const auto documents = Documents();
+    const int32_t bank = documents.at("The Bank").second, paying = documents.at("Paying Interest").second;
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(paying), name);
+    TempDir home;   // the user's own files, outside the data source
+    struct Case {
+        std::string file;
+        bool pipe;
+        int32_t doc;   // the diagram opened
+    } cases[] = {
+        {dbDir + "/datasrc.ctr", false, bank},
+        {dbDir + "/datasrc.ix", false, bank},
+        {store, false, bank},
+        {store, true, bank},
+        {store + ".jnl", true, bank},   // the journal of a check-in cut short
+        {drawing, true, paying},   // "Paying Interest"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.pipe ? " as a pipe" : " as a link"));
+        OpenProject();
+        const std::string kept = c.file + ".kept", mine = home.File("mine");
+        TempDir::Spit(mine, TempDir::Slurp(c.file));
+        const std::string bytes = TempDir::Slurp(mine);
+        const bool existed = access(c.file.c_str(), F_OK) == 0;
+        if (existed) {
+            ASSERT_EQ(rename(c.file.c_str(), kept.c_str()), 0);
+        }
+        ASSERT_EQ(c.pipe ? mkfifo(c.file.c_str(), 0666) : symlink(mine.c_str(), c.file.c_str()), 0);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(c.file.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        const int answer = EndsWithin(2, [&] {
+            xvtp_clear_questions();
+            if (P().OpenDoc(c.doc) != nullptr)
+                return 1;
+            for (const std::string& q : QuestionTexts())
+                if (q.find(c.file) != std::string::npos && q.find("not a plain file of the data source") != std::string::npos)
+                    return 0;
+            return 2;
+        });
+        EXPECT_EQ(answer, 0) << "1: the diagram opened; 2: no box named the file; -1: the open waited on the pipe";
+        EXPECT_TRUE(TempDir::Slurp(mine) == bytes) << "the file the link leads to was written";
+        struct stat st;
+        EXPECT_TRUE(lstat(c.file.c_str(), &st) == 0 && (c.pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)));
+        ASSERT_EQ(unlink(c.file.c_str()), 0);
+        if (existed) {
+            ASSERT_EQ(rename(kept.c_str(), c.file.c_str()), 0);
+        }
+    }
+}
+
+// A diagram's file that a colleague replaced, while the user had the category checked out, by a
+// link to a file of their own with the set-user-ID bit (or readable by them only): the check-in
+// puts the new drawing in place of the link with the data source's shared mode, group-writable in
+// a group's directory and with no set-ID bit, and the file the link led to stays as it was.
+TEST_F(SampleProject, ACheckInOverAPlantedLinkTakesTheDataSourcesModeNotTheTargets)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    ASSERT_EQ(chmod(dbDir.c_str(), 02775), 0);   // a team's data source, as the README sets it up
+    TempDir theirs;
+    for (mode_t targetMode : {04777, 0600}) {
+        SCOPED_TRACE(targetMode);
+        OpenProject();
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        DVDocument* doc = P().OpenDoc(bank);
+        ASSERT_NE(doc, nullptr);
+        doc->IncrementChangeCount();
+        const std::string target = theirs.File("target");
+        TempDir::Spit(target, "theirs");
+        ASSERT_EQ(unlink(drawing.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), drawing.c_str()), 0);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(drawing.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+            ASSERT_EQ(chown(target.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        ASSERT_EQ(chmod(target.c_str(), targetMode), 0);   // after chown, which drops set-ID bits
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(drawing.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07000, 0u) << std::oct << st.st_mode;
+        EXPECT_NE(st.st_mode & S_IWGRP, 0u) << std::oct << st.st_mode;
+        EXPECT_NE(st.st_mode & S_IRGRP, 0u) << std::oct << st.st_mode;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, targetMode);
+        EXPECT_EQ(TempDir::Slurp(target), "theirs");
+        doc->CloseWindow();
+    }
+}
+
+// Another member took every name that a save of a diagram's file may give its temporary file
+// (files, links, pipes and directories of theirs beside it in the team's data source): the check-in
+// stops with the boxes of a failed group save, which name the last name tried and its owner and say
+// what to do; the category stays checked out with the edit kept, and nothing of theirs is touched.
+// Once they are removed the check-in goes through.
+TEST_F(SampleProject, ACheckInWhoseTemporaryNamesAnotherMemberTookSaysWhichAndWhose)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string drawing = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name);
+    ASSERT_EQ(chmod(dbDir.c_str(), 02775), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    DVDocument* doc = P().OpenDoc(bank);
+    ASSERT_NE(doc, nullptr);
+    doc->IncrementChangeCount();
+    const std::string bytes = TempDir::Slurp(drawing);
+    std::vector<std::string> taken;
+    for (int i = 0; i < 32; ++i) {
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, ".tmp%03d", i);
+        taken.push_back(drawing + suffix);
+        const char* t = taken.back().c_str();
+        ASSERT_EQ(i % 4 == 0 ? (TempDir::Spit(t, "theirs"), 0) : i % 4 == 1 ? symlink(drawing.c_str(), t)
+                                                              : i % 4 == 2 ? mkfifo(t, 0666)
+                                                                           : mkdir(t, 0777),
+                  0);
+        ASSERT_EQ(lchown(t, otheruser::kUid, otheruser::kTeam), 0);
+    }
+    xvtp_clear_questions();
+    P().CheckIn(kSampleCategoryId);
+    gError.Clear();
+    const std::string why = "could not be saved: the 32 names that a save of " + drawing +
+                            " may give its temporary file (.tmp000 to .tmp031) are all taken, the last " + taken[31] +
+                            " (owned by " + FileOwnerName(taken[31].c_str()) + "). Have them removed, then try again.";
+    // The diagram's box and the group's, as for a full disk.
+    const std::vector<std::string> told = QuestionTexts();
+    ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("Error saving draw document " + std::string(name) + "\nDiagram \"The Bank\" of category "
+                            "\"Top Level Category\" " + why, 0), 0u) << told[0];
+    EXPECT_EQ(told[1], "Error saving document group.\nCategory \"Top Level Category\" " + why);
+    EXPECT_EQ(doc->ReadOnly, 0);
+    EXPECT_GT(doc->ChangeCount, 0);
+    EXPECT_TRUE(TempDir::Slurp(drawing) == bytes);
+    RefCntObj group = P().ReloadObj(kSampleCategoryId, kObjTypeDocGrp);
+    ASSERT_NE(group.Get(), nullptr);
+    EXPECT_STREQ(static_cast<DVDocGrpRecData*>(group.Get())->Owner.CStr(), "newcomer");
+    const mode_t kinds[] = {S_IFREG, S_IFLNK, S_IFIFO, S_IFDIR};
+    for (size_t i = 0; i < taken.size(); ++i) {
+        struct stat st;
+        ASSERT_EQ(lstat(taken[i].c_str(), &st), 0) << taken[i];
+        EXPECT_EQ(st.st_uid, otheruser::kUid) << taken[i];
+        EXPECT_EQ(st.st_mode & S_IFMT, kinds[i % 4]) << taken[i];
+    }
+
+    ASSERT_EQ(system(("rm -rf '" + drawing + "'.tmp0*").c_str()), 0);
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(doc->ReadOnly, 1);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Every whole-file save of the program (the configuration, a document or the editor's text, a
+// generated file and the backup made before it) meets a symbolic link that another account put in
+// a directory the group may write to, in place of the file it saves: the link is not followed, the
+// file it leads to (a file of the user's own, as ~/.bashrc) keeps its bytes, the link stays, and a
+// box names the link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/config.h"
+#include "framework/appl_fixture.h"
+#include "framework/document.h"
+#include "framework/dvdir.h"
+#include "project/bchfile.h"
+#include "support/other_user.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class PlantedLinkTest : public ApplTest {};
+
+TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroupsDirectory)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    Start(false);
+    const std::string shared = dir.File("shared"), home = dir.File("home");
+    ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const std::string bashrc = home + "/.bashrc", source = home + "/gen.h";
+    TempDir::Spit(bashrc, "alias ls='ls -F'\n");
+    TempDir::Spit(source, "// generated\n");
+    struct Saver {
+        const char* what;
+        std::function<bool(const std::string& path)> save;   // true when it saved
+    } savers[] = {
+        {"configuration", [](const std::string& path) {
+             DVConfig config;
+             config.SetLong("Config", "SaveOnExit", 1);
+             const bool saved = config.Save(path.c_str(), 0600) == 0;
+             gError.Clear();
+             return saved;
+         }},
+        {"document or editor text", [](const std::string& path) {
+             const bool saved = DVWriteFileSafely(path.c_str(), "text\n", 5) == 0;
+             gError.Clear();
+             return saved;
+         }},
+        {"generated file", [](const std::string& path) {
+             std::unique_ptr<DVBchOutFile> out(DVBchOutFile::Create(path.c_str()));
+             out->Put("class A;\n");
+             return out->Close();
+         }},
+        {"generated file's backup", [&](const std::string& path) {
+             FILE_SPEC from, to;
+             xvt_fsys_convert_str_to_fspec(source.c_str(), &from);
+             xvt_fsys_convert_str_to_fspec(path.c_str(), &to);
+             const bool saved = CopyFile(&from, &to) == 0;
+             gError.Clear();
+             return saved;
+         }},
+    };
+    for (const Saver& s : savers) {
+        SCOPED_TRACE(s.what);
+        const std::string link = shared + "/planted";
+        ASSERT_EQ(symlink(bashrc.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        xvtp_clear_questions();
+        EXPECT_FALSE(s.save(link));
+        EXPECT_EQ(TempDir::Slurp(bashrc), "alias ls='ls -F'\n");
+        struct stat st;
+        EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        bool named = false;
+        for (const std::string& q : QuestionTexts())
+            named = named || q.find(link) != std::string::npos;
+        EXPECT_TRUE(named) << ::testing::PrintToString(QuestionTexts());
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
+}  // namespace

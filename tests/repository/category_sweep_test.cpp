@@ -1,0 +1,596 @@
+// Category operations killed, and failing once, at every file access they make: afterwards a
+// fresh program that opens the data source as a user does sees the category wholly as before or
+// wholly as after (its record, its index entries, its store file), every listing works, and a
+// failure that left the category as before was shown in a message box.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "repository/twouser_fixture.h"
+#include "support/capture_console.h"
+#include "support/other_user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a category looks to a program that opens the data source afresh. kLeft: deleted, but a
+// kill or failure between the category's commit and its dependants' left records that nothing
+// reaches any more.
+enum State { kBefore, kAfter, kSaved, kBroken, kLeft };
+
+struct Seen {
+    bool listed = false;        // under the top-level category
+    bool stored = false;        // its record found by its id
+    std::string name, owner;
+    bool storeReadable = false; // its local DB opens
+    int32_t storeObjects = -1;
+    int32_t docs = -1;          // documents listed in it
+};
+
+class CategorySweep : public TwoUserTest {
+protected:
+    void SetUp() override
+    {
+        TwoUserTest::SetUp();
+        group = nullptr;
+        doc = nullptr;
+    }
+
+    // The data source as it stands is where every run starts; no program may be connected.
+    void Keep()
+    {
+        prj = nullptr;
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(std::string("keep-") + d));
+            fs::copy(dir.File(d), dir.File(std::string("keep-") + d), fs::copy_options::recursive);
+        }
+    }
+    void Restore()
+    {
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(d));
+            fs::copy(dir.File(std::string("keep-") + d), dir.File(d), fs::copy_options::recursive);
+        }
+    }
+
+    // The category with that name under the top-level category, or with id, as a fresh program
+    // sees it; false when a listing failed.
+    bool Look(DocProject& p, const char* name, int32_t id, Seen& seen)
+    {
+        DVDocGrpRecCol subs;
+        bool ok = p.Begin() == 0 && p.GetSubGroups(subs, kTop) == 0;
+        p.End();
+        if (!ok)
+            return false;
+        for (int32_t i = 0; i < subs.Count(); ++i) {
+            auto* g = static_cast<DVDocGrpRecData*>(subs.At(i));
+            if (id != 0 ? g->GetObjId() == id : strcmp(g->GrpName.CStr(), name) == 0) {
+                seen.listed = true;
+                id = g->GetObjId();
+            }
+        }
+        if (id == 0)
+            return true;
+        RefCntObj g = p.ReloadObj(id, kObjTypeDocGrp);
+        gError.Clear();
+        if (auto* r = dynamic_cast<DVDocGrpRecData*>(g.Get())) {
+            seen.stored = true;
+            seen.name = r->GrpName.CStr();
+            seen.owner = r->Owner.CStr();
+            RefCntObj store;
+            if (p.Begin() == 0 && p.OpenLclDB(store, g) == 0) {
+                if (auto* db = dynamic_cast<DVLclDBData*>(store.Get())) {
+                    seen.storeReadable = true;
+                    seen.storeObjects = db->GetMngr()->Count();
+                }
+            }
+            p.End();
+            DVDocRecCol docs;
+            ok = p.Begin() == 0 && p.GetDocs(docs, id) == 0;
+            p.End();
+            seen.docs = docs.Count();
+        }
+        gError.Clear();
+        return ok;
+    }
+
+    // Whatever any user's next start leaves of a killed session: the record count is whole and
+    // no record stays reserved.
+    static bool LeftNothingBehind(DocProject& p, int32_t id)
+    {
+        bool ok = p.Begin() == 0 && p.GetDatabase()->CheckRecordCount();
+        RefCntObj g;
+        if (ok && id != 0 && p.FindObj(g, id, kObjTypeDocGrp) == 0 && g.Get() != nullptr)
+            ok = p.LockObj(g) == 0;
+        p.End();
+        gError.Clear();
+        return ok;
+    }
+
+    // Runs fn as a fresh program of user carl and answers its exit code.
+    int Fresh(const std::function<int(DocProject&)>& fn)
+    {
+        return InChild([&] {
+            SetUser("carl");
+            RefCntObj p = Open();
+            xvtp_clear_questions();
+            const int code = fn(P(p));
+            p = nullptr;
+            return code;
+        });
+    }
+
+    struct Run {
+        bool killed = true;
+        int32_t answer = 0;
+        int boxes = 0;
+        int64_t accesses = 0;
+    };
+
+    // Runs op as ann in a program of its own, the seam armed at access k (0: not armed).
+    Run RunOp(const std::function<int32_t(DocProject&)>& op, const std::function<void(DocProject&)>& prepare,
+              int64_t k, IoSeamMode mode)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            RefCntObj p = Open();
+            if (prepare)
+                prepare(P(p));
+            xvtp_clear_questions();
+            gError.Clear();
+            IoSeamReset();
+            if (k > 0)
+                IoSeamArm(kIoAny, k, mode);
+            Run run;
+            run.killed = false;
+            run.answer = op(P(p));
+            run.accesses = IoSeamCount(kIoAny);
+            IoSeamReset();
+            for (const XvtQuestion& q : xvtp_questions())
+                run.boxes += q.kind == XvtAskKind::Error ? 1 : 0;
+
+            gError.Clear();
+            p = nullptr;
+            ssize_t n = write(fds[1], &run, sizeof run);
+            _exit(n == sizeof run ? 0 : 1);
+        }
+        close(fds[1]);
+        Run run;
+        if (read(fds[0], &run, sizeof run) != sizeof run)
+            run = Run{};
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return run;
+    }
+
+    struct Figures {
+        int64_t points = 0;
+        int killBroken = 0;   // kills after which the category was neither as before nor as after
+        int failBroken = 0;   // the same after one failing access
+        int failSilent = 0;   // failures that left it as before without a message
+        int failFalse = 0;    // failures that answered an error though the change was made
+        int left = 0;         // runs that left unreachable records (kLeft)
+        double seconds = 0;
+    };
+
+    // Every access of op a kill point once and a failure point once; look (in a fresh program)
+    // answers the category's state, kBroken for anything else.
+    Figures Sweep(const char* what, const std::function<int32_t(DocProject&)>& op,
+                  const std::function<int(DocProject&)>& look,
+                  const std::function<void(DocProject&)>& prepare = nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Keep();
+        keptFiles = RecordFiles();
+        Figures f;
+        Run dry = RunOp(op, prepare, 0, kIoFailOnce);
+        EXPECT_FALSE(dry.killed) << what;
+        EXPECT_EQ(dry.answer, 0) << what;
+        EXPECT_EQ(Fresh(look), kAfter) << what;
+        f.points = dry.accesses;
+        for (int64_t k = 1; k <= f.points; ++k) {
+            for (IoSeamMode mode : {kIoKillProcess, kIoFailOnce}) {
+                Restore();
+                Run run = RunOp(op, prepare, k, mode);
+                const int state = Fresh(look);
+                const bool ok = state == kBefore || state == kAfter || state == kSaved || state == kLeft;
+                f.left += state == kLeft ? 1 : 0;
+                if (mode == kIoKillProcess) {
+                    EXPECT_TRUE(run.killed) << what << " kill at " << k;
+                    if (!ok)
+                        ++f.killBroken;
+                    EXPECT_TRUE(ok) << what << ": killed at access " << k << " leaves state " << state;
+                    continue;
+                }
+                if (!ok)
+                    ++f.failBroken;
+                EXPECT_TRUE(ok) << what << ": access " << k << " failing leaves state " << state;
+                if ((state == kBefore || state == kSaved) && run.boxes == 0) {
+                    ++f.failSilent;
+                    ADD_FAILURE() << what << ": access " << k << " failing: answer " << run.answer << ", "
+                                  << run.boxes << " boxes, nothing done";
+                }
+                if ((state == kAfter || state == kLeft) && run.answer != 0) {
+                    ++f.failFalse;
+                    ADD_FAILURE() << what << ": access " << k << " failing: answer " << run.answer
+                                  << " though done";
+                }
+            }
+        }
+        Restore();
+        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        printf("[ sweep    ] %-9s %3lld accesses: broken after kill %d, after failure %d; silent %d; "
+               "false failures %d; unreachable records left %d (%.1f s)\n",
+               what, static_cast<long long>(f.points), f.killBroken, f.failBroken, f.failSilent, f.failFalse,
+               f.left, f.seconds);
+        return f;
+    }
+
+    // ann checks the category out, edits its drawing and adds to its store, and her check-in is
+    // killed at each access in turn until a kill leaves the save's journal; answers its path, ""
+    // when no kill did. afterRestore runs on each fresh copy of the data source before the kill.
+    std::string KillCheckInLeavingItsJournal(const std::function<void()>& afterRestore = nullptr)
+    {
+        if (prj.Get() == nullptr)
+            prj = Open();
+        if (StoredOwner() != "ann" && P().CheckOut(groupId) != 0)
+            return "";
+        const int32_t doc = docId;
+        auto prepare = [doc](DocProject& p) {
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+            if (d == nullptr || d->Store() == nullptr)
+                return;
+            d->Edit("edited");
+            d->Store()->GetMngr()->Add(new DVLclObj);
+        };
+        auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
+        FILE_SPEC spec;
+        P().RecordFileSpec(groupId, &spec);
+        const std::string journal = prjDir + "/" + spec.name + ".jnl";
+        Keep();
+        const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
+        if (dry.answer != 0)
+            return "";
+        for (int64_t k = 1; k <= dry.accesses; ++k) {
+            Restore();
+            if (afterRestore)
+                afterRestore();
+            EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
+            if (access(journal.c_str(), F_OK) == 0)
+                return journal;
+        }
+        return "";
+    }
+
+    RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
+    int keptFiles = 0;
+    // The files of the project directory named as records' files are.
+    int RecordFiles()
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(prjDir)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() == 12 && name.rfind("doc", 0) == 0 && name[8] == '.' ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(CategorySweep, AddingACategory)
+{
+    Sweep(
+        "add",
+        [](DocProject& p) {
+            auto* g = new DVDocGrpRecData;
+            RefCntObj h(g);
+            g->GrpName = DVString("New");
+            g->ParId = kTop;
+            g->GrpType = 30054;
+            return p.AddNewObj(h, NULL_WIN);
+        },
+        [&](DocProject& p) {
+            Seen g, added;
+            if (!Look(p, "G", 0, g) || !Look(p, "New", 0, added) || !g.listed)
+                return kBroken;
+            if (!LeftNothingBehind(p, 0))
+                return kBroken;
+            if (!added.listed) {
+                if (added.stored)
+                    return kBroken;
+                // A store file that a killed add left is nobody's: the next repair removes it.
+                if (RecordFiles() > keptFiles && (p.FixRecordCount() != 0 || RecordFiles() != keptFiles))
+                    return kBroken;
+                return kBefore;
+            }
+            return added.stored && added.storeReadable && added.storeObjects == 0 ? kAfter : kBroken;
+        });
+}
+
+TEST_F(CategorySweep, DeletingACategoryWithADrawing)
+{
+    const int32_t doc = docId;
+    Sweep(
+        "delete",
+        [&](DocProject& p) {
+            responder.PushButton(RESP_2);
+            return p.DeleteWithConfirm(Group(p), 1, NULL_WIN);
+        },
+        [&, doc](DocProject& p) {
+            Seen g;
+            if (!Look(p, "G", groupId, g))
+                return kBroken;
+            RefCntObj d = p.GetObj(doc, kObjTypeDoc);
+            gError.Clear();
+            if (!g.listed && !g.stored) {
+                if (!LeftNothingBehind(p, 0))
+                    return kBroken;
+                if (d.Get() == nullptr)
+                    return kAfter;
+                // What nothing reaches goes at the next repair, with the files.
+                d = nullptr;
+                if (p.FixRecordCount() != 0 || p.GetObj(doc, kObjTypeDoc).Get() != nullptr)
+                    return kBroken;
+                gError.Clear();
+                for (int32_t id : {groupId, doc}) {
+                    FILE_SPEC spec;
+                    p.RecordFileSpec(id, &spec);
+                    if (access((prjDir + "/" + spec.name).c_str(), F_OK) == 0)
+                        return kBroken;
+                }
+                return kLeft;
+            }
+            const bool whole = g.listed && g.stored && g.storeReadable && g.docs == 1 && d.Get() != nullptr;
+            return whole && LeftNothingBehind(p, groupId) ? kBefore : kBroken;
+        });
+}
+
+TEST_F(CategorySweep, RenamingACategory)
+{
+    Sweep(
+        "rename",
+        [&](DocProject& p) { return p.Rename(Group(p), "Renamed"); },
+        [&](DocProject& p) {
+            Seen g;
+            if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId))
+                return kBroken;
+            return g.name == "G" ? kBefore : g.name == "Renamed" ? kAfter : kBroken;
+        });
+}
+
+TEST_F(CategorySweep, CheckingOutACategory)
+{
+    Sweep(
+        "check-out",
+        [&](DocProject& p) { return p.CheckOut(groupId); },
+        [&](DocProject& p) {
+            Seen g;
+            if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId))
+                return kBroken;
+            return g.owner.empty() ? kBefore : g.owner == "ann" ? kAfter : kBroken;
+        });
+}
+
+// ann has the category checked out, with an edited drawing and a new object in its store: the
+// check-in saves both (as one set), then gives the category back. A save that stands with the
+// category still checked out is whole too (kSaved); a drawing saved without its store is not.
+TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    const int32_t doc = docId;
+    auto text = [doc](DocProject& p) {
+        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+        std::string t = d != nullptr ? d->text : "?";
+        if (d != nullptr)
+            d->CloseWindow();
+        return t;
+    };
+    Sweep(
+        "check-in",
+        [&](DocProject& p) { return p.CheckIn(groupId); },
+        [&, text](DocProject& p) {
+            Seen g;
+            if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId))
+                return kBroken;
+            const std::string t = text(p);
+            const bool before = t != "edited" && g.storeObjects == 0;
+            const bool after = t == "edited" && g.storeObjects == 1;
+            if (g.owner == "ann")
+                return before ? kBefore : after ? kSaved : kBroken;
+            return g.owner.empty() && after ? kAfter : kBroken;
+        },
+        [doc](DocProject& p) {
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+            if (d == nullptr || d->Store() == nullptr)
+                return;
+            d->Edit("edited");
+            d->Store()->GetMngr()->Add(new DVLclObj);
+        });
+}
+
+// A check-in killed among the renames of its save leaves the save's journal: the next program to
+// open the category finishes the save (the drawing and the store as that save wrote them) and says
+// so on the console once, naming the documents it completed.
+TEST_F(CategorySweep, ASaveThatAKillCutShortIsCompletedAndSaidOnce)
+{
+    const std::string journal = KillCheckInLeavingItsJournal();
+    ASSERT_FALSE(journal.empty()) << "no kill left the save's journal";
+
+    CaptureConsole console;
+    prj = Open();
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->text, "edited");
+    ASSERT_NE(d->Store(), nullptr);
+    EXPECT_EQ(d->Store()->GetMngr()->Count(), 1);
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    const std::string line = "Completed the interrupted save of category \"G\": \"diagram\", the category's store.\n";
+    auto said = [&console, &line] {
+        int n = 0;
+        for (size_t at = console.Text().find(line); at != std::string::npos; at = console.Text().find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(said(), 1) << console.Text();
+    d->CloseWindow();
+    P().SaveGroup(groupId);
+    d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(said(), 1) << "said once: " << console.Text();
+}
+
+// The same on a data source shared with a team (its directories the group's, group-writable and
+// set-group-ID): ann's check-in is killed among its renames, and dora, another account of the
+// group, opens the drawing next. She finishes ann's save; where she cannot (a journal readable by
+// ann only, as one made before it was shared), a box says whose save it is and why, and the
+// journal stays for ann.
+TEST_F(CategorySweep, AnInterruptedCheckInIsFinishedOrToldByAnotherMember)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string team = std::to_string(otheruser::kTeam);
+    auto share = [&] {
+        for (const std::string& d : {dir.File("db"), prjDir})
+            ASSERT_EQ(system(("chgrp -R " + team + " '" + d + "' && chmod -R g+rwX '" + d + "' && chmod g+s '" + d +
+                              "'")
+                                 .c_str()),
+                      0);
+    };
+    struct Case {
+        const char* what;
+        bool journalPrivate;
+    } cases[] = {{"journal as made", false}, {"journal readable by its owner only", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases)
+            Restore();   // as the first case started: checked out by ann, before her check-in
+        const std::string journal = KillCheckInLeavingItsJournal(share);
+        ASSERT_FALSE(journal.empty()) << "no kill left the save's journal";
+        if (c.journalPrivate) {
+            ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+        }
+        const int rc = otheruser::Run([&] {
+            SetUser("dora");
+            DVORSADataSource mine{DVString("Src")};
+            DVPrjRecCol list;
+            if (mine.Open() != 1 || mine.GetPrjList(list) != 0 || list.Count() == 0)
+                return 10;
+            RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+            xvtp_clear_questions();
+            auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+            const std::vector<std::string> said = QuestionTexts();
+            const std::string told = "Cannot finish the interrupted save of category \"G\" that root began: " +
+                                     journal + ": Permission denied. Ask root to open the category.";
+            int result = 0;
+            if (!c.journalPrivate)
+                result = d == nullptr || d->text != "edited" ? 20 : !said.empty() ? 21 : 0;
+            else
+                result = d != nullptr ? 30 : said != std::vector<std::string>{told} ? 31 : 0;
+            for (size_t i = 0; result != 0 && i < said.size(); ++i)
+                fprintf(stderr, "dora was told: %s\n", said[i].c_str());
+            return result;
+        });
+        EXPECT_EQ(rc, 0) << "10: set-up; 20: the save not finished; 21: a box all the same; 30: opened though "
+                            "not finished; 31: not told whose save it is and why";
+        EXPECT_EQ(access(journal.c_str(), F_OK) == 0, c.journalPrivate);
+        // ann, whose save it is, finishes it.
+        prj = Open();
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->text, "edited");
+        EXPECT_NE(access(journal.c_str(), F_OK), 0);
+        d->CloseWindow();
+    }
+}
+
+// Eight programs check the category out at the same moment, while another program still holds it:
+// exactly one of them owns it, and each of the others is told who does or, when the others held it
+// longer than a check-out waits, that it is in use.
+TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
+{
+    prj = nullptr;
+    constexpr int kProcs = 8;
+    int go[2], results[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kProcs; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(results[0]);
+            SetUser(("user" + std::to_string(i)).c_str());
+            RefCntObj p = Open();
+            xvtp_clear_questions();
+            DosSetSleepPercent(100);   // a check-out waits as long as the program's does
+            char c;
+            if (read(go[0], &c, 1) != 0)   // all start when the parent lets go
+                _exit(2);
+            const int32_t answer = P(p).CheckOut(groupId);
+            std::string line = std::to_string(i) + "\t" + std::to_string(answer) + "\t";
+            for (const XvtQuestion& q : xvtp_questions())
+                line += q.text + ";";
+            line += "\n";
+            p = nullptr;
+            _exit(write(results[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    // ann holds the group's record as they start, as a save or another check-out would: each of
+    // them has to wait for it.
+    RefCntObj holder = Open();
+    RefCntObj g = P(holder).GetObj(groupId, kObjTypeDocGrp);
+    ASSERT_EQ(P(holder).Begin(), 0);
+    ASSERT_EQ(P(holder).LockObj(g), 0);
+    close(go[0]);
+    close(results[1]);
+    close(go[1]);
+    usleep(200 * 1000);
+    P(holder).End();
+    std::string all;
+    char chunk[512];
+    ssize_t got;
+    while ((got = read(results[0], chunk, sizeof chunk)) > 0)
+        all.append(chunk, static_cast<size_t>(got));
+    close(results[0]);
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string owner = StoredOwner();
+    ASSERT_EQ(owner.rfind("user", 0), 0u) << all;
+    int winners = 0, told = 0;
+    size_t at = 0;
+    for (int n = 0; n < kProcs; ++n) {
+        const size_t end = all.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << all;
+        const std::string line = all.substr(at, end - at);
+        at = end + 1;
+        const std::string who = "user" + line.substr(0, line.find('\t'));
+        const std::string boxes = line.substr(line.find('\t', line.find('\t') + 1) + 1);
+        if (who == owner) {
+            ++winners;
+            EXPECT_EQ(line, line.substr(0, line.find('\t')) + "\t0\t") << "the owner is told nothing";
+        } else if (boxes == "G already checked out by " + owner + ".;" ||
+                   boxes == "Category \"G\" is in use by another program. Try again.;") {
+            ++told;
+        } else {
+            ADD_FAILURE() << who << " was told: " << boxes;
+        }
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(told, kProcs - 1);
+}
+
+}  // namespace

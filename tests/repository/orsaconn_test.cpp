@@ -1,0 +1,617 @@
+// The ORSA connection: index entries, queries, cascade deletes, index repair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/filestrm.h"
+#include "foundation/refusal.h"
+#include "foundation/utility.h"
+#include "framework/apperr.h"
+#include "framework/dvdir.h"
+#include "orsa_fixture.h"
+#include "support/other_user.h"
+
+namespace {
+
+using C = DVORSAConnection;
+using ConnTest = ORSAProjectTest;
+
+TEST_F(ConnTest, EveryRecordTypeGetsItsIndexEntriesAndDuplicatesAreRefused)
+{
+    RefCntObj g = AddGroup("Sub", kSampleTop);
+    RefCntObj d = AddDoc("Main", g.Get()->ObjId());
+    RefCntObj x = AddExp("Neg", g.Get()->ObjId(), -2);
+    auto* e = new DVPrjEntryData;
+    RefCntObj eh(e);
+    e->SetObjId(0x2A);
+    e->PrjId = 0x12;
+    e->GrpId = g.Get()->ObjId();
+    ASSERT_EQ(P().AddObj(eh), 0);
+
+    RefCntObj other = Open();
+    auto hex = [](int32_t a) { return std::string(DVDiskTree::FormatKey(a)); };
+    auto hex2 = [](int32_t a, int32_t b) { return std::string(DVDiskTree::FormatKey2(a, b)); };
+    const int32_t gid = g.Get()->ObjId(), did = d.Get()->ObjId(), xid = x.Get()->ObjId();
+    struct Row {
+        int tree;
+        std::string key;
+        int32_t recNum;
+    } rows[] = {
+        {C::kDocGrp, hex(gid), As<DVObjRecData>(g)->GetRecNum()},
+        {C::kDocGrpParIdObjId, hex2(kSampleTop, gid), As<DVObjRecData>(g)->GetRecNum()},
+        {C::kDoc, hex(did), As<DVObjRecData>(d)->GetRecNum()},
+        {C::kDocGrpIdObjId, hex2(gid, did), As<DVObjRecData>(d)->GetRecNum()},
+        {C::kExpObj, hex(xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kExpObjGrpIdObjId, hex2(gid, xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kExpObjExpTypeObjId, "FFFFFFFE" + hex(xid), As<DVObjRecData>(x)->GetRecNum()},
+        {C::kPrjEnt, hex(0x2A), e->GetRecNum()},
+        {C::kPrjEntPrjIdObjId, "000000120000002A", e->GetRecNum()},
+        {C::kPrjEntGrpIdObjId, hex2(gid, 0x2A), e->GetRecNum()},
+        {C::kPrj, hex(kSamplePrj), 1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_GT(r.recNum, 0);
+        EXPECT_EQ(Lookup(P(other), r.tree, r.key.c_str()), r.recNum) << C::kTreeNames[r.tree] << " " << r.key;
+    }
+
+    // A second record with the same ObjId: its key is in the tree already.
+    auto* dup = new DVDocRecData;
+    RefCntObj dh(dup);
+    dup->SetObjId(did);
+    EXPECT_EQ(P().AddObj(dh), 20004);
+    gError.Clear();
+    EXPECT_EQ(dup->GetObjId(), 0);
+
+    // A record that is not in its primary tree: 20004 and no RecNum.
+    auto* lost = new DVDocRecData;
+    RefCntObj lh(lost);
+    lost->SetObjId(999);
+    EXPECT_EQ(P().ReadObj(lh), 20004);
+    gError.Clear();
+    EXPECT_EQ(lost->GetRecNum(), 0);
+}
+
+TEST_F(ConnTest, QueriesAnswerFromTheIndexesAndRefreshTheCache)
+{
+    RefCntObj a = AddGroup("a", kSampleTop), b = AddGroup("B", kSampleTop);
+    const int32_t aid = a.Get()->ObjId(), bid = b.Get()->ObjId();
+    RefCntObj c = AddGroup("c", aid);
+    RefCntObj d2 = AddDoc("second", aid), d1 = AddDoc("first", aid);
+    AddExp("x", aid, 30055);
+    AddExp("y", bid, 30055);
+    AddExp("z", bid, 30056);
+
+    TestProject& p = P();
+    ASSERT_EQ(p.Begin(), 0);
+    DVDocGrpRecCol groups;
+    EXPECT_EQ(p.GetSubGroups(groups, kSampleTop), 0);
+    ASSERT_EQ(groups.Count(), 2);
+    EXPECT_STREQ(groups.At(0)->GrpName.CStr(), "a");   // sorted by name, case ignored
+    EXPECT_EQ(groups.At(0), a.Get());                   // the cached object itself
+    DVDocRecCol docs(2);
+    EXPECT_EQ(p.GetDocs(docs, aid), 0);
+    ASSERT_EQ(docs.Count(), 2);
+    EXPECT_STREQ(docs.At(0)->DocName.CStr(), "second");
+    DVExpObjRecCol exps;
+    EXPECT_EQ(p.GetExpObjsOfType(exps, 30055, 0), 0);
+    EXPECT_EQ(exps.Count(), 2);
+    EXPECT_EQ(p.GetExpObjsOfType(exps, 30055, bid), 0);
+    ASSERT_EQ(exps.Count(), 1);
+    EXPECT_STREQ(exps.At(0)->ExpName.CStr(), "x");
+    EXPECT_EQ(p.GetExpObjsOfGroup(exps, bid), 0);
+    EXPECT_EQ(exps.Count(), 2);
+    EXPECT_EQ(p.GetSubGroups(groups, c.Get()->ObjId()), 0);   // no members: empty, no error
+    EXPECT_EQ(groups.Count(), 0);
+    DVPrjEntryCol entries;
+    EXPECT_EQ(p.GetPrjEntries(entries, kSamplePrj), 0);
+    ASSERT_EQ(entries.Count(), 1);
+    EXPECT_EQ(GetPrjEntryAt(entries, 0)->GrpId, kSampleTop);
+    EXPECT_EQ(p.GetPrjIdOfGroup(kSampleTop), kSamplePrj);
+    EXPECT_EQ(p.GetPrjIdOfGroup(aid), 0);
+    EXPECT_EQ(p.GetParentGroupId(c.Get()->ObjId()), aid);
+    EXPECT_EQ(p.GetRootGroupId(c.Get()->ObjId()), kSampleTop);
+    EXPECT_EQ(p.GetRootGroupId(kSampleTop), kSampleTop);
+    EXPECT_EQ(p.GetRootGroupId(4242), 4242);   // not found: itself
+    EXPECT_EQ(p.GetPrjIdOfAnyGroup(c.Get()->ObjId()), kSamplePrj);
+    p.End();
+    EXPECT_FALSE(ErrorPending());
+
+    // Another program renames a group: the next query hands out the same object, re-read.
+    RefCntObj other = Open();
+    RefCntObj mine = P(other).GetObj(aid, kObjTypeDocGrp);
+    ASSERT_EQ(P(other).Rename(mine, "renamed"), 0);
+    ASSERT_EQ(p.Begin(), 0);
+    EXPECT_EQ(p.GetSubGroups(groups, kSampleTop), 0);
+    p.End();
+    EXPECT_EQ(groups.At(1), a.Get());
+    EXPECT_STREQ(As<DVDocGrpRecData>(a)->GrpName.CStr(), "renamed");
+}
+
+// Records of a small tree under the sample project: top group 2 > sub > doc, exp; project entry 3.
+struct Tree {
+    RefCntObj sub, doc, exp;
+};
+
+TEST_F(ConnTest, DeletingAProjectTakesAllItsRecordsInOneCommitBeforeAnyHook)
+{
+    Tree t;
+    t.sub = AddGroup("sub", kSampleTop);
+    t.doc = AddDoc("doc", t.sub.Get()->ObjId());
+    t.exp = AddExp("exp", t.sub.Get()->ObjId(), 30055);
+    const int32_t sub = t.sub.Get()->ObjId(), doc = t.doc.Get()->ObjId(), exp = t.exp.Get()->ObjId();
+
+    // Each record is reserved before its dependants are searched; the hooks run once the delete
+    // is committed, so a failing hook (a file that could not go) undoes nothing.
+    std::vector<int32_t> committedAtHook;
+    P().onDeleted = [&](const RefCntObj& r) {
+        if (committedAtHook.empty()) {
+            RefCntObj other = Open();
+            committedAtHook.push_back(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)));
+        }
+        return r.Get()->ObjId() == kSamplePrj ? 20004 : 0;
+    };
+    EXPECT_EQ(P().DeleteObj(kSamplePrj, kObjTypePrj), 0);
+    EXPECT_EQ(P().deleted, (std::vector<int32_t>{kSamplePrj, kSampleEntry, kSampleTop, sub, doc, exp}));
+    EXPECT_EQ(committedAtHook, std::vector<int32_t>{-1});
+    RefCntObj other = Open();
+    for (auto [tree, id] : {std::pair{C::kDoc, doc}, {C::kExpObj, exp}, {C::kDocGrp, sub}, {C::kDocGrp, kSampleTop},
+                            {C::kPrjEnt, kSampleEntry}})
+        EXPECT_EQ(Lookup(P(other), tree, DVDiskTree::FormatKey(id)), -1) << id;
+    DVPrjRecCol list;
+    EXPECT_EQ(ds->GetPrjList(list), 0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// Index entries that a killed program left naming a record number that another record has been
+// given since (or that is free) are passed over: the listing shows only what the keys mean, and a
+// delete never takes the record behind such an entry.
+TEST_F(ConnTest, EntriesNamingAnotherRecordArePassedOver)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+    const int32_t docRec = AsRecord(doc)->GetRecNum();
+    RefCntObj gone = AddGroup("gone", kSampleTop);
+    const int32_t freeRec = AsRecord(gone)->GetRecNum();
+    ASSERT_EQ(P().DeleteObj(gone.Get()->ObjId(), kObjTypeDocGrp), 0);
+    // A sub-group 0x7777 of the top and a document 0x7778 of sub, both naming the document's
+    // record, and a sub-group naming a free number.
+    {
+        RefCntObj other = Open();
+        P(other).OpenFiles();
+        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7777), docRec);
+        P(other).GetTree(C::kDocGrpParIdObjId)->Insert(DVDiskTree::FormatKey2(kSampleTop, 0x7779), freeRec);
+        P(other).GetTree(C::kDocGrpIdObjId)->Insert(DVDiskTree::FormatKey2(sub.Get()->ObjId(), 0x7778), docRec);
+        P(other).GetTree(C::kDocGrp)->Insert(DVDiskTree::FormatKey(0x7777), docRec);
+        P(other).Commit();
+        P(other).CloseFiles();
+    }
+    RefCntObj other = Open();
+    DVDocGrpRecCol groups;
+    DVDocRecCol docs;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetSubGroups(groups, kSampleTop), 0);
+    EXPECT_EQ(P(other).GetDocs(docs, sub.Get()->ObjId()), 0);
+    P(other).End();
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_STREQ(groups.At(0)->GrpName.CStr(), "sub");
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_EQ(docs.At(0)->GetObjId(), doc.Get()->ObjId());
+    EXPECT_EQ(P(other).GetObj(0x7777, kObjTypeDocGrp).Get(), nullptr);
+    gError.Clear();
+
+    // Deleting the top group reaches sub and its document once, through their own entries.
+    EXPECT_EQ(P(other).DeleteObj(kSampleTop, kObjTypeDocGrp), 0);
+    EXPECT_EQ(P(other).deleted, (std::vector<int32_t>{kSampleTop, sub.Get()->ObjId(), doc.Get()->ObjId()}));
+}
+
+TEST_F(ConnTest, AGroupCheckedOutByAnotherUserIsNotDeleted)
+{
+    RefCntObj sub = AddGroup("Locked", kSampleTop, "bob");
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+    EXPECT_EQ(P().DeleteObj(kSampleTop, kObjTypeDocGrp), 20004);
+    gError.Clear();
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Locked already checked out by bob."});
+    EXPECT_TRUE(P().deleted.empty());
+    RefCntObj other = Open();
+    EXPECT_NE(Lookup(P(other), C::kDoc, DVDiskTree::FormatKey(doc.Get()->ObjId())), -1);
+
+    // Checked out by this user, or by nobody: deleted.
+    RefCntObj mine = AddGroup("Mine", kSampleTop, "ann");
+    EXPECT_EQ(P().DeleteObj(mine.Get()->ObjId(), kObjTypeDocGrp), 0);
+    RefCntObj free = AddGroup("Free", kSampleTop);
+    EXPECT_EQ(P().DeleteObj(free.Get()->ObjId(), kObjTypeDocGrp), 0);
+    EXPECT_TRUE(Questions().empty());
+}
+
+TEST_F(ConnTest, RepairRebuildsTheIndexesAndRefusesWhileAnotherProgramIsConnected)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj doc = AddDoc("doc", sub.Get()->ObjId());
+
+    // A connection of another program that is alive: refused, with a message.
+    {
+        RefCntObj other = Open();
+        EXPECT_EQ(P().FixRecordCount(), 20004);
+        gError.Clear();
+        EXPECT_EQ(Questions().size(), 1u);
+    }
+    // The query file of a program that died (nobody holds its lock) is removed.
+    const std::string stale = dbDir + "/qry00fff.fff";
+    TempDir::Spit(stale, "");
+
+    // The stored record count is one short and the b-tree file is lost.
+    {
+        DVFileStream ix;
+        ix.SetName((dbDir + "/datasrc.ix").c_str());
+        ix.Open(kFileReadWrite);
+        ix.SetPosition(8, 0);
+        ix.Write(static_cast<long>(4));
+        ix.Close();
+        truncate((dbDir + "/datasrc.bt").c_str(), 0);
+    }
+    console.Clear();
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    // The lines read in the order of what was done: the count found wrong, mended, then the trees
+    // rebuilt, and how the reindex ended.
+    {
+        const std::string said = console.Text();
+        size_t at = 0;
+        for (const std::string& line : {std::string("Record count needs fixing...\n"),
+                                        std::string("Original count=4, fixed count=5\n"),
+                                        std::string("  Record count fixed\n"), std::string("Allocating "),
+                                        "Reindexed the data source: the b-tree file " + dbDir + "/datasrc.bt"}) {
+            const size_t found = said.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "after " << at << ": " << line << "\n" << said;
+            at = found == std::string::npos ? at : found + line.size();
+        }
+    }
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+
+    RefCntObj other = Open();
+    EXPECT_NE(Lookup(P(other), C::kPrj, DVDiskTree::FormatKey(kSamplePrj)), -1);
+    DVDocRecCol docs;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetDocs(docs, sub.Get()->ObjId()), 0);
+    P(other).End();
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_STREQ(docs.At(0)->DocName.CStr(), "doc");
+
+    // A right count: no messages, the entries rebuilt all the same.
+    other = nullptr;
+    console.Clear();
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(console.Text().find("Record count"), std::string::npos);
+    other = Open();
+    EXPECT_NE(Lookup(P(other), C::kDocGrpIdObjId, DVDiskTree::FormatKey2(sub.Get()->ObjId(), doc.Get()->ObjId())), -1);
+
+    // The dump names each tree before its entries.
+    console.Clear();
+    EXPECT_EQ(P().DumpBTrees(), 0);
+    size_t at = 0;
+    for (const char* name : C::kTreeNames) {
+        at = console.Text().find(std::string(name) + "\n", at);
+        EXPECT_NE(at, std::string::npos) << name;
+    }
+}
+
+// Files that a colleague put in the data source under the names of the next sessions' query files
+// (a file, a link to a file of this user's, a pipe): a new connection is made all the same, under
+// the first free name, and each file stays as it was, its link not followed. When every name it
+// tries is taken, the connection fails with a box that names the last file and its owner.
+TEST_F(ConnTest, QueryFilesAlreadyThereArePassedOverAndLeftAsTheyAre)
+{
+    const bool other = otheruser::CanSwitch();
+    const std::string outside = dir.File("mine");
+    TempDir::Spit(outside, "my own file");
+    auto queryFile = [&](int32_t session) {
+        char name[32];
+        return dbDir + "/" + MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    };
+    auto plant = [&](const std::string& path, int kind) {
+        if (kind == 0) {
+            TempDir::Spit(path, "theirs");
+        } else {
+            ASSERT_EQ(kind == 1 ? symlink(outside.c_str(), path.c_str()) : mkfifo(path.c_str(), 0666), 0) << path;
+        }
+        if (other) {
+            ASSERT_EQ(lchown(path.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+    };
+    auto unchanged = [&](const std::string& path, int kind) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return false;
+        if (other && st.st_uid != otheruser::kUid)
+            return false;
+        return kind == 0 ? S_ISREG(st.st_mode) && TempDir::Slurp(path) == "theirs"
+               : kind == 1 ? S_ISLNK(st.st_mode)
+                           : S_ISFIFO(st.st_mode);
+    };
+
+    const int32_t next = P().GetDatabase()->GetSessionId() + 1;
+    for (int kind = 0; kind < 3; ++kind)
+        plant(queryFile(next + kind), kind);
+    {
+        RefCntObj second = Open();
+        EXPECT_EQ(gError.GetCode(), 0);
+        EXPECT_TRUE(Questions().empty());
+        EXPECT_EQ(P(second).GetDatabase()->GetSessionId(), next + 3);
+        EXPECT_EQ(std::string(P(second).GetQueryFileName()), queryFile(next + 3));
+        RefCntObj top = P(second).GetObj(kSampleTop, kObjTypeDocGrp);
+        EXPECT_NE(top.Get(), nullptr) << "the connection answers";
+    }
+    EXPECT_NE(access(queryFile(next + 3).c_str(), F_OK), 0) << "its own file goes with it";
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_TRUE(unchanged(queryFile(next + kind), kind)) << queryFile(next + kind);
+    EXPECT_EQ(TempDir::Slurp(outside), "my own file");
+
+    // Every name that the connection tries is taken.
+    const int32_t from = next + 4;
+    for (int32_t i = 0; i < C::kQueryFileTries; ++i)
+        plant(queryFile(from + i), 0);
+    const std::string last = queryFile(from + C::kQueryFileTries - 1);
+    {
+        RefCntObj refused = Open();
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    const std::vector<std::string> said = Questions();
+    ASSERT_EQ(said.size(), 1u);
+    const std::string owner = other ? std::string("user id 4243") : FileOwnerName(last.c_str());
+    EXPECT_NE(said[0].find(last + " (owned by " + owner + ")"), std::string::npos) << said[0];
+    for (int32_t i = 0; i < C::kQueryFileTries; ++i)
+        EXPECT_TRUE(unchanged(queryFile(from + i), 0)) << queryFile(from + i);
+}
+
+// Random bytes over bytes 40 to 119 of the b-tree file (root slots of trees 9 to 28): the data
+// source's own tree still opens, but a project's connection meets a root that lies nowhere and is
+// refused. One console line names the file, what was found and what to do; the file at fault is
+// noted for the box, and nothing is written into the file.
+TEST_F(ConnTest, ADamagedBTreeFileRefusesTheConnectionNamedAndLeftAsItIs)
+{
+    const std::string bt = dbDir + "/datasrc.bt";
+    const std::string bytes = TempDir::Scramble(bt, 40, 120);
+    ASSERT_FALSE(bytes.empty()) << bt << " holds fewer than 120 bytes";
+    console.Clear();
+    ClearFileFault();
+    {
+        RefCntObj other = Open();
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+    }
+    const std::string said = console.Text();
+    const std::string line = "B-tree file " + bt + " is damaged: the root of tree 9 is at position ";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind("B-tree file ")) << "one line: " << said;
+    EXPECT_NE(said.find(". Nothing was written to it. The records are whole: reindexing the data source rebuilds "
+                        "the b-tree file from them.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ds->GetRefusal().kind, DVORSARefusal::kBTrees);
+    EXPECT_EQ(ds->GetRefusal().file, bt);
+    EXPECT_EQ(FileFaultPath(), bt);
+    EXPECT_TRUE(TempDir::Slurp(bt) == bytes) << "the damaged b-tree file was written to";
+    ClearFileFault();
+}
+
+// What a delete cut short after its record's commit leaves (dependants that nothing reaches) is
+// deleted by a repair; their files, and files that no record names, are moved into the folder of
+// unrecorded files with their bytes (a second file of a name taken there gets a number after it)
+// and listed on the console; files of records stay, and so do files of other names. The ids of the
+// files moved aside are handed out to no new record, from the reindex on.
+TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
+{
+    RefCntObj sub = AddGroup("sub", kSampleTop);
+    RefCntObj inner = AddGroup("inner", sub.Get()->ObjId());
+    RefCntObj doc = AddDoc("doc", inner.Get()->ObjId());
+    RefCntObj kept = AddDoc("kept", kSampleTop);
+    // sub's record alone is deleted, as by a delete killed after its first commit.
+    ASSERT_EQ(P().Begin(), 0);
+    ASSERT_EQ(P().LockObj(sub), 0);
+    ASSERT_TRUE(P().GetDatabase()->DeleteRecord(*AsRecord(sub)));
+    ASSERT_EQ(P().DeleteFromBTrees(sub), 0);
+    P().End();
+    char name[32];
+    auto file = [&](int32_t id) {
+        MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+        return std::string(name);
+    };
+    const std::string aside = prjDir + "/unrecorded/";
+    ASSERT_EQ(mkdir(aside.c_str(), 0755), 0);
+    TempDir::Spit(aside + file(0x999), "moved by an earlier repair");
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), kept.Get()->ObjId(), 0x999})
+        TempDir::Spit(prjDir + "/" + file(id), "bytes of " + file(id));
+    TempDir::Spit(prjDir + "/doc00000.99", "not a record's file");
+    console.Clear();
+
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_TRUE(P().deleted.empty()) << "the repair deletes no file through the deletion hook";
+    const std::string said = console.Text();
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId(), 0x999}) {
+        const std::string to = aside + file(id) + (id == 0x999 ? ".1" : "");
+        EXPECT_NE(access((prjDir + "/" + file(id)).c_str(), F_OK), 0) << id;
+        EXPECT_EQ(TempDir::Slurp(to), "bytes of " + file(id)) << to;
+        EXPECT_NE(said.find("Moved " + prjDir + "/" + file(id) + " to " + to + ": no record names it.\n"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_EQ(TempDir::Slurp(aside + file(0x999)), "moved by an earlier repair");
+    EXPECT_EQ(TempDir::Slurp(prjDir + "/" + file(kept.Get()->ObjId())), "bytes of " + file(kept.Get()->ObjId()));
+    EXPECT_EQ(access((prjDir + "/doc00000.99").c_str(), F_OK), 0);
+    for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId()})
+        EXPECT_NE(said.find("Deleting record " + std::to_string(id) + ": its owner "), std::string::npos) << said;
+    // The files moved aside keep their ids, counted as soon as they are there: the next id of this
+    // same session is above them, and the console says why the counter went up.
+    RefCntObj next = AddDoc("after the reindex", kSampleTop);
+    EXPECT_GT(next.Get()->ObjId(), 0x999);
+    EXPECT_NE(said.find("Counter file " + dbDir + "/datasrc.ctr held "), std::string::npos) << said;
+    RefCntObj other = Open();
+    EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
+    gError.Clear();
+    EXPECT_NE(P(other).GetObj(kept.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
+}
+
+// The sample category's record does not name its store's sessions (as the previous version writes
+// every record), so a counter made again reads them from the store's file. A file there that is not
+// a store that can be read is named on the console with why, left as it is (a link is not followed,
+// a pipe is not waited on), and the counter is made from the other ids in use.
+TEST_F(ConnTest, AStoreThatCannotBeReadWhenTheCounterIsMadeAgainIsNamedAndLeftAsItIs)
+{
+    const std::string store = prjDir + "/doc00000.002", counter = dbDir + "/datasrc.ctr";
+    const std::string whole = TempDir::Slurp(store);
+    const std::string mine = dir.File("mine");
+    TempDir::Spit(mine, whole);
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        std::string why;
+    } cases[] = {
+        {"random bytes", [&] { TempDir::Spit(store, std::string(whole.size(), '\x5A')); },
+         "its header is not that of a category's store"},
+        {"cut short", [&] { TempDir::Spit(store, whole.substr(0, whole.size() - 8)); },
+         "it ends before its contents do (cut short)"},
+        {"a link", [&] { ASSERT_EQ(symlink(mine.c_str(), store.c_str()), 0); }, kNotPlainFileReason},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0666), 0); }, kNotPlainFileReason},
+    };
+    prj = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unlink(store.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(c.put());
+        ASSERT_EQ(unlink(counter.c_str()), 0);
+        struct stat before;
+        ASSERT_EQ(lstat(store.c_str(), &before), 0);
+        console.Clear();
+        RefCntObj opened = Open();
+        int32_t id = 0;
+        EXPECT_EQ(P(opened).NewIds(id, 1), 0);
+        EXPECT_GT(id, kSampleEntry);
+        EXPECT_NE(console.Text().find("Store file " + store + " cannot be read: " + c.why +
+                                      ". The sessions it holds are not counted.\n"),
+                  std::string::npos)
+            << console.Text();
+        struct stat after;
+        EXPECT_TRUE(lstat(store.c_str(), &after) == 0 && after.st_mode == before.st_mode &&
+                    after.st_size == before.st_size);
+        gError.Clear();
+    }
+    EXPECT_TRUE(TempDir::Slurp(mine) == whole);
+    ASSERT_EQ(unlink(store.c_str()), 0);
+    TempDir::Spit(store, whole);
+}
+
+// A link planted where the folder of unrecorded files goes is not followed: the files stay where
+// they are, the place the link names gets nothing, and the console says why.
+TEST_F(ConnTest, AReindexFollowsNoLinkPlantedAsTheFolderOfUnrecordedFiles)
+{
+    const std::string elsewhere = dir.File("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (prjDir + "/unrecorded").c_str()), 0);
+    TempDir::Spit(prjDir + "/doc00000.999", "no record names this");
+    console.Clear();
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    EXPECT_EQ(TempDir::Slurp(prjDir + "/doc00000.999"), "no record names this");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_NE(console.Text().find("Files that no record names stay in " + prjDir + "/: the folder " + prjDir +
+                                  "/unrecorded cannot be used"),
+              std::string::npos)
+        << console.Text();
+}
+
+// The record index and b-tree file put back from a backup older than the records (a category and
+// a diagram added since): the reindex knows only the records that the old index lists, and the
+// files of the two others are the only copies of their data. Every document and store file keeps
+// its bytes, in its place or in the folder of unrecorded files, where the console says it went.
+TEST_F(ConnTest, AReindexOverOldIndexFilesKeepsEveryDocumentFilesBytes)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    const std::string oldIx = TempDir::Slurp(ix), oldBt = TempDir::Slurp(bt);
+    RefCntObj category = AddGroup("Loans", kSampleTop);
+    RefCntObj diagram = AddDoc("Loans Overview", category.Get()->ObjId());
+    char name[32];
+    auto file = [&](int32_t id) {
+        MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+        return std::string(name);
+    };
+    const std::vector<std::string> added{file(category.Get()->ObjId()), file(diagram.Get()->ObjId())};
+    for (const std::string& f : added)
+        TempDir::Spit(prjDir + "/" + f, "the only copy of " + f);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(prjDir))
+        if (e.path().filename().string().rfind("doc", 0) == 0)
+            files[e.path().filename().string()] = TempDir::Slurp(e.path().string());
+    ASSERT_GE(files.size(), 3u);   // the sample category's store and the two added files
+    TempDir::Spit(ix, oldIx);
+    TempDir::Spit(bt, oldBt);
+    console.Clear();
+
+    EXPECT_EQ(P().FixRecordCount(), 0);
+    const std::string said = console.Text();
+    for (const auto& [f, bytes] : files) {
+        const bool isAdded = std::find(added.begin(), added.end(), f) != added.end();
+        const std::string at = isAdded ? prjDir + "/unrecorded/" + f : prjDir + "/" + f;
+        EXPECT_TRUE(TempDir::Slurp(at) == bytes) << f << " is not at " << at << " with its bytes";
+        if (isAdded) {
+            EXPECT_NE(said.find("Moved " + prjDir + "/" + f + " to " + at + ": no record names it.\n"), std::string::npos)
+                << said;
+        }
+    }
+    EXPECT_NE(said.find("Reindexed the data source: the b-tree file " + bt + " was rebuilt from "), std::string::npos)
+        << said;
+
+    // The files moved aside keep their ids: a counter lost after the move is rebuilt above them.
+    std::filesystem::remove(dbDir + "/datasrc.ctr");
+    prj = Open();
+    RefCntObj next = AddDoc("Loans Again", kSampleTop);
+    EXPECT_GT(next.Get()->ObjId(), diagram.Get()->ObjId());
+    EXPECT_TRUE(TempDir::Slurp(prjDir + "/unrecorded/" + added[1]) == files[added[1]]);
+}
+
+// A program killed inside a transaction leaves the category reserved: the next program to start
+// ends the dead program's reservations, while a live program keeps its own.
+TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByTheNextStart)
+{
+    int code = InChild([&] {
+        SetUser("bob");
+        RefCntObj p = Open();
+        RefCntObj g = P(p).GetObj(kSampleTop, kObjTypeDocGrp);
+        P(p).Begin();
+        P(p).LockObj(g);
+        raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(code, 128 + SIGKILL);
+
+    RefCntObj g = P().GetObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    ASSERT_EQ(P().Begin(), 0);
+    EXPECT_NE(P().LockObj(g), 0);   // started before the kill: held by the dead program
+    gError.Clear();
+    P().End();
+
+    RefCntObj next = Open();
+    EXPECT_EQ(P(next).CheckOut(kSampleTop), 0);
+    g = P(next).ReloadObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "ann");
+
+    // Held by a live program: kept at the next start.
+    ASSERT_EQ(P().Begin(), 0);
+    RefCntObj held = P().GetObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_EQ(P().LockObj(held), 0);
+    RefCntObj third = Open();
+    ASSERT_EQ(P(third).Begin(), 0);
+    EXPECT_NE(P(third).LockObj(held), 0);
+    gError.Clear();
+    P(third).End();
+    P().End();
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Two users of one category in two processes, on a real ORSA data source: the project of the test
+// document type (which uses its group's local DB), and a category G with one drawing, made by ann.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "framework/appl_fixture.h"
+#include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
+#include "repository/lcldb.h"
+#include "repository/memprj.h"
+#include "repository/orsadb.h"
+#include "repository/orsaprj.h"
+#include "sampledb.h"
+
+constexpr int32_t kTop = 2;   // the sample project's top-level category
+
+// The product's part of a project: the test document type, which uses its group's local DB.
+class DocPrjData : public DVPrjData {
+public:
+    using DVPrjData::DVPrjData;
+    const char* GetDocTypeName(int16_t) override { return "TestDiag"; }
+    const char* GetDocTypeLongName(int16_t) override { return kTestDiagName; }
+    int16_t GetDocTypeByName(const char* name) override
+    {
+        return name != nullptr && std::string(name) == kTestDiagName ? kTestDiagType : 0;
+    }
+    DVDocument* CreateDoc(const RefCntObj& record, const RefCntObj& prj) override
+    {
+        return new GroupDoc(record, prj);
+    }
+    DVDocument* CreatePrjMgrDoc(const RefCntObj&) override { return nullptr; }
+};
+
+// The project bound to its connection; a deleted document or group takes its file, as the
+// product's deletion hook does.
+class DocProject : public DVORSAPrj<DocPrjData> {
+public:
+    using DVORSAPrj::DVORSAPrj;
+    int32_t OnObjDeleted(const RefCntObj& r) override
+    {
+        auto* rec = AsRecord(r);
+        if (rec != nullptr && (rec->GetObjType() == kObjTypeDoc || rec->GetObjType() == kObjTypeDocGrp))
+            DeleteDocFile(rec->GetObjId());
+        return gError.GetCode();
+    }
+};
+
+class TwoUserTest : public ApplTest {
+protected:
+    void SetUp() override
+    {
+        ApplTest::SetUp();
+        Start(false);
+        app->CurrentUser = user.data();
+        AddGenericBTreeList(gGlobalConfig);
+        const std::string dbDir = dir.File("db");
+        prjDir = dir.File("prj");
+        ASSERT_EQ(MakeSampleDatabase(dbDir.c_str(), "datasrc", true, prjDir.c_str()), 0);
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", prjDir}, {"DatabaseDir", dbDir},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Src", k, v.c_str());
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        DosSetSleepPercent(1);
+        prj = Open();
+
+        auto* g = new DVDocGrpRecData;
+        group = RefCntObj(g);
+        g->GrpName = DVString("G");
+        g->ParId = kTop;
+        g->GrpType = 30054;
+        ASSERT_EQ(P().AddNewObj(group, NULL_WIN), 0);   // with its store file
+        groupId = g->GetObjId();
+        auto* d = new DVDocRecData;
+        doc = RefCntObj(d);
+        d->DocName = DVString("diagram");
+        d->GrpId = groupId;
+        d->DocType = kTestDiagType;
+        ASSERT_EQ(P().AddNewDoc(doc, NULL_WIN), 0);
+        docId = d->GetObjId();
+    }
+    void TearDown() override
+    {
+        group = nullptr;
+        doc = nullptr;
+        app->CurrentUser = nullptr;
+        Stop();
+        prj = nullptr;
+        delete ds;
+        DosSetSleepPercent(100);
+        ApplTest::TearDown();
+    }
+
+    RefCntObj Open()
+    {
+        DVPrjRecCol list;
+        EXPECT_EQ(ds->GetPrjList(list), 0);
+        return RefCntObj(new DocProject(ds, list.Count() > 0 ? list.RefAt(0) : RefCntObj()));
+    }
+    static DocProject& P(const RefCntObj& h) { return *static_cast<DocProject*>(h.Get()); }
+    DocProject& P() { return P(prj); }
+    void SetUser(const char* name)
+    {
+        user = name;
+        app->CurrentUser = user.data();
+    }
+    std::string StoredOwner()
+    {
+        RefCntObj other = Open();
+        RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
+        return static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr();
+    }
+    // Runs fn as another program (a child process) and answers its exit code.
+    static int InChild(const std::function<int()>& fn)
+    {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(fn());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string user = "ann";
+    std::string prjDir;
+    DVORSADataSource* ds = nullptr;
+    RefCntObj prj;
+    RefCntObj group;
+    RefCntObj doc;
+    int32_t groupId = 0;
+    int32_t docId = 0;
+};
