@@ -7,12 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "console/appcnsol.h"
+#include "framework/console_seam.h"
 #include "framework/appldlg.h"
 #include "framework/apperr.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
-#include "console/evntpntr.h"
 #include "framework/geometry.h"
 #include "framework/timer.h"
 #include "foundation/console.h"

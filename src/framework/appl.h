@@ -18,9 +18,9 @@
 
 #include "foundation/refcnt.h"
 #include "framework/pixmap.h"
+#include "framework/repository_seam.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/toolkit.h"
-#include "repository/dbmngr.h"
 
 class DVDocument;
 class DVDocVisitor;

@@ -21,7 +21,6 @@
 #include <new>
 #include <string>
 
-#include "console/evntpntr.h"
 #include "foundation/config.h"
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
@@ -29,6 +28,7 @@
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appldlg.h"
+#include "framework/console_seam.h"
 #include "framework/dvdir.h"
 
 #define DV_ERR_PKG kPkgApp

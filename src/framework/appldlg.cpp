@@ -7,8 +7,8 @@
 
 #include "foundation/error.h"
 #include "framework/appl.h"
+#include "framework/repository_seam.h"
 #include "platform/os/utf8.h"
-#include "repository/dbmngr.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 10

@@ -10,8 +10,8 @@
 
 #include "foundation/dvstring.h"
 #include "framework/dialog.h"
+#include "framework/repository_seam.h"
 #include "platform/toolkit/toolkit.h"
-#include "repository/prjdb.h"
 
 class DVDataSource;
 

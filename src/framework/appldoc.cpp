@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "console/appcnsol.h"
+#include "framework/console_seam.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
 #include "framework/apperr.h"
 #include "framework/dvdir.h"
 #include "framework/document.h"
-#include "console/evntpntr.h"
-#include "repository/prjdb.h"
+#include "framework/repository_seam.h"
 #include "foundation/filestrm.h"
 #include "foundation/strmhdr.h"
 #include "foundation/config.h"

@@ -22,8 +22,8 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
+#include "framework/repository_seam.h"
 #include "platform/os/ioseam.h"
-#include "repository/lcldb.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 6

@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "console/evntpntr.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "framework/command.h"
+#include "framework/console_seam.h"
 #include "framework/tplvlwin.h"
 #include "framework/window.h"
 

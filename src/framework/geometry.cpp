@@ -1,6 +1,6 @@
 #include "framework/geometry.h"
 
-#include "console/dvtxedit.h"
+#include "framework/console_seam.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,9 +10,8 @@
 #include "framework/dvtext.h"
 #include "framework/evnthdlr.h"
 #include "framework/indcol.h"
-#include "repository/lcldb.h"
+#include "framework/repository_seam.h"
 #include "framework/pixmap.h"
-#include "repository/prjrec.h"
 #include "framework/shptool.h"
 #include "framework/timer.h"
 #include "foundation/error.h"

@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "diagrams/bchcat.h"
-#include "diagrams/bchclsrl.h"
 #include "foundation/error.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
 #include "platform/toolkit/toolkit.h"
 #include "project/bchprj.h"
+#include "project/diagrams_seam.h"
 #include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgBch

@@ -6,7 +6,7 @@
 
 #include "framework/appl.h"
 #include "framework/dvdir.h"
-#include "console/dvtxedit.h"
+#include "project/console_seam.h"
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "foundation/config.h"

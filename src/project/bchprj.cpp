@@ -8,21 +8,13 @@
 #include <new>
 #include <string>
 
-#include "diagrams/bchclsdg.h"
-#include "diagrams/bchclssh.h"
-#include "diagrams/bchcomp.h"
-#include "diagrams/bchdf.h"
-#include "diagrams/bchlink.h"
-#include "diagrams/bchmsg.h"
-#include "diagrams/bchnote.h"
-#include "diagrams/bchobj.h"
-#include "diagrams/bchobjdg.h"
 #include "foundation/config.h"
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "framework/dvdir.h"
 #include "project/bchcls.h"
+#include "project/diagrams_seam.h"
 #include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgBch

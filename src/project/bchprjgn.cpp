@@ -9,7 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include "diagrams/bchclsdg.h"
 #include "foundation/error.h"
 #include "framework/dvdir.h"
 #include "framework/window.h"
@@ -18,6 +17,7 @@
 #include "project/bchmodel.h"
 #include "project/bchprj.h"
 #include "project/bchprjvw.h"
+#include "project/diagrams_seam.h"
 #include "repository/lcldb.h"
 
 #define DV_ERR_PKG kPkgBch

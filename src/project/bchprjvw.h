@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/appcnsol.h"
 #include "foundation/dvstring.h"
 #include "foundation/refcnt.h"
 #include "framework/dialog.h"
@@ -24,6 +23,7 @@
 #include "framework/indcol.h"
 #include "framework/tplvlwin.h"
 #include "project/bchprj.h"
+#include "project/console_seam.h"
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
 

@@ -1,0 +1,2 @@
+// The platform stands below every subsystem.
+#include "foundation/error.h"
