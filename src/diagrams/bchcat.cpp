@@ -163,6 +163,13 @@ void DVBchCatShp::ReleaseSpec()
     Link.Release(this);
 }
 
+DVCommand* DVBchCatShp::NewShapeCommand(DVWindow* window, DVShapeCollection* collection)
+{
+    if (!DVBchStoreHasIdsToLink(collection))
+        return nullptr;
+    return DVRectShape::NewShapeCommand(window, collection);
+}
+
 void DVBchCatShp::Inserted()
 {
     DVShape::Inserted();

@@ -92,6 +92,8 @@ public:
     void ClearModelRef() override { Link.Clear(); }
     DVNode* AsNode() override { return this; }
     int IsDragCreated() override { return 0; }
+    // Refused (the store's box) when the category's store has no ids left for a new category.
+    DVCommand* NewShapeCommand(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* ClickSelected(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
     using DVRectShape::NewTypingCommand;

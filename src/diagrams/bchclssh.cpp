@@ -142,6 +142,13 @@ DVLclObj* DVBchClsShp::MakeModel(DVShape* shape)
     return cls;
 }
 
+DVCommand* DVBchClsShp::NewShapeCommand(DVWindow* window, DVShapeCollection* collection)
+{
+    if (!DVBchStoreHasIdsToLink(collection))
+        return nullptr;
+    return DVFstPgonShape::NewShapeCommand(window, collection);
+}
+
 void DVBchClsShp::Inserted()
 {
     DVShape::Inserted();

@@ -10,6 +10,7 @@
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
 #include "foundation/console.h"
+#include "foundation/error.h"
 #include "project/bchcls.h"
 #include "diagrams/bchclsrl.h"
 #include "shapes/shape.h"
@@ -83,6 +84,10 @@ void DVBchModelLink::Create(DVShape* shape, DVLclObj* (*make)(DVShape* shape))
     if (!DVBchGetLinkEnv(shape, env))
         return;
     Release(shape);
+    if (!env.mngr->IdsLeft(2)) {
+        gError.Clear();   // told in a box: nothing is linked
+        return;
+    }
     DVLclObj* obj = make(shape);
     if (obj == nullptr)
         return;
@@ -94,8 +99,20 @@ void DVBchModelLink::Create(DVShape* shape, DVLclObj* (*make)(DVShape* shape))
     }
     Model = obj;
     LclId = obj->LclId;
-    ShpId = ++env.mngr->LclIdCtr;
+    ShpId = env.mngr->NextLclId();
     obj->AddShpAddr(env.docId, ShpId);
+}
+
+bool DVBchStoreHasIdsToLink(DVShapeCollection* collection)
+{
+    if (collection == nullptr || collection->GetDocument() == nullptr)
+        return true;
+    RefCntObj db = collection->GetDocument()->GetLclDB();
+    DVLclObjMngr* mngr = db.Get() != nullptr ? static_cast<DVLclDBData*>(db.Get())->GetMngr() : nullptr;
+    if (mngr == nullptr || mngr->IdsLeft(2))
+        return true;
+    gError.Clear();
+    return false;
 }
 
 // ---- name labels ------------------------------------------------------------------------------

@@ -81,7 +81,8 @@ struct DVBchModelLink {
     void Release(DVShape* shape);
     // With a store: releases what is held, makes a new model object with make, adds it to the
     // store (a new LclId), takes the counter's next value as ShpId and adds the shape's address to
-    // it. Without a store, or when make answers null (no memory), nothing changes.
+    // it. Without a store, or when make answers null (no memory), nothing changes; nor when the
+    // store has not the two ids left (told in a box).
     void Create(DVShape* shape, DVLclObj* (*make)(DVShape* shape));
 };
 
@@ -89,6 +90,11 @@ class DVWRect;
 class DVWindow;
 class DVCommand;
 class DVShapeCollection;
+
+// Whether a new linked element may be drawn into collection: true without a store, or when the
+// store has the two ids left that it takes (its model object's and its shape's); else the store's
+// file is named in a box with what its counter holds, and nothing is pending.
+bool DVBchStoreHasIdsToLink(DVShapeCollection* collection);
 
 // ---- name labels ---------------------------------------------------------------------------------
 // A node element's name label: a text shape that lives as a child with tag 30001, not selectable by

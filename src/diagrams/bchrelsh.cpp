@@ -369,7 +369,7 @@ int DVBchClsRelShp::CanCreate(DVWindow* window, DVShapeCollection* collection, c
         return 0;
     DVShape* hit = collection->FindShape(window, point);
     DVNode* node = hit ? hit->AsNode() : nullptr;
-    if (!node)
+    if (!node || !DVBchStoreHasIdsToLink(collection))
         return 0;
     DVEdge::Connect(node, DVDragEndNode());
     hit->GetCenter(Origin, window);

@@ -361,7 +361,11 @@ void DVBchClsSpecDlg::AddAttr()
         delete attr;
         return;
     }
-    spec_->StampAttr(attr);
+    if (!spec_->StampAttr(attr)) {
+        gError.Clear();
+        delete attr;
+        return;
+    }
     attrs_->Append(attr);
     DVString line;
     attr->GetText(line, "");
@@ -426,7 +430,11 @@ void DVBchClsSpecDlg::AddOp()
         delete op;
         return;
     }
-    spec_->StampOp(op);
+    if (!spec_->StampOp(op)) {
+        gError.Clear();
+        delete op;
+        return;
+    }
     ops_->Append(op);
     DVString line;
     op->GetText(line, spec_, "");
@@ -522,8 +530,11 @@ void DVBchClsSpecDlg::ShowInhOps()
             delete d;
             changed = 0;
         }
+        if (changed && !spec_->StampOp(target)) {
+            gError.Clear();
+            changed = 0;
+        }
         if (changed) {
-            spec_->StampOp(target);
             ops_->Append(target);
             DVString line;
             target->GetText(line, spec_, "");

@@ -93,14 +93,14 @@ void DVBchClsSpec::Upgrade()
     for (DVBchClsAttr* a = Attributes.First(); a; a = Attributes.Next(a)) {
         if (a->SessionId == 0)
             a->SessionId = db->GetSessionId();
-        if (a->LclId == 0)
-            a->LclId = ++db->GetMngr()->LclIdCtr;
+        if (a->LclId == 0 && (a->LclId = db->GetMngr()->NextLclId()) == 0)
+            return;   // no id left: refused and told, the upgrade fails
     }
     for (DVBchClsOp* o = Operations.First(); o; o = Operations.Next(o)) {
         if (o->SessionId == 0)
             o->SessionId = db->GetSessionId();
-        if (o->LclId == 0)
-            o->LclId = ++db->GetMngr()->LclIdCtr;
+        if (o->LclId == 0 && (o->LclId = db->GetMngr()->NextLclId()) == 0)
+            return;   // no id left: refused and told, the upgrade fails
     }
     std::vector<DVBchRelModel*> rels;
     GetRelations(rels);
@@ -263,22 +263,24 @@ DVBchClsSpec* DVBchClsSpec::GetExportedClass(RefCntObj& holder)
     return found;
 }
 
-void DVBchClsSpec::StampAttr(DVBchClsAttr* attr)
+bool DVBchClsSpec::StampAttr(DVBchClsAttr* attr)
 {
     DVLclDBData* db = GetLclDB();
     if (!attr || !db || !db->GetMngr())
-        return;
+        return true;
     attr->SessionId = db->GetSessionId();
-    attr->LclId = ++db->GetMngr()->LclIdCtr;
+    attr->LclId = db->GetMngr()->NextLclId();
+    return attr->LclId != 0;
 }
 
-void DVBchClsSpec::StampOp(DVBchClsOp* op)
+bool DVBchClsSpec::StampOp(DVBchClsOp* op)
 {
     DVLclDBData* db = GetLclDB();
     if (!op || !db || !db->GetMngr())
-        return;
+        return true;
     op->SessionId = db->GetSessionId();
-    op->LclId = ++db->GetMngr()->LclIdCtr;
+    op->LclId = db->GetMngr()->NextLclId();
+    return op->LclId != 0;
 }
 
 // ---- source directory and generation -------------------------------------------------------------

@@ -110,8 +110,10 @@ public:
     void Assign(const DVBchClsSpec& other);
     // The exported class behind an imported one; holder keeps its store loaded. Null otherwise.
     DVBchClsSpec* GetExportedClass(RefCntObj& holder);
-    void StampAttr(DVBchClsAttr* attr);
-    void StampOp(DVBchClsOp* op);
+    // Give a new member the store's session and the next id; false when no id is left (told in a
+    // box, kErrIO pending).
+    bool StampAttr(DVBchClsAttr* attr);
+    bool StampOp(DVBchClsOp* op);
 
     // ---- source directory and generation
     // The category's source directory (asked for when none is stored) in dir; false without one

@@ -606,6 +606,8 @@ void DVLclObjMngr::Add(DVLclObj* obj)
         zzorg::RefuseAdd(DVLclObj2HashTbl.Name(), obj);
         return;
     }
+    if (!IdsLeft(1))
+        return;
     obj->SessionId = Doc != nullptr ? Doc->GetSessionId() : 0;
     obj->LclId = LclIdCtr + 1;
     if (!DVLclObjHashTbl.Add(this, obj))
@@ -613,6 +615,35 @@ void DVLclObjMngr::Add(DVLclObj* obj)
     ++LclIdCtr;
     DVLclObj2HashTbl.Set(obj, this);
     MarkChanged();
+}
+
+bool DVLclObjMngr::IdsLeft(int32_t n)
+{
+    // A counter below 0 (none is kept: a load raises it to the ids found) or too near the top for
+    // the n ids asked for would hand out ids at or below 0, or wrap round onto ids in use.
+    if (LclIdCtr >= 0 && LclIdCtr <= std::numeric_limits<int32_t>::max() - n)
+        return true;
+    std::unique_ptr<char[]> path(Doc != nullptr ? Doc->GetFileName() : nullptr);
+    const std::string what = Doc != nullptr ? "the store of category \"" + Doc->ShownName() + "\"" : "the store";
+    const std::string reason =
+        what + " cannot hand out a new id: it holds " + std::to_string(LclIdCtr) +
+        (LclIdCtr < 0 ? std::string(", below 0")
+                      : std::string(LclIdCtr == std::numeric_limits<int32_t>::max()
+                                        ? ": no id is"
+                                        : ": fewer than " + std::to_string(n) + " ids are") +
+                            " left above it (ids end at " + std::to_string(std::numeric_limits<int32_t>::max()) +
+                            ")") +
+        ". Nothing was added";
+    TellRefusedFileInBox(path != nullptr ? path.get() : "", reason.c_str());
+    DV_FAIL(kErrIO);
+    return false;
+}
+
+int32_t DVLclObjMngr::NextLclId()
+{
+    if (!IdsLeft(1))
+        return 0;
+    return ++LclIdCtr;
 }
 
 DVLclObj* DVLclObjMngr::FindByLclId(int32_t lclId)
@@ -1246,7 +1277,7 @@ int32_t DVLclDBData::ReadData()
             bool Apply(DVLclObj* obj) override
             {
                 obj->Upgrade();
-                return true;
+                return !ErrorPending();   // no id left for a member: told once, the upgrade fails
             }
         } upgrade;
         mngr_->ForEach(upgrade);

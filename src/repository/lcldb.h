@@ -366,8 +366,14 @@ public:
     ~DVLclObjMngr();
 
     // Gives obj the store's session id and the next local id and takes it; an object that has an
-    // owner already is refused (the organisation's message), nothing changed.
+    // owner already is refused (the organisation's message), and so is any object when no id is
+    // left (IdsLeft's refusal): nothing changed.
     void Add(DVLclObj* obj);
+    // Ids run from 1 to the largest 32-bit id. True when n more are left above LclIdCtr; else the
+    // store's file is named in a box with what its counter holds, and kErrIO is left pending.
+    bool IdsLeft(int32_t n);
+    // The next local id, which LclIdCtr keeps; 0 with IdsLeft's refusal when none is left.
+    int32_t NextLclId();
     DVLclObj* FindByLclId(int32_t lclId);
     DVLclObj* FindByExpId(int32_t expId);
     // Answers false as soon as the functor does; else the bucket count.

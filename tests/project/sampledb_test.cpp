@@ -886,6 +886,77 @@ TEST_F(SampleProject, AStoreOlderThanItsDiagramsHandsOutNoIdThatTheirShapesCarry
     TempDir::Spit(store, newer);
 }
 
+// A store whose counter was saved at the top of the ids' range (a damaged or crafted file): a class
+// drawn into "The Bank" is refused with one box that names the store's file and what its counter
+// holds, no shape is added, the counter hands out nothing (no id at or below 0, none in use), and
+// no file is written.
+TEST_F(SampleProject, AStoreCountedToTheTopOfItsIdsRefusesANewClassAndNamesItsFile)
+{
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    const int32_t bankId = Documents().at("The Bank").second;
+    const auto untouched = DocumentFiles();
+    const std::string refused = store + ": the store of category \"" + kSampleCategoryName +
+                                "\" cannot hand out a new id: it holds ";
+    const struct Case {
+        int32_t counter;
+        std::string told;
+    } cases[] = {
+        {0x7FFFFFFF, refused + "2147483647: no id is left above it (ids end at 2147483647). Nothing was added."},
+        {0x7FFFFFFE, refused + "2147483646: fewer than 2 ids are left above it (ids end at 2147483647). Nothing was "
+                               "added."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        for (const auto& [file, bytes] : untouched)
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        // The store's file saved with its counter at c.counter.
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        RefCntObj db = bank->GetLclDB();
+        auto* lcl = static_cast<DVLclDBData*>(db.Get());
+        ASSERT_NE(lcl, nullptr);
+        lcl->GetMngr()->LclIdCtr = c.counter;
+        lcl->IncrementChangeCount();
+        ASSERT_EQ(lcl->SaveGroup(), 0);
+        db = RefCntObj();
+        bank->CloseWindow();
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        const auto files = DocumentFiles();
+        bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        ASSERT_EQ(bank->IsReadOnly(), 0);
+        db = bank->GetLclDB();
+        DVLclObjMngr* mngr = static_cast<DVLclDBData*>(db.Get())->GetMngr();
+        ASSERT_EQ(mngr->LclIdCtr, c.counter);
+        const int32_t objects = mngr->Count();
+        const int32_t shapes = bank->Drawing->NumShapes;
+        DVDrawCanvas* canvas = bank->GetCanvas();
+        ASSERT_NE(canvas, nullptr);
+        xvtp_clear_questions();
+        canvas->OnCommand(kBchClassTool, 0, 0);
+        const PNT at = canvas->GetTransform().WorldToDev(DVWPoint(44000, 33000));
+        for (EVENT_TYPE type : {E_MOUSE_DOWN, E_MOUSE_UP})
+            xvtp_mouse(canvas->GetWindow(), type, at.h, at.v);
+        xvtp_run_pending();
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{c.told});
+        EXPECT_EQ(bank->Drawing->NumShapes, shapes);
+        EXPECT_EQ(mngr->Count(), objects);
+        EXPECT_EQ(mngr->LclIdCtr, c.counter);
+        EXPECT_FALSE(gError.IsPending());
+        db = RefCntObj();
+        bank->CloseWindow();
+        EXPECT_TRUE(DocumentFiles() == files) << "a diagram or a store was written";
+    }
+    for (const auto& [file, bytes] : untouched)
+        TempDir::Spit(dbDir + "/" + file, bytes);
+}
+
 // A diagram file that cannot be read when the checked-out category's store counts the ids of its
 // diagrams (as "Paying Interest" opens) is named on the console with why, and left as it is.
 TEST_F(SampleProject, ADiagramFileThatTheStoreCannotCountIdsInIsNamedAndLeftAsItIs)

@@ -262,6 +262,60 @@ TEST_F(LclDBTest, IdsComeFromTheCounterAndObjectsAreVisitedBucketByBucket)
     EXPECT_EQ(m->FindByExpId(4712), nullptr);
 }
 
+// Ids end at the largest 32-bit id: a counter there, too near it for the ids asked for, or below 0
+// (which no load leaves) hands out nothing and changes nothing, and each refusal names the store's
+// file and what its counter holds. The last id there is is handed out once.
+TEST_F(LclDBTest, ACounterAtTheTopOfTheIdsHandsOutNothingAndNamesTheStoresFile)
+{
+    DVLclDBData* db = LoadStore();
+    DVLclObjMngr* m = db->GetMngr();
+    const std::string refused =
+        StorePath() + ": the store of category \"" + db->ShownName() + "\" cannot hand out a new id: it holds ";
+    const int32_t top = std::numeric_limits<int32_t>::max();
+    const struct Case {
+        int32_t counter;
+        int32_t asked;
+        std::string told;
+    } cases[] = {
+        {top, 1, "2147483647: no id is left above it (ids end at 2147483647)"},
+        {top - 1, 2, "2147483646: fewer than 2 ids are left above it (ids end at 2147483647)"},
+        {-1, 1, "-1, below 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        m->LclIdCtr = c.counter;
+        const int32_t objects = m->Count();
+        const int32_t changes = db->ChangeCount;
+        xvtp_clear_questions();
+        EXPECT_FALSE(m->IdsLeft(c.asked));
+        EXPECT_EQ(gError.GetCode(), kErrIO);
+        gError.Clear();
+        size_t told = 1;
+        if (c.asked == 1) {
+            auto* o = new DVLclObj;
+            m->Add(o);
+            EXPECT_EQ(o->GetMngr(), nullptr);
+            EXPECT_EQ(gError.GetCode(), kErrIO);
+            gError.Clear();
+            delete o;
+            EXPECT_EQ(m->NextLclId(), 0);
+            EXPECT_EQ(gError.GetCode(), kErrIO);
+            gError.Clear();
+            told = 3;
+        }
+        EXPECT_EQ(m->LclIdCtr, c.counter);
+        EXPECT_EQ(m->Count(), objects);
+        EXPECT_EQ(db->ChangeCount, changes);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>(told, refused + c.told + ". Nothing was added."));
+    }
+    m->LclIdCtr = top - 1;
+    EXPECT_EQ(AddObj(db, "last")->LclId, top);
+    EXPECT_EQ(gError.GetCode(), 0);
+    EXPECT_EQ(m->NextLclId(), 0);
+    gError.Clear();
+    EXPECT_EQ(m->LclIdCtr, top);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The store
 
