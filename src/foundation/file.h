@@ -8,7 +8,7 @@
 //
 // Only a plain file is opened: a name that is a symbolic link, a pipe, a device or a directory is
 // refused and left as it is, and NotPlain says so. Such a name in place of a file of the data
-// source is told through TellRefusedFile (gnrl/refusal.h). A file the user chose (File > Open)
+// source is told through TellRefusedFile (foundation/refusal.h). A file the user chose (File > Open)
 // may be named by a link of the user's: SetFollowLink lets Open follow it to the plain file.
 //
 // States: closed (no handle; SetName, Create, Remove and Open allowed) and open (a handle;

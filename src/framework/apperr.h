@@ -101,7 +101,7 @@ private:
 // counter that cannot be read while a diagram opens). The first note after a clear is kept.
 void NoteFileFault(const char* path, const char* reason);
 void ClearFileFault();
-// The application's teller of refused files (gnrl/refusal.h): a box "<path>: <reason>.", the same
+// The application's teller of refused files (foundation/refusal.h): a box "<path>: <reason>.", the same
 // line on the console, and the file noted as the file at fault.
 void TellRefusedFileInBox(const char* path, const char* reason);
 // Tells that the file at path, which a reading could not open, is there all the same: a file that

@@ -18,7 +18,7 @@
 // the screen from the ray through the start point to the ray through the stop point; ContainsAngle
 // answers for that same sweep.
 //
-// Image layouts (32-bit, little-endian; the DVShape part first, see shape/shape.h):
+// Image layouts (32-bit, little-endian; the DVShape part first, see shapes/shape.h):
 //   DVAbsRectShape (51, 60 bytes):    44 MathRect (top, left, bottom, right)
 //   DVSldRectShape (50, 64 bytes):    60 SldTl (file address of its tool data)
 //   DVRectShape (49), DVSquareShape (48), DVOvalShape (46), DVCircleShape (45): 64 bytes, no data

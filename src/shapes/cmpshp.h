@@ -9,11 +9,11 @@
 // children's). MoveBy and SetViewBounds clear them; adding or removing members does not, so a
 // caller that changes the members clears the caches through MoveBy or SetViewBounds.
 //
-// Image layout (32-bit; class 34, 100 bytes; the DVShape part first, see shape/shape.h):
+// Image layout (32-bit; class 34, 100 bytes; the DVShape part first, see shapes/shape.h):
 //   offset size meaning
 //       44   16 DrawRect
 //       60   16 InvalidateRect
-//       76   24 ShpCol (see shape/shpcol.h)
+//       76   24 ShpCol (see shapes/shpcol.h)
 #pragma once
 
 #include "shapes/shape.h"

@@ -13,7 +13,7 @@
 // outline could not be built: nothing is drawn, it is never hit, it has no border point and
 // ConstrainPoint leaves the point alone.
 //
-// Image layout: DVFstPgonShape (31, 64 bytes) is its DVSldRectShape part (see shape/absrect.h).
+// Image layout: DVFstPgonShape (31, 64 bytes) is its DVSldRectShape part (see shapes/absrect.h).
 #pragma once
 
 #include <cstdint>

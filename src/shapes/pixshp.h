@@ -8,7 +8,7 @@
 // again before it is drawn, hit or reported; that needs a window, so without one the box is left
 // as it is.
 //
-// Image layout (32-bit; class 40, 84 bytes; the DVAbsRectShape part first, see shape/absrect.h):
+// Image layout (32-bit; class 40, 84 bytes; the DVAbsRectShape part first, see shapes/absrect.h):
 //   offset size meaning
 //       60    8 Pixmap (Id, then the run-time data pointer, zero in files)
 //       68    8 Location (v, h)

@@ -14,7 +14,7 @@
 //
 // Arrays of points that the operations here hand out are new[] arrays that the caller deletes.
 //
-// Image layouts (32-bit; the DVShape part first, see shape/shape.h):
+// Image layouts (32-bit; the DVShape part first, see shapes/shape.h):
 //   DVWPointOnList (38, 12 bytes, no vtable word): 0 v, 4 h, 8 aZZsDVPolyPntList (next vertex)
 //   DVPolyPntShape (37, 68 bytes): 44 aZZcDVPolyPntList (last vertex), 48 bIsSmooth, 49 bInEdit,
 //                                  52 DrawRect

@@ -16,7 +16,7 @@
 // reported.
 //
 // Image layout (32-bit; class 42 DVTextShape and 41 DVLabel, 96 bytes; the DVAbsRectShape part
-// first, see shape/absrect.h):
+// first, see shapes/absrect.h):
 //   offset size meaning
 //       60    8 Txt (last line, number of lines)
 //       68    4 TxtTl (file address of its tool data)
