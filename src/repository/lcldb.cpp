@@ -31,6 +31,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
+#include "repository/strmcntr.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 26
@@ -619,21 +620,14 @@ void DVLclObjMngr::Add(DVLclObj* obj)
 
 bool DVLclObjMngr::IdsLeft(int32_t n)
 {
-    // A counter below 0 (none is kept: a load raises it to the ids found) or too near the top for
-    // the n ids asked for would hand out ids at or below 0, or wrap round onto ids in use.
-    if (LclIdCtr >= 0 && LclIdCtr <= std::numeric_limits<int32_t>::max() - n)
+    // A counter below 0 (none is kept: a load raises it to the ids found) or too near the top is
+    // refused as the data source's counter is.
+    std::string why;
+    if (IdsLeftAbove(LclIdCtr, n, &why))
         return true;
     std::unique_ptr<char[]> path(Doc != nullptr ? Doc->GetFileName() : nullptr);
     const std::string what = Doc != nullptr ? "the store of category \"" + Doc->ShownName() + "\"" : "the store";
-    const std::string reason =
-        what + " cannot hand out a new id: it holds " + std::to_string(LclIdCtr) +
-        (LclIdCtr < 0 ? std::string(", below 0")
-                      : std::string(LclIdCtr == std::numeric_limits<int32_t>::max()
-                                        ? ": no id is"
-                                        : ": fewer than " + std::to_string(n) + " ids are") +
-                            " left above it (ids end at " + std::to_string(std::numeric_limits<int32_t>::max()) +
-                            ")") +
-        ". Nothing was added";
+    const std::string reason = what + " cannot hand out a new id: " + why + ". Nothing was added";
     TellRefusedFileInBox(path != nullptr ? path.get() : "", reason.c_str());
     DV_FAIL(kErrIO);
     return false;

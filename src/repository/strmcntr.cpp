@@ -86,6 +86,20 @@ void TellRebuilt(const char* path, const std::string& found, int32_t highest)
 
 }  // namespace
 
+bool IdsLeftAbove(int32_t last, int32_t n, std::string* why)
+{
+    // A counter below 0, or too near the top for the n ids asked for, would hand out ids at or
+    // below 0, or wrap round to them.
+    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    if (last >= 0 && last <= kTop - n)
+        return true;
+    *why = "it holds " + std::to_string(last) +
+           (last < 0 ? std::string(", below 0")
+                     : std::string(last == kTop ? ": no id is" : ": fewer than " + std::to_string(n) + " ids are") +
+                           " left above it (ids end at " + std::to_string(kTop) + ")");
+    return false;
+}
+
 int32_t DVStreamCounter::Init(FILE_SPEC* spec, HighestInUse highestInUse)
 {
     if (ErrorPending())
@@ -324,16 +338,8 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
                 last = std::max(highest, seen_);
             }
         }
-        // Ids run from 1 to the largest 32-bit id: a counter below 0, or too near the top for the n
-        // ids asked for, would hand out ids at or below 0, or wrap round to them.
-        if (!ErrorPending() && (last < 0 || last > std::numeric_limits<int32_t>::max() - n)) {
-            reason = "it holds " + std::to_string(last) +
-                     (last < 0 ? ", below 0"
-                               : std::string(n == 1 ? ": no id is" : ": fewer than " + std::to_string(n) + " ids are") +
-                                     " left above it (ids end at " +
-                                     std::to_string(std::numeric_limits<int32_t>::max()) + ")");
+        if (!ErrorPending() && !IdsLeftAbove(last, n, &reason))
             DV_FAIL(kErrIO);
-        }
         file.SetPosition(1, 0);
         if (!ErrorPending()) {
             file.Write(static_cast<long>(last + n));

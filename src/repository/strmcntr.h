@@ -34,6 +34,12 @@
 
 #include "platform/toolkit/toolkit.h"
 
+// Whether n more ids fit above a counter that holds last (ids run from 1 to 0x7FFFFFFF). When they
+// do not, why is said in *why: "it holds <last>: no id is left above it (ids end at 2147483647)",
+// "...: fewer than <n> ids are left above it (...)" or "it holds <last>, below 0". The data
+// source's counter and a category's store both ask it before they hand out an id.
+bool IdsLeftAbove(int32_t last, int32_t n, std::string* why);
+
 class DVStreamCounter {
 public:
     DVStreamCounter() = default;
