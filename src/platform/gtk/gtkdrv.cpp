@@ -1689,26 +1689,34 @@ gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data)
     return FALSE;
 }
 
-// Moves adjustment a as little as it takes to show a control that spans [from, to) of what it
-// scrolls. The control is in view while its start and at least half a view of it show (all of it
-// when it is smaller); brought into view, it comes with its label where the two fit together
-// ([withFrom, withTo) spans both), and a control larger than the view with as much of what
-// stands before it as half a view holds. So a dialog that scrolls stays at its top left while the
-// control that has the focus there shows.
-void ShowSpan(GtkAdjustment* a, double from, double to, double withFrom, double withTo)
+// Moves adjustment a to show a control that spans [from, to) of what it scrolls, with its label
+// where [withFrom, withTo) spans both; edge is where the dialog's first column (or row) of controls
+// begins, and a label there comes with the dialog's margin before it. A control shows from its
+// start with its label: where the two fit the view they show whole (moved as little as that
+// takes); else the view begins at the label, as far as the control's first half a view still shows.
+// So a dialog that scrolls stays at its top left while the control that has the focus there shows,
+// and comes back to it whenever the focus does, however the view was scrolled before.
+void ShowSpan(GtkAdjustment* a, double from, double to, double withFrom, double withTo, double edge)
 {
     const double lower = gtk_adjustment_get_lower(a);
     const double page = gtk_adjustment_get_page_size(a);
     const double at = gtk_adjustment_get_value(a);
-    if (page < 1 || (from >= at && from + std::min(to - from, page / 2) <= at + page))
+    if (page < 1)
         return;
-    double want = 0;
-    if (withTo - withFrom <= page)
-        want = withFrom < at ? withFrom : withTo - page;
-    else if (to - from <= page)
-        want = from < at ? from : to - page;
-    else
-        want = std::max(withFrom, from - page / 2);
+    if (withFrom <= edge)
+        withFrom = lower;
+    double want = at;
+    if (withTo - withFrom <= page) {
+        if (withFrom < at)
+            want = withFrom;
+        else if (withTo > at + page)
+            want = withTo - page;
+    } else {
+        // The part of the control that must show besides its label: its first half a view.
+        const double need = from + std::min(to - from, page / 2);
+        if (withFrom < at || need > at + page)
+            want = std::max(withFrom, need - page);
+    }
     want = std::clamp(want, lower, std::max(lower, gtk_adjustment_get_upper(a) - page));
     if (want != at)
         gtk_adjustment_set_value(a, want);
@@ -1742,11 +1750,24 @@ void ShowFocusedControl(Native& n)
         if (l.width > 1 && l.height > 1)
             gdk_rectangle_union(&at, &l, &with);
     }
+    // Where the dialog's first column and first row of controls begin.
+    int edgeX = G_MAXINT, edgeY = G_MAXINT;
+    GList* all = gtk_container_get_children(GTK_CONTAINER(n.fixed));
+    for (GList* c = all; c != nullptr; c = c->next) {
+        auto* k = static_cast<GtkWidget*>(c->data);
+        GtkAllocation ka;
+        gtk_widget_get_allocation(k, &ka);
+        if (k == n.area || !gtk_widget_get_visible(k) || ka.width <= 1 || ka.height <= 1)
+            continue;
+        edgeX = std::min(edgeX, ka.x - fixed.x);
+        edgeY = std::min(edgeY, ka.y - fixed.y);
+    }
+    g_list_free(all);
     auto* sw = GTK_SCROLLED_WINDOW(n.scroller);
     ShowSpan(gtk_scrolled_window_get_hadjustment(sw), at.x - fixed.x, at.x - fixed.x + at.width, with.x - fixed.x,
-             with.x - fixed.x + with.width);
+             with.x - fixed.x + with.width, edgeX);
     ShowSpan(gtk_scrolled_window_get_vadjustment(sw), at.y - fixed.y, at.y - fixed.y + at.height, with.y - fixed.y,
-             with.y - fixed.y + with.height);
+             with.y - fixed.y + with.height, edgeY);
 }
 
 // The keyboard focus moved to another control of a scrolled dialog (Tab, a click, the program).
@@ -2712,6 +2733,20 @@ bool RootCentre(GtkWidget* w, int* x, int* y)
     return RootPoint(w, a.width / 2, a.height / 2, x, y);
 }
 
+// The root-window rectangle of a shown widget, as "left top right bottom" ("-1 -1 -1 -1" when it
+// is not on the screen).
+std::string ProbeBox(GtkWidget* w)
+{
+    GtkAllocation a{0, 0, 0, 0};
+    if (w != nullptr)
+        gtk_widget_get_allocation(w, &a);
+    int left = -1, top = -1, right = -1, bottom = -1;
+    if (!RootPoint(w, 0, 0, &left, &top) || !RootPoint(w, a.width, a.height, &right, &bottom))
+        left = top = right = bottom = -1;
+    return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+           std::to_string(bottom);
+}
+
 std::string OneLine(std::string s)
 {
     for (char& ch : s)
@@ -2833,10 +2868,15 @@ std::string ProbeState()
                    std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
             ProbeMenus(&out, win, w->menubar, n);
             ProbePanes(&out, w, n.area);
+            // A scrolled dialog's view: the part of its client area on the screen.
+            GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
+            if (view != nullptr)
+                out += "view " + ProbeBox(view) + "\n";
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {
                 Native* kn = NativeOf(k);
-                if (focus != nullptr && kn != nullptr && (kn->widget == focus || kn->inner == focus))
+                if (focus != nullptr && kn != nullptr && kn->widget != nullptr &&
+                    (kn->widget == focus || gtk_widget_is_ancestor(focus, kn->widget)))
                     out += "focus " + std::to_string(k->ctl.id) + "\n";
             }
         } else if (n.widget != nullptr) {
@@ -2850,6 +2890,9 @@ std::string ProbeState()
             out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
                    std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                    OneLine(text) + "\n";
+            // Its whole rectangle, scrolled out of a dialog's view or not.
+            if (shown)
+                out += "box " + std::to_string(w->ctl.id) + " " + ProbeBox(n.widget) + "\n";
             // A list box's rows, each where it shows on the screen (-1 -1 while scrolled out of
             // sight).
             if (w->type == WC_LBOX && shown && n.inner != nullptr && GTK_IS_TREE_VIEW(n.inner) &&

@@ -48,7 +48,9 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //   modal <modal dialogs running>
 //   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
+//   view <left> <top> <right> <bottom>                     (a dialog that scrolls: its view)
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
+//   box <id> <left> <top> <right> <bottom>                 (a shown control's whole rectangle)
 //   focus <id>                                             (the control that has a window's focus)
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
 //   end

@@ -24,6 +24,7 @@
 
 namespace {
 
+using gtkprobe::SmallerWorkArea;
 using gtkprobe::Xdo;
 using gtkwin::FocusedId;
 using gtkwin::StartApp;
@@ -93,42 +94,9 @@ Box OnScreen(GtkWidget* w)
 // The screen's work area, and where the window of a dialog lies with its frame.
 Box WorkArea()
 {
-    GdkDisplay* d = gdk_display_get_default();
-    GdkMonitor* m = gdk_display_get_primary_monitor(d) != nullptr ? gdk_display_get_primary_monitor(d)
-                                                                  : gdk_display_get_monitor(d, 0);
-    GdkRectangle r{0, 0, 0, 0};
-    if (m != nullptr)
-        gdk_monitor_get_workarea(m, &r);
-    return Box{r.x, r.y, r.x + r.width, r.y + r.height};
+    const gtkprobe::Pane r = gtkprobe::WorkArea();
+    return Box{r.left, r.top, r.right, r.bottom};
 }
-
-// The screen's work area made smaller for the time of a test, as a smaller screen would give it: a
-// dock window reserves the strips right of and below it (the window manager leaves them out of the
-// work area).
-class SmallerWorkArea {
-public:
-    SmallerWorkArea(int width, int height)
-    {
-        GdkWindow* root = gdk_get_default_root_window();
-        const gulong strut[4] = {0, gulong(std::max(0, gdk_window_get_width(root) - width)), 0,
-                                 gulong(std::max(0, gdk_window_get_height(root) - height))};
-        dock_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_type_hint(GTK_WINDOW(dock_), GDK_WINDOW_TYPE_HINT_DOCK);
-        gtk_window_set_default_size(GTK_WINDOW(dock_), 1, 1);
-        gtk_widget_realize(dock_);
-        gdk_property_change(gtk_widget_get_window(dock_), gdk_atom_intern_static_string("_NET_WM_STRUT"),
-                            gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
-                            reinterpret_cast<const guchar*>(strut), 4);
-        gtk_window_move(GTK_WINDOW(dock_), gdk_window_get_width(root) - 1, gdk_window_get_height(root) - 1);
-        gtk_widget_show(dock_);
-    }
-    ~SmallerWorkArea() { gtk_widget_destroy(dock_); }
-    SmallerWorkArea(const SmallerWorkArea&) = delete;
-    SmallerWorkArea& operator=(const SmallerWorkArea&) = delete;
-
-private:
-    GtkWidget* dock_ = nullptr;
-};
 
 Box Framed(WINDOW dlg)
 {

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,6 +234,109 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
         return copied.rfind("owned", 0) == 0;
     }, 5)) << "the clipboard holds \"" << copied << "\"";
     EXPECT_EQ(copied, "owned\naccounts");
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
+// "Sans 16" on a 1024 x 768 screen (the desktop's font given to the program by its settings, the
+// work area made smaller by a dock): the Has Relation Specification of the sample's "accounts" is
+// wider than the work area and scrolls, and its Name field with its label is wider than the view.
+// At opening, after Shift+Tab to Cancel (the view scrolled right, gtk_has_spec_sans16_cancel.png)
+// and Tab back to Name (gtk_has_spec_sans16_name.png), and after Tab through every stop round to
+// Name again (gtk_has_spec_sans16_round.png), the labels "Name:", "Definition:", "Cardinality:"
+// and "Roles:" and the start of the focused Name field are in view.
+TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
+{
+    SmallerWorkArea smaller(1024, 768);
+    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while ((WorkArea().right > 1024 || WorkArea().bottom > 768) && g_get_monotonic_time() < until)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+    ASSERT_TRUE(WorkArea().right <= 1024 && WorkArea().bottom <= 768)
+        << "the window manager keeps the whole screen as the work area";
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir((root.Path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root.Path() + "/config/gtk-3.0").c_str(), 0755), 0);
+    std::ofstream(root.Path() + "/config/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name = Sans 16\n";
+    Program r(prog, root.Path() + "/probe", Program::Environment{{{"XDG_CONFIG_HOME", root.Path() + "/config"}}}, 240);
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(d.Find());
+    const std::string spec = "Has Relation Specification";
+    ASSERT_TRUE(d.OpenSpec(SamplePx(37000), SamplePx(10000), spec));
+
+    constexpr int kName = 4, kCancel = 28;
+    const std::pair<int, const char*> labels[] = {{3, "Name:"}, {5, "Definition:"}, {12, "Cardinality:"}, {15, "Roles:"}};
+    const auto focus = [&](const State& q) {
+        auto w = q.windows.find(spec);
+        return w != q.windows.end() ? w->second.focus : -1;
+    };
+    // The focused Name field shows from its start with the four labels, whole in the view.
+    const auto nameInView = [&](const State& q) {
+        auto w = q.windows.find(spec);
+        if (w == q.windows.end() || !w->second.scrolled || focus(q) != kName || !q.boxes.count(kName))
+            return false;
+        const Pane& v = w->second.view;
+        for (const auto& [id, text] : labels)
+            if (!q.boxes.count(id) || !v.Holds(q.boxes.at(id)))
+                return false;
+        const Pane& name = q.boxes.at(kName);
+        return v.left <= name.left && v.top <= name.top && name.left < v.right && name.bottom <= v.bottom;
+    };
+    // What the view and the labels show, for a failure.
+    const auto where = [&] {
+        const State& q = r.s;
+        std::ostringstream out;
+        auto w = q.windows.find(spec);
+        if (w != q.windows.end())
+            out << "focus on " << w->second.focus << ", view (" << w->second.view.left << "," << w->second.view.top
+                << ")-(" << w->second.view.right << "," << w->second.view.bottom << ")";
+        for (const auto& [id, text] : labels)
+            if (q.boxes.count(id))
+                out << "; \"" << text << "\" at (" << q.boxes.at(id).left << "," << q.boxes.at(id).top << ")";
+        if (q.boxes.count(kName))
+            out << "; Name at (" << q.boxes.at(kName).left << "," << q.boxes.at(kName).top << ")";
+        return out.str();
+    };
+
+    ASSERT_TRUE(r.Poll(nameInView, 20)) << "at opening: " << where();
+    EXPECT_LT(r.s.windows.at(spec).view.right - r.s.windows.at(spec).view.left,
+              r.s.boxes.at(kName).right - r.s.boxes.at(3).left)
+        << "at this font the Name field and its label are wider than the view";
+    Xdo({"key", "shift+Tab"});
+    ASSERT_TRUE(r.WaitFor("Cancel focused and in view", [&](const State& q) {
+        return focus(q) == kCancel && q.boxes.count(kCancel) && q.windows.at(spec).view.Holds(q.boxes.at(kCancel));
+    }));
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_cancel.png"));
+    EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled right for Cancel: " << where();
+    Xdo({"key", "Tab"});
+    ASSERT_TRUE(r.WaitFor("the focus back on Name", [&](const State& q) { return focus(q) == kName; }));
+    EXPECT_TRUE(r.Poll(nameInView, 5)) << "after Shift+Tab, Tab: " << where();
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_name.png"));
+
+    // Tab through every stop, each reached in turn, round to Name: Cancel is the last before it.
+    std::vector<int> stops;
+    for (int was = kName; stops.size() < 40;) {
+        Xdo({"key", "Tab"});
+        if (!r.WaitFor("the focus to move on from " + std::to_string(was), [&](const State& q) {
+                return focus(q) != was && focus(q) != -1;
+            }))
+            break;
+        was = focus(r.s);
+        if (was == kName)
+            break;
+        stops.push_back(was);
+    }
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.back(), kCancel);
+    EXPECT_GE(stops.size(), 20u) << "Tab stops other than Name";
+    EXPECT_TRUE(r.Poll(nameInView, 5)) << "after a round of Tab: " << where();
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_round.png"));
     Xdo({"key", "Escape"});
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(r.Exit(kClasses));

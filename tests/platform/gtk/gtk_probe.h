@@ -55,6 +55,7 @@ struct Spot {
 struct Pane {
     int left = 0, top = 0, right = 0, bottom = 0;
     int CentreX() const { return (left + right) / 2; }
+    bool Holds(const Pane& o) const { return left <= o.left && top <= o.top && right >= o.right && bottom >= o.bottom; }
     // The height of the middle of tool i (from 0) when the pane is a class diagram's palette.
     int PaletteItemY(int i) const
     {
@@ -76,6 +77,8 @@ struct Window {
     int x = -1, y = -1;   // the centre of its client area
     std::map<int, Spot> menus;   // by tag
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
+    bool scrolled = false;       // a dialog that scrolls within the work area
+    Pane view;                   // its view: the part of its client area on the screen
 };
 
 struct State {
@@ -88,6 +91,7 @@ struct State {
     std::map<std::string, Spot> rows;        // list boxes' rows, by their text
     std::map<int, std::string> texts;        // each control's shown text by its id
     std::map<int, Spot> controlsById;        // where each control is shown, by its id
+    std::map<int, Pane> boxes;               // each shown control's rectangle, by its id
     bool question = false;
     int qx = -1, qy = -1;
     std::string questionText;
@@ -149,6 +153,15 @@ inline State Read(const std::string& path)
             current->menus[tag] = m;
         } else if (kind == "focus" && current != nullptr) {
             ls >> current->focus;
+        } else if (kind == "view" && current != nullptr) {
+            Pane& v = current->view;
+            ls >> v.left >> v.top >> v.right >> v.bottom;
+            current->scrolled = true;
+        } else if (kind == "box") {
+            int id = 0;
+            Pane b;
+            ls >> id >> b.left >> b.top >> b.right >> b.bottom;
+            s.boxes[id] = b;
         } else if (kind == "pane") {
             Pane p;
             ls >> p.left >> p.top >> p.right >> p.bottom;
@@ -373,6 +386,46 @@ inline std::string StackingText(const std::vector<Managed>& stack)
         r += (r.empty() ? "" : " < ") + m.title + (m.dialog ? " (dialog)" : "");
     return r;
 }
+
+// The screen's work area (what the window manager leaves to windows).
+inline Pane WorkArea()
+{
+    GdkDisplay* d = gdk_display_get_default();
+    GdkMonitor* m = gdk_display_get_primary_monitor(d) != nullptr ? gdk_display_get_primary_monitor(d)
+                                                                  : gdk_display_get_monitor(d, 0);
+    GdkRectangle r{0, 0, 0, 0};
+    if (m != nullptr)
+        gdk_monitor_get_workarea(m, &r);
+    return Pane{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+// The screen's work area made smaller for the time of a test, as a smaller screen would give it: a
+// dock window reserves the strips right of and below it (the window manager leaves them out of the
+// work area, for this process's windows and the program's alike).
+class SmallerWorkArea {
+public:
+    SmallerWorkArea(int width, int height)
+    {
+        GdkWindow* root = gdk_get_default_root_window();
+        const gulong strut[4] = {0, gulong(std::max(0, gdk_window_get_width(root) - width)), 0,
+                                 gulong(std::max(0, gdk_window_get_height(root) - height))};
+        dock_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_type_hint(GTK_WINDOW(dock_), GDK_WINDOW_TYPE_HINT_DOCK);
+        gtk_window_set_default_size(GTK_WINDOW(dock_), 1, 1);
+        gtk_widget_realize(dock_);
+        gdk_property_change(gtk_widget_get_window(dock_), gdk_atom_intern_static_string("_NET_WM_STRUT"),
+                            gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(strut), 4);
+        gtk_window_move(GTK_WINDOW(dock_), gdk_window_get_width(root) - 1, gdk_window_get_height(root) - 1);
+        gtk_widget_show(dock_);
+    }
+    ~SmallerWorkArea() { gtk_widget_destroy(dock_); }
+    SmallerWorkArea(const SmallerWorkArea&) = delete;
+    SmallerWorkArea& operator=(const SmallerWorkArea&) = delete;
+
+private:
+    GtkWidget* dock_ = nullptr;
+};
 
 // Where tests put their screenshots: BRENIK_SHOT_DIR, else the build directory.
 inline std::string ShotDir()
@@ -603,14 +656,17 @@ public:
     // and started through setup (see Running::Start) when one is given.
     Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180,
             GSpawnChildSetupFunc setup = nullptr)
-        : probe_(probe)
+        : Program(dir, probe, cfg, {}, limit, setup)
     {
-        unlink(probe.c_str());
-        gchar** env = SampleEnv(probe);
-        if (!cfg.empty())
-            env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
-        started = run_.Start(dir, dir + "/brenik", env, setup);
-        deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
+    }
+    // Variables set in the program's environment besides, by name.
+    struct Environment {
+        std::vector<std::pair<std::string, std::string>> set;
+    };
+    // The same with those variables set besides.
+    Program(const std::string& dir, const std::string& probe, const Environment& extra, int limit = 180)
+        : Program(dir, probe, "", extra, limit, nullptr)
+    {
     }
 
     // Whether the probe shows cond within the time given (seconds).
@@ -880,6 +936,20 @@ public:
     bool started = false;
 
 private:
+    Program(const std::string& dir, const std::string& probe, const std::string& cfg, const Environment& extra,
+            int limit, GSpawnChildSetupFunc setup)
+        : probe_(probe)
+    {
+        unlink(probe.c_str());
+        gchar** env = SampleEnv(probe);
+        if (!cfg.empty())
+            env = g_environ_setenv(env, "BRENIK_CFG", cfg.c_str(), TRUE);
+        for (const auto& [name, value] : extra.set)
+            env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
+        started = run_.Start(dir, dir + "/brenik", env, setup);
+        deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
+    }
+
     std::string probe_;
     Running run_;
     gint64 deadline_ = 0;
