@@ -478,6 +478,12 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
     return PutWholeFile(path, bytes, n, mode, true);
 }
 
+void RemoveLeftoverTemporaries(const char* path)
+{
+    if (path != nullptr && path[0] != '\0')
+        RemoveLeftovers(path);
+}
+
 std::string ReplaceFileFailure(int err)
 {
     if (err != EEXIST || gTakenTemporary.empty())

@@ -92,6 +92,13 @@ ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n,
 // whose it is and what to do; otherwise the system's text for err.
 std::string ReplaceFileFailure(int err);
 
+// Removes the temporary files of path (its name and ".tmp000" to ".tmp031") that saves of this
+// account left when they were killed midway: plain files of its own that no save holds locked.
+// Another account's files under these names are left as they are. A successful save does it for
+// its own file; a program that opens or saves a set of files does it for every file of the set,
+// since a set whose commit was cut short leaves temporaries of files that no later save rewrites.
+void RemoveLeftoverTemporaries(const char* path);
+
 // A set of whole-file saves that other programs see all at once or not at all: between
 // BeginReplaceSet and CommitReplaceSet each ReplaceFile writes and syncs its temporary file but
 // does not rename it. CommitReplaceSet writes the journal (a whole file) that names every

@@ -1508,6 +1508,8 @@ bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
     const int err = errno;
     if (!finished.empty())
         TellFinishedSave(prj, groupId, finished);
+    if (ok)
+        RemoveLeftoversOfSet(prj, groupId);
     if (!ok) {
         std::string owner = FileOwnerName(journal.c_str());
         if (owner.empty())
@@ -1519,6 +1521,30 @@ bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
         xvt_dm_post_error("%s", line.c_str());
     }
     return ok;
+}
+
+// A save of the set killed before its journal was whole leaves the temporaries of its files and of
+// the journal, which a later save of the same file removes only when it rewrites that file: they
+// go at the next opening or save of the group by their owner, once no journal names them. Only
+// this account's own are removed.
+void DVLclDBData::RemoveLeftoversOfSet(DVPrjData& prj, int32_t groupId)
+{
+    RemoveLeftoverTemporaries(JournalPath(prj, groupId).c_str());
+    std::vector<int32_t> ids{groupId};
+    DVDocRecCol docs;
+    if (!ErrorPending() && prj.GetDocs(docs, groupId) != 0) {
+        DV_REPORT(2);
+        gError.Clear();
+    }
+    for (int32_t i = 0; i < docs.Count(); ++i)
+        if (const DVObjRecData* d = AsRecord(docs.RefAt(i)))
+            ids.push_back(d->GetObjId());
+    docs.Clear();
+    for (int32_t id : ids) {
+        FILE_SPEC spec;
+        prj.RecordFileSpec(id, &spec);
+        RemoveLeftoverTemporaries((std::string(spec.dir.path) + "/" + spec.name).c_str());
+    }
 }
 
 std::string DVLclDBData::GroupName(DVPrjData& prj, int32_t groupId, const std::string& otherwise)

@@ -505,6 +505,9 @@ public:
     // Finishes a save of the group's files that a program killed among its renames left, under
     // the group's reservation and before any of them is read; false when that failed.
     static bool FinishSavedSet(DVPrjData& prj, int32_t groupId);
+    // Removes this account's temporaries that saves of the group's files left (see
+    // RemoveLeftoverTemporaries), once no journal names them.
+    static void RemoveLeftoversOfSet(DVPrjData& prj, int32_t groupId);
     // The last SaveGroup found the group deleted by another user: there is nothing left to save
     // into, and the group's windows may close.
     bool GroupDeleted() const { return groupDeleted_; }

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "framework/dvdir.h"
 #include "repository/twouser_fixture.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
@@ -241,6 +243,35 @@ protected:
     // when no kill did. afterRestore runs on each fresh copy of the data source before the kill.
     std::string KillCheckInLeavingItsJournal(const std::function<void()>& afterRestore = nullptr)
     {
+        return KillCheckInLeaving([this] { return JournalPath(); }, afterRestore);
+    }
+
+    // The save's journal when one is there.
+    std::string JournalPath()
+    {
+        char name[32];
+        const std::string journal = prjDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(groupId), name) + ".jnl";
+        return access(journal.c_str(), F_OK) == 0 ? journal : "";
+    }
+
+    // The temporary files of saves in the project directory (".tmp" and three digits after a
+    // file's name), sorted.
+    std::vector<std::string> Temporaries()
+    {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(prjDir)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 7 && name.compare(name.size() - 7, 4, ".tmp") == 0)
+                found.push_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The same, killed at each access in turn until left answers what the kill left (non-empty).
+    std::string KillCheckInLeaving(const std::function<std::string()>& left,
+                                   const std::function<void()>& afterRestore = nullptr)
+    {
         if (prj.Get() == nullptr)
             prj = Open();
         if (StoredOwner() != "ann" && P().CheckOut(groupId) != 0)
@@ -254,9 +285,6 @@ protected:
             d->Store()->GetMngr()->Add(new DVLclObj);
         };
         auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
-        FILE_SPEC spec;
-        P().RecordFileSpec(groupId, &spec);
-        const std::string journal = prjDir + "/" + spec.name + ".jnl";
         Keep();
         const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
         if (dry.answer != 0)
@@ -266,8 +294,8 @@ protected:
             if (afterRestore)
                 afterRestore();
             EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
-            if (access(journal.c_str(), F_OK) == 0)
-                return journal;
+            if (std::string what = left(); !what.empty())
+                return what;
         }
         return "";
     }
@@ -511,6 +539,56 @@ TEST_F(CategorySweep, AnInterruptedCheckInIsFinishedOrToldByAnotherMember)
         EXPECT_NE(access(journal.c_str(), F_OK), 0);
         d->CloseWindow();
     }
+}
+
+// ann's check-in killed before its journal was in place leaves the temporary files of its save
+// (the store's, the drawing's, the journal's own). Another member's opening of the category leaves
+// them, as they are not hers; ann's next opening removes them, so her saves take the first names
+// again.
+TEST_F(CategorySweep, TemporariesThatAKilledCheckInLeftAreRemovedByTheirOwnerOnly)
+{
+    const std::string left = KillCheckInLeaving([this] {
+        const std::vector<std::string> found = Temporaries();
+        const bool journalsOwn = std::any_of(found.begin(), found.end(),
+                                             [](const std::string& n) { return n.find(".jnl.tmp") != std::string::npos; });
+        return journalsOwn && JournalPath().empty() ? found.front() : std::string();
+    });
+    ASSERT_FALSE(left.empty()) << "no kill left the journal's temporary file without the journal";
+    const std::vector<std::string> leftovers = Temporaries();
+    ASSERT_GE(leftovers.size(), 2u) << ::testing::PrintToString(leftovers);
+
+    auto openDrawing = [this] {
+        RefCntObj p = Open();
+        auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+        const bool opened = d != nullptr && d->Store() != nullptr;
+        if (d != nullptr)
+            d->CloseWindow();
+        return opened;
+    };
+    if (otheruser::CanSwitch()) {
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        for (const std::string& d : {dir.File("db"), prjDir})
+            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
+                              "' && chmod g+s '" + d + "'")
+                                 .c_str()),
+                      0);
+        EXPECT_EQ(otheruser::Run([&] {
+                      SetUser("dora");
+                      DVORSADataSource mine{DVString("Src")};
+                      if (mine.Open() != 1)
+                          return 10;
+                      DVPrjRecCol list;
+                      if (mine.GetPrjList(list) != 0 || list.Count() == 0)
+                          return 11;
+                      RefCntObj p(new DocProject(&mine, list.RefAt(0)));
+                      auto* d = dynamic_cast<GroupDoc*>(P(p).OpenDoc(docId));
+                      return d != nullptr && d->Store() != nullptr ? 0 : 12;
+                  }),
+                  0);
+        EXPECT_EQ(Temporaries(), leftovers) << "another member's opening removed ann's files";
+    }
+    ASSERT_TRUE(openDrawing());
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 // Eight programs check the category out at the same moment, while another program still holds it:
