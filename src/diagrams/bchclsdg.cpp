@@ -13,6 +13,7 @@
 #include "diagrams/bchprop.h"
 #include "diagrams/bchrelsh.h"
 #include "foundation/console.h"
+#include "foundation/quoted.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
 #include "framework/tplvlwin.h"
@@ -315,7 +316,7 @@ void DVBchClsDiagDoc::GenerateCode()
         GetGroupName(name);
         if (DVApp* app = GetDVApp())
             app->ShowConsole();
-        ConsolePrintf("Check out category \"%s\" before generating code.\n", name.CStr());
+        ConsolePrintf("Check out category \"%s\" before generating code.\n", QuotedText(name.CStr()).c_str());
         return;
     }
     BusyScope cursor(this);

@@ -10,6 +10,7 @@
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
 #include "foundation/console.h"
+#include "foundation/quoted.h"
 #include "foundation/error.h"
 #include "project/bchcls.h"
 #include "diagrams/bchclsrl.h"
@@ -161,7 +162,7 @@ std::string LabelOf(DVShape* shape)
     for (char& c : name)
         if (c == '\n')
             c = ' ';
-    return name;
+    return QuotedText(name);
 }
 
 // class "Account"; a relation without a name by the names of its ends (the relation from
@@ -198,9 +199,9 @@ Names NamesOf(DVDocument* doc)
     if (auto* db = dynamic_cast<DVDbDrawDoc*>(doc)) {
         DVString group;
         db->GetGroupName(group);
-        names.category = group.CStr() != nullptr ? group.CStr() : "";
+        names.category = QuotedText(group.CStr());
         if (DVDocRecData* record = db->GetRecord())
-            names.diagram = record->DocName.CStr() != nullptr ? record->DocName.CStr() : "";
+            names.diagram = QuotedText(record->DocName.CStr());
     }
     RefCntObj store = doc != nullptr ? doc->GetLclDB() : RefCntObj();
     if (auto* lcl = static_cast<DVLclDBData*>(store.Get())) {

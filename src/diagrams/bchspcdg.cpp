@@ -7,6 +7,7 @@
 #include "diagrams/bchorddg.h"
 #include "diagrams/bchreldg.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 
 // ---------------------------------------------------------------------------------------------
 // DVBchSpecDlg
@@ -233,7 +234,7 @@ bool DVBchClsSpecDlg::CanStore()
             name = LineText(spec_->GetNameText());
         xvt_dm_post_error("The %s of class %s holds a tab, a line break or another control character, which a file "
                           "name may not hold.",
-                          id == kHdrFile ? "Header File" : "Body", name.c_str());
+                          id == kHdrFile ? "Header File" : "Body", QuotedText(name).c_str());
         SetCtlTextSel(id, 0, 32767);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/memstrm.h"
+#include "foundation/quoted.h"
 #include "foundation/stream.h"
 #include "framework/apperr.h"
 #include "framework/tplvlwin.h"
@@ -245,7 +246,7 @@ int32_t DVDrawDoc::ReadData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVDrawDoc::ReadData(%s)\n", path != nullptr ? path.get() : "");
+    ConsolePrintf("DVDrawDoc::ReadData(%s)\n", QuotedText(path.get()).c_str());
     ReadFile(&FileSpec);
     if (ErrorPending()) {
         // A file that cannot be opened is the system's failure; anything read wrong is the file's.
@@ -307,7 +308,7 @@ int32_t DVDrawDoc::WriteData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVDrawDoc::WriteData(%s)\n", path != nullptr ? path.get() : "");
+    ConsolePrintf("DVDrawDoc::WriteData(%s)\n", QuotedText(path.get()).c_str());
     if (StreamHeader == nullptr)
         InitHeader(GetDocType());
     // The whole file is made in memory and replaces the old one only once it is complete: a failure

@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "foundation/utility.h"
 
 #define DV_ERR_PKG kPkgGnrl
@@ -21,6 +22,12 @@ DVConfig gGlobalConfig;
 DVConfig gUserConfig;
 
 namespace {
+
+// The first length bytes of a line (up to a NUL in it) as a syntax message quotes it.
+std::string QuotedLine(const char* text, int length)
+{
+    return QuotedText(std::string_view(text, strnlen(text, length > 0 ? static_cast<size_t>(length) : 0)));
+}
 
 bool NameTooLong(const char* name) { return strnlen(name, kConfigNameSize) >= kConfigNameSize; }
 
@@ -373,7 +380,7 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
         gError.Clear();
     };
     auto syntaxError = [&](const char* what, int lineNo, int textLength, const char* text) {
-        ConsolePrintf("ERROR: Line #%d - %s\n  %.*s\n", lineNo, what, textLength, text);
+        ConsolePrintf("ERROR: Line #%d - %s\n  %s\n", lineNo, what, QuotedLine(text, textLength).c_str());
         if (!firstCode)
             firstCode = kErrMethodFailed;
         if (fault_.empty())
@@ -429,7 +436,8 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
             if (!e)
                 e = AddSection(name);
             if (!e) {
-                ConsolePrintf("ERROR: Line #%d - Could not add section to index\n  %.*s\n", lineNo, textLength, p);
+                ConsolePrintf("ERROR: Line #%d - Could not add section to index\n  %s\n", lineNo,
+                              QuotedLine(p, textLength).c_str());
                 gError.SetCode(kErrOutOfMemory);
                 DV_REPORT(kDebugLow);
                 remember();
@@ -548,8 +556,8 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
         DVConfigVariable* v = current->Find(name, false);
         if (v && v->type != type) {
             FreeValue(parsed);
-            ConsolePrintf("ERROR: Line #%d - Previously declared as type %c\n  %.*s\n", lineNo, v->type,
-                          nameTextLength, p);
+            ConsolePrintf("ERROR: Line #%d - Previously declared as type %c\n  %s\n", lineNo, v->type,
+                          QuotedLine(p, nameTextLength).c_str());
             if (!firstCode)
                 firstCode = kErrMethodFailed;
             if (fault_.empty())

@@ -17,6 +17,7 @@
 #include "foundation/error.h"
 #include "foundation/filestrm.h"
 #include "foundation/memstrm.h"
+#include "foundation/quoted.h"
 #include "foundation/strmhdr.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
@@ -238,7 +239,7 @@ void DVDocument::Revert()
     if (!ReadOnly && ChangeCount > 0) {
         const char* name = TopLevelWindow != nullptr ? TopLevelWindow->GetName() : nullptr;
         if (xvt_dm_post_ask("Cancel", "Discard", nullptr, "Discard changes to \"%s\"?",
-                            name != nullptr ? name : "Unknown") == RESP_DEFAULT)
+                            name != nullptr ? QuotedText(name).c_str() : "Unknown") == RESP_DEFAULT)
             return;
     }
     if (Reload() != 0) {

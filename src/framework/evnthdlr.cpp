@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "framework/command.h"
 #include "framework/console_seam.h"
 #include "framework/tplvlwin.h"
@@ -403,14 +404,12 @@ int DVEventHandler::CountViews() const
 
 void DVEventHandler::DumpTree(int indent)
 {
-    const char* name = GetName();
-    if (name == nullptr)
-        name = "";
+    const std::string name = QuotedText(GetName());
     unsigned long address = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this));
     if (indent == 0)
-        ConsolePrintf("%s (0x%08lX)\n", name, address);
+        ConsolePrintf("%s (0x%08lX)\n", name.c_str(), address);
     else
-        ConsolePrintf("%*c%s (0x%08lX)\n", indent, ' ', name, address);
+        ConsolePrintf("%*c%s (0x%08lX)\n", indent, ' ', name.c_str(), address);
     for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c))
         c->DumpTree(indent + 2);
 }

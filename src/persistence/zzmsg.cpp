@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/quoted.h"
 
 int32_t ZZstatus = 0;
 
@@ -100,6 +101,10 @@ const Text kSD[] = {
 
 const char* Str(const char* s) { return s ? s : "(null)"; }
 
+// A name or file name as a message quotes it: two quotes and their sentence fit in the buffer.
+constexpr size_t kMsgQuote = 96;
+std::string Quoted(const char* s, size_t max = kMsgQuote) { return QuotedText(Str(s), max); }
+
 // A string argument that stands for an object or a number: its low 32 bits.
 uint32_t AsNumber(const char* s) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s)); }
 
@@ -139,11 +144,11 @@ void ZZmsgS(int code, const char* s)
 {
     const char* t = ZZ_FIND(kS, code);
     if (!t)
-        snprintf(gMsg, sizeof gMsg, "strange error detected, code=S%d/%s\n", code, Str(s));
+        snprintf(gMsg, sizeof gMsg, "strange error detected, code=S%d/%s\n", code, Quoted(s).c_str());
     else if (code == 29)
         snprintf(gMsg, sizeof gMsg, t, s ? s[0] : '?');
     else
-        snprintf(gMsg, sizeof gMsg, t, Str(s));
+        snprintf(gMsg, sizeof gMsg, t, Quoted(s).c_str());
     Emit("S", code);
 }
 
@@ -163,15 +168,16 @@ void ZZmsgSS(int code, const char* s1, const char* s2)
         snprintf(gMsg, sizeof gMsg,
                  "error: name not initialized when setting new name=%s   or: name=%s must be deleted, "
                  "before adding new name=%s",
-                 Str(s2), Str(s1), Str(s2));
+                 Quoted(s2, 48).c_str(), Quoted(s1, 48).c_str(), Quoted(s2, 48).c_str());
     else if (!t)
-        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SS%d/%s/%s\n", code, Str(s1), Str(s2));
+        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SS%d/%s/%s\n", code, Quoted(s1).c_str(),
+                 Quoted(s2).c_str());
     else if (code == 23 || code == 24)
-        snprintf(gMsg, sizeof gMsg, t, Str(s1), static_cast<int>(AsNumber(s2)));
+        snprintf(gMsg, sizeof gMsg, t, Quoted(s1).c_str(), static_cast<int>(AsNumber(s2)));
     else if (code == 30)
-        snprintf(gMsg, sizeof gMsg, t, AsNumber(s1), Str(s2));
+        snprintf(gMsg, sizeof gMsg, t, AsNumber(s1), Quoted(s2).c_str());
     else
-        snprintf(gMsg, sizeof gMsg, t, Str(s1), Str(s2));
+        snprintf(gMsg, sizeof gMsg, t, Quoted(s1).c_str(), Quoted(s2).c_str());
     Emit("SS", code);
 }
 
@@ -188,18 +194,18 @@ void ZZmsgSD(int code, const char* s, int d)
 {
     const char* t = ZZ_FIND(kSD, code);
     if (!t) {
-        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SD%d/%s/%d\n", code, Str(s), d);
+        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SD%d/%s/%d\n", code, Quoted(s).c_str(), d);
     } else if (code == 12) {
         snprintf(gMsg, sizeof gMsg, t, d, static_cast<int>(AsNumber(s)));
     } else if (code == 13) {
-        snprintf(gMsg, sizeof gMsg, t, d, Str(s));
+        snprintf(gMsg, sizeof gMsg, t, d, Quoted(s).c_str());
     } else if (code == 15) {
         int32_t count = 0;
         if (s)
             memcpy(&count, s, sizeof count);
         snprintf(gMsg, sizeof gMsg, t, count, d);
     } else {
-        snprintf(gMsg, sizeof gMsg, t, Str(s), d);
+        snprintf(gMsg, sizeof gMsg, t, Quoted(s).c_str(), d);
     }
     Emit("SD", code);
 }
@@ -216,10 +222,10 @@ void ZZmsgDDD(int code, int d1, int d2, int d3)
 void ZZmsgSSD(int code, const char* s1, const char* s2, int d)
 {
     if (code == 0)
-        snprintf(gMsg, sizeof gMsg, "error in binding, type=%s, ptr offset=%d, old ptr=%du\n", Str(s1), d,
+        snprintf(gMsg, sizeof gMsg, "error in binding, type=%s, ptr offset=%d, old ptr=%du\n", Quoted(s1).c_str(), d,
                  static_cast<int>(AsNumber(s2)));
     else
-        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SSD%d/%s/%du/%d\n", code, Str(s1),
+        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SSD%d/%s/%du/%d\n", code, Quoted(s1).c_str(),
                  static_cast<int>(AsNumber(s2)), d);
     Emit("SSD", code);
 }
@@ -227,9 +233,9 @@ void ZZmsgSSD(int code, const char* s1, const char* s2, int d)
 void ZZmsgSDDD(int code, const char* s, int d1, int d2, int d3)
 {
     if (code == 0)
-        snprintf(gMsg, sizeof gMsg, "error for %s, start=%d numPtr=%d selfIndex=%d\n", Str(s), d1, d2, d3);
+        snprintf(gMsg, sizeof gMsg, "error for %s, start=%d numPtr=%d selfIndex=%d\n", Quoted(s).c_str(), d1, d2, d3);
     else
-        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SDDD%d/%s/%d/%d/%d\n", code, Str(s), d1, d2,
-                 d3);
+        snprintf(gMsg, sizeof gMsg, "strange error detected, code=SDDD%d/%s/%d/%d/%d\n", code, Quoted(s).c_str(),
+                 d1, d2, d3);
     Emit("SDDD", code);
 }

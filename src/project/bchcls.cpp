@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
 #include "platform/toolkit/toolkit.h"
@@ -331,7 +332,8 @@ void OpenGenerated(DVBchClsSpec* cls, const DVString& path)
     // Only what the generator would write is opened: a name that leads out of the source
     // directory is refused.
     if (!StaysInSourceDir(path.CStr())) {
-        xvt_dm_post_error("Cannot open %s: the name leads outside the source directory.", path.CStr());
+        xvt_dm_post_error("Cannot open %s: the name leads outside the source directory.",
+                          QuotedText(path.CStr()).c_str());
         return;
     }
     if (!cls->CheckSrcDir(dir))
@@ -344,7 +346,7 @@ void OpenGenerated(DVBchClsSpec* cls, const DVString& path)
         app->OpenDocumentFile(&spec, true);
         return;
     }
-    xvt_dm_post_error("%s not found", path.CStr());
+    xvt_dm_post_error("%s not found", QuotedText(path.CStr()).c_str());
 }
 
 }  // namespace

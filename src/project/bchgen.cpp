@@ -18,6 +18,7 @@
 #include "foundation/config.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "foundation/utility.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
@@ -1109,28 +1110,18 @@ void NotModifiable(const char* name)
 {
     if (DVApp* app = GetDVApp())
         app->ShowConsole();
-    ConsolePrintf("%s is not modifiable.\n", name);
+    ConsolePrintf("%s is not modifiable.\n", QuotedText(name).c_str());
 }
 
-// A text cut to about max bytes for a message, never inside a character, "..." marking the cut.
-std::string Shortened(const char* text, size_t max)
-{
-    std::string s = TextOr(text);
-    if (s.size() <= max)
-        return s;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut) + "...";
-}
-
+// A name as a box of the run quotes it: several may stand in one box.
 constexpr size_t kShownName = 60;
 
 // Why a file step failed, for the user: the file's name and the system's reason.
 std::string CannotWrite(const std::string& file, int err)
 {
     size_t slash = file.rfind('/');
-    std::string why = "Cannot write " + Shortened(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+    std::string why =
+        "Cannot write " + QuotedText(file.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
     if (err != 0) {
         why += ": ";
         why += ReplaceFileFailure(err);
@@ -1153,7 +1144,7 @@ std::string TooLongName(const char* dir, const DVString* names, int count)
         if (len > static_cast<size_t>(max)) {
             char limits[96];
             snprintf(limits, sizeof limits, " is %zu bytes long; a file name may have at most %ld", len, max);
-            return "The file name " + Shortened(last ? last + 1 : name, kShownName) + limits;
+            return "The file name " + QuotedText(last ? last + 1 : name, kShownName) + limits;
         }
     }
     return std::string();
@@ -1196,7 +1187,8 @@ struct ClassFiles {
             // An empty clean extension means no clean copy; an empty other one makes no name leave
             // the directory either.
             if (!ext.empty() && !IsValidFileExtension(ext)) {
-                fault = ConfigFileOf(key) + " gives " + key + " the value \"" + Shortened(ext.c_str(), kShownName) +
+                fault = QuotedText(ConfigFileOf(key)) + " gives " + key + " the value \"" +
+                        QuotedText(ext.c_str(), kShownName) +
                         "\", which no file name may end in: an extension does not begin with '.' and holds no "
                         "blank, '/', '\\', ':', \"..\" or control character";
                 stops = true;
@@ -1326,7 +1318,8 @@ struct FileStep {
                 kept = KeptName(path, own);
                 if (kept.empty()) {
                     const size_t slash = path.rfind('/');
-                    const std::string base = Shortened(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+                    const std::string base =
+                        QuotedText(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
                     why = "Cannot keep the text of " + base + ": " + base + ".orig to " + base + ".orig" +
                           std::to_string(kKeptNames) + " are all taken";
                     err = EEXIST;
@@ -1335,8 +1328,8 @@ struct FileStep {
                 if (xvt_dm_post_ask("Replace", "Skip", nullptr,
                                     "%s was not written by Generate Code for class %s: it holds none of the class's "
                                     "markers.\nReplace it with the generated code? Its text is then kept in %s.",
-                                    path.c_str(), Shortened(cls.GetShownName().CStr(), kShownName).c_str(),
-                                    kept.c_str()) != RESP_DEFAULT) {
+                                    QuotedText(path).c_str(), QuotedText(cls.GetShownName().CStr(), kShownName).c_str(),
+                                    QuotedText(kept).c_str()) != RESP_DEFAULT) {
                     skipped = true;
                     return false;
                 }
@@ -1554,7 +1547,8 @@ void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const 
                 app->ShowConsole();
             ConsolePrintf("%s: the text of %s %s has no place in the model any more; it is kept under \"#if 0\" "
                           "near the end of the file.\n",
-                          fileName, r.m.name.c_str(), r.m.labelled ? r.m.label.c_str() : "");
+                          QuotedText(fileName).c_str(), QuotedText(r.m.name).c_str(),
+                          QuotedText(r.m.labelled ? r.m.label : std::string()).c_str());
         }
     }
     if (any) {
@@ -1569,7 +1563,7 @@ void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool s
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    std::string text = "Error generating code for class " + Shortened(cls.GetShownName().CStr(), kShownName) + ".";
+    std::string text = "Error generating code for class " + QuotedText(cls.GetShownName().CStr(), kShownName) + ".";
     if (!why.empty())
         text += "\n" + why + ".";
     DVBchGenRun::Fail(text, stops);
@@ -1741,7 +1735,7 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
         } else {
             continue;
         }
-        std::string text = "Error creating backup file " + Shortened(p.back.CStr(), kShownName) + ".";
+        std::string text = "Error creating backup file " + QuotedText(p.back.CStr(), kShownName) + ".";
         if (err != 0) {
             std::string why = ReplaceFileFailure(err);
             why[0] = static_cast<char>(ToUpper(why[0]));   // a sentence of its own
@@ -1796,7 +1790,7 @@ DVBchGenRun::~DVBchGenRun()
         if (DVApp* app = GetDVApp())
             app->ShowConsole();
         for (const std::string& f : run.failures)
-            ConsolePrintf("Generate Code: %s\n", f.c_str());
+            ConsolePutLine(("Generate Code: " + f).c_str());
     }
     xvt_dm_post_error("%s%s", text.c_str(), stopped.c_str());
 }

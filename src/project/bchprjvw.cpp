@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/window.h"
@@ -212,7 +213,8 @@ namespace {
 // category that holds nothing.
 void TellUnreadable(const char* what, const DVString& category)
 {
-    xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, category.CStr(), kDataSourceNotWritableReason);
+    xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedText(category.CStr()).c_str(),
+                      kDataSourceNotWritableReason);
 }
 
 }  // namespace
@@ -696,7 +698,7 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
     if (!mine) {
         if (DVApp* app = GetDVApp())
             app->ShowConsole();
-        ConsolePrintf("Please check out category \"%s\" before this operation.\n", name.CStr());
+        ConsolePrintf("Please check out category \"%s\" before this operation.\n", QuotedText(name.CStr()).c_str());
     }
     return mine;
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/config.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
 #include "framework/dvdir.h"
@@ -133,7 +134,7 @@ void DVDBManager::SelectByName(const char* name)
     DVApp* app = GetDVApp();
     DVDataSource* ds = app != nullptr ? app->NewDataSource(typeName.CStr(), name) : nullptr;
     if (ds == nullptr) {
-        xvt_dm_post_error("%s - Unkown data source type", typeName.CStr());
+        xvt_dm_post_error("%s - Unkown data source type", QuotedText(typeName.CStr()).c_str());
         return;
     }
     if (!ds->Open()) {

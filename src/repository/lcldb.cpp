@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/filestrm.h"
+#include "foundation/quoted.h"
 #include "foundation/refusal.h"
 #include "foundation/stream.h"
 #include "foundation/strmhdr.h"
@@ -1203,7 +1204,7 @@ int32_t DVLclDBData::ReadData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVLclDBData::ReadData(%s): %s\n", path != nullptr ? path.get() : "", GetName());
+    ConsolePrintf("DVLclDBData::ReadData(%s): %s\n", QuotedText(path.get()).c_str(), QuotedText(GetName()).c_str());
     if (!HasFileName()) {
         DV_FAIL(kErrOperatingSystem);
         return Pending();
@@ -1415,7 +1416,7 @@ int32_t DVLclDBData::WriteData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", path != nullptr ? path.get() : "", GetName());
+    ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", QuotedText(path.get()).c_str(), QuotedText(GetName()).c_str());
     // A store saved on its own (closed, turned read-only, a drawing of it deleted) names its
     // sessions in a transaction of its own; a group's save has named them before it began.
     auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());

@@ -22,6 +22,7 @@
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "foundation/memstrm.h"
+#include "foundation/quoted.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
@@ -1500,7 +1501,8 @@ int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<
         auto* g = static_cast<DVDocGrpRecData*>(r);
         if (g->IsCheckedOutByOther()) {
             DV_FAIL(kErrIO);
-            xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
+            xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+                              QuotedText(g->Owner.CStr()).c_str());
             return gError.GetCode();
         }
         if (!g->IsCheckedOut())

@@ -19,6 +19,7 @@
 #include "repository/lcldb.h"
 #include "foundation/console.h"
 #include "foundation/filestrm.h"
+#include "foundation/quoted.h"
 #include "foundation/strmhdr.h"
 #include "foundation/error.h"
 #include "foundation/refusal.h"
@@ -969,9 +970,10 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
     // and not as a failure of the files.
     gError.Clear();
     if (r->GetObjType() == kObjTypeDocGrp) {
-        xvt_dm_post_error("Category \"%s\" was deleted by another user.", GroupName(r->GetObjId(), record).CStr());
+        xvt_dm_post_error("Category \"%s\" was deleted by another user.",
+                          QuotedText(GroupName(r->GetObjId(), record).CStr()).c_str());
     } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
-        xvt_dm_post_error("Document \"%s\" was deleted by another user.", d->DocName.CStr());
+        xvt_dm_post_error("Document \"%s\" was deleted by another user.", QuotedText(d->DocName.CStr()).c_str());
     } else {
         xvt_dm_post_error("Cannot reserve document");
         return;
@@ -1030,7 +1032,8 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     CURSOR cursor = win != NULL_WIN ? xvt_win_get_cursor(win) : CURSOR_ARROW;
     if (ReadObj(record) == 0) {
         GetObjectName(name, record);
-        if (ask && xvt_dm_post_ask("Cancel", "Delete", nullptr, "Delete \"%s\"?          ", name.CStr()) == RESP_DEFAULT) {
+        if (ask && xvt_dm_post_ask("Cancel", "Delete", nullptr, "Delete \"%s\"?          ",
+                                   QuotedText(name.CStr()).c_str()) == RESP_DEFAULT) {
             cancelled = true;
         } else {
             if (win != NULL_WIN)
@@ -1046,7 +1049,7 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     if (failed) {
         DV_FAIL(kErrIO);
         if (ask && !cancelled)
-            xvt_dm_post_error("Error deleting \"%s\"", name.CStr());
+            xvt_dm_post_error("Error deleting \"%s\"", QuotedText(name.CStr()).c_str());
     }
     return gError.GetCode();
 }
@@ -1091,7 +1094,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     GetObjectName(seen, record);
     if (newName == nullptr) {
         if (ReadObj(record) != 0) {
-            xvt_dm_post_error("Error renaming \"%s\"", seen.CStr());
+            xvt_dm_post_error("Error renaming \"%s\"", QuotedText(seen.CStr()).c_str());
             return gError.GetCode();
         }
         GetObjectName(seen, record);
@@ -1136,7 +1139,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
             SetObjectName(record, seen.CStr());
         gError.Clear();
         if (!told)
-            xvt_dm_post_error("Error renaming \"%s\"", seen.CStr());
+            xvt_dm_post_error("Error renaming \"%s\"", QuotedText(seen.CStr()).c_str());
         DV_FAIL(kErrIO);
     } else if (!told) {
         // The open windows that name the record (its category's diagrams, or the document's own)
@@ -1186,7 +1189,7 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
 void DVPrjData::TellInUse(int32_t groupId, const RefCntObj& group)
 {
     xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
-                      GroupName(groupId, group).CStr());
+                      QuotedText(GroupName(groupId, group).CStr()).c_str());
 }
 
 // A check-out waits briefly for a reservation that another session holds: the loser of a race for
@@ -1210,7 +1213,8 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
             failed = false;
             if (g->IsCheckedOut()) {
-                xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
+                xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+                                  QuotedText(g->Owner.CStr()).c_str());
                 if (strcmp(g->Owner.CStr(), UserName()) == 0)
                     group = nullptr;
             } else {
@@ -1229,7 +1233,7 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking out \"%s\"%s", name.CStr(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error checking out \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
@@ -1279,9 +1283,10 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
             failed = false;
             if (!g->IsCheckedOut()) {
-                xvt_dm_post_error("%s is not checked out.", g->GrpName.CStr());
+                xvt_dm_post_error("%s is not checked out.", QuotedText(g->GrpName.CStr()).c_str());
             } else if (strcmp(g->Owner.CStr(), UserName()) != 0) {
-                xvt_dm_post_error("%s already checked out by %s.", g->GrpName.CStr(), g->Owner.CStr());
+                xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+                                  QuotedText(g->Owner.CStr()).c_str());
             } else {
                 g->Owner = DVString("");
                 failed = WriteRecord(group) != 0;
@@ -1298,7 +1303,7 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking in \"%s\"%s", name.CStr(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error checking in \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

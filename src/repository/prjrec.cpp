@@ -6,6 +6,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "foundation/utility.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
@@ -131,7 +132,8 @@ void DVPrjRecData::WriteFields(DVStream& s)
 void DVPrjRecData::Dump()
 {
     DVObjRecData::Dump();
-    ConsolePrintf("  DVPrjRecData: PrjName=%s PrjType=%05ld\n", PrjName.CStr(), static_cast<long>(PrjType));
+    ConsolePrintf("  DVPrjRecData: PrjName=%s PrjType=%05ld\n", QuotedText(PrjName.CStr()).c_str(),
+                  static_cast<long>(PrjType));
 }
 
 void DVPrjEntryData::ReadFields(DVStream& s)
@@ -182,7 +184,8 @@ void DVDocGrpRecData::Dump()
 {
     DVObjRecData::Dump();
     ConsolePrintf("  DVDocGrpRecData: ParId=%06ld GrpName=%s GrpType=%05ld Owner=%s\n", static_cast<long>(ParId),
-                  GrpName.CStr(), static_cast<long>(GrpType), Owner.CStr());
+                  QuotedText(GrpName.CStr()).c_str(), static_cast<long>(GrpType),
+                  QuotedText(Owner.CStr()).c_str());
 }
 
 bool DVDocGrpRecData::IsCheckedOutByMe() const
@@ -216,7 +219,7 @@ void DVDocRecData::WriteFields(DVStream& s)
 void DVDocRecData::Dump()
 {
     DVObjRecData::Dump();
-    ConsolePrintf("  DVDocRecData: DocName=%s DocType=%05ld GrpId=%06ld\n", DocName.CStr(),
+    ConsolePrintf("  DVDocRecData: DocName=%s DocType=%05ld GrpId=%06ld\n", QuotedText(DocName.CStr()).c_str(),
                   static_cast<long>(DocType), static_cast<long>(GrpId));
 }
 
@@ -244,8 +247,8 @@ void DVExpObjRecData::Dump()
 {
     DVObjRecData::Dump();
     ConsolePrintf("  DVExpObjRecData: ExpName=%s ExpType=%05ld GrpId=%06ld LclId=%06ld Attr0=%ld\n",
-                  ExpName.CStr(), static_cast<long>(ExpType), static_cast<long>(GrpId), static_cast<long>(LclId),
-                  static_cast<long>(Attr0));
+                  QuotedText(ExpName.CStr()).c_str(), static_cast<long>(ExpType), static_cast<long>(GrpId),
+                  static_cast<long>(LclId), static_cast<long>(Attr0));
 }
 
 // ---------------------------------------------------------------------------------------------

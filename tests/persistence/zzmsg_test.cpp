@@ -98,15 +98,28 @@ TEST_F(MsgTest, CodeTextCarriesPrinterLetters)
 }
 
 // Names from files and texts users type are not bounded: the message is cut at the buffer.
-TEST_F(MsgTest, LongArgumentsAreCutNotOverrun)
+// Long names are shortened in their middle, so that the message fits its buffer and its end is read.
+TEST_F(MsgTest, LongArgumentsAreShortenedAndTheMessageReadToItsEnd)
 {
-    std::string name(5000, 'N');
+    const std::string name = "start" + std::string(5000, 'N') + "end";
     ZZmsgSS(8, name.c_str(), name.c_str());
-    EXPECT_EQ(std::string(ZZlastMessage()).size(), 255u);
-    EXPECT_EQ(console.Text().substr(0, 9), "error in ");
+    std::string said = ZZlastMessage();
+    EXPECT_LT(said.size(), 255u);
+    EXPECT_EQ(console.Text(), said);
+    EXPECT_EQ(said.rfind("error in startNNN", 0), 0u) << said;
+    EXPECT_NE(said.find("NNNend: cannot write to startNNN"), std::string::npos) << said;
+    EXPECT_EQ(said.substr(said.size() - 7), "NNNend\n") << said;
     console.Clear();
     ZZmsgS(35, name.c_str());
-    EXPECT_EQ(std::string(ZZlastMessage()).size(), 255u);
+    said = ZZlastMessage();
+    EXPECT_LT(said.size(), 255u);
+    EXPECT_EQ(said.substr(said.size() - 55), "NNNend\n  for different memory models, use ASCII format\n") << said;
+    console.Clear();
+    ZZmsgSS(10, name.c_str(), name.c_str());
+    said = ZZlastMessage();
+    EXPECT_LT(said.size(), 255u);
+    EXPECT_NE(said.find("before adding new name=start"), std::string::npos) << said;
+    EXPECT_EQ(said.substr(said.size() - 3), "end") << said;
 }
 
 TEST_F(MsgTest, NoConsoleNoOutput)

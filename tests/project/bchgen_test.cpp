@@ -1148,6 +1148,27 @@ TEST_F(BchGen, TextOfRegionsTheModelLostIsKept)
     EXPECT_EQ(Read("Foo.cc").find("#if 0"), std::string::npos);
 }
 
+// A region whose label is 1 MB long (a file edited by hand or by a tool): the console line that
+// says where its text went quotes the label's start and end and is read to its end.
+TEST_F(BchGen, TheLineAboutALostRegionIsReadWholeHoweverLongItsLabel)
+{
+    SmallModel s;
+    ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+    const std::string label = "Foo::" + std::string(1 << 20, 'A') + "::end";
+    WriteAll(Path("Foo.cc"), Read("Foo.cc") + Region("Op_Body", label.c_str(), "00000001.0000006A", "  paint();\n"));
+    CaptureConsole console;
+    ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+    const std::string& said = console.Text();
+    EXPECT_EQ(said.rfind("Foo.cc: the text of Op_Body Foo::AAA", 0), 0u) << said.substr(0, 200);
+    EXPECT_NE(said.find(" bytes left out)...AAA"), std::string::npos) << said.substr(0, 1100);
+    const std::string end = "AAA::end has no place in the model any more; it is kept under \"#if 0\" near the end of "
+                            "the file.\n";
+    ASSERT_GE(said.size(), end.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - end.size()), end) << said.substr(0, 1100);
+    EXPECT_NE(Read("Foo.cc").find(Region("Op_Body", label.c_str(), "00000001.0000006A", "  paint();\n")),
+              std::string::npos);
+}
+
 }  // namespace
 
 namespace {
