@@ -310,30 +310,32 @@ void SyncDirectoryOf(const char* path)
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
-// Whether a link may be followed: only where no other account can have planted it. In a directory
-// that another account may write to (group- or world-writable, sticky or not, as a team's shared
-// directory), only a link of this user's or of the directory's owner; elsewhere only the
-// directory's owner (or the system's administrator) can have made it. Otherwise a member of the
-// group could turn this user's save onto a file of this user's own (a ~/.bashrc) by a link.
+// Whether a link may be followed: only where no other account can have planted it. This user's
+// own links are followed, and so are the system administrator's (who may write anywhere anyway).
+// Any other account's link is followed only in a directory of this user's that no other account
+// may write to, where only the administrator can have put it. In a directory that others may
+// write to (group- or world-writable, sticky or not, as a team's shared folder) or that is
+// another account's, whoever owns it, that account could have made it to turn this user's save
+// onto a file of this user's own (a ~/.bashrc).
 bool MayFollow(const std::string& link, const struct stat& st)
 {
+    if (st.st_uid == geteuid() || st.st_uid == 0)
+        return true;
     const size_t slash = link.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
     struct stat d;
     if (stat(dir.c_str(), &d) != 0)
         return false;
-    if ((d.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return st.st_uid == geteuid() || st.st_uid == d.st_uid;
+    return d.st_uid == geteuid() && (d.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The file that path names once its symbolic links are followed: path itself when it is no link,
-// else each link's target in turn, a relative one taken from the link's directory. The last name
-// need not exist: a link may lead to a file still to be made. False, errno telling why, when a
-// link cannot be read or followed, or the links go round in a loop.
-bool FollowLinks(const char* path, std::string& out)
+}  // namespace
+
+bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
 {
     out = path;
+    if (refused != nullptr)
+        refused->clear();
     for (int hops = 0;; ++hops) {
         struct stat st;
         if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
@@ -343,7 +345,8 @@ bool FollowLinks(const char* path, std::string& out)
             return false;
         }
         if (!MayFollow(out, st)) {
-            TellRefusedFile(out.c_str(), kPlantedLinkReason);
+            if (refused != nullptr)
+                *refused = out;
             errno = EACCES;
             return false;
         }
@@ -362,6 +365,8 @@ bool FollowLinks(const char* path, std::string& out)
         out.swap(next);
     }
 }
+
+namespace {
 
 // Read and write for all, less the file-creation mask: the mode of any program's new file.
 int MaskedFileMode()
@@ -382,8 +387,14 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
     // files of a set are saved in place: its journal names them within one directory.
     std::string followed;
     if (replace && !gStaging) {
-        if (!FollowLinks(path, followed))
+        std::string refused;
+        if (!FollowSavedLinks(path, followed, &refused)) {
+            if (!refused.empty()) {
+                TellRefusedFile(refused.c_str(), kPlantedLinkReason);
+                errno = EACCES;
+            }
             return ReplaceFileResult::kFailed;
+        }
         path = followed.c_str();
     }
     // The name replaced is examined without following it: a link's target may be anybody's file.

@@ -80,10 +80,19 @@ constexpr int kModeOfReplacedOrMasked = -3;
 // mode -1 leaves the new file readable by its owner only; otherwise the new file gets the
 // permission bits of mode (see also kModeOfReplaced and kModeOfReplacedOrMasked). Every access of
 // the save passes the file seam. A path that is a symbolic link saves the file the link leads to, in that file's
-// directory, and keeps the link (outside a set; see BeginReplaceSet); but a link in a directory
-// that another account may write to is followed only when it is this user's or the directory's
-// owner's: another is refused (told through TellRefusedFile, errno EACCES) and nothing is written.
+// directory, and keeps the link (outside a set; see BeginReplaceSet); but a link that another
+// account may have planted is not followed (see FollowSavedLinks): it is told through
+// TellRefusedFile, the save fails with errno EACCES and nothing is written.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
+// The file that a save through path writes (out): path itself when it is no symbolic link, else
+// the file that its links lead to, a relative one taken from its link's directory (the last need
+// not exist). A link is followed only when it is this user's or the system administrator's, or
+// lies in a directory of this user's that no other account may write to: in a directory that
+// others may write to, or that is another account's, another account's link may have been planted
+// to turn the save onto a file of this user's. False, errno telling why, when a link cannot be
+// read, the links go round in a loop, or one may not be followed (EACCES; refused, when given,
+// then names that link). Nothing is told here.
+bool FollowSavedLinks(const char* path, std::string& out, std::string* refused = nullptr);
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.
 ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode);

@@ -1,7 +1,10 @@
 #include "project/bchfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -88,6 +91,29 @@ FILE* GenOpenRead(const char* path)
     if (!path || IoSeamEnter(kIoOpen))
         return nullptr;
     return fopen(path, "rb");
+}
+
+FILE* GenOpenPlainRead(const char* path)
+{
+    if (!path || IoSeamEnter(kIoOpen))
+        return nullptr;
+    // Not blocking on a pipe that stands at the name; a plain file reads the same either way.
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return f;
 }
 
 bool GenRemove(const char* path)

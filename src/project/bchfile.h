@@ -42,6 +42,9 @@ private:
 
 // fopen(path, "rb") through the seam; null when it fails.
 FILE* GenOpenRead(const char* path);
+// The same for a file that must be a plain one and is not reached through a link: null, errno
+// ELOOP or EINVAL, for a link, a pipe, a device or a directory at path.
+FILE* GenOpenPlainRead(const char* path);
 // remove through the seam; true on success.
 bool GenRemove(const char* path);
 bool GenFileExists(const char* path);

@@ -1106,13 +1106,6 @@ std::string InDir(const char* dir, const DVString& name)
     return p + name.CStr();
 }
 
-void NotModifiable(const char* name)
-{
-    if (DVApp* app = GetDVApp())
-        app->ShowConsole();
-    ConsolePrintf("%s is not modifiable.\n", QuotedText(name).c_str());
-}
-
 // A name as a box of the run quotes it: several may stand in one box.
 constexpr size_t kShownName = 60;
 
@@ -1157,6 +1150,11 @@ std::string TooLongName(const char* dir, const DVString* names, int count)
 // the configuration gives pass the Source File Extensions dialog's check.
 enum { kHeaderName, kBodyName, kHeaderTemp, kBodyTemp, kHeaderBack, kBodyBack, kHeaderClean, kBodyClean, kFileNames };
 
+// What each name is to the class, for the user.
+const char* const kFileRoles[kFileNames] = {
+    "header", "body", "header's temporary file", "body's temporary file",
+    "header's backup", "body's backup", "header's clean copy", "body's clean copy"};
+
 // The configuration file that gives a key of section "CodeGen", for the user, as a sentence begins.
 std::string ConfigFileOf(const char* key)
 {
@@ -1172,9 +1170,8 @@ std::string ConfigFileOf(const char* key)
 
 struct ClassFiles {
     DVString names[kFileNames];
-    std::string fault;           // why the class cannot be generated, for its box
-    bool stops = false;          // and that no class can (a bad configuration)
-    std::string notModifiable;   // a name that may not be used
+    std::string fault;   // why the class cannot be generated, for its box
+    bool stops = false;  // and that no class can (a bad configuration)
 
     explicit ClassFiles(const DVBchClsModel& cls)
     {
@@ -1195,35 +1192,52 @@ struct ClassFiles {
                 return;
             }
         }
-        // Each name refused is said in a sentence of its own (the box ends the last one).
-        const std::pair<const char*, const char*> given[] = {{"Header File", cls.GetHdrFile()},
-                                                             {"Body", cls.GetBodyFile()}};
-        for (const auto& [field, name] : given)
-            if (HoldsControlChar(name))
-                fault += (fault.empty() ? "Its " : ".\nIts ") + std::string(field) +
-                         " holds a line break or another control character, which a file name may not hold";
-        if (!fault.empty())
-            return;
-        names[kHeaderName] = cls.GetHeaderPath();
-        names[kBodyName] = cls.GetBodyPath();
-        if (!IsEmpty(names[kHeaderName])) {
-            names[kHeaderTemp] = cls.GetHeaderTempPath();
-            names[kHeaderBack] = cls.GetHeaderBackPath();
-            names[kHeaderClean] = cls.GetHeaderCleanPath();
+        // Every name refused is said, each in a sentence of its own (the box ends the last one).
+        const struct {
+            const char* field;
+            const char* given;
+            int first;   // its file; its temporary, backup and clean copy follow two apart
+        } given[] = {{"Header File", cls.GetHdrFile(), kHeaderName}, {"Body", cls.GetBodyFile(), kBodyName}};
+        for (const auto& g : given) {
+            if (HoldsControlChar(g.given)) {
+                Refuse("Its " + std::string(g.field) +
+                       " holds a line break or another control character, which a file name may not hold");
+                continue;
+            }
+            DVString file = g.first == kHeaderName ? cls.GetHeaderPath() : cls.GetBodyPath();
+            if (IsEmpty(file))
+                continue;
+            names[g.first] = file;
+            names[g.first + 2] = g.first == kHeaderName ? cls.GetHeaderTempPath() : cls.GetBodyTempPath();
+            names[g.first + 4] = g.first == kHeaderName ? cls.GetHeaderBackPath() : cls.GetBodyBackPath();
+            names[g.first + 6] = g.first == kHeaderName ? cls.GetHeaderCleanPath() : cls.GetBodyCleanPath();
+            for (int i = g.first; i < kFileNames; i += 2) {
+                const char* name = names[i].CStr();
+                if (IsEmpty(names[i]) || StaysInSourceDir(name))
+                    continue;
+                const std::string shown = "Its " + std::string(g.field) + " \"" + QuotedText(g.given, kShownName) + "\"";
+                if (name[0] == '/')
+                    Refuse(shown + " is an absolute path, which a file name may not be: a class's files lie in its "
+                                   "category's source directory");
+                else
+                    Refuse(shown + " leads out of the source directory through \"..\", which a file name may not "
+                                   "hold as a folder");
+                for (int j = g.first; j < kFileNames; j += 2)
+                    names[j] = "";
+                break;
+            }
         }
-        if (!IsEmpty(names[kBodyName])) {
-            names[kBodyTemp] = cls.GetBodyTempPath();
-            names[kBodyBack] = cls.GetBodyBackPath();
-            names[kBodyClean] = cls.GetBodyCleanPath();
-        }
-        for (int i = 0; i < kFileNames && notModifiable.empty(); ++i)
-            if (!IsEmpty(names[i]) && !StaysInSourceDir(names[i].CStr()))
-                notModifiable = names[i].CStr();
-        for (int i = 0; i < kFileNames && notModifiable.empty(); ++i)
-            for (int j = i + 1; j < kFileNames && notModifiable.empty(); ++j)
-                if (!IsEmpty(names[i]) && names[i].Compare(names[j]) == 0)
-                    notModifiable = names[j].CStr();
+        // Two names that are one file are told once: the names derived from them mostly meet too.
+        for (int j = 1; j < kFileNames; ++j)
+            for (int i = 0; i < j; ++i)
+                if (!IsEmpty(names[j]) && names[i].Compare(names[j]) == 0) {
+                    Refuse("Its " + std::string(kFileRoles[i]) + " and its " + kFileRoles[j] + " would both be " +
+                           QuotedText(names[j].CStr(), kShownName) + ", and each must be a file of its own");
+                    return;
+                }
     }
+
+    void Refuse(const std::string& sentence) { fault += (fault.empty() ? "" : ".\n") + sentence; }
 };
 
 // Whether a failure leaves nothing that a later file could be written to: the disk or the user's
@@ -1256,6 +1270,42 @@ std::string ReadWhole(FILE* f)
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         text.append(buf, n);
     return text;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return QuotedText(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+}
+
+// Whether a plain file stands at path itself (a link there is no plain file).
+bool IsPlainFile(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A symbolic link, where it leads and whose it is, for the user.
+std::string LinkShown(const std::string& link)
+{
+    char to[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), to, sizeof to);
+    std::string text = "a symbolic link to " + (n > 0 ? QuotedText(std::string_view(to, static_cast<size_t>(n)))
+                                                       : std::string("a name that cannot be read"));
+    const std::string owner = FileOwnerName(link.c_str());
+    if (!owner.empty())
+        text += ", owned by " + owner;
+    return text;
+}
+
+// Why a generated file whose name is (or leads through) a link that another account may have
+// planted is not written, naming the link and where it leads.
+std::string PlantedLink(const std::string& path, const std::string& link)
+{
+    return (link == path ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(link) + ", ") +
+           LinkShown(link) +
+           " in a folder that other accounts may write to. Another account may have made it, so it was not "
+           "followed and nothing was written";
 }
 
 // Where the text of a file that generation did not make goes when the user lets generation replace
@@ -1311,31 +1361,51 @@ struct FileStep {
             return true;
         uint32_t group = static_cast<uint32_t>(cls.GetClsGroupId()), sid = static_cast<uint32_t>(cls.GetClsSessionId()),
                  lid = static_cast<uint32_t>(cls.GetClsLclId());
-        if (GenFileExists(path.c_str())) {
-            if (!(prev = GenOpenRead(path.c_str())))
+        // The file that the save writes: the file itself, or the one that the user's own links lead
+        // to. A link that another account may have planted is told, and nothing is written.
+        std::string written, refused;
+        if (!FollowSavedLinks(path.c_str(), written, &refused)) {
+            if (refused.empty())
+                return Fail(path, errno);
+            why = PlantedLink(path, refused);
+            err = EACCES;
+            return false;
+        }
+        // Only a plain file is read, and never through a link that took the place of one since.
+        if (IsPlainFile(written)) {
+            if (!(prev = GenOpenPlainRead(written.c_str())))
                 return Fail(path, errno);
             if (!HoldsMarkersOf(prev, group, sid, lid)) {
                 kept = KeptName(path, own);
                 if (kept.empty()) {
-                    const size_t slash = path.rfind('/');
-                    const std::string base =
-                        QuotedText(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
+                    const std::string base = BaseName(path);
                     why = "Cannot keep the text of " + base + ": " + base + ".orig to " + base + ".orig" +
                           std::to_string(kKeptNames) + " are all taken";
                     err = EEXIST;
                     return false;
                 }
-                if (xvt_dm_post_ask("Replace", "Skip", nullptr,
-                                    "%s was not written by Generate Code for class %s: it holds none of the class's "
-                                    "markers.\nReplace it with the generated code? Its text is then kept in %s.",
-                                    QuotedText(path).c_str(), QuotedText(cls.GetShownName().CStr(), kShownName).c_str(),
-                                    QuotedText(kept).c_str()) != RESP_DEFAULT) {
+                const std::string clsName = QuotedText(cls.GetShownName().CStr(), kShownName);
+                const int answer =
+                    written == path
+                        ? xvt_dm_post_ask("Replace", "Skip", nullptr,
+                                          "%s was not written by Generate Code for class %s: it holds none of the "
+                                          "class's markers.\nReplace it with the generated code? Its text is then "
+                                          "kept in %s.",
+                                          QuotedText(path).c_str(), clsName.c_str(), QuotedText(kept).c_str())
+                        : xvt_dm_post_ask("Replace", "Skip", nullptr,
+                                          "%s is a symbolic link to %s, which was not written by Generate Code for "
+                                          "class %s: it holds none of the class's markers.\nReplace its text with "
+                                          "the generated code? Its text is then kept in %s.",
+                                          QuotedText(path).c_str(), QuotedText(written).c_str(), clsName.c_str(),
+                                          QuotedText(kept).c_str());
+                if (answer != RESP_DEFAULT) {
                     skipped = true;
                     return false;
                 }
             }
-        } else if (GenFileExists(temp.c_str())) {
-            FILE* t = GenOpenRead(temp.c_str());
+        } else if (IsPlainFile(temp)) {
+            // The temporary is the generator's own: a link in its place is left alone.
+            FILE* t = GenOpenPlainRead(temp.c_str());
             if (!t)
                 return Fail(temp, errno);
             if (HoldsMarkersOf(t, group, sid, lid)) {
@@ -1603,10 +1673,6 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         ReportClassFailure(*this, files.fault, files.stops);
         return false;
     }
-    if (!files.notModifiable.empty()) {
-        NotModifiable(files.notModifiable.c_str());
-        return false;
-    }
     const DVString* names = files.names;
     const DVString &hp = names[kHeaderName], &bp = names[kBodyName];
     std::string why = TooLongName(dir, names, kFileNames);
@@ -1696,11 +1762,44 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     return true;
 }
 
+namespace {
+
+// Makes the backup anew: whatever stands at its name goes first (a link is removed, never
+// followed), then a new file is created where nothing stands. 0, or the system's code and, when
+// the old backup stays, why.
+int MakeBackup(const std::string& to, const std::string& text, int mode, std::string& why)
+{
+    struct stat old;
+    if (lstat(to.c_str(), &old) == 0) {
+        const std::string shown = "The old " + BaseName(to) + (S_ISLNK(old.st_mode) ? ", " + LinkShown(to) + "," : "");
+        if (S_ISDIR(old.st_mode)) {
+            why = shown + " is a folder";
+            return EISDIR;
+        }
+        if (!GenRemove(to.c_str())) {
+            const int err = errno;
+            why = shown + " cannot be removed: " + strerror(err);
+            return err;
+        }
+    }
+    switch (CreateWholeFile(to.c_str(), text.data(), text.size(), mode)) {
+    case ReplaceFileResult::kDone:
+    case ReplaceFileResult::kNotDurable:
+        return 0;
+    case ReplaceFileResult::kNoMemory:
+        return ENOMEM;
+    default:
+        return errno != 0 ? errno : EIO;
+    }
+}
+
+}  // namespace
+
 void DVBchClsModel::MakeBackupsIn(const char* dir)
 {
     // Names that generation refuses are said by generation.
     ClassFiles files(*this);
-    if (DVBchGenRun::Stopped() || !files.fault.empty() || !files.notModifiable.empty())
+    if (DVBchGenRun::Stopped() || !files.fault.empty())
         return;
     struct Pair {
         const DVString& file;
@@ -1709,39 +1808,48 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     for (const Pair& p : pairs) {
         if (IsEmpty(p.file))
             continue;
-        std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
+        const std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
+        // A name whose links cannot be followed (one that another account may have planted) is
+        // neither read nor backed up: generation tells it.
+        std::string written;
+        if (!FollowSavedLinks(from.c_str(), written))
+            continue;
         // An old backup is replaced only when there is a file to back up.
-        if (!GenFileExists(from.c_str()))
+        if (!IsPlainFile(written))
             continue;
         // A file that generation did not make (the user's own, holding none of the class's markers)
         // is not backed up: generation asks before it replaces it, and keeps its text then under a
-        // name that no backup takes; kept, the directory stays as it was. A file that cannot be read
-        // here is told by the copy.
-        if (FILE* f = GenOpenRead(from.c_str())) {
+        // name that no backup takes; kept, the directory stays as it was.
+        std::string text, why;
+        int err = 0;
+        if (FILE* f = GenOpenPlainRead(written.c_str())) {
             const bool made = HoldsMarkersOf(f, static_cast<uint32_t>(GetClsGroupId()),
                                              static_cast<uint32_t>(GetClsSessionId()), static_cast<uint32_t>(GetClsLclId()));
+            struct stat st;
+            const int mode = fstat(fileno(f), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0600;
+            if (made)
+                text = ReadWhole(f);
+            err = ferror(f) ? EIO : 0;
             fclose(f);
-            if (!made)
+            if (!made && err == 0)
                 continue;
-        }
-        FILE_SPEC src, dst;
-        int err = 0;
-        if (!xvt_fsys_convert_str_to_fspec(from.c_str(), &src) || !xvt_fsys_convert_str_to_fspec(to.c_str(), &dst)) {
-            err = ENAMETOOLONG;
-        } else if (CopyFile(&src, &dst) != 0) {
-            err = errno;
-            DV_REPORT(kDebugHigh);
-            gError.Clear();
+            if (err == 0)
+                err = MakeBackup(to, text, mode, why);
         } else {
+            err = errno;
+        }
+        if (err == 0)
             continue;
-        }
-        std::string text = "Error creating backup file " + QuotedText(p.back.CStr(), kShownName) + ".";
-        if (err != 0) {
-            std::string why = ReplaceFileFailure(err);
+        errno = err;
+        DV_FAIL_ERRNO(kErrIO);
+        DV_REPORT(kDebugHigh);
+        gError.Clear();
+        if (why.empty()) {
+            why = ReplaceFileFailure(err);
             why[0] = static_cast<char>(ToUpper(why[0]));   // a sentence of its own
-            text += "\n" + why + ".";
         }
-        DVBchGenRun::Fail(text, StopsTheRun(err));
+        DVBchGenRun::Fail("Error creating backup file " + QuotedText(p.back.CStr(), kShownName) + ".\n" + why + ".",
+                          StopsTheRun(err));
         if (DVBchGenRun::Stopped())
             return;
     }

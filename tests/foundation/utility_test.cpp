@@ -357,10 +357,10 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
 }
 
 // In a directory that another account may write to (everyone's and sticky as /tmp, a group's, or
-// everyone's), a link that another account planted is not followed: the save fails, neither the
-// link nor the file it names changes, and the link is told by name. The user's own link there is
-// followed, and so is one of the directory's owner; in a directory only its owner writes, that
-// owner's links are followed.
+// everyone's) or that is another account's, a link that another account planted is not followed,
+// whoever owns the directory: the save fails, neither the link nor the file it names changes, and
+// the link is told by name. The user's own link there is followed; in a directory of the user's
+// that no one else writes, only the administrator can have put a link, and it is followed.
 TEST(ReplaceFileTest, ALinkAnotherAccountPlantedWhereOthersWriteIsNotFollowed)
 {
     if (!otheruser::CanSwitch())
@@ -375,7 +375,8 @@ TEST(ReplaceFileTest, ALinkAnotherAccountPlantedWhereOthersWriteIsNotFollowed)
         bool theirDir;   // the directory belongs to the other account
         bool followed;   // whether the other account's link is followed
     } cases[] = {{01777, false, false}, {0775, false, false}, {02775, false, false}, {0777, false, false},
-                 {0755, false, true}, {0775, true, true}, {0755, true, true}};
+                 {0755, false, true}, {0775, true, false}, {02775, true, false}, {01777, true, false},
+                 {0755, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dirMode) + (c.theirDir ? " theirs" : " mine"));
         const std::string shared = dir.File("shared"), planted = shared + "/planted", own = shared + "/own";

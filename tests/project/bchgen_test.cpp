@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bchfixture.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -784,6 +786,184 @@ TEST_F(BchGen, GeneratedFilesInAFolderEverybodyWritesTakeTheMaskNotTheFoldersPer
     umask(mask);
 }
 
+constexpr uid_t kVictim = 4244;   // the member who generates the code
+
+// Runs body in a child process as the member who generates the code (in the team's group), and
+// answers what its boxes and questions said, each as its text.
+std::vector<std::string> AsVictim(const std::function<void()>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {"no pipe"};
+    const pid_t pid = otheruser::Start(
+        [&] {
+            close(fds[0]);
+            xvtp_clear_questions();
+            body();
+            std::string said;
+            for (const XvtQuestion& q : xvtp_questions())
+                said += q.text + '\0';
+            return write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+        },
+        kVictim, otheruser::kTeam);
+    close(fds[1]);
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        all.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(otheruser::Wait(pid), 0);
+    std::vector<std::string> said;
+    for (size_t at = 0, end; (end = all.find('\0', at)) != std::string::npos; at = end + 1)
+        said.push_back(all.substr(at, end - at));
+    return said;
+}
+
+// A team's source folder belongs to a colleague who may write to it as every member may (the
+// group's, set-group-ID, or everyone's and sticky). The colleague plants links as the backup names
+// to the generating member's own files, then as the header itself. No run writes through them: a
+// backup is made anew (the link removed where the folder lets the member remove it, else told,
+// naming it and where it leads), a header that is such a link is told by name and where it leads
+// and not written, and no text of the member's files lands in the colleague's folder. The
+// member's files stay byte for byte as they were, with their modes.
+TEST_F(BchGen, NoRunWritesThroughALinkThatTheOwnerOfASharedSourceFolderPlanted)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string home = Path("home"), notes = home + "/notes.txt", bashrc = home + "/.bashrc";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    WriteAll(notes, "the member's notes\n");
+    WriteAll(bashrc, "export EDITOR=vi\n");
+    ASSERT_EQ(chmod(notes.c_str(), 0600), 0);
+    for (const std::string& f : {home, notes, bashrc})
+        ASSERT_EQ(chown(f.c_str(), kVictim, otheruser::kTeam), 0);
+    auto modeOf = [](const std::string& f) {
+        struct stat st;
+        return lstat(f.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const std::map<std::string, std::string> mine = {{notes, ReadAll(notes)}, {bashrc, ReadAll(bashrc)}};
+    auto unchanged = [&] {
+        for (const auto& [f, text] : mine)
+            EXPECT_EQ(ReadAll(f), text) << f;
+        EXPECT_EQ(modeOf(notes), 0600u);
+        EXPECT_EQ(modeOf(bashrc), 0644u);
+    };
+    auto plant = [](const std::string& to, const std::string& at) {
+        ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+        ASSERT_EQ(lchown(at.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    };
+    for (mode_t folderMode : {02775, 01777}) {
+        SCOPED_TRACE(folderMode);
+        const std::string src = Path(folderMode == 02775 ? "group" : "sticky");
+        ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+        ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(src.c_str(), folderMode), 0);
+        auto run = [&] {
+            return AsVictim([&] {
+                XvtScriptedResponder replace;   // should anything ask, the answer that writes
+                for (int i = 0; i < 4; ++i)
+                    replace.PushButton(RESP_DEFAULT);
+                xvtp_set_responder(&replace);
+                FakeCls account("Account");
+                {
+                    DVBchGenRun r;
+                    account.MakeBackupsIn(src.c_str());
+                    account.GenerateCodeIn(src.c_str());
+                }
+                xvtp_set_responder(nullptr);
+            });
+        };
+        ASSERT_EQ(run(), std::vector<std::string>{});
+        const std::string header = ReadAll(src + "/Account.h"), body = ReadAll(src + "/Account.cc");
+
+        // Links as the backup names.
+        plant(notes, src + "/Account.h%");
+        plant(bashrc, src + "/Account.cc%");
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<std::string> said = run();
+            unchanged();
+            EXPECT_EQ(ReadAll(src + "/Account.h"), header);
+            if (folderMode == 02775) {
+                EXPECT_EQ(said, std::vector<std::string>{});
+                EXPECT_EQ(ReadAll(src + "/Account.h%"), header);
+                EXPECT_EQ(ReadAll(src + "/Account.cc%"), body);
+                struct stat st;
+                ASSERT_EQ(lstat((src + "/Account.h%").c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == kVictim) << "no new file of the member's";
+            } else {
+                // The sticky folder keeps the colleague's links from the member: each is told.
+                EXPECT_EQ(said, std::vector<std::string>{
+                                    "Generate Code failed 2 times:\n\nError creating backup file Account.h%.\nThe old "
+                                    "Account.h%, a symbolic link to " + notes + ", owned by user id 4243, cannot be "
+                                    "removed: " + strerror(EPERM) + ".\n\nError creating backup file Account.cc%.\n"
+                                    "The old Account.cc%, a symbolic link to " + bashrc + ", owned by user id 4243, "
+                                    "cannot be removed: " + strerror(EPERM) + "."});
+            }
+        }
+
+        // The header itself a link to the member's own file.
+        for (const char* name : {"/Account.h", "/Account.h%", "/Account.cc%"})
+            ASSERT_EQ(unlink((src + name).c_str()), 0);
+        plant(bashrc, src + "/Account.h");
+        const std::vector<std::string> said = run();
+        unchanged();
+        ASSERT_EQ(said.size(), 1u) << "a question, or no box";
+        EXPECT_EQ(said[0], "Error generating code for class Account.\nAccount.h is a symbolic link to " + bashrc +
+                               ", owned by user id 4243 in a folder that other accounts may write to. Another account "
+                               "may have made it, so it was not followed and nothing was written.");
+        struct stat st;
+        ASSERT_EQ(lstat((src + "/Account.h").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadAll(src + "/Account.cc"), body);
+        for (const auto& [name, text] : TempDir::Files(src))
+            for (const auto& [f, own] : mine)
+                EXPECT_EQ(text.find(own), std::string::npos) << name << " holds the text of " << f;
+    }
+}
+
+// The member's own link in a folder of the member's own: Generate Code writes through it as it
+// always did, the link stays, and a file there that generation did not make is named as what the
+// link leads to before it is replaced.
+TEST_F(BchGen, TheUsersOwnLinkInTheUsersOwnFolderIsWrittenThrough)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as another account";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string src = Path("src"), shared = Path("shared");
+    for (const std::string& d : {src, shared}) {
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+        ASSERT_EQ(chown(d.c_str(), kVictim, otheruser::kTeam), 0);
+    }
+    const std::string copy = shared + "/Account.h";
+    WriteAll(copy, "the team's copy\n");
+    ASSERT_EQ(chown(copy.c_str(), kVictim, otheruser::kTeam), 0);
+    std::vector<std::string> said = AsVictim([&] {
+        if (symlink(copy.c_str(), (src + "/Account.h").c_str()) != 0)
+            _exit(3);
+        XvtScriptedResponder replace;
+        replace.PushButton(RESP_DEFAULT);
+        xvtp_set_responder(&replace);
+        FakeCls account("Account");
+        for (int i = 0; i < 2; ++i) {
+            DVBchGenRun r;
+            account.MakeBackupsIn(src.c_str());
+            account.GenerateCodeIn(src.c_str());
+        }
+        xvtp_set_responder(nullptr);
+    });
+    EXPECT_EQ(said, std::vector<std::string>{src + "/Account.h is a symbolic link to " + copy +
+                                             ", which was not written by Generate Code for class Account: it holds "
+                                             "none of the class's markers.\nReplace its text with the generated "
+                                             "code? Its text is then kept in " + src + "/Account.h.orig."});
+    EXPECT_NE(ReadAll(copy).find("class Account"), std::string::npos);
+    EXPECT_EQ(ReadAll(src + "/Account.h.orig"), "the team's copy\n");
+    EXPECT_EQ(ReadAll(src + "/Account.h%"), ReadAll(copy)) << "the backup of the second run";
+    struct stat st;
+    ASSERT_EQ(lstat((src + "/Account.h").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // Names made from the extensions that the configuration gives stay in the source directory: a
 // temporary, backup or clean extension leading out of it is refused, named with the file that
 // gave it, and nothing outside the directory is read, written or removed.
@@ -857,6 +1037,48 @@ TEST_F(BchGen, FileNamesWithControlCharactersAreRefused)
         }
     }
     EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "something was written";
+}
+
+// Every file name that Generate Code refuses is told in the run's one box, each in a sentence of its
+// own with its reason, whatever the reason: a name leading out of the source directory through
+// "..", an absolute one, a control character, two of the class's files given one name. Nothing is
+// written, inside the source directory or outside it.
+TEST_F(BchGen, EveryRefusedFileNameIsToldWithItsReasonInTheRunsBox)
+{
+    const std::string src = Path("a/b/src");
+    ASSERT_EQ(system(("mkdir -p '" + src + "'").c_str()), 0);
+    const std::string up = " leads out of the source directory through \"..\", which a file name may not hold as a "
+                           "folder";
+    const std::string absolute = " is an absolute path, which a file name may not be: a class's files lie in its "
+                                 "category's source directory";
+    const std::string control = " holds a line break or another control character, which a file name may not hold";
+    const std::string abs = dir + "/abs/Account";
+    const struct {
+        std::string hdr, body, told;
+    } cases[] = {
+        {"../../escape", abs, "Its Header File \"../../escape\"" + up + ".\nIts Body \"" + abs + "\"" + absolute},
+        {"Acc\tount", "sub/../../Account", "Its Header File" + control + ".\nIts Body \"sub/../../Account\"" + up},
+        {"/Account", "Ac\ncount", "Its Header File \"/Account\"" + absolute + ".\nIts Body" + control},
+        {"Account.cc", "Account", "Its header and its body would both be Account.cc, and each must be a file of its own"},
+    };
+    CaptureConsole console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hdr + " " + c.body);
+        FakeCls account("Account");
+        account.hdr = c.hdr;
+        account.body = c.body;
+        xvtp_clear_questions();
+        {
+            DVBchGenRun r;
+            account.MakeBackupsIn(src.c_str());
+            EXPECT_FALSE(account.GenerateCodeIn(src.c_str()));
+        }
+        ASSERT_EQ(Errors(), 1);
+        EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Account.\n" + c.told + ".");
+    }
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(system(("test -z \"$(find '" + dir + "' -type f ! -name cpyright.msg)\"").c_str()), 0)
+        << "something was written";
 }
 
 // A temporary left without its file by an earlier failed run is the previous version.

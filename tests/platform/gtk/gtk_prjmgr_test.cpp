@@ -126,7 +126,9 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     ASSERT_TRUE(waitFor("the question about the team's copy", [](const State& q) {
         return q.question && q.questionText.find("was not written by Generate Code") != std::string::npos;
     }));
-    EXPECT_NE(s.questionText.find(src + "/Bank.h was not written by Generate Code for class Bank"), std::string::npos)
+    EXPECT_NE(s.questionText.find(src + "/Bank.h is a symbolic link to " + shared +
+                                  "/Bank.h, which was not written by Generate Code for class Bank"),
+              std::string::npos)
         << s.questionText;
     EXPECT_NE(s.questionText.find("Its text is then kept in " + src + "/Bank.h.orig."), std::string::npos)
         << s.questionText;
@@ -624,6 +626,90 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
     EXPECT_TRUE(p.MenuEnabled(mgr, 20150)) << "checked in";
     EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a box: " << p.s.questionText;
     EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved";
+}
+
+// A team's source folder that everyone may write to (sticky) belongs to a colleague, who plants
+// links to the member's own files as two backup names and as the header of Bank. The member's next
+// Generate Code writes none of them: one box at the run's end names each link and where it leads
+// (the backups' links cannot be removed from the colleague's sticky folder, and Bank.h is not
+// written), the member's files stay as they were, and nothing of them lands in the folder.
+TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSourceFolderPlanted)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kFolderOwner = 4244;   // the colleague who owns the team's source folder
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", src = root.Path() + "/src", home = root.Path() + "/home";
+    ASSERT_TRUE(InstallWithSample(prog));
+    auto share = [](const std::string& path, bool directory) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+    };
+    ASSERT_TRUE(share(prog, true));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
+        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    ASSERT_EQ(chown(src.c_str(), kFolderOwner, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(src.c_str(), 01777), 0);
+    // The member's own files.
+    const std::string notes = home + "/notes.txt", bashrc = home + "/.bashrc";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    TempDir::Spit(notes, "the member's notes\n");
+    TempDir::Spit(bashrc, "export EDITOR=vi\n");
+    ASSERT_EQ(chmod(notes.c_str(), 0600), 0);
+    for (const std::string& f : {home, notes, bashrc})
+        ASSERT_EQ(chown(f.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    auto generate = [&] {
+        ASSERT_TRUE(p.Choose(mgr, 20307, 20308));
+        ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
+            return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
+        }));
+        Click(p.s.controls["OK"]);
+    };
+    generate();
+    ASSERT_TRUE(p.Answer(src));
+    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
+        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
+    }));
+    const std::string account = TempDir::Slurp(src + "/Account.h");
+
+    auto plant = [&](const std::string& to, const std::string& at) {
+        ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+        ASSERT_EQ(lchown(at.c_str(), kFolderOwner, otheruser::kTeam), 0);
+    };
+    plant(notes, src + "/Account.h%");
+    plant(bashrc, src + "/Account.cc%");
+    ASSERT_EQ(unlink((src + "/Bank.h").c_str()), 0);
+    plant(bashrc, src + "/Bank.h");
+    generate();
+    const std::string owner = ", owned by user id " + std::to_string(kFolderOwner);
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_links"),
+              (std::vector<std::string>{
+                  "Generate Code failed 3 times:\n\nError creating backup file Account.h%.\nThe old Account.h%, a "
+                  "symbolic link to " + notes + owner + ", cannot be removed: Operation not permitted.\n\nError "
+                  "creating backup file Account.cc%.\nThe old Account.cc%, a symbolic link to " + bashrc + owner +
+                  ", cannot be removed: Operation not permitted.\n\nError generating code for class Bank.\nBank.h is "
+                  "a symbolic link to " + bashrc + owner + " in a folder that other accounts may write to. Another "
+                  "account may have made it, so it was not followed and nothing was written."}));
+    EXPECT_EQ(TempDir::Slurp(notes), "the member's notes\n");
+    EXPECT_EQ(TempDir::Slurp(bashrc), "export EDITOR=vi\n");
+    struct stat st;
+    ASSERT_EQ(stat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(Exists(src + "/Bank.h.orig"));
+    EXPECT_EQ(TempDir::Slurp(src + "/Account.h"), account) << "the other classes are generated as before";
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(dir + "/gtk_codegen_planted_links_after.png"));
+    EXPECT_TRUE(p.Exit(mgr));
 }
 
 }  // namespace
