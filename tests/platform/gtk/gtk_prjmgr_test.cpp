@@ -78,12 +78,20 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     });
     ASSERT_TRUE(ok);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_list.png"));
-    Click(s.controls["Open"]);
-    ASSERT_TRUE(waitFor("the project manager", [&](const State& q) {
+    const auto managerOpen = [&](const State& q) {
         auto w = q.windows.find(mgrTitle);
         return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
                w->second.menus.at(20147).shown;
-    }));
+    };
+    // A click that reaches the list before the window manager has given it the focus only
+    // activates it: the click is made again until the manager opens.
+    for (int i = 0; i < 3; ++i) {
+        Click(s.controls["Open"]);
+        if (gtkprobe::PollProbe(run, g_get_monotonic_time() + 3 * G_USEC_PER_SEC, [&] { return Read(probe); }, s,
+                                managerOpen))
+            break;
+    }
+    ASSERT_TRUE(waitFor("the project manager", managerOpen));
 
     // Check Out, then a sub-category, so that the tree shows a branch.
     ASSERT_TRUE(choose(20147, 20150));
