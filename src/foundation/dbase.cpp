@@ -127,7 +127,7 @@ void DVDbIndex::CreateHeader()
     MeasureEntry();
 }
 
-void DVDbIndex::OpenHeader(const std::function<bool()>& check)
+void DVDbIndex::OpenHeader(const std::function<bool()>& check, bool takeSession)
 {
     if (ErrorPending())
         return;
@@ -154,7 +154,8 @@ void DVDbIndex::OpenHeader(const std::function<bool()>& check)
     // The session number is the first thing a session writes: a damaged index gets nothing.
     if (check && !ErrorPending() && !check())
         DV_FAIL(kErrIO);
-    TakeSessionNumber();
+    if (takeSession)
+        TakeSessionNumber();
 }
 
 int32_t DVDbIndex::EntryPosition(int32_t n)
@@ -496,8 +497,22 @@ void DVDbase::Open(const std::function<bool()>& also)
         return;
     damage_.clear();
     dataDamaged_ = false;
+    namesFreeBlock_ = false;
     alloc_.Open();
     OpenHeader([&] { return CheckIndex() && (!also || also()); });
+    if (ErrorPending())
+        DV_REPORT(kDebugHigh);
+}
+
+void DVDbase::OpenToRead()
+{
+    if (ErrorPending())
+        return;
+    damage_.clear();
+    dataDamaged_ = false;
+    namesFreeBlock_ = false;
+    alloc_.Open();
+    OpenHeader(nullptr, false);
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }
@@ -627,6 +642,7 @@ bool DVDbase::CheckIndex()
             damage_ = "record " + std::to_string(n) + ", where the record index names it, is in a block that the "
                       "data file holds free";
             dataDamaged_ = true;
+            namesFreeBlock_ = true;
             sound = false;
         }
     }
@@ -660,6 +676,19 @@ bool DVDbase::ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_
 
 bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>& fn)
 {
+    const bool ascii = data_->IsASCII();
+    return ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+        if (v.namedLength >= 0)
+            return;
+        DVFixedMemStream version(const_cast<char*>(bytes), v.room);
+        version.SetASCII(ascii);
+        version.SetSize(v.room);
+        fn(version);
+    });
+}
+
+bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn)
+{
     if (ErrorPending())
         return false;
     const bool took = !headerLocked_;
@@ -676,23 +705,40 @@ bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>
         if (!ErrorPending() && alloc_.CollectFree(freeBlocks, found) && count >= 0 &&
             ReadEntries(count, entries, bad)) {
             const int32_t header = 2 * alloc_.GetLongWidth();
-            std::vector<int32_t> named;
-            for (const DVDbEntry& e : entries)
-                if (e.state != 'I')
-                    for (int32_t position : {e.dataPos, e.prevPos})
-                        if (position != 0)
-                            named.push_back(position - header);
-            std::sort(named.begin(), named.end());
-            const bool ascii = data_->IsASCII();
+            // What the entries say of each block that they name: its position, the length given
+            // and whether as a current version (the first entry that names it speaks).
+            struct Named {
+                int32_t block;
+                int32_t length;
+                bool asData;
+                int32_t record;
+                bool operator<(const Named& o) const { return block < o.block; }
+            };
+            std::vector<Named> named;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const DVDbEntry& e = entries[i];
+                const int32_t n = static_cast<int32_t>(i + 1);
+                if (e.state != 'I') {
+                    if (e.dataPos != 0)
+                        named.push_back({e.dataPos - header, e.dataLen, true, n});
+                    if (e.prevPos != 0 && e.prevPos != e.dataPos)
+                        named.push_back({e.prevPos - header, e.prevLen, false, n});
+                }
+            }
+            std::stable_sort(named.begin(), named.end());
             walked = alloc_.ForEachBlock([&](int32_t block, int32_t cls, char* bytes) {
-                if (std::binary_search(named.begin(), named.end(), block) ||
-                    std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
+                if (std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
                     return true;
-                const int32_t room = alloc_.BlockSize(cls) - header;
-                DVFixedMemStream version(bytes + header, room);
-                version.SetASCII(ascii);
-                version.SetSize(room);
-                fn(version);
+                DVDbVersion version;
+                version.position = block + header;
+                version.room = alloc_.BlockSize(cls) - header;
+                const auto at = std::lower_bound(named.begin(), named.end(), Named{block, 0, false, 0});
+                if (at != named.end() && at->block == block) {
+                    version.namedLength = at->length;
+                    version.namedAsData = at->asData;
+                    version.namedBy = at->record;
+                }
+                fn(version, bytes + header);
                 return !ErrorPending();
             });
         }
@@ -701,6 +747,47 @@ bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>
     if (took)
         WithCodeSetAside([&] { UnlockHeader(); });
     return walked && !ErrorPending();
+}
+
+bool DVDbase::IndexImage(const std::vector<DVDbEntry>& entries, std::string& image)
+{
+    image.clear();
+    if (ErrorPending())
+        return false;
+    const int32_t start = freeHead_.GetPos();
+    if (entrySize_ <= 0 || start < 0 || headerSize_ < start ||
+        static_cast<int64_t>(entries.size()) * entrySize_ + headerSize_ > INT32_MAX) {
+        DV_FAIL(kErrIO);
+        return false;
+    }
+    const int32_t sessions = sessionCounter_.GetValue();
+    if (ErrorPending())
+        return false;
+    // Whatever precedes the header stays as it is.
+    image.resize(static_cast<size_t>(start));
+    if (start > 0) {
+        index_->SetPosition(0, 0);
+        index_->ReadBytes(image.data(), start);
+    }
+    DVMemStream header;
+    header.SetASCII(index_->IsASCII());
+    for (int32_t v : {int32_t{0}, sessions, static_cast<int32_t>(entries.size())})
+        header.Write(v);
+    if (ErrorPending())
+        return false;
+    if (header.GetPosition() != headerSize_ - start) {
+        DV_FAIL(kErrIO);
+        return false;
+    }
+    image.append(header.GetBuffer(), static_cast<size_t>(header.GetPosition()));
+    for (const DVDbEntry& e : entries) {
+        entry_ = DVDbEntry{0, 0, 0, e.dataPos, e.dataLen, e.prevPos, e.prevLen};
+        const char* coded = EncodeEntry();
+        if (coded == nullptr)
+            return false;
+        image.append(coded, static_cast<size_t>(entrySize_));
+    }
+    return true;
 }
 
 // Positions come from index entries, which a damaged file may fill with anything: only one that

@@ -78,6 +78,15 @@ struct DVDbEntry {
     int32_t prevLen;
 };
 
+// A block in use of the data file (on no free list) as ForEachVersionInUse gives it.
+struct DVDbVersion {
+    int32_t position = 0;      // of its data, as an entry names it
+    int32_t room = 0;          // the bytes that its block holds after its header
+    int32_t namedLength = -1;  // the length that an entry of the index gives it; -1: none names it
+    bool namedAsData = false;  // that entry names it as its current version, not its previous one
+    int32_t namedBy = 0;       // the record of that entry
+};
+
 class DVDbIndex {
 public:
     explicit DVDbIndex(DVStream* indexStream);
@@ -100,8 +109,8 @@ public:
 protected:
     void CreateHeader();
     // Reads the header; check, when given, runs before anything is written (the session number
-    // taken) and refuses the index with false.
-    void OpenHeader(const std::function<bool()>& check = nullptr);
+    // taken) and refuses the index with false. Without takeSession nothing is written at all.
+    void OpenHeader(const std::function<bool()>& check = nullptr, bool takeSession = true);
     void TakeSessionNumber();
     void MeasureEntry();
     int32_t EntryPosition(int32_t n);
@@ -156,9 +165,17 @@ public:
     // The damage that Damage tells lies in the data file, or in the two files together: the data
     // file is not the one that the index was written with.
     bool DataDamaged() const { return dataDamaged_; }
+    // The damage that Damage tells is an entry that names a block the data file holds free: the
+    // data file's free lists are sound, but the index was not written with this data file (one of
+    // them is older than the other).
+    bool NamesFreeBlock() const { return namesFreeBlock_; }
     // Damage that a check of the index against another file found (the b-trees that name its
     // records): told by Damage as the index's own.
     void NoteDamage(const std::string& what) { damage_ = what; }
+    // Opens the files only to read them: the header and the data file's block table are read, and
+    // nothing is checked, taken (no session) or written. For the recovery of an index that does
+    // not match its data file.
+    void OpenToRead();
     // Gives the opening the next session number in place of its own: for a session that has
     // reserved nothing yet and cannot use its number. A session that has is refused (20008).
     void TakeNextSession();
@@ -196,6 +213,18 @@ public:
     // header lock and the allocator's, writing nothing. False when the blocks cannot be walked
     // (a damaged data file), or with a code pending when the files fail.
     bool ForEachUnnamedVersion(const std::function<void(DVStream& version)>& fn);
+    // Every block in use of the data file, named by an entry or not: what the index says of it,
+    // and its bytes after its header (version.room of them; a version is its record's own coding
+    // from their start, its end told only by an entry). Read under the header lock and the
+    // allocator's, writing nothing. False when the blocks cannot be walked (a damaged data file),
+    // or with a code pending when the files fail.
+    bool ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn);
+
+    // The bytes of an index with the same header as this one (its session counter as it stands)
+    // and one entry for each of records 1 .. entries.size(), committed and reserved by nobody,
+    // naming the versions that the entry given names; its free pool is empty. What an index that
+    // no longer matches its data file is made again from, to be put in the file's place whole.
+    bool IndexImage(const std::vector<DVDbEntry>& entries, std::string& image);
 
     int32_t GetLogCount() const { return logCount_; }
     // Record n is in the free pool: after a Commit that failed part way, whether a deleted
@@ -237,4 +266,5 @@ private:
     std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends
     std::string damage_;
     bool dataDamaged_ = false;
+    bool namesFreeBlock_ = false;
 };

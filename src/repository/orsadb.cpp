@@ -27,6 +27,7 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
+#include "platform/os/dosfile.h"
 #include "platform/os/ioseam.h"
 #include "repository/lcldb.h"
 #include "repository/prjdb.h"
@@ -152,10 +153,9 @@ void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, 
         ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
 }
 
-// A record index and a b-tree file put back together from an older backup beside a newer data file
-// and newer documents: the records that the index holds are whole, and a reindex rebuilds the
-// b-tree file from them, moving the newer documents aside; index files as new as the data file
-// keep them instead.
+// A record index and a b-tree file put back together from an older backup beside a newer data file:
+// the data file holds every record, the newer ones too, and a recovery makes both index files again
+// from it.
 void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found)
 {
     if (found.empty())
@@ -164,10 +164,9 @@ void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFil
     const std::string line = std::string("Record index ") + ix + " and b-tree file " +
                              (bt.GetName() != nullptr ? bt.GetName() : "") + " are older than the data file " +
                              (data.GetName() != nullptr ? data.GetName() : "") + ": " + found +
-                             ". Nothing was written to them. Reindexing the data source rebuilds the b-tree file from "
-                             "the records that the index holds and moves those files into the folder " +
-                             kUnrecordedFolder + " of the project directory; to keep their records, put back a record "
-                             "index and a b-tree file as new as the data file instead.";
+                             ". Nothing was written to them. Recovering the data source makes the record index again "
+                             "from the records that the data file holds, the newer ones with them, and rebuilds the "
+                             "b-tree file from them; the two older files are kept beside them.";
     if (refusal.kind != DVORSARefusal::kRecords)
         refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found};
     NoteFileFault(ix, found.c_str());
@@ -372,6 +371,204 @@ bool TreeHolds(DVDiskTree* t, const char* key)
     return found > 0;
 }
 
+// A new record object of a project record type; null for any other type.
+DVObjRecData* NewRecordOfType(int16_t type)
+{
+    switch (type) {
+    case kObjTypePrj: return new DVPrjRecData;
+    case kObjTypePrjEntry: return new DVPrjEntryData;
+    case kObjTypeDocGrp: return new DVDocGrpRecData;
+    case kObjTypeDoc: return new DVDocRecData;
+    case kObjTypeExpObj: return new DVExpObjRecData;
+    default: return nullptr;
+    }
+}
+
+// The record's own coding, as a write of it stores it.
+std::string CodingOf(DVObjRecData& r, bool ascii)
+{
+    DVMemStream coded;
+    coded.SetASCII(ascii);
+    r.WriteFields(coded);
+    if (ErrorPending()) {
+        gError.Clear();
+        return std::string();
+    }
+    return std::string(coded.GetBuffer(), static_cast<size_t>(coded.GetPosition()));
+}
+
+// The last id that the counter file at path holds; 0 when it cannot be read (see DVStreamCounter:
+// a format byte 2, then the id, 4 bytes big-endian).
+int32_t CounterFileValue(const char* path)
+{
+    const int fd = path != nullptr ? OpenPlainFile(path, O_RDONLY, 0, nullptr) : -1;
+    if (fd < 0)
+        return 0;
+    unsigned char bytes[5] = {};
+    const bool read5 = read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    close(fd);
+    if (!read5 || bytes[0] != 2)
+        return 0;
+    const uint32_t v = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 8) | bytes[4];
+    return v <= 0x7FFFFFFFu ? static_cast<int32_t>(v) : 0;
+}
+
+// The counter file beside the data file (the files of a data source share their base name).
+std::string CounterFileBeside(const char* dataFile)
+{
+    std::string path = dataFile != nullptr ? dataFile : "";
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".db") == 0)
+        path.resize(path.size() - 3);
+    return path + ".ctr";
+}
+
+// The record that a block in use holds, recognised without the index: a record of a project type
+// whose own coding, made again from the fields read, is the block's first bytes. See
+// DVORSAConnection::ReadDataFileWhole for a category's store session.
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out)
+{
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
+    DVRecTypeProbe probe;
+    probe.ReadFields(block);
+    gError.Clear();
+    DVObjRecData* r = NewRecordOfType(probe.type);
+    if (r == nullptr)
+        return false;
+    RefCntObj held(r);
+    block.SetPosition(0, 0);
+    r->ReadFields(block);
+    const bool whole = !ErrorPending();
+    gError.Clear();
+    auto* group = r->GetObjType() == kObjTypeDocGrp ? static_cast<DVDocGrpRecData*>(r) : nullptr;
+    // The codings that the block may begin with: a category's with and without the long after it.
+    std::vector<int32_t> sessions;
+    if (group != nullptr) {
+        if (whole && group->StoreSessionId != 0)
+            sessions.push_back(group->StoreSessionId);
+        sessions.push_back(0);
+    } else if (!whole) {
+        return false;
+    }
+    int32_t chosen = -1;
+    int32_t length = 0;
+    const size_t tries = group != nullptr ? sessions.size() : 1;
+    for (size_t i = 0; i < tries; ++i) {
+        if (group != nullptr)
+            group->StoreSessionId = sessions[i];
+        const std::string coded = CodingOf(*r, ascii);
+        if (coded.empty() || coded.size() > static_cast<size_t>(v.room) || memcmp(coded.data(), bytes, coded.size()) != 0)
+            continue;
+        const int32_t n = static_cast<int32_t>(coded.size());
+        // The length that the index gives the block settles it; otherwise the session must be one
+        // that was handed out, after the category was made.
+        const bool named = v.namedLength == n;
+        const bool plausible = group == nullptr || sessions[i] == 0 ||
+                               (sessions[i] > r->GetObjId() && sessions[i] <= counter);
+        if (chosen < 0 ? (named || plausible) : named) {
+            chosen = static_cast<int32_t>(i);
+            length = n;
+        }
+    }
+    if (chosen < 0 || r->GetObjId() <= 0)
+        return false;
+    if (group != nullptr)
+        group->StoreSessionId = sessions[static_cast<size_t>(chosen)];
+    out.position = v.position;
+    out.length = length;
+    out.record = held;
+    out.namedLength = v.namedLength;
+    out.namedAsData = v.namedAsData;
+    out.namedBy = v.namedBy;
+    return true;
+}
+
+// How a record is named to the user: its kind and its name.
+std::string RecordWhat(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj: return "project \"" + std::string(static_cast<DVPrjRecData*>(r)->PrjName.CStr()) + "\"";
+    case kObjTypeDocGrp: return "category \"" + std::string(static_cast<DVDocGrpRecData*>(r)->GrpName.CStr()) + "\"";
+    case kObjTypeDoc: return "document \"" + std::string(static_cast<DVDocRecData*>(r)->DocName.CStr()) + "\"";
+    case kObjTypeExpObj:
+        return "exported element \"" + std::string(static_cast<DVExpObjRecData*>(r)->ExpName.CStr()) + "\"";
+    default: return "record " + std::to_string(r->GetObjId());
+    }
+}
+
+// "a", "a and b", "a, b and c"
+std::string ListOf(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
+// What a version of a record says that the user sees and another version of it does not: its
+// name, and for a category whether it is checked out; empty when they say the same.
+std::string RecordSays(DVObjRecData* r, DVObjRecData* other)
+{
+    auto named = [](DVObjRecData* x) -> std::string {
+        switch (x->GetObjType()) {
+        case kObjTypePrj: return static_cast<DVPrjRecData*>(x)->PrjName.CStr();
+        case kObjTypeDocGrp: return static_cast<DVDocGrpRecData*>(x)->GrpName.CStr();
+        case kObjTypeDoc: return static_cast<DVDocRecData*>(x)->DocName.CStr();
+        case kObjTypeExpObj: return static_cast<DVExpObjRecData*>(x)->ExpName.CStr();
+        default: return std::string();
+        }
+    };
+    auto state = [](DVObjRecData* x) -> std::string {
+        auto* g = dynamic_cast<DVDocGrpRecData*>(x);
+        if (g == nullptr)
+            return std::string();
+        return g->IsCheckedOut() ? "checked out by " + std::string(g->Owner.CStr()) : std::string("checked in");
+    };
+    std::vector<std::string> says;
+    if (named(r) != named(other))
+        says.push_back("named \"" + named(r) + "\"");
+    if (state(r) != state(other))
+        says.push_back(state(r));
+    return ListOf(says);
+}
+
+// Another program's query file is locked: that program is connected. The files of programs that
+// are gone are removed. own: this connection's query file, not looked at.
+bool OtherConnectionAliveIn(DIRECTORY* dbDir, const char* own)
+{
+    DIR* d = opendir(dbDir->path);
+    if (d == nullptr)
+        return false;
+    bool alive = false;
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (strncmp(n, "qry", 3) != 0 || strlen(n) != 12 || n[8] != '.' || strcmp(n, own) == 0)
+            continue;
+        DVFile other;
+        NameIn(other, dbDir, n);
+        other.Open(kFileReadWrite);
+        if (ErrorPending()) {   // gone meanwhile
+            gError.Clear();
+            continue;
+        }
+        other.LockBytes(0, 1);
+        const bool locked = ErrorPending();
+        gError.Clear();
+        other.Close();
+        gError.Clear();
+        if (locked) {
+            alive = true;
+            continue;
+        }
+        other.Remove();   // its program is gone
+        gError.Clear();
+    }
+    closedir(d);
+    return alive;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -399,6 +596,7 @@ int DVORSADataSource::Connect(const DVString&, const DVString&) { return 0; }
 DVString DVORSADataSource::GetIndexFileName() const { return dbName_.Concat(".ix"); }
 DVString DVORSADataSource::GetDataFileName() const { return dbName_.Concat(".db"); }
 DVString DVORSADataSource::GetBTreeFileName() const { return dbName_.Concat(".bt"); }
+DVString DVORSADataSource::GetCounterFileName() const { return dbName_.Concat(".ctr"); }
 
 int32_t DVORSADataSource::OpenFiles()
 {
@@ -500,20 +698,31 @@ bool DVORSADataSource::OfferRepair()
         return false;
     const DVORSARefusal refused = refusal_;
     std::unique_ptr<char[]> bt(DirFilePath(&dbDir_, GetBTreeFileName().CStr()));
-    const int answer =
-        refused.kind == DVORSARefusal::kBTrees
-            ? xvt_dm_post_ask("Reindex", "Cancel", nullptr,
-                              "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
-                              "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
-                              refused.file.c_str(), refused.found.c_str())
-            : xvt_dm_post_ask("Reindex", "Cancel", nullptr,
-                              "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
-                              "Reindexing rebuilds the b-tree file from the records that the index holds and moves "
-                              "those files into the folder %s of the project directory; the project is then shown "
-                              "as the index holds it. To keep the newer records, cancel and put back a record "
-                              "index and a b-tree file as new as the data file. Reindex the data source now?",
-                              refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str(),
-                              kUnrecordedFolder);
+    std::unique_ptr<char[]> ix(DirFilePath(&dbDir_, GetIndexFileName().CStr()));
+    if (refused.kind == DVORSARefusal::kOlderIndexes) {
+        // Every answer loses nothing: the recovery keeps the files it replaces.
+        if (xvt_dm_post_ask("Recover", "Cancel", nullptr,
+                            "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
+                            "Recovering makes the record index again from the records that the data file holds, "
+                            "the newer ones with them, and rebuilds the b-tree file from them; the two older files "
+                            "are kept beside them. Recover the data source now?",
+                            refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str()) != RESP_DEFAULT)
+            return false;
+        int32_t records = -1;
+        std::vector<std::string> keptAs;
+        if (!RecoverFromDataFile(records, keptAs) || !OpenDatabase())
+            return false;
+        xvt_dm_post_note("The data source was recovered: the record index %s was made again from the %ld records "
+                         "that the data file holds, and the b-tree file %s was rebuilt from them. The files they "
+                         "replace are kept as %s. The console lists what was done.",
+                         ix != nullptr ? ix.get() : "", static_cast<long>(records), bt != nullptr ? bt.get() : "",
+                         ListOf(keptAs).c_str());
+        return true;
+    }
+    const int answer = xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                                       "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
+                                       "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
+                                       refused.file.c_str(), refused.found.c_str());
     if (answer != RESP_DEFAULT)
         return false;
     int32_t records = -1;
@@ -545,6 +754,262 @@ bool DVORSADataSource::OfferRepair()
     xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
                      "The console lists what was done.",
                      bt != nullptr ? bt.get() : refused.file.c_str(), static_cast<long>(records), aside.c_str());
+    return true;
+}
+
+namespace {
+
+// Keeps a copy of the file's bytes beside it, under its name and ".older" (or the next free of
+// ".older2" to ".older100"), never over another file; answers the copy's name, empty when none
+// could be made (why is on the console).
+std::string KeepBeside(DVFileStream& file)
+{
+    const char* path = file.GetName() != nullptr ? file.GetName() : "";
+    const int32_t size = file.GetSize();
+    std::string bytes(static_cast<size_t>(std::max<int32_t>(size, 0)), '\0');
+    if (!ErrorPending() && size > 0) {
+        file.SetPosition(0, 0);
+        file.ReadBytes(bytes.data(), size);
+    }
+    if (ErrorPending()) {
+        ReportAndClear();
+        ConsolePutLineOrHold((std::string("File ") + path + " cannot be read to keep it.").c_str());
+        return std::string();
+    }
+    for (int n = 1; n <= 100; ++n) {
+        const std::string to = std::string(path) + ".older" + (n == 1 ? std::string() : std::to_string(n));
+        const ReplaceFileResult r = CreateWholeFile(to.c_str(), bytes.data(), bytes.size(), kModeOfReplaced);
+        if (r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable)
+            return to;
+        if (r != ReplaceFileResult::kExists) {
+            ConsolePutLineOrHold(("File " + std::string(path) + " cannot be kept as " + to + ": " +
+                                  ReplaceFileFailure(errno) + ".")
+                                     .c_str());
+            return std::string();
+        }
+    }
+    ConsolePutLineOrHold((std::string("File ") + path + " cannot be kept: the names " + path + ".older to " + path +
+                          ".older100 are all taken.")
+                             .c_str());
+    return std::string();
+}
+
+// Of the versions of one record that the data file holds, the one to take as its current version
+// (answered) and the one to keep as its previous (in prev, or none). known: the older index names
+// the version as it is, in the record's own entry. A version that it does not know was written
+// after it, so newer than those it knows; of those it knows, the record's current one is newer
+// than its previous one. Among several written after it, nothing tells which is the newer: a
+// category's record with the higher session of its store (saved later), then one checked in
+// (which keeps nobody out, and which its owner may check out again), then the first in the file.
+// undecided: that choice was made.
+size_t ChooseVersion(const std::vector<DVORSAConnection::FoundVersion>& versions, const std::vector<bool>& known,
+                     size_t& prev, bool& undecided)
+{
+    undecided = false;
+    prev = versions.size();
+    std::vector<size_t> pool;
+    for (size_t i = 0; i < versions.size(); ++i)
+        if (!known[i])
+            pool.push_back(i);
+    if (pool.empty()) {
+        for (size_t i = 0; i < versions.size(); ++i)
+            if (versions[i].namedAsData)
+                pool.push_back(i);
+    }
+    if (pool.empty())
+        for (size_t i = 0; i < versions.size(); ++i)
+            pool.push_back(i);
+    size_t kept = pool.front();
+    if (pool.size() > 1) {
+        undecided = true;
+        auto rank = [&](size_t i) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+            return g == nullptr ? std::pair<int32_t, int>{0, 0}
+                                : std::pair<int32_t, int>{g->StoreSessionId, g->IsCheckedOut() ? 0 : 1};
+        };
+        for (size_t i : pool)
+            if (rank(i) > rank(kept))
+                kept = i;
+    }
+    for (size_t i : pool)
+        if (i != kept && prev == versions.size())
+            prev = i;
+    for (size_t i = 0; i < versions.size() && prev == versions.size(); ++i)
+        if (i != kept)
+            prev = i;
+    return kept;
+}
+
+}  // namespace
+
+bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs)
+{
+    records = -1;
+    keptAs.clear();
+    if (ErrorPending())
+        return false;
+    gError.Clear();
+    NameIn(ix_, &dbDir_, GetIndexFileName().CStr());
+    NameIn(db_, &dbDir_, GetDataFileName().CStr());
+    NameIn(bt_, &dbDir_, GetBTreeFileName().CStr());
+    if (ErrorPending() || OpenFiles() != 0) {
+        ReportAndClear();
+        CloseFiles();
+        xvt_dm_post_error("The data source cannot be recovered: its files cannot be opened.");
+        return false;
+    }
+    bool ok = false;
+    bool told = false;
+    std::string image;
+    std::vector<std::string> lines;
+    {
+        DVDbase base(&ix_, &db_);
+        base.OpenToRead();
+        std::unique_ptr<char[]> counter(DirFilePath(&dbDir_, GetCounterFileName().CStr()));
+        std::vector<DVORSAConnection::FoundVersion> versions;
+        int32_t notWhole = 0;
+        if (OtherConnectionAliveIn(&dbDir_, "")) {
+            ConsolePutLineOrHold("Database in use by another program: the data source is not recovered");
+            xvt_dm_post_error("The database is in use by another program: close the project there first.");
+            told = true;
+        } else if (ErrorPending() ||
+                   !DVORSAConnection::ReadDataFileWhole(base, db_.IsASCII(), counter.get(), versions, notWhole)) {
+            ReportAndClear();
+            ConsolePutLineOrHold(("The data source is not recovered: the blocks of its data file " +
+                                  std::string(db_.GetName() != nullptr ? db_.GetName() : "") + " cannot be read.")
+                                     .c_str());
+        } else {
+            // The versions of each record, by its id; a document or a category whose file is not in
+            // the project directory is no record that was committed (a killed add leaves a block
+            // written and never named): it is left as it is.
+            std::map<int32_t, std::vector<DVORSAConnection::FoundVersion>> byId;
+            for (const DVORSAConnection::FoundVersion& v : versions)
+                byId[AsRecord(v.record)->GetObjId()].push_back(v);
+            // Each record's number in the older index, as its b-tree names it: a block that an
+            // entry of another record names holds a version that the index does not know.
+            std::map<int32_t, int32_t> recordOf;
+            bool treesRead = true;
+            for (int tree : {DVORSAConnection::kPrj, DVORSAConnection::kPrjEnt, DVORSAConnection::kDocGrp,
+                             DVORSAConnection::kDoc, DVORSAConnection::kExpObj}) {
+                const int32_t number = GetBTreeNumber(name_.CStr(), DVORSAConnection::kTreeNames[tree]);
+                std::unique_ptr<DVDiskTree> t(number >= 0 ? new (std::nothrow) DVDiskTree(&bt_, number, 0) : nullptr);
+                DVMemStream results;
+                if (t != nullptr && !ErrorPending()) {
+                    t->SetResultStream(&results);
+                    const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+                    for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+                        char* key = nullptr;
+                        const int32_t rec = t->NextResultKey(key);
+                        int32_t id = 0;
+                        if (key != nullptr && strlen(key) == 8 && HexId(key, &id))
+                            recordOf[id] = rec;
+                        delete[] key;
+                    }
+                    t->ResetResultStream();
+                }
+                treesRead = treesRead && t != nullptr && !ErrorPending();
+                t.reset();
+                gError.Clear();
+            }
+            std::vector<DVDbEntry> entries;
+            for (auto& [id, of] : byId) {
+                size_t prev = 0;
+                bool undecided = false;
+                std::vector<bool> known(of.size());
+                for (size_t i = 0; i < of.size(); ++i) {
+                    const auto own = recordOf.find(id);
+                    known[i] = of[i].Named() && (!treesRead || (own != recordOf.end() && own->second == of[i].namedBy));
+                }
+                const size_t kept = ChooseVersion(of, known, prev, undecided);
+                DVObjRecData* r = AsRecord(of[kept].record);
+                if (r->GetObjType() == kObjTypeDoc || r->GetObjType() == kObjTypeDocGrp) {
+                    char name[32];
+                    MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+                    std::unique_ptr<char[]> file(DirFilePath(&prjDir_, name));
+                    struct stat st {};
+                    if (file == nullptr || lstat(file.get(), &st) != 0) {
+                        lines.push_back("Not recovered: the " + RecordWhat(r) + ", whose file " +
+                                        (file != nullptr ? file.get() : name) + " is not there.");
+                        continue;
+                    }
+                }
+                DVDbEntry e{0, 0, 0, of[kept].position, of[kept].length, 0, 0};
+                if (prev < of.size()) {
+                    e.prevPos = of[prev].position;
+                    e.prevLen = of[prev].length;
+                    DVObjRecData* other = AsRecord(of[prev].record);
+                    const std::string keptSays = RecordSays(r, other);
+                    if (undecided && !keptSays.empty())
+                        lines.push_back("Recovered the " + RecordWhat(r) + " from one of its " +
+                                        std::to_string(of.size()) + " versions in the data file, which does not tell "
+                                        "which is the newer: the one kept is " + keptSays + ", another " +
+                                        RecordSays(other, r) + ".");
+                }
+                entries.push_back(e);
+            }
+            if (notWhole > 0)
+                lines.push_back(std::to_string(notWhole) + (notWhole == 1 ? " block" : " blocks") +
+                                " in use of the data file hold no whole record: left as they are.");
+            records = static_cast<int32_t>(entries.size());
+            ok = base.IndexImage(entries, image);
+        }
+        if (!ok && !ErrorPending() && records >= 0)
+            DV_FAIL(kErrIO);
+        ReportAndClear();
+    }
+    // The two files are kept before the index is replaced; the b-tree file is rebuilt in place.
+    if (ok) {
+        for (DVFileStream* f : {&ix_, &bt_}) {
+            const std::string to = KeepBeside(*f);
+            if (to.empty()) {
+                ok = false;
+                break;
+            }
+            keptAs.push_back(to);
+        }
+    }
+    std::string ixPath = ix_.GetName() != nullptr ? ix_.GetName() : "";
+    CloseFiles();
+    gError.Clear();
+    if (ok) {
+        const ReplaceFileResult r = ReplaceFile(ixPath.c_str(), image.data(), image.size(), kModeOfReplaced);
+        ok = r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable;
+        if (!ok)
+            ConsolePutLineOrHold(("Record index " + ixPath + " cannot be written: " + ReplaceFileFailure(errno) +
+                                  ". Nothing was recovered.")
+                                     .c_str());
+    }
+    if (!ok) {
+        if (!told)
+            xvt_dm_post_error("The data source could not be recovered: the console says why. Nothing was written to "
+                              "its record index.");
+        return false;
+    }
+    ConsolePutLineOrHold(("Recovered the record index " + ixPath + " from the data file: " + std::to_string(records) +
+                          (records == 1 ? " record" : " records") + ". The files it replaces are kept as " +
+                          ListOf(keptAs) + ".")
+                             .c_str());
+    for (const std::string& line : lines)
+        ConsolePutLineOrHold(line.c_str());
+    // The b-tree file follows the records, as a reindex makes it.
+    int32_t reindexed = -1;
+    {
+        DVORSARebuild rebuild(*this);
+        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
+            rebuild.FixRecordCount();
+            if (!ErrorPending())
+                rebuild.Commit();
+            else
+                rebuild.Rollback();
+            ReportAndClear();
+            rebuild.CloseFiles();
+            reindexed = rebuild.TellReindex();
+        }
+        ReportAndClear();
+    }
+    if (reindexed < 0)
+        return false;
+    records = reindexed;
     return true;
 }
 
@@ -1023,6 +1488,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
             if (now == nullptr || !HasEntry(*now, tree, e.key[i]))
                 continue;
             found.tree = tree;
+            found.treeRecord = n;
             found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
                                " for record " + std::to_string(n);
             break;
@@ -1094,6 +1560,88 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const 
     return true;
 }
 
+bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole)
+{
+    versions.clear();
+    notWhole = 0;
+    const int32_t counter = CounterFileValue(counterFile);
+    return base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+        FoundVersion found;
+        if (ReadWholeVersion(v, bytes, ascii, counter, found))
+            versions.push_back(found);
+        else
+            ++notWhole;
+    });
+}
+
+bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
+                                                     const char* counterFile, const std::string& mismatch,
+                                                     IndexCheck& found)
+{
+    found.olderIndexes.clear();
+    if (ErrorPending())
+        return false;
+    // The highest id that the b-trees name: every record's, and its group's, project's or parent's.
+    int32_t keyed = 0;
+    for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
+        DVDiskTree* t = trees[tree];
+        if (t == nullptr)
+            continue;
+        DVMemStream results;
+        t->SetResultStream(&results);
+        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+            char* key = nullptr;
+            t->NextResultKey(key);
+            if (key == nullptr)
+                break;
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
+            delete[] key;
+        }
+        t->ResetResultStream();
+    }
+    std::vector<FoundVersion> versions;
+    int32_t notWhole = 0;
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole))
+        return !ErrorPending();
+    // The sessions of the stores that the index names as they were then; a block that it names
+    // and that holds a category made since does not count.
+    int32_t known = keyed;
+    for (const FoundVersion& v : versions) {
+        auto* g = dynamic_cast<DVDocGrpRecData*>(v.record.Get());
+        if (g != nullptr && v.Named() && g->GetObjId() <= keyed)
+            known = std::max(known, g->StoreSessionId);
+    }
+    // Records that the index does not name as they are, with an id handed out after every one
+    // that the index files know, or a category saved in a session after them.
+    std::set<int32_t> newer;
+    std::vector<std::string> named;
+    for (const FoundVersion& v : versions) {
+        DVObjRecData* r = AsRecord(v.record);
+        if (v.Named() || r == nullptr)
+            continue;
+        auto* g = dynamic_cast<DVDocGrpRecData*>(r);
+        if (r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
+            continue;
+        if (!newer.insert(r->GetObjId()).second)
+            continue;
+        const int16_t type = r->GetObjType();
+        if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
+            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed ? " (saved since)" : ""));
+    }
+    if (newer.empty())
+        return true;
+    const size_t shown = std::min<size_t>(named.size(), 5);
+    std::vector<std::string> list(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(shown));
+    if (shown > 0 && newer.size() > shown)
+        list.push_back(std::to_string(newer.size() - shown) + " more");
+    found.olderIndexes = mismatch + ", and the data file holds " + std::to_string(newer.size()) +
+                         (newer.size() == 1 ? " record" : " records") + " newer than any that they name" +
+                         (shown > 0 ? ": " + ListOf(list) : std::string());
+    return true;
+}
+
 void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
                                    DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
                                    IndexCheck& found, DVORSARefusal& refusal)
@@ -1146,10 +1694,33 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             refused->NoteDamage(found.treeDamage);
         return refused == nullptr;
     });
-    ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
-    if (base.Damage()[0] == '\0' && found.dataDamage.empty())
+    // An index that does not match the data file (an entry naming a block that it holds free, or
+    // one holding another record) is the data file's damage, or a data file older than the index,
+    // or index files older than the data file, which has given their blocks to newer records since:
+    // the data file read without the index tells the last.
+    std::string mismatch;
+    if (base.NamesFreeBlock())
+        mismatch = base.Damage();
+    else if (base.Damage()[0] == '\0' && !found.dataDamage.empty())
+        mismatch = found.dataDamage;
+    else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
+             refused == trees[found.tree])
+        mismatch = "record " + std::to_string(found.treeRecord) + ", where the record index names it, holds a " +
+                   "record that the b-tree file does not name";
+    if (!mismatch.empty() && found.olderIndexes.empty()) {
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        const std::string counter = CounterFileBeside(data.GetName());
+        FindNewerRecordsInTheDataFile(base, data.IsASCII(), readable, counter.c_str(), mismatch, found);
+        ReportAndClear();
+        gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
+    }
+    if (!found.olderIndexes.empty()) {
         ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes);
-    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty() && found.olderIndexes.empty()) {
+        return;
+    }
+    ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
+    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty()) {
         ReportDamagedBTree(refusal, refused, bt);
         if (treeCode != 0) {
             gError.Clear();
@@ -1745,37 +2316,8 @@ int32_t DVORSAConnection::DumpBTrees()
 
 bool DVORSAConnection::OtherConnectionAlive()
 {
-    DIR* d = opendir(dbDir_.path);
-    if (d == nullptr)
-        return false;
     const char* own = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
-    own = own != nullptr ? own + 1 : "";
-    bool alive = false;
-    while (dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (strncmp(n, "qry", 3) != 0 || strlen(n) != 12 || n[8] != '.' || strcmp(n, own) == 0)
-            continue;
-        DVFile other;
-        NameIn(other, &dbDir_, n);
-        other.Open(kFileReadWrite);
-        if (ErrorPending()) {   // gone meanwhile
-            gError.Clear();
-            continue;
-        }
-        other.LockBytes(0, 1);
-        const bool locked = ErrorPending();
-        gError.Clear();
-        other.Close();
-        gError.Clear();
-        if (locked) {
-            alive = true;
-            continue;
-        }
-        other.Remove();   // its program is gone
-        gError.Clear();
-    }
-    closedir(d);
-    return alive;
+    return OtherConnectionAliveIn(&dbDir_, own != nullptr ? own + 1 : "");
 }
 
 int32_t DVORSAConnection::FixRecordCount()

@@ -34,7 +34,11 @@
 // one that refuses the b-tree file alone leaves the records whole, and a reindex rebuilds every
 // tree from them. The data source offers that rebuild where its open, or a connection's, was
 // refused (OfferRepair). A reindex deletes no file: a document or store file that no record names
-// is moved into the folder "unrecorded" of the project directory, and listed.
+// is moved into the folder "unrecorded" of the project directory, and listed. A record index and
+// b-tree file older than the data file (put back together from a backup) are recovered instead:
+// the data file's blocks in use are read without the index, each record recognised whole by its
+// own coding, the record index is made again from them and the b-tree file rebuilt; the files
+// they replace are kept beside them ("<file>.older", or the next free of ".older2" on).
 //
 // Query files. A connection keeps its query file open and holds a byte lock on it for as long as
 // it lives, so the file tells whether its connection is still alive: index repair refuses while
@@ -65,9 +69,8 @@ struct DVORSARefusal {
         kNone,
         kRecords,   // the record index or data file: a backup is needed
         kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
-        kOlderIndexes,   // the record index and the b-tree file are older than the data file and
-                         // the documents: a reindex rebuilds the b-tree file from the records
-                         // that the index holds and moves the newer files aside
+        kOlderIndexes,   // the record index and the b-tree file are older than the data file:
+                         // both are made again from the records that the data file holds
     };
     Kind kind = kNone;
     std::string file;
@@ -89,9 +92,11 @@ public:
     // refused.
     int Open() override;
     // After the last open of the data source or of a connection to it was refused: when only its
-    // b-tree file was at fault, asks whether to rebuild it from the records, and when the user
-    // agrees, rebuilds it (refused while another program is connected), says what was done and
-    // opens the database again. True when the database opens now.
+    // b-tree file was at fault, asks whether to rebuild it from the records, and when its record
+    // index and b-tree file are older than the data file, whether to recover both from the data
+    // file (Recover, the default, which keeps the files it replaces). When the user agrees, does it
+    // (refused while another program is connected), says what was done and opens the database
+    // again. True when the database opens now.
     bool OfferRepair() override;
     // What the last check refused (a connection's too).
     const DVORSARefusal& GetRefusal() const { return refusal_; }
@@ -109,12 +114,17 @@ public:
     DVString GetIndexFileName() const;
     DVString GetDataFileName() const;
     DVString GetBTreeFileName() const;
+    DVString GetCounterFileName() const;
 
     int32_t OpenFiles();
     int32_t CloseFiles();
 
 private:
     int OpenDatabase();
+    // Makes the record index again from the records that the data file holds and rebuilds the
+    // b-tree file from them, keeping the two files it replaces beside them (their names in
+    // keptAs); refused while another program is connected. records: how many it indexed.
+    bool RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs);
 
     DIRECTORY dbDir_{};
     DVString dbName_;
@@ -204,16 +214,39 @@ public:
     // The files FixRecordCount moved aside: where each was and where it is now.
     const std::vector<std::pair<std::string, std::string>>& GetMovedAside() const { return movedAside_; }
 
+    // A version of a record that the data file holds whole in a block in use, read without the
+    // index: its own coding, re-made from the fields read, is the block's first length bytes.
+    struct FoundVersion {
+        int32_t position = 0;
+        int32_t length = 0;
+        RefCntObj record;
+        int32_t namedLength = -1;   // what an entry of the index gives the block (-1: none names it)
+        bool namedAsData = false;
+        int32_t namedBy = 0;        // the record of that entry
+        // The index names the block as this very version.
+        bool Named() const { return namedLength == length; }
+    };
+    // Every whole record in the blocks in use of the data file, in the order of the blocks; the
+    // blocks in use that hold none are counted in notWhole. A category's record ends in its
+    // store's session only when one is known, which a block does not tell: the length an entry
+    // gives the block decides, else the long after the record counts as that session when it can
+    // be one (above the category's id, and no more than the counter file (counterFile) holds).
+    // False when the blocks cannot be walked, or with a code pending when the files fail.
+    static bool ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                  std::vector<FoundVersion>& versions, int32_t& notWhole);
+
     // What a check of the trees against the records they index found.
     struct IndexCheck {
         std::string indexDamage;   // the trees name records that the record index does not hold
         std::string dataDamage;    // a record that the index names reads as empty or cannot be read
         int tree = -1;             // the first tree without an entry of a committed record
+        int32_t treeRecord = 0;    // that record
         std::string treeDamage;
         int32_t highest = 0;       // the highest id that records and keys use, and the sessions
                                    // that the groups' records name
         std::vector<int32_t> ids;  // every id that records and keys name, sorted
-        std::string olderIndexes;  // files that only records the index does not name name
+        std::string olderIndexes;  // what shows the record index and b-tree file older than the
+                                   // data file (files or records that only it holds)
         std::vector<int32_t> storesToRead;   // groups whose records do not name their stores'
                                              // sessions (written by an older program)
     };
@@ -241,6 +274,16 @@ public:
     // pending when the files fail.
     static bool FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
                                         const DIRECTORY* prjDir, IndexCheck& found);
+    // After the record index was refused for not matching the data file (mismatch: an entry that
+    // names a block the data file holds free, or a block holding another record than the entry
+    // says): when the data file, read without the index, holds whole records newer than any that
+    // the index files name (ids above every id in the b-trees, or a category's store saved with a
+    // session above them), the two index files are older than the data file, which reused their
+    // blocks, and found.olderIndexes says so. Writes nothing; false with a code pending when the
+    // files fail.
+    static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
+                                              const char* counterFile, const std::string& mismatch,
+                                              IndexCheck& found);
 
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }

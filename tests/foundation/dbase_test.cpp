@@ -542,6 +542,56 @@ TEST_F(DbaseTest, TheVersionsThatNoEntryNamesAreThoseAnOlderIndexDoesNotKnow)
     EXPECT_EQ(unnamed(), (std::set<std::string>{"three", "four"}));
 }
 
+// Every block in use, read without the index, with what the index says of it; and an index made
+// again from the versions that its entries name, with the same header, is the index byte for byte.
+TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two", "three"}) {
+            TextRecord r(t);
+            ASSERT_TRUE(s.base.AddRecord(r));
+        }
+        ASSERT_TRUE(s.base.Commit());
+        TextRecord r("", 2);
+        ASSERT_TRUE(s.base.ReserveRecord(r));
+        r.text = "two, again";
+        ASSERT_TRUE(s.base.WriteRecord(r));
+        ASSERT_TRUE(s.base.Commit());
+    }
+    Session s(dir);
+    ASSERT_FALSE(ErrorPending());
+    struct Seen {
+        int32_t position, length;
+        bool asData;
+    };
+    std::map<std::string, Seen> seen;
+    ASSERT_TRUE(s.base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+        DVFixedMemStream version(const_cast<char*>(bytes), v.room);
+        version.SetSize(v.room);
+        TextRecord r;
+        r.ReadFields(version);
+        EXPECT_FALSE(ErrorPending());
+        seen[r.text] = Seen{v.position, v.namedLength, v.namedAsData};
+    }));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(seen["two"].asData);
+    EXPECT_TRUE(seen["two, again"].asData);
+    auto entry = [&](const char* data, const char* prev) {
+        DVDbEntry e{};
+        e.dataPos = seen[data].position;
+        e.dataLen = seen[data].length;
+        if (prev != nullptr) {
+            e.prevPos = seen[prev].position;
+            e.prevLen = seen[prev].length;
+        }
+        return e;
+    };
+    std::string image;
+    ASSERT_TRUE(s.base.IndexImage({entry("one", nullptr), entry("two, again", "two"), entry("three", nullptr)}, image));
+    EXPECT_TRUE(image == TempDir::Slurp(dir.File("db.ix")));
+}
+
 // A session's start ends only what dead sessions left: a live session keeps its reservations, and
 // an entry that an add killed before it raised the count is cut off, so the count is whole again.
 TEST_F(DbaseTest, ClearingForDeadSessionsKeepsLiveOnesAndCutsEntriesBeyondTheCount)

@@ -665,10 +665,11 @@ TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEvery
 // data file and documents: the records of a category and a diagram added since are in the data
 // file, and their files in the project directory, but neither index file names them. The data
 // source is not shown in its older state without a word: the console and the question name both
-// index files, the data file and what they lack, and offer the rebuild that the records the index
-// holds allow. Cancel leaves every file as it was; Reindex rebuilds the b-tree file, moves the two
-// files into the folder of unrecorded files, bytes unchanged, and opens the data source.
-TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedForRebuilding)
+// index files, the data file and what they lack, and offer to recover them from the data file.
+// Cancel leaves every file as it was; Recover, the default, makes both index files again from the
+// records that the data file holds, the two added since with them, keeps the older files beside
+// them and leaves every document file where and as it was.
+TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecoveredFromIt)
 {
     const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
     const std::string olderIx = TempDir::Slurp(ix), olderBt = TempDir::Slurp(bt);
@@ -702,6 +703,7 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedFo
                              0),
               0u)
         << asked[0];
+    EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
     EXPECT_EQ(asked[1], "Database validation failed");
     EXPECT_NE(console.Text().find("Record index " + ix + " and b-tree file " + bt + " are older than the data file " +
                                   dbDir + "/datasrc.db: " + found + ". Nothing was written to them."),
@@ -711,21 +713,25 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndOfferedFo
     EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
     xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Reindex
+    responder.PushButton(RESP_DEFAULT);   // Recover
     ASSERT_NO_FATAL_FAILURE(OpenProject());
     asked = QuestionTexts();
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
-    EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
+    EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix + " was made again from the ", 0),
+              0u)
         << asked[1];
-    EXPECT_NE(asked[1].find("2 files that no record names were moved to " + dbDir + "/unrecorded."), std::string::npos)
-        << asked[1];
-    for (const std::string& f : {vaultsFile, secondFile}) {
-        EXPECT_EQ(files.count(f), 1u) << f;
-        EXPECT_FALSE(TempDir::Files(dbDir).count(f)) << f;
-        EXPECT_TRUE(TempDir::Slurp(dbDir + "/unrecorded/" + f) == files.at(f)) << f;
-    }
-    EXPECT_EQ(Documents().count("Second"), 0u);
+    EXPECT_TRUE(TempDir::Slurp(ix + ".older") == olderIx);
+    EXPECT_TRUE(TempDir::Slurp(bt + ".older") == olderBt);
+    for (const std::string& f : {vaultsFile, secondFile})
+        EXPECT_TRUE(TempDir::Slurp(dbDir + "/" + f) == files.at(f)) << f;
+    EXPECT_EQ(Documents().count("Second"), 1u);
     EXPECT_EQ(Documents().count("The Bank"), 1u);
+    RefCntObj added;
+    ASSERT_EQ(P().Begin(), 0);
+    EXPECT_EQ(P().FindObj(added, vaults, kObjTypeDocGrp), 0);
+    P().End();
+    ASSERT_NE(AsRecord(added), nullptr);
+    EXPECT_STREQ(static_cast<DVDocGrpRecData*>(AsRecord(added))->GrpName.CStr(), "Vaults");
     // Told once: the data source opens again without a question.
     xvtp_clear_questions();
     ASSERT_NO_FATAL_FAILURE(OpenProject());

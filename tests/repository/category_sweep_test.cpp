@@ -16,6 +16,7 @@
 #include "repository/twouser_fixture.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -589,6 +590,161 @@ TEST_F(CategorySweep, TemporariesThatAKilledCheckInLeftAreRemovedByTheirOwnerOnl
     }
     ASSERT_TRUE(openDrawing());
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// The record index and b-tree file put back together from a backup taken before a day of work:
+// ann and bob each check G out and in with edits, bob adds the category H with a drawing and
+// checks it out and in, and ann's last check-in is killed among its renames and finished by bob.
+// The data file has given the older index's blocks to newer records since. The data source is not
+// refused as a damaged data file: the question says that both index files are older than the
+// data file, Cancel leaves every file as it was, and Recover, its default, makes them again from
+// the data file: H and its drawing are back, no drawing or store file is moved aside, and the
+// two older files are kept beside them.
+TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFromTheDataFile)
+{
+    const std::string dbDir = dir.File("db");
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    prj = nullptr;
+    const std::string backupIx = TempDir::Slurp(ix), backupBt = TempDir::Slurp(bt);
+
+    // A member's session, as a program of its own.
+    auto session = [&](const char* who, const std::function<int(DocProject&)>& work) {
+        return InChild([&] {
+            SetUser(who);
+            RefCntObj p = Open();
+            const int rc = work(P(p));
+            p = nullptr;
+            return rc;
+        });
+    };
+    auto categoryNamed = [](DocProject& p, const char* name) {
+        DVDocGrpRecCol subs;
+        int32_t id = 0;
+        if (p.Begin() == 0 && p.GetSubGroups(subs, kTop) == 0)
+            for (int32_t i = 0; i < subs.Count(); ++i)
+                if (strcmp(subs.At(i)->GrpName.CStr(), name) == 0)
+                    id = subs.At(i)->GetObjId();
+        p.End();
+        return id;
+    };
+    auto firstDrawing = [](DocProject& p, int32_t group) {
+        DVDocRecCol docs;
+        const bool listed = p.Begin() == 0 && p.GetDocs(docs, group) == 0 && docs.Count() > 0;
+        p.End();
+        return listed ? AsRecord(docs.RefAt(0))->GetObjId() : 0;
+    };
+    auto checkOutEditCheckIn = [&](const char* name, const char* text) {
+        return [&, name, text](DocProject& p) {
+            const int32_t group = categoryNamed(p, name);
+            if (group == 0 || p.CheckOut(group) != 0)
+                return 1;
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(firstDrawing(p, group)));
+            if (d == nullptr || d->Store() == nullptr)
+                return 2;
+            d->Edit(text);
+            d->Store()->GetMngr()->Add(new DVLclObj);
+            return p.CheckIn(group) != 0 ? 3 : 0;
+        };
+    };
+    ASSERT_EQ(session("ann", checkOutEditCheckIn("G", "ann's")), 0);
+    ASSERT_EQ(session("bob",
+                      [&](DocProject& p) {
+                          auto* g = new DVDocGrpRecData;
+                          RefCntObj h(g);
+                          g->GrpName = DVString("H");
+                          g->ParId = kTop;
+                          g->GrpType = 30054;
+                          if (p.AddNewObj(h, NULL_WIN) != 0)
+                              return 1;
+                          auto* d = new DVDocRecData;
+                          RefCntObj plan(d);
+                          d->DocName = DVString("plan");
+                          d->GrpId = g->GetObjId();
+                          d->DocType = kTestDiagType;
+                          return p.AddNewDoc(plan, NULL_WIN) != 0 ? 2 : 0;
+                      }),
+              0);
+    ASSERT_EQ(session("bob", checkOutEditCheckIn("H", "bob's plan")), 0);
+    ASSERT_EQ(session("bob", checkOutEditCheckIn("G", "bob's")), 0);
+    SetUser("ann");
+    prj = Open();
+    ASSERT_FALSE(KillCheckInLeavingItsJournal().empty()) << "no kill left the save's journal";
+    ASSERT_EQ(session("bob",
+                      [&](DocProject& p) {
+                          auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(docId));   // finishes ann's save
+                          return d != nullptr && d->text == "edited" ? 0 : 1;
+                      }),
+              0);
+    ASSERT_EQ(session("bob", checkOutEditCheckIn("H", "bob's plan, again")), 0);
+    // Who holds each category and what its drawings are, as the day left them.
+    auto day = [&](DocProject& p) {
+        std::string seen;
+        for (const char* name : {"G", "H"}) {
+            const int32_t group = categoryNamed(p, name);
+            RefCntObj g = p.ReloadObj(group, kObjTypeDocGrp);
+            DVDocRecCol docs;
+            if (p.Begin() == 0)
+                p.GetDocs(docs, group);
+            p.End();
+            seen += std::string(name) + " held by \"" + (g.Get() != nullptr ? static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr() : "?") + "\":";
+            for (int32_t i = 0; i < docs.Count(); ++i)
+                seen += std::string(" ") + static_cast<DVDocRecData*>(AsRecord(docs.RefAt(i)))->DocName.CStr();
+            seen += "; ";
+        }
+        return seen;
+    };
+    prj = Open();
+    const std::string asTheDayLeftIt = day(P());
+    prj = nullptr;
+    TempDir::Spit(ix, backupIx);
+    TempDir::Spit(bt, backupBt);
+    const auto before = TempDir::Files(dbDir), documents = TempDir::Files(prjDir);
+
+    delete ds;
+    ds = new DVORSADataSource(DVString("Src"));
+    CaptureConsole console;
+    xvtp_clear_questions();
+    responder.PushButton(RESP_2);   // Cancel
+    EXPECT_EQ(ds->Open(), 0);
+    ASSERT_FALSE(xvtp_questions().empty());
+    const XvtQuestion asked = xvtp_questions().front();
+    EXPECT_EQ(asked.text.rfind("The record index " + ix + " and the b-tree file " + bt + " are older than the data file: ", 0),
+              0u)
+        << asked.text;
+    EXPECT_NE(asked.text.find("category \"H\" and document \"plan\""), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.buttons[0], "Recover");
+    EXPECT_EQ(console.Text().find(" is damaged"), std::string::npos) << console.Text();
+    EXPECT_TRUE(TempDir::Files(dbDir) == before) << "a file of the data source was written";
+
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Recover
+    ASSERT_EQ(ds->Open(), 1) << console.Text();
+    ASSERT_EQ(QuestionTexts().size(), 2u) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(QuestionTexts()[1].rfind("The data source was recovered: the record index " + ix, 0), 0u)
+        << QuestionTexts()[1];
+    EXPECT_TRUE(TempDir::Slurp(ix + ".older") == backupIx);
+    EXPECT_TRUE(TempDir::Slurp(bt + ".older") == backupBt);
+    EXPECT_TRUE(TempDir::Files(prjDir) == documents) << "a document or store file was moved or written";
+
+    prj = Open();
+    EXPECT_EQ(day(P()), asTheDayLeftIt);
+    const int32_t h = categoryNamed(P(), "H");
+    ASSERT_NE(h, 0) << console.Text();
+    ASSERT_NE(categoryNamed(P(), "G"), 0);
+    for (auto [doc, text] : {std::pair<int32_t, const char*>{firstDrawing(P(), h), "bob's plan, again"}, {docId, "edited"}}) {
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(doc));
+        ASSERT_NE(d, nullptr) << doc;
+        EXPECT_EQ(d->text, text);
+        ASSERT_NE(d->Store(), nullptr);
+        d->CloseWindow();
+    }
+    // Told once: the recovered data source opens without a question.
+    xvtp_clear_questions();
+    prj = nullptr;
+    delete ds;
+    ds = new DVORSADataSource(DVString("Src"));
+    EXPECT_EQ(ds->Open(), 1);
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
 }
 
 // Eight programs check the category out at the same moment, while another program still holds it:
