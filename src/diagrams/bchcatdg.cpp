@@ -44,10 +44,10 @@ void DVBchCatSpecDlg::Store()
 {
     if (ErrorPending() || spec_ == nullptr)
         return;
-    // An empty name field (or one that shows no character) leaves the name; an empty definition
-    // clears the definition.
-    std::string name = GetCtlText(kName);
-    if (!IsBlankName(name.c_str()))
+    // An empty name field (or one that shows no character) leaves the name, and blank lines around
+    // a name are not part of it; an empty definition clears the definition.
+    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    if (!name.empty())
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetDef(GetCtlText(kDef).c_str(), '\n');
     spec_->SetGlobal(IsCtlChecked(kGlobal) ? 1 : 0);

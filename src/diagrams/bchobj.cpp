@@ -262,9 +262,10 @@ void DVBchObjDlg::Store()
     if (gError.IsPending())
         return;
     DVShape* label = shape_->GetNameLabel();
-    // An empty name (or one that shows no character) leaves the label as it was.
-    const std::string name = GetCtlText(kName);
-    if (label != nullptr && !IsBlankName(name.c_str()))
+    // An empty name (or one that shows no character) leaves the label as it was; blank lines around
+    // a name are not part of it.
+    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    if (label != nullptr && !name.empty())
         DVBchSetLabelText(label, name.c_str());
     if (GetCtl(kDef) != nullptr)
         shape_->Def.SetText(GetCtlText(kDef).c_str(), '\n');

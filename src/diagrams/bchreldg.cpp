@@ -101,11 +101,10 @@ void DVBchClsRelDlg::Store()
     if (ErrorPending() || relation_ == nullptr)
         return;
     // Texts are read whole; a field the resource lacks is left as it is. An empty name is stored,
-    // as is one that shows no character: the relation then has none.
-    if (GetCtl(kName) != nullptr) {
-        const std::string name = GetCtlText(kName);
-        relation_->SetNameString(IsBlankName(name.c_str()) ? "" : name.c_str(), '\n');
-    }
+    // as is one that shows no character: the relation then has none. Blank lines around a name
+    // are not part of it.
+    if (GetCtl(kName) != nullptr)
+        relation_->SetNameString(NameAsGiven(GetCtlText(kName).c_str()).c_str(), '\n');
     if (GetCtl(kDef) != nullptr)
         relation_->SetDef(GetCtlText(kDef).c_str(), '\n');
     int hasBy = ListGetSelIndex(kHasBy);

@@ -209,18 +209,17 @@ void DVBchClsSpecDlg::EnableCardinality(bool editable)
 
 void DVBchClsSpecDlg::CheckName()
 {
-    std::string name = GetCtlText(kName);
-    if (IsBlankName(name.c_str())) {
+    std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    if (name.empty()) {
         name = LineText(spec_->GetNameText());
         SetCtlTitle(kName, name.c_str());
     }
     FillOpList(kOpList);
+    // Empty file names take the name as the class's code has it (its lines joined, its blanks '_').
     if (GetCtlText(kHdrFile).empty() && GetCtlText(kBodyFile).empty()) {
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        SetCtlTitle(kHdrFile, name.c_str());
-        SetCtlTitle(kBodyFile, name.c_str());
+        const DVString file = MakeCppName(name.c_str());
+        SetCtlTitle(kHdrFile, file.CStr() != nullptr ? file.CStr() : "");
+        SetCtlTitle(kBodyFile, file.CStr() != nullptr ? file.CStr() : "");
     }
 }
 
@@ -250,9 +249,10 @@ void DVBchClsSpecDlg::Store()
     bool accessChanged = access >= 0 && access != spec_->Access;
     if (access >= 0)
         spec_->SetAccess(static_cast<uint8_t>(access));
-    // A name that shows no character leaves the class's name.
-    std::string name = GetCtlText(kName);
-    if (!IsBlankName(name.c_str()))
+    // A name that shows no character leaves the class's name; blank lines around it are not part
+    // of it.
+    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    if (!name.empty())
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetResp(GetCtlText(kResp).c_str(), '\n');
     spec_->SetCard(GetCtlText(kCard).c_str());

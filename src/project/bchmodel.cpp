@@ -125,16 +125,13 @@ const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNam
 bool IsBlankName(const char* text)
 {
     const char* s = TextOr(text);
-    const size_t n = std::strlen(s);
-    for (size_t i = 0; i < n; i = Utf8Next(s, n, i)) {
-        const char32_t c = Utf8CharAt(s, n, i);
-        const bool blank = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200D) ||
-                           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
-                           c == 0xFEFF;
-        if (!blank)
-            return false;
-    }
-    return true;
+    return Utf8ShowsNothing(s, std::strlen(s));
+}
+
+std::string NameAsGiven(const char* text)
+{
+    const char* s = TextOr(text);
+    return Utf8WithoutBlankLines(s, std::strlen(s));
 }
 
 DVString MakeCppName(const char* joinedLines)

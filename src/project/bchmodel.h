@@ -227,10 +227,15 @@ const char* ClassKindName(uint32_t kind);
 const char* PersistenceName(uint32_t value);
 const char* ConcurrencyName(uint32_t value);
 
-// Whether a name shows no character: empty, or only blanks, line breaks, other control characters
-// and invisible spaces. Such a name is taken as empty: a class or a category keeps the name it had,
-// a relation has none.
+// Whether a name shows no character: empty, or only characters that draw nothing (blanks, line
+// breaks, other control and format characters, direction marks, zero-width characters, the soft
+// hyphen, variation selectors; see Utf8DrawsNothing). Such a name is taken as empty: a class or a
+// category keeps the name it had, an object its label, and a relation has none.
 bool IsBlankName(const char* text);
+// A name as a name field gives it: without the blank lines before its first line that shows a
+// character and after its last (a line break typed at its end, for one); empty for a name that
+// shows no character.
+std::string NameAsGiven(const char* text);
 
 // Joins the lines of a name without separator and turns every blank into '_'.
 DVString MakeCppName(const char* joinedLines);

@@ -22,6 +22,7 @@
 #include "foundation/quoted.h"
 #include "foundation/strmhdr.h"
 #include "foundation/error.h"
+#include "platform/os/utf8.h"
 #include "foundation/refusal.h"
 #include "platform/os/dossleep.h"
 
@@ -1076,6 +1077,8 @@ bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const cha
     for (;;) {
         if (!xvtp_dm_post_text_prompt(prompt, &text))
             return false;
+        // Blank lines around a name are not part of it; a name that shows no character is empty.
+        text = Utf8WithoutBlankLines(text.data(), text.size());
         if (text.size() <= static_cast<size_t>(kPrjNameLimit)) {
             memcpy(buffer, text.data(), text.size());
             buffer[text.size()] = '\0';

@@ -9,6 +9,7 @@
 #include "diagrams/bchcat.h"
 #include "foundation/error.h"
 #include "platform/toolkit/drive.h"
+#include "support/blank_names.h"
 
 namespace {
 
@@ -166,11 +167,13 @@ TEST_F(CatSpecDlg, ReadOnlyShowOpensWithoutStoring)
     EXPECT_EQ(Name(), "Banking\nCore");
 }
 
-// An empty name, or one that shows no character (a line break that replaced the selected name),
-// keeps the name; an empty definition clears it.
+// An empty name, or one that shows no character (a line break that replaced the selected name, a
+// pasted direction mark), keeps the name; an empty definition clears it.
 TEST_F(CatSpecDlg, EmptyNameKeepsTheNameEmptyDefinitionClearsIt)
 {
-    for (const char* blank : {"", "\n", " \n\t", "\xc2\xa0"}) {
+    std::vector<const char*> blanks{"", "\n", " \n\t", "\xc2\xa0"};
+    blanks.insert(blanks.end(), std::begin(kNamesThatDrawNothing), std::end(kNamesThatDrawNothing));
+    for (const char* blank : blanks) {
         SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
         EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, blank); }, [](WINDOW d) { Enter(d, 6, ""); }, Click(1)}), 1);
         EXPECT_EQ(Name(), "Banking\nCore");

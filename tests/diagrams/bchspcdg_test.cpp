@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/drive.h"
+#include "support/blank_names.h"
 
 using ::testing::ElementsAre;
 
@@ -246,7 +247,9 @@ TEST_F(ClsSpecDlg, LeavingTheNameChecksItAndFillsEmptyFileNames)
 // with a line break, which OK does not store.
 TEST_F(ClsSpecDlg, ANameThatShowsNoCharacterIsEmpty)
 {
-    for (const char* blank : {"\n", "\n\n", " \t\n", "\xc2\xa0", "\xe2\x80\x8b\n"}) {
+    std::vector<const char*> blanks{"\n", "\n\n", " \t\n", "\xc2\xa0", "\xe2\x80\x8b\n"};
+    blanks.insert(blanks.end(), std::begin(kNamesThatDrawNothing), std::end(kNamesThatDrawNothing));
+    for (const char* blank : blanks) {
         SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
         std::string shown;
         char changed = Run({
@@ -277,6 +280,36 @@ TEST_F(ClsSpecDlg, ANameThatShowsNoCharacterIsEmpty)
     EXPECT_EQ(Name(), "Account");
     EXPECT_EQ(Run({[](WINDOW d) { xvtp_key(d, K_ENTER, true); }, [](WINDOW d) { xvtp_key(d, K_ENTER); }}), 1);
     EXPECT_EQ(Name(), "Account");
+}
+
+// Blank lines around a name are not part of it (a Shift+Return typed after it, lines pasted with
+// it), and the lines between stay; empty file names take the name as the class's code has it,
+// its lines joined and its blanks '_'.
+TEST_F(ClsSpecDlg, BlankLinesAroundTheNameAreNotPartOfIt)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* file;
+    } cases[] = {
+        {"Ledger\n", "Ledger", "Ledger"},
+        {"\n \nSavings\nAccount\r\n\xE2\x80\x8E\n", "Savings\nAccount", "SavingsAccount"},
+        {"Big Ledger\n\n\xC2\xAD\nBook\n", "Big Ledger\n\n\xC2\xAD\nBook", "Big_Ledger\xC2\xAD" "Book"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "name \"" << c.typed << "\"");
+        spec.SetNameString("Account", '\n');
+        spec.SetHdrFile("");
+        spec.SetBodyFile("");
+        std::string file;
+        EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, c.typed, 9); }, [&](WINDOW d) { file = Text(d, 42); },
+                       [&](WINDOW d) { xvtp_click(Ctl(d, 1)); }}),
+                  1);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(Name(), c.stored);
+        EXPECT_STREQ(spec.GetHdrFile(), c.file);
+        EXPECT_TRUE(Asked().empty());
+    }
 }
 
 TEST_F(ClsSpecDlg, MovingTheFocusMarksNothingAndCancelClosesWithoutAQuestion)

@@ -19,6 +19,7 @@
 #include "bchprjvw_fixture.h"
 #include "resources/icons.h"
 #include "resources/menus.h"
+#include "support/blank_names.h"
 #include "support/other_user.h"
 
 using Texts = std::vector<std::string>;
@@ -253,6 +254,31 @@ TEST_F(BchAppTest, ANameLongerThanItsFieldIsRefusedAndAskedAgain)
     SelectRow(0);
     Choose(kNewCategoryItemTag);
     EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>", "-" + full}));
+}
+
+// A name that draws no character, asked for a new category or for the category's new name, is an
+// empty answer: nothing is made or renamed; blank lines around a name are not part of it.
+TEST_F(BchAppTest, ANameThatDrawsNothingMakesAndRenamesNothing)
+{
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+    DVBchGroupListBox* tree = mgr->GetTree();
+    for (int16_t tag : {kNewCategoryItemTag, kRenameItemTag})
+        for (const char* blank : kNamesThatDrawNothing) {
+            SCOPED_TRACE(testing::Message() << tag << " \"" << blank << "\"");
+            responder.PushText(blank);
+            SelectRow(0);
+            Choose(tag);
+            EXPECT_EQ(responder.Remaining(), 0u);
+            tree->Invalidate(nullptr);
+            EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>"}));
+        }
+    responder.PushText("\nVault\n\n");
+    SelectRow(0);
+    Choose(kRenameItemTag);
+    tree->Invalidate(nullptr);
+    EXPECT_EQ(Rows(tree), (Texts{"Vault <anna>"}));
 }
 
 TEST_F(BchAppTest, DeleteRefusesTopLevelMovesTheLastMarkAndStopsAtCancel)

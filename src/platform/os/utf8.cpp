@@ -174,3 +174,60 @@ size_t Utf8CopyBounded(char* buf, size_t size, const char* text, size_t n)
     buf[k] = '\0';
     return k;
 }
+
+namespace {
+
+// The code points that draw nothing, as ranges in order (see Utf8DrawsNothing).
+struct Range {
+    char32_t first, last;
+};
+constexpr Range kDrawNothing[] = {
+    {0x0000, 0x0020},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},
+    {0x2028, 0x202F},   {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x13430, 0x1343F},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+}  // namespace
+
+bool Utf8DrawsNothing(char32_t c)
+{
+    const Range* end = kDrawNothing + sizeof kDrawNothing / sizeof kDrawNothing[0];
+    const Range* r = std::upper_bound(kDrawNothing, end, c, [](char32_t v, const Range& x) { return v < x.first; });
+    return r != kDrawNothing && c <= (r - 1)->last;
+}
+
+bool Utf8ShowsNothing(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; i = Utf8Next(s, n, i))
+        if (!Utf8DrawsNothing(Utf8CharAt(s, n, i)))
+            return false;
+    return true;
+}
+
+bool Utf8EndsLine(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+std::string Utf8WithoutBlankLines(const char* s, size_t n)
+{
+    // From the start of the first line that shows a character to the end of the last one's
+    // characters.
+    size_t from = n, to = 0, line = 0;
+    bool shows = false;
+    for (size_t i = 0; i <= n; i = Utf8Next(s, n, i)) {
+        const bool end = i == n || Utf8EndsLine(Utf8CharAt(s, n, i));
+        if (end) {
+            if (shows) {
+                from = std::min(from, line);
+                to = i;
+            }
+            if (i == n)
+                break;
+            line = Utf8Next(s, n, i);
+            shows = false;
+        } else if (!Utf8DrawsNothing(Utf8CharAt(s, n, i))) {
+            shows = true;
+        }
+    }
+    return from < to ? std::string(s + from, to - from) : std::string();
+}

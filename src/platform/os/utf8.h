@@ -31,6 +31,22 @@ std::string Utf8Encode(char32_t c);
 std::string Utf8Shown(const char* s, size_t n);
 inline std::string Utf8Shown(const std::string& s) { return Utf8Shown(s.data(), s.size()); }
 
+// Whether code point c draws nothing where it stands: a blank or a line break, another control
+// character, a format character (direction marks, zero-width spaces and joiners, the soft hyphen,
+// tags), a variation selector or another character that Unicode makes ignorable by default, and
+// the Braille blank; by Unicode 15's categories Zs, Zl, Zp, Cc and Cf and its
+// Default_Ignorable_Code_Point. The format characters that draw a sign over the digits after them
+// (the Arabic number signs and their like) draw.
+bool Utf8DrawsNothing(char32_t c);
+// Whether no character of s[0..n) draws (an empty text draws nothing).
+bool Utf8ShowsNothing(const char* s, size_t n);
+// Whether c ends a line: a line feed, a carriage return, a vertical tab, a form feed, a next-line,
+// a line or a paragraph separator.
+bool Utf8EndsLine(char32_t c);
+// s[0..n) without the lines before its first line that shows a character and after its last one,
+// nor the line break that ends that last line: empty when no character of it draws.
+std::string Utf8WithoutBlankLines(const char* s, size_t n);
+
 // Copies at most size - 1 bytes of text into buf, never cutting a character, and ends it with a
 // NUL; answers the bytes copied. Does nothing with a null buf or a size of 0.
 size_t Utf8CopyBounded(char* buf, size_t size, const char* text, size_t n);

@@ -108,6 +108,65 @@ TEST_F(GtkClassDiagram, GenerateCodeNamesBadClassNamesAsTypedInOneBox)
     EXPECT_TRUE(r.Exit(kDiagram));
 }
 
+// The sample's Account, its name edited in its Class Specification as a user does: a Shift+Return
+// typed at the end of the name (the field then shows it over two lines,
+// gtk_class_name_trailing_break.png), then Return; and a left-to-right mark (U+200E) pasted over
+// the selected name (gtk_class_name_mark.png), then Return. The class keeps "Account" each time:
+// its specification shows it on one line, the diagram draws it (gtk_class_name_kept.png), and
+// Generate Code writes the class as Account.
+TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheClassName)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(d.Find());
+    const int ax = SamplePx(12000), ay = SamplePx(10000);
+    const std::string spec = "Class Specification";
+    // The probe shows a field's lines on one line, a line break as a blank.
+    const auto nameShows = [&](const std::string& shown) {
+        return r.WaitFor("the Name field showing \"" + shown + "\"", [&](const State& q) {
+            return q.texts.count(4) && q.texts.at(4) == shown;
+        });
+    };
+
+    ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
+    Xdo({"key", "End", "key", "shift+Return"});
+    ASSERT_TRUE(nameShows("Account "));
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_trailing_break.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
+
+    // Another program's text on the clipboard (this process serves it while it waits).
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "\xE2\x80\x8E", -1);
+    ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
+    Xdo({"key", "ctrl+v"});
+    ASSERT_TRUE(nameShows("\xE2\x80\x8E"));
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_mark.png"));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
+    d.ClickAt(12, 12);
+    g_usleep(500000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_kept.png"));
+
+    ASSERT_TRUE(r.Choose(kClasses, 32025, 32031));   // Select All
+    ASSERT_TRUE(r.Choose(kClasses, 20314, 20315));   // Generate Code
+    ASSERT_TRUE(r.Answer(src));
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, 20))
+        << "the generated files";
+    const std::string header = FileText(src + "/Account.h");
+    EXPECT_NE(header.find("class Account "), std::string::npos) << header;
+    EXPECT_EQ(header.find("\xE2\x80\x8E"), std::string::npos) << header;
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
 TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();

@@ -263,7 +263,9 @@ TEST_F(GtkSpecKeys, TheCategorySpecificationOpensWithTheNameSelected)
 // breaks the line. In the Class Specification (a Name field two lines high), the Has Relation
 // Specification and the Object Specification, Return on the name selected at opening presses OK and
 // the name stays; a name typed on two lines, Shift+Return between them, is stored by the Return
-// that follows (gtk_keys_two_line_name_<dialog>.png before it).
+// that follows (gtk_keys_two_line_name_<dialog>.png before it); and a Shift+Return typed at the end
+// of the name, the name then shown over two lines (gtk_keys_trailing_break_<dialog>.png), is not
+// part of the name that Return stores.
 TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
 {
     RegisterBchObjShpClasses();
@@ -289,9 +291,24 @@ TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
          [&](const char* n) { DVBchSetLabelText(obj.GetNameLabel(), n); },
          [&] { return text(DVBchGetLabelText(obj.GetNameLabel())); }},
     };
+    // What the user types over the name selected at opening, what the field then shows, its
+    // screenshot, and the name that Return stores.
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> keys;
+        const char* shown;
+        const char* shot;
+        const char* stored;
+    } ways[] = {
+        {"Return", {}, nullptr, nullptr, "Account"},
+        {"Savings Shift+Return Account Return", {{"type", "Savings"}, {"key", "shift+Return"}, {"type", "Account"}},
+         "Savings\nAccount", "gtk_keys_two_line_name_", "Savings\nAccount"},
+        {"End Shift+Return Return", {{"key", "End"}, {"key", "shift+Return"}}, "Account\n", "gtk_keys_trailing_break_",
+         "Account"},
+    };
     for (const auto& d : dialogs)
-        for (const bool twoLines : {false, true}) {
-            SCOPED_TRACE(testing::Message() << d.name << (twoLines ? ": Savings Shift+Return Account Return" : ": Return"));
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << d.name << ": " << way.what);
             d.setName("Account");
             char changed = 0;
             // The whole name selected in the focused Name field, as the dialog opens.
@@ -301,31 +318,27 @@ TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
                 return FocusedId(gtkwin::FrontModal()) == 4 && first == 0 && last == 7;
             };
             std::vector<gtkwin::Script::Step> steps{{"the name selected in the focused Name field", selected, [&] {
-                                                         if (!twoLines) {
+                                                         for (const auto& k : way.keys)
+                                                             Xdo(k);
+                                                         if (way.keys.empty())
                                                              Xdo({"key", "Return"});
-                                                             return;
-                                                         }
-                                                         Xdo({"type", "Savings"});
-                                                         Xdo({"key", "shift+Return"});
-                                                         Xdo({"type", "Account"});
                                                      }}};
-            if (twoLines)
-                steps.push_back({"the name on two lines, drawn",
-                                 [since = gint64(0)]() mutable {
-                                     if (xvtp_ctl_text(Ctl(4)) != "Savings\nAccount")
+            if (way.shown != nullptr)
+                steps.push_back({std::string("the field showing \"") + way.shown + "\", drawn",
+                                 [&, since = gint64(0)]() mutable {
+                                     if (xvtp_ctl_text(Ctl(4)) != way.shown)
                                          return false;
                                      if (since == 0)
                                          since = g_get_monotonic_time();
                                      return g_get_monotonic_time() - since > 300 * 1000;
                                  },
                                  [&] {
-                                     EXPECT_TRUE(gtkprobe::Shot(ShotPath(
-                                         (std::string("gtk_keys_two_line_name_") + d.name + ".png").c_str())));
+                                     EXPECT_TRUE(gtkprobe::Shot(ShotPath((way.shot + std::string(d.name) + ".png").c_str())));
                                      Xdo({"key", "Return"});
                                  }});
             gtkwin::RunModalUntilClosed(d.open(&changed), std::move(steps), "Return to press OK");
-            EXPECT_EQ(d.getName(), twoLines ? "Savings\nAccount" : "Account");
-            EXPECT_EQ(changed, twoLines ? 1 : 0);
+            EXPECT_EQ(d.getName(), way.stored);
+            EXPECT_EQ(changed, way.keys.empty() ? 0 : 1);
         }
 }
 

@@ -93,3 +93,43 @@ TEST(Utf8, EncodesCodePointsAndShowsAnyBytesAsWellFormedText)
     EXPECT_EQ(Utf8Shown(std::string("Gr\xFC\xDF" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(Utf8Shown("a\0b", 3), "a b");
 }
+
+// What draws nothing is decided by Unicode's categories, each range to its ends, not by a list of
+// the usual blanks; a character that draws something, however thin or rare, is a character.
+TEST(Utf8, DrawsNothingByUnicodesCategories)
+{
+    for (char32_t c : {0x00, 0x09, 0x0A, 0x20, 0x7F, 0x85, 0xA0, 0xAD, 0x34F, 0x61C, 0x115F, 0x1680, 0x17B4, 0x180E,
+                       0x2000, 0x200B, 0x200E, 0x200F, 0x2028, 0x202E, 0x202F, 0x205F, 0x2060, 0x2064, 0x2066, 0x206F,
+                       0x2800, 0x3000, 0x3164, 0xFE00, 0xFE0F, 0xFEFF, 0xFFA0, 0xFFF9, 0x1343F, 0x1BCA3, 0x1D173,
+                       0xE0001, 0xE0020, 0xE0100, 0xE0FFF})
+        EXPECT_TRUE(Utf8DrawsNothing(c)) << std::hex << "U+" << uint32_t(c);
+    for (char32_t c : {0x21, 0x7E, 0xA1, 0xAC, 0xAE, 0xE9, 0x301, 0x600, 0x6DD, 0x1FFF, 0x2010, 0x2030, 0x2801,
+                       0x3001, 0xFE10, 0xFFFC, 0xFFFD, 0xE000, 0x1F600, 0xE1000, 0x10FFFF})
+        EXPECT_FALSE(Utf8DrawsNothing(c)) << std::hex << "U+" << uint32_t(c);
+    // A lone byte is the Latin-1 character it was: a soft hyphen draws nothing, a letter draws.
+    EXPECT_TRUE(Utf8ShowsNothing("\xAD \xE2\x80\x8E", 5));
+    EXPECT_FALSE(Utf8ShowsNothing("\xE9", 1));
+    EXPECT_TRUE(Utf8ShowsNothing("", 0));
+}
+
+// The lines before the first line that shows a character and after the last one go, with the line
+// break that ended it; what stands between, and within the lines, stays.
+TEST(Utf8, WithoutBlankLinesKeepsWhatLiesBetweenTheLinesThatShow)
+{
+    const struct {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"Account\n", "Account"},
+        {"\n \t\nAccount\r\n\xE2\x80\x8E\n\n", "Account"},
+        {"Savings\nAccount", "Savings\nAccount"},
+        {"Savings\n\n\xE2\x80\x8F\nAccount\n", "Savings\n\n\xE2\x80\x8F\nAccount"},
+        {" Account ", " Account "},
+        {"Account\xE2\x80\xA8", "Account"},
+        {"\xE2\x80\x8E", ""},
+        {"\n\xC2\xAD\n ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8WithoutBlankLines(c.text, std::strlen(c.text)), c.expect) << "\"" << c.text << "\"";
+}
