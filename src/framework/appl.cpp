@@ -408,20 +408,24 @@ int DVApp::CloseAllDocuments()
 
 // Every caller of CloseAllDocuments is ending the run. When a save stops it, the boxes of the save
 // said what failed; this one says what it means: the program goes on running, and where the
-// changes are (the windows of the documents that could not be saved).
+// changes are: the windows of the documents that could not be saved which hold changes, or all of
+// them when the changes are the category's alone (its store's, which every diagram of it shows).
 void DVApp::TellNotExited(DVDocument* refused)
 {
     const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
     RefCntObj store = refused->GetLclDB();
-    std::string windows;
+    std::string all, changed;
     for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
         auto* doc = dynamic_cast<DVDocument*>(c);
         DVTopLevelWindow* w = doc != nullptr ? doc->GetDocWindow() : nullptr;
         if (w == nullptr || (doc != refused && (store.Get() == nullptr || doc->GetLclDB().Get() != store.Get())))
             continue;
-        windows += std::string(windows.empty() ? "" : ", ") + "\"" + (w->GetTitle() != nullptr ? w->GetTitle() : "") +
-                   "\"";
+        const std::string title = std::string("\"") + (w->GetTitle() != nullptr ? w->GetTitle() : "") + "\"";
+        all += (all.empty() ? "" : ", ") + title;
+        if (doc->ChangeCount > 0 && !doc->IsReadOnly())
+            changed += (changed.empty() ? "" : ", ") + title;
     }
+    const std::string& windows = changed.empty() ? all : changed;
     std::string kept = std::string(name) + " is still running";
     kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
     xvt_dm_post_error("%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can be "

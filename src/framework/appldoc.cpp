@@ -428,6 +428,12 @@ void DVSaveGroupDocVisitor::MarkChangedAgain()
     saved_.clear();
 }
 
+int DVGroupChangesVisitor::Apply(DVDocument* doc)
+{
+    found_ = found_ || (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly());
+    return found_ ? 0 : 1;
+}
+
 int DVFreeGroupDocVisitor::Apply(DVDocument* doc)
 {
     if (Matches(doc))

@@ -55,6 +55,17 @@ private:
     std::vector<std::pair<DVDocument*, int32_t>> saved_;
 };
 
+// Finds a writable document of the group whose changes are not saved.
+class DVGroupChangesVisitor : public DVDocVisitor {
+public:
+    using DVDocVisitor::DVDocVisitor;
+    int Apply(DVDocument* doc) override;
+    bool Found() const { return found_; }
+
+private:
+    bool found_ = false;
+};
+
 #define DV_DOC_VISITOR(Name)                                                      \
     class Name : public DVDocVisitor {                                            \
     public:                                                                       \

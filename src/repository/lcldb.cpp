@@ -1611,6 +1611,20 @@ int DVLclDBData::SaveGroup(bool briefly)
     groupDeleted_ = false;
     ClearFileFault();
     const int32_t entry = Pending();
+    if (!briefly && entry == 0 && !HoldsChanges()) {
+        // Nothing to save (the group only viewed, or saved already): it is only looked at whether
+        // another user deleted it. A data source out of reach, or another program holding the
+        // category, loses nothing here and is neither waited for nor told.
+        if (prj->Begin() == 0)
+            groupDeleted_ = !prj->Reserve(group_, 1) && prj->RecordGone();
+        prj->End();
+        gError.Clear();
+        ClearFileFault();
+        if (!groupDeleted_)
+            return 0;
+        prj->TellNotReserved(group_);
+        return 1;
+    }
     if (prj->Begin() == 0) {
         auto reserve = [&] {
             return briefly ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
@@ -1646,6 +1660,21 @@ int DVLclDBData::SaveGroup(bool briefly)
         result = 1;
     }
     return result;
+}
+
+bool DVLclDBData::HoldsChanges()
+{
+    if (ReadOnly)
+        return false;
+    if (ChangeCount > 0)
+        return true;
+    DVPrjData* prj = GetProjectData();
+    DVApp* app = GetDVApp();
+    if (prj == nullptr || app == nullptr)
+        return false;
+    DVGroupChangesVisitor changed(prj->GetDataSourceName(), prj->GetProject(), GetGroupId());
+    app->ForEachDocument(changed);
+    return changed.Found();
 }
 
 void DVLclDBData::RevertGroup()

@@ -496,8 +496,12 @@ public:
     // group could not be reserved or a save failed (the pending code is cleared either way).
     // A reservation that another program holds is waited for as opening a document waits for it;
     // briefly (a check-in's save), only about a second, and then the only message says that the
-    // category is in use.
+    // category is in use. A group with nothing to save (HoldsChanges) answers 0 without waiting
+    // or a message, unless another user deleted it, which is said.
     virtual int SaveGroup(bool briefly = false);
+    // Whether the group holds anything to save: this program may write it (it is checked out
+    // here) and the store or one of the group's open documents has changes not yet saved.
+    bool HoldsChanges();
     // Rereads the store and every open document of the group; on failure closes their windows
     // (also when the group was deleted by another user, which is said at once).
     virtual void RevertGroup();

@@ -38,6 +38,23 @@ bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
 using GtkProjectManager = DrivenTest;
 
+// Gives the program's directory and everything in it to the team's group, writable by the group
+// (directories with the set-group-ID bit), as the README's shared set-up has it.
+bool ShareWithTheTeam(const std::string& prog)
+{
+    auto share = [](const std::string& path, bool directory) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+    };
+    if (!share(prog, true))
+        return false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
+        if (!share(e.path().string(), e.is_directory()))
+            return false;
+    return true;
+}
+
 TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();
@@ -718,6 +735,68 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_codegen_planted_links_after.png"));
     EXPECT_TRUE(p.Exit(mgr));
+}
+
+// A colleague has viewed "VaultPlan" of the category "Vaults" (checked in, so shown read-only),
+// placed a class in "Third" of the category checked out and opened "The Bank" of that category
+// too; then the data source turns read-only. Exit cannot save the edits: the boxes name the
+// category that holds them and the window of "Third" alone, not the diagram that was only viewed,
+// which has nothing to save, nor "The Bank", which holds no change. Once the data source is
+// writable again, Exit saves the class and ends.
+TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHoldTheChanges)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+    const std::string db = prog + "/db/sampledb";
+    const std::string mgr = Program::kManager, viewed = "Vaults : VaultPlan", edited = "Top Level Category : Third";
+
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults"));
+    Pane tree;
+    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
+    Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // "Vaults", below the top category
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.NewDiagram(20304, "VaultPlan"));
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20151) && p.MenuEnabled(mgr, 20150));   // checked in again
+    ASSERT_TRUE(p.OpenDocument(0, viewed));
+    ASSERT_TRUE(p.ToFront(mgr));
+    Click(tree.left + 40, tree.top + 8);   // the top category: "The Bank", then "Third"
+    ASSERT_TRUE(p.NewDiagram(20304, "Third"));
+    ASSERT_TRUE(p.OpenDocument(1, edited));
+    DiagramWindow d(p, edited);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 200, 150, "Strongroom"));
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));   // "The Bank", of the same category, unchanged
+
+    ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
+    ASSERT_TRUE(p.ToFront(edited));
+    ASSERT_TRUE(p.Choose(edited, 32000, 32009));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_exit"),
+              (std::vector<std::string>{
+                  "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data source "
+                  "could not be opened for reading and writing. This account may no longer be allowed to write to it.",
+                  "Brenik did not exit, because changes could not be saved.\nCategory \"Top Level Category\" could not "
+                  "be saved: the data source could not be opened for reading and writing. This account may no longer "
+                  "be allowed to write to it.\nBrenik is still running, and the changes are kept in the windows still "
+                  "open: \"Top Level Category : Third\". Exit again once they can be saved."}));
+    EXPECT_FALSE(p.Ended());
+    EXPECT_TRUE(p.s.windows[edited].shown) << "the diagram with the edits stays open";
+
+    ASSERT_EQ(std::system(("chmod -R ug+w '" + db + "'").c_str()), 0);
+    EXPECT_TRUE(p.Exit(edited));
+    bool saved = false;
+    for (const auto& e : std::filesystem::directory_iterator(db))
+        saved = saved || TempDir::Slurp(e.path().string()).find("Strongroom") != std::string::npos;
+    EXPECT_TRUE(saved) << "the class placed is saved at exit";
 }
 
 }  // namespace
