@@ -341,9 +341,16 @@ void DVBchPrjTreeListBox::Selected(int pos)
         return;
     }
     // The list shows the documents of the category selected, or none when they cannot be read:
-    // never those of the category selected before.
+    // never those of the category selected before. When those of the category that it shows
+    // already (clicked again) cannot be read again, they stay as they are: they are not gone, and
+    // no box stands in the way of the command the user goes on to, which tells what fails.
+    if (!ok && docs->ShownGroup() == group->GetObjId()) {
+        col.Clear();
+        return;
+    }
     if (docs->Count() > 0)
         docs->DVIndexedCol::Clear();
+    docs->SetShownGroup(ok ? group->GetObjId() : 0);
     if (ok) {
         col.BuildIndex();
         for (int k = 0; k < col.Count(); ++k)

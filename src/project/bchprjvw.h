@@ -114,6 +114,13 @@ public:
 class DVBchDocListBox : public DVBchPrjTreeListBox {
 public:
     explicit DVBchDocListBox(const RefCntObj& prjData);
+
+    // The category whose documents the list shows (0: none, or those of no category).
+    int32_t ShownGroup() const { return shownGroup_; }
+    void SetShownGroup(int32_t groupId) { shownGroup_ = groupId; }
+
+private:
+    int32_t shownGroup_ = 0;
 };
 
 class DVBchPrjMgrWin : public DVTopLevelWindow, public DVPrjClient {

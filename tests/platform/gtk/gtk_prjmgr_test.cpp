@@ -653,6 +653,99 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
     EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved";
 }
 
+// The same colleague, with the data source turned read-only, clicks the category shown and goes
+// straight on to Project, Check In, without waiting for anything. The click cannot read the
+// category's documents again, but they are not gone: the list keeps them and no box comes between
+// the click and the menu. Check In then says in its one box why it cannot save, and the category
+// stays checked out with the class kept in the open diagram.
+TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListKept)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+    const std::string db = prog + "/db/sampledb";
+    const std::string store = db + "/doc00000.002";   // the category's classes
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 420, 330, "Vault"));
+    ASSERT_TRUE(p.ToFront(mgr));
+    Pane tree, docs;
+    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
+    ASSERT_TRUE(p.DocumentList(&docs));
+    // The dark pixels of the document list's first rows (the names), as the screen shows them.
+    const auto names = [&](const std::string& shot) {
+        int dark = 0;
+        const std::vector<guchar> px = ShotPixels(shot, docs.left + 2, docs.top + 2, docs.right - 24,
+                                                  docs.top + 2 * kDocumentRow + 4);
+        for (size_t i = 0; i + 2 < px.size(); i += 3)
+            dark += px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128;
+        return dark;
+    };
+    // The list as the screen shows it once it is painted: two screenshots in a row alike.
+    const auto steady = [&](const std::string& shot) {
+        int last = -1;
+        for (int n = 0; n < 50; ++n) {
+            g_usleep(100000);
+            if (!Shot(shot))
+                return -1;
+            const int now = names(shot);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return -1;
+    };
+    Click(tree.left + 40, tree.top + 8);   // "Top Level Category", the category shown: the tree takes the keys
+    const std::string before = dir + "/gtk_prjmgr_click_checkin_before.png";
+    const int listed = steady(before);
+    EXPECT_GT(listed, 0) << "the category's documents listed";
+
+    ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
+    const Spot project = p.Menu(mgr, 20147);
+    Click(tree.left + 40, tree.top + 8);   // the same category again
+    // Project at once, opened again should a click only have made the window active.
+    const auto menuOrBox = [&](const State& q) {
+        return q.question || (Program::Has(q, mgr, 20151) && Program::Item(q, mgr, 20151).shown);
+    };
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Click(project);
+        opened = p.Poll(menuOrBox, 4);
+    }
+    ASSERT_TRUE(opened) << "the Project menu did not open";
+    if (p.s.question) {
+        g_usleep(300000);
+        EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_click_checkin_between.png"));
+        ADD_FAILURE() << "a box came between the click and the menu: " << p.s.questionText;
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+        ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
+    } else {
+        Click(p.Menu(mgr, 20151));
+    }
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_click_checkin"), (std::vector<std::string>{
+                         "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data "
+                         "source could not be opened for reading and writing. This account may no longer be allowed "
+                         "to write to it."}));
+    EXPECT_EQ(steady(dir + "/gtk_prjmgr_click_checkin_after.png"), listed) << "the document list as it was";
+    EXPECT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
+    EXPECT_EQ(TempDir::Slurp(store).find("Vault"), std::string::npos);
+    ASSERT_EQ(std::system(("chmod -R ug+w '" + db + "'").c_str()), 0);
+}
+
 // A team's source folder that everyone may write to (sticky) belongs to a colleague, who plants
 // links to the member's own files as two backup names and as the header of Bank. The member's next
 // Generate Code writes none of them: one box at the run's end names each link and where it leads
