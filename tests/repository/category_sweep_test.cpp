@@ -186,8 +186,9 @@ protected:
         double seconds = 0;
     };
 
-    // Every access of op a kill point once and a failure point once; look (in a fresh program)
-    // answers the category's state, kBroken for anything else.
+    // Every access of op a kill point once and a failure point once, or of these the share that
+    // the case takes (see CategorySweepShare); look (in a fresh program) answers the category's
+    // state, kBroken for anything else.
     Figures Sweep(const char* what, const std::function<int32_t(DocProject&)>& op,
                   const std::function<int(DocProject&)>& look,
                   const std::function<void(DocProject&)>& prepare = nullptr)
@@ -201,7 +202,8 @@ protected:
         EXPECT_EQ(dry.answer, 0) << what;
         EXPECT_EQ(Fresh(look), kAfter) << what;
         f.points = dry.accesses;
-        for (int64_t k = 1; k <= f.points; ++k) {
+        int64_t taken = 0;
+        for (int64_t k = 1 + share; k <= f.points; k += shares, ++taken) {
             for (IoSeamMode mode : {kIoKillProcess, kIoFailOnce}) {
                 Restore();
                 Run run = RunOp(op, prepare, k, mode);
@@ -232,10 +234,10 @@ protected:
         }
         Restore();
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        printf("[ sweep    ] %-9s %3lld accesses: broken after kill %d, after failure %d; silent %d; "
+        printf("[ sweep    ] %-9s %3lld of %3lld accesses: broken after kill %d, after failure %d; silent %d; "
                "false failures %d; unreachable records left %d (%.1f s)\n",
-               what, static_cast<long long>(f.points), f.killBroken, f.failBroken, f.failSilent, f.failFalse,
-               f.left, f.seconds);
+               what, static_cast<long long>(taken), static_cast<long long>(f.points), f.killBroken, f.failBroken,
+               f.failSilent, f.failFalse, f.left, f.seconds);
         return f;
     }
 
@@ -302,6 +304,9 @@ protected:
     }
 
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
+    // The accesses a sweep takes: 1 + share, then every shares-th after it.
+    int share = 0;
+    int shares = 1;
     int keptFiles = 0;
     // The files of the project directory named as records' files are.
     int RecordFiles()
@@ -315,7 +320,24 @@ protected:
     }
 };
 
-TEST_F(CategorySweep, AddingACategory)
+// Each sweep is shared among kShares cases, which CTest runs side by side: case s takes accesses
+// s + 1, s + 1 + kShares, ..., spread over the whole operation, so that each case stays short on a
+// busy machine and a sanitizer build, and together they take every access.
+constexpr int kShares = 8;
+
+class CategorySweepShare : public CategorySweep, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        CategorySweep::SetUp();
+        share = GetParam();
+        shares = kShares;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Accesses, CategorySweepShare, ::testing::Range(0, kShares));
+
+TEST_P(CategorySweepShare, AddingACategory)
 {
     Sweep(
         "add",
@@ -345,7 +367,7 @@ TEST_F(CategorySweep, AddingACategory)
         });
 }
 
-TEST_F(CategorySweep, DeletingACategoryWithADrawing)
+TEST_P(CategorySweepShare, DeletingACategoryWithADrawing)
 {
     const int32_t doc = docId;
     Sweep(
@@ -383,7 +405,7 @@ TEST_F(CategorySweep, DeletingACategoryWithADrawing)
         });
 }
 
-TEST_F(CategorySweep, RenamingACategory)
+TEST_P(CategorySweepShare, RenamingACategory)
 {
     Sweep(
         "rename",
@@ -396,7 +418,7 @@ TEST_F(CategorySweep, RenamingACategory)
         });
 }
 
-TEST_F(CategorySweep, CheckingOutACategory)
+TEST_P(CategorySweepShare, CheckingOutACategory)
 {
     Sweep(
         "check-out",
@@ -412,7 +434,7 @@ TEST_F(CategorySweep, CheckingOutACategory)
 // ann has the category checked out, with an edited drawing and a new object in its store: the
 // check-in saves both (as one set), then gives the category back. A save that stands with the
 // category still checked out is whole too (kSaved); a drawing saved without its store is not.
-TEST_F(CategorySweep, CheckingInACategoryWithItsEdits)
+TEST_P(CategorySweepShare, CheckingInACategoryWithItsEdits)
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
     const int32_t doc = docId;
