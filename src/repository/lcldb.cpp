@@ -1,5 +1,7 @@
 #include "repository/lcldb.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -1298,6 +1300,7 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
     }
     int32_t highest = mngr_->LclIdCtr;
     std::string above;   // the diagram that carries the highest id, when it is above the counter
+    std::string unread;  // the lines of the diagrams whose files cannot be read
     for (int32_t i = 0; i < docs.Count(); ++i) {
         DVDocRecData* d = docs.At(i);
         if (d == nullptr)
@@ -1309,10 +1312,12 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
         std::unique_ptr<char[]> file(FileSpecPath(&spec));
         const std::string diagram =
             std::string("diagram ") + (file != nullptr ? file.get() : "") + " (\"" + d->DocName.CStr() + "\")";
-        if (held < 0)
-            ConsolePutLineOrHold(("The file of " + diagram + " of category \"" + ShownName() + "\" cannot be read: " +
-                                  why + ". The ids that it carries are not counted.")
-                                     .c_str());
+        if (held < 0) {
+            const std::string line = "The file of " + diagram + " of category \"" + ShownName() +
+                                     "\" cannot be read: " + why + ". The ids that it carries are not counted.";
+            ConsolePutLineOrHold(line.c_str());
+            unread += (unread.empty() ? "" : "\n") + line;
+        }
         if (held > highest) {
             highest = held;
             above = diagram;
@@ -1326,6 +1331,9 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
                                  .c_str());
         mngr_->LclIdCtr = highest;
     }
+    // One box for them all, in the console's words: what is opened opens all the same.
+    if (!unread.empty())
+        xvt_dm_post_error("%s", unread.c_str());
 }
 
 int32_t DVLclDBData::HighestHeldSession() { return HighestSessionOf(mngr_); }
@@ -1511,6 +1519,11 @@ bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
         TellFinishedSave(prj, groupId, finished);
     if (ok)
         RemoveLeftoversOfSet(prj, groupId);
+    // A journal that is no plain file (a link or a pipe put in its place) was refused by name where
+    // it was met, in a box and on the console: no save of anybody's waits there to be finished.
+    struct stat st;
+    if (!ok && lstat(journal.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return ok;
     if (!ok) {
         std::string owner = FileOwnerName(journal.c_str());
         if (owner.empty())

@@ -373,9 +373,13 @@ int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& 
         return 0;
     DVFileStream stream;
     stream.SetName(path.get());
+    // A file refused here is told by the caller, with the diagram it belongs to and what its
+    // refusal means, not as a file that the user tried to open.
+    const RefusedFileTeller teller = SetRefusedFileTeller(nullptr);
     stream.Open(kFileReadOnly);
+    const int err = errno;
+    SetRefusedFileTeller(teller);
     if (ErrorPending()) {
-        const int err = errno;
         gError.Clear();
         if (stream.NotPlain())
             why = kNotPlainFileReason;

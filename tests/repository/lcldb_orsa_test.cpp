@@ -371,4 +371,36 @@ TEST_F(TwoUserTest, AFileThatCannotBeReadIsToldAsSuchInOneBox)
     }
 }
 
+// A pipe or a link in place of the category's journal (where an interrupted save would name its
+// files) is no save of anybody's: the drawing does not open, since whether a save waits cannot be
+// told, and the one box names the file and says what it is, as the console does, rather than
+// asking another user to finish a save for a cause that is not the file's.
+TEST_F(TwoUserTest, AJournalThatIsNoPlainFileIsToldInOneBoxWithItsCause)
+{
+    char name[32];
+    const std::string journal = prjDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(groupId), name) + ".jnl";
+    const std::string elsewhere = dir.File("elsewhere");
+    TempDir::Spit(elsewhere, "not a journal\n");
+    const std::string told = journal + ": " + kNotPlainFileReason + ".";
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"a pipe", [&] { return mkfifo(journal.c_str(), 0666); }},
+        {"a link", [&] { return symlink(elsewhere.c_str(), journal.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
+        CaptureConsole console;
+        xvtp_clear_questions();
+        EXPECT_EQ(P().OpenDoc(docId), nullptr);
+        gError.Clear();
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{told});
+        EXPECT_NE(console.Text().find(told + "\n"), std::string::npos) << console.Text();
+        EXPECT_EQ(TempDir::Slurp(elsewhere), "not a journal\n");
+        ASSERT_EQ(unlink(journal.c_str()), 0);
+    }
+}
+
 }  // namespace

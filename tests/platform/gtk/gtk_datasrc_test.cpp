@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +134,55 @@ TEST_F(GtkDataSource, APipeInPlaceOfADiagramIsRefusedByNameAndNothingFreezes)
     EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));
     struct stat st;
     EXPECT_TRUE(lstat(drawing.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// A colleague put a pipe, or a link, in place of "Paying Interest" while its category is checked
+// out here. Opening "The Bank" of the same category reads the other diagrams only to count the ids
+// that they carry: the one that cannot be read is told in one box in the console's words (which
+// diagram of which category, the file, why, and that its ids are not counted), and "The Bank"
+// opens (datasrc-unreadable-sibling-*.png).
+TEST_F(GtkDataSource, OneUnreadableDiagramLeavesTheOthersOfItsCategoryOpenable)
+{
+    std::string drawing;
+    if (DIR* d = opendir(db.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("doc", 0) == 0 &&
+                TempDir::Slurp(db + "/" + e->d_name).find("Booch Object Diagram") != std::string::npos)
+                drawing = db + "/" + e->d_name;
+        closedir(d);
+    }
+    ASSERT_FALSE(drawing.empty()) << "no object diagram in " << db;
+    const std::string kept = root.Path() + "/kept";
+    ASSERT_EQ(rename(drawing.c_str(), kept.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> put;
+    } cases[] = {
+        {"pipe", [&] { return mkfifo(drawing.c_str(), 0664); }},
+        {"link", [&] { return symlink(kept.c_str(), drawing.c_str()); }},
+    };
+    const std::string told = "The file of diagram " + drawing + " (\"Paying Interest\") of category \"Top Level "
+                             "Category\" cannot be read: it is not a plain file of the data source (a link, a pipe or "
+                             "a device), so it was not opened. The ids that it carries are not counted.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.put(), 0);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(drawing.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        Program p(prog, probe + c.what);
+        ASSERT_TRUE(p.OpenProject());
+        ASSERT_TRUE(p.CheckOut());
+        ASSERT_TRUE(p.DoubleClickDocument(0));   // "The Bank"
+        EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-unreadable-sibling-" + c.what), std::vector<std::string>{told});
+        EXPECT_TRUE(p.WaitFor("The Bank", [](const State& q) {
+            return q.windows.count(kClasses) != 0 && q.windows.at(kClasses).shown;
+        }));
+        EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, std::string("console-") + c.what + ".txt"));
+        EXPECT_NE(TempDir::Slurp(prog + "/console-" + c.what + ".txt").find(told), std::string::npos);
+        ASSERT_EQ(unlink(drawing.c_str()), 0);
+    }
+    ASSERT_EQ(rename(kept.c_str(), drawing.c_str()), 0);
 }
 
 // The project directory's document and store files, by name, with their bytes.
