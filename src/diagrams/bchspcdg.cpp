@@ -1,6 +1,7 @@
 #include "diagrams/bchspcdg.h"
 
 #include <cstring>
+#include <utility>
 
 #include "diagrams/bchclsdl.h"
 #include "diagrams/bchclsrl.h"
@@ -225,19 +226,32 @@ void DVBchClsSpecDlg::CheckName()
 
 bool DVBchClsSpecDlg::CanStore()
 {
-    for (int id : {kHdrFile, kBodyFile}) {
-        if (!HoldsControlChar(GetCtlText(id).c_str()))
+    // Every file name refused is told in the one box, each in a sentence of its own, as Generate
+    // Code tells them; the first one named takes the focus, selected for the user to mend.
+    std::string why;
+    int first = 0;
+    for (const auto& [id, field] : {std::pair<int, const char*>{kHdrFile, "Header File"}, {kBodyFile, "Body"}}) {
+        const std::string sentence = ControlCharRefusal(field, GetCtlText(id).c_str());
+        if (sentence.empty())
             continue;
-        std::string name = GetCtlText(kName);
-        if (IsBlankName(name.c_str()))
-            name = LineText(spec_->GetNameText());
-        xvt_dm_post_error("The %s of class %s holds a tab, a line break or another control character, which a file "
-                          "name may not hold.",
-                          id == kHdrFile ? "Header File" : "Body", QuotedText(name).c_str());
-        SetCtlTextSel(id, 0, 32767);
-        return false;
+        why += (why.empty() ? "" : ".\n") + sentence;
+        if (first == 0)
+            first = id;
     }
-    return true;
+    if (first == 0)
+        return true;
+    // The class as the box names it: the name in its field, its lines on one line.
+    std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    if (name.empty())
+        name = LineText(spec_->GetNameText());
+    for (char& c : name)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", QuotedText(name).c_str(), why.c_str());
+    if (WINDOW field = GetCtl(first))
+        xvt_scr_set_focus_vobj(field);
+    SetCtlTextSel(first, 0, 32767);
+    return false;
 }
 
 void DVBchClsSpecDlg::Store()

@@ -1069,6 +1069,14 @@ bool HoldsControlChar(const char* text)
     return false;
 }
 
+std::string ControlCharRefusal(const char* field, const char* given)
+{
+    if (!HoldsControlChar(given))
+        return std::string();
+    return "Its " + std::string(TextOr(field)) +
+           " holds a line break or another control character, which a file name may not hold";
+}
+
 bool IsValidFileExtension(const std::string& ext)
 {
     if (ext.empty() || ext[0] == '.' || HoldsControlChar(ext.c_str()))
@@ -1199,9 +1207,8 @@ struct ClassFiles {
             int first;   // its file; its temporary, backup and clean copy follow two apart
         } given[] = {{"Header File", cls.GetHdrFile(), kHeaderName}, {"Body", cls.GetBodyFile(), kBodyName}};
         for (const auto& g : given) {
-            if (HoldsControlChar(g.given)) {
-                Refuse("Its " + std::string(g.field) +
-                       " holds a line break or another control character, which a file name may not hold");
+            if (std::string why = ControlCharRefusal(g.field, g.given); !why.empty()) {
+                Refuse(why);
                 continue;
             }
             DVString file = g.first == kHeaderName ? cls.GetHeaderPath() : cls.GetBodyPath();

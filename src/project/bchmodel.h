@@ -250,6 +250,11 @@ bool StaysInSourceDir(const char* path);
 // Whether a file name holds a control character (a line break, a tab): such a name would split
 // the lines of the generated code that name the file.
 bool HoldsControlChar(const char* text);
+// Why the name given as a class's Header File or Body (field) cannot name a file, as Generate Code
+// and the Class Specification tell it, each refused name in a sentence of its own: "Its <field>
+// holds a line break or another control character, which a file name may not hold", without its
+// full stop. Empty when the name holds no control character.
+std::string ControlCharRefusal(const char* field, const char* given);
 // Whether an extension may end generated file names: not empty, no leading '.', and nothing that
 // could lead out of the source directory or split a line (the Source File Extensions dialog's
 // check, and that of the extensions that the configuration gives).

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,30 +193,50 @@ TEST_F(ClsSpecDlg, OkStoresTheEditsAndKeepsWhatTheDialogDoesNotShow)
     EXPECT_EQ(spec.Attributes.GetCount(), 3);
 }
 
-// A control character in Header File or Body is refused at OK, in a box that names the class; the
-// dialog stays open with the field selected, and stores once the name is mended.
-TEST_F(ClsSpecDlg, OkRefusesFileNamesWithControlCharacters)
+// A control character in Header File or Body is refused at OK in one box that names the class
+// and tells every refused field, in Generate Code's words; the dialog stays open with the focus on
+// the first field named, its text selected, wherever the user typed last, and stores once the
+// names are mended.
+TEST_F(ClsSpecDlg, OkRefusesEveryFileNameWithAControlCharacterInOneBox)
 {
-    for (int field : {DVBchClsSpecDlg::kHdrFile, DVBchClsSpecDlg::kBodyFile}) {
-        SCOPED_TRACE(field);
+    const std::string rule = " holds a line break or another control character, which a file name may not hold.";
+    const struct {
+        const char* header;
+        const char* body;
+        int first;
+        std::string told;
+    } cases[] = {
+        {"acc\tount", "account", DVBchClsSpecDlg::kHdrFile, "Its Header File" + rule},
+        {"account", "acc\ncount", DVBchClsSpecDlg::kBodyFile, "Its Body" + rule},
+        {"acc\tount", "acc\ncount", DVBchClsSpecDlg::kHdrFile, "Its Header File" + rule + "\nIts Body" + rule},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.header << "\", \"" << c.body << "\"");
         xvtp_clear_questions();
-        std::string selected;
+        WINDOW focused = nullptr, field = nullptr;
+        int first = -1, last = -1;
         char changed = Run({
-            [&](WINDOW d) { Enter(d, field, "acc\tount", 9); },
+            [&](WINDOW d) {
+                Enter(d, DVBchClsSpecDlg::kHdrFile, c.header, DVBchClsSpecDlg::kBodyFile);
+                Enter(d, DVBchClsSpecDlg::kBodyFile, c.body, DVBchClsSpecDlg::kBodyFile);
+            },
             [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
             [&](WINDOW d) {
-                selected = Text(d, field);
-                Enter(d, field, "account", 9);
+                focused = xvt_scr_get_focus_vobj();
+                field = Ctl(d, c.first);
+                xvt_ctl_get_text_sel(field, &first, &last);
+                Enter(d, DVBchClsSpecDlg::kHdrFile, "account", 9);
+                Enter(d, DVBchClsSpecDlg::kBodyFile, "account", 9);
             },
             [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
         });
         EXPECT_EQ(changed, 1);
-        ASSERT_EQ(Asked().size(), 1u);
-        EXPECT_EQ(Asked()[0], std::string("The ") + (field == DVBchClsSpecDlg::kHdrFile ? "Header File" : "Body") +
-                                  " of class Account holds a tab, a line break or another control character, which "
-                                  "a file name may not hold.");
-        EXPECT_EQ(selected, "acc\tount");
-        EXPECT_STREQ(field == DVBchClsSpecDlg::kHdrFile ? spec.GetHdrFile() : spec.GetBodyFile(), "account");
+        EXPECT_EQ(Asked(), std::vector<std::string>{"Class Account cannot be stored with these file names.\n" + c.told});
+        EXPECT_EQ(focused, field) << "the focus on the first field named";
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, int(std::strlen(c.first == DVBchClsSpecDlg::kHdrFile ? c.header : c.body))) << "selected whole";
+        EXPECT_STREQ(spec.GetHdrFile(), "account");
+        EXPECT_STREQ(spec.GetBodyFile(), "account");
     }
 }
 

@@ -75,6 +75,7 @@ public:
     GtkCssProvider* css = nullptr;
     GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
     WINDOW shownFocus = nullptr;         // the core's focus as last given to GTK
+    unsigned shownAsks = 0;              // and the core's count of asks for it then
 
     void WindowCreated(WINDOW win) override;
     void WindowDestroyed(WINDOW win) override;
@@ -2446,22 +2447,27 @@ void GtkDriver::Flush()
 }
 
 // The keyboard focus follows the core's: the control that the program or a new dialog gave the
-// focus takes it on the screen once its window is shown.
+// focus takes it on the screen once its window is shown. A control that the program gives the
+// focus again takes it again: the user may have moved it meanwhile to a button, which the core
+// does not follow.
 void GtkDriver::SyncFocus()
 {
-    WINDOW f = xvtp_core().focus;
-    if (f == shownFocus)
-        return;
+    const XvtCore& c = xvtp_core();
+    WINDOW f = c.focus;
     XvtWindow* k = xvtp_win(f);
+    if (f == shownFocus && (c.focusAsks == shownAsks || k == nullptr || !IsControl(k->type)))
+        return;
     Native* n = NativeOf(f);
     if (k == nullptr || n == nullptr || n->widget == nullptr) {
         shownFocus = f;
+        shownAsks = c.focusAsks;
         return;
     }
     Native* top = NativeOf(TopOf(k));
     if (top == nullptr || !top->shown)
         return;   // taken when the window shows
     shownFocus = f;
+    shownAsks = c.focusAsks;
     ++syncing;
     gtk_widget_grab_focus(n->inner != nullptr ? n->inner : n->widget);
     --syncing;

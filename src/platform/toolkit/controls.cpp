@@ -406,7 +406,10 @@ void xvt_scr_set_focus_vobj(WINDOW win)
 {
     XvtCore& c = xvtp_core();
     XvtWindow* w = xvtp_win(win);
-    if (w == nullptr || c.focus == win)
+    if (w == nullptr)
+        return;
+    ++c.focusAsks;
+    if (c.focus == win)
         return;
     WINDOW old = xvtp_win(c.focus) != nullptr ? c.focus : NULL_WIN;
     c.focus = win;

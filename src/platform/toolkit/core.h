@@ -39,6 +39,8 @@ struct XvtCore {
     std::vector<WINDOW> zOrder;          // top-level windows, front last
 
     WINDOW focus = nullptr;              // keyboard focus: a control or a window
+    unsigned focusAsks = 0;              // how often the program gave the focus, to the control
+                                         // that has it too (a driver shows it there again)
     WINDOW trap = nullptr;
     PNT trapAt{0, 0};                    // the last mouse point the trapping window was given
     bool quitQuery = false;

@@ -167,6 +167,74 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     EXPECT_TRUE(r.Exit(kClasses));
 }
 
+// The sample's Account given file names that hold control characters, pasted as a user pastes
+// them: a line break in Body, then a tab in Header File, and a click on OK. One box tells both
+// refused fields, in Generate Code's words (gtk_class_spec_refused_files.png); after its OK the
+// focus is on Header File, the first field named, its text selected
+// (gtk_class_spec_refused_focus.png), though the mouse last pressed OK. Typed anew, the names are
+// stored.
+TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirst)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(d.Find());
+    const int ax = SamplePx(12000), ay = SamplePx(10000);
+    const std::string spec = "Class Specification";
+    constexpr int kHeader = 42, kBody = 44;
+    ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    // Another program's text pasted over the whole field (this process serves the clipboard while
+    // it waits); the probe shows a line break as a blank.
+    const auto paste = [&](int id, const char* text, const std::string& shown) {
+        gtk_clipboard_set_text(cb, text, -1);
+        Click(r.s.controlsById[id]);
+        Xdo({"key", "ctrl+a", "key", "ctrl+v"});
+        return r.WaitFor("the pasted text in field " + std::to_string(id),
+                         [&](const State& q) { return q.texts.count(id) && q.texts.at(id) == shown; });
+    };
+    const auto focus = [&](const State& q) {
+        auto w = q.windows.find(spec);
+        return w != q.windows.end() ? w->second.focus : -1;
+    };
+    ASSERT_TRUE(paste(kBody, "Acc\ncount", "Acc count"));
+    ASSERT_TRUE(paste(kHeader, "Acc\tount", "Acc\tount"));
+    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.WaitFor("the box", [](const State& q) { return q.question && q.qx >= 0; }));
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_spec_refused_files.png"));
+    const std::string rule = " holds a line break or another control character, which a file name may not hold.";
+    EXPECT_EQ(r.s.questionShows, "Class Account cannot be stored with these file names.\nIts Header File" + rule +
+                                     "\nIts Body" + rule);
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("the box gone", [](const State& q) { return !q.question; }));
+    EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, 10))
+        << "the focus on " << focus(r.s) << ", not on Header File";
+    EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 1)) << "another box: " << r.s.questionText;
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_spec_refused_focus.png"));
+
+    // The selected name typed over, then the Body's; OK stores them.
+    Xdo({"type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.WaitFor("Header File typed over", [&](const State& q) { return q.texts.at(kHeader) == "Ledger"; }));
+    Click(r.s.controlsById[kBody]);
+    Xdo({"key", "ctrl+a", "type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.WaitFor("Body typed over", [&](const State& q) { return q.texts.at(kBody) == "Ledger"; }));
+    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
+    ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
+    EXPECT_EQ(r.s.texts[kHeader], "Ledger");
+    EXPECT_EQ(r.s.texts[kBody], "Ledger");
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
 TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();
