@@ -227,15 +227,20 @@ void DVDrawDoc::SelectShape(int32_t id)
         Drawing->Select(f.Result, Drawing->GetWindow());
 }
 
-int32_t DVDrawDoc::HighestStoreId()
+void DVDrawDoc::StoreIds(std::vector<int32_t>& ids)
 {
-    struct Highest : DVShapeFunctor {
-        int32_t id = 0;
-        void Apply(DVShape* s) override { id = std::max({id, s->GetShpId(), s->GetLclId()}); }
-    } highest;
+    struct Collect : DVShapeFunctor {
+        explicit Collect(std::vector<int32_t>& into) : ids(into) {}
+        void Apply(DVShape* s) override
+        {
+            for (int32_t id : {s->GetShpId(), s->GetLclId()})
+                if (id != 0)
+                    ids.push_back(id);
+        }
+        std::vector<int32_t>& ids;
+    } collect(ids);
     if (Drawing != nullptr)
-        Drawing->ForEach(highest);
-    return highest.id;
+        Drawing->ForEach(collect);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,7 +48,7 @@ public:
     void Print() override;
     void PageSetupChanged() override;
     void SelectShape(int32_t id) override;
-    int32_t HighestStoreId() override;
+    void StoreIds(std::vector<int32_t>& ids) override;
 
     // What the drawing is to the user, for the box that tells that it could not be saved
     // (`Diagram "The Bank" of category "Top Level Category"`); empty: the file's name says it.

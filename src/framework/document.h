@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -119,9 +120,9 @@ public:
     virtual int UsesLclDB() { return 0; }
     virtual void SetLclDB(const RefCntObj&) {}
     virtual RefCntObj GetLclDB() { return RefCntObj(); }
-    // The highest id of its group's local store that the contents carry (the ShpId and LclId of a
-    // drawing's linked elements); 0 when they carry none.
-    virtual int32_t HighestStoreId() { return 0; }
+    // Adds to ids every id of its group's local store that the contents carry (the ShpId and LclId
+    // of a drawing's linked elements), none of them 0.
+    virtual void StoreIds(std::vector<int32_t>& /*ids*/) {}
     // Whether the document's file is a file of a data source (a project's document, a category's
     // store): made new, it is then written by whom its directory lets write; any other file made
     // new takes the file-creation mask (see DVWriteFileSafely).

@@ -91,17 +91,22 @@ void DVBchClsSpec::Upgrade()
     DVLclDBData* db = GetLclDB();
     if (!db || !db->GetMngr())
         return;
+    // The store's session is taken with its first id: ids first.
     for (DVBchClsAttr* a = Attributes.First(); a; a = Attributes.Next(a)) {
-        if (a->SessionId == 0)
-            a->SessionId = db->GetSessionId();
         if (a->LclId == 0 && (a->LclId = db->GetMngr()->NextLclId()) == 0)
             return;   // no id left: refused and told, the upgrade fails
+        if (a->SessionId == 0 && !db->TakeSession())
+            return;
+        if (a->SessionId == 0)
+            a->SessionId = db->GetSessionId();
     }
     for (DVBchClsOp* o = Operations.First(); o; o = Operations.Next(o)) {
-        if (o->SessionId == 0)
-            o->SessionId = db->GetSessionId();
         if (o->LclId == 0 && (o->LclId = db->GetMngr()->NextLclId()) == 0)
             return;   // no id left: refused and told, the upgrade fails
+        if (o->SessionId == 0 && !db->TakeSession())
+            return;
+        if (o->SessionId == 0)
+            o->SessionId = db->GetSessionId();
     }
     std::vector<DVBchRelModel*> rels;
     GetRelations(rels);
@@ -122,13 +127,13 @@ void DVBchClsSpec::Upgrade()
     }
 }
 
-int32_t DVBchClsSpec::HighestSessionId()
+int32_t DVBchClsSpec::HighestSessionId(bool belowTheTop)
 {
-    int32_t highest = SessionId;
+    int32_t highest = HigherSession(0, SessionId, belowTheTop);
     for (DVBchClsAttr* a = Attributes.First(); a; a = Attributes.Next(a))
-        highest = std::max(highest, a->SessionId);
+        highest = HigherSession(highest, a->SessionId, belowTheTop);
     for (DVBchClsOp* o = Operations.First(); o; o = Operations.Next(o))
-        highest = std::max(highest, o->SessionId);
+        highest = HigherSession(highest, o->SessionId, belowTheTop);
     return highest;
 }
 
@@ -269,8 +274,8 @@ bool DVBchClsSpec::StampAttr(DVBchClsAttr* attr)
     DVLclDBData* db = GetLclDB();
     if (!attr || !db || !db->GetMngr())
         return true;
+    attr->LclId = db->GetMngr()->NextLclId();   // takes the store's session first
     attr->SessionId = db->GetSessionId();
-    attr->LclId = db->GetMngr()->NextLclId();
     return attr->LclId != 0;
 }
 
@@ -279,8 +284,8 @@ bool DVBchClsSpec::StampOp(DVBchClsOp* op)
     DVLclDBData* db = GetLclDB();
     if (!op || !db || !db->GetMngr())
         return true;
+    op->LclId = db->GetMngr()->NextLclId();   // takes the store's session first
     op->SessionId = db->GetSessionId();
-    op->LclId = db->GetMngr()->NextLclId();
     return op->LclId != 0;
 }
 

@@ -82,7 +82,7 @@ public:
     bool MatchesExpObj(const DVExpObjRecData& record) override;
     void Upgrade() override;
     // Its own, its attributes' and its operations'.
-    int32_t HighestSessionId() override;
+    int32_t HighestSessionId(bool belowTheTop) override;
 
     // ---- setters (mark the store changed)
     void SetKind(uint8_t v);

@@ -138,6 +138,11 @@ void DVLclObj::SetAccess(uint8_t access)
     IncrementDocChangeCount();
 }
 
+int32_t DVLclObj::HigherSession(int32_t highest, int32_t session, bool belowTheTop)
+{
+    return session > highest && !(belowTheTop && NearTheTop(session)) ? session : highest;
+}
+
 void DVLclObj::SetSessionId(int32_t id)
 {
     SessionId = id;
@@ -613,21 +618,40 @@ void DVLclObjMngr::Add(DVLclObj* obj)
     if (!IdsLeft(1))
         return;
     obj->SessionId = Doc != nullptr ? Doc->GetSessionId() : 0;
-    obj->LclId = LclIdCtr + 1;
+    obj->LclId = static_cast<int32_t>(FreeIdAbove(LclIdCtr));   // below the top: IdsLeft said so
     if (!DVLclObjHashTbl.Add(this, obj))
         return;
-    ++LclIdCtr;
+    LclIdCtr = obj->LclId;
     DVLclObj2HashTbl.Set(obj, this);
     MarkChanged();
+}
+
+int64_t DVLclObjMngr::FreeIdAbove(int64_t last) const
+{
+    int64_t id = last + 1;
+    while (Doc != nullptr && id <= kLastId && Doc->StepsOver(static_cast<int32_t>(id)))
+        ++id;
+    return id;
 }
 
 bool DVLclObjMngr::IdsLeft(int32_t n)
 {
     // A counter below 0 (none is kept: a load raises it to the ids found) or too near the top is
-    // refused as the data source's counter is.
+    // refused as the data source's counter is; so are ids left that the store steps over.
     std::string why;
-    if (IdsLeftAbove(LclIdCtr, n, &why))
-        return true;
+    bool left = IdsLeftAbove(LclIdCtr, n, &why);
+    if (left) {
+        int64_t last = LclIdCtr;
+        for (int32_t i = 0; i < n; ++i)
+            last = FreeIdAbove(last);
+        if (last > kLastId) {
+            why = "it holds " + std::to_string(LclIdCtr) +
+                  ": the ids left above it are carried by shapes of its diagrams";
+            left = false;
+        }
+    }
+    if (left)
+        return Doc == nullptr || Doc->TakeSession();
     std::unique_ptr<char[]> path(Doc != nullptr ? Doc->GetFileName() : nullptr);
     const std::string what = Doc != nullptr ? "the store of category \"" + Doc->ShownName() + "\"" : "the store";
     const std::string reason = what + " cannot hand out a new id: " + why + ". Nothing was added";
@@ -640,7 +664,8 @@ int32_t DVLclObjMngr::NextLclId()
 {
     if (!IdsLeft(1))
         return 0;
-    return ++LclIdCtr;
+    LclIdCtr = static_cast<int32_t>(FreeIdAbove(LclIdCtr));
+    return LclIdCtr;
 }
 
 DVLclObj* DVLclObjMngr::FindByLclId(int32_t lclId)
@@ -1231,26 +1256,9 @@ int32_t DVLclDBData::ReadData()
         DV_FAIL(kErrIO);
         return Pending();
     }
-    int32_t first = 0;
-    if (prj->NewIds(first, 1) != 0)
-        return Pending();
-    // The session names what is made in it together with the local ids, which only grow within
-    // the store: it must be above every session the store's objects carry. A counter made again
-    // from the ids in use (records, index keys, file names) can be lower than sessions kept only
-    // in stores; the ids up to the store's highest session are then taken, and the last of them
-    // is the session.
-    const int32_t held = HighestHeldSession();
-    if (first <= held) {
-        const int64_t n = int64_t{held} - first + 1;
-        if (held == std::numeric_limits<int32_t>::max() || n > std::numeric_limits<int32_t>::max()) {
-            DV_FAIL(kErrIO);   // no id of the counter is above it: not a store this program wrote
-            return Pending();
-        }
-        if (prj->NewIds(first, static_cast<int32_t>(n)) != 0)
-            return Pending();
-        first += static_cast<int32_t>(n) - 1;
-    }
-    sessionId_ = first;
+    // The session is taken at the first add (TakeSession): a load to read takes none.
+    sessionId_ = 0;
+    stepOver_.clear();
     // Before any id is handed out (an upgrade numbers members): ids are handed out only by the
     // group's owner.
     if (auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get()); g != nullptr && g->IsCheckedOutByMe())
@@ -1301,26 +1309,34 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
     int32_t highest = mngr_->LclIdCtr;
     std::string above;   // the diagram that carries the highest id, when it is above the counter
     std::string unread;  // the lines of the diagrams whose files cannot be read
+    std::vector<std::pair<int32_t, std::string>> near;   // ids near the top above the counter, and whose
     for (int32_t i = 0; i < docs.Count(); ++i) {
         DVDocRecData* d = docs.At(i);
         if (d == nullptr)
             continue;
         std::string why;
-        const int32_t held = prj.HighestStoreIdInDoc(docs.RefAt(i), why);
+        std::vector<int32_t> ids;
+        const bool read = prj.StoreIdsInDoc(docs.RefAt(i), ids, why);
         FILE_SPEC spec;
         prj.RecordFileSpec(d->GetObjId(), &spec);
         std::unique_ptr<char[]> file(FileSpecPath(&spec));
         const std::string diagram =
             std::string("diagram ") + (file != nullptr ? file.get() : "") + " (\"" + d->DocName.CStr() + "\")";
-        if (held < 0) {
+        if (!read) {
             const std::string line = "The file of " + diagram + " of category \"" + ShownName() +
                                      "\" cannot be read: " + why + ". The ids that it carries are not counted.";
             ConsolePutLineOrHold(line.c_str());
             unread += (unread.empty() ? "" : "\n") + line;
         }
-        if (held > highest) {
-            highest = held;
-            above = diagram;
+        for (int32_t id : ids) {
+            if (id <= mngr_->LclIdCtr)
+                continue;
+            if (NearTheTop(id)) {
+                near.emplace_back(id, diagram);
+            } else if (id > highest) {
+                highest = id;
+                above = diagram;
+            }
         }
     }
     if (!above.empty()) {
@@ -1331,23 +1347,76 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
                                  .c_str());
         mngr_->LclIdCtr = highest;
     }
+    // One number near the top would leave the store no id to hand out: it is stepped over.
+    std::sort(near.begin(), near.end());
+    for (size_t i = 0; i < near.size(); ++i) {
+        const auto& [id, diagram] = near[i];
+        if (i > 0 && near[i - 1].first == id)
+            continue;
+        stepOver_.push_back(id);
+        ConsolePutLineOrHold((store + ": a shape of " + diagram + " carries the id " + std::to_string(id) +
+                              ", near the top of the ids (they end at " + std::to_string(kLastId) +
+                              "), which the store never handed out. New ids step over it instead of following it.")
+                                 .c_str());
+    }
     // One box for them all, in the console's words: what is opened opens all the same.
     if (!unread.empty())
         xvt_dm_post_error("%s", unread.c_str());
 }
 
-int32_t DVLclDBData::HighestHeldSession() { return HighestSessionOf(mngr_); }
+bool DVLclDBData::StepsOver(int32_t id) const { return std::binary_search(stepOver_.begin(), stepOver_.end(), id); }
 
-int32_t DVLclDBData::HighestSessionOf(DVLclObjMngr* mngr)
+bool DVLclDBData::TakeSession()
+{
+    if (sessionId_ != 0)
+        return true;
+    DVPrjData* prj = GetProjectData();
+    if (prj == nullptr)
+        return true;   // a store of no data source: its objects carry no session
+    std::unique_ptr<char[]> path(GetFileName());
+    const std::string what =
+        "category \"" + QuotedText(ShownName()) + "\" cannot take a session for what is added to it: ";
+    // The session names what is made in it together with the local ids, which only grow within
+    // the store: it must be above every session the store's objects carry. A counter made again
+    // from the ids in use (records, index keys, file names) can be lower than sessions kept only
+    // in stores; the ids up to the store's highest session are then taken, and the last of them
+    // is the session. A session near the top is in use as any id there is, and is stepped over:
+    // one number never takes what is left of the range.
+    const int32_t held = HighestSessionOf(mngr_, true);
+    ClearFileFault();
+    int32_t first = 0;
+    if (prj->NewIds(first, 1) == 0 && first <= held) {
+        const int32_t n = held - first + 1;   // held is below the top: no overflow
+        if (prj->NewIds(first, n) == 0)
+            first += n - 1;
+    }
+    if (ErrorPending()) {
+        // The counter named itself and why on the console, and noted it as the file at fault.
+        gError.Clear();
+        const std::string counter = FileFaultPath();
+        const std::string reason = what + (counter.empty() ? std::string("the data source's counter cannot be used")
+                                                           : std::string(FileFaultReason())) +
+                                   ". Nothing was added";
+        TellRefusedFileInBox(counter.empty() ? (path != nullptr ? path.get() : "") : counter.c_str(), reason.c_str());
+        DV_FAIL(kErrIO);
+        return false;
+    }
+    sessionId_ = first;
+    return true;
+}
+
+int32_t DVLclDBData::HighestSessionOf(DVLclObjMngr* mngr, bool belowTheTop)
 {
     struct Highest : DVLclObjFunctor {
+        explicit Highest(bool below) : belowTheTop(below) {}
         int32_t session = 0;
+        bool belowTheTop;
         bool Apply(DVLclObj* obj) override
         {
-            session = std::max(session, obj->HighestSessionId());
+            session = std::max(session, obj->HighestSessionId(belowTheTop));
             return true;
         }
-    } held;
+    } held(belowTheTop);
     if (mngr != nullptr)
         mngr->ForEach(held);
     return held.session;
@@ -1356,7 +1425,7 @@ int32_t DVLclDBData::HighestSessionOf(DVLclObjMngr* mngr)
 // The file is read as the store's own reading reads it (no link, a regular file, every length and
 // pointer of its image checked), into a store that nobody sees: no session is taken, nothing is
 // asked, and the graph is taken apart without running any organisation on it.
-int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why)
+int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why, bool belowTheTop)
 {
     why.clear();
     if (ErrorPending() || path == nullptr)
@@ -1392,7 +1461,7 @@ int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why)
                   : atEnd                 ? "it ends before its contents do (cut short)"
                                           : "its contents are damaged";
         } else {
-            held = HighestSessionOf(probe.loaded_);
+            held = HighestSessionOf(probe.loaded_, belowTheTop);
         }
     }
     gError.Clear();

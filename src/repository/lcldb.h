@@ -5,15 +5,18 @@
 // Identity. A local object is known across every store of a data source by (SessionId, LclId):
 // LclId comes from the manager's counter LclIdCtr, which only grows and is saved with the store, so
 // an id is never handed out twice in one store; SessionId is the store's session, a fresh id from
-// the data source's counter on every load, above every session id that the store's objects carry
-// (a counter rebuilt from the ids in use after it was lost may be lower: the load moves it on).
+// the data source's counter taken at the first add after each load (a load to read takes none, so
+// that reading goes on when no id is left), above every session id that the store's objects carry
+// (a counter rebuilt from the ids in use after it was lost may be lower: the draw moves it on).
 // Before a store's file is written, its group's record names the store's session, the highest
 // that it can hold (DVDocGrpRecData::StoreSessionId, committed first), so that a counter made
 // again from the ids in use is above the sessions of every store without loading one.
 // The group's diagrams carry ids of the same counter (their linked shapes' ShpId and LclId): a
 // store file put back alone from a backup older than a diagram counts below them, and would hand
 // them out again. A load for the group's owner, who alone hands out ids, moves LclIdCtr above
-// every id that the group's diagram files carry.
+// every id that the group's diagram files carry, but for those near the top of the range
+// (NearTheTop: a damaged or crafted diagram): LclIdCtr stays below them and the ids handed out
+// step over them, so that the store is never saved with its counter at the top for one shape.
 //
 // Ownership. The manager owns its objects from Add until they are deleted; an object owns its
 // shape addresses; nodes and edges refer to each other without owning. An object that loses its
@@ -145,8 +148,11 @@ public:
     virtual void Dump();
     // Run on every object when an older store file is upgraded; nothing here.
     virtual void Upgrade() {}
-    // The highest session id that the object and what it holds carry (its own here).
-    virtual int32_t HighestSessionId() { return SessionId; }
+    // The highest session id that the object and what it holds carry (its own here); with
+    // belowTheTop, the highest of those below the ids near the top (NearTheTop), 0 for none.
+    virtual int32_t HighestSessionId(bool belowTheTop) { return HigherSession(0, SessionId, belowTheTop); }
+    // highest, or session when it is higher and counts.
+    static int32_t HigherSession(int32_t highest, int32_t session, bool belowTheTop);
 
     // ---- shape addresses (each may delete the object: see the header comment)
     void AddShpAddr(int32_t docId, int32_t shpId);
@@ -369,8 +375,9 @@ public:
     // owner already is refused (the organisation's message), and so is any object when no id is
     // left (IdsLeft's refusal): nothing changed.
     void Add(DVLclObj* obj);
-    // Ids run from 1 to the largest 32-bit id. True when n more are left above LclIdCtr; else the
-    // store's file is named in a box with what its counter holds, and kErrIO is left pending.
+    // Ids run from 1 to the largest 32-bit id. True when n more are left above LclIdCtr, past those
+    // that the store steps over, and the store has its session for them (DVLclDBData::TakeSession);
+    // else the file at fault is named in a box with why, and kErrIO is left pending.
     bool IdsLeft(int32_t n);
     // The next local id, which LclIdCtr keeps; 0 with IdsLeft's refusal when none is left.
     int32_t NextLclId();
@@ -411,6 +418,8 @@ public:
 
 private:
     friend class DVLclObjWalker;
+    // The first local id above last that the store does not step over (may pass the top).
+    int64_t FreeIdAbove(int64_t last) const;
     Walk* walks_ = nullptr;
 };
 
@@ -484,7 +493,16 @@ public:
     const RefCntObj& GetGroupHandle() const { return group_; }
     DVLclObjMngr* GetMngr() const { return mngr_; }
     void SetMngr(DVLclObjMngr* mngr) { mngr_ = mngr; }
+    // The session of what is added in this load; 0 until the first add takes it.
     int32_t GetSessionId() const { return sessionId_; }
+    // Takes the store's session for what is added to it, once per load, from the data source's
+    // counter: above every session that the store's objects carry. False when none is left, told
+    // in a box that names the counter file (or the store's, when its objects carry a session near
+    // the top) and why, kErrIO left pending: nothing may be added.
+    bool TakeSession();
+    // Whether the ids handed out step over id: one near the top that a shape of the group's
+    // diagrams carries.
+    bool StepsOver(int32_t id) const;
 
     // ---- objects (nothing without a manager)
     int ForEach(DVLclObjFunctor& f);
@@ -515,18 +533,19 @@ public:
     // The last SaveGroup found the group deleted by another user: there is nothing left to save
     // into, and the group's windows may close.
     bool GroupDeleted() const { return groupDeleted_; }
-    // The highest session id that the store file at path holds: 0 when it holds none or there is
-    // no such file; -1 with why the file cannot be read (it is outside input: not a regular file,
-    // not a store, cut short or damaged). Reads the file for no one and leaves the pending code
-    // as it was.
-    static int32_t HighestSessionInFile(const char* path, std::string& why);
+    // The highest session id that the store file at path holds (with belowTheTop, of those below
+    // the ids near the top): 0 when it holds none or there is no such file; -1 with why the file
+    // cannot be read (it is outside input: not a regular file, not a store, cut short or damaged).
+    // Reads the file for no one and leaves the pending code as it was.
+    static int32_t HighestSessionInFile(const char* path, std::string& why, bool belowTheTop = false);
 
 private:
-    // The highest session id that the store's objects carry (0 without objects).
-    int32_t HighestHeldSession();
-    static int32_t HighestSessionOf(DVLclObjMngr* mngr);
-    // Moves LclIdCtr above every id that the group's diagram files carry; the console names the
-    // diagram that moved it and every diagram file that cannot be read.
+    // The highest session id that the store's objects carry (0 without objects); with belowTheTop,
+    // of those below the ids near the top.
+    static int32_t HighestSessionOf(DVLclObjMngr* mngr, bool belowTheTop);
+    // Moves LclIdCtr above every id that the group's diagram files carry, and has the ids near the
+    // top among them stepped over; the console names the diagram that moved it, each diagram that
+    // carries an id stepped over, and every diagram file that cannot be read.
     void CountDiagramIds(DVPrjData& prj);
     // Names the store's sessions in the group's record (reserved by the caller) and commits:
     // 1 when it did, 0 when the record named them already, -1 with a code pending on failure.
@@ -542,6 +561,7 @@ private:
     bool groupDeleted_ = false;
     DVLclObjMngr* mngr_ = nullptr;
     int32_t sessionId_ = 0;
+    std::vector<int32_t> stepOver_;   // ids near the top that the group's diagrams carry, sorted
     // The manager that the last ReadContents loaded, until ReadData takes it.
     DVLclObjMngr* loaded_ = nullptr;
 };

@@ -23,6 +23,8 @@
 #include "foundation/error.h"
 #include "foundation/memstrm.h"
 #include "foundation/quoted.h"
+#include "foundation/refusal.h"
+#include "foundation/strmhdr.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
@@ -217,31 +219,80 @@ bool RecordFileId(const char* name, int32_t* id)
     return strcmp(made, name) == 0;
 }
 
-// The highest id that the names of record files in a directory carry (-1: none), read
-// leniently: any name of the form counts, the case of its digits as found. The directory is the
-// project directory (prjFd, which may be reached through a link, as a team's shared data source
-// is) or, with aside, its folder of unrecorded files, which is never followed as a link: a name
-// there may carry the number that a move gave it after a point.
-int32_t HighestFileIdIn(int prjFd, bool aside)
+// A file named after an id, in the project directory or (aside) in its folder of unrecorded files.
+struct IdFile {
+    int32_t id = 0;
+    std::string name;
+    bool aside = false;
+};
+
+// Opens the project directory (prjFd, which may be reached through a link, as a team's shared data
+// source is) or, with aside, its folder of unrecorded files, which is never followed as a link; -1
+// when there is none.
+int OpenIdFolder(int prjFd, bool aside)
 {
-    int32_t highest = -1;
-    const int fd = aside ? openat(prjFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                         : openat(prjFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    return aside ? openat(prjFd, kUnrecordedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                 : openat(prjFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The files of the folder (fd, kept open) whose names carry an id, read leniently: any name of the
+// form counts, the case of its digits as found; in the folder of unrecorded files a name may carry
+// the number that a move gave it after a point.
+void IdFilesIn(int fd, bool aside, std::vector<IdFile>& files)
+{
+    const int own = fd >= 0 ? dup(fd) : -1;
+    DIR* d = own >= 0 ? fdopendir(own) : nullptr;
     if (d == nullptr) {
-        if (fd >= 0)
-            close(fd);
-        return highest;
+        if (own >= 0)
+            close(own);
+        return;
     }
     while (dirent* e = readdir(d)) {
         const char* n = e->d_name;
         const size_t len = strlen(n);
         int32_t id = 0;
         if ((len == 12 || (len > 12 && aside && n[12] == '.')) && RecordFileDigits(n, &id))
-            highest = std::max(highest, id);
+            files.push_back(IdFile{id, n, aside});
     }
     closedir(d);
-    return highest;
+}
+
+// Why a file of the folder fd named after an id is no document of this program (empty when it is
+// one: it begins with a document's stream header), looked at without following a link, waiting on
+// a pipe or opening a device; *owner names its owner.
+std::string NoDocument(int fd, const char* name, std::string* owner)
+{
+    struct stat st {};
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::string("it cannot be looked at (") + strerror(errno) + ")";
+    *owner = AccountName(st.st_uid);
+    if (!S_ISREG(st.st_mode))
+        return kNotPlainFileReason;
+    if (st.st_size == 0)
+        return "it is empty: it is no document";
+    const int file = openat(fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return std::string("it cannot be opened (") + strerror(errno) + ")";
+    char bytes[64];
+    const ssize_t got = IoSeamEnter(kIoRead) ? -1 : read(file, bytes, sizeof bytes);
+    close(file);
+    if (got <= 0)
+        return "it cannot be read";
+    // The stream header's format byte, mode and magic number are read before anything else.
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    DVMemStream stream;
+    stream.WriteBytes(bytes, static_cast<int32_t>(got));
+    stream.SetPosition(0, 0);
+    DVStreamHeader header;
+    header.MagicNumber = 0;
+    header.Read(stream);
+    gError.Clear();
+    gError.SetCode(entry);
+    const bool document = header.ForceBinary == DVStreamHeader::kForceBinary &&
+                          (header.StreamMode == 'A' || header.StreamMode == 'B') &&
+                          header.MagicNumber == DVStreamHeader::kMagicNumber;
+    return document ? std::string() : "it is not a document of this program";
 }
 
 const char* UserName()
@@ -1163,14 +1214,14 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
         gError.Clear();   // without a project directory there are no files to count
         FILE_SPEC spec{};
         spec.dir = dbDir_;
-        snprintf(spec.name, sizeof spec.name, "%s.ctr", ds.GetDatabaseName().CStr());
+        snprintf(spec.name, sizeof spec.name, "%s", ds.GetCounterFileName().CStr());
         // The ids that the check just found serve the counter's first look. A reindex hands out
         // no ids: the next connection looks at the counter.
         if (!forRebuild)
             counter_.Init(&spec, [this, scanned = std::optional<IndexCheck>(found)]() mutable {
                 std::optional<IndexCheck> known;
                 known.swap(scanned);
-                return HighestIdInUse(known ? &*known : nullptr);
+                return IdsInUse(known ? &*known : nullptr);
             });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
@@ -1342,13 +1393,13 @@ int DVORSAConnection::Rollback()
     return 1;
 }
 
-int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
+int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n, bool sessions)
 {
     first = 0;
     if (ErrorPending())
         return gError.GetCode();
     int32_t id = 0;
-    if (counter_.Next(id, n) != 0) {
+    if (counter_.Next(id, n, sessions ? kLastId : kLastRecordId) != 0) {
         Failed(__LINE__);
         return gError.GetCode();
     }
@@ -1360,54 +1411,111 @@ int32_t DVORSAConnection::NextIds(int32_t& first, int32_t n)
 // group's, project's or parent's), every file named after an id and the session ids that the
 // groups' records say their stores hold count: an add in progress in another program has its
 // index entries and its file before its record is committed, and a store's sessions are named in
-// its group's record before a file that holds them is written.
-int32_t DVORSAConnection::HighestIdInUse(const IndexCheck* scanned)
+// its group's record before a file that holds them is written. A file that no record names is
+// looked at only when its id is above the others (most often none is).
+DVIdsInUse DVORSAConnection::IdsInUse(const IndexCheck* scanned)
 {
     if (ErrorPending() || base_ == nullptr)
-        return -1;
+        return DVIdsInUse(-1);
     const bool opened = !ix_.IsOpen();
     if (OpenFiles() != 0)
-        return -1;
+        return DVIdsInUse(-1);
     IndexCheck found;
     if (scanned != nullptr)
         found = *scanned;
     else
         CheckTreesAgainstRecords(*base_, trees_, found);
-    int32_t highest = found.highest;
+    DVIdsInUse inUse(0);
+    std::set<int32_t> nearTheTop;   // ids near the top that the database itself uses
     auto count = [&](int32_t id) {
-        if (id > highest)
-            highest = id;
+        if (NearTheTop(id))
+            nearTheTop.insert(id);
+        else
+            inUse.floor = std::max(inUse.floor, id);
     };
+    for (int32_t id : found.ids)
+        count(id);
+    for (const IndexCheck::NamedSessions& named : found.sessions)
+        count(named.session);
+    std::vector<std::pair<int32_t, std::string>> files;   // the files stepped over, with their lines
     if (havePrjDir_ && !ErrorPending()) {
-        // A file that a reindex moved aside keeps its id: a new document must not take its name.
-        const int prjFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (prjFd >= 0) {
-            count(HighestFileIdIn(prjFd, false));
-            count(HighestFileIdIn(prjFd, true));
-            close(prjFd);
-        }
         // A group record written by an older program does not name the sessions of its store,
         // which a load of any other store must not take: the store's file tells them. A store
         // that cannot be read is named; no one can load it as it stands.
-        for (int32_t group : found.storesToRead) {
+        // So does one whose record names a session near the top (stepped over): the record tells
+        // nothing of the store's sessions below it, which the first add of a later load takes.
+        for (const IndexCheck::NamedSessions& named : found.sessions) {
+            if (named.session != 0 && !NearTheTop(named.session))
+                continue;
             char name[32];
-            MakeHexFileName("doc", static_cast<uint32_t>(group), name);
+            MakeHexFileName("doc", static_cast<uint32_t>(named.group), name);
             std::unique_ptr<char[]> path(DirFilePath(&prjDir_, name));
             if (path == nullptr)
                 continue;
             std::string why;
-            const int32_t held = DVLclDBData::HighestSessionInFile(path.get(), why);
+            const int32_t held = DVLclDBData::HighestSessionInFile(path.get(), why, named.session != 0);
             if (held < 0)
                 ConsolePutLineOrHold((std::string("Store file ") + path.get() + " cannot be read: " + why +
                                       ". The sessions it holds are not counted.")
                                          .c_str());
             count(held);
         }
+        // A file that a reindex moved aside keeps its id: a new document must not take its name.
+        // But a name is no more than a name: a file that is no document (empty, foreign, a link)
+        // never raises the floor, and neither does a document near the top; new ids step over
+        // them.
+        const int prjFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string dir = prjDir_.path;
+        if (!dir.empty() && dir.back() != '/')
+            dir += '/';
+        for (bool aside : {false, true}) {
+            const int fd = prjFd >= 0 ? OpenIdFolder(prjFd, aside) : -1;
+            std::vector<IdFile> named;
+            IdFilesIn(fd, aside, named);
+            std::sort(named.begin(), named.end(), [](const IdFile& a, const IdFile& b) { return a.id < b.id; });
+            for (const IdFile& f : named) {
+                if (f.id <= inUse.floor || std::binary_search(found.ids.begin(), found.ids.end(), f.id))
+                    continue;
+                std::string owner;
+                const std::string why = NoDocument(fd, f.name.c_str(), &owner);
+                if (why.empty() && !NearTheTop(f.id)) {
+                    inUse.floor = f.id;
+                    continue;
+                }
+                const std::string id = std::to_string(f.id);
+                files.emplace_back(
+                    f.id, "File " + dir + (aside ? std::string(kUnrecordedFolder) + "/" : "") + f.name +
+                              (owner.empty() ? "" : " (owned by " + owner + ")") + " is named after the id " + id +
+                              (why.empty() ? ", near the top of the ids (they end at " + std::to_string(kLastId) +
+                                                 "), and no record names it"
+                                           : ", but no record names it, and " + why) +
+                              ". New ids step over " + id + " instead of following it.");
+            }
+            if (fd >= 0)
+                close(fd);
+        }
+        if (prjFd >= 0)
+            close(prjFd);
     }
+    const std::string data = db_.GetName() != nullptr ? db_.GetName() : "";
+    for (int32_t id : nearTheTop) {
+        inUse.stepOver.push_back(id);
+        inUse.carriers.emplace_back(id, "The records of data file " + data + " use the id " + std::to_string(id) +
+                                            ", near the top of the ids (they end at " + std::to_string(kLastId) +
+                                            "). New ids step over it instead of following it.");
+    }
+    for (auto& [id, line] : files) {
+        if (id <= inUse.floor)
+            continue;
+        inUse.stepOver.push_back(id);
+        inUse.carriers.emplace_back(id, std::move(line));
+    }
+    std::sort(inUse.stepOver.begin(), inUse.stepOver.end());
+    inUse.stepOver.erase(std::unique(inUse.stepOver.begin(), inUse.stepOver.end()), inUse.stepOver.end());
     const bool failed = ErrorPending();
     if (opened)
         CloseFiles();
-    return failed ? -1 : highest;
+    return failed ? DVIdsInUse(-1) : inUse;
 }
 
 bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
@@ -1416,7 +1524,6 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     found = IndexCheck{};
     if (ErrorPending())
         return false;
-    auto count = [&](int32_t id) { found.highest = std::max(found.highest, id); };
     int32_t records = base.GetRecordCount();
     // Every key in order (as the trees give them), each tree's own.
     std::vector<std::string> keys[kTreeCount];
@@ -1435,10 +1542,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
                     DV_FAIL(kErrOutOfMemory);
                 break;
             }
-            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) {
-                count(id);
-                found.ids.push_back(id);
-            });
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { found.ids.push_back(id); });
             // A record number beyond the count is one that another program has added since, or
             // one that this index never held.
             if (recNum > records && found.indexDamage.empty()) {
@@ -1466,13 +1570,9 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
         if (r == nullptr)
             continue;
         found.ids.push_back(r->GetObjId());
-        if (PrimaryTree(r->GetObjType()) >= 0)
-            count(r->GetObjId());
         if (r->GetObjType() == kObjTypeDocGrp) {
-            const int32_t sessions = static_cast<DVDocGrpRecData*>(r)->StoreSessionId;
-            count(sessions);
-            if (sessions == 0)
-                found.storesToRead.push_back(r->GetObjId());
+            auto* g = static_cast<DVDocGrpRecData*>(r);
+            found.sessions.push_back({n, g->GetObjId(), g->GrpName.CStr(), g->StoreSessionId});
         }
         if (found.tree >= 0)
             continue;
@@ -1497,6 +1597,56 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     std::sort(found.ids.begin(), found.ids.end());
     found.ids.erase(std::unique(found.ids.begin(), found.ids.end()), found.ids.end());
     return !ErrorPending();
+}
+
+// The counter file is read after the records: a session that another program named since was
+// handed out before it was named, so the counter read then holds it.
+void DVORSAConnection::CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir)
+{
+    if (ErrorPending() || found.sessions.empty() || !found.dataDamage.empty())
+        return;
+    int32_t held = -1;
+    std::string state;
+    const bool whole = DVStreamCounter::Peek(counter.c_str(), &held, &state);
+    // A counter below the records' ids was put back from an older backup: it cannot tell.
+    int32_t records = 0;
+    for (int32_t id : found.ids)
+        if (!NearTheTop(id))
+            records = std::max(records, id);
+    const bool tells = whole && held >= records;
+    for (const IndexCheck::NamedSessions& named : found.sessions) {
+        const int32_t session = named.session;
+        if (session == 0 || (session > 0 && (tells ? session <= held : !NearTheTop(session))))
+            continue;
+        std::string why, file;
+        int32_t inFile = 0;
+        if (prjDir != nullptr) {
+            char name[32];
+            MakeHexFileName("doc", static_cast<uint32_t>(named.group), name);
+            DIRECTORY dir = *prjDir;
+            std::unique_ptr<char[]> path(DirFilePath(&dir, name));
+            file = path != nullptr ? path.get() : name;
+            inFile = DVLclDBData::HighestSessionInFile(path.get(), why);
+        }
+        if (session > 0 && inFile == session)
+            continue;   // the store's file holds it: a counter put back alone
+        found.dataDamage = "record " + std::to_string(named.recNum) + ", where the record index names it, is " +
+                           "category \"" + QuotedText(named.name) + "\", whose store's sessions it names as " +
+                           std::to_string(session);
+        if (session < 0) {
+            found.dataDamage += ", below 0";
+            return;
+        }
+        found.dataDamage += ": neither the counter file " + counter + " (which " + state + ")";
+        if (!file.empty())
+            found.dataDamage += " nor the store's file " + file + " (" +
+                                (inFile < 0   ? "which cannot be read: " + why
+                                 : inFile > 0 ? "whose sessions end at " + std::to_string(inFile)
+                                              : std::string("which holds none")) +
+                                ")";
+        found.dataDamage += " accounts for that session";
+        return;
+    }
 }
 
 bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
@@ -1673,6 +1823,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
     for (int i = 0; i < kTreeCount; ++i)
         readable[i] = trees[i] != refused ? trees[i] : nullptr;
     // Checked before the index's session is taken, so that a refused index is left as it was.
+    bool sessionsUnaccounted = false;   // a record's field, not a mismatch of the index files
     base.Open([&] {
         if (!CheckTreesAgainstRecords(base, readable, found))
             return false;
@@ -1688,6 +1839,10 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             return false;
         if (!found.olderIndexes.empty())
             return false;
+        CheckNamedSessions(found, CounterFileBeside(data.GetName()), prjDir);
+        sessionsUnaccounted = !found.dataDamage.empty();
+        if (sessionsUnaccounted)
+            return false;
         if (refused == nullptr && found.tree >= 0)
             refused = trees[found.tree];
         if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
@@ -1701,7 +1856,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
     std::string mismatch;
     if (base.NamesFreeBlock())
         mismatch = base.Damage();
-    else if (base.Damage()[0] == '\0' && !found.dataDamage.empty())
+    else if (base.Damage()[0] == '\0' && !found.dataDamage.empty() && !sessionsUnaccounted)
         mismatch = found.dataDamage;
     else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
              refused == trees[found.tree])
@@ -2382,10 +2537,11 @@ int32_t DVORSAConnection::FixRecordCount()
     for (const RefCntObj& r : records)
         reindexed_ += r.Get() != nullptr ? 1 : 0;
     // The files that no record names keep their ids, moved aside or not: the ids handed out from
-    // now on, in this session too, are above them. (A connection made for the reindex alone hands
-    // out none; the next one counts the folder of unrecorded files when it starts.)
+    // now on, in this session too, are above them or step over them, as the counter's own count
+    // of the ids in use finds them. (A connection made for the reindex alone hands out none; the
+    // next one counts the folder of unrecorded files when it starts.)
     const int32_t unnamed = MoveAsideUnrecordedFiles(records);
-    if (unnamed > 0 && counter_.RaiseTo(unnamed, "the highest id of the files that no record names") != 0)
+    if (unnamed > 0 && counter_.Recount("the highest id of the files that no record names") != 0)
         ReportAndClear();   // named on the console: the reindex itself stands
     return gError.GetCode();
 }

@@ -170,7 +170,9 @@ public:
     // ---- files
     int32_t OpenFiles();
     int32_t CloseFiles();
-    int32_t NextIds(int32_t& first, int32_t n);
+    // n consecutive new ids for records, or with sessions for the sessions of category stores,
+    // which alone may take the last kSessionIds ids.
+    int32_t NextIds(int32_t& first, int32_t n, bool sessions = false);
 
     // ---- records (answer the pending code)
     int32_t GetRecNum(const RefCntObj& record);
@@ -242,13 +244,16 @@ public:
         int tree = -1;             // the first tree without an entry of a committed record
         int32_t treeRecord = 0;    // that record
         std::string treeDamage;
-        int32_t highest = 0;       // the highest id that records and keys use, and the sessions
-                                   // that the groups' records name
         std::vector<int32_t> ids;  // every id that records and keys name, sorted
+        struct NamedSessions {     // the sessions that a group's record names its store to hold
+            int32_t recNum = 0;
+            int32_t group = 0;
+            std::string name;
+            int32_t session = 0;   // 0: not named (written by an older program): its file tells
+        };
+        std::vector<NamedSessions> sessions;
         std::string olderIndexes;  // what shows the record index and b-tree file older than the
                                    // data file (files or records that only it holds)
-        std::vector<int32_t> storesToRead;   // groups whose records do not name their stores'
-                                             // sessions (written by an older program)
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -258,13 +263,21 @@ public:
     // program meanwhile is looked at again). False with a code pending when the files fail.
     static bool CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // Opens every tree of the data source's b-tree file (never making a table), then the record
-    // index, refusing it (before its session is taken) when the check above finds damage. Damage
-    // is noted as the index's, the data file's or a tree's, told on the console and kept in
-    // refusal (what mends it); 20004 pending.
+    // index, refusing it (before its session is taken) when the check above finds damage, or
+    // CheckNamedSessions does (with the counter file beside the data file). Damage is noted as the
+    // index's, the data file's or a tree's, told on the console and kept in refusal (what mends
+    // it); 20004 pending.
     // prjDir: the project directory, whose document and store files are looked at (none: not).
     static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
                             DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
                             IndexCheck& found, DVORSARefusal& refusal);
+    // After a check found the records whole: a session that a group's record names its store to
+    // hold (StoreSessionId), written only once the counter handed it out, must be one that the
+    // counter file has handed out, or one that the store's file holds. Where the counter cannot
+    // tell (missing, or put back below the ids in use), a session near the top is not accounted
+    // for. One that is neither (or below 0) is damage of the data file, put in found.dataDamage
+    // with the record and the category; nothing is written.
+    static void CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir);
     // After a check found the files whole: the document and store files of prjDir that no record
     // and no key names, whose records the data file holds in blocks that no entry of the index
     // names, are listed in found.olderIndexes. Each sign alone is what a program killed at the
@@ -322,12 +335,16 @@ private:
     int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
     // Another connection's query file is locked: its program is alive. Stale files are removed.
     bool OtherConnectionAlive();
-    // The highest id that the data source uses: in its records, its index entries, the names of
-    // the document and store files in the project directory, and the sessions that the stores
-    // hold (named in their groups' records, else read from the stores' files); -1 with a code
-    // pending when the database files fail. What a lost counter file is made again from.
-    // scanned: what a check of the trees just found (its scan is then not made again), or null.
-    int32_t HighestIdInUse(const IndexCheck* scanned = nullptr);
+    // The ids that the data source uses, for its counter: in its records, its index entries, the
+    // names of the document and store files in the project directory and its folder of unrecorded
+    // files, and the sessions that the stores hold (named in their groups' records, else read from
+    // the stores' files); floor -1 with a code pending when the database files fail. The floor,
+    // which a lost counter file is made again from, is the highest of them below the ids near the
+    // top; a file that no record names counts in it only when it is a document. The others above
+    // the floor are stepped over, each with a line that names what carries it (the file and its
+    // owner, or the data file). scanned: what a check of the trees just found (its scan is then
+    // not made again), or null.
+    DVIdsInUse IdsInUse(const IndexCheck* scanned = nullptr);
 
     DIRECTORY dbDir_{};
     DIRECTORY prjDir_{};

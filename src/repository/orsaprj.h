@@ -38,6 +38,7 @@ public:
     int Commit() override { return DVORSAConnection::Commit(); }
     int Rollback() override { return DVORSAConnection::Rollback(); }
     int32_t NextIds(int32_t& first, int32_t n) override { return DVORSAConnection::NextIds(first, n); }
+    int32_t NextSessionIds(int32_t& first, int32_t n) override { return DVORSAConnection::NextIds(first, n, true); }
     int32_t GetPrjEntries(DVRecCol& c, int32_t id) override { return DVORSAConnection::GetPrjEntries(c, id); }
     int32_t GetPrjIdOfGroup(int32_t id) override { return DVORSAConnection::GetPrjIdOfGroup(id); }
     int32_t GetSubGroups(DVRecCol& c, int32_t id) override { return DVORSAConnection::GetSubGroups(c, id); }

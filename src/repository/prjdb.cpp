@@ -360,17 +360,17 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
     return doc;
 }
 
-int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& why)
+bool DVPrjData::StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& ids, std::string& why)
 {
     why.clear();
     auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
     if (ErrorPending() || r == nullptr)
-        return 0;
+        return true;
     FILE_SPEC spec;
     RecordFileSpec(r->GetObjId(), &spec);
     std::unique_ptr<char[]> path(FileSpecPath(&spec));
     if (path == nullptr)
-        return 0;
+        return true;
     DVFileStream stream;
     stream.SetName(path.get());
     // A file refused here is told by the caller, with the diagram it belongs to and what its
@@ -385,9 +385,8 @@ int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& 
             why = kNotPlainFileReason;
         else if (err != ENOENT)
             why = std::string("it cannot be opened (") + strerror(err) + ")";
-        return why.empty() ? 0 : -1;
+        return why.empty();
     }
-    int32_t held = -1;
     DVStreamHeader header;
     header.Read(stream);
     const int16_t type = ErrorPending() ? 0 : GetDocTypeByName(header.DocTypeStr);
@@ -410,7 +409,7 @@ int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& 
                   : atEnd                 ? "it ends before its contents do (cut short)"
                                           : "its contents are damaged";
         } else {
-            held = doc->HighestStoreId();
+            doc->StoreIds(ids);
         }
         gError.Clear();
         doc->FreeData();
@@ -419,7 +418,7 @@ int32_t DVPrjData::HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& 
     }
     stream.Close();
     gError.Clear();
-    return why.empty() ? held : -1;
+    return why.empty();
 }
 
 DVDocument* DVPrjData::OpenDoc(int32_t docId)
@@ -936,7 +935,7 @@ int32_t DVPrjData::NewIds(int32_t& first, int32_t n)
         return gError.GetCode();
     bool failed = true;
     if (Begin() == 0)
-        failed = NextIds(first, n) != 0;
+        failed = NextSessionIds(first, n) != 0;
     if (End() != 0)
         failed = true;
     if (failed) {

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/dvstring.h"
 #include "foundation/error.h"
@@ -149,7 +150,10 @@ public:
     virtual int32_t CloseFiles() { return gError.GetCode(); }
     virtual int Commit() = 0;
     virtual int Rollback() = 0;
+    // n consecutive new ids for records; the sessions of category stores come from NextSessionIds,
+    // which alone may take the last ids of the range.
     virtual int32_t NextIds(int32_t& first, int32_t n) = 0;
+    virtual int32_t NextSessionIds(int32_t& first, int32_t n) { return NextIds(first, n); }
     virtual int32_t GetPrjEntries(DVRecCol& col, int32_t prjId) = 0;
     virtual int32_t GetPrjIdOfGroup(int32_t groupId) = 0;
     virtual int32_t GetSubGroups(DVRecCol& col, int32_t groupId) = 0;
@@ -181,11 +185,11 @@ public:
     virtual int32_t CreateDocFile(const RefCntObj& docRecord);
     // A new document for a stored one, with its file and header but not its data (the caller's).
     DVDocument* LoadDoc(int32_t docId);
-    // The highest id of its group's store that the file of a document record carries, read for no
-    // one as LoadDoc and the document read it (no link, a regular file, made for the type that
-    // its header names): nothing is asked or written, and the pending code stays as it was. 0
-    // when the file is not there (opening the document tells it); -1 with why it cannot be read.
-    int32_t HighestStoreIdInDoc(const RefCntObj& docRecord, std::string& why);
+    // Adds to ids the ids of its group's store that the file of a document record carries, read for
+    // no one as LoadDoc and the document read it (no link, a regular file, made for the type that
+    // its header names): nothing is asked or written, and the pending code stays as it was. None
+    // when the file is not there (opening the document tells it); false with why it cannot be read.
+    bool StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& ids, std::string& why);
     // The open document raised, else loaded, read and shown.
     DVDocument* OpenDoc(int32_t docId);
     void PrintDoc(int32_t docId);
@@ -225,6 +229,7 @@ public:
     int32_t AddObj(const RefCntObj& record);
     int32_t ReadObj(const RefCntObj& record);
     int32_t WriteObj(const RefCntObj& record);
+    // n consecutive new session ids, in a transaction of their own (NextSessionIds).
     int32_t NewIds(int32_t& first, int32_t n);
     bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
     // How a check-out or check-in tries a category that another program's reservation refuses:

@@ -86,17 +86,22 @@ void TellRebuilt(const char* path, const std::string& found, int32_t highest)
 
 }  // namespace
 
-bool IdsLeftAbove(int32_t last, int32_t n, std::string* why)
+bool IdsLeftAbove(int32_t last, int32_t n, std::string* why, int32_t limit)
 {
     // A counter below 0, or too near the top for the n ids asked for, would hand out ids at or
     // below 0, or wrap round to them.
-    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
-    if (last >= 0 && last <= kTop - n)
+    if (last >= 0 && last <= limit - n)
         return true;
+    const bool record = limit < kLastId;
+    std::string left = last >= limit ? ": no id is" : ": fewer than " + std::to_string(n) + " ids are";
     *why = "it holds " + std::to_string(last) +
            (last < 0 ? std::string(", below 0")
-                     : std::string(last == kTop ? ": no id is" : ": fewer than " + std::to_string(n) + " ids are") +
-                           " left above it (ids end at " + std::to_string(kTop) + ")");
+                     : left + " left above it" + (record ? " for a record" : "") + " (ids end at " +
+                           std::to_string(kLastId) +
+                           (record ? ", and the last " + std::to_string(kSessionIds) +
+                                         " are kept for the sessions of checked-out categories"
+                                   : std::string()) +
+                           ")");
     return false;
 }
 
@@ -154,23 +159,44 @@ bool DVStreamCounter::Mend(const char* path, bool* rebuilt)
     }
 }
 
-int32_t DVStreamCounter::HighestInUseNow()
+DVIdsInUse DVStreamCounter::InUseNow()
 {
-    const int32_t highest = highestInUse_();
-    if (highest < 0 || ErrorPending()) {
+    DVIdsInUse inUse = highestInUse_();
+    if (inUse.floor < 0 || ErrorPending()) {
         if (!ErrorPending())
             DV_FAIL(kErrIO);
         DV_REPORT(kDebugHigh);
-        return -1;
+        return DVIdsInUse(-1);
     }
-    return highest;
+    // Each new look replaces what the last one found: a file removed is no longer stepped over.
+    stepOver_ = inUse.stepOver;
+    return inUse;
+}
+
+void DVStreamCounter::TellSteppedOver(const DVIdsInUse& inUse, int32_t held)
+{
+    for (const auto& [id, line] : inUse.carriers)
+        if (id > held && id > inUse.floor)
+            ConsolePutLineOrHold(line.c_str());
+}
+
+int64_t DVStreamCounter::FirstFreeAbove(int32_t last, int32_t n) const
+{
+    int64_t first = int64_t{last} + 1;
+    for (auto it = std::upper_bound(stepOver_.begin(), stepOver_.end(), last); it != stepOver_.end(); ++it) {
+        if (*it >= first + n)
+            break;
+        first = int64_t{*it} + 1;
+    }
+    return first;
 }
 
 bool DVStreamCounter::Rebuild(const char* path, bool missing)
 {
-    const int32_t highest = HighestInUseNow();
-    if (highest < 0)
+    const DVIdsInUse inUse = InUseNow();
+    if (inUse.floor < 0)
         return false;
+    const int32_t highest = inUse.floor;
     unsigned char bytes[kCounterSize];
     Encode(bytes, highest);
     bool rebuilt = false;
@@ -201,6 +227,7 @@ bool DVStreamCounter::Rebuild(const char* path, bool missing)
         TellRebuilt(path, missing ? "was missing" : "was cut short", highest);
         seen_ = std::max(seen_, highest);
     }
+    TellSteppedOver(inUse, highest);
     return true;
 }
 
@@ -208,15 +235,16 @@ bool DVStreamCounter::Rebuild(const char* path, bool missing)
 // is above them, so the file is only ever raised, never put back.
 bool DVStreamCounter::Raise(const char* path)
 {
-    const int32_t highest = HighestInUseNow();
-    if (highest < 0)
+    const DVIdsInUse inUse = InUseNow();
+    if (inUse.floor < 0)
         return false;
     int32_t held = 0;
     bool raised = false;
-    if (!RaiseFile(path, highest, &raised, &held))
+    if (!RaiseFile(path, inUse.floor, &raised, &held))
         return false;
     if (raised)
-        TellRebuilt(path, "held " + std::to_string(held) + ", below the ids in use", highest);
+        TellRebuilt(path, "held " + std::to_string(held) + ", below the ids in use", inUse.floor);
+    TellSteppedOver(inUse, held);
     return true;
 }
 
@@ -250,9 +278,9 @@ bool DVStreamCounter::RaiseFile(const char* path, int32_t to, bool* raised, int3
     return true;
 }
 
-int32_t DVStreamCounter::RaiseTo(int32_t id, const std::string& what)
+int32_t DVStreamCounter::Recount(const std::string& what)
 {
-    if (ErrorPending() || !initialised_)
+    if (ErrorPending() || !initialised_ || !highestInUse_)
         return gError.GetCode();
     char* name = FileSpecPath(&spec_);
     if (name == nullptr) {
@@ -261,21 +289,62 @@ int32_t DVStreamCounter::RaiseTo(int32_t id, const std::string& what)
     }
     const std::string path(name);
     delete[] name;
+    const DVIdsInUse inUse = InUseNow();
+    if (inUse.floor < 0) {
+        gError.Clear();
+        Fault(path.c_str(), "the ids in use could not be counted again, " + what);
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
     int32_t held = 0;
     bool raised = false;
-    if (!RaiseFile(path.c_str(), id, &raised, &held)) {
+    if (!RaiseFile(path.c_str(), inUse.floor, &raised, &held)) {
         gError.Clear();
-        Fault(path.c_str(), "it could not be raised to " + std::to_string(id) + ", " + what);
+        Fault(path.c_str(), "it could not be raised to " + std::to_string(inUse.floor) + ", " + what);
         DV_FAIL(kErrIO);
-    } else if (raised) {
-        ConsolePutLineOrHold(("Counter file " + path + " held " + std::to_string(held) + ": raised to " +
-                              std::to_string(id) + ", " + what)
-                                 .c_str());
+        return gError.GetCode();
     }
+    if (raised)
+        ConsolePutLineOrHold(("Counter file " + path + " held " + std::to_string(held) + ": raised to " +
+                              std::to_string(inUse.floor) + ", " + what)
+                                 .c_str());
+    TellSteppedOver(inUse, held);
     return gError.GetCode();
 }
 
-int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
+bool DVStreamCounter::Peek(const char* path, int32_t* last, std::string* state)
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    DVFileStream file;
+    file.SetName(path);
+    file.Open(kFileReadOnly);
+    bool whole = false;
+    if (ErrorPending()) {
+        const int err = errno;
+        *state = file.NotPlain() ? std::string(kNotPlainFileReason).substr(3)
+                 : err == ENOENT ? std::string("is missing")
+                                 : std::string("cannot be opened (") + strerror(err) + ")";
+    } else {
+        unsigned char format = 0;
+        long read = 0;
+        file.Read(format);
+        if (!ErrorPending() && format == kCounterFormat)
+            file.Read(read);
+        whole = !ErrorPending() && format == kCounterFormat;
+        *last = static_cast<int32_t>(read);
+        *state = whole ? "holds " + std::to_string(*last)
+                 : format != kCounterFormat && !ErrorPending() ? "is not a counter's"
+                                                               : std::string("is cut short");
+    }
+    gError.Clear();
+    file.Close();
+    gError.Clear();
+    gError.SetCode(entry);
+    return whole && *last >= 0;
+}
+
+int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
 {
     assert(n > 0 && "DVStreamCounter::Next: at least one id");
     if (ErrorPending())
@@ -329,26 +398,36 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n)
         int32_t last = static_cast<int32_t>(read);
         // Below what this counter has seen: put back while the program runs.
         if (!ErrorPending() && highestInUse_ && last < seen_) {
-            const int32_t highest = HighestInUseNow();
-            if (highest < 0) {
+            const DVIdsInUse inUse = InUseNow();
+            if (inUse.floor < 0) {
                 reason = "it went back to " + std::to_string(last) + " and could not be rebuilt";
             } else {
-                TellRebuilt(path.c_str(), "went back to " + std::to_string(last) + ", below the ids in use",
-                            std::max(highest, seen_));
-                last = std::max(highest, seen_);
+                const int32_t back = last;
+                last = std::max(inUse.floor, seen_);
+                TellRebuilt(path.c_str(), "went back to " + std::to_string(back) + ", below the ids in use", last);
+                TellSteppedOver(inUse, last);
             }
         }
-        if (!ErrorPending() && !IdsLeftAbove(last, n, &reason))
+        int64_t from = int64_t{last} + 1;
+        if (!ErrorPending() && !IdsLeftAbove(last, n, &reason, limit)) {
             DV_FAIL(kErrIO);
-        file.SetPosition(1, 0);
+        } else if (!ErrorPending() && (from = FirstFreeAbove(last, n)) + n - 1 > limit) {
+            // The ids left are in use: stepped over, none of them is handed out.
+            reason = "it holds " + std::to_string(last) + ": the ids left above it" +
+                     (limit < kLastId ? " for a record" : "") + " are in use";
+            DV_FAIL(kErrIO);
+        }
+        const auto end = static_cast<int32_t>(from + n - 1);   // below the limit: checked above
+        if (!ErrorPending())
+            file.SetPosition(1, 0);
         if (!ErrorPending()) {
-            file.Write(static_cast<long>(last + n));
+            file.Write(static_cast<long>(end));
             if (ErrorPending())
                 reason = "it cannot be written";
         }
         if (!ErrorPending()) {
-            first = last + 1;
-            seen_ = std::max(seen_, last + n);
+            first = static_cast<int32_t>(from);
+            seen_ = std::max(seen_, end);
             file.UnlockBytes(0, 1);
         }
     }

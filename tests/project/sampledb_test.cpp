@@ -28,6 +28,7 @@
 #include "diagrams/bchobjdg.h"
 #include "diagrams/bchrelsh.h"
 #include "foundation/refusal.h"
+#include "foundation/utility.h"
 #include "framework/appl_fixture.h"
 #include "framework/dvdir.h"
 #include "platform/os/dossleep.h"
@@ -37,6 +38,7 @@
 #include "repository/lcldb.h"
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
+#include "repository/strmcntr.h"
 #include "sampledb.h"
 #include "shapes/txtshp.h"
 #include "support/capture_console.h"
@@ -128,6 +130,31 @@ protected:
             closedir(d);
         }
         return r;
+    }
+    // A class drawn with the class tool at at in the diagram (checked out); the new shape, or null
+    // when none was drawn.
+    DVBchClsShp* DrawClass(DVBchClsDiagDoc* doc, DVWPoint at = DVWPoint(44000, 33000))
+    {
+        DVDrawCanvas* canvas = doc->GetCanvas();
+        if (canvas == nullptr)
+            return nullptr;
+        const size_t before = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp).size();
+        canvas->OnCommand(kBchClassTool, 0, 0);
+        const PNT dev = canvas->GetTransform().WorldToDev(at);
+        for (EVENT_TYPE type : {E_MOUSE_DOWN, E_MOUSE_UP})
+            xvtp_mouse(canvas->GetWindow(), type, dev.h, dev.v);
+        xvtp_run_pending();
+        const auto drawn = ShapesOf<DVBchClsShp, DVFstPgonShape>(doc, kClsBchClsShp);
+        return drawn.size() == before + 1 ? drawn.back() : nullptr;
+    }
+    // The id that the counter file holds.
+    int32_t CounterHolds() const
+    {
+        const std::string held = TempDir::Slurp(dbDir + "/datasrc.ctr");
+        if (held.size() != 5)
+            return -1;
+        return static_cast<int32_t>((uint32_t(uint8_t(held[1])) << 24) | (uint32_t(uint8_t(held[2])) << 16) |
+                                    (uint32_t(uint8_t(held[3])) << 8) | uint8_t(held[4]));
     }
     void TearDown() override
     {
@@ -399,36 +426,294 @@ TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWa
     }
 }
 
-// A counter file that holds 0x7FFFFFFE (well formed: a damaged copy could hold it, and any member of
-// the group can write it) has one id left. The diagram made next takes it; every add after it is
-// refused with the counter named and what it holds, and leaves every file as it was: a refused add
-// removes no file that it did not make, and the first new diagram keeps its own.
-TEST_F(SampleProject, ACounterAtTheTopOfItsRangeIsRefusedAndNamedAndEveryFileIsKept)
+// A counter file that holds 0x7FFFFFFE (worn down, or damaged: any member of the group can write
+// it) has no id left for a record: the last 65536 ids are kept for the sessions of categories. A
+// new diagram is refused with the counter named and what it holds, and every file is kept; every
+// diagram still opens, and the checked-out category still takes a class, in the last session.
+// Then no session is left: a class drawn is refused with a box that names the counter, and reading
+// goes on. What the README has the administrator do (everyone exits, the counter file is deleted)
+// brings the data source back: the counter is made again below the top, steps over the session
+// at the top that the category's record names, and diagrams and classes are added with ids and
+// sessions of their own.
+TEST_F(SampleProject, ACounterAtTheTopOfItsRangeLeavesEveryDiagramOpenAndItsDeletionBringsItBack)
 {
     const std::string counter = dbDir + "/datasrc.ctr";
+    const auto documents = Documents();
+    const int32_t bank = documents.at("The Bank").second;
     ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(0x7FFFFFFE));
-    const int32_t last = AddDiagram("Wrap1");
-    EXPECT_EQ(last, 0x7FFFFFFF);
     const auto files = DocumentFiles();
-    for (const std::string name : {"Wrap2", "Wrap3"}) {
-        SCOPED_TRACE(name);
+    {
         xvtp_clear_questions();
         CaptureConsole console;
-        EXPECT_EQ(AddDiagram(name), 0);
-        EXPECT_TRUE(Asked("Error adding \"" + name + "\"")) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_EQ(AddDiagram("Wrap"), 0);
+        EXPECT_TRUE(Asked("Error adding \"Wrap\"")) << ::testing::PrintToString(QuestionTexts());
         EXPECT_NE(console.Text().find("Counter file " + counter +
-                                      " cannot be used: it holds 2147483647: no id is left above it"),
+                                      " cannot be used: it holds 2147483646: no id is left above it for a record (ids "
+                                      "end at 2147483647, and the last 65536 are kept for the sessions of "
+                                      "checked-out categories)"),
                   std::string::npos)
             << console.Text();
         EXPECT_TRUE(DocumentFiles() == files) << "a document file was made, changed or removed";
-        EXPECT_EQ(TempDir::Slurp(counter), std::string("\x02\x7F\xFF\xFF\xFF", 5));
+        EXPECT_EQ(CounterHolds(), 0x7FFFFFFE);
     }
+    for (const auto& [name, doc] : documents) {
+        DVDocument* open = P().OpenDoc(doc.second);
+        ASSERT_NE(open, nullptr) << name;
+        open->CloseWindow();
+    }
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    auto* diagram = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bank));
+    ASSERT_NE(diagram, nullptr);
+    DVBchClsShp* last = DrawClass(diagram);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(last->GetClass(), nullptr);
+    EXPECT_EQ(last->GetClass()->SessionId, 0x7FFFFFFF);
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    diagram->CloseWindow();
+
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    diagram = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bank));
+    ASSERT_NE(diagram, nullptr);
+    xvtp_clear_questions();
+    EXPECT_EQ(DrawClass(diagram, DVWPoint(20000, 33000)), nullptr);
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{counter + ": category \"" + kSampleCategoryName +
+                                                        "\" cannot take a session for what is added to it: it holds "
+                                                        "2147483647: no id is left above it (ids end at 2147483647). "
+                                                        "Nothing was added."});
+    gError.Clear();
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    diagram->CloseWindow();
+
+    // The administrator's repair.
+    CaptureConsole console;
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+    EXPECT_FALSE(NearTheTop(CounterHolds())) << CounterHolds();
+    EXPECT_NE(console.Text().find("The records of data file " + dbDir +
+                                  "/datasrc.db use the id 2147483647, near the top of the ids (they end at "
+                                  "2147483647). New ids step over it instead of following it."),
+              std::string::npos)
+        << console.Text();
+    const int32_t added = AddDiagram("After the repair");
+    EXPECT_GT(added, 0);
+    EXPECT_FALSE(NearTheTop(added));
+    for (const auto& [name, doc] : documents)
+        EXPECT_NE(added, doc.second) << name;
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    diagram = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bank));
+    ASSERT_NE(diagram, nullptr);
+    DVBchClsShp* after = DrawClass(diagram, DVWPoint(20000, 33000));
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after->GetClass(), nullptr);
+    const int32_t session = after->GetClass()->SessionId;
+    EXPECT_GT(session, added);
+    EXPECT_FALSE(NearTheTop(session));
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    diagram->CloseWindow();
+}
+
+// A counter at the top of its range leaves every diagram to be read: opening one, read-only or in
+// a checked-out category, needs no id or session, asks nothing and leaves the counter as it was.
+TEST_F(SampleProject, DiagramsOpenToBeReadWhenNoIdIsLeft)
+{
     const auto documents = Documents();
-    EXPECT_EQ(documents.count("Wrap2") + documents.count("Wrap3"), 0u);
-    ASSERT_EQ(documents.count("Wrap1"), 1u);
-    EXPECT_EQ(documents.at("Wrap1").second, last);
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(0x7FFFFFFF));
+    for (bool checkedOut : {false, true}) {
+        SCOPED_TRACE(checkedOut ? "checked out" : "read-only");
+        if (checkedOut) {
+            ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        }
+        for (const auto& [name, doc] : documents) {
+            xvtp_clear_questions();
+            DVDocument* open = P().OpenDoc(doc.second);
+            ASSERT_NE(open, nullptr) << name;
+            EXPECT_EQ(open->IsReadOnly() != 0, !checkedOut) << name;
+            EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+            open->CloseWindow();
+        }
+        EXPECT_EQ(CounterHolds(), 0x7FFFFFFF);
+    }
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+}
+
+// An empty file that any member of the group can make, named after the last id (in the project
+// directory, or in the folder of unrecorded files as a reindex names what it moves there): no
+// member's open raises the counter to it, a counter deleted is made again below it, and every
+// member still adds and opens. The console names the file and its owner; once it is removed it is
+// no longer told.
+TEST_F(SampleProject, AnEmptyFileNamedAfterTheLastIdStopsNoOne)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    const int32_t held = CounterHolds();
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(mkdir((dbDir + "/unrecorded").c_str(), 0755), 0);
+    for (const std::string& planted : {dbDir + "/doc7ffff.fff", dbDir + "/unrecorded/doc7ffff.fff.1"}) {
+        SCOPED_TRACE(planted);
+        TempDir::Spit(planted, "");
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        const std::string told = "File " + planted + " (owned by " + FileOwnerName(planted.c_str()) +
+                                 ") is named after the id 2147483647, but no record names it, and it is empty: it "
+                                 "is no document. New ids step over 2147483647 instead of following it.";
+        for (bool counterDeleted : {false, true}) {
+            SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
+            CaptureConsole console;
+            if (counterDeleted) {
+                ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(OpenProject());
+            }
+            EXPECT_NE(console.Text().find(told), std::string::npos) << console.Text();
+            const int32_t diagram = AddDiagram("Beside " + std::to_string(counterDeleted) + planted);
+            EXPECT_GT(diagram, 0);
+            EXPECT_GT(AddCategory(("Beside " + std::to_string(counterDeleted) + planted).c_str()), 0);
+            EXPECT_LT(CounterHolds(), 0x00010000);
+            for (int32_t doc : {bank, diagram}) {
+                DVDocument* open = P().OpenDoc(doc);
+                ASSERT_NE(open, nullptr) << doc;
+                open->CloseWindow();
+            }
+            EXPECT_EQ(TempDir::Slurp(planted), "");
+        }
+        ASSERT_EQ(unlink(planted.c_str()), 0);
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+        EXPECT_EQ(console.Text().find("doc7ffff.fff"), std::string::npos) << console.Text();
+        EXPECT_GT(CounterHolds(), held);
+        EXPECT_LT(CounterHolds(), 0x00010000);
+    }
+}
+
+// A category's record whose StoreSessionId says that its store holds a session that neither the
+// counter file has handed out nor the store's file holds (four bytes set to the top, or random
+// ones) is damage of the data file: the data source is refused when it opens, the console names the
+// data file, the record and the category, and no file of the data source is written; the index
+// and data files put back from a backup bring it back. A record one session ahead of its store's file (named before the
+// store was written, as a save cut short leaves it) is no damage: the counter handed it out.
+TEST_F(SampleProject, AStoreSessionIdThatNothingAccountsForIsRefusedAsDamageAndNamed)
+{
+    const std::string db = dbDir + "/datasrc.db";
     char name[32];
-    EXPECT_EQ(files.count(MakeHexFileName("doc", static_cast<uint32_t>(last), name)), 1u);
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    auto name_sessions = [&](int32_t session) {
+        RefCntObj group;
+        ASSERT_EQ(P().Begin(), 0);
+        ASSERT_EQ(P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp), 0);
+        ASSERT_EQ(P().LockObj(group), 0);
+        static_cast<DVDocGrpRecData*>(group.Get())->StoreSessionId = session;
+        ASSERT_EQ(P().WriteRecord(group), 0);
+        P().End();
+    };
+    for (int32_t session : {0x7FFFFFFF, 53215246, -5, 0}) {
+        SCOPED_TRACE(session);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const int32_t counterHeld = CounterHolds();
+        std::map<std::string, std::string> backup;   // the index files and the data file
+        for (const char* file : {"datasrc.ix", "datasrc.db", "datasrc.bt"})
+            backup[file] = TempDir::Slurp(dbDir + "/" + file);
+        int32_t ahead = session;
+        if (session == 0) {
+            ASSERT_EQ(P().NewIds(ahead, 1), 0);   // drawn for a load whose save was cut short
+        }
+        ASSERT_NO_FATAL_FAILURE(name_sessions(ahead));
+        prj = RefCntObj();
+        ds.reset();
+        const auto files = TempDir::Files(dbDir);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        if (session == 0) {
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+            EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+            EXPECT_GT(AddDiagram("Ahead"), ahead);
+            continue;
+        }
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Database validation failed"});
+        const std::string said = console.Text();
+        const std::string line = "Data file " + db + " is damaged or does not match the record index " + dbDir +
+                                 "/datasrc.ix: record ";
+        const size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        const std::string rest = said.substr(at, said.find('\n', at) - at);
+        EXPECT_NE(rest.find(", where the record index names it, is category \"" + std::string(kSampleCategoryName) +
+                            "\", whose store's sessions it names as " + std::to_string(session)),
+                  std::string::npos)
+            << rest;
+        if (session > 0) {
+            EXPECT_NE(rest.find(": neither the counter file " + dbDir + "/datasrc.ctr (which holds " +
+                                std::to_string(counterHeld) + ") nor the store's file " + store +
+                                " (whose sessions end at "),
+                      std::string::npos)
+                << rest;
+        }
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+        for (const auto& [file, bytes] : backup)   // the files put back from a backup
+            TempDir::Spit(dbDir + "/" + file, bytes);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_EQ(CounterHolds(), counterHeld);
+    }
+}
+
+// A class shape whose id a damaged or crafted diagram file sets to the last id: the category's
+// store, checked out, steps over it instead of following it, and says so naming the diagram; the
+// category still takes new classes, check-in after check-in, and its store is saved with its
+// counter below the top.
+TEST_F(SampleProject, AShapeIdAtTheTopIsSteppedOverAndTheStoreIsNeverSavedAtTheTop)
+{
+    char name[32];
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(bank, nullptr);
+    const auto classes = ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp);
+    ASSERT_FALSE(classes.empty());
+    classes.front()->Link.ShpId = 0x7FFFFFFF;
+    bank->IncrementChangeCount();
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    bank->CloseWindow();
+    ASSERT_NE(TempDir::Slurp(diagram).find("2147483647"), std::string::npos) << "the shape's id was not saved";
+
+    auto storeCounter = [&] {
+        RefCntObj group, store;
+        EXPECT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp), 0);
+        EXPECT_EQ(P().OpenLclDB(store, group), 0);
+        P().End();
+        auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+        return db != nullptr && db->GetMngr() != nullptr ? db->GetMngr()->LclIdCtr : -1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        ASSERT_NE(bank, nullptr);
+        DVBchClsShp* drawn = DrawClass(bank, DVWPoint(20000 + 20000 * round, 38000));
+        ASSERT_NE(drawn, nullptr) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_FALSE(NearTheTop(drawn->GetShpId())) << drawn->GetShpId();
+        EXPECT_FALSE(NearTheTop(drawn->GetLclId())) << drawn->GetLclId();
+        EXPECT_NE(console.Text().find("Store " + dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name) +
+                                      " of category \"" + kSampleCategoryName + "\": a shape of diagram " + diagram +
+                                      " (\"The Bank\") carries the id 2147483647, near the top of the ids (they end "
+                                      "at 2147483647), which the store never handed out. New ids step over it "
+                                      "instead of following it."),
+                  std::string::npos)
+            << console.Text();
+        bank->CloseWindow();
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const int32_t saved = storeCounter();
+        EXPECT_GT(saved, 0);
+        EXPECT_FALSE(NearTheTop(saved)) << saved;
+    }
 }
 
 // A file already in the project directory under the name of the next id (a document moved back by
@@ -458,8 +743,8 @@ TEST_F(SampleProject, AFileAlreadyThereUnderTheNextIdsNameIsNeitherTakenNorRemov
 
 // Everything made in a category's store in one load is known by that load's session id and a
 // local id, which only grows within the store. A counter made again after it was lost can be lower
-// than sessions kept only inside stores: every store loaded then still takes a session above
-// every one that any store holds, whichever is loaded first, so that an operation added in one
+// than sessions kept only inside stores: every store edited then still takes, at its first add, a
+// session above every one that any store holds, whichever is loaded first, so that an operation added in one
 // takes neither the identity of one of its own nor that of one made earlier in another category.
 // So also after an upgrade, where the categories' records, written by the previous version, do not
 // name the sessions of their stores: the stores' files tell them.
@@ -555,9 +840,9 @@ TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAl
             Identities held;
             db->GetMngr()->ForEach(held);
             ASSERT_NE(held.cls, nullptr);
+            DVBchClsOp* added = addOp(held.cls, op);
             for (const auto& [session, lclId] : before)
                 EXPECT_GT(db->GetSessionId(), session) << "local id " << lclId;
-            DVBchClsOp* added = addOp(held.cls, op);
             EXPECT_EQ(before.count({added->SessionId, added->LclId}), 0u)
                 << op << " is known as " << added->SessionId << "." << added->LclId << ", as one made before";
             db->GetMngr()->ForEach(all);
@@ -1066,10 +1351,11 @@ TEST_F(SampleProject, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt
     shown(2);
 }
 
-// A file that cannot be read is named with its full path and the reason on the console line of
-// the box that reports it, whichever file the box speaks of: a counter whose first byte is wrong
-// is reported as the counter when a diagram opens, not as the diagram; a category's store cut
-// short and a drawing of random bytes are named as themselves. The boxes keep their texts.
+// A file that cannot be read is named with its full path and the reason on the console beside the
+// box that reports it, whichever file the box speaks of: a counter whose first byte is wrong is
+// reported as the counter when a diagram is added, not as the diagram (opening one to read it
+// needs no id, and goes on); a category's store cut short and a drawing of random bytes are named
+// as themselves. The boxes keep their texts.
 TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
 {
     const int32_t bank = Documents().at("The Bank").second;
@@ -1087,8 +1373,8 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
         const char* box;
         std::string line;
     } cases[] = {
-        {counter, "\x03" + TempDir::Slurp(counter).substr(1), "Failed to read document data",
-         "Failed to read document data: " + counter + ": its first byte is 3, not 2"},
+        {counter, "\x03" + TempDir::Slurp(counter).substr(1), "Error adding \"Vaults\"",
+         "Counter file " + counter + " cannot be used: its first byte is 3, not 2"},
         {store, TempDir::Slurp(store).substr(0, TempDir::Slurp(store).size() / 2), "Failed to read document data",
          "Failed to read document data: " + store + ": it ends before its contents do (cut short)"},
         {drawing, noise, "Unknown document type",
@@ -1100,7 +1386,14 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
         xvtp_clear_questions();
         CaptureConsole console;
         OpenProject();
-        EXPECT_EQ(P().OpenDoc(bank), nullptr) << c.file;
+        DVDocument* doc = P().OpenDoc(bank);
+        if (c.file == counter) {
+            ASSERT_NE(doc, nullptr);
+            doc->CloseWindow();
+            EXPECT_EQ(AddDiagram("Vaults"), 0);
+        } else {
+            EXPECT_EQ(doc, nullptr) << c.file;
+        }
         EXPECT_TRUE(Asked(c.box)) << c.file << ": " << ::testing::PrintToString(QuestionTexts());
         EXPECT_NE(console.Text().find(c.line + "\n"), std::string::npos) << console.Text();
         TempDir::Spit(c.file, kept);
@@ -1109,9 +1402,10 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
 
 // A colleague replaces a file of the data source, while the user works, by a symbolic link to a
 // file of the user's elsewhere (here a copy of the file replaced, which the program could work
-// on) or by a pipe. Opening a diagram then refuses it: a box names the file as not a plain file of
-// the data source, the diagram does not open, the open never waits on the pipe, the file
-// elsewhere keeps its bytes and what the colleague put in place stays as it is.
+// on) or by a pipe. Opening a diagram then refuses it (adding one, for the counter, which reading
+// never needs): a box names the file as not a plain file of the data source, the diagram does not
+// open, the open never waits on the pipe, the file elsewhere keeps its bytes and what the
+// colleague put in place stays as it is.
 TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed)
 {
     const auto documents = Documents();
@@ -1123,9 +1417,9 @@ TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed
     struct Case {
         std::string file;
         bool pipe;
-        int32_t doc;   // the diagram opened
+        int32_t doc;   // the diagram opened; 0: a diagram is added
     } cases[] = {
-        {dbDir + "/datasrc.ctr", false, bank},
+        {dbDir + "/datasrc.ctr", false, 0},
         {dbDir + "/datasrc.ix", false, bank},
         {store, false, bank},
         {store, true, bank},
@@ -1148,7 +1442,7 @@ TEST_F(SampleProject, ALinkOrAPipeInPlaceOfAFileOfTheDataSourceIsRefusedAndNamed
         }
         const int answer = EndsWithin(2, [&] {
             xvtp_clear_questions();
-            if (P().OpenDoc(c.doc) != nullptr)
+            if (c.doc != 0 ? P().OpenDoc(c.doc) != nullptr : AddDiagram("Vaults") != 0)
                 return 1;
             for (const std::string& q : QuestionTexts())
                 if (q.find(c.file) != std::string::npos && q.find("not a plain file of the data source") != std::string::npos)

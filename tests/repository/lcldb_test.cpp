@@ -218,13 +218,15 @@ TEST_F(LclDBTest, IdsComeFromTheCounterAndObjectsAreVisitedBucketByBucket)
 {
     DVLclDBData* db = LoadStore();
     DVLclObjMngr* m = db->GetMngr();
-    const int32_t session = db->GetSessionId();
+    EXPECT_EQ(db->GetSessionId(), 0) << "a load to read takes no session";
     std::vector<DVLclObj*> objs;
     for (int32_t next : {0, 0, 0, 100, 200}) {
         if (next != 0)
             m->LclIdCtr = next;
         objs.push_back(AddObj(db, "x"));
     }
+    const int32_t session = db->GetSessionId();   // taken by the first add
+    EXPECT_NE(session, 0);
     struct Where {
         int32_t id;
         int bucket;
@@ -398,7 +400,9 @@ TEST_F(LclDBStoreTest, ObjectsNodesEdgesAndShapeAddressesRoundTripAndSaveToTheSa
     }
 }
 
-TEST_F(LclDBStoreTest, IdsAreNeverHandedOutTwiceAndEveryLoadHasANewSession)
+// A load takes no session, so that reading never needs an id; the first add of each load takes a
+// new one.
+TEST_F(LclDBStoreTest, IdsAreNeverHandedOutTwiceAndEveryLoadTakesANewSessionAtItsFirstAdd)
 {
     DVLclDBData* db = SaveSample(false);
     DVLclObj* last = db->GetMngr()->FindByLclId(5);
@@ -406,19 +410,26 @@ TEST_F(LclDBStoreTest, IdsAreNeverHandedOutTwiceAndEveryLoadHasANewSession)
     db->IncrementChangeCount();
     db->DoSave();
 
+    const int32_t drawn = prj->nextId;
     DVLclDBData* a = LoadStore();
     DVLclDBData* b = LoadStore();
     ASSERT_EQ(gError.GetCode(), 0);
+    EXPECT_EQ(prj->nextId, drawn) << "a load drew an id";
+    EXPECT_EQ(a->GetSessionId(), 0);
+    DVLclObj* fresh = AddObj(a, "new");
+    AddObj(b, "other");
+    EXPECT_EQ(fresh->LclId, 6);
     EXPECT_NE(a->GetSessionId(), 0);
     EXPECT_NE(a->GetSessionId(), b->GetSessionId());
-    DVLclObj* fresh = AddObj(a, "new");
-    EXPECT_EQ(fresh->LclId, 6);
     EXPECT_EQ(fresh->SessionId, a->GetSessionId());
+    AddObj(a, "next");
+    EXPECT_EQ(prj->nextId, drawn + 2) << "one session for each load";
 }
 
 // A counter lower than the sessions a store holds (made again after it was lost) is moved past
-// them by the load; a store holding the highest id there is cannot have a session above it.
-TEST_F(LclDBStoreTest, ALoadTakesASessionAboveEverySessionItsObjectsCarry)
+// them by the first add. A session near the top of the ids that the store holds (a damaged or
+// crafted store) is stepped over, not followed: the add takes the counter's next id.
+TEST_F(LclDBStoreTest, TheFirstAddTakesASessionAboveTheSessionsTheStoresObjectsCarry)
 {
     DVLclDBData* db = SaveSample(false);
     for (int32_t held : {prj->nextId + 10, std::numeric_limits<int32_t>::max()}) {
@@ -426,14 +437,14 @@ TEST_F(LclDBStoreTest, ALoadTakesASessionAboveEverySessionItsObjectsCarry)
         db->GetMngr()->FindByLclId(3)->SetSessionId(held);
         db->DoSave();
         DVLclDBData* read = LoadStore();
-        if (held == std::numeric_limits<int32_t>::max()) {
-            EXPECT_EQ(gError.GetCode(), kErrIO);
-            gError.Clear();
-            continue;
-        }
         ASSERT_EQ(gError.GetCode(), 0);
-        EXPECT_EQ(read->GetSessionId(), held + 1);
-        EXPECT_EQ(prj->nextId, held + 2);   // the counter is past it
+        const int32_t next = prj->nextId;
+        DVLclObj* added = AddObj(read, "added");
+        ASSERT_EQ(gError.GetCode(), 0);
+        const int32_t session = held == std::numeric_limits<int32_t>::max() ? next : held + 1;
+        EXPECT_EQ(read->GetSessionId(), session);
+        EXPECT_EQ(added->SessionId, session);
+        EXPECT_EQ(prj->nextId, session + 1);
     }
 }
 

@@ -447,11 +447,14 @@ TEST_F(ConnTest, RepairRemovesWhatNothingReachesAndMovesFilesNoRecordNamesAside)
     EXPECT_EQ(access((prjDir + "/doc00000.99").c_str(), F_OK), 0);
     for (int32_t id : {inner.Get()->ObjId(), doc.Get()->ObjId()})
         EXPECT_NE(said.find("Deleting record " + std::to_string(id) + ": its owner "), std::string::npos) << said;
-    // The files moved aside keep their ids, counted as soon as they are there: the next id of this
-    // same session is above them, and the console says why the counter went up.
+    // The files moved aside keep their ids, counted as soon as they are there: a counter of this
+    // same session that reaches one steps over it, and the console names the files that carry it
+    // (they are no documents, so they do not raise the counter).
+    TempDir::Spit(dbDir + "/datasrc.ctr", std::string("\x02\0\0\x09\x98", 5));
     RefCntObj next = AddDoc("after the reindex", kSampleTop);
-    EXPECT_GT(next.Get()->ObjId(), 0x999);
-    EXPECT_NE(said.find("Counter file " + dbDir + "/datasrc.ctr held "), std::string::npos) << said;
+    EXPECT_EQ(next.Get()->ObjId(), 0x99A);
+    for (const std::string& f : {aside + file(0x999), aside + file(0x999) + ".1"})
+        EXPECT_NE(said.find("File " + f + " (owned by "), std::string::npos) << said;
     RefCntObj other = Open();
     EXPECT_EQ(P(other).GetObj(doc.Get()->ObjId(), kObjTypeDoc).Get(), nullptr);
     gError.Clear();

@@ -237,6 +237,87 @@ TEST_F(Counter, ACounterBelowTheIdsInUseIsRaisedToThem)
     EXPECT_EQ(TempDir::Slurp(Path()), low);
 }
 
+// Ids in use that the counter is not raised to (near the top, or carried only by a file that is no
+// document) are stepped over: every draw hands out ids around them, a block of several as well,
+// and what carries each is said while the counter stands below it. The last 65536 ids are kept
+// for sessions: a record's draw is refused there, naming the counter, and a session's goes on;
+// none is handed out when only ids in use are left.
+TEST_F(Counter, IdsInUseAboveTheFloorAreSteppedOverAndTheLastIdsAreKeptForSessions)
+{
+    auto bytes = [](uint32_t v) {
+        return std::string{'\x02', char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    CaptureConsole console;
+    DVIdsInUse inUse(41);
+    inUse.stepOver = {42, 45, 0x7FFFFFFE};
+    inUse.carriers = {{42, "42 is a file's"}, {0x7FFFFFFE, "the top is a record's"}};
+    DVStreamCounter c;
+    ASSERT_EQ(c.Init(&spec, [&] { return inUse; }), 0);
+    EXPECT_EQ(TempDir::Slurp(Path()), bytes(41));
+    EXPECT_NE(console.Text().find("42 is a file's\n"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("the top is a record's\n"), std::string::npos) << console.Text();
+    struct Draw {
+        int32_t n;
+        int32_t first;
+    } draws[] = {{1, 43}, {2, 46}, {1, 48}};   // 44 alone is left below 45
+    for (const Draw& d : draws) {
+        int32_t first = 0;
+        ASSERT_EQ(c.Next(first, d.n), 0);
+        EXPECT_EQ(first, d.first);
+    }
+    // Once the counter stands above an id stepped over, what carries it is no longer told.
+    console.Clear();
+    DVStreamCounter next;
+    ASSERT_EQ(next.Init(&spec, [&] { return inUse; }), 0);
+    EXPECT_EQ(console.Text().find("42 is a file's"), std::string::npos) << "told below the counter";
+    EXPECT_NE(console.Text().find("the top is a record's\n"), std::string::npos) << console.Text();
+    int32_t first = 0;
+
+    struct Case {
+        uint32_t held;
+        int32_t limit;
+        int32_t first;       // 0: refused
+        const char* said;
+    } cases[] = {
+        {kLastRecordId - 1, kLastRecordId, kLastRecordId, nullptr},
+        {kLastRecordId, kLastRecordId, 0,
+         "it holds 2147418111: no id is left above it for a record (ids end at 2147483647, and the last 65536 are kept "
+         "for the sessions of checked-out categories)"},
+        {kLastRecordId, kLastId, kLastRecordId + 1, nullptr},
+        {0x7FFFFFFD, kLastId, 0x7FFFFFFF, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.held);
+        console.Clear();
+        TempDir::Spit(Path(), bytes(k.held));
+        first = 0;
+        const int32_t code = c.Next(first, 1, k.limit);
+        gError.Clear();
+        if (k.first != 0) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(first, k.first);
+            continue;
+        }
+        EXPECT_EQ(code, 20004);
+        EXPECT_EQ(TempDir::Slurp(Path()), bytes(k.held));
+        EXPECT_NE(console.Text().find("Counter file " + Path() + " cannot be used: " + k.said + "\n"),
+                  std::string::npos)
+            << console.Text();
+    }
+    inUse.stepOver = {0x7FFFFFFF};
+    TempDir::Spit(Path(), bytes(0x7FFFFFFE));
+    DVStreamCounter last;
+    ASSERT_EQ(last.Init(&spec, [&] { return inUse; }), 0);
+    console.Clear();
+    EXPECT_EQ(last.Next(first, 1), 20004);
+    gError.Clear();
+    EXPECT_EQ(TempDir::Slurp(Path()), bytes(0x7FFFFFFE));
+    EXPECT_NE(console.Text().find("Counter file " + Path() +
+                                  " cannot be used: it holds 2147483646: the ids left above it are in use\n"),
+              std::string::npos)
+        << console.Text();
+}
+
 // A program killed at any file access while it mends a short counter leaves it short (the next
 // one mends it) or whole; a failed access leaves the same and fails the draw.
 TEST_F(Counter, AKillOrFailureWhileMendingAShortFileLeavesItShortOrWhole)
