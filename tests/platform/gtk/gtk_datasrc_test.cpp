@@ -16,7 +16,14 @@
 // - the category's store put back from before a class was drawn in "The Bank": opening the diagram
 //   lists the class in one box that names the store's file, the class is still drawn, and a double
 //   click on it says that it is not in the store (datasrc-store-older-open.png, datasrc-store-older-diagram.png,
-//   datasrc-store-older-double-click.png).
+//   datasrc-store-older-double-click.png);
+// - an empty file named doc7ffff.fff that another member put in it: the project opens with the
+//   console in front naming the file and its owner, and a new class diagram is added and opened
+//   with an id of its own (datasrc-planted-name-console.png, datasrc-planted-name-diagram.png);
+// - a class shape of "The Bank" whose id a crafted file sets to 2147483647: checked out, the diagram
+//   opens with the console naming the diagram and the id stepped over, a class is drawn, and the
+//   check-in saves the store with its counter below the top (datasrc-shape-id-top-console.png,
+//   datasrc-shape-id-top-class.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -27,9 +34,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/utility.h"
 #include "gtk_probe.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
@@ -372,6 +382,142 @@ TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADo
                                                          "not hold what diagram "),
               std::string::npos)
         << TempDir::Slurp(prog + "/console.txt");
+}
+
+// The id that a counter file holds; -1 when it is not five bytes.
+long CounterHolds(const std::string& path)
+{
+    const std::string b = TempDir::Slurp(path);
+    if (b.size() != 5)
+        return -1;
+    return (long(uint8_t(b[1])) << 24) | (long(uint8_t(b[2])) << 16) | (long(uint8_t(b[3])) << 8) | uint8_t(b[4]);
+}
+
+// Another member of the group put an empty file named after the last id into the shared data
+// source. The project opens for this member as it did: the console comes up in front, naming the
+// file and its owner, and says that new ids step over it; the category is checked out, a new class
+// diagram is added and opened, and the counter file stays far below the top. The file is left as
+// it is.
+TEST_F(GtkDataSource, AnEmptyFileNamedAfterTheLastIdIsNamedAndEveryAddGoesOn)
+{
+    const std::string planted = db + "/doc7ffff.fff", counter = db + "/datasrc.ctr";
+    TempDir::Spit(planted, "");
+    if (otheruser::CanSwitch()) {
+        ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    }
+    ConsoleAtStartUp(false);
+
+    Program p(prog, probe, cfg);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.WaitFor("the console in front", [](const State& q) {
+        auto c = q.windows.find("Console");
+        return c != q.windows.end() && c->second.shown && c->second.front;
+    }));
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-planted-name-console.png"));
+    ASSERT_TRUE(p.ToFront(Program::kManager));
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.NewDiagram(20304, "Loans Overview"));
+    ASSERT_TRUE(p.OpenDocument(0, "Top Level Category : Loans Overview"));
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-planted-name-diagram.png"));
+    EXPECT_GT(CounterHolds(counter), 0);
+    EXPECT_LT(CounterHolds(counter), 0x10000);
+    EXPECT_TRUE(p.ExitSavingTheConsole("Top Level Category : Loans Overview", "console.txt"));
+    const std::string said = TempDir::Slurp(prog + "/console.txt");
+    EXPECT_NE(said.find("File " + planted + " (owned by " + FileOwnerName(planted.c_str()) +
+                        ") is named after the id 2147483647, but no record names it, and it is empty: it is no "
+                        "document. New ids step over 2147483647 instead of following it."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(TempDir::Slurp(planted), "");
+}
+
+// An ASCII diagram file with the id of its first class shape (on the shape's own data line:
+// "ShpId LclId Kind") set to id.
+std::string WithClassShapeIds(const std::string& file, long id)
+{
+    std::istringstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The class table: one line per class, from the first class's to "ZZendMark"; a record's
+    // header names its class by its place there.
+    size_t first = 0;
+    while (first < lines.size() && lines[first].rfind("DVLclObjSortedCol ", 0) != 0)
+        ++first;
+    long shape = -1;
+    for (size_t i = first; i < lines.size() && lines[i].rfind("ZZendMark", 0) != 0; ++i)
+        if (lines[i].rfind("DVBchClsShp ", 0) == 0)
+            shape = static_cast<long>(i - first);
+    const std::regex header("^[0-9]+ " + std::to_string(shape) + " [0-9]+ 1$");
+    const std::regex data("^[0-9]+ -?[0-9]+ [0-9]+$");
+    for (size_t i = 0; shape >= 0 && i + 1 < lines.size(); ++i) {
+        if (std::regex_match(lines[i], header) && std::regex_match(lines[i + 1], data)) {
+            lines[i + 1] = std::to_string(id) + lines[i + 1].substr(lines[i + 1].find(' '));
+            break;
+        }
+    }
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+// A crafted "The Bank" whose first class shape carries the id 2147483647. Checked out, the diagram opens
+// with the console naming it and the id that the category's store steps over; a class drawn is
+// placed (no box refuses it), and the check-in saves the store with no id at the top.
+TEST_F(GtkDataSource, AShapeIdAtTheTopIsSteppedOverAndTheCategoryStillTakesClasses)
+{
+    std::string diagram;
+    if (DIR* d = opendir(db.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("doc", 0) == 0 &&
+                TempDir::Slurp(db + "/" + e->d_name).find("Booch Class Diagram") != std::string::npos)
+                diagram = db + "/" + e->d_name;
+        closedir(d);
+    }
+    ASSERT_FALSE(diagram.empty()) << "no class diagram in " << db;
+    const std::string store = db + "/doc00000.002";   // the sample category's, id 2
+    const std::string crafted = WithClassShapeIds(TempDir::Slurp(diagram), 2147483647);
+    ASSERT_NE(crafted.find("\n2147483647 "), std::string::npos) << "no class shape found";
+    TempDir::Spit(diagram, crafted);
+    ASSERT_EQ(TempDir::Slurp(store).find("2147483647"), std::string::npos);
+    ConsoleAtStartUp(false);
+
+    const int x = SamplePx(44000), y = SamplePx(33000);   // below Bank, right of Savings Account
+    Program p(prog, probe, cfg);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.DoubleClickDocument(0));
+    // The diagram opens, and the console comes up in front of it with the line.
+    ASSERT_TRUE(p.WaitFor("the diagram, and the console in front", [](const State& q) {
+        auto c = q.windows.find("Console");
+        auto w = q.windows.find(kClasses);
+        return c != q.windows.end() && c->second.shown && c->second.front && w != q.windows.end() && w->second.shown;
+    }));
+    g_usleep(400000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-shape-id-top-console.png"));
+    ASSERT_TRUE(p.ToFront(kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, x, y, "Vault"));
+    EXPECT_FALSE(p.s.question) << p.s.questionText;
+    g_usleep(300000);
+    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-shape-id-top-class.png"));
+    ASSERT_TRUE(p.Choose(kClasses, 20313, 20151));   // Check In
+    ASSERT_TRUE(p.MenuEnabled(kClasses, 20150));
+    EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));
+    const std::string said = TempDir::Slurp(prog + "/console.txt");
+    EXPECT_NE(said.find("Store " + store + " of category \"Top Level Category\": a shape of diagram " + diagram +
+                        " (\"The Bank\") carries the id 2147483647, near the top of the ids (they end at "
+                        "2147483647), which the store never handed out. New ids step over it instead of following "
+                        "it."),
+              std::string::npos)
+        << said;
+    const std::string saved = TempDir::Slurp(store);
+    EXPECT_NE(saved.find("Vault"), std::string::npos) << "the class was not saved";
+    EXPECT_EQ(saved.find("2147483647"), std::string::npos) << "the store was saved with an id at the top";
 }
 
 }  // namespace
