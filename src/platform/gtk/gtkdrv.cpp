@@ -2872,6 +2872,8 @@ std::string ProbeState()
             out += "window " + std::to_string(w->type) + " " + std::to_string(shown) + " " +
                    std::to_string(x) + " " + std::to_string(y) + " " +
                    std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
+            if (gtk_window_is_active(GTK_WINDOW(n.top)))
+                out += "active\n";
             ProbeMenus(&out, win, w->menubar, n);
             ProbePanes(&out, w, n.area);
             // A scrolled dialog's view: the part of its client area on the screen.
@@ -2942,6 +2944,8 @@ std::string ProbeState()
             text += " " + c.questions.back().default_text;
         out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
                " " + OneLine(text) + "\n";
+        if (GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q)))
+            out += "questionactive\n";
         ProbeQuestionShows(&out, q);
     }
     out += "end\n";

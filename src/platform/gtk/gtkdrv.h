@@ -47,11 +47,13 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 // running program from outside with synthesized X input:
 //   modal <modal dialogs running>
 //   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
+//   active                                                 (the window above has the keyboard)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
 //   view <left> <top> <right> <bottom>                     (a dialog that scrolls: its view)
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
 //   box <id> <left> <top> <right> <bottom>                 (a shown control's whole rectangle)
 //   focus <id>                                             (the control that has a window's focus)
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
+//   questionactive                                         (and has the keyboard)
 //   end
 // Coordinates are those of the root window; -1 when not shown.

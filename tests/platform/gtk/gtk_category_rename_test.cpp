@@ -43,17 +43,18 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
     ASSERT_TRUE(p.Choose(mgr, 20147, 20154));
     ASSERT_TRUE(p.WaitFor("the question", prompt));
     EXPECT_EQ(p.s.questionField, "Top Level Category");
-    Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy), "key", "ctrl+a", "type", "--delay", "4", typed});
+    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a", "type", "--delay", "4", typed}));
     ASSERT_TRUE(p.WaitFor("the name typed", [&](const State& q) { return q.questionField == typed; }));
     Xdo({"key", "Return"});
-    ASSERT_TRUE(p.WaitFor("the note", [](const State& q) { return q.question && q.qx >= 0 && q.questionText != "New name:"; }));
+    ASSERT_TRUE(p.WaitFor("the note", [](const State& q) {
+        return Program::QuestionTakesKeys(q) && q.questionText != "New name:";
+    }));
     EXPECT_EQ(p.s.questionShows, "The name is too long: it has " + std::to_string(typed.size()) +
                                      " bytes, and a category name holds at most 255.");
     Xdo({"key", "Return"});
 
     // Asked again with what was typed.
-    ASSERT_TRUE(p.WaitFor("the question again", prompt));
-    g_usleep(300000);
+    ASSERT_TRUE(p.WaitFor("the question again", [&](const State& q) { return prompt(q) && q.questionActive; }));
     EXPECT_TRUE(Shot(dir + "/gtk_category_rename_again.png"));
     EXPECT_EQ(p.s.questionField, typed);
     ASSERT_TRUE(p.Answer("The Vault"));
@@ -65,7 +66,6 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
         return StackedAt(s, renamed) >= 0 && StackedAt(s, kClasses) < 0;
     })) << StackingText(stack);
     ASSERT_TRUE(p.ToFront(renamed));
-    g_usleep(300000);
     EXPECT_TRUE(Shot(dir + "/gtk_category_rename_title.png"));
 
     // And the diagram's own new name, renamed from the document list.

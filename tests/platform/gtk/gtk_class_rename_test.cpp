@@ -37,23 +37,29 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     const int ax = 120, bx = 380, y = 150;
     ASSERT_TRUE(d.PlaceClass(0, ax, y, "Piece"));
     ASSERT_TRUE(d.PlaceClass(0, bx, y, "Spare"));
+    const int top = canvas.top + y - 30, bottom = canvas.top + y + 30;
+    const auto shape = [&](const std::string& shot, int x) {
+        return ShotPixels(shot, canvas.left + x - 45, top, canvas.left + x + 45, bottom);
+    };
+    const std::string placed = dir + "/gtk_class_rename_placed.png";
+    ASSERT_TRUE(ShotUntil(placed, [&] { return shape(placed, bx) != shape(placed, ax); }))
+        << "the two classes drawn with their names";
 
     // The second shape shows the first one's class.
     d.ClickAt(bx, y);
-    g_usleep(300000);
     ASSERT_TRUE(r.Choose(kDiagram, 20314, 20319));
     ASSERT_TRUE(r.WaitFor("Attach Class, listing Piece", [](const State& q) {
         return q.modal == 1 && q.rows.count("Piece") && q.rows.at("Piece").shown && q.controls.count("OK") &&
                q.controls.at("OK").shown;
     }));
     Click(r.s.rows["Piece"]);
-    g_usleep(200000);
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
     d.ClickAt(12, 12);
-    g_usleep(500000);
     const std::string attached = dir + "/gtk_class_rename_attached.png";
-    ASSERT_TRUE(Shot(attached));
+    ASSERT_TRUE(ShotUntil(attached, [&] { return shape(attached, bx) != shape(placed, bx); }))
+        << "the second shape shows the first one's class";
+    ASSERT_TRUE(ShotSettled(attached));
 
     // The class renamed through the first shape's specification.
     d.DoubleClickAt(ax, y);
@@ -61,43 +67,40 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
         return q.modal == 1 && q.controls.count("Piece") && q.controls.at("Piece").shown && q.controls.count("OK");
     }));
     // The name opens selected in its field: typing replaces it.
-    Xdo({"type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.ModalKeys({"type", "--delay", "30", "Ledger"}));
     ASSERT_TRUE(r.WaitFor("the new name in the field", [](const State& q) { return q.controls.count("Ledger") != 0; }));
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }));
-    g_usleep(600000);
     const std::string renamed = dir + "/gtk_class_rename_renamed.png";
-    ASSERT_TRUE(Shot(renamed));
+    EXPECT_TRUE(ShotUntil(renamed, [&] { return shape(renamed, bx) != shape(attached, bx); }))
+        << "the attached shape shows the name given in the specification";
+    ASSERT_TRUE(ShotSettled(renamed));
 
     // Then renamed by typing in place in the second shape: a click selects it, a click on its
-    // name starts the typing, which replaces the name's letters.
+    // name starts the typing, which replaces the name's letters. The clicks stand further apart
+    // than a double click's (which would open the specification).
     d.ClickAt(bx, y);
     g_usleep(400000);
     d.ClickAt(bx, y + 4);
     g_usleep(400000);
-    Xdo({"key", "--delay", "30", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-    Xdo({"type", "--delay", "30", "Part"});
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "--delay", "30", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+                                  "BackSpace", "BackSpace"}));
+    ASSERT_TRUE(r.Keys(kDiagram, {"type", "--delay", "30", "Part"}));
     d.Item(0);
     d.ClickAt(12, 12);
-    g_usleep(600000);
     const std::string typed = dir + "/gtk_class_rename_typed.png";
-    ASSERT_TRUE(Shot(typed));
+    EXPECT_TRUE(ShotUntil(typed, [&] { return shape(typed, ax) != shape(renamed, ax); }))
+        << "the first shape shows the name typed in the other one";
+    ASSERT_TRUE(ShotSettled(typed));
 
     // View > Refresh shows what the model holds.
     ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
-    g_usleep(600000);
     const std::string refreshed = dir + "/gtk_class_rename_refreshed.png";
-    ASSERT_TRUE(Shot(refreshed));
+    ASSERT_TRUE(ShotSettled(refreshed));
 
     // Each shape where it stands on the screen: the one renamed through the other shows the new
     // name at once, as View > Refresh shows it.
-    const int top = canvas.top + y - 30, bottom = canvas.top + y + 30;
-    const auto shape = [&](const std::string& shot, int x) {
-        return ShotPixels(shot, canvas.left + x - 45, top, canvas.left + x + 45, bottom);
-    };
     ASSERT_FALSE(shape(attached, bx).empty());
-    EXPECT_TRUE(shape(renamed, bx) != shape(attached, bx)) << "the attached shape shows the name given in the specification";
-    EXPECT_TRUE(shape(typed, ax) != shape(renamed, ax)) << "the first shape shows the name typed in the other one";
     EXPECT_TRUE(shape(typed, ax) == shape(refreshed, ax)) << "the first shape shows what View > Refresh shows";
     EXPECT_TRUE(shape(typed, bx) == shape(refreshed, bx)) << "the typed-in shape shows what View > Refresh shows";
     EXPECT_TRUE(r.Exit(kDiagram));

@@ -35,9 +35,13 @@ void Place(Program& p, const std::string& window, int item, int count, const std
     const int step = (palette.bottom - palette.top) / count;
     Click(palette.CentreX(), palette.top + step * item + step / 2);
     g_usleep(200000);
+    p.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
+    const std::string before = Program::Has(p.s, window, kUndo) ? Program::Item(p.s, window, kUndo).text : "";
     Click(canvas.left + 150, canvas.top + 120);
-    g_usleep(200000);
-    Xdo({"type", "--delay", "30", name});
+    ASSERT_TRUE(p.WaitFor(name + " placed", [&](const State& q) {
+        return Program::Has(q, window, kUndo) && Program::Item(q, window, kUndo).text != before;
+    }));
+    ASSERT_TRUE(p.Keys(window, {"type", "--delay", "30", name}));
     Click(palette.CentreX(), palette.top + step / 2);
     g_usleep(200000);
     Click(canvas.right - 30, canvas.bottom - 30);
@@ -49,14 +53,14 @@ void CopyAll(Program& p, const std::string& window)
 {
     ASSERT_TRUE(p.Choose(window, kEditMenu, kSelectAll));
     ASSERT_TRUE(p.MenuEnabled(window, kCopy));
-    Xdo({"key", "ctrl+c"});
+    ASSERT_TRUE(p.Keys(window, {"key", "ctrl+c"}));
 }
 
 // Ctrl+V in the window, once its Paste is enabled; the Undo item then names the paste.
 void PasteWithKey(Program& p, const std::string& window)
 {
     ASSERT_TRUE(p.MenuEnabled(window, kPaste)) << "the clipboard holds shapes: Paste is enabled in " << window;
-    Xdo({"key", "ctrl+v"});
+    ASSERT_TRUE(p.Keys(window, {"key", "ctrl+v"}));
     EXPECT_TRUE(p.WaitFor("Undo Paste in " + window, [&](const State& q) {
         return Program::Has(q, window, kUndo) && Program::Item(q, window, kUndo).text == "Undo Paste";
     }));
@@ -124,8 +128,7 @@ TEST_F(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProg
     ASSERT_NO_FATAL_FAILURE(Place(a, first, 2, 8, "teller"));
     ASSERT_NO_FATAL_FAILURE(CopyAll(a, first));
     ASSERT_NO_FATAL_FAILURE(PasteWithKey(a, first));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_clip_pasted.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_clip_pasted.png"));
     EXPECT_TRUE(Offers(DesktopTargets(), "application/x-brenik-DVCN"));
 
     // Into the second diagram, open since before the copy.
@@ -135,8 +138,7 @@ TEST_F(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProg
     // Into the diagram of the second program, through the desktop's clipboard.
     ASSERT_TRUE(b.ToFront(first));
     ASSERT_NO_FATAL_FAILURE(PasteWithKey(b, first));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_clip_other_program.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_clip_other_program.png"));
 
     // A class diagram copies a picture of its shapes, and no shapes: Paste stays disabled there
     // and, once the second program sees the new clipboard, there too.
@@ -183,11 +185,10 @@ TEST_F(GtkDiagramClipboard, DamagedShapesOnTheClipboardAreToldNotPasted)
     ASSERT_TRUE(p.ToFront(Program::kManager));
     ASSERT_TRUE(p.ToFront(objects));
     ASSERT_TRUE(p.MenuEnabled(objects, kPaste));
-    Xdo({"key", "ctrl+v"});
-    ASSERT_TRUE(p.WaitFor("the box about the clipboard", [](const State& q) { return q.question && q.qx >= 0; }));
+    ASSERT_TRUE(p.Keys(objects, {"key", "ctrl+v"}));
+    ASSERT_TRUE(p.WaitFor("the box about the clipboard", Program::QuestionTakesKeys));
     EXPECT_EQ(p.s.questionText, "The clipboard's contents could not be read: nothing was pasted.");
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_clip_unreadable.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_clip_unreadable.png"));
     Xdo({"key", "Return"});
     ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     EXPECT_NE(p.Menu(objects, kUndo).text, "Undo Paste") << "nothing was pasted";

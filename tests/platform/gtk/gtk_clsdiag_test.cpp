@@ -61,16 +61,14 @@ TEST_F(GtkClassDiagram, TabEndsANameEditedInPlace)
         g_usleep(400000);
     };
     editName();
-    Xdo({"key", "Tab", "sleep", "0.2", "key", "Escape"});
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_clsdiag_tab_name.png"));
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab", "sleep", "0.2", "key", "Escape"}));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_clsdiag_tab_name.png"));
     EXPECT_TRUE(d.SpecShows(200, 180, "Account")) << "Tab with the name selected keeps the name";
 
     // A new name typed over the selected one, then Tab: the typed name, without a tab.
     editName();
-    Xdo({"type", "--delay", "30", "Bank"});
-    Xdo({"key", "Tab"});
-    g_usleep(300000);
+    ASSERT_TRUE(r.Keys(kDiagram, {"type", "--delay", "30", "Bank"}));
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab"}));
     EXPECT_TRUE(d.SpecShows(200, 180, "Bank")) << "Tab ends the typed name";
     EXPECT_TRUE(r.Exit(kDiagram));
 }
@@ -94,10 +92,9 @@ TEST_F(GtkClassDiagram, GenerateCodeNamesBadClassNamesAsTypedInOneBox)
     ASSERT_TRUE(r.Choose(kDiagram, 32025, 32031));   // Select All
     ASSERT_TRUE(r.Choose(kDiagram, 20314, 20315));   // Generate Code
     ASSERT_TRUE(r.Answer(src));
-    ASSERT_TRUE(r.WaitFor("the run's box", [](const State& q) { return q.question && q.qx >= 0; }));
+    ASSERT_TRUE(r.WaitFor("the run's box", Program::QuestionTakesKeys));
     const std::string text = r.s.questionText;
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_codegen_bad_names.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_codegen_bad_names.png"));
     EXPECT_EQ(text.rfind("Generate Code failed 2 times:", 0), 0u) << text;
     EXPECT_NE(text.find("Error generating code for class Bad Name; int."), std::string::npos) << text;
     EXPECT_NE(text.find("Error generating code for class 2D Shape."), std::string::npos) << text;
@@ -136,7 +133,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     };
 
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
-    Xdo({"key", "End", "key", "shift+Return"});
+    ASSERT_TRUE(r.ModalKeys({"key", "End", "key", "shift+Return"}));
     ASSERT_TRUE(nameShows("Account "));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_trailing_break.png"));
     Xdo({"key", "Return"});
@@ -146,15 +143,14 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     // Another program's text on the clipboard (this process serves it while it waits).
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "\xE2\x80\x8E", -1);
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
-    Xdo({"key", "ctrl+v"});
+    ASSERT_TRUE(r.ModalKeys({"key", "ctrl+v"}));
     ASSERT_TRUE(nameShows("\xE2\x80\x8E"));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_mark.png"));
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
     d.ClickAt(12, 12);
-    g_usleep(500000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_kept.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_kept.png"));
 
     ASSERT_TRUE(r.Choose(kClasses, 32025, 32031));   // Select All
     ASSERT_TRUE(r.Choose(kClasses, 20314, 20315));   // Generate Code
@@ -249,8 +245,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
     {
         Program r(prog, probe);
         ASSERT_TRUE(r.OpenNewDiagram(20304, "Classes", kDiagram));
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_open.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_clsdiag_open.png"));
 
         // Classes of four kinds (sub-items: 0 Class, 1 Parameterized, 2 Instantiated, 3 Metaclass).
         DiagramWindow d(r, kDiagram);
@@ -274,8 +269,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
         EXPECT_TRUE(d.Relate(3, 300, 300, 100, 180));   // Savings is an Account
         EXPECT_TRUE(d.Relate(4, 460, 340, 460, 180));   // Instance instantiates Template
         EXPECT_TRUE(d.Relate(5, 100, 180, 100, 340));   // Account's metaclass Meta
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_related.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_clsdiag_related.png"));
 
         // Generate Code for everything: the category has no source directory yet, so the user is
         // asked for one.
@@ -295,8 +289,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
         // Check In from the diagram's Project menu saves the category; the indicator follows.
         ASSERT_TRUE(r.Choose(kDiagram, 20313, 20151));
         ASSERT_TRUE(r.MenuEnabled(kDiagram, 20150));
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_checked_in.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_clsdiag_checked_in.png"));
         EXPECT_TRUE(r.Exit(kDiagram));
     }
 
@@ -305,8 +298,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
         Program r(prog, probe + "2");
         ASSERT_TRUE(r.OpenProject());
         ASSERT_TRUE(r.OpenDocument(0, kDiagram));
-        g_usleep(500000);
-        EXPECT_TRUE(Shot(dir + "/gtk_clsdiag_reopened.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_clsdiag_reopened.png"));
         EXPECT_TRUE(r.Exit(kDiagram));
     }
     std::string found = "grep -rqa Savings '" + prog + "/db'";

@@ -43,6 +43,7 @@ struct Win {
     int type = 0;
     bool shown = false;
     bool front = false;
+    bool active = false;   // it has the keyboard
     int x = -1, y = -1;
     std::map<std::string, Item> menus;   // by label
 };
@@ -52,11 +53,23 @@ struct Probe {
     std::map<std::string, Win> windows;     // by title
     std::map<std::string, Item> controls;   // by shown text; a shown one wins
     bool question = false;
+    bool questionActive = false;   // the question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
     bool complete = false;
 
     bool Has(const std::string& title) const { return windows.count(title) != 0 && windows.at(title).shown; }
+    // Whether the window of that title has the keyboard, no question over it.
+    bool TakesKeys(const std::string& title) const { return Has(title) && windows.at(title).active && !question; }
+    bool QuestionTakesKeys() const { return question && qx >= 0 && questionActive; }
+    // Whether a modal dialog (type 9) has the keyboard.
+    bool ModalTakesKeys() const
+    {
+        for (const auto& [t, w] : windows)
+            if (w.type == 9 && w.shown && w.active && !question)
+                return true;
+        return false;
+    }
     // The shown menu item of that label in any window.
     const Item* Menu(const std::string& label) const
     {
@@ -99,6 +112,10 @@ Probe ReadProbe(const std::string& path)
             w.front = front != 0;
             std::string title = rest();
             current = &(p.windows[title] = w);
+        } else if (kind == "active" && current != nullptr) {
+            current->active = true;
+        } else if (kind == "questionactive") {
+            p.questionActive = true;
         } else if (kind == "menu" && current != nullptr) {
             Item it;
             int enabled = 0, checked = 0, shown = 0;
@@ -127,13 +144,13 @@ Probe ReadProbe(const std::string& path)
     return p;
 }
 
-// A screenshot of the whole virtual screen; answers whether it shows more than one colour.
+// A screenshot of the whole virtual screen once it has stopped changing; answers whether it shows
+// more than one colour.
 bool Screenshot(const std::string& path)
 {
     gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     do {
-        g_usleep(300000);   // let the last change be drawn
-        if (ShotIfVaried(path))
+        if (gtkprobe::ShotSettled(path) && ShotIfVaried(path))
             return true;
     } while (g_get_monotonic_time() < until);
     return false;
@@ -207,11 +224,13 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         }
         return true;
     };
-    // Brings the window of that title to the front and clicks in it.
+    // Brings the window of that title to the front and clicks in it, once it has the keyboard.
     auto focus = [&](const std::string& title) {
         if (!waitFor(title.c_str(), [&](const Probe& q) { return q.Has(title); }))
             return;
         Activate(title);
+        if (!waitFor((title + " with the keyboard").c_str(), [&](const Probe& q) { return q.TakesKeys(title); }))
+            return;
         const Win& w = p.windows.at(title);
         Click(w.x, w.y);
     };
@@ -219,7 +238,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // Start-up may tell something first (a data source it cannot open): answer with Enter.
     gint64 lastAnswer = 0;
     waitFor("the task window", [&](const Probe& q) {
-        if (q.question && g_get_monotonic_time() - lastAnswer > 500000) {
+        if (q.QuestionTakesKeys() && g_get_monotonic_time() - lastAnswer > 500000) {
             lastAnswer = g_get_monotonic_time();
             Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
         }
@@ -229,7 +248,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // File New, Console.
     choose("Brenik", {"File", "New"});
     if (waitFor("the New dialog", [](const Probe& q) {
-            return q.modal == 1 && q.Control("OK") != nullptr && q.Control("2 elements") != nullptr;
+            return q.modal == 1 && q.Control("OK") != nullptr && q.Control("2 elements") != nullptr &&
+                   q.ModalTakesKeys();
         })) {
         const Item* list = p.Control("2 elements");
         ASSERT_NE(list, nullptr);
@@ -252,9 +272,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 
     // File Open of the text file opens an editor; type on its first line, switch to MS-DOS, save.
     choose("Console", {"File", "Open..."});
-    waitFor("the file chooser", [](const Probe& q) { return q.question; });
+    waitFor("the file chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
     if (ok) {
-        g_usleep(500000);
         Xdo({"type", "--delay", "20", notes});
         Xdo({"key", "Return"});
     }
@@ -328,9 +347,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         EXPECT_TRUE(Screenshot(dir + "/gtk_console_events.png"));
     }
     choose("Console", {"File", "Save As..."});
-    waitFor("the save chooser", [](const Probe& q) { return q.question; });
+    waitFor("the save chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
     if (ok) {
-        g_usleep(500000);
         Xdo({"key", "ctrl+a"});
         Xdo({"type", "--delay", "20", saved});
     }
@@ -338,7 +356,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     gint64 until = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
     gint64 pressed = 0;
     while (ok && Slurp(saved).empty() && g_get_monotonic_time() < until) {
-        if (g_get_monotonic_time() - pressed > 1500000) {
+        if (g_get_monotonic_time() - pressed > 1500000 && ReadProbe(probe).QuestionTakesKeys()) {
             pressed = g_get_monotonic_time();
             Xdo({"key", "Return"});
         }
@@ -358,7 +376,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         Probe q = ReadProbe(probe);
-        if (q.complete && q.question && g_get_monotonic_time() - answered > 500000) {
+        if (q.complete && q.QuestionTakesKeys() && g_get_monotonic_time() - answered > 500000) {
             answered = g_get_monotonic_time();
             const Item* discard = q.Control("Discard");
             if (discard != nullptr)

@@ -82,19 +82,14 @@ TEST_F(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
         ASSERT_TRUE(p.WaitFor("the refusal", [](const State& q) {
             return q.question && q.qx >= 0 && q.questionText == "Database validation failed";
         }));
-        EXPECT_TRUE(Shot(ShotDir() + "/datasrc-damaged-index.png"));
         // Then the project list has no data source to list: every box is answered.
-        for (int boxes = 0; boxes < 5 && p.s.question; ++boxes) {
-            Xdo({"key", "Return"});
-            p.Poll([](const State& q) { return !q.question; }, 3);
-            p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 1.5);
-        }
+        const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/datasrc-damaged-index", 2);
+        ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
         ASSERT_FALSE(p.s.question) << p.s.questionText;
         // The console, wrapping its lines, shows the whole line that went with the box.
-        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 5))
+        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20))
             Activate("Console");
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(ShotDir() + "/datasrc-damaged-index-console.png"));
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-damaged-index-console.png"));
         // Nothing was written into the damaged index (the program's shut-down is the headless
         // start-up test's: here the console would ask to keep its text).
         EXPECT_TRUE(TempDir::Slurp(index) == bytes) << "the damaged index was written to";
@@ -131,12 +126,8 @@ TEST_F(GtkDataSource, APipeInPlaceOfADiagramIsRefusedByNameAndNothingFreezes)
     ASSERT_TRUE(p.WaitFor("the box naming the pipe", [&](const State& q) {
         return q.question && q.qx >= 0 && q.questionText.rfind(told, 0) == 0;
     }));
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-pipe-drawing.png"));
-    for (int boxes = 0; boxes < 3 && p.s.question; ++boxes) {
-        Xdo({"key", "Return"});
-        p.Poll([](const State& q) { return !q.question; }, 3);
-        p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 1.5);
-    }
+    const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/datasrc-pipe-drawing", 1);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     ASSERT_FALSE(p.s.question) << p.s.questionText;
     EXPECT_EQ(p.s.windows.count(kObjects), 0u);
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
@@ -228,17 +219,15 @@ TEST_F(GtkDataSource, ADamagedBTreeFileIsOfferedForRebuildingAtStartUpAndRebuilt
     EXPECT_TRUE(WaitStacking(&stack, [](const std::vector<Managed>& st) {
         return !st.empty() && st.back().title == "Question" && StackedAt(st, "Console") > StackedAt(st, kTask);
     })) << StackingText(stack);
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-offer.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-btree-offer.png"));
 
-    Xdo({"key", "Return"});   // Reindex, the first button
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));   // Reindex, the first button
     const std::string done = "The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ";
     ASSERT_TRUE(p.WaitFor("what the rebuild did", [&](const State& q) {
         return q.question && q.qx >= 0 && q.questionText.rfind(done, 0) == 0;
     }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-rebuilt.png"));
-    Xdo({"key", "Return"});
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-btree-rebuilt.png"));
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
     ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question; }));
 
     // The console stands over the project list with what the rebuild did: the user comes back to
@@ -246,8 +235,7 @@ TEST_F(GtkDataSource, ADamagedBTreeFileIsOfferedForRebuildingAtStartUpAndRebuilt
     Xdo({"search", "--name", "^Project List", "windowactivate", "--sync"});
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-btree-project.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-btree-project.png"));
     for (const auto& [name, bytes] : DocumentFiles(db)) {
         ASSERT_EQ(files.count(name), 1u) << name;
         EXPECT_TRUE(files.at(name) == bytes) << name << " was changed";
@@ -274,8 +262,7 @@ TEST_F(GtkDataSource, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt
     EXPECT_TRUE(WaitStacking(&stack, [](const std::vector<Managed>& st) {
         return StackedAt(st, Program::kManager) >= 0 && StackedAt(st, "Console") > StackedAt(st, Program::kManager);
     })) << StackingText(stack);
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-counter-rebuilt.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-counter-rebuilt.png"));
 }
 
 // The team's share is not mounted: the link at db/sampledb leads nowhere. The start-up's box says
@@ -287,7 +274,7 @@ TEST_F(GtkDataSource, AShareNotMountedIsToldWithThePathAndTheCause)
     ASSERT_EQ(symlink("/nonexistent/brenik/db/sampledb", db.c_str()), 0);
     ConsoleAtStartUp(false);
     Program p(prog, probe, cfg);
-    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-share-not-mounted"),
+    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-share-not-mounted", 1),
               std::vector<std::string>{"Data source not selected\nThe data source \"Sample Projects\" could not be "
                                        "opened: its directory " + db +
                                        " is a link to /nonexistent/brenik/db/sampledb, which is not there."});
@@ -310,7 +297,7 @@ TEST_F(GtkDataSource, ADataSourceThisAccountMayOnlyReadIsToldWithThePathAndTheCa
     ASSERT_EQ(std::system(("chown -R " + std::to_string(otheruser::kUid) + " '" + own + "' '" + prog + "/cfg' && chmod -R go-w '" + db + "'").c_str()), 0);
     Program p(prog, ownProbe, ownCfg, 180, otheruser::Become);
     ASSERT_TRUE(p.started);
-    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-read-only"),
+    EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-read-only", 3),
               (std::vector<std::string>{"Database does not exist\nThe file " + db + "/datasrc.ix is there, but this "
                                         "account may only read it: a data source is opened for reading and writing, "
                                         "never for reading only.",
@@ -353,9 +340,8 @@ TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADo
         return q.question && q.qx >= 0 && q.questionText.rfind(told, 0) == 0 &&
                q.questionText.find(store) != std::string::npos;
     })) << p.s.questionText;
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-open.png"));
-    Xdo({"key", "Return"});
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-store-older-open.png"));
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
     ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question; }));
 
     // The console came up with the line that names the store; the diagram is brought back in front.
@@ -363,8 +349,7 @@ TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADo
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
     d.ClickAt(12, 12);
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-diagram.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-store-older-diagram.png"));
     d.DoubleClickAt(x, y);
     const std::string said = "Class \"Vault\" is not in the store of category \"Top Level Category\", so it cannot be "
                              "opened.";
@@ -372,9 +357,8 @@ TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADo
         return q.question && q.qx >= 0 && q.questionText.rfind(said, 0) == 0 &&
                q.questionText.find(store) != std::string::npos;
     })) << p.s.questionText;
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-store-older-double-click.png"));
-    Xdo({"key", "Return"});
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-store-older-double-click.png"));
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
     ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));
     EXPECT_TRUE(DocumentFiles(db) == files) << "a diagram or the store was written";

@@ -301,10 +301,11 @@ TEST_F(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
         return -2;
     };
     ASSERT_TRUE(p.WaitFor("the project list with its list focused", [&](const gtkprobe::State& q) { return focus(q) == 7; }));
-    p.Raise("Project List: Sample Projects");
+    const std::string list = "Project List: Sample Projects";
+    p.Raise(list);
     std::vector<int> seen{7};
     for (int i = 0; i < 6 && (seen.size() == 1 || seen.back() != 7); ++i) {
-        Xdo({"key", "Tab"});
+        ASSERT_TRUE(p.Keys(list, {"key", "Tab"}));
         const int before = seen.back();
         ASSERT_TRUE(p.WaitFor("the focus to move on from " + std::to_string(before),
                               [&](const gtkprobe::State& q) { return focus(q) >= 0 && focus(q) != before; }))
@@ -313,7 +314,7 @@ TEST_F(GtkProjectListKeys, ReturnOnTheListOpensTheProject)
     }
     ASSERT_EQ(seen.back(), 7) << "Tab goes round to the list: " << Ids(seen);
     EXPECT_EQ(seen[1], 1) << "Open follows the list";
-    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.Keys(list, {"key", "Return"}));
     EXPECT_TRUE(p.WaitFor("the project manager", [](const gtkprobe::State& q) {
         auto w = q.windows.find(gtkprobe::Program::kManager);
         return w != q.windows.end() && w->second.shown;

@@ -128,12 +128,10 @@ struct Session {
             return false;
         GtkWidget* bar = gtk_widget_get_parent(title);
         gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), title);
-        bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); }, 5);
-        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
-        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); }, 20);
         ok = ok && xvtp_gtk_write_png(inside, (gtkprobe::ShotDir() + "/" + name).c_str());
         gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
-        WaitUntil([&] { return !gtk_widget_get_mapped(inside); }, 5);
+        WaitUntil([&] { return !gtk_widget_get_mapped(inside); }, 20);
         return ok;
     }
     void Stop()

@@ -388,6 +388,7 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     // Page Down by the keyboard, then a click in the trough below the thumb: one page more, not a
     // jump to the pointer. The thumb dragged to the bar's last pixel takes the canvas to the end
     // of the drawing, with nothing past it.
+    ASSERT_TRUE(gtkwin::WaitForKeys(ww));
     ASSERT_TRUE(Xdo("key Next"));
     EXPECT_TRUE(WaitUntil([&] { return canvas->GetOriginY() == page; })) << canvas->GetOriginY() << " vs " << page;
     const std::string barEnd = At(vbar, gtk_widget_get_allocated_width(vbar) / 2, gtk_widget_get_allocated_height(vbar) - 20);

@@ -47,12 +47,12 @@ TEST_F(GtkFullDisk, ASaveThatFindsNoRoomSaysWhatAndWhyAndExitSaysThatTheProgramG
                               "Category \"Top Level Category\" could not be saved: No space left on device.";
     ASSERT_TRUE(p.ToFront(Program::kManager));
     ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20151));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_checkin"), (std::vector<std::string>{drawing, group}));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_checkin", 2), (std::vector<std::string>{drawing, group}));
     EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
 
     ASSERT_TRUE(p.ToFront(kClasses));
     ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_exit"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_exit", 3),
               (std::vector<std::string>{
                   drawing, group,
                   "Brenik did not exit, because changes could not be saved.\n"
@@ -84,7 +84,7 @@ TEST_F(GtkFullDisk, AConfigurationThatFindsNoRoomAtExitSaysWhyAndTheProgramGoesO
     p.Signal(SIGUSR1);   // the disc is full
 
     ASSERT_TRUE(p.Choose(Program::kManager, 32000, 32009));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_config"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_full_disk_config", 1),
               std::vector<std::string>{"Error saving configuration file " + mine +
                                        "\nThe settings of this session could not be saved: No space left on device."
                                        "\nBrenik did not exit. Exit again once they can be saved, or exit anyway "
@@ -92,8 +92,7 @@ TEST_F(GtkFullDisk, AConfigurationThatFindsNoRoomAtExitSaysWhyAndTheProgramGoesO
     EXPECT_TRUE(p.WaitFor("the task window", [](const State& q) {
         return q.windows.count(kTask) != 0 && q.windows.at(kTask).shown && q.modal == 0;
     }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_full_disk_config_after.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_full_disk_config_after.png"));
     EXPECT_FALSE(p.Ended()) << "Brenik ended";
     EXPECT_NE(access(mine.c_str(), F_OK), 0) << "a configuration written on the full disc";
 

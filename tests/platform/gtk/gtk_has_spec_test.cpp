@@ -122,8 +122,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     ASSERT_TRUE(d.Relate(2, wx, wy, wx, 330));
     ASSERT_TRUE(d.Relate(2, wx, wy, 430, 330));
     d.ClickAt(12, 12);
-    g_usleep(500000);
-    ASSERT_TRUE(Shot(dir + "/gtk_has_spec_drawn.png"));
+    ASSERT_TRUE(ShotSettled(dir + "/gtk_has_spec_drawn.png"));
 
     // The specification of the relation through (x, y), opened with a double click on the line;
     // change (when set) fills the end texts and turns the Has By display on; then OK. The canvas as it
@@ -138,7 +137,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
         d.DoubleClickAt(x, y);
         if (!r.WaitFor("the Has Relation Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("More...") && q.controls.at("More...").shown &&
-                       q.controls.count("OK") && q.controls.at("OK").shown;
+                       q.controls.count("OK") && q.controls.at("OK").shown && Program::ModalTakesKeys(q);
             }))
             return;
         if (change) {
@@ -147,8 +146,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
             for (const auto& [id, text] : {std::pair<int, const char*>{13, "1"}, {14, "0..n"}, {16, "owner"},
                                            {17, "part"}}) {
                 Click(ControlById(r, id));
-                g_usleep(150000);
-                Xdo({"key", "ctrl+a", "type", "--delay", "30", text});
+                ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "type", "--delay", "30", text}));
             }
             Click(ControlById(r, 38));
             g_usleep(150000);
@@ -159,13 +157,11 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
         Click(r.s.controls["OK"]);
         if (!r.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }))
             return;
-        g_usleep(800000);
         const std::string ok = dir + "/gtk_has_spec_ok_" + std::to_string(road) + ".png";
-        ASSERT_TRUE(Shot(ok));
+        ASSERT_TRUE(ShotSettled(ok));
         ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
-        g_usleep(800000);
         const std::string refreshed = dir + "/gtk_has_spec_refreshed_" + std::to_string(road) + ".png";
-        ASSERT_TRUE(Shot(refreshed));
+        ASSERT_TRUE(ShotSettled(refreshed));
         const Difference diff = Compare(ok, refreshed, sheet);
         EXPECT_EQ(diff.count, 0) << "pixels that differ from View > Refresh after OK: " << diff.Text() << " (canvas at "
                               << canvas.left << "," << canvas.top << "; " << ok << ", " << refreshed << ")";
@@ -202,30 +198,26 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
         ASSERT_TRUE(r.CheckOut());
         ASSERT_TRUE(r.OpenDocument(0, kClasses));
         ASSERT_TRUE(openSpec(r));
-        Xdo({"type", "--delay", "30", "owned"});
-        Xdo({"key", "shift+Return"});
-        Xdo({"type", "--delay", "30", "accounts"});
+        ASSERT_TRUE(r.ModalKeys({"type", "--delay", "30", "owned"}));
+        ASSERT_TRUE(r.ModalKeys({"key", "shift+Return"}));
+        ASSERT_TRUE(r.ModalKeys({"type", "--delay", "30", "accounts"}));
         ASSERT_TRUE(r.WaitFor("the typed name", [](const State& q) {
             return q.texts.count(4) && q.texts.at(4) == "owned accounts";
         }));
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(r.ModalKeys({"key", "Return"}));
         ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
         ASSERT_TRUE(r.Choose(kClasses, 32000, 32004));
-        g_usleep(500000);
         EXPECT_TRUE(r.Exit(kClasses));
     }
     Program r(prog, root.Path() + "/probe2");
     ASSERT_TRUE(r.OpenProject());
     ASSERT_TRUE(r.OpenDocument(0, kClasses));
-    g_usleep(500000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_two_lines_diagram.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_has_spec_two_lines_diagram.png"));
     ASSERT_TRUE(openSpec(r));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_two_lines.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_has_spec_two_lines.png"));
     Click(ControlById(r, 4));
-    g_usleep(200000);
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    Xdo({"key", "ctrl+a", "key", "ctrl+c"});
+    ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+c"}));
     std::string copied;
     EXPECT_TRUE(r.Poll([&](const State&) {
         gchar* t = gtk_clipboard_wait_for_text(cb);
@@ -234,7 +226,7 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
         return copied.rfind("owned", 0) == 0;
     }, 5)) << "the clipboard holds \"" << copied << "\"";
     EXPECT_EQ(copied, "owned\naccounts");
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(r.Exit(kClasses));
 }
@@ -308,21 +300,21 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     EXPECT_LT(r.s.windows.at(spec).view.right - r.s.windows.at(spec).view.left,
               r.s.boxes.at(kName).right - r.s.boxes.at(3).left)
         << "at this font the Name field and its label are wider than the view";
-    Xdo({"key", "shift+Tab"});
+    ASSERT_TRUE(r.ModalKeys({"key", "shift+Tab"}));
     ASSERT_TRUE(r.WaitFor("Cancel focused and in view", [&](const State& q) {
         return focus(q) == kCancel && q.boxes.count(kCancel) && q.windows.at(spec).view.Holds(q.boxes.at(kCancel));
     }));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_cancel.png"));
     EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled right for Cancel: " << where();
-    Xdo({"key", "Tab"});
+    ASSERT_TRUE(r.ModalKeys({"key", "Tab"}));
     ASSERT_TRUE(r.WaitFor("the focus back on Name", [&](const State& q) { return focus(q) == kName; }));
-    EXPECT_TRUE(r.Poll(nameInView, 5)) << "after Shift+Tab, Tab: " << where();
+    EXPECT_TRUE(r.Poll(nameInView, 20)) << "after Shift+Tab, Tab: " << where();
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_name.png"));
 
     // Tab through every stop, each reached in turn, round to Name: Cancel is the last before it.
     std::vector<int> stops;
     for (int was = kName; stops.size() < 40;) {
-        Xdo({"key", "Tab"});
+        ASSERT_TRUE(r.ModalKeys({"key", "Tab"}));
         if (!r.WaitFor("the focus to move on from " + std::to_string(was), [&](const State& q) {
                 return focus(q) != was && focus(q) != -1;
             }))
@@ -335,9 +327,9 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     ASSERT_FALSE(stops.empty());
     EXPECT_EQ(stops.back(), kCancel);
     EXPECT_GE(stops.size(), 20u) << "Tab stops other than Name";
-    EXPECT_TRUE(r.Poll(nameInView, 5)) << "after a round of Tab: " << where();
+    EXPECT_TRUE(r.Poll(nameInView, 20)) << "after a round of Tab: " << where();
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_round.png"));
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(r.Exit(kClasses));
 }

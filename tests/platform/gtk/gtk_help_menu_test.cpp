@@ -21,7 +21,7 @@ void ShowAbout(Program& p, const std::string& window, const std::string& shot)
 {
     SCOPED_TRACE(window);
     ASSERT_TRUE(p.Choose(window, 32040, 32041));
-    ASSERT_TRUE(p.WaitFor("the About box", [](const State& q) { return q.question && q.qx >= 0; }));
+    ASSERT_TRUE(p.WaitFor("the About box", Program::QuestionTakesKeys));
     EXPECT_EQ(p.s.questionText, "Brenik 2.04");
     if (WindowManagerRuns()) {
         std::vector<Managed> stack;
@@ -32,7 +32,7 @@ void ShowAbout(Program& p, const std::string& window, const std::string& shot)
     if (!shot.empty()) {
         EXPECT_TRUE(Shot(ShotDir() + "/" + shot));
     }
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(p.QuestionKeys({"key", "Escape"}));
     EXPECT_TRUE(p.WaitFor("the About box to close", [](const State& q) { return !q.question; }));
 }
 

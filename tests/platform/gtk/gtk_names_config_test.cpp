@@ -21,14 +21,18 @@ using namespace gtkprobe;
 
 constexpr const char* kMgr = Program::kManager;
 
-bool QuestionSays(const State& q, const std::string& text) { return q.question && q.qx >= 0 && q.questionText == text; }
+// Whether the question that says text is open with the keyboard.
+bool QuestionSays(const State& q, const std::string& text)
+{
+    return Program::QuestionTakesKeys(q) && q.questionText == text;
+}
 
 // Replaces the open question's answer with text and confirms it.
-void TypeAnswer(const State& s, const std::string& text)
+void TypeAnswer(Program& p, const std::string& text)
 {
-    Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a"});
-    Xdo({"type", "--delay", "4", text});
-    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a"}));
+    ASSERT_TRUE(p.QuestionKeys({"type", "--delay", "4", text}));
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
 }
 
 using GtkNames = DrivenTest;
@@ -63,7 +67,7 @@ TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuest
             "The name is too long: it has 300 bytes, and " + std::string(q.nameFor) + " holds at most 255.";
         ASSERT_TRUE(p.Choose(kMgr, 20147, q.tag, q.sub));
         ASSERT_TRUE(p.WaitFor(q.prompt, [&](const State& s) { return QuestionSays(s, q.prompt); }));
-        TypeAnswer(p.s, tooLong);
+        ASSERT_NO_FATAL_FAILURE(TypeAnswer(p, tooLong));
         ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
         if (first) {
             EXPECT_TRUE(Shot(dir + "/names-refused.png"));
@@ -104,10 +108,8 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         // The project list the start-up shows may lie over the console: the console comes first.
         ASSERT_TRUE(p.ToFront("Console", "the console in front"));
         ASSERT_TRUE(p.Choose("Console", 20129, 20140));
-        ASSERT_TRUE(p.WaitFor("the file chooser", [](const State& s) { return s.question; }));
-        g_usleep(500000);
-        Xdo({"type", "--delay", "20", noise});
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.QuestionKeys({"type", "--delay", "20", noise}));
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
         EXPECT_TRUE(Shot(dir + "/global-config-refused.png"));
         Xdo({"key", "Return"});

@@ -45,7 +45,13 @@ public:
     }
     void ClickAt(int dx, int dy) { At(dx, dy, {"click", "1", "sleep", "0.3"}); }
     void DoubleClickAt(int dx, int dy) { At(dx, dy, {"click", "--repeat", "2", "--delay", "80", "1"}); }
-    void Type(const std::string& text) { Act({"type", "--delay", "30", text}); }
+    // Typed into the dialog open over the diagram, else into the diagram, once it has the keyboard.
+    void Type(const std::string& text)
+    {
+        const std::vector<std::string> keys = {"type", "--delay", "30", text};
+        EXPECT_TRUE(s.modal > 0 ? ModalKeys(keys) : Keys(kDiagram, keys));
+        g_usleep(200000);
+    }
     void Act(std::vector<std::string> args)
     {
         Xdo(args);
@@ -96,12 +102,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
             return w != q.windows.end() && w->second.menus.count(20305) && w->second.menus.at(20305).shown;
         }));
         Click(p.Menu(kMgr, 20305));
-        ASSERT_TRUE(p.WaitFor("the name question", [](const State& q) { return q.question; }));
-        Xdo({"mousemove", std::to_string(p.s.qx), std::to_string(p.s.qy), "key", "ctrl+a", "type",
-                    "Bank objects"});
-        Xdo({"key", "Return"});
-        ASSERT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
-        g_usleep(300000);
+        ASSERT_TRUE(p.Answer("Bank objects"));
         ASSERT_TRUE(p.OpenDocument(1, kDiagram));
         EXPECT_TRUE(p.s.windows[kDiagram].menus.count(20357)) << "the object diagram's View menu";
         EXPECT_FALSE(p.s.windows[kDiagram].menus.count(20314)) << "no Actions menu";
@@ -146,16 +147,14 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         p.Type("balance");
         p.Tool(0);
         p.ClickAt(273, 125);
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_placed.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_placed.png"));
 
         // Copy and paste "savings" through the Edit menu.
         p.ClickAt(143, -55);
         ASSERT_TRUE(p.Choose(kDiagram, 32025, 32028));
-        g_usleep(300000);
+        ASSERT_TRUE(p.MenuEnabled(kDiagram, 32029)) << "Paste, once the copy is on the clipboard";
         ASSERT_TRUE(p.Choose(kDiagram, 32025, 32029));
-        g_usleep(500000);
-        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_pasted.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_pasted.png"));
 
         // A link dragged from "bank" to "savings", and a message clicked onto its middle.
         p.Tool(3);
@@ -172,8 +171,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         p.Type("deposit");
         p.Tool(0);
         p.ClickAt(273, 125);
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_objdiag_linked.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_linked.png"));
         EXPECT_FALSE(p.s.question) << p.s.questionText;
 
         ASSERT_TRUE(p.Choose(kDiagram, 32000, 32004));
@@ -181,7 +179,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
             auto w = q.windows.find(kDiagram);
             return w != q.windows.end() && w->second.menus.count(32004) && !w->second.menus.at(32004).enabled;
         }));
-        Xdo({"key", "Escape"});
+        ASSERT_TRUE(p.Keys(kDiagram, {"key", "Escape"}));
         ASSERT_TRUE(p.Exit(kDiagram));
     }
 
@@ -189,8 +187,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
     ObjectDiagramRun p(prog, probe);
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.OpenDocument(1, kDiagram));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_objdiag_reopened.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_reopened.png"));
     ASSERT_TRUE(p.OpenObjectDialog(153, -60));
     EXPECT_TRUE(p.s.controls.count("savings"));
     EXPECT_TRUE(p.s.controls.count("the savings accounts"));
@@ -201,8 +198,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         auto w = q.windows.find(kDiagram);
         return w != q.windows.end() && w->second.menus.count(20150) && w->second.menus.at(20150).enabled;
     }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_objdiag_checked_in.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_checked_in.png"));
     EXPECT_TRUE(p.Exit(kDiagram));
 }
 

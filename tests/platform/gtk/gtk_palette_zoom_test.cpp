@@ -95,9 +95,8 @@ TEST_F(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomContro
                 }
             return false;
         }));
-        g_usleep(400000);
         const std::string shot = dir + (group == 2 ? "/gtk_subpalette_classes.png" : "/gtk_subpalette_relations.png");
-        ASSERT_TRUE(Shot(shot));
+        ASSERT_TRUE(ShotSettled(shot));
         Xdo({"key", "Escape"});
         Xdo({"mousemove", x, y, "mouseup", "1"});
         g_usleep(300000);
@@ -151,7 +150,7 @@ TEST_F(GtkPaletteAndZoom, AClickInTheZoomTroughPagesByFourLevels)
         d.run->Poll([&](const State& q) {
             auto b = q.bars.find(std::string(kDiagram) + ": Zoom");
             return b != q.bars.end() && b->second.pos != d.bar.pos;
-        }, 3);
+        }, 20);
         g_usleep(300000);   // a second page would come now
         const int level = d.ZoomLevel();
         EXPECT_EQ(level, expected) << what;

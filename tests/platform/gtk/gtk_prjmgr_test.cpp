@@ -85,26 +85,32 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
                }) &&
                (Click(item(tag)), true);
     };
+    // The open question's answer typed once the question has the keyboard, and confirmed.
     auto answer = [&](const std::string& text) {
-        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
+        if (!waitFor("the question with the keyboard", Program::QuestionTakesKeys))
+            return;
+        Xdo({"key", "ctrl+a", "type", text});
         Xdo({"key", "Return"});
     };
 
-    bool ok = waitFor("the project list", [](const State& q) {
-        return q.controls.count("Open") && q.controls.at("Open").shown;
+    // The project list with the keyboard: a click that reaches it before only activates it.
+    bool ok = waitFor("the project list with the keyboard", [](const State& q) {
+        bool active = false;
+        for (const auto& [title, w] : q.windows)
+            active = active || (title.rfind("Project List", 0) == 0 && w.shown && w.active);
+        return active && q.controls.count("Open") && q.controls.at("Open").shown;
     });
     ASSERT_TRUE(ok);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_list.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_list.png"));
     const auto managerOpen = [&](const State& q) {
         auto w = q.windows.find(mgrTitle);
         return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
                w->second.menus.at(20147).shown;
     };
-    // A click that reaches the list before the window manager has given it the focus only
-    // activates it: the click is made again until the manager opens.
+    // Should the click still only activate the list, it is made again until the manager opens.
     for (int i = 0; i < 3; ++i) {
         Click(s.controls["Open"]);
-        if (gtkprobe::PollProbe(run, g_get_monotonic_time() + 3 * G_USEC_PER_SEC, [&] { return Read(probe); }, s,
+        if (gtkprobe::PollProbe(run, g_get_monotonic_time() + 10 * G_USEC_PER_SEC, [&] { return Read(probe); }, s,
                                 managerOpen))
             break;
     }
@@ -125,8 +131,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     ASSERT_TRUE(waitFor("the name question", [](const State& q) { return q.question; }));
     answer("Accounts");
     ASSERT_TRUE(waitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_tree.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_tree.png"));
 
     // The team keeps Bank's header as a link to its shared copy.
     const std::string shared = root.Path() + "/shared";
@@ -158,6 +163,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     EXPECT_NE(s.questionText.find("Its text is then kept in " + src + "/Bank.h.orig."), std::string::npos)
         << s.questionText;
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_replace.png"));
+    ASSERT_TRUE(waitFor("the question with the keyboard", Program::QuestionTakesKeys));
     Xdo({"key", "Return"});
     ASSERT_TRUE(waitFor("the generated files", [&](const State& q) {
         return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
@@ -198,7 +204,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     ASSERT_TRUE(choose(20307, 20309));
     ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown; }));
     Click(s.controls["OK"]);
-    g_usleep(500000);
+    ASSERT_TRUE(waitFor("the file chooser with the keyboard", Program::QuestionTakesKeys));
     Xdo({"key", "ctrl+a", "type", src + "/class.spc"});
     Xdo({"key", "Return"});
     waitFor("the report", [&](const State& q) { return q.modal == 0 && Exists(src + "/class.spc"); });
@@ -210,10 +216,15 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     });
     ASSERT_TRUE(choose(32000, 32009));
 
+    // A question at exit is answered with its default button once it has the keyboard.
     gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    std::string answered;
     while (!exited && g_get_monotonic_time() < until) {
-        if (s.question) {   // a question at exit is answered with its default button
+        if (Program::QuestionTakesKeys(s) && s.questionText != answered) {
+            answered = s.questionText;
             Xdo({"key", "Return"});
+        } else if (!s.question) {
+            answered.clear();
         }
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);
@@ -245,7 +256,7 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     // Project > Delete...: what the program says, answered with its default (Cancel, OK).
     auto deleteSays = [&](const char* when) {
         if (!r.Choose(mgr, 20147, 20153) ||
-            !r.WaitFor(std::string("a question ") + when, [](const State& q) { return q.question && q.qx >= 0; }))
+            !r.WaitFor(std::string("a question ") + when, Program::QuestionTakesKeys))
             return std::string();
         const std::string text = r.s.questionText;
         Xdo({"key", "Return"});
@@ -262,12 +273,10 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     clickCategory();
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_tree.png"));
     EXPECT_NE(deleteSays("after a click on the category").find(refused), std::string::npos);
-    Xdo({"key", "Tab"});
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_docs.png"));
+    ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_focus_docs.png"));
     EXPECT_NE(deleteSays("after Tab").find(document), std::string::npos);
-    Xdo({"key", "Tab"});
-    g_usleep(300000);
+    ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
     EXPECT_NE(deleteSays("after a second Tab").find(refused), std::string::npos);
 
     // A click on a document, then on the category again.
@@ -284,8 +293,7 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     clickCategory();
     ASSERT_TRUE(r.ToFront(kClasses, "the diagram in front"));
     ASSERT_TRUE(r.ToFront(mgr, "the manager in front"));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_back.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_focus_back.png"));
     { const std::string said = deleteSays("back from the diagram"); EXPECT_NE(said.find(refused), std::string::npos) << said; }
     EXPECT_TRUE(r.Exit(mgr));
 }
@@ -307,14 +315,24 @@ TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEvery
         std::string name;
         Pane at;
     };
-    // The lists and their bars as the probe shows them once the window is w x h (0: as it opens).
+    // The lists and their bars as the probe shows them once the window is w x h (0: as it opens):
+    // each list laid out anew, its bars moved along its right and bottom edges (a list resized
+    // before its bars is a layout under way).
     auto layout = [&](int w, int h) {
         std::vector<Named> parts;
-        if (w > 0) {
+        if (w > 0)
             Xdo({"search", "--name", "^" + mgr + "$", "windowsize", "--sync", std::to_string(w), std::to_string(h)});
-            g_usleep(500000);
-        }
-        r.WaitFor("both lists with two bars each", [&](const State& q) {
+        r.WaitFor("both lists with two bars each along their edges", [&](const State& q) {
+            for (const char* list : {"TreeWin", "LeafWin"}) {
+                const auto pane = q.panes.find(mgr + ": " + list);
+                const auto bars = q.paneBars.find(mgr + ": " + list);
+                if (pane == q.panes.end() || bars == q.paneBars.end())
+                    return false;
+                const Pane& p = pane->second;
+                for (const Pane& b : bars->second)
+                    if (b.left != p.right && b.top != p.bottom)
+                        return false;
+            }
             parts.clear();
             for (const char* list : {"TreeWin", "LeafWin"}) {
                 const std::string title = mgr + ": " + list;
@@ -356,10 +374,9 @@ TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEvery
     noOverlap(opened, "as the window opens");
     const std::string treeShot = dir + "/gtk_prjmgr_bars_tree.png";
     const std::string docsShot = dir + "/gtk_prjmgr_bars_docs.png";
-    ASSERT_TRUE(Shot(treeShot));
-    Xdo({"key", "Tab"});
-    g_usleep(400000);
-    ASSERT_TRUE(Shot(docsShot));
+    ASSERT_TRUE(ShotSettled(treeShot));
+    ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
+    ASSERT_TRUE(ShotSettled(docsShot));
     const auto before = pixels(opened, treeShot);
     const auto after = pixels(opened, docsShot);
     for (const Named& n : opened) {
@@ -369,8 +386,7 @@ TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEvery
         EXPECT_NE(std::count(px.begin(), px.end(), 255), static_cast<long>(px.size())) << "the " << n.name << " drawn";
         EXPECT_TRUE(after.at(n.name) == px) << "the " << n.name << " covered after Tab";
     }
-    Xdo({"key", "Tab"});
-    g_usleep(300000);
+    ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
 
     for (auto [w, h] : {std::pair{900, 640}, std::pair{420, 260}, std::pair{250, 180}}) {
         const std::string when = "at " + std::to_string(w) + " x " + std::to_string(h);
@@ -464,13 +480,13 @@ TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
     auto refused = [&](int tag, const std::string& shot) {
         ASSERT_TRUE(p.Choose(Program::kManager, 20147, tag));
         const gint64 chosen = g_get_monotonic_time();
-        const bool told = p.Poll([](const State& q) { return q.question && q.qx >= 0; }, 20);
+        const bool told = p.Poll(Program::QuestionTakesKeys, 20);
         const double seconds = double(g_get_monotonic_time() - chosen) / G_USEC_PER_SEC;
         EXPECT_TRUE(Shot(dir + "/" + shot));
         EXPECT_TRUE(told) << "no box within 20 s";
         EXPECT_LT(seconds, 2.0);
         EXPECT_EQ(p.s.questionText, "Category \"Top Level Category\" is in use by another program. Try again.");
-        Xdo({"key", "Return"});
+        EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));
         EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     };
 
@@ -522,8 +538,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     Pane tree;
     ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
     Click(tree.left + 40, tree.top + 8);   // the top-level category, its sub-category shown below it
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_before.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_branch_before.png"));
 
     for (const auto& e : std::filesystem::directory_iterator(prog + "/db/sampledb")) {
         if (e.is_regular_file()) {
@@ -531,16 +546,15 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
         }
     }
     ASSERT_TRUE(p.Choose(mgr, 20310, 20311));
-    const bool told = p.WaitFor("a box", [](const State& q) { return q.question && q.qx >= 0; });
+    const bool told = p.WaitFor("a box", Program::QuestionTakesKeys);
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_unwritable.png"));
     ASSERT_TRUE(told);
     EXPECT_EQ(p.s.questionText,
               "Cannot show the categories in \"Top Level Category\": the data source could not be opened for reading "
               "and writing. This account may no longer be allowed to write to it.");
-    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
     EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_branch_after.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_branch_after.png"));
 
     // The document list as the screen shows it: the dark pixels of its first rows (the names).
     Pane docs;
@@ -555,13 +569,12 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     };
     EXPECT_GT(names(dir + "/gtk_prjmgr_branch_after.png"), 0) << "the category's documents listed";
     const auto box = [&](const std::string& text, const std::string& shot) {
-        const bool told = p.WaitFor("a box", [](const State& q) { return q.question && q.qx >= 0; });
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/" + shot));
+        const bool told = p.WaitFor("a box", Program::QuestionTakesKeys);
+        EXPECT_TRUE(ShotSettled(dir + "/" + shot));
         if (!told)
             return;
         EXPECT_EQ(p.s.questionShows, text);
-        Xdo({"key", "Return"});
+        EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));
         EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     };
     Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // the sub-category
@@ -573,9 +586,8 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     box("Cannot show the categories in \"Inner\": the data source could not be opened for reading and writing. "
         "This account may no longer be allowed to write to it.",
         "gtk_prjmgr_branch_inner.png");
-    g_usleep(300000);
     const std::string shown = dir + "/gtk_prjmgr_branch_inner_after.png";
-    ASSERT_TRUE(Shot(shown));
+    ASSERT_TRUE(ShotSettled(shown));
     EXPECT_EQ(names(shown), 0) << "the document list shows documents while the sub-category, which has none, is selected";
 }
 
@@ -625,21 +637,19 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
             dark += px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128;
         return dark;
     };
-    g_usleep(300000);
     const std::string before = dir + "/gtk_prjmgr_readonly_checkin_before.png";
-    ASSERT_TRUE(Shot(before));
+    ASSERT_TRUE(ShotUntil(before, [&] { return names(before) > 0; }));
     const int listed = names(before);
     EXPECT_GT(listed, 0) << "the category's documents listed";
 
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_checkin"), (std::vector<std::string>{
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_checkin", 1), (std::vector<std::string>{
                          "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data "
                          "source could not be opened for reading and writing. This account may no longer be allowed "
                          "to write to it."}));
-    g_usleep(300000);
     const std::string after = dir + "/gtk_prjmgr_readonly_checkin_after.png";
-    ASSERT_TRUE(Shot(after));
+    ASSERT_TRUE(ShotSettled(after));
     EXPECT_EQ(names(after), listed) << "the document list as it was";
     EXPECT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
     EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
@@ -722,20 +732,19 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         Click(project);
-        opened = p.Poll(menuOrBox, 4);
+        opened = p.Poll(menuOrBox, 10);
     }
     ASSERT_TRUE(opened) << "the Project menu did not open";
     if (p.s.question) {
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_click_checkin_between.png"));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_click_checkin_between.png"));
         ADD_FAILURE() << "a box came between the click and the menu: " << p.s.questionText;
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
         ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
     } else {
         Click(p.Menu(mgr, 20151));
     }
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_click_checkin"), (std::vector<std::string>{
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_click_checkin", 1), (std::vector<std::string>{
                          "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data "
                          "source could not be opened for reading and writing. This account may no longer be allowed "
                          "to write to it."}));
@@ -873,7 +882,7 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     ASSERT_TRUE(p.ToFront(edited));
     ASSERT_TRUE(p.Choose(edited, 32000, 32009));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_exit"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_exit", 2),
               (std::vector<std::string>{
                   "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data source "
                   "could not be opened for reading and writing. This account may no longer be allowed to write to it.",

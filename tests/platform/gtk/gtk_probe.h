@@ -74,6 +74,7 @@ struct Window {
     int type = 0;
     bool shown = false;
     bool front = false;
+    bool active = false;  // the window manager gave it the keyboard
     int x = -1, y = -1;   // the centre of its client area
     std::map<int, Spot> menus;   // by tag
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
@@ -93,6 +94,7 @@ struct State {
     std::map<int, Spot> controlsById;        // where each control is shown, by its id
     std::map<int, Pane> boxes;               // each shown control's rectangle, by its id
     bool question = false;
+    bool questionActive = false;   // the open question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
     // What the open question's GTK dialog shows, line breaks kept: a message box's message, a
@@ -151,6 +153,10 @@ inline State Read(const std::string& path)
             m.shown = shown != 0;
             m.text = rest();
             current->menus[tag] = m;
+        } else if (kind == "active" && current != nullptr) {
+            current->active = true;
+        } else if (kind == "questionactive") {
+            s.questionActive = true;
         } else if (kind == "focus" && current != nullptr) {
             ls >> current->focus;
         } else if (kind == "view" && current != nullptr) {
@@ -470,6 +476,46 @@ inline std::vector<guchar> ShotPixels(const std::string& path, int left, int top
     return out;
 }
 
+// Screenshots of the root window into path, one every tenth of a second with this process's loop
+// running meanwhile, until cond (which may read path) holds: the picture a check needs, taken
+// once the program has drawn it however long that takes. False when it never held within the
+// time; the last picture stays in path.
+inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = 20)
+{
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    for (;;) {
+        if (Shot(path) && cond())
+            return true;
+        if (g_get_monotonic_time() > until)
+            return false;
+        const gint64 next = g_get_monotonic_time() + 100000;
+        while (g_get_monotonic_time() < next)
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(5000);
+    }
+}
+
+// A screenshot into path once the screen has stopped changing (two pictures a tenth of a second
+// apart are the same), or the last one taken when it still changes after the time: for a picture
+// of what the program drew after the state the test waited for. False when none could be saved.
+inline bool ShotSettled(const std::string& path, double seconds = 10)
+{
+    std::vector<guchar> last;
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    for (;;) {
+        if (!Shot(path))
+            return false;
+        std::vector<guchar> now = ShotPixels(path, 0, 0, 1 << 15, 1 << 15);
+        if ((!last.empty() && now == last) || g_get_monotonic_time() > until)
+            return true;
+        last = std::move(now);
+        const gint64 next = g_get_monotonic_time() + 100000;
+        while (g_get_monotonic_time() < next)
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(5000);
+    }
+}
+
 // One screenshot of the whole virtual screen, saved only when it shows more than one colour.
 inline bool ShotIfVaried(const std::string& path)
 {
@@ -707,6 +753,57 @@ public:
     }
     bool MenuEnabled(const std::string& window, int tag) { return WaitMenu(window, tag, true); }
 
+    // Whether the window of that title is shown with the keyboard (the window manager gave it the
+    // focus) and no question is open over it.
+    static bool TakesKeys(const State& q, const std::string& window)
+    {
+        auto w = q.windows.find(window);
+        return w != q.windows.end() && w->second.shown && w->second.active && !q.question;
+    }
+    // Whether a question (a message box, a prompt) is shown with the keyboard.
+    static bool QuestionTakesKeys(const State& q) { return q.question && q.qx >= 0 && q.questionActive; }
+    // Whether a modal dialog (type 9) is shown with the keyboard, no question over it.
+    static bool ModalTakesKeys(const State& q)
+    {
+        if (q.modal == 0 || q.question)
+            return false;
+        for (const auto& [title, w] : q.windows)
+            if (w.type == 9 && w.shown && w.active)
+                return true;
+        return false;
+    }
+    // Keys typed as a user types them (xdotool's commands: key, type, and a click on a field
+    // before them) once the window of that title has the keyboard: keys sent before go to
+    // whichever window had it, a window that was closing or one not yet given the focus.
+    bool Keys(const std::string& window, const std::vector<std::string>& keys)
+    {
+        if (!WaitFor(window + " with the keyboard", [&window](const State& q) { return TakesKeys(q, window); }))
+            return false;
+        Xdo(keys);
+        return true;
+    }
+    // The same into the open question, and into the modal dialog in front.
+    bool QuestionKeys(const std::vector<std::string>& keys)
+    {
+        if (!WaitFor("a question with the keyboard", QuestionTakesKeys))
+            return false;
+        Xdo(keys);
+        return true;
+    }
+    bool ModalKeys(const std::vector<std::string>& keys)
+    {
+        if (!WaitFor("a modal dialog with the keyboard", ModalTakesKeys))
+            return false;
+        Xdo(keys);
+        return true;
+    }
+    // Return, the default button, pressed in the open question; then waits for it to go.
+    bool AnswerDefault()
+    {
+        return QuestionKeys({"key", "Return"}) &&
+               WaitFor("the question to go", [](const State& q) { return !q.question; });
+    }
+
     // Opens a menu of the window and chooses an item of it (a submenu's item: menu, then sub,
     // then tag).
     bool Choose(const std::string& window, int menu, int tag, int sub = 0)
@@ -721,13 +818,12 @@ public:
             Click(Menu(window, menu));
             // A click that only made the window active opens nothing: the menu is opened again
             // (closed first, should it have opened late).
-            if (Poll(shown(last), 4))
+            if (Poll(shown(last), 10))
                 break;
             Xdo({"key", "Escape"});
-            g_usleep(200000);
+            Poll([&](const State& q) { return !shown(last)(q); }, 2);
             // A menu that opened too late for the Escape may leave the window manager's focus on
             // another window of the program, over this one: it comes back in front first.
-            Poll([](const State&) { return true; }, 1);
             if (s.windows.count(window) != 0 && !s.windows[window].front) {
                 Raise(window);
                 Poll([&window](const State& q) { return q.windows.count(window) != 0 && q.windows.at(window).front; }, 5);
@@ -745,10 +841,8 @@ public:
     // Types the answer into the open question and confirms it.
     bool Answer(const std::string& text)
     {
-        if (!WaitFor("a question", [](const State& q) { return q.question && q.qx >= 0; }))
+        if (!QuestionKeys({"key", "ctrl+a", "type", text}) || !QuestionKeys({"key", "Return"}))
             return false;
-        Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy), "key", "ctrl+a", "type", text});
-        Xdo({"key", "Return"});
         return WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
     }
 
@@ -758,13 +852,13 @@ public:
     {
         if (!Choose(window, 32000, 32009))
             return false;
-        gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
         while (!run_.exited && g_get_monotonic_time() < until) {
-            if (s.question)
-                Xdo({"key", "Return"});
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(10000);
-            s = Read(probe_);
+            if (!Poll(QuestionTakesKeys, 1))
+                continue;
+            const std::string asked = s.questionText;
+            Xdo({"key", "Return"});
+            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
         }
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
     }
@@ -777,16 +871,15 @@ public:
             return false;
         const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
         while (!run_.exited && g_get_monotonic_time() < until) {
-            if (!Poll([](const State& q) { return q.question && q.qx >= 0; }, 1))
+            if (!Poll(QuestionTakesKeys, 1))
                 continue;
-            if (s.questionText.find("Save as") != std::string::npos) {
-                g_usleep(500000);
+            const std::string asked = s.questionText;
+            if (asked.find("Save as") != std::string::npos)
                 Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
-            } else {
+            else
                 Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
-            }
             Xdo({"key", "Return"});
-            Poll([](const State& q) { return !q.question; }, 5);
+            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
         }
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
     }
@@ -802,10 +895,24 @@ public:
                    w->second.menus.at(20147).shown;
         };
         // A click that reaches the list before the window manager has given it the focus only
-        // activates it.
+        // activates it: the click waits for the list's keyboard, and is made again should it
+        // still open nothing.
+        auto listTakesKeys = [](const State& q) {
+            for (const auto& [title, w] : q.windows)
+                if (title.rfind("Project List", 0) == 0 && w.shown && w.active && !q.question)
+                    return true;
+            return false;
+        };
+        if (!Poll(listTakesKeys, 1)) {
+            for (const auto& [title, w] : s.windows)
+                if (title.rfind("Project List", 0) == 0 && w.shown)
+                    Raise(title);
+            if (!WaitFor("the project list with the keyboard", listTakesKeys))
+                return false;
+        }
         for (int i = 0; i < 3; ++i) {
             Click(s.controls["Open"]);
-            if (Poll(open, 3))
+            if (Poll(open, 10))
                 return true;
         }
         return WaitFor("the project manager", open);
@@ -901,7 +1008,7 @@ public:
             return false;
         return WaitFor(window, [&](const State& q) {
             auto w = q.windows.find(window);
-            return w != q.windows.end() && w->second.shown && w->second.front;
+            return w != q.windows.end() && w->second.shown && w->second.front && w->second.active;
         });
     }
 
@@ -911,14 +1018,14 @@ public:
         Xdo({"search", "--sync", "--all", "--limit", "1", "--pid", std::to_string(run_.pid), "--name", "^" + title + "$",
              "windowactivate", "--sync"});
     }
-    // Raises the window of that title and waits until the probe shows it in front (what: the
-    // wait's name in a failure).
+    // Raises the window of that title and waits until the probe shows it in front with the
+    // keyboard (what: the wait's name in a failure).
     bool ToFront(const std::string& title, const std::string& what)
     {
         Raise(title);
         return WaitFor(what, [&title](const State& q) {
             auto w = q.windows.find(title);
-            return w != q.windows.end() && w->second.front;
+            return w != q.windows.end() && w->second.front && w->second.active;
         });
     }
     bool ToFront(const std::string& title) { return ToFront(title, title + " in front"); }
@@ -955,19 +1062,27 @@ private:
     gint64 deadline_ = 0;
 };
 
-// The boxes that come one after the other, each as its dialog shows it, answered with Return; the
-// first within 10 s, each next one within a second and a half of the one before. Box n is
-// screenshot to <shot>-<n>.png.
-inline std::vector<std::string> Boxes(Program& p, const std::string& shot)
+// The boxes that come one after the other, each as its dialog shows it, answered with Return once
+// it has the keyboard; box n is screenshot to <shot>-<n>.png. The first expected boxes are each
+// waited for as long as the program takes (a failure when one does not come); after them, a box
+// more is taken while one comes within a second and a half of the one before (without expected,
+// the first within 10 s), so that a box too many is seen.
+inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected = 0)
 {
     std::vector<std::string> said;
-    for (double wait = 10; p.Poll([](const State& q) { return q.question && q.qx >= 0; }, wait); wait = 1.5) {
-        g_usleep(300000);   // painted
-        p.Poll([](const State&) { return true; }, 1);
+    for (double wait = 10;; wait = 1.5) {
+        if (said.size() < expected) {
+            if (!p.WaitFor("box " + std::to_string(said.size() + 1) + " of " + std::to_string(expected),
+                           Program::QuestionTakesKeys))
+                break;
+        } else if (!p.Poll(Program::QuestionTakesKeys, wait)) {
+            break;
+        }
         said.push_back(p.s.questionShows);
         EXPECT_TRUE(Shot(shot + "-" + std::to_string(said.size()) + ".png"));
+        const std::string asked = p.s.questionText;
         Xdo({"key", "Return"});
-        if (!p.WaitFor("the box to go", [](const State& q) { return !q.question; }))
+        if (!p.WaitFor("the box to go", [&asked](const State& q) { return !q.question || q.questionText != asked; }))
             break;
     }
     return said;
@@ -1001,12 +1116,12 @@ public:
         p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
         const std::string before = UndoText(p_.s);
         Click(canvas_.left + x, canvas_.top + y);
-        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 5)) {
+        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 20)) {
             ADD_FAILURE() << name << " was not placed: the Undo item still reads \"" << before << "\"";
             return false;
         }
-        g_usleep(300000);
-        Xdo({"type", "--delay", "30", name});
+        if (!p_.Keys(title_, {"type", "--delay", "30", name}))
+            return false;
         Item(0);
         Click(canvas_.left + 12, canvas_.top + 12);
         g_usleep(300000);
@@ -1017,13 +1132,12 @@ public:
     bool OpenAndEscape(int x, int y)
     {
         DoubleClickAt(x, y);
-        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1; }))
+        if (!p_.ModalKeys({"key", "Escape"}))
             return false;
-        Xdo({"key", "Escape"});
         return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
     }
     // The specification titled title, opened with a double click at (x, y) with nothing selected,
-    // in front with its buttons shown.
+    // in front with its buttons shown and the keyboard.
     bool OpenSpec(int x, int y, const std::string& title)
     {
         ClickAt(12, 12);
@@ -1031,7 +1145,7 @@ public:
         DoubleClickAt(x, y);
         return p_.WaitFor(title, [&title](const State& q) {
             auto w = q.windows.find(title);
-            return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front &&
+            return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front && w->second.active &&
                    q.controls.count("Cancel") && q.controls.at("Cancel").shown;
         });
     }
@@ -1048,7 +1162,9 @@ public:
         ClickAt(12, 12);
         g_usleep(600000);
         DoubleClickAt(x, y);
-        if (!p_.WaitFor("the Class Specification", [](const State& q) { return q.modal == 1 && q.controls.count("OK"); }))
+        if (!p_.WaitFor("the Class Specification", [](const State& q) {
+                return q.modal == 1 && q.controls.count("OK") && Program::ModalTakesKeys(q);
+            }))
             return false;
         const std::string shown = p_.s.texts[4];
         Xdo({"key", "Escape"});
@@ -1074,7 +1190,7 @@ public:
         Xdo(drag);
         if (p_.Poll([](const State& q) { return q.question; }, 1.5)) {
             ADD_FAILURE() << "relation kind " << kind << " refused: " << p_.s.questionText;
-            Xdo({"key", "Return"});
+            p_.AnswerDefault();
             return false;
         }
         Item(0);

@@ -49,6 +49,7 @@ struct Probe {
     int lists = 0;
     std::string listText;
     bool question = false;
+    bool questionActive = false;   // the question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
     bool complete = false;
@@ -109,6 +110,8 @@ Probe ReadProbe(const std::string& path)
             ls >> shown >> p.qx >> p.qy;
             p.question = shown != 0;
             p.questionText = rest();
+        } else if (kind == "questionactive") {
+            p.questionActive = true;
         } else if (kind == "end") {
             p.complete = true;
         }
@@ -156,7 +159,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     // Start-up may ask or tell something first (a data source it cannot open): answer with Enter.
     gint64 lastAnswer = 0;
     bool started = waitFor("the task window", [&](const Probe& q) {
-        if (q.question && g_get_monotonic_time() - lastAnswer > 500000) {
+        if (q.question && q.questionActive && g_get_monotonic_time() - lastAnswer > 500000) {
             if (lastAnswer == 0) {
                 EXPECT_TRUE(Screenshot(dir + "/gtk_program_message.png"));
             }

@@ -32,7 +32,7 @@ void AnswerWhenShown(std::function<bool(GtkWidget*)> act)
         gint64 until;
         GtkWidget* answered = nullptr;
     };
-    auto* p = new Pending{std::move(act), g_get_monotonic_time() + 10 * G_USEC_PER_SEC};
+    auto* p = new Pending{std::move(act), g_get_monotonic_time() + 30 * G_USEC_PER_SEC};
     g_timeout_add(20, [](gpointer data) -> gboolean {
         auto* p = static_cast<Pending*>(data);
         GtkWidget* q = xvtp_gtk_open_question();
@@ -323,7 +323,8 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
             return false;
         }
         if (step == 1) {
-            if (ShownDialog("Select a filename") == nullptr)
+            GtkWidget* chooser = ShownDialog("Select a filename");
+            if (chooser == nullptr || !gtk_window_is_active(GTK_WINDOW(chooser)))
                 return false;
             gtkprobe::Xdo({"key", "ctrl+a"});
             gtkprobe::Xdo({"type", "--delay", "10", chosen});
@@ -392,17 +393,12 @@ TEST(GtkQuestions, EveryBoxAnswersReturnAndSpaceWithItsDefaultButton)
     for (const auto& box : boxes)
         for (const char* key : {"Return", "space"}) {
             SCOPED_TRACE(testing::Message() << box.name << ", " << key);
-            gint64 since = 0;
             AnswerWhenShown([&](GtkWidget* q) {
-                // Once the window manager gave it the keys and it has been drawn.
+                // Once the window manager gave it the keys; its picture once it has been drawn.
                 if (!gtk_window_is_active(GTK_WINDOW(q)))
                     return false;
-                if (since == 0)
-                    since = g_get_monotonic_time();
-                if (g_get_monotonic_time() - since < 300000)
-                    return false;
                 if (box.text == failures && std::string(key) == "Return") {
-                    EXPECT_TRUE(gtkprobe::Shot(shot));
+                    EXPECT_TRUE(gtkprobe::ShotSettled(shot));
                 }
                 gtkprobe::Xdo({"key", key});
                 return true;

@@ -38,10 +38,10 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
         if (!d.OpenSpec(x, y, title))
             return false;
         if (!shot.empty()) {
-            g_usleep(300000);
-            EXPECT_TRUE(Shot(ShotDir() + "/" + shot));
+            EXPECT_TRUE(ShotSettled(ShotDir() + "/" + shot));
         }
-        Xdo({"key", "Escape"});
+        if (!r.ModalKeys({"key", "Escape"}))
+            return false;
         return r.WaitFor(title + " closed", [](const State& q) { return q.modal == 0; });
     };
 
@@ -69,14 +69,14 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
          "80", "1"});
     ASSERT_TRUE(r.WaitFor("the attribute's Has Relation Specification", [](const State& q) {
         auto w = q.windows.find("Has Relation Specification");
-        return q.modal == 2 && w != q.windows.end() && w->second.shown && w->second.front;
+        return q.modal == 2 && w != q.windows.end() && w->second.shown && w->second.front && w->second.active;
     }));
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("back in the Class Specification", [](const State& q) {
         auto w = q.windows.find("Class Specification");
-        return q.modal == 1 && w != q.windows.end() && w->second.front;
+        return q.modal == 1 && w != q.windows.end() && w->second.front && w->second.active;
     }));
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("the Class Specification closed", [](const State& q) { return q.modal == 0; }));
 
     // The bank object of "Paying Interest".

@@ -71,8 +71,9 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
         if (d.row > 0) {
             // Project, Project Manager... in the class diagram brings the manager back to the front.
             ASSERT_TRUE(choose(diagrams[0].title, 20313, 20155));
-            ASSERT_TRUE(waitFor("the manager in front", [&](const State& q) { return shown(q, kMgr) && q.windows.at(kMgr).front; }));
-            g_usleep(300000);
+            ASSERT_TRUE(waitFor("the manager in front with the keyboard", [&](const State& q) {
+                return shown(q, kMgr) && q.windows.at(kMgr).front && q.windows.at(kMgr).active;
+            }));
         }
         const Pane list = s.panes[docList];
         const int y = list.top + 8 + kDocumentRow * d.row;
@@ -81,8 +82,7 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
         ASSERT_TRUE(waitFor(d.title, [&](const State& q) {
             return shown(q, d.title) && q.panes.count(std::string(d.title) + ": Canvas") && q.windows.at(d.title).front;
         }));
-        g_usleep(500000);
-        EXPECT_TRUE(Shot(dir + "/" + d.shot));
+        EXPECT_TRUE(ShotSettled(dir + "/" + d.shot));
     }
 
     // File, Exit in the diagram in front ends the run.

@@ -277,7 +277,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              dlg = ModalDialog();
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
              GtkWidget* user = xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser));
-             return top != nullptr && xvtp_gtk_placed(top) && user != nullptr && gtk_widget_get_mapped(user);
+             return top != nullptr && xvtp_gtk_placed(top) && user != nullptr && gtk_widget_get_mapped(user) &&
+                    gtkwin::Active(dlg);
          },
          [&] {
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
@@ -341,8 +342,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(dlg), (dir + "/gtk_dialog_filled.png").c_str()));
              EXPECT_TRUE(ClickAt(xvtp_gtk_control(xvt_win_get_ctl(dlg, kOk))));
          }},
-        {"the dialog closed by OK",
-         [&] { return ModalDialog() == NULL_WIN && gSession.dialogOk; },
+        {"the dialog closed by OK, the task window with the keyboard again",
+         [&] { return ModalDialog() == NULL_WIN && gSession.dialogOk && gtkwin::Active(task()); },
          [&] {
              EXPECT_EQ(gSession.dialogUser, "ann");
              EXPECT_EQ(gSession.dialogPassword, "pw1");
@@ -351,11 +352,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              RootCentre(xvtp_gtk_area(task()), &x, &y);
              Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+n"});
          }},
-        {"the message box on screen",
-         [&] {
-             GtkWidget* q = xvtp_gtk_open_question();
-             return q != nullptr && gtk_widget_get_mapped(q);
-         },
+        {"the message box on screen with the keyboard", gtkwin::QuestionActive,
          [&] {
              ASSERT_FALSE(xvtp_questions().empty());
              EXPECT_EQ(xvtp_questions().back().kind, XvtAskKind::Note);
@@ -364,8 +361,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              EXPECT_TRUE(HasContent(dir + "/gtk_note.png"));
              Xdotool({"key", "Return"});
          }},
-        {"the message box answered",
-         [&] { return xvtp_gtk_open_question() == nullptr; },
+        {"the message box answered, the task window with the keyboard again",
+         [&] { return xvtp_gtk_open_question() == nullptr && gtkwin::Active(task()); },
          [&] {
              // The mnemonic of the Edit menu, with the pointer still over the task window.
              Xdotool({"key", "alt+e"});
@@ -380,7 +377,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              Xdotool({"key", "Escape"});
          }},
         {"the Edit menu closed",
-         [&] { return !gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid)); },
+         [&] { return !gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid)) && gtkwin::Active(task()); },
          [&] { Xdotool({"key", "ctrl+q"}); }},
     }, 60);
     s.OnGiveUp(GiveUp);

@@ -324,16 +324,11 @@ TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
                                                              Xdo({"key", "Return"});
                                                      }}};
             if (way.shown != nullptr)
-                steps.push_back({std::string("the field showing \"") + way.shown + "\", drawn",
-                                 [&, since = gint64(0)]() mutable {
-                                     if (xvtp_ctl_text(Ctl(4)) != way.shown)
-                                         return false;
-                                     if (since == 0)
-                                         since = g_get_monotonic_time();
-                                     return g_get_monotonic_time() - since > 300 * 1000;
-                                 },
+                steps.push_back({std::string("the field showing \"") + way.shown + "\"",
+                                 [&] { return xvtp_ctl_text(Ctl(4)) == way.shown; },
                                  [&] {
-                                     EXPECT_TRUE(gtkprobe::Shot(ShotPath((way.shot + std::string(d.name) + ".png").c_str())));
+                                     EXPECT_TRUE(gtkprobe::ShotSettled(
+                                         ShotPath((way.shot + std::string(d.name) + ".png").c_str())));
                                      Xdo({"key", "Return"});
                                  }});
             gtkwin::RunModalUntilClosed(d.open(&changed), std::move(steps), "Return to press OK");

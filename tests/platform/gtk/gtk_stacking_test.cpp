@@ -104,7 +104,7 @@ bool ClickOn(const std::string& title)
         return false;
     }
     Click(x, y);
-    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (ActiveTitle() != title) {
         if (g_get_monotonic_time() > until) {
             ADD_FAILURE() << title << " did not become active: " << ActiveTitle();
@@ -200,8 +200,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
     ASSERT_TRUE(ClickOn(kTask));
     EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }, 2))
         << StackingText(stack);
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_stacking_task_clicked.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_task_clicked.png"));
 
     // So does a click on its menu bar while a diagram is active.
     ASSERT_TRUE(p.ToFront(kClasses, "the class diagram in front"));
@@ -247,9 +246,9 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     // The user moves the console aside, so that the manager shows beside it.
     Xdo({"search", "--name", "^Console$", "windowmove", "--sync", "560", "420"});
     ASSERT_TRUE(p.ToFront("Console", "the console in front"));
-    Xdo({"type", "--delay", "30", "note"});
-    g_usleep(300000);
-    Xdo({"key", "alt+F4"});
+    ASSERT_TRUE(p.Keys("Console", {"type", "--delay", "30", "note"}));
+    g_usleep(300000);   // the typing, a change to save, stands apart from the window manager's close
+    ASSERT_TRUE(p.Keys("Console", {"key", "alt+F4"}));
     ASSERT_TRUE(p.WaitFor("the question", [](const State& q) {
         return q.question && q.qx >= 0 && q.questionText == "Save changes to \"Console\" before closing?";
     }));
@@ -265,10 +264,10 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     Click(x, y);
     // The window manager has taken the click by then.
     g_usleep(500000);
-    EXPECT_TRUE(WaitStacking(&stack, questionOnTop, 3)) << StackingText(stack) << "; active: " << ActiveTitle();
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_stacking_question.png"));
+    EXPECT_TRUE(WaitStacking(&stack, questionOnTop, 20)) << StackingText(stack) << "; active: " << ActiveTitle();
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_question.png"));
     // Escape, the question's Cancel, keeps the console open.
-    Xdo({"key", "Escape"});
+    ASSERT_TRUE(p.QuestionKeys({"key", "Escape"}));
     EXPECT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; }));
     EXPECT_TRUE(p.s.windows.count("Console") && p.s.windows.at("Console").shown);
 }
@@ -290,8 +289,8 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
     ASSERT_TRUE(p.WaitFor("the refusal", [](const State& q) {
         return q.question && q.qx >= 0 && q.questionText == "Database validation failed";
     }));
-    const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/gtk_stacking_refusal");
-    ASSERT_FALSE(boxes.empty());
+    const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/gtk_stacking_refusal", 2);
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
     ASSERT_FALSE(p.s.question) << p.s.questionText;
 
     auto consoleInFront = [](const std::vector<Managed>& s) {
@@ -302,7 +301,7 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
     EXPECT_TRUE(Holds(&stack, consoleInFront, 2)) << StackingText(stack) << "; active: " << ActiveTitle();
 
     // The explanation runs over several lines of the console, none of them cut at its right edge.
-    ASSERT_TRUE(p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 5));
+    ASSERT_TRUE(p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20));
     const gtkprobe::Window console = p.s.windows.at("Console");
     g_usleep(300000);
     const std::string shot = ShotDir() + "/gtk_stacking_refusal_console.png";

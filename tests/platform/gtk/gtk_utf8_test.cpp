@@ -94,16 +94,15 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     // Start-up may tell something first: answer with Enter.
     gint64 answered = 0;
     waitFor("the task window", [&](const State& q) {
-        if (q.question && g_get_monotonic_time() - answered > 500000) {
+        if (gtkprobe::Program::QuestionTakesKeys(q) && g_get_monotonic_time() - answered > 500000) {
             answered = g_get_monotonic_time();
-            Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+            Xdo({"key", "Return"});
         }
         return !q.question && menu(q, "Brenik", kFileMenu) != nullptr;
     });
     choose("Brenik", kFileMenu, kOpen);
-    waitFor("the file chooser", [](const State& q) { return q.question; });
+    waitFor("the file chooser with the keyboard", gtkprobe::Program::QuestionTakesKeys);
     if (ok) {
-        g_usleep(500000);
         Xdo({"type", "--delay", "20", file});
         Xdo({"key", "Return"});
     }
@@ -114,6 +113,9 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         const gtkprobe::Window& w = p.windows.at("gruss.txt");
         Click(w.x, w.y);
         Xdo({"search", "--name", "^gruss.txt$", "windowfocus", "--sync"});
+    }
+    waitFor("the editor with the keyboard", [](const State& q) { return gtkprobe::Program::TakesKeys(q, "gruss.txt"); });
+    if (ok) {
         // A new last line: typed text, the same characters as keys, a tab, then a paste.
         Xdo({"key", "ctrl+End"});
         Xdo({"key", "Return"});
@@ -121,18 +123,26 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         Xdo({"key", "--delay", "40", "udiaeresis", "ssharp", "EuroSign", "Tab", "x"});
         Xdo({"key", "--delay", "40", "dead_acute", "e", "dead_circumflex", "o", "Multi_key", "o", "e"});
         // Another program (this one) holds "Größe €" on the clipboard.
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", -1);
+        static bool served = false;
+        GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+        gtk_target_list_add_text_targets(list, 0);
+        gint n = 0;
+        GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n);
+        gtk_clipboard_set_with_data(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, static_cast<guint>(n),
+            [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer) {
+                gtk_selection_data_set_text(sel, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", -1);
+                served = true;
+            },
+            nullptr, nullptr);
+        gtk_target_table_free(targets, n);
+        gtk_target_list_unref(list);
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         Xdo({"key", "ctrl+v"});
-        // The paste asks this process for the text: keep its loop running a moment.
-        gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
-        while (g_get_monotonic_time() < until) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            g_usleep(20000);
-        }
-        EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_utf8_editor.png"));
+        // The paste asks this process for the text: its loop runs until it has given it.
+        waitFor("the paste to ask for the clipboard's text", [](const State&) { return served; });
+        EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_utf8_editor.png"));
     }
     choose("gruss.txt", kFileMenu, kSave);
     gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
@@ -150,13 +160,13 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         State q = gtkprobe::Read(probe);
-        if (q.complete && q.question && g_get_monotonic_time() - answered > 500000) {
+        if (q.complete && gtkprobe::Program::QuestionTakesKeys(q) && g_get_monotonic_time() - answered > 500000) {
             answered = g_get_monotonic_time();
             auto discard = q.controls.find("Discard");
             if (discard != q.controls.end() && discard->second.shown)
                 Click(discard->second);
             else
-                Xdo({"mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
+                Xdo({"key", "Return"});
         }
         g_usleep(20000);
     }
@@ -231,9 +241,6 @@ TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
         return gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(top)) &&
                *gtk_entry_get_text(GTK_ENTRY(entry)) == '\0';
     }));
-    // Let the window manager's focus change settle before the first key.
-    const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
-    WaitUntil([&] { return g_get_monotonic_time() > settle; });
     XdoHere({"type", "--delay", "40", "Gr\xC3\xB6\xC3\x9F" "e "});
     XdoHere({"key", "--delay", "40", "EuroSign", "udiaeresis", "Tab"});
     EXPECT_TRUE(WaitUntil([&] { return xvtp_ctl_text(name) == "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\xC3\xBC"; }))

@@ -137,6 +137,48 @@ inline bool Active(WINDOW win)
     return top != nullptr && gtk_widget_get_mapped(top) && gtk_window_is_active(GTK_WINDOW(top));
 }
 
+// Whether the open question (a message box, a prompt) is shown with the keyboard.
+inline bool QuestionActive()
+{
+    GtkWidget* q = xvtp_gtk_open_question();
+    return q != nullptr && gtk_widget_get_mapped(q) && GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q));
+}
+
+// Runs the toolkit's loop until win, or the open question, has the keyboard; false, with a
+// failure, when it has not within the time. Keys typed before then go to whichever window had
+// it: one that is closing, or the one the window manager has not yet taken it from.
+inline bool WaitForKeys(WINDOW win, int seconds = 20)
+{
+    if (WaitUntil([win] { return Active(win); }, seconds))
+        return true;
+    ADD_FAILURE() << "waiting for the keyboard in " << (xvtp_win(win) != nullptr ? xvtp_win(win)->title : "a window gone");
+    return false;
+}
+inline bool WaitForQuestionKeys(int seconds = 20)
+{
+    if (WaitUntil(QuestionActive, seconds))
+        return true;
+    ADD_FAILURE() << "waiting for the keyboard in a question";
+    return false;
+}
+
+// Keys typed as a user types them (xdotool's commands: key, type, and a click on a field before
+// them) into win, or into the open question, once it has the keyboard.
+inline bool KeysTo(WINDOW win, const std::vector<std::string>& keys)
+{
+    if (!WaitForKeys(win))
+        return false;
+    gtkprobe::Xdo(keys);
+    return true;
+}
+inline bool KeysToQuestion(const std::vector<std::string>& keys)
+{
+    if (!WaitForQuestionKeys())
+        return false;
+    gtkprobe::Xdo(keys);
+    return true;
+}
+
 // The root-window place of a widget's centre; false when it is not shown.
 inline bool RootCentre(GtkWidget* w, int* x, int* y)
 {
@@ -182,8 +224,10 @@ inline bool ClickRow(GtkWidget* view, int row)
 
 // Steps a user takes while the program runs the toolkit's loop, a modal dialog's nested loop
 // included: run from a GLib timeout, each step waits until its condition holds, then acts (one
-// step a tick). A step still waiting at the deadline is a failure: what OnGiveUp was given runs,
-// and a modal dialog still open then is destroyed so that its loop returns.
+// step a tick). A step that types waits in its condition for the window that takes the keys to
+// have them (Active, QuestionActive; RunModal's steps wait for the dialog's), or types through
+// KeysTo. A step still waiting at the deadline is a failure: what OnGiveUp was given runs, and a
+// modal dialog still open then is destroyed so that its loop returns.
 class Script {
 public:
     struct Step {

@@ -65,7 +65,7 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         g_usleep(500000);
         // Alt+O, the arrows into a submenu, Escape.
         for (const char* k : {"alt+o", "Down", "Down", "Right", "Escape"}) {
-            Xdo({"key", k});
+            ASSERT_TRUE(p.Keys(c.title, {"key", k}));
             g_usleep(300000);
         }
         ASSERT_TRUE(p.ToFront(Program::kManager));
@@ -78,8 +78,13 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
             [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer) { gtk_selection_data_set_text(sel, "late", -1); },
             nullptr, nullptr));
         gdk_display_flush(gdk_display_get_default());
+        // The diagram waits for the clipboard, so the probe stands still: the window manager tells
+        // when the diagram has the keyboard.
         p.Raise(c.title);
-        g_usleep(700000);
+        const gint64 raised = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        while (ActiveTitle() != c.title && g_get_monotonic_time() < raised)
+            g_usleep(50000);
+        ASSERT_EQ(ActiveTitle(), c.title);
         Xdo({"key", "alt+F4"});
         g_usleep(500000);
         for (const char* k : {"F10", "Down", "Right"}) {
@@ -90,10 +95,9 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
 
         Serve(1);
         ASSERT_TRUE(p.WaitFor("the diagram to close", [&c](const State& q) { return q.windows.count(c.title) == 0; }));
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_closed.png"));
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/" + c.shot + "_closed.png"));
         ASSERT_TRUE(p.ToFront(Program::kManager));
-        Xdo({"key", "F10"});
+        ASSERT_TRUE(p.Keys(Program::kManager, {"key", "F10"}));
         EXPECT_TRUE(p.WaitFor("the manager's File menu", [](const State& q) {
             return Program::Has(q, Program::kManager, 32009) && Program::Item(q, Program::kManager, 32009).shown;
         }));
@@ -101,8 +105,7 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         EXPECT_TRUE(p.WaitFor("the manager's Edit menu", [](const State& q) {
             return Program::Has(q, Program::kManager, 32031) && Program::Item(q, Program::kManager, 32031).shown;
         }));
-        g_usleep(300000);
-        EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_f10.png"));
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/" + c.shot + "_f10.png"));
         Xdo({"key", "Escape"});
         gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
         EXPECT_TRUE(p.Exit(Program::kManager));
@@ -222,7 +225,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
             ASSERT_NE(win, NULL_WIN);
             ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
             Keys(c.keys);
-            EXPECT_EQ(MenuShown(win), c.open);
+            EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; }, 20)) << "a menu shown: " << !c.open;
         }
         c.close(win);
         ASSERT_TRUE(gtkwin::WaitUntil([&] { return xvtp_gtk_toplevel(win) == nullptr; }));
@@ -231,9 +234,9 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
         gtk_window_present(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_task_win())));
         ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
         Keys({"F10", "Right"});
-        EXPECT_TRUE(MenuShown(xvtp_task_win())) << "the task window's menus open";
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20)) << "the task window's menus open";
         Keys({"Escape"});
-        EXPECT_FALSE(MenuShown(xvtp_task_win()));
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return !MenuShown(xvtp_task_win()); }, 20));
         xvtp_reset();
         xvtp_gtk_stop();
     }
@@ -243,7 +246,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
     ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
     Keys({"F10", "Right"});
-    EXPECT_TRUE(MenuShown(xvtp_task_win()));
+    EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20));
     xvtp_reset();
     xvtp_gtk_stop();
 }
