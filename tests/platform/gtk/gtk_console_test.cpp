@@ -204,8 +204,16 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         return ok;
     };
     // Opens the menus along the path (the first in window's menu bar, each by its label) and
-    // clicks the last item.
+    // clicks the last item; the window is brought up first should it not have the keyboard (a
+    // click on the menu bar of a window without it may only make the window active).
     auto choose = [&](const std::string& window, const std::vector<std::string>& path) {
+        if (!waitFor(window.c_str(), [&](const Probe& q) { return q.Has(window); }))
+            return false;
+        if (!p.TakesKeys(window)) {
+            Activate(window);
+            if (!waitFor((window + " with the keyboard").c_str(), [&](const Probe& q) { return q.TakesKeys(window); }))
+                return false;
+        }
         for (size_t k = 0; k < path.size(); ++k) {
             const std::string& label = path[k];
             auto find = [&](const Probe& q) -> const Item* {

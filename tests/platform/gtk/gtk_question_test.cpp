@@ -24,7 +24,7 @@ namespace {
 long TaskHandler(WINDOW, EVENT*) { return 0; }
 
 // Answers the next dialog GTK shows: once it is on the screen, act on it until act answers true
-// (it may wait for the dialog to get ready); after 10 s the dialog is cancelled.
+// (it may wait for the dialog to get ready); after 30 s the dialog is cancelled.
 void AnswerWhenShown(std::function<bool(GtkWidget*)> act)
 {
     struct Pending {
