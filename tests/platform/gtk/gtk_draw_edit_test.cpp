@@ -55,6 +55,22 @@ bool WaitUntil(const std::function<bool()>& cond, int seconds = 20)
 
 bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
+// Whether the desktop's clipboard offers the program's shapes (one of its own formats).
+bool OffersShapes()
+{
+    GdkAtom* targets = nullptr;
+    gint n = 0;
+    bool found = false;
+    if (gtk_clipboard_wait_for_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &targets, &n))
+        for (gint i = 0; i < n && !found; ++i) {
+            gchar* name = gdk_atom_name(targets[i]);
+            found = name != nullptr && g_str_has_prefix(name, "application/x-brenik-");
+            g_free(name);
+        }
+    g_free(targets);
+    return found;
+}
+
 class ClipCanvas : public DVDrawCanvas {
 public:
     int32_t GetToolIndex() override { return -1; }
@@ -165,14 +181,22 @@ TEST(GtkDrawClipboard, CopyingProcess)
     c->Select(box, nullptr);
     c->Select(oval, nullptr);
     s.win->UpdateMenusFor(true);
+    const pid_t paster = getppid();
     ASSERT_TRUE(xvtp_choose(s.top, kCopyTag));
     xvtp_run_pending();
     ASSERT_TRUE(s.Enabled(kPasteTag));
+    // Ready once the X server names this process the clipboard's owner and it offers the shapes.
+    ASSERT_NE(gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD), nullptr) << "the copy did not take the clipboard";
+    EXPECT_TRUE(OffersShapes());
     FILE* f = fopen(ready, "w");
     ASSERT_NE(f, nullptr);
     fclose(f);
-    // The clipboard's data lives in this process: it stays until the other one is done.
-    EXPECT_TRUE(WaitUntil([&] { return Exists(done); }, 60));
+    // The clipboard's data lives in this process: it stays until the other one is done (or gone),
+    // however long that one takes.
+    while (!Exists(done) && getppid() == paster) {
+        xvt_app_process_pending_events();
+        g_usleep(2000);
+    }
     s.Stop();
 }
 
@@ -181,6 +205,12 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     if (g_getenv(kReadyVar) != nullptr)
         GTEST_SKIP();
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display: run under xvfb-run";
+    // What an earlier test of this process left on the desktop's clipboard is let go: the copying
+    // process reads the clipboard as its window opens, and a reading from an owner that serves
+    // nothing (this process waits below) would hold it for GTK's half minute each time.
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     TempDir dir;
     const std::string ready = dir.Path() + "/ready", done = dir.Path() + "/done";
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
@@ -200,8 +230,10 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
         FILE* f = fopen(done.c_str(), "w");
         if (f != nullptr)
             fclose(f);
+        // Its end (after its window and the clipboard are let go, and the sanitizers' checks)
+        // is waited for; only one that hangs is killed.
         int status = -1;
-        gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        gint64 until = g_get_monotonic_time() + 300 * G_USEC_PER_SEC;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (g_get_monotonic_time() > until) {
                 kill(pid, SIGKILL);
@@ -212,21 +244,38 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
+    // A test stopped early still lets the copying process go.
+    struct Finisher {
+        std::function<int()> run;
+        bool ran = false;
+        int operator()()
+        {
+            ran = true;
+            return run();
+        }
+        ~Finisher()
+        {
+            if (!ran)
+                run();
+        }
+    } finisher{finish};
+    // The copying process is waited for as long as it runs (its own waits end it when it cannot
+    // copy), this process's loop serving meanwhile whatever the display asks of it.
     int status = 0;
     bool alive = true;
-    gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-    while (!Exists(ready) && alive && g_get_monotonic_time() < until) {
+    while (!Exists(ready) && alive) {
         alive = waitpid(pid, &status, WNOHANG) == 0;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         g_usleep(10000);
     }
     ASSERT_TRUE(alive) << "the copying process ended early";
-    if (!Exists(ready)) {
-        finish();
-        FAIL() << "the copying process did not copy in time";
-    }
 
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.Start());
+    // This process sees the other's shapes on the desktop's clipboard once its loop has taken the
+    // news of the new owner (till then GTK answers the formats it knew before).
+    EXPECT_TRUE(WaitUntil(OffersShapes)) << "the copying process's shapes are not on the clipboard";
     DVDrawCanvas* canvas = s.win->GetCanvas();
     ASSERT_NE(canvas, nullptr);
     DVShapeCollection* c = s.doc->GetDrawing();
@@ -258,7 +307,7 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     EXPECT_TRUE(s.Shot("gtk_draw_pasted.png"));
 
     s.Stop();
-    EXPECT_EQ(finish(), 0) << "the copying process failed";
+    EXPECT_EQ(finisher(), 0) << "the copying process failed";
 }
 
 // Page setup answers a landscape letter paper; the print dialog the file printTo.
