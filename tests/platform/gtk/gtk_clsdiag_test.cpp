@@ -135,7 +135,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
     ASSERT_TRUE(r.ModalKeys({"key", "End", "key", "shift+Return"}));
     ASSERT_TRUE(nameShows("Account "));
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_trailing_break.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_trailing_break.png"));
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
@@ -145,7 +145,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+v"}));
     ASSERT_TRUE(nameShows("\xE2\x80\x8E"));
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_name_mark.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_mark.png"));
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
@@ -202,8 +202,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     ASSERT_TRUE(paste(kHeader, "Acc\tount", "Acc\tount"));
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("the box", [](const State& q) { return q.question && q.qx >= 0; }));
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_spec_refused_files.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_files.png"));
     const std::string rule = " holds a line break or another control character, which a file name may not hold.";
     EXPECT_EQ(r.s.questionShows, "Class Account cannot be stored with these file names.\nIts Header File" + rule +
                                      "\nIts Body" + rule);
@@ -212,8 +211,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, 10))
         << "the focus on " << focus(r.s) << ", not on Header File";
     EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 1)) << "another box: " << r.s.questionText;
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/gtk_class_spec_refused_focus.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_focus.png"));
 
     // The selected name typed over, then the Body's; OK stores them.
     Xdo({"type", "--delay", "30", "Ledger"});

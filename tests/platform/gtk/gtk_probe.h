@@ -945,32 +945,36 @@ public:
 
     // Sub-item sub (of n) of the group item of window's palette, chosen as a user does: press on
     // the item, hold until its sub-palette opens (from the middle of the column), release on the
-    // sub-item. False when no sub-palette opened.
+    // sub-item; done once the sub-palette has gone, the tool taken. False when no sub-palette
+    // opened. A probe read before the program hid the sub-palette of the choice before shows it
+    // still open: the press waits until the probe shows none, so that the one it then shows is
+    // this press's own (a release sent before the program opened it chose the group's old tool).
     bool SubTool(const std::string& window, const Pane& palette, int item, int sub, int n)
     {
-        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(item)), "mousedown",
-             "1"});
         Pane sp;
         const std::string prefix = window + ": Palette: ";
-        const bool opened = WaitFor("the sub-palette", [&](const State& q) {
+        const auto open = [&](const State& q) {
             for (const auto& [title, pane] : q.panes)
                 if (title.rfind(prefix, 0) == 0 && pane.left > palette.left && pane.right > pane.left) {
                     sp = pane;
                     return true;
                 }
             return false;
-        });
-        if (!opened) {
+        };
+        const auto closed = [&](const State& q) { return !open(q); };
+        if (!WaitFor("no sub-palette open", closed))
+            return false;
+        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(item)), "mousedown",
+             "1"});
+        if (!WaitFor("the sub-palette", open)) {
             Xdo({"mouseup", "1"});
             return false;
         }
-        g_usleep(200000);
         const bool across = sp.right - sp.left > sp.bottom - sp.top;
         const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
         const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
         Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
-        g_usleep(200000);
-        return true;
+        return WaitFor("the sub-palette to close on the choice", closed);
     }
 
     // The manager's document list pane (the leaf window).
@@ -1187,10 +1191,30 @@ public:
         for (const auto& part : {at((fx + tx) / 2, (fy + ty) / 2), at(tx, ty)})
             drag.insert(drag.end(), part.begin(), part.end());
         drag.insert(drag.end(), {"mouseup", "1"});
+        // The relation is there once the sheet shows it, changed and still (the drag's feedback
+        // comes and goes), or a box refuses it: the next step waits for it, however long the
+        // program takes.
+        const std::string shot = std::string(g_get_tmp_dir()) + "/brenik-relate-" + std::to_string(getpid()) + ".png";
+        const auto sheet = [&] { return ShotPixels(shot, canvas_.left, canvas_.top, canvas_.right, canvas_.bottom); };
+        ShotSettled(shot);
+        const std::vector<guchar> before = sheet();
+        std::vector<guchar> last;
         Xdo(drag);
-        if (p_.Poll([](const State& q) { return q.question; }, 1.5)) {
+        const bool drawn = ShotUntil(shot, [&] {
+            p_.Poll([](const State&) { return true; }, 1);
+            std::vector<guchar> now = sheet();
+            const bool still = now != before && now == last;
+            last = std::move(now);
+            return p_.s.question || still;
+        });
+        unlink(shot.c_str());
+        if (p_.s.question) {
             ADD_FAILURE() << "relation kind " << kind << " refused: " << p_.s.questionText;
             p_.AnswerDefault();
+            return false;
+        }
+        if (!drawn) {
+            ADD_FAILURE() << "relation kind " << kind << " was not drawn";
             return false;
         }
         Item(0);
