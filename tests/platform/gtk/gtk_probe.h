@@ -298,6 +298,17 @@ protected:
         if (!HaveXdotool())
             GTEST_SKIP() << "xdotool is not installed";
     }
+    // What the test put on the desktop's clipboard is let go: this process serves it only while
+    // it waits for a program, and a program of a later test that reads the clipboard (its Edit
+    // menu does after each command) would stall on an owner that does not answer.
+    void TearDown() override
+    {
+        if (gdk_display_get_default() == nullptr)
+            return;
+        gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
 };
 
 // Brings the top-level window of that title to the front with the keyboard focus, as a user's
