@@ -58,12 +58,16 @@ public:
         g_usleep(200000);
     }
     // The palette: item k from the top of the diagram window's left edge; a sub-item of the text
-    // group opened by holding the button on the group.
+    // group opened by holding the button on the group until the sub-palette shows.
     void Tool(int k) { ClickAt(-300, -222 + 17 * k); }
     void TextTool(int sub)
     {
-        At(-300, -205, {"mousedown", "1", "sleep", "1.2", "mousemove", X(-283), Y(-205 + 17 * sub), "sleep", "0.2",
-                        "mouseup", "1", "sleep", "0.3"});
+        Pane palette;
+        const Window w = s.windows[kDiagram];
+        EXPECT_TRUE(PaneOf(kDiagram, "Palette", &palette) &&
+                    SubToolAt(kDiagram, palette, w.x - 300, w.y - 205,
+                              [&](const Pane&) { return std::pair<int, int>(w.x - 283, w.y - 205 + 17 * sub); }))
+            << "text tool " << sub;
     }
     bool OpenObjectDialog(int dx, int dy)
     {

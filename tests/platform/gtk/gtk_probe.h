@@ -962,6 +962,19 @@ public:
     // this press's own (a release sent before the program opened it chose the group's old tool).
     bool SubTool(const std::string& window, const Pane& palette, int item, int sub, int n)
     {
+        return SubToolAt(window, palette, palette.CentreX(), palette.PaletteItemY(item), [sub, n](const Pane& sp) {
+            const bool across = sp.right - sp.left > sp.bottom - sp.top;
+            const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
+            const int y =
+                across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
+            return std::pair<int, int>(x, y);
+        });
+    }
+    // The same with the group item pressed at (x, y) of the screen, and the sub-item where place
+    // finds it in the sub-palette shown.
+    bool SubToolAt(const std::string& window, const Pane& palette, int x, int y,
+                   const std::function<std::pair<int, int>(const Pane&)>& place)
+    {
         Pane sp;
         const std::string prefix = window + ": Palette: ";
         const auto open = [&](const State& q) {
@@ -975,16 +988,13 @@ public:
         const auto closed = [&](const State& q) { return !open(q); };
         if (!WaitFor("no sub-palette open", closed))
             return false;
-        Xdo({"mousemove", std::to_string(palette.CentreX()), std::to_string(palette.PaletteItemY(item)), "mousedown",
-             "1"});
+        Xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
         if (!WaitFor("the sub-palette", open)) {
             Xdo({"mouseup", "1"});
             return false;
         }
-        const bool across = sp.right - sp.left > sp.bottom - sp.top;
-        const int x = across ? sp.left + int((sp.right - sp.left) / double(n) * (sub + 0.5)) : sp.CentreX();
-        const int y = across ? (sp.top + sp.bottom) / 2 : sp.top + int((sp.bottom - sp.top) / double(n) * (sub + 0.5));
-        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mouseup", "1"});
+        const auto [sx, sy] = place(sp);
+        Xdo({"mousemove", std::to_string(sx), std::to_string(sy), "sleep", "0.1", "mouseup", "1"});
         return WaitFor("the sub-palette to close on the choice", closed);
     }
 
