@@ -12,17 +12,27 @@ const ZZmemberRec* ZZmemberTab = nullptr;
 
 namespace {
 
-bool gStarted = false;
-// Constant-initialised: registrations from static constructors of any unit find them ready.
-constinit const ZZclassOps* gOps[kZZnumClasses] = {};
-constinit ZZclassOps gOpsCopy[kZZnumClasses] = {};
-constinit ZZnativeLayout gNative[kZZnumClasses] = {};
-constinit int32_t gNativeMember[kZZnumMembers] = {};
-constinit bool gNativeMemberSet[kZZnumMembers] = {};
+// What start-up and the registrations fill in: the registered operations of each class and the
+// running program's layouts. Kept behind a function-local static, constant-initialised, so that it
+// is ready whenever the first registration or query comes, whatever the order of start-up.
+struct Registry {
+    bool started = false;
+    const ZZclassOps* ops[kZZnumClasses] = {};
+    ZZclassOps opsCopy[kZZnumClasses] = {};
+    ZZnativeLayout native[kZZnumClasses] = {};
+    int32_t nativeMember[kZZnumMembers] = {};
+    bool nativeMemberSet[kZZnumMembers] = {};
+};
+
+Registry& TheRegistry()
+{
+    static constinit Registry registry;
+    return registry;
+}
 
 void MakeTemplates(int k)
 {
-    const ZZclassOps* ops = gOps[k];
+    const ZZclassOps* ops = TheRegistry().ops[k];
     ZZclassRec& rec = ZZclassTable[k];
     if (!ops || rec.template1)
         return;
@@ -32,7 +42,7 @@ void MakeTemplates(int k)
 
 void Relayout(int k)
 {
-    const ZZclassOps* ops = gOps[k];
+    const ZZclassOps* ops = TheRegistry().ops[k];
     if (ops && ops->layout && ZZclassTable[k].template1)
         ops->layout(ZZclassTable[k].template1);
 }
@@ -41,13 +51,14 @@ int PartEnd(int k) { return ZZclassTable[k + 1].firstMember; }
 
 } // namespace
 
-bool ZZstartedUp() { return gStarted; }
+bool ZZstartedUp() { return TheRegistry().started; }
 
 void ZZstartUp()
 {
-    if (gStarted)
+    Registry& r = TheRegistry();
+    if (r.started)
         return;
-    gStarted = true;
+    r.started = true;
     ZZclassTab = ZZclassTable;
     ZZptrNames = ZZptrNameTable;
     ZZmemberTab = ZZmemberTable;
@@ -62,21 +73,22 @@ void ZZregisterClass(const ZZclassOps& ops)
 {
     assert(ops.index >= 0 && ops.index < kZZnumClasses && "ZZregisterClass: class index out of range");
     assert(ops.construct && ops.typeOf && "ZZregisterClass: construct and typeOf are required");
-    gOpsCopy[ops.index] = ops;
-    gOps[ops.index] = &gOpsCopy[ops.index];
-    if (gStarted) {
+    Registry& r = TheRegistry();
+    r.opsCopy[ops.index] = ops;
+    r.ops[ops.index] = &r.opsCopy[ops.index];
+    if (r.started) {
         MakeTemplates(ops.index);
         Relayout(ops.index);
     }
 }
 
-const ZZclassOps* ZZclassOpsOf(int k) { return k >= 0 && k < kZZnumClasses ? gOps[k] : nullptr; }
+const ZZclassOps* ZZclassOpsOf(int k) { return k >= 0 && k < kZZnumClasses ? TheRegistry().ops[k] : nullptr; }
 
 void ZZunregisterClass(int k)
 {
     if (k < 0 || k >= kZZnumClasses)
         return;
-    gOps[k] = nullptr;
+    TheRegistry().ops[k] = nullptr;
 }
 
 // ---- native layout ----------------------------------------------------------------------------
@@ -84,26 +96,28 @@ void ZZunregisterClass(int k)
 const ZZnativeLayout& ZZnativeLayoutOf(int k)
 {
     static const ZZnativeLayout kNone{0, 0};
-    return k >= 0 && k < kZZnumClasses ? gNative[k] : kNone;
+    return k >= 0 && k < kZZnumClasses ? TheRegistry().native[k] : kNone;
 }
 
 int32_t ZZnativeMemberOffset(int e)
 {
-    return e >= 0 && e < kZZnumMembers && gNativeMemberSet[e] ? gNativeMember[e] : -1;
+    const Registry& r = TheRegistry();
+    return e >= 0 && e < kZZnumMembers && r.nativeMemberSet[e] ? r.nativeMember[e] : -1;
 }
 
 void ZZsetNativeLayout(int k, int32_t start, int32_t size)
 {
     if (k >= 0 && k < kZZnumClasses)
-        gNative[k] = {start, size};
+        TheRegistry().native[k] = {start, size};
 }
 
 void ZZsetNativeMemberOffset(int e, int32_t offset)
 {
     if (e < 0 || e >= kZZnumMembers)
         return;
-    gNativeMember[e] = offset;
-    gNativeMemberSet[e] = true;
+    Registry& r = TheRegistry();
+    r.nativeMember[e] = offset;
+    r.nativeMemberSet[e] = true;
 }
 
 int32_t ZZimagePartPos(int e) { return ZZmemberTable[e].offset - ZZclassTable[ZZmemberTable[e].cls].start; }
@@ -111,7 +125,7 @@ int32_t ZZimagePartPos(int e) { return ZZmemberTable[e].offset - ZZclassTable[ZZ
 int32_t ZZnativePartPos(int e)
 {
     int32_t off = ZZnativeMemberOffset(e);
-    return off < 0 ? -1 : off - gNative[ZZmemberTable[e].cls].start;
+    return off < 0 ? -1 : off - TheRegistry().native[ZZmemberTable[e].cls].start;
 }
 
 // A part that starts at pos is found by descending into the parts that contain pos; the same
@@ -126,7 +140,7 @@ static int32_t MapPos(int k, int32_t pos, bool toNative)
         int c = ZZmemberTable[e].cls;
         int32_t from = toNative ? ZZimagePartPos(e) : ZZnativePartPos(e);
         int32_t to = toNative ? ZZnativePartPos(e) : ZZimagePartPos(e);
-        int32_t partSize = toNative ? ZZclassTable[c].size : gNative[c].size;
+        int32_t partSize = toNative ? ZZclassTable[c].size : TheRegistry().native[c].size;
         if (from < 0 || to < 0 || pos < from || pos >= from + partSize)
             continue;
         int32_t inner = MapPos(c, pos - from, toNative);

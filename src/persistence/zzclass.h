@@ -14,9 +14,11 @@
 //   8 ptrInd      9 firstMember 10 template1  11 template2   12 vptrSize (4 or 0)
 // Member entry: {class index, offset of the part's own pointer block, count (0 base, 1 member), name}.
 //
-// Every persistent class registers a ZZclassOps record under its index (ZZregisterClass), where it
-// is defined; registration may come before or after ZZstartUp. Nothing depends on the order of
-// static constructors: the tables are constant-initialised and the ops table starts empty.
+// Every persistent class registers a ZZclassOps record under its index (ZZregisterClass), through
+// the registration function of its subsystem, which the product's start-up calls; registration may
+// come before or after ZZstartUp. Nothing depends on the order of static constructors: the tables
+// are constant-initialised, and the registry of operations and layouts is a constant-initialised
+// function-local static that starts empty.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,0 @@
-// The seam itself may include from the repository.
-#pragma once
-#include "repository/lcldb.h"

@@ -1,5 +1,0 @@
-// Downward and sideways includes only.
-#pragma once
-#include "foundation/dvstring.h"
-#include "framework/repository_seam.h"
-#include "platform/toolkit/toolkit.h"

@@ -1,2 +1,0 @@
-// The platform stands below every subsystem.
-#include "foundation/error.h"
