@@ -19,6 +19,7 @@
 #include "framework/document.h"
 #include "framework/evnthdlr.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "framework/tplvlwin.h"
 #include "framework/window.h"
 #include "platform/toolkit/drive.h"

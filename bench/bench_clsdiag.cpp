@@ -28,6 +28,7 @@
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 #include "sampledb.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int Fail(const char* what)
 
 int main(int argc, char** argv)
 {
+    BrenikStartUp();   // the whole product, as the program has it
     const int classes = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const char* tmp = getenv("TMPDIR");
     std::string root = std::string(tmp != nullptr ? tmp : "/tmp") + "/brenik-clsdiag-XXXXXX";

@@ -13,6 +13,7 @@
 #include "foundation/utility.h"
 #include "framework/evnthdlr.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"

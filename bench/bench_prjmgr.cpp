@@ -24,6 +24,7 @@
 #include "repository/lcldb.h"
 #include "repository/orsadb.h"
 #include "sampledb.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void AddClasses(DVLclDBData* db, int category)
 
 int main()
 {
+    BrenikStartUp();   // the whole product, as the program has it
     char rootTemplate[] = "/tmp/bench_prjmgr.XXXXXX";
     const char* root = mkdtemp(rootTemplate);
     if (root == nullptr)

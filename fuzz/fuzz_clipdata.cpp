@@ -11,6 +11,7 @@
 #include "foundation/strmhdr.h"
 #include "framework/document.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "persistence/zzmsg.h"
 #include "platform/toolkit/drive.h"
 #include "shapes/shape.h"

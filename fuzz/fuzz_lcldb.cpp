@@ -10,6 +10,7 @@
 #include "framework/geometry.h"
 #include "persistence/zzmsg.h"
 #include "platform/toolkit/drive.h"
+#include "repository/dbmngr.h"
 #include "repository/lcldb.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct CountAll : DVLclObjFunctor {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterFrameworkClasses(), true);
+    static const bool registered = (RepositoryStartUp(), true);
     (void)registered;
     if (size > (1u << 20))
         return 0;

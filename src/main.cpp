@@ -1,6 +1,6 @@
 // Brenik's entry point.
 #include "platform/gtk/gtkdrv.h"
-#include "project/brenik.h"
+#include "startup/brenik.h"
 
 int main(int argc, char** argv)
 {

@@ -29,7 +29,8 @@
 
 #include "foundation/config.h"
 #include "foundation/error.h"
-#include "sampledb.h"
+#include "samplediagrams.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 2;
     }
+    // The sample is made with the whole product.
+    BrenikStartUp();
     const std::string prog = argv[argc - 1];
     const std::string record = argc == 4 ? argv[2] : "";
     const std::string dbDir = prog + "/db/sampledb";

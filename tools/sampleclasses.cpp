@@ -3,7 +3,7 @@
 #include "project/bchcls.h"
 #include "diagrams/bchclsrl.h"
 #include "project/bchmodel.h"
-#include "sampledb.h"
+#include "samplediagrams.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void SeedSampleClasses(DVLclDBData* store)
 {
     if (store == nullptr || store->GetMngr() == nullptr)
         return;
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     DVBchClsSpec* account = AddClass(store, "Account");
     DVBchClsSpec* savings = AddClass(store, "Savings Account");
     DVBchClsSpec* bank = AddClass(store, "Bank");

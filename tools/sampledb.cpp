@@ -62,7 +62,7 @@ bool MakeDirs(const std::string& path)
 namespace {
 
 // The category's local object store, empty, as the project data makes it for a new group.
-int32_t MakeStoreFile(const char* prjDir, int32_t groupId, bool withClasses)
+int32_t MakeStoreFile(const char* prjDir, int32_t groupId, void (*seed)(DVLclDBData* store))
 {
     if (!MakeDirs(prjDir)) {
         gError.SetCode(kErrIO);
@@ -79,8 +79,8 @@ int32_t MakeStoreFile(const char* prjDir, int32_t groupId, bool withClasses)
     MakeHexFileName("doc", static_cast<uint32_t>(groupId), spec.name);
     db->SetFileSpec(&spec);
     db->SetHasFileName(1);
-    if (withClasses)
-        SeedSampleClasses(db);
+    if (seed != nullptr)
+        seed(db);
     db->InitHeader("LocalDB");
     db->DoSave();
     int32_t code = gError.GetCode();
@@ -94,10 +94,10 @@ int32_t MakeStoreFile(const char* prjDir, int32_t groupId, bool withClasses)
 }  // namespace
 
 int32_t MakeSampleDatabase(const char* dbDir, const char* dbName, bool withProject, const char* prjDir,
-                           bool withClasses)
+                           void (*seed)(DVLclDBData* store))
 {
     if (MakeDatabase(dbDir, dbName, withProject) == 0 && withProject && prjDir != nullptr)
-        MakeStoreFile(prjDir, 2, withClasses);
+        MakeStoreFile(prjDir, 2, seed);
     return gError.GetCode();
 }
 

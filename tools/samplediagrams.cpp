@@ -11,7 +11,7 @@
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 #include "diagrams/bchclsdg.h"
-#include "project/brenik.h"
+#include "startup/brenik.h"
 #include "diagrams/bchclsrl.h"
 #include "diagrams/bchclssh.h"
 #include "diagrams/bchobjdg.h"
@@ -22,7 +22,7 @@
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
 #include "drawing/drawcnvs.h"
-#include "sampledb.h"
+#include "samplediagrams.h"
 
 namespace {
 

@@ -48,6 +48,22 @@ DVWindow* ConsoleWindowOf(DVConsoleIO* port)
     return editor != nullptr ? editor->GetWindow() : nullptr;
 }
 
+void ConsoleStartUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterConsoleClasses();
+    DVConsoleHooks hooks;
+    hooks.newConsole = []() -> DVDocument* { return new DVConsoleDoc; };
+    hooks.newEditor = []() -> DVDocument* { return new DVEditorDoc; };
+    hooks.newEvntPntrDoc = []() -> DVDocument* { return new DVEvntPntrDoc; };
+    hooks.windowOf = &ConsoleWindowOf;
+    SetConsoleHooks(hooks);
+    SetEventPrinter(&PrintEvent);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows
 

@@ -21,9 +21,8 @@
 class DVConsoleIO;
 class DVTextEditor;
 
-// Menu tags of the console and editor windows.
+// Menu tags of the console and editor windows (and Select All, the framework's kSelectAllItemTag).
 enum : int16_t {
-    kSelectAllItemTag = 32031,
     kWrapItemTag = 20130,
     kOverTypeItemTag = 20131,
     kFileTypeFirstTag = 20133,   // UNIX, MS-DOS, Mac
@@ -125,3 +124,9 @@ BOOLEAN PrintTextThread(void* document);
 
 // The window of the console or editor whose port this is (null for any other port).
 DVWindow* ConsoleWindowOf(DVConsoleIO* port);
+
+// The console's start-up, which the product's start-up runs: the framework's console hooks filled
+// in with the console, the editor and the event printer's documents and the console's window, the
+// dispatcher's event printer set to PrintEvent, and the console's persistent classes registered.
+// Runs once.
+void ConsoleStartUp();

@@ -13,8 +13,6 @@
 #include "platform/os/utf8.h"
 #include "platform/toolkit/drive.h"
 
-DVEvntPntrSettingsRec DVEvntPntrSettings = {1, 1, -65793};
-
 namespace {
 
 bool Enabled(int32_t mask, int kind) { return (static_cast<uint32_t>(mask) >> kind & 1u) != 0; }

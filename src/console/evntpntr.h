@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "framework/document.h"
+#include "framework/evnthdlr.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/toolkit.h"
 
-class DVEventHandler;
-
-struct DVEvntPntrSettingsRec {
-    uint8_t disabled;           // 1 while the printer is off (1 at program start)
-    uint8_t exitMsgDisabled;    // 1 while lines after dispatch are suppressed (1 at program start)
-    int32_t mask;               // bit k prints event kind k; every kind but E_MOUSE_MOVE and E_TIMER
-};
-extern DVEvntPntrSettingsRec DVEvntPntrSettings;
+// The settings (DVEvntPntrSettingsRec, DVEvntPntrSettings) are the framework's: the application
+// keeps them and the dispatcher hands them to the printer.
 
 // Prints "<name>(0x<window>) <---- | ----> <event text>[, return=<result>]" through ConsolePutLine,
 // before dispatch (entering, result 0) or after it. The console's own events are never printed; a

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "framework/document.h"
 #include "framework/evnthdlr.h"
+#include "framework/persist_glue.h"
 #include "framework/tplvlwin.h"
 #include "framework/window.h"
 #include "project/bchmodel.h"

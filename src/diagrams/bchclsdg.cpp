@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/bchclsrl.h"
 #include "diagrams/bchclssh.h"
 #include "diagrams/bchcomp.h"
 #include "diagrams/bchelem.h"
@@ -190,7 +191,7 @@ public:
 void RegisterBchClsDiagClasses()
 {
     RegisterShapeClasses();
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     RegisterBchClsShpClasses();
     RegisterBchCompartmentClasses();
     RegisterBchNoteClasses();
@@ -352,34 +353,6 @@ void DVBchClsDiagDoc::GenerateCode()
         DV_REPORT(kDebugHigh);
         gError.Clear();
     }
-}
-
-DVBchOutFile* BchOpenSpecReport(char*& path)
-{
-    path = nullptr;
-    FILE_SPEC spec{};
-    if (!AskSaveFile(&spec, "class.spc"))
-        return nullptr;
-    gError.Clear();
-    if (!xvt_fsys_set_dir(&spec.dir))
-        return nullptr;
-    char* name = FileSpecPath(&spec);
-    if (name == nullptr)
-        return nullptr;
-    char* dir = DirToString(&spec.dir);
-    // The report is put in place whole at the end; one that cannot be written says so, naming the
-    // file.
-    DVBchOutFile* file = nullptr;
-    if (dir != nullptr && access(dir, W_OK) == 0)
-        file = DVBchOutFile::Create(name);
-    delete[] dir;
-    if (file == nullptr) {
-        xvt_dm_post_error("Cannot write the specification report %s.", name);
-        delete[] name;
-        return nullptr;
-    }
-    path = name;
-    return file;
 }
 
 void DVBchClsDiagDoc::GenerateSpecs()

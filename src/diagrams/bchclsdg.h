@@ -49,12 +49,6 @@ void BchRenewToolPrototypes(DVDrawDoc& doc, const DVBchClsDiagTool* tools, int32
 // class and object diagrams.
 void BchAddToolPaletteItems(DVShapeCollection* items, const DVBchClsDiagTool* tools, int32_t count);
 
-// Asks where the specification report goes ("class.spc" proposed) and opens it, to be put in place
-// whole when it is closed. Null when the user cancels or the file cannot be made (said, naming the
-// file); else path holds the file's path, for the caller to delete[]. Shared by the class diagram
-// and the project manager.
-DVBchOutFile* BchOpenSpecReport(char*& path);
-
 // Commands of the Actions and Options menus.
 enum : int16_t {
     kGenerateCodeTag = 20315,

@@ -281,3 +281,14 @@ DVBchClsModel* DVBchClsRelSpec::GetFromClass() const
 }
 
 DVBchClsModel* DVBchClsRelSpec::GetToClass() const { return dynamic_cast<DVBchClsSpec*>(GetEnds().to); }
+
+void RegisterBchClsRelClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterBchModelClasses();
+    RegisterBchCatClasses();
+    ZZregister<DVBchClsRelSpec>();
+}

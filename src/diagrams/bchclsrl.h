@@ -130,3 +130,7 @@ private:
     int32_t attrOwner_ = 0;   // LclId of the source class, 0 for none
     int32_t attrIndex_ = -1;
 };
+
+// Registers the class model's persistent classes with the relation between classes and the category
+// specification (RegisterBchModelClasses, RegisterBchCatClasses): what a category's store holds.
+void RegisterBchClsRelClasses();

@@ -6,6 +6,7 @@
 
 #include "framework/appl.h"
 #include "framework/document.h"
+#include "framework/persist_glue.h"
 #include "repository/lcldb.h"
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"

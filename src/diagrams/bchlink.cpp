@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/document.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "foundation/error.h"
 #include "diagrams/bchelem.h"

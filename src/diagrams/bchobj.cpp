@@ -8,6 +8,7 @@
 #include "diagrams/bchelem.h"
 #include "foundation/error.h"
 #include "framework/document.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "shapes/shpcol.h"
 #include "shapes/txtshp.h"

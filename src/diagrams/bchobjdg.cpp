@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/bchclsrl.h"
 #include "repository/prjrec.h"
 #include "diagrams/bchcomp.h"
 #include "diagrams/bchdf.h"
@@ -19,7 +20,7 @@
 void RegisterBchObjDiagClasses()
 {
     RegisterShapeClasses();
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     RegisterBchObjShpClasses();
     RegisterBchCompartmentClasses();
     RegisterBchNoteClasses();

@@ -11,6 +11,7 @@
 #include "drawing/drawdoc.h"
 #include "foundation/error.h"
 #include "framework/document.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "project/bchcls.h"
 #include "project/bchmodel.h"

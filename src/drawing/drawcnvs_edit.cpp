@@ -13,6 +13,7 @@
 #include "foundation/strmhdr.h"
 #include "framework/document.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "framework/tplvlwin.h"
 #include "framework/window.h"
 #include "persistence/zzbind.h"

@@ -17,6 +17,7 @@
 #include "foundation/quoted.h"
 #include "foundation/stream.h"
 #include "framework/apperr.h"
+#include "framework/persist_glue.h"
 #include "framework/tplvlwin.h"
 #include "persistence/zzbind.h"
 #include "repository/prjdb.h"

@@ -7,17 +7,17 @@
 #include <new>
 #include <vector>
 
-#include "framework/console_seam.h"
 #include "framework/appldlg.h"
 #include "framework/apperr.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
-#include "framework/geometry.h"
+#include "framework/evnthdlr.h"
+#include "framework/persist_glue.h"
 #include "framework/timer.h"
+#include "framework/window.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/refusal.h"
-#include "persistence/zzclass.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 10
@@ -74,19 +74,14 @@ void BringUpConsole()
     }
 }
 
-// The persistence start-up runs before the program's entry: by the time the application object,
-// the first persistent object, is made, every framework class is registered and has its
-// template instances and layout. Both calls run once however often they are reached.
-struct FrameworkStartUp {
-    FrameworkStartUp()
-    {
-        RegisterFrameworkClasses();
-        ZZstartUp();
-    }
-};
-const FrameworkStartUp gFrameworkStartUp;
+DVAppDataSources* (*gMakeDataSources)() = nullptr;
+DVConsoleHooks gConsoleHooks;
 
 }  // namespace
+
+void SetAppDataSourcesMaker(DVAppDataSources* (*make)()) { gMakeDataSources = make; }
+
+void SetConsoleHooks(const DVConsoleHooks& hooks) { gConsoleHooks = hooks; }
 
 DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
 
@@ -95,6 +90,10 @@ DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
 
 DVApp::DVApp()
 {
+    // Every framework class is registered, with its template instances and layout, by the time the
+    // application object is complete; the program's entry has run the product's start-up, which
+    // registers every subsystem's classes, before it makes the object.
+    FrameworkStartUp();
     gApp = this;
     SetRefusedFileTeller(&TellRefusedFileInBox);
     SetPixmapSource(&PixManager, &ConfigDir);
@@ -108,7 +107,12 @@ DVApp::DVApp()
 
 DVApp::~DVApp()
 {
-    DBManager.CloseAll();
+    dataSourcesGone_ = true;
+    if (dataSources_ != nullptr) {
+        dataSources_->CloseAll();
+        delete dataSources_;
+        dataSources_ = nullptr;
+    }
     free(CurrentUser);
     CurrentUser = nullptr;
     if (gApp == this) {
@@ -189,7 +193,8 @@ long DVApp::Create()
 
     if (UseDataSources) {
         RegisterSampleDataSource();
-        DBManager.OpenDefault();
+        if (DVAppDataSources* sources = GetDataSources())
+            sources->OpenDefault();
     }
     return DVTopLevelWindow::Create();
 }
@@ -234,8 +239,8 @@ long DVApp::Destroy()
     PixManager.Clear();
     free(CurrentUser);
     CurrentUser = nullptr;
-    if (UseDataSources)
-        DBManager.CloseAll();
+    if (UseDataSources && dataSources_ != nullptr)
+        dataSources_->CloseAll();
     if (timerId_ != -1) {
         xvt_timer_destroy(timerId_);
         timerId_ = -1;
@@ -460,7 +465,7 @@ bool DVApp::EndWithoutConfig()
 
 DVDocument* DVApp::CreateDocument(int32_t) { return nullptr; }
 
-DVDocument* DVApp::NewConsole() { return new DVConsoleDoc; }
+DVDocument* DVApp::NewConsole() { return gConsoleHooks.newConsole != nullptr ? gConsoleHooks.newConsole() : nullptr; }
 
 const char* DVApp::GetBaseName() { return XvtConfig.base_appl_name; }
 const char* DVApp::GetCreatorSerialNo() { return nullptr; }
@@ -491,7 +496,7 @@ void DVApp::ShowConsole()
     if (ErrorPending())
         return;
     if (gConsoleIO != nullptr) {
-        if (DVWindow* w = ConsoleWindowOf(gConsoleIO))
+        if (DVWindow* w = ConsoleWindow())
             w->Raise();
         return;
     }
@@ -507,20 +512,25 @@ void DVApp::ShowProjectList()
 {
     if (!UseDataSources)
         return;
-    if (ProjectListDialog != nullptr) {
-        xvt_R3FNT_set_front_window(ProjectListDialog->GetWindow());
-        return;
-    }
-    if (DBManager.GetCurrent() == nullptr) {
-        xvt_dm_post_error("%s", DBManager.NotSelectedText().c_str());
-        return;
-    }
-    auto* dlg = new DVProjectListDialog;
-    if (dlg == nullptr)
-        return;
-    ProjectListDialog = dlg;
-    if (dlg->CreateDialog() == nullptr) {
-        delete dlg;
-        ProjectListDialog = nullptr;
-    }
+    if (DVAppDataSources* sources = GetDataSources())
+        sources->ShowProjectList();
+}
+
+DVAppDataSources* DVApp::GetDataSources()
+{
+    if (dataSources_ == nullptr && !dataSourcesGone_ && gMakeDataSources != nullptr)
+        dataSources_ = gMakeDataSources();
+    return dataSources_;
+}
+
+DVWindow* DVApp::ConsoleWindow()
+{
+    return gConsoleIO != nullptr && gConsoleHooks.windowOf != nullptr ? gConsoleHooks.windowOf(gConsoleIO) : nullptr;
+}
+
+DVDocument* DVApp::NewEditor() { return gConsoleHooks.newEditor != nullptr ? gConsoleHooks.newEditor() : nullptr; }
+
+DVDocument* DVApp::NewEvntPntrDoc()
+{
+    return gConsoleHooks.newEvntPntrDoc != nullptr ? gConsoleHooks.newEvntPntrDoc() : nullptr;
 }

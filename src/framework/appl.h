@@ -18,13 +18,41 @@
 
 #include "foundation/refcnt.h"
 #include "framework/pixmap.h"
-#include "framework/repository_seam.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/toolkit.h"
 
+class DVConsoleIO;
 class DVDocument;
 class DVDocVisitor;
-class DVProjectListDialog;
+class DVWindow;
+// The project repository's, which the product's hooks make and take.
+class DVDataSource;
+class DVDBEnv;
+
+// The data sources of the application and the projects they hold, kept by the project repository,
+// a subsystem built on the framework: the application opens the configured one at start-up, closes
+// them all at its end, and shows the project list of the current one. The application holds the
+// one that the maker installed at start-up makes (SetAppDataSourcesMaker), from the first time it
+// needs them; without a maker it has none, and opens and lists nothing.
+class DVAppDataSources {
+public:
+    virtual ~DVAppDataSources() = default;
+    virtual void OpenDefault() = 0;
+    virtual void CloseAll() = 0;
+    virtual void ShowProjectList() = 0;
+};
+void SetAppDataSourcesMaker(DVAppDataSources* (*make)());
+
+// The documents that the console and the text editor, a subsystem built on the framework, make for
+// the application, and the window that shows the console; filled in at start-up (SetConsoleHooks).
+// Without them the application opens no console and no text document.
+struct DVConsoleHooks {
+    DVDocument* (*newConsole)() = nullptr;       // the console (NewConsole)
+    DVDocument* (*newEditor)() = nullptr;        // a text file: File New Editor, a file read as text
+    DVDocument* (*newEvntPntrDoc)() = nullptr;   // File New Event Printer Configuration
+    DVWindow* (*windowOf)(DVConsoleIO* port) = nullptr;   // the window whose editor is the port
+};
+void SetConsoleHooks(const DVConsoleHooks& hooks);
 
 struct DVProjectType {
     int32_t methodId;
@@ -54,9 +82,7 @@ public:
     DIRECTORY AppDir{};
     DIRECTORY ConfigDir{};
     char* CurrentUser = nullptr;
-    DVDBManager DBManager;
     DVPixManager PixManager;   // the pictures of the configuration directory's pcx folder
-    DVProjectListDialog* ProjectListDialog = nullptr;
 
     DVApp();
     ~DVApp() override;
@@ -102,9 +128,17 @@ public:
 
     // ---- application commands
     void ShowConsole();
+    // The window of the registered console, when the console hooks know it; null otherwise.
+    DVWindow* ConsoleWindow();
+    // The text documents of the console hooks (null without them): a text file's, and the event
+    // printer's configuration.
+    DVDocument* NewEditor();
+    DVDocument* NewEvntPntrDoc();
+    // The project list of the current data source, in front (made when none is open).
     void ShowProjectList();
+    // The application's data sources, made at the first call; null without a maker.
+    DVAppDataSources* GetDataSources();
     void DataSourceCommand() {}
-    DVDBManager& GetDBManager() { return DBManager; }
 
     // The interrupt signal: the handler only raises the flag; ServiceBreak, run from the
     // application's events, ends the run as ReadyToEnd allows.
@@ -148,14 +182,14 @@ public:
     // usersFile: a file the user chose (File > Open), whose name may be a link of the user's.
     int ReadFileHeader(FILE_SPEC* spec, class DVStreamHeader* header, bool usersFile = false);
     void ForEachDocument(DVDocVisitor& visitor);
-    DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);
-    DVDocument* OpenProject(const DVString& dataSourceName, const RefCntObj& project);
 
 protected:
     long timerId_ = -1;
 
 private:
     std::string globalNotLoaded_;
+    DVAppDataSources* dataSources_ = nullptr;
+    bool dataSourcesGone_ = false;   // the application is being deleted: none is made again
 
     bool configSettled_ = false;   // the run's end has saved the configuration, or the user let it go
 

@@ -28,8 +28,8 @@
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appldlg.h"
-#include "framework/console_seam.h"
 #include "framework/dvdir.h"
+#include "framework/evnthdlr.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 10

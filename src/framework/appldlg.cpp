@@ -7,7 +7,6 @@
 
 #include "foundation/error.h"
 #include "framework/appl.h"
-#include "framework/repository_seam.h"
 #include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -189,107 +188,4 @@ long DVConnectDialog::OnControl(int16_t id, CONTROL_INFO)
         SetClosePending(1);
     }
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The project list
-
-DVProjectListDialog::DVProjectListDialog()
-{
-    resourceId_ = kProjectListDialogId;
-    dialogType_ = WD_MODELESS;
-}
-
-char* DVProjectListDialog::GetTitle(char* buf, int len)
-{
-    if (buf == nullptr || len <= 0)
-        return buf;
-    if (dataSource_ != nullptr)
-        snprintf(buf, static_cast<size_t>(len), "Project List: %s", dataSource_->GetName().CStr());
-    else
-        snprintf(buf, static_cast<size_t>(len), "Project List");
-    return buf;
-}
-
-long DVProjectListDialog::OnCreate()
-{
-    listCtl_ = GetCtl(kList);
-    FillList();
-    return 0;
-}
-
-long DVProjectListDialog::OnDestroy()
-{
-    DVApp* app = GetDVApp();
-    if (app != nullptr && app->ProjectListDialog == this)
-        app->ProjectListDialog = nullptr;
-    return 0;
-}
-
-long DVProjectListDialog::OnControl(int16_t id, CONTROL_INFO info)
-{
-    if (busy_)
-        return 0;
-    busy_ = 1;
-    if (id == kOpen || (id == kList && info.v.lbox.dbl_click))
-        OpenAndClose();
-    else if (id == kDone)
-        SetClosePending(1);
-    busy_ = 0;
-    return 0;
-}
-
-void DVProjectListDialog::FillList()
-{
-    if (listCtl_ != nullptr) {
-        xvt_list_suspend(listCtl_);
-        xvt_list_clear(listCtl_);
-    }
-    projects_.Clear();
-    DVApp* app = GetDVApp();
-    dataSource_ = app != nullptr ? app->DBManager.GetCurrent() : nullptr;
-    if (dataSource_ == nullptr) {
-        xvt_dm_post_error("%s", app != nullptr ? app->DBManager.NotSelectedText().c_str() : kMsgDataSourceNotSelected);
-        DV_FAIL(kErrIO);
-    } else if (dataSource_->GetPrjList(projects_) != 0) {
-        xvt_dm_post_error("Failed to get project list");
-        if (!ErrorPending())
-            DV_FAIL(kErrIO);
-    } else if (projects_.Count() > 0 && listCtl_ != nullptr) {
-        SLIST names = projects_.MakeNameList();
-        if (names != nullptr) {
-            xvt_list_add(listCtl_, -1, names);
-            xvt_slist_destroy(names);
-            xvt_list_set_sel(listCtl_, 0, TRUE);
-        }
-    }
-    if (listCtl_ != nullptr)
-        xvt_list_resume(listCtl_);
-    gError.Clear();
-    UpdateTitle();
-    UpdateButtons();
-}
-
-void DVProjectListDialog::UpdateButtons()
-{
-    ShowCtls(kNew, kRename, 0);
-    bool selected = listCtl_ != nullptr && xvt_list_get_sel_index(listCtl_) >= 0;
-    EnableCtl(kOpen, dataSource_ != nullptr && selected);
-}
-
-void DVProjectListDialog::OpenAndClose()
-{
-    if (OpenSelectedProject() != nullptr)
-        SetClosePending(1);
-}
-
-DVDocument* DVProjectListDialog::OpenSelectedProject()
-{
-    int sel = listCtl_ != nullptr ? xvt_list_get_sel_index(listCtl_) : -1;
-    DVApp* app = GetDVApp();
-    if (sel < 0 || dataSource_ == nullptr || app == nullptr)
-        return nullptr;
-    if (!projects_.HasIndex())
-        projects_.BuildIndex();
-    return app->OpenProject(dataSource_->GetName(), projects_.RefAt(sel));
 }

@@ -1,6 +1,7 @@
 // The application's small resource dialogs: a list selection (File New, the repository), the
-// user-name dialog of the start-up, the connect dialog that asks a data source's login, and the
-// modeless project list of the current data source.
+// user-name dialog of the start-up, and the connect dialog that asks a data source's login. The
+// project list of the current data source, whose resource is named here with the others, is the
+// project repository's (repository/prjlist.h).
 //
 // Modal dialogs are deleted with their window, so every result reaches the caller through the
 // pointers given at construction.
@@ -10,10 +11,7 @@
 
 #include "foundation/dvstring.h"
 #include "framework/dialog.h"
-#include "framework/repository_seam.h"
 #include "platform/toolkit/toolkit.h"
-
-class DVDataSource;
 
 // Dialog resources.
 enum : int32_t {
@@ -81,28 +79,4 @@ private:
     int* cancelled_;
     WINDOW nameCtl_ = nullptr;
     WINDOW passwordCtl_ = nullptr;
-};
-
-// The modeless list of the projects of the current data source; Open (or a double click) opens the
-// chosen project and closes the list.
-class DVProjectListDialog : public DVDialog {
-public:
-    enum { kOpen = 1, kNew = 3, kDelete = 4, kRename = 5, kDone = 6, kList = 7 };
-
-    DVProjectListDialog();
-
-    char* GetTitle(char* buf, int len) override;
-    long OnCreate() override;
-    long OnDestroy() override;
-    long OnControl(int16_t id, CONTROL_INFO info) override;
-    void FillList();
-    void UpdateButtons();
-    void OpenAndClose();
-    DVDocument* OpenSelectedProject();
-
-private:
-    WINDOW listCtl_ = nullptr;
-    DVDataSource* dataSource_ = nullptr;
-    DVPrjRecCol projects_;
-    uint8_t busy_ = 0;
 };

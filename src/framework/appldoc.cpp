@@ -1,5 +1,5 @@
 // The application's operations on documents: File New and File Open, reading a document and
-// opening its windows, finding open documents, the document visitors, and opening a project.
+// opening its windows, finding open documents and visiting them.
 #include "framework/appldoc.h"
 
 #include <cstring>
@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/console_seam.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
 #include "framework/apperr.h"
 #include "framework/dvdir.h"
 #include "framework/document.h"
-#include "framework/repository_seam.h"
+#include "framework/window.h"
 #include "foundation/filestrm.h"
 #include "foundation/strmhdr.h"
 #include "foundation/config.h"
@@ -107,15 +106,15 @@ DVDocument* DVApp::NewDocument()
         }
         if (chosen == framework[0]) {
             if (gConsoleIO != nullptr) {
-                if (DVWindow* w = ConsoleWindowOf(gConsoleIO))
+                if (DVWindow* w = ConsoleWindow())
                     w->Raise();
                 return nullptr;
             }
             doc = NewConsole();
         } else if (chosen == framework[1]) {
-            doc = new DVEditorDoc;
+            doc = NewEditor();
         } else if (chosen == kEvntPntrTypeName) {
-            doc = new DVEvntPntrDoc;
+            doc = NewEvntPntrDoc();
         } else {
             doc = CreateDocument(DocTypeFirstId + index);
         }
@@ -311,7 +310,7 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
         if (asText || IsTextFile(spec->name) || IsSourceFile(spec->name) ||
             xvt_dm_post_ask("Yes", "No", nullptr, "%s: Unknown document type. Read as text?",
                             spec->name) == RESP_DEFAULT)
-            doc = new DVEditorDoc;
+            doc = NewEditor();
     }
     if (ErrorPending()) {
         ReportAndClear();
@@ -335,7 +334,7 @@ DVDocument* DVApp::MakeDocumentForFile(FILE_SPEC* spec, bool asText)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Visitors and projects
+// Visitors
 
 void DVApp::ForEachDocument(DVDocVisitor& visitor)
 {
@@ -346,125 +345,4 @@ void DVApp::ForEachDocument(DVDocVisitor& visitor)
                 return;
         c = next;
     }
-}
-
-DVDocument* DVApp::FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project)
-{
-    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
-        auto* doc = dynamic_cast<DVDocument*>(c);
-        if (doc == nullptr || !doc->IsProjectDocument())
-            continue;
-        RefCntObj data = doc->GetPrjData();
-        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
-        if (prj != nullptr && prj->IsSamePrj(dataSourceName, project))
-            return doc;
-    }
-    return nullptr;
-}
-
-DVDocument* DVApp::OpenProject(const DVString& dataSourceName, const RefCntObj& project)
-{
-    if (DVDocument* open = FindPrjDoc(dataSourceName, project)) {
-        RefCntObj data = open->GetPrjData();
-        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
-        if (prj == nullptr)
-            return nullptr;
-        if (DVPrjClient* client = prj->GetClient()) {
-            client->RaiseClient();
-            return client->GetClientDoc();
-        }
-        return ShowDocument(prj->CreatePrjMgrDoc(data));
-    }
-    DVDataSource* ds = DBManager.GetCurrent();
-    if (ds == nullptr) {
-        xvt_dm_post_error("%s", DBManager.NotSelectedText().c_str());
-        return nullptr;
-    }
-    if (ds->GetName().Compare(dataSourceName) != 0 || !ds->IsOpen()) {
-        xvt_dm_post_error("Data source not valid");
-        return nullptr;
-    }
-    RefCntObj data = OpenPrjData(ds, project);
-    if (data.Get() == nullptr && ds->OfferRepair())
-        data = OpenPrjData(ds, project);
-    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
-    if (prj == nullptr)
-        return nullptr;
-    return ShowDocument(prj->CreatePrjMgrDoc(data));
-}
-
-bool DVDocVisitor::Matches(DVDocument* doc)
-{
-    if (doc == nullptr)
-        return false;
-    RefCntObj data = doc->GetPrjData();
-    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
-    if (prj == nullptr || !prj->IsSamePrj(dataSourceName_, project_))
-        return false;
-    RefCntObj group = doc->GetDocGroup();
-    return group.Get() != nullptr && group.Get()->ObjId() == groupId_;
-}
-
-int DVSetReadOnlyVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc))
-        doc->SetReadOnly(flag_);
-    return 1;
-}
-
-int DVSaveGroupDocVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly()) {
-        saved_.emplace_back(doc, doc->ChangeCount);
-        doc->DoSave();
-    }
-    return 1;
-}
-
-void DVSaveGroupDocVisitor::MarkChangedAgain()
-{
-    for (auto& [doc, count] : saved_)
-        doc->SetChangeCount(count);
-    saved_.clear();
-}
-
-int DVGroupChangesVisitor::Apply(DVDocument* doc)
-{
-    found_ = found_ || (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly());
-    return found_ ? 0 : 1;
-}
-
-int DVFreeGroupDocVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc))
-        doc->FreeData();
-    return 1;
-}
-
-int DVReloadGroupDocVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc))
-        doc->Reload();
-    return 1;
-}
-
-int DVClearGroupHistoryVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc) && doc->GetDocWindow() != nullptr)
-        doc->GetDocWindow()->ClearFocusHistory();
-    return 1;
-}
-
-int DVCloseGroupDocVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc))
-        doc->CloseWindow();
-    return 1;
-}
-
-int DVRetitleGroupDocVisitor::Apply(DVDocument* doc)
-{
-    if (Matches(doc) && doc->GetDocWindow() != nullptr)
-        doc->GetDocWindow()->UpdateTitle();
-    return 1;
 }

@@ -23,7 +23,6 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
-#include "framework/repository_seam.h"
 #include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -205,7 +204,7 @@ long DVDocument::UpdateMenus(DVTopLevelWindow* win, int16_t enable, int16_t* und
 void DVDocument::Save()
 {
     RefCntObj group = GetLclDB();
-    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+    if (auto* store = dynamic_cast<DVGroupStore*>(group.Get())) {
         store->SaveGroup();
         return;
     }
@@ -228,7 +227,7 @@ void DVDocument::SaveAs()
 void DVDocument::Revert()
 {
     RefCntObj group = GetLclDB();
-    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+    if (auto* store = dynamic_cast<DVGroupStore*>(group.Get())) {
         if (!ReadOnly && xvt_dm_post_ask("Cancel", "Discard", nullptr,
                                          "Discard changes to ALL documents in \"%s\"?",
                                          store->GetName()) == RESP_DEFAULT)
@@ -253,7 +252,7 @@ int DVDocument::CanClose()
 {
     notSavedAtClose_.clear();
     RefCntObj group = GetLclDB();
-    if (auto* store = dynamic_cast<DVLclDBData*>(group.Get())) {
+    if (auto* store = dynamic_cast<DVGroupStore*>(group.Get())) {
         // A group whose save failed keeps its documents open: closing would drop their changes.
         // A group deleted by another user has nothing left to save into (the user was told).
         if (store->SaveGroup() == 0 || store->GroupDeleted())

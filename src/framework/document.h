@@ -6,8 +6,8 @@
 // header that opens its file and reads and writes that header around the contents that each
 // subclass handles. DVFileDocument adds the file specification and Save As.
 //
-// A grouped document (one whose GetLclDB names its group's local store) never saves or reverts
-// alone: Save, Revert and closing act on the whole group through the store.
+// A grouped document (one whose GetLclDB names its group's store, a DVGroupStore) never saves or
+// reverts alone: Save, Revert and closing act on the whole group through the store.
 //
 // States of a document:
 //   unchanged   ChangeCount == 0: closes without a question
@@ -41,6 +41,25 @@ enum : int16_t {
     kRevertItemTag = 32006,
     kPrintSetupItemTag = 32007,
     kPrintItemTag = 32008,
+};
+
+// The store of a document group, which a grouped document's GetLclDB answers: the project
+// repository's local object store is one. The group's documents save, revert and close only with
+// the whole group, through it.
+class DVGroupStore {
+public:
+    virtual ~DVGroupStore() = default;
+
+    // The group's name, as the question before a revert names it.
+    virtual const char* GetName() = 0;
+    // Saves every document of the group and the store; 0 when all was saved.
+    virtual int SaveGroup(bool briefly = false) = 0;
+    // Reads the group's documents and the store again, as the last save left them.
+    virtual void RevertGroup() = 0;
+    // The last SaveGroup found the group deleted by another user: nothing is left to save into.
+    virtual bool GroupDeleted() const = 0;
+    // What a box says could not be saved when the group's save failed.
+    virtual std::string SavedWhat() = 0;
 };
 
 class DVDocument : public DVEventHandler, public DVDocumentHooks {

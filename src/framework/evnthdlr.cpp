@@ -10,7 +10,6 @@
 #include "foundation/error.h"
 #include "foundation/quoted.h"
 #include "framework/command.h"
-#include "framework/console_seam.h"
 #include "framework/tplvlwin.h"
 #include "framework/window.h"
 
@@ -24,6 +23,15 @@ int16_t gEventControl = 0;
 int16_t gButtonDown[kMouseButtons] = {};
 int32_t gUpdateDepth = 0;
 DVDispatchGuard* gDispatchGuards = nullptr;
+DVEvntPntrSettingsRec DVEvntPntrSettings = {1, 1, -65793};
+
+namespace {
+
+DVEventPrinter gEventPrinter = nullptr;
+
+}  // namespace
+
+void SetEventPrinter(DVEventPrinter print) { gEventPrinter = print; }
 
 DVEventHandler* GetApp()
 {
@@ -906,7 +914,8 @@ long DispatchEvent(WINDOW win, EVENT* ev)
     if (type == E_UPDATE)
         ++gUpdateDepth;
 
-    PrintEvent(DVEvntPntrSettings, h, ev, 1, 0);
+    if (gEventPrinter != nullptr)
+        gEventPrinter(DVEvntPntrSettings, h, ev, 1, 0);
 
     long result = 0;
     DVEventHandler* t = h;
@@ -929,8 +938,8 @@ long DispatchEvent(WINDOW win, EVENT* ev)
 
     if (h != nullptr && guard->alive)
         result = h->AfterEvent(ev, result);
-    if (h != nullptr && guard->alive)
-        PrintEvent(DVEvntPntrSettings, h, ev, 0, result);
+    if (h != nullptr && guard->alive && gEventPrinter != nullptr)
+        gEventPrinter(DVEvntPntrSettings, h, ev, 0, result);
 
     if (type == E_DESTROY) {
         if (h != nullptr && guard->alive) {

@@ -249,6 +249,22 @@ extern int16_t gButtonDown[kMouseButtons];
 extern int32_t gUpdateDepth;
 extern DVDispatchGuard* gDispatchGuards;
 
+// The event printer's settings (section "EvntPntr"), which the application reads at start-up and
+// keeps as the user changes them.
+struct DVEvntPntrSettingsRec {
+    uint8_t disabled;           // 1 while the printer is off (1 at program start)
+    uint8_t exitMsgDisabled;    // 1 while lines after dispatch are suppressed (1 at program start)
+    int32_t mask;               // bit k prints event kind k; every kind but E_MOUSE_MOVE and E_TIMER
+};
+extern DVEvntPntrSettingsRec DVEvntPntrSettings;
+
+// The event printer, which the dispatcher tells of each event before its handler runs (entering 1,
+// result 0) and after it, with DVEvntPntrSettings: the console's, filled in at start-up. Null:
+// no event is printed.
+using DVEventPrinter = void (*)(const DVEvntPntrSettingsRec& settings, DVEventHandler* handler,
+                                const EVENT* ev, int entering, long result);
+void SetEventPrinter(DVEventPrinter print);
+
 // The toolkit's event callback for every window, dialog and the application.
 long DispatchEvent(WINDOW win, EVENT* ev);
 // Marks every guard that holds handler dead.

@@ -1,5 +1,5 @@
-// World geometry: points and rectangles in world coordinates, helpers for the toolkit's 16-bit
-// rectangles, and the glue through which documents and the clipboard load and save object graphs.
+// World geometry: points and rectangles in world coordinates, and helpers for the toolkit's 16-bit
+// rectangles.
 //
 // World coordinates are signed 32-bit integers in units of 1/10000 inch; v grows downwards.
 // Points are stored v first and rectangles top, left, bottom, right, but every constructor and
@@ -166,26 +166,3 @@ inline int32_t MaxLong(int32_t a, int32_t b) { return a > b ? a : b; }
 inline int32_t MinLong(int32_t a, int32_t b) { return a < b ? a : b; }
 // Halves go away from zero: the integer part of x + 0.5 (x >= 0) or of x - 0.5.
 int32_t RoundFloat(double x);
-
-// Object images: the way documents and the clipboard load and save object graphs.
-//   ascii: 1 the ASCII object format, 0 binary.
-//   medium: 1 an open FILE* the runtime reads and writes itself; 2 a DVStream reached through the
-//           stream callbacks (binary only).
-//   ownership: the runtime's file-control word; 1 = the caller keeps the file or stream open.
-// Both answer the pending error code; any runtime failure becomes 20004.
-enum { kImageMediumFile = 1, kImageMediumStream = 2 };
-int32_t ReadObjectImage(int ascii, int medium, int ownership, void* source, int count, void** roots,
-                        const char** rootTypes);
-int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int count, void** roots,
-                         const char** rootTypes);
-void InstallStreamIO();
-int StreamReadCallback(void* stream, void* buffer, int n);
-int StreamWriteCallback(void* stream, const void* buffer, int n);
-
-// Registers the framework's persistent classes with the runtime (the explicit start-up step).
-void RegisterFrameworkClasses();
-
-// Class-kind tests over the persistent class table.
-int ClassIndexOf(int staticIndex, const void* object);
-int IsKindOf(int baseIndex, int classIndex);
-int ObjIsKindOf(int baseIndex, int staticIndex, const void* object);

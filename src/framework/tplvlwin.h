@@ -14,6 +14,7 @@
 enum : int16_t {
     kCloseItemTag = 32003,
     kUndoItemTag = 32026,
+    kSelectAllItemTag = 32031,   // Edit > Select All: the console's and editor's text, a list's items
     kFontMenuTag = 20001,
     kStyleMenuTag = 20006,
     kObjectMenuTag = 20030,

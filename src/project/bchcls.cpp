@@ -11,7 +11,6 @@
 #include "framework/dvdir.h"
 #include "platform/toolkit/toolkit.h"
 #include "project/bchprj.h"
-#include "project/diagrams_seam.h"
 #include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -222,7 +221,7 @@ void DVBchClsSpec::GetRelations(std::vector<DVBchRelModel*>& out) const
 {
     DVLclEdgeIter it(const_cast<DVBchClsSpec*>(this));
     while (DVLclEdge* e = it.Next())
-        if (auto* r = dynamic_cast<DVBchClsRelSpec*>(e))
+        if (auto* r = dynamic_cast<DVBchRelModel*>(e))
             out.push_back(r);
 }
 
@@ -385,8 +384,6 @@ void RegisterBchModelClasses()
     done = true;
     RegisterLclDBClasses();
     RegisterBchMemberClasses();
-    RegisterBchCatClasses();
-    ZZregister<DVBchClsRelSpec>();
     ZZregister<DVBchClsSortedCol>();
     ZZregister<DVBchClsSpec>();
 }

@@ -187,5 +187,6 @@ public:
     static int CompareNames(DVLclObjPtr* a, DVLclObjPtr* b);
 };
 
-// Registers the class model's persistent classes (with the members and the relation).
+// Registers the class model's persistent classes (with the members). The relations between classes
+// and the categories are the diagrams' (RegisterBchClsRelClasses).
 void RegisterBchModelClasses();

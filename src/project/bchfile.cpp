@@ -10,6 +10,7 @@
 
 #include "foundation/error.h"
 #include "framework/document.h"
+#include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 
 DVBchOutFile* DVBchOutFile::Create(const char* path)
@@ -127,4 +128,32 @@ bool GenFileExists(const char* path)
 {
     struct stat st;
     return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+DVBchOutFile* BchOpenSpecReport(char*& path)
+{
+    path = nullptr;
+    FILE_SPEC spec{};
+    if (!AskSaveFile(&spec, "class.spc"))
+        return nullptr;
+    gError.Clear();
+    if (!xvt_fsys_set_dir(&spec.dir))
+        return nullptr;
+    char* name = FileSpecPath(&spec);
+    if (name == nullptr)
+        return nullptr;
+    char* dir = DirToString(&spec.dir);
+    // The report is put in place whole at the end; one that cannot be written says so, naming the
+    // file.
+    DVBchOutFile* file = nullptr;
+    if (dir != nullptr && access(dir, W_OK) == 0)
+        file = DVBchOutFile::Create(name);
+    delete[] dir;
+    if (file == nullptr) {
+        xvt_dm_post_error("Cannot write the specification report %s.", name);
+        delete[] name;
+        return nullptr;
+    }
+    path = name;
+    return file;
 }

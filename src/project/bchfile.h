@@ -48,3 +48,9 @@ FILE* GenOpenPlainRead(const char* path);
 // remove through the seam; true on success.
 bool GenRemove(const char* path);
 bool GenFileExists(const char* path);
+
+// Asks where the specification report goes ("class.spc" proposed) and opens it, to be put in place
+// whole when it is closed. Null when the user cancels or the file cannot be made (said, naming the
+// file); else path holds the file's path, for the caller to delete[]. Shared by the class diagram
+// and the project manager.
+DVBchOutFile* BchOpenSpecReport(char*& path);

@@ -6,7 +6,6 @@
 
 #include "framework/appl.h"
 #include "framework/dvdir.h"
-#include "project/console_seam.h"
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "foundation/config.h"
@@ -65,7 +64,15 @@ bool GetCodeGenFlag(const char* key)
     return ConfigGetLongDef("CodeGen", key, 0) != 0;
 }
 
-const char* GetCodeGenLineEnd() { return LineEnd(EditorFileType()); }
+namespace {
+
+const char* (*gLineEndSource)() = nullptr;
+
+}  // namespace
+
+void SetCodeGenLineEndSource(const char* (*lineEnd)()) { gLineEndSource = lineEnd; }
+
+const char* GetCodeGenLineEnd() { return gLineEndSource != nullptr ? gLineEndSource() : "\n"; }
 
 #define DV_CODEGEN_STRING_KEY(Key)                                            \
     DVString Get##Key() { return GetCodeGenString(#Key); }                    \

@@ -14,7 +14,6 @@
 #include "foundation/error.h"
 #include "framework/dvdir.h"
 #include "project/bchcls.h"
-#include "project/diagrams_seam.h"
 #include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -43,6 +42,8 @@ const DocType* FindDocType(int16_t type)
     return nullptr;
 }
 
+DVBchDiagramMaker gDiagramMaker = nullptr;
+
 // "%08lX %s" of any length.
 std::string FormatEntry(int32_t groupId, const char* dir)
 {
@@ -53,17 +54,11 @@ std::string FormatEntry(int32_t groupId, const char* dir)
 
 }  // namespace
 
+void SetBchDiagramMaker(DVBchDiagramMaker make) { gDiagramMaker = make; }
+
 DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjData(dataSource, project)
 {
     RegisterBchModelClasses();
-    RegisterBchNoteClasses();
-    RegisterBchObjShpClasses();
-    RegisterBchCompartmentClasses();
-    RegisterBchClsShpClasses();
-    RegisterBchClsDiagClasses();
-    RegisterBchLinkClasses();
-    RegisterBchMsgClasses();
-    RegisterBchDataFlowClasses();
 }
 
 const char* DVBchPrj::GetDocTypeName(int16_t docType)
@@ -94,10 +89,8 @@ DVDocument* DVBchPrj::CreateDoc(const RefCntObj& docRecord, const RefCntObj& prj
         return nullptr;
     auto* rec = dynamic_cast<DVDocRecData*>(docRecord.Get());
     int16_t type = rec ? rec->DocType : 0;
-    if (type == kDocTypeClassDiagram)
-        return new DVBchClsDiagDoc(prjData, docRecord);
-    if (type == kDocTypeObjectDiagram)
-        return new DVBchObjDiagDoc(prjData, docRecord);
+    if ((type == kDocTypeClassDiagram || type == kDocTypeObjectDiagram) && gDiagramMaker != nullptr)
+        return gDiagramMaker(type, prjData, docRecord);
     ConsolePrintf("DVBchPrj::CreateDoc(): Unknown type %ld\n", static_cast<long>(type));
     ConsolePrintf("Known types: %ld %ld\n", static_cast<long>(kDocTypeClassDiagram),
                   static_cast<long>(kDocTypeObjectDiagram));

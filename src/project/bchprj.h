@@ -20,6 +20,12 @@ enum : int16_t {
 };
 enum : int16_t { kGrpTypeCategory = 30054 };
 
+// Makes the document of a diagram record of one of the two document types (DVBchPrj::CreateDoc):
+// the Booch diagrams, a subsystem built on the project, fill it in at the product's start-up
+// (SetBchDiagramMaker). Without it no diagram opens.
+using DVBchDiagramMaker = DVDocument* (*)(int16_t docType, const RefCntObj& prjData, const RefCntObj& docRecord);
+void SetBchDiagramMaker(DVBchDiagramMaker make);
+
 class DVBchPrj : public DVPrjData {
 public:
     DVBchPrj(DVDataSource* dataSource, const RefCntObj& project);

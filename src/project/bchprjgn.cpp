@@ -17,7 +17,6 @@
 #include "project/bchmodel.h"
 #include "project/bchprj.h"
 #include "project/bchprjvw.h"
-#include "project/diagrams_seam.h"
 #include "repository/lcldb.h"
 
 #define DV_ERR_PKG kPkgBch

@@ -23,7 +23,6 @@
 #include "framework/indcol.h"
 #include "framework/tplvlwin.h"
 #include "project/bchprj.h"
-#include "project/console_seam.h"
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
 

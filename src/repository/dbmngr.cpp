@@ -10,7 +10,12 @@
 #include "foundation/quoted.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
+#include "framework/document.h"
 #include "framework/dvdir.h"
+#include "repository/lcldb.h"
+#include "repository/prjdb.h"
+#include "repository/prjlist.h"
+#include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 20
@@ -109,6 +114,8 @@ DVString DVDataSource::GetPassword()
 // ---------------------------------------------------------------------------------------------
 // DVDBManager
 
+DVDBManager::~DVDBManager() { CloseAll(); }
+
 void DVDBManager::OpenDefault()
 {
     const char* name = nullptr;
@@ -179,4 +186,98 @@ int DVDBManager::CountEnvs() const
     for (DVDBEnv* e = envs_; e != nullptr; e = e->next)
         ++n;
     return n;
+}
+
+void DVDBManager::ShowProjectList()
+{
+    if (list_ != nullptr) {
+        xvt_R3FNT_set_front_window(list_->GetWindow());
+        return;
+    }
+    if (GetCurrent() == nullptr) {
+        xvt_dm_post_error("%s", NotSelectedText().c_str());
+        return;
+    }
+    auto* dlg = new DVProjectListDialog;
+    if (dlg == nullptr)
+        return;
+    list_ = dlg;
+    if (dlg->CreateDialog() == nullptr) {
+        delete dlg;
+        list_ = nullptr;
+    }
+}
+
+void DVDBManager::ListClosed(DVProjectListDialog* list)
+{
+    if (list_ == list)
+        list_ = nullptr;
+}
+
+DVDocument* DVDBManager::FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project)
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return nullptr;
+    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        if (doc == nullptr || !doc->IsProjectDocument())
+            continue;
+        RefCntObj data = doc->GetPrjData();
+        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+        if (prj != nullptr && prj->IsSamePrj(dataSourceName, project))
+            return doc;
+    }
+    return nullptr;
+}
+
+DVDocument* DVDBManager::OpenProject(const DVString& dataSourceName, const RefCntObj& project)
+{
+    DVApp* app = GetDVApp();
+    if (app == nullptr)
+        return nullptr;
+    if (DVDocument* open = FindPrjDoc(dataSourceName, project)) {
+        RefCntObj data = open->GetPrjData();
+        auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+        if (prj == nullptr)
+            return nullptr;
+        if (DVPrjClient* client = prj->GetClient()) {
+            client->RaiseClient();
+            return client->GetClientDoc();
+        }
+        return app->ShowDocument(prj->CreatePrjMgrDoc(data));
+    }
+    DVDataSource* ds = GetCurrent();
+    if (ds == nullptr) {
+        xvt_dm_post_error("%s", NotSelectedText().c_str());
+        return nullptr;
+    }
+    if (ds->GetName().Compare(dataSourceName) != 0 || !ds->IsOpen()) {
+        xvt_dm_post_error("Data source not valid");
+        return nullptr;
+    }
+    RefCntObj data = app->OpenPrjData(ds, project);
+    if (data.Get() == nullptr && ds->OfferRepair())
+        data = app->OpenPrjData(ds, project);
+    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+    if (prj == nullptr)
+        return nullptr;
+    return app->ShowDocument(prj->CreatePrjMgrDoc(data));
+}
+
+DVDBManager* GetDBManager()
+{
+    DVApp* app = GetDVApp();
+    return app != nullptr ? dynamic_cast<DVDBManager*>(app->GetDataSources()) : nullptr;
+}
+
+void RepositoryStartUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterLclDBClasses();
+    RegisterProjectRecordClasses();
+    SetAppDataSourcesMaker([]() -> DVAppDataSources* { return new (std::nothrow) DVDBManager; });
 }

@@ -4,8 +4,10 @@
 // of that name: "Type" (which kind of data source makes it), "PrjDir" (the project directory),
 // "UserName" and "Password" (the login; "LogName" stands for the application's user name).
 // DVDataSource is the abstract base of every kind; the application makes the kind by its type name
-// (DVApp::NewDataSource). The application embeds one DVDBManager, which opens the configured
-// default data source at start-up and keeps it as the current one until shut-down.
+// (DVApp::NewDataSource). The application holds one DVDBManager as its data sources (installed by
+// RepositoryStartUp), which opens the configured default data source at start-up and keeps it as
+// the current one until shut-down, shows the project list of the current one and opens its
+// projects.
 //
 // The login's password lives only in the data source object and the user's configuration file
 // (written for its owner only); it is never printed, reported or shown.
@@ -15,9 +17,13 @@
 #include <string>
 
 #include "foundation/dvstring.h"
+#include "foundation/refcnt.h"
+#include "framework/appl.h"
 #include "platform/toolkit/toolkit.h"
 
+class DVDocument;
 class DVPrjRecCol;
+class DVProjectListDialog;
 
 enum DVDataSourceError : int32_t {
     kErrDataSourceNotOpen = 20008,   // a query of a data source that is not open
@@ -76,22 +82,22 @@ public:
     DVDBEnv* next = nullptr;   // the manager's collection
 };
 
-class DVDBManager {
+class DVDBManager : public DVAppDataSources {
 public:
     static constexpr int ZZclassIndex() { return 19; }
 
     DVDBManager() = default;
-    ~DVDBManager() { CloseAll(); }
+    ~DVDBManager() override;
     DVDBManager(const DVDBManager&) = delete;
     DVDBManager& operator=(const DVDBManager&) = delete;
 
     // Opens the data source named by DataSources/Default; nothing without one.
-    void OpenDefault();
+    void OpenDefault() override;
     // Makes the named data source current when it opens; refusals are shown and keep the current
     // one (an empty name drops the current one).
     void SelectByName(const char* name);
     // Deletes the current data source and every environment entry.
-    void CloseAll();
+    void CloseAll() override;
     DVDataSource* GetCurrent() const { return current_; }
     // "Data source not selected", with a line below that says why the last data source selected
     // could not be opened when no box said it at the time.
@@ -100,8 +106,32 @@ public:
     void AddEnv(DVDBEnv* env);
     int CountEnvs() const;
 
+    // ---- projects of the current data source
+    // The project list in front: the open one raised, or a new one made; without a current data
+    // source a box says why.
+    void ShowProjectList() override;
+    // The project list goes (its window was destroyed).
+    void ListClosed(DVProjectListDialog* list);
+    DVProjectListDialog* GetProjectList() const { return list_; }
+    // Opens the project of the current data source (named dataSourceName) in its manager: the
+    // manager of a project already open comes to the front, else the project is opened and its
+    // manager document shown (the data source's repair offered when the open is refused). The
+    // manager's document, or null.
+    DVDocument* OpenProject(const DVString& dataSourceName, const RefCntObj& project);
+    // The open project document of that project, or null.
+    DVDocument* FindPrjDoc(const DVString& dataSourceName, const RefCntObj& project);
+
 private:
     DVDBEnv* envs_ = nullptr;
     DVDataSource* current_ = nullptr;
     std::string whyNone_;   // why the last selection failed, when nothing said it
+    DVProjectListDialog* list_ = nullptr;
 };
+
+// The application's data-source manager: null while there is no application, or while it holds
+// other data sources or none.
+DVDBManager* GetDBManager();
+
+// The repository's start-up, which the product's start-up runs: the repository's persistent classes
+// registered, and the application's data sources made as DVDBManager. Runs once.
+void RepositoryStartUp();

@@ -24,9 +24,10 @@
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
-#include "framework/appldoc.h"
+#include "repository/grpvisit.h"
 #include "framework/dvdir.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "persistence/zzbind.h"
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"
@@ -56,6 +57,7 @@ void RegisterLclDBClasses()
     if (done)
         return;
     done = true;
+    RegisterFrameworkClasses();
     ZZregister<DVLclObjSortedCol>();
     ZZregister<DVLclObjPtr>();
     ZZregister<DVLclObjMngr>();
@@ -1147,7 +1149,7 @@ int32_t DVLclDBData::ReadContents(DVStream& stream)
 {
     if (ErrorPending())
         return Pending();
-    RegisterFrameworkClasses();
+    RegisterLclDBClasses();
     void* roots[1] = {nullptr};
     const char* names[1] = {nullptr};
     // The image is read from a standard file over the rest of the stream, in memory: the runtime
@@ -1188,7 +1190,7 @@ int32_t DVLclDBData::WriteContents(DVStream& stream)
         DV_FAIL(kErrInternal);
         return Pending();
     }
-    RegisterFrameworkClasses();
+    RegisterLclDBClasses();
     void* roots[1] = {mngr_};
     const char* names[1] = {kMngrClass};
     if (!stream.IsASCII())

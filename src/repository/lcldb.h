@@ -444,7 +444,7 @@ inline ZZhashTable<DVLclObjMngr, DVLclObj, &DVLclObjMngr::AZZaDVLclObjHashTbl, &
 // ---------------------------------------------------------------------------------------------
 // The store document
 
-class DVLclDBData : public DVFileDocument, public DVRefCntData {
+class DVLclDBData : public DVFileDocument, public DVRefCntData, public DVGroupStore {
 public:
     // Both handles are copied; a new, empty manager.
     DVLclDBData(const RefCntObj& prjData, const RefCntObj& group);
@@ -457,7 +457,7 @@ public:
     std::string ShownName();
     // `Category "<name>"`: what a box says could not be saved when the store or the group's save
     // failed.
-    std::string SavedWhat();
+    std::string SavedWhat() override;
     int CanClose() override;
     // A store never opens a window.
     int32_t OpenWindow() override;
@@ -516,13 +516,13 @@ public:
     // briefly (a check-in's save), only about a second, and then the only message says that the
     // category is in use. A group with nothing to save (HoldsChanges) answers 0 without waiting
     // or a message, unless another user deleted it, which is said.
-    virtual int SaveGroup(bool briefly = false);
+    int SaveGroup(bool briefly = false) override;
     // Whether the group holds anything to save: this program may write it (it is checked out
     // here) and the store or one of the group's open documents has changes not yet saved.
     bool HoldsChanges();
     // Rereads the store and every open document of the group; on failure closes their windows
     // (also when the group was deleted by another user, which is said at once).
-    virtual void RevertGroup();
+    void RevertGroup() override;
     int32_t SyncExportedObjects();
     // Finishes a save of the group's files that a program killed among its renames left, under
     // the group's reservation and before any of them is read; false when that failed.
@@ -532,7 +532,7 @@ public:
     static void RemoveLeftoversOfSet(DVPrjData& prj, int32_t groupId);
     // The last SaveGroup found the group deleted by another user: there is nothing left to save
     // into, and the group's windows may close.
-    bool GroupDeleted() const { return groupDeleted_; }
+    bool GroupDeleted() const override { return groupDeleted_; }
     // The highest session id that the store file at path holds (with belowTheTop, of those below
     // the ids near the top): 0 when it holds none or there is no such file; -1 with why the file
     // cannot be read (it is outside input: not a regular file, not a store, cut short or damaged).

@@ -12,7 +12,7 @@
 
 #include "framework/apperr.h"
 #include "framework/appl.h"
-#include "framework/appldoc.h"
+#include "repository/grpvisit.h"
 #include "repository/dbmngr.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
@@ -156,8 +156,8 @@ void DVPrjData::ShowPrjMgr()
         client_->RaiseClient();
         return;
     }
-    if (DVApp* app = GetDVApp())
-        app->OpenProject(dataSourceName_, project_);
+    if (DVDBManager* manager = GetDBManager())
+        manager->OpenProject(dataSourceName_, project_);
 }
 
 void DVPrjData::RefreshClientTree()

@@ -1,6 +1,7 @@
 #include "shapes/graph.h"
 
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "shapes/shape.h"
 #include "shapes/shpcol.h"
 #include "shapes/shpfnctr.h"

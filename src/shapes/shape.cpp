@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "framework/command.h"
 #include "framework/document.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "shapes/absrect.h"
 #include "shapes/cmpshp.h"

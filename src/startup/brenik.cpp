@@ -1,4 +1,4 @@
-#include "project/brenik.h"
+#include "startup/brenik.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "project/bchprj.h"
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
+#include "startup/startup.h"
 
 #define DV_ERR_PKG kPkgBch
 #define DV_ERR_FILE 0
@@ -24,6 +25,7 @@ const DVProjectType kProjectTypes[] = {{kPrjTypeBoochMethod, "Booch Method"}};
 
 DVBchApp::DVBchApp()
 {
+    BrenikStartUp();
     XvtConfig.menu_bar_ID = 20127;
     XvtConfig.base_appl_name = "brenik";
     XvtConfig.appl_name = "Brenik";
@@ -109,6 +111,7 @@ RefCntObj DVBchApp::OpenPrjData(DVDataSource* dataSource, const RefCntObj& proje
 
 int BrenikMain(int argc, char** argv)
 {
+    BrenikStartUp();
     if (!xvtp_attended()) {
         fprintf(stderr,
                 "Brenik needs a display to show its windows, and none is available.\n"

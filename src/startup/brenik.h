@@ -1,5 +1,6 @@
 // The program's entry and the product's application object: the framework's application with
-// Brenik's names and menus, ORSA data sources and projects of the Booch method.
+// Brenik's names and menus, ORSA data sources and projects of the Booch method. Making the object
+// runs the product's start-up (startup/startup.h) first.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ public:
     bool IsSourceFile(const char* name) override;
 };
 
-// Runs Brenik with the command line; answers the process's exit code. Without a display (no
-// driver, no responder and no idle hook in the toolkit) it says so on stderr and answers 2.
+// Runs Brenik with the command line after the product's start-up; answers the process's exit code.
+// Without a display (no driver, no responder and no idle hook in the toolkit) it says so on stderr
+// and answers 2.
 int BrenikMain(int argc, char** argv);

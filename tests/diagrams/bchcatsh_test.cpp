@@ -16,6 +16,7 @@
 #include "diagrams/bchrelsh.h"
 #include "drawing/drawdoc.h"
 #include "framework/appl_fixture.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "project/bchcls.h"
@@ -76,7 +77,7 @@ protected:
     {
         ApplTest::SetUp();
         Start(false);
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         RegisterBchClsShpClasses();
         RegisterBchRelShpClasses();
         RegisterBchCompartmentClasses();

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "console/appcnsol.h"
 #include "framework/appl_fixture.h"
 #include "repository/lcldb.h"
 #include "repository/orsadb.h"
@@ -385,6 +384,13 @@ TEST_F(ClsDiag, ASpecificationFilledInThroughItsDialogsIsGenerated)
 }
 
 // Two shapes of one class, both selected: generated and reported once, no mark left.
+// A text document in the text editor's place: its file is not read.
+class TextStandIn : public DVFileDocument {
+public:
+    int32_t ReadData() override { return gError.GetCode(); }
+    DVTopLevelWindow* MakeWindow() override { return new DVTopLevelWindow; }
+};
+
 TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
 {
     DVBchClsDiagDoc* d = OpenWritable();
@@ -424,7 +430,14 @@ TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
     EXPECT_TRUE(Asked("Cannot write the specification report " + srcDir + "/taken.spc.")) << QuestionTexts().back();
 
     // Open Header and Open Body open the generated files as text, without asking what they are;
-    // so does a header of the class's own extension.
+    // so does a header of the class's own extension. (Text documents are the text editor's, built
+    // on the diagrams: a stand-in takes its place.)
+    DVConsoleHooks text;
+    text.newEditor = []() -> DVDocument* { return new TextStandIn; };
+    SetConsoleHooks(text);
+    struct Unset {
+        ~Unset() { SetConsoleHooks(DVConsoleHooks()); }
+    } unset;
     xvtp_clear_questions();
     d->OnCommand(kOpenHeaderTag, 0, 0);
     d->OnCommand(kOpenBodyTag, 0, 0);
@@ -434,9 +447,9 @@ TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
     EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
     std::vector<std::string> opened;
     for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
-        if (auto* text = dynamic_cast<DVEditorDoc*>(c)) {
+        if (auto* doc = dynamic_cast<TextStandIn*>(c)) {
             char title[64];
-            opened.push_back(text->GetTitle(title, sizeof title));
+            opened.push_back(doc->GetTitle(title, sizeof title));
         }
     EXPECT_EQ(opened, (std::vector<std::string>{"Teller.h", "Teller.cc", "Teller.hpp"}));
 

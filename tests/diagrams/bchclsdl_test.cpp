@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/bchclsrl.h"
 #include "diagrams/bchorddg.h"
 #include "foundation/config.h"
 #include "foundation/error.h"
@@ -25,7 +26,7 @@ protected:
         xvtp_reset();
         gError.Clear();
         gUserConfig.Clear();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         xvtp_set_responder(&answers);
         cls.SetNameString("Bank Account", '\n');
     }

@@ -15,6 +15,7 @@
 #include "diagrams/bchclsrl.h"
 #include "foundation/memstrm.h"
 #include "framework/appl_fixture.h"
+#include "framework/persist_glue.h"
 #include "framework/window.h"
 #include "platform/toolkit/draw/drawing.h"
 #include "platform/toolkit/drive.h"
@@ -37,7 +38,7 @@ protected:
     {
         ApplTest::SetUp();
         Start(false);
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         RegisterBchClsShpClasses();
         ZZstatus = 0;
         prjDir = dir.File("prj");

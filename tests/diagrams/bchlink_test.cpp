@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "objlink_fixture.h"
+#include "framework/persist_glue.h"
 #include "support/capture_console.h"
 
 namespace {

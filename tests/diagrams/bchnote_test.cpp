@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "shapes/cmd_fixture.h"
 #include "shapes/shpcmds.h"
 #include "shapes/shpfnctr.h"

@@ -15,6 +15,7 @@
 #include "diagrams/bchnote.h"
 #include "foundation/error.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "shapes/cmd_fixture.h"
 #include "shapes/shpcmds.h"
 #include "shapes/shpfnctr.h"

@@ -22,7 +22,7 @@ protected:
     {
         xvtp_reset();
         gError.Clear();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         xvtp_set_responder(&answers);
     }
     void TearDown() override

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bchfixture.h"
+#include "project/bchfixture.h"
 #include "diagrams/bchclsrl.h"
 #include "foundation/dvarray.h"
 #include "framework/appl.h"

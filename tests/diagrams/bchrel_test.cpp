@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         LclDBTest::SetUp();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         db = NewStore();
         db->InitHeader("LocalDB");
     }

@@ -24,7 +24,7 @@ protected:
     {
         xvtp_reset();
         gError.Clear();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         xvtp_set_responder(&answers);
         rel.SetNameString("holds\nall", '\n');
         rel.SetDef("first\nsecond", '\n');

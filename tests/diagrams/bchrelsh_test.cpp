@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         LclDBTest::SetUp();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         RegisterBchRelShpClasses();
         RegisterBchPropClasses();
         db = NewStore();

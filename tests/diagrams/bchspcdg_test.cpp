@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/bchclsrl.h"
 #include "foundation/error.h"
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/drive.h"
@@ -25,7 +26,7 @@ protected:
     {
         xvtp_reset();
         gError.Clear();
-        RegisterBchModelClasses();
+        RegisterBchClsRelClasses();
         xvtp_set_responder(&answers);
         spec.SetNameString("Account", '\n');
         spec.SetDef("kept\ndescription", '\n');

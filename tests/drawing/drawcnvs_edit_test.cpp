@@ -10,6 +10,7 @@
 #include "foundation/memstrm.h"
 #include "foundation/strmhdr.h"
 #include "framework/dialog.h"
+#include "framework/persist_glue.h"
 #include "shapes/absrect.h"
 #include "shapes/shape_fixture.h"
 

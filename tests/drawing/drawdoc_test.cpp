@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "framework/persist_glue.h"
 #include "plt_fixture.h"
 
 using ::testing::ElementsAre;

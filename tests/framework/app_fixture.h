@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console/evntpntr.h"
 #include "foundation/error.h"
 #include "framework/command.h"
 #include "framework/evnthdlr.h"

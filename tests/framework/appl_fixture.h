@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/evntpntr.h"
 #include "foundation/config.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/stream.h"
 #include "framework/appl.h"
 #include "framework/document.h"
+#include "framework/evnthdlr.h"
 #include "platform/os/ioseam.h"
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"

@@ -9,10 +9,8 @@
 #include <string>
 
 #include "appl_fixture.h"
-#include "console/dvtxedit.h"
 #include "foundation/dvarray.h"
 
-using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -46,10 +44,6 @@ TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
     EXPECT_EQ(::GetDebugLevel(), 2);
     XvtMenuState item;
     EXPECT_TRUE(xvtp_menu_item(task, kExitItemTag, &item));   // menu bar 20126
-    // The sample data source is registered as the default and tried; its type is the product's.
-    EXPECT_THAT(app->dataSourceTypes, Contains("ORSA"));
-    EXPECT_TRUE(Asked("ORSA - Unkown data source type"));
-    EXPECT_EQ(app->DBManager.GetCurrent(), nullptr);
     EXPECT_TRUE(Running());
 
     Stop();
@@ -78,33 +72,6 @@ TEST_F(ApplTest, ADamagedUserFileDoesNotKeepTheGlobalConfigurationFromLoading)
     DVConfig again;
     EXPECT_EQ(again.Load(mine.c_str()), 0) << "the damaged file was replaced at exit";
     gError.Clear();
-}
-
-// Each configuration file that fails to load is named with its full path and the reason on the
-// console line that goes with "Error loading configuration files"; no console is open yet when the
-// box is shown, so the line waits for the console that start-up opens.
-TEST_F(ApplTest, DamagedConfigurationFilesAreNamedWithTheReasonOnTheConsole)
-{
-    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
-        mkdir((appDir + d).c_str(), 0755);
-    const std::string global = appDir + "/cfg/glblcfg/global";
-    const std::string mine = appDir + "/cfg/lclcfg/tester";
-    TempDir::Spit(global, "[BTreeLists]\nthis is no line\nS Generic=1\nPrj\n");
-    TempDir::Spit(mine, "[Console]\nl CnslAtStartup=1\n[Config]\nl SaveOnExit=0\nq Broken=1\n");
-
-    Start();
-    EXPECT_TRUE(Asked("Error loading configuration files")) << ::testing::PrintToString(QuestionTexts());
-    std::string said;
-    auto* console = dynamic_cast<DVTextEditor*>(gConsoleIO);
-    ASSERT_NE(console, nullptr) << "the console opened at start-up";
-    for (int i = 0; i < console->GetParCount(); ++i) {
-        char line[512];
-        said += std::string(console->GetParText(i, line, sizeof line)) + "\n";
-    }
-    EXPECT_NE(said.find("Error loading configuration files: " + mine + ": line 5: Syntax error\n"), std::string::npos)
-        << said;
-    EXPECT_NE(said.find("Error loading configuration files: " + global + ": line 2: Syntax error\n"), std::string::npos)
-        << said;
 }
 
 TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
@@ -366,22 +333,6 @@ TEST_F(ApplTest, SettersWriteTheUsersConfigurationAndApplyAtOnce)
     ::SetDebugLevel(1);
 }
 
-TEST_F(ApplTest, ConsoleOpensAtStartUpWhenConfigured)
-{
-    setenv("BRENIK_CFG", dir.File("user.cfg").c_str(), 1);
-    TempDir::Spit(dir.File("user.cfg"), "[Console]\nl CnslAtStartup=1\n");
-    Start();
-    ASSERT_NE(gConsoleIO, nullptr);
-    ConsolePrintf("hello %d", 1);
-    auto* editor = dynamic_cast<DVTextEditor*>(gConsoleIO);
-    ASSERT_NE(editor, nullptr);
-    char line[64];
-    EXPECT_STREQ(editor->GetParText(0, line, sizeof line), "hello 1");
-    ASSERT_NE(editor->GetWindow(), nullptr);
-    Stop();
-    EXPECT_EQ(gConsoleIO, nullptr);
-}
-
 TEST_F(ApplTest, ExitWithARefusingDocumentKeepsTheApplicationRunning)
 {
     Start(false);
@@ -440,13 +391,6 @@ TEST_F(ApplTest, TheTaskWindowTimerTicksEveryIntervalAndNotAtZero)
     ASSERT_NE(task, NULL_WIN);
     xvtp_clock_advance(1000);
     EXPECT_EQ(app->ticks, 0);
-}
-
-TEST_F(ApplTest, ProjectListWithoutADataSourceSaysSo)
-{
-    Start(false, true);
-    app->ShowProjectList();
-    EXPECT_TRUE(Asked("Data source not selected"));
 }
 
 }  // namespace

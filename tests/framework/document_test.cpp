@@ -7,11 +7,8 @@
 #include <set>
 #include <string>
 
-#include "appl_fixture.h"
-#include "console/appcnsol.h"
-#include "console/dvtxedit.h"
+#include "document_fixture.h"
 #include "foundation/strmhdr.h"
-#include "repository/lcldb.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
 
@@ -31,37 +28,6 @@ std::set<std::string> Files(const std::string& dir)
     }
     return r;
 }
-
-class DocumentTest : public ApplTest {
-protected:
-    void SetUp() override
-    {
-        ApplTest::SetUp();
-        docs = dir.File("docs");
-        mkdir(docs.c_str(), 0755);
-    }
-
-    // File New through the menu, choosing "Note" in the "New" list.
-    NoteDoc* NewNote()
-    {
-        actions.push_back([](WINDOW dlg) {
-            WINDOW list = xvt_win_get_ctl(dlg, 3);
-            char buf[64];
-            for (int i = 0; i < xvt_list_count_all(list); ++i)
-                if (std::string(xvt_list_get_elt(list, i, buf, sizeof buf)) == "Note")
-                    xvtp_list_click(list, i);
-            xvtp_click(xvt_win_get_ctl(dlg, 1));
-        });
-        size_t before = Notes().size();
-        EXPECT_TRUE(xvtp_choose(task, kNewItemTag));
-        EXPECT_EQ(Notes().size(), before + 1);
-        return Notes().empty() ? nullptr : Notes().front();
-    }
-    bool Choose(NoteDoc* doc, MENU_TAG tag) { return xvtp_choose(doc->GetDocWindow()->GetWindow(), tag); }
-    std::string Path(const char* name) const { return docs + "/" + name; }
-
-    std::string docs;
-};
 
 TEST_F(DocumentTest, FileMenuNewSaveRevertCloseOpenInBothCodings)
 {
@@ -189,9 +155,8 @@ TEST_F(DocumentTest, ReadOnlyIsRefusedWhileTheSaveBeforeItFails)
 }
 
 // A group store whose save answers as told.
-class Store : public DVLclDBData {
+class Store : public DVRefCntData, public DVGroupStore {
 public:
-    Store() : DVLclDBData(RefCntObj(), RefCntObj()) {}
     int saveResult = 0;
     int saves = 0;
     int reverts = 0;
@@ -202,6 +167,8 @@ public:
         return saveResult;
     }
     void RevertGroup() override { ++reverts; }
+    bool GroupDeleted() const override { return false; }
+    std::string SavedWhat() override { return "Category \"Group A\""; }
 };
 
 class GroupedNote : public NoteDoc {
@@ -282,33 +249,6 @@ TEST_F(DocumentTest, ReportsCarryTheLinesTheSystemHasAlwaysGivenThem)
     delete doc;
 }
 
-TEST_F(DocumentTest, OpeningMissingOrUnknownFiles)
-{
-    Start(false);
-    responder.PushPath(Path("nothing.note"));
-    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
-    EXPECT_TRUE(Asked("File does not exist"));
-
-    TempDir::Spit(Path("plain.xyz"), "just text\n");
-    responder.PushPath(Path("plain.xyz"));
-    responder.PushButton(RESP_2);   // No
-    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
-    EXPECT_TRUE(Asked("plain.xyz: Unknown document type. Read as text?"));
-    EXPECT_EQ(app->CountChildren(), 0);
-
-    responder.PushPath(Path("plain.xyz"));
-    responder.PushButton(RESP_DEFAULT);   // Yes
-    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
-    auto* editor = dynamic_cast<DVEditorDoc*>(app->FirstChild());
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(editor->GetEditor(), nullptr);
-    ASSERT_EQ(editor->GetEditor()->GetParCount(), 1);
-    char line[64];
-    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "just text");
-    char title[64];
-    EXPECT_STREQ(editor->GetTitle(title, sizeof title), "plain.xyz");
-}
-
 // A file that the user chooses with File > Open and that is there but cannot be read is not called
 // missing: a pipe, and a file of another account's that this one may not read, are told as files
 // that cannot be read, with why, in one box.
@@ -349,41 +289,6 @@ TEST_F(DocumentTest, OpeningAFileThatIsThereButCannotBeReadSaysWhy)
         return 2;
     });
     EXPECT_EQ(rc, 0) << "1: the file opened; 2: not the one box that says why";
-}
-
-// A file the user chooses with File > Open may be named by a link of the user's (the team's copy,
-// kept elsewhere): the document and a text file open through it.
-TEST_F(DocumentTest, AFileTheUserChoseOpensThroughTheirLink)
-{
-    Start(false);
-    NoteDoc* doc = NewNote();
-    ASSERT_NE(doc, nullptr);
-    doc->Edit("shared");
-    const std::string team = dir.File("team");
-    ASSERT_EQ(mkdir(team.c_str(), 0755), 0);
-    responder.PushPath(team + "/a.note");
-    ASSERT_TRUE(Choose(doc, kSaveItemTag));
-    ASSERT_TRUE(xvtp_close(doc->GetDocWindow()->GetWindow()));
-    xvtp_run_pending();
-    ASSERT_TRUE(Notes().empty());
-    TempDir::Spit(team + "/notes.xyz", "team text\n");
-    for (const char* name : {"a.note", "notes.xyz"})
-        ASSERT_EQ(symlink((team + "/" + name).c_str(), Path(name).c_str()), 0);
-
-    responder.PushPath(Path("a.note"));
-    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
-    ASSERT_EQ(Notes().size(), 1u);
-    EXPECT_EQ(Notes()[0]->text, "shared");
-    responder.PushPath(Path("notes.xyz"));
-    responder.PushButton(RESP_DEFAULT);   // read as text
-    ASSERT_TRUE(xvtp_choose(task, kOpenItemTag));
-    DVEditorDoc* editor = nullptr;
-    for (DVEventHandler* c = app->FirstChild(); c != nullptr; c = app->NextChild(c))
-        editor = editor != nullptr ? editor : dynamic_cast<DVEditorDoc*>(c);
-    ASSERT_NE(editor, nullptr);
-    char line[64];
-    EXPECT_STREQ(editor->GetEditor()->GetParText(0, line, sizeof line), "team text");
-    EXPECT_FALSE(Asked("File does not exist"));
 }
 
 TEST_F(DocumentTest, UntitledDocumentsTakeTheNextNumberAtEveryCall)

@@ -179,6 +179,25 @@ public:
     bool* deleted = nullptr;
 };
 
+// What the dispatcher tells the event printer: "<handler> <---- <kind>" before the handler runs,
+// "<handler> ----> <kind>, return=<result>" after it.
+std::vector<std::string>& Printed()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void RecordEvent(const DVEvntPntrSettingsRec& settings, DVEventHandler* h, const EVENT* ev, int entering, long result)
+{
+    if (settings.disabled || (!entering && settings.exitMsgDisabled))
+        return;
+    std::string line = std::string(h != nullptr ? h->GetName() : "?") + (entering ? " <---- " : " ----> ") +
+                       std::to_string(ev->type);
+    if (!entering)
+        line += ", return=" + std::to_string(result);
+    Printed().push_back(line);
+}
+
 TEST_F(Dispatch, AHandlerDeletedDuringItsOwnEventIsNotTouchedAgain)
 {
     Build();
@@ -187,21 +206,23 @@ TEST_F(Dispatch, AHandlerDeletedDuringItsOwnEventIsNotTouchedAgain)
     s->deleted = &deleted;
     RCT r{0, 0, 50, 50};
     WINDOW w = s->CreateWin(win->GetWindow(), &r);
-    CaptureConsole console;
+    Printed().clear();
+    SetEventPrinter(&RecordEvent);
     DVEvntPntrSettings.disabled = 0;
     DVEvntPntrSettings.exitMsgDisabled = 0;
     ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 3, 4));
     DVEvntPntrSettings.disabled = 1;
     DVEvntPntrSettings.exitMsgDisabled = 1;
+    SetEventPrinter(nullptr);
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(xvt_vobj_is_valid(w));
-    // The press was printed entering; its return was not (the handler was gone), the nested
-    // E_DESTROY both ways.
-    std::string text = console.Text();
-    EXPECT_NE(text.find("self(0x"), std::string::npos);
-    EXPECT_NE(text.find("<---- E_MOUSE_DOWN: where=(3,4)"), std::string::npos);
-    EXPECT_EQ(text.find("----> E_MOUSE_DOWN"), std::string::npos);
-    EXPECT_NE(text.find("----> E_DESTROY, return=0"), std::string::npos);
+    // The press was told entering; its return was not (the handler was gone), the nested E_DESTROY
+    // both ways.
+    const std::string down = std::to_string(E_MOUSE_DOWN), destroy = std::to_string(E_DESTROY);
+    EXPECT_THAT(Printed(), ::testing::Contains("self <---- " + down));
+    EXPECT_THAT(Printed(), ::testing::Not(::testing::Contains(::testing::StartsWith("self ----> " + down))));
+    EXPECT_THAT(Printed(), ::testing::Contains("self <---- " + destroy));
+    EXPECT_THAT(Printed(), ::testing::Contains("self ----> " + destroy + ", return=0"));
 }
 
 TEST_F(Dispatch, DestroyOfAWindowWithoutAHandlerIsHarmless)

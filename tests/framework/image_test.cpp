@@ -14,6 +14,7 @@
 #include "framework/dvtext.h"
 #include "framework/evnthdlr.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "framework/shptool.h"
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"

@@ -5,6 +5,7 @@
 #include "framework/dialog.h"
 #include "framework/evnthdlr.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "framework/shptool.h"
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"

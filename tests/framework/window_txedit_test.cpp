@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "framework/appl.h"
 #include "framework/dvtext.h"
 #include "framework/timer.h"
 #include "persistence/zzclass.h"
@@ -188,10 +189,13 @@ TEST_F(TextEditWindowTest, TextGoesIntoTheEditAsParagraphsInOrder)
     EXPECT_EQ(xvt_tx_get_num_pars(tx), 5);
 }
 
-// The framework's persistent classes are registered, with their template instances, before the
-// program's entry runs: the first object made finds the registry complete.
-TEST(FrameworkStartUp, ClassesAreRegisteredBeforeTheFirstObject)
+// The application object runs the framework's start-up as it is made (a program's first persistent
+// object, made after its explicit start-up): every framework class is then registered, with its
+// template instances.
+TEST(FrameworkStartUp, TheApplicationObjectFindsTheFrameworkClassesRegistered)
 {
+    xvtp_reset();
+    auto* app = new DVApp;
     EXPECT_TRUE(ZZstartedUp());
     for (int k : {DVEventHandler::ZZclassIndex(), DVText::ZZclassIndex(), DVTextBlkLine::ZZclassIndex(),
                   DVWRect::ZZclassIndex(), DVTimer::ZZclassIndex()}) {
@@ -200,6 +204,7 @@ TEST(FrameworkStartUp, ClassesAreRegisteredBeforeTheFirstObject)
         EXPECT_NE(ZZclassTable[k].template1, nullptr);
         EXPECT_NE(ZZclassTable[k].template2, nullptr);
     }
+    delete app;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bchfixture.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 
 namespace {
 

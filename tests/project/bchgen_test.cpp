@@ -194,9 +194,14 @@ TEST_F(BchGen, GoldenHeaderBodyAndReport)
     EXPECT_EQ(Errors(), 0);
 }
 
+// Every line the generator writes ends as the text editor's File Type option says (the product's
+// start-up gives the generator that option; here CR LF stands for it).
 TEST_F(BchGen, LineEndsOpeningTextAndCleanCopies)
 {
-    gUserConfig.SetLong("Editor", "FileType", 1);
+    SetCodeGenLineEndSource([] { return "\r\n"; });
+    struct Unset {
+        ~Unset() { SetCodeGenLineEndSource(nullptr); }
+    } unset;
     gUserConfig.SetLong("CodeGen", "GenCleanCode", 1);
     WriteAll(Path("cpyright.msg"), "// line one\r\n// line two\n");
     SmallModel s;

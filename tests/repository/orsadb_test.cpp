@@ -22,6 +22,8 @@
 #include "framework/appldlg.h"
 #include "framework/document.h"
 #include "platform/toolkit/drive.h"
+#include "repository/dbmngr.h"
+#include "repository/prjlist.h"
 #include "sampledb.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
@@ -197,7 +199,7 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
 
     FixtureApp* a = StartWithDataSources(MakeORSA);
     ASSERT_NE(task, NULL_WIN);
-    DVDataSource* ds = a->DBManager.GetCurrent();
+    DVDataSource* ds = GetDBManager()->GetCurrent();
     ASSERT_NE(ds, nullptr);
     EXPECT_STREQ(ds->GetName().CStr(), "Sample Projects");
     EXPECT_STREQ(ds->GetTypeName(), "ORSA");
@@ -205,8 +207,8 @@ TEST_F(ApplTest, TheToolsSampleDataSourceOpensAtStartUpAndListsItsProject)
     EXPECT_TRUE(ConfigGetString("Keep", "Me", keep));
 
     a->ShowProjectList();
-    ASSERT_NE(a->ProjectListDialog, nullptr);
-    WINDOW list = xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7);
+    ASSERT_NE(GetDBManager()->GetProjectList(), nullptr);
+    WINDOW list = xvt_win_get_ctl(GetDBManager()->GetProjectList()->GetWindow(), 7);
     ASSERT_EQ(xvt_list_count_all(list), 1);
     char name[64];
     EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
@@ -445,8 +447,8 @@ TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsI
         EXPECT_NE(said.find(c.kind + c.file + c.found), std::string::npos) << said;
         EXPECT_NE(said.find(c.mend), std::string::npos) << said;
         a->ShowProjectList();
-        if (a->ProjectListDialog != nullptr) {
-            EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(a->ProjectListDialog->GetWindow(), 7)), 0);
+        if (DVProjectListDialog* list = GetDBManager()->GetProjectList()) {
+            EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(list->GetWindow(), 7)), 0);
         }
         Stop();
         EXPECT_TRUE(TempDir::Slurp(c.file) == bytes) << "the damaged file was written to";

@@ -10,6 +10,7 @@
 #include "foundation/memstrm.h"
 #include "framework/appl.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"
 #include "platform/toolkit/drive.h"

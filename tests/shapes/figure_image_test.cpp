@@ -7,6 +7,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memstrm.h"
+#include "framework/persist_glue.h"
 #include "shape_fixture.h"
 #include "shapes/absrect.h"
 #include "shapes/cmpshp.h"

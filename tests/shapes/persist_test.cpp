@@ -7,6 +7,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memstrm.h"
+#include "framework/persist_glue.h"
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"
 #include "shapes/graph.h"

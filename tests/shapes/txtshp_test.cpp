@@ -9,6 +9,7 @@
 #include "foundation/memstrm.h"
 #include "cmd_fixture.h"
 #include "framework/geometry.h"
+#include "framework/persist_glue.h"
 #include "persistence/zzmsg.h"
 #include "shapes/shpfltr.h"
 #include "support/capture_console.h"

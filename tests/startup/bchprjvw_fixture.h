@@ -21,9 +21,11 @@
 #include "platform/os/ioseam.h"
 #include "platform/toolkit/drive.h"
 #include "project/bchprjvw.h"
-#include "project/brenik.h"
+#include "repository/dbmngr.h"
 #include "repository/orsadb.h"
-#include "sampledb.h"
+#include "repository/prjlist.h"
+#include "samplediagrams.h"
+#include "startup/brenik.h"
 #include "support/capture_console.h"
 #include "support/temp_dir.h"
 
@@ -119,7 +121,7 @@ protected:
         ASSERT_EQ(AddGenericBTreeList(global), 0);
         ASSERT_EQ(global.Save((prog + "/cfg/glblcfg/global").c_str()), 0);
         std::string db = prog + "/db/sampledb";
-        ASSERT_EQ(MakeSampleDatabase(db.c_str(), "datasrc", true, db.c_str(), true), 0);
+        ASSERT_EQ(MakeSampleDatabase(db.c_str(), "datasrc", true, db.c_str(), &SeedSampleClasses), 0);
     }
 
     // Starts the application; its start-up shows the project list.
@@ -133,7 +135,7 @@ protected:
     // Opens the sample project from the project list: its manager.
     DVBchPrjMgrWin* OpenSample()
     {
-        DVProjectListDialog* list = app->ProjectListDialog;
+        DVProjectListDialog* list = GetDBManager()->GetProjectList();
         EXPECT_NE(list, nullptr);
         if (list == nullptr)
             return nullptr;

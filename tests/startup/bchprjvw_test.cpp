@@ -62,8 +62,8 @@ TEST_F(BchAppTest, AnotherDataSourceTypeIsRefusedByTheManager)
 {
     gUserConfig.SetString("Other", "Type", "Oracle");
     app = new TestBchApp;
-    app->GetDBManager().SelectByName("Other");
-    EXPECT_EQ(app->GetDBManager().GetCurrent(), nullptr);
+    GetDBManager()->SelectByName("Other");
+    EXPECT_EQ(GetDBManager()->GetCurrent(), nullptr);
     EXPECT_EQ(Questions(), Texts{"Oracle - Unkown data source type"});
     delete app;
     app = nullptr;
@@ -73,10 +73,10 @@ TEST_F(BchAppTest, ProjectListOpensTheManagerWithItsTree)
 {
     CaptureConsole console;
     Start();
-    ASSERT_NE(app->ProjectListDialog, nullptr);   // shown by the start-up
+    ASSERT_NE(GetDBManager()->GetProjectList(), nullptr);   // shown by the start-up
     DVBchPrjMgrWin* mgr = OpenSample();
     ASSERT_NE(mgr, nullptr);
-    EXPECT_EQ(app->ProjectListDialog, nullptr);
+    EXPECT_EQ(GetDBManager()->GetProjectList(), nullptr);
     char title[128];
     xvt_vobj_get_title(Win(), title, sizeof title);
     EXPECT_STREQ(title, "Project Manager: Sample Project");

@@ -1,4 +1,4 @@
-#include "project/brenik.h"
+#include "startup/brenik.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

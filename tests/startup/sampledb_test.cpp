@@ -39,8 +39,9 @@
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 #include "repository/strmcntr.h"
-#include "sampledb.h"
+#include "samplediagrams.h"
 #include "shapes/txtshp.h"
+#include "startup/startup.h"
 #include "support/capture_console.h"
 #include "support/ends_within.h"
 #include "support/other_user.h"
@@ -53,6 +54,7 @@ class SampleProject : public ApplTest {
 protected:
     void SetUp() override
     {
+        BrenikStartUp();   // the whole product, as the program's entry sets it up
         ApplTest::SetUp();
         ASSERT_TRUE(cwd.Save());
         dbDir = dir.File("sampledb");

@@ -9,7 +9,7 @@
 
 #include "platform/gtk/gtkdrv.h"
 #include "platform/os/ioseam.h"
-#include "project/brenik.h"
+#include "startup/brenik.h"
 
 namespace {
 

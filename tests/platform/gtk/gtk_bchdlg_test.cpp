@@ -158,7 +158,7 @@ void ShootModal(const std::function<void()>& run, int cancelId, const std::strin
 TEST(GtkBoochDialogs, FilledAsTheProgramShowsThem)
 {
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     RegisterBchCatClasses();
     const std::string dir = gtkprobe::ShotDir();
 
@@ -196,7 +196,7 @@ namespace {
 TEST(GtkBoochDialogs, ClassDialogsFilledAsTheProgramShowsThem)
 {
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     const std::string dir = gtkprobe::ShotDir();
 
     DVBchClsSpec cls;

@@ -12,6 +12,7 @@
 #include "diagrams/bchcat.h"
 #include "diagrams/bchcatdg.h"
 #include "diagrams/bchclsdl.h"
+#include "diagrams/bchclsrl.h"
 #include "diagrams/bchelem.h"
 #include "diagrams/bchobj.h"
 #include "framework/tplvlwin.h"
@@ -233,7 +234,7 @@ TEST(GtkDialogUse, TypingOverTheSelectedNameOfACategory)
         GTEST_SKIP() << "xdotool is not installed";
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
     RegisterBchCatClasses();
 
     DVBchCatSpec cat;
@@ -260,7 +261,7 @@ TEST(GtkDialogUse, StaticClearsConstInTheOperationSpecification)
         GTEST_SKIP() << "xdotool is not installed";
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
-    RegisterBchModelClasses();
+    RegisterBchClsRelClasses();
 
     DVBchClsSpec cls;
     cls.SetNameString("Account", '\n');

@@ -1,0 +1,60 @@
+# The table of the system's parts: which builds on which. One table serves the build and the include
+# check. Each part's library (brenik_<part>) links the parts it builds on and nothing else, and its
+# test program (test_<part>) links the part's library and helpers at or below the part; the include
+# check (CheckIncludes.cmake) lets a part's files include the headers of the parts it builds on,
+# directly or through others, and no other.
+#
+# brenik_part(<part> [DIR <folder under src/ and tests/, "." for the files at their top>]
+#             [TESTS <its folder of tests, when not DIR>] [ON <part>...])
+#
+# A part builds only on parts named before it: the table is the order, and the graph of the
+# libraries has no cycle and no edge up the order. The platform and the resources stand below the
+# nine subsystems; above them stands the product's start-up, and above all the program (the files at
+# the top of src/, its entry, and the tests of the program under the GTK display driver).
+
+set(BRENIK_PARTS "")
+
+macro(brenik_part name)
+  cmake_parse_arguments(_BP "" "DIR;TESTS" "ON" ${ARGN})
+  if(NOT DEFINED _BP_DIR)
+    set(_BP_DIR ${name})
+  endif()
+  foreach(_bp_on IN LISTS _BP_ON)
+    if(NOT _bp_on IN_LIST BRENIK_PARTS)
+      message(FATAL_ERROR "brenik_part(${name}): ${_bp_on} is not a part named before it; "
+                          "a part builds only on the parts below it")
+    endif()
+  endforeach()
+  list(APPEND BRENIK_PARTS ${name})
+  set(BRENIK_PART_DIR_${name} "${_BP_DIR}")
+  set(BRENIK_PART_ON_${name} ${_BP_ON})
+  if(DEFINED _BP_TESTS)
+    set(BRENIK_PART_TESTS_${name} "${_BP_TESTS}")
+  endif()
+  # What the part's files may include: the part itself and every part below it that it builds on.
+  set(BRENIK_PART_REACH_${name} ${name})
+  foreach(_bp_on IN LISTS _BP_ON)
+    list(APPEND BRENIK_PART_REACH_${name} ${BRENIK_PART_REACH_${_bp_on}})
+  endforeach()
+  list(REMOVE_DUPLICATES BRENIK_PART_REACH_${name})
+  unset(_BP_DIR)
+  unset(_BP_TESTS)
+  unset(_BP_ON)
+endmacro()
+
+#           part          folder                builds on
+brenik_part(platform_os   DIR platform/os)
+brenik_part(resources     DIR resources)
+brenik_part(toolkit       DIR platform/toolkit  ON resources platform_os)
+brenik_part(toolkit_gtk   DIR platform/gtk      ON toolkit)
+brenik_part(foundation                          ON platform_os)
+brenik_part(persistence                         ON foundation)
+brenik_part(framework                           ON persistence toolkit resources)
+brenik_part(repository                          ON framework)
+brenik_part(project                             ON repository)
+brenik_part(shapes                              ON repository)
+brenik_part(drawing                             ON shapes)
+brenik_part(diagrams                            ON drawing project)
+brenik_part(console                             ON framework)
+brenik_part(startup                             ON diagrams console)
+brenik_part(program       DIR . TESTS platform/gtk  ON startup toolkit_gtk)

@@ -1,0 +1,81 @@
+#include "repository/grpvisit.h"
+
+#include "framework/document.h"
+#include "framework/tplvlwin.h"
+#include "repository/prjdb.h"
+
+bool DVGroupDocVisitor::Matches(DVDocument* doc)
+{
+    if (doc == nullptr)
+        return false;
+    RefCntObj data = doc->GetPrjData();
+    auto* prj = dynamic_cast<DVPrjData*>(data.Get());
+    if (prj == nullptr || !prj->IsSamePrj(dataSourceName_, project_))
+        return false;
+    RefCntObj group = doc->GetDocGroup();
+    return group.Get() != nullptr && group.Get()->ObjId() == groupId_;
+}
+
+int DVSetReadOnlyVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->SetReadOnly(flag_);
+    return 1;
+}
+
+int DVSaveGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly()) {
+        saved_.emplace_back(doc, doc->ChangeCount);
+        doc->DoSave();
+    }
+    return 1;
+}
+
+void DVSaveGroupDocVisitor::MarkChangedAgain()
+{
+    for (auto& [doc, count] : saved_)
+        doc->SetChangeCount(count);
+    saved_.clear();
+}
+
+int DVGroupChangesVisitor::Apply(DVDocument* doc)
+{
+    found_ = found_ || (Matches(doc) && doc->ChangeCount > 0 && !doc->IsReadOnly());
+    return found_ ? 0 : 1;
+}
+
+int DVFreeGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->FreeData();
+    return 1;
+}
+
+int DVReloadGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->Reload();
+    return 1;
+}
+
+int DVClearGroupHistoryVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->GetDocWindow() != nullptr)
+        doc->GetDocWindow()->ClearFocusHistory();
+    return 1;
+}
+
+int DVCloseGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc))
+        doc->CloseWindow();
+    return 1;
+}
+
+int DVRetitleGroupDocVisitor::Apply(DVDocument* doc)
+{
+    if (Matches(doc) && doc->GetDocWindow() != nullptr)
+        doc->GetDocWindow()->UpdateTitle();
+    return 1;
+}

@@ -1,0 +1,3 @@
+#include "console/appcnsol.h"
+
+int Console() { return ConsoleOf(); }

@@ -1,0 +1,6 @@
+// The diagrams build on the drawing and the project, and on what those build on.
+#include "diagrams/bchclsdg.h"
+#include "foundation/error.h"
+#include "repository/lcldb.h"
+
+int ClassDiagramOf() { return ClassDiagram() + ErrorCode() + LocalStore(); }

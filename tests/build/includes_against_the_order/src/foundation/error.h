@@ -1,0 +1,2 @@
+#pragma once
+inline int ErrorCode() { return 0; }

@@ -1,0 +1,3 @@
+#pragma once
+#include "foundation/error.h"
+inline int DocumentOf() { return ErrorCode(); }

@@ -1,0 +1,2 @@
+#pragma once
+inline int Persistent() { return 2; }

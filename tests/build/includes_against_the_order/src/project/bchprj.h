@@ -1,0 +1,3 @@
+#pragma once
+#include "repository/lcldb.h"
+inline int BoochProject() { return LocalStore(); }

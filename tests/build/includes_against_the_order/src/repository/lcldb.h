@@ -1,0 +1,3 @@
+#pragma once
+#include "framework/document.h"
+inline int LocalStore() { return DocumentOf(); }
