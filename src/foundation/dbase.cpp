@@ -493,18 +493,15 @@ void DVDbase::Create()
 
 void DVDbase::Open(const std::function<bool()>& also)
 {
-    if (ErrorPending())
-        return;
-    damage_.clear();
-    dataDamaged_ = false;
-    namesFreeBlock_ = false;
-    alloc_.Open();
-    OpenHeader([&] { return CheckIndex() && (!also || also()); });
-    if (ErrorPending())
-        DV_REPORT(kDebugHigh);
+    OpenChecked([&] { return CheckIndex() && (!also || also()); }, true);
 }
 
 void DVDbase::OpenToRead()
+{
+    OpenChecked(nullptr, false);
+}
+
+void DVDbase::OpenChecked(const std::function<bool()>& check, bool takeSession)
 {
     if (ErrorPending())
         return;
@@ -512,7 +509,7 @@ void DVDbase::OpenToRead()
     dataDamaged_ = false;
     namesFreeBlock_ = false;
     alloc_.Open();
-    OpenHeader(nullptr, false);
+    OpenHeader(check, takeSession);
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }

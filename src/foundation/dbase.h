@@ -232,6 +232,8 @@ public:
     bool IsFree(int32_t n);
 
 private:
+    // Open and OpenToRead: the files' state cleared, then the header read with check.
+    void OpenChecked(const std::function<bool()>& check, bool takeSession);
     // What an in-memory reservation changed, applied once the entry is stored.
     struct Reservation {
         bool newly = false;

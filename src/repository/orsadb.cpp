@@ -741,6 +741,31 @@ public:
     int32_t OnObjDeleted(const RefCntObj&) override { return gError.GetCode(); }
 };
 
+// Rebuilds the b-tree file from the records of the data source's files, as a reindex does;
+// answers how many records it indexed, -1 when it could not (why is on the console), and the
+// files that no record names, moved aside, in moved when given.
+int32_t RebuildBTree(DVORSADataSource& ds, std::vector<std::pair<std::string, std::string>>* moved = nullptr)
+{
+    int32_t records = -1;
+    {
+        DVORSARebuild rebuild(ds);
+        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
+            rebuild.FixRecordCount();
+            if (!ErrorPending())
+                rebuild.Commit();
+            else
+                rebuild.Rollback();
+            ReportAndClear();
+            rebuild.CloseFiles();
+            records = rebuild.TellReindex();
+            if (moved != nullptr)
+                *moved = rebuild.GetMovedAside();
+        }
+        ReportAndClear();
+    }
+    return records;
+}
+
 }  // namespace
 
 bool DVORSADataSource::OfferRepair()
@@ -776,23 +801,8 @@ bool DVORSADataSource::OfferRepair()
                                        refused.file.c_str(), refused.found.c_str());
     if (answer != RESP_DEFAULT)
         return false;
-    int32_t records = -1;
     std::vector<std::pair<std::string, std::string>> moved;
-    {
-        DVORSARebuild rebuild(*this);
-        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
-            rebuild.FixRecordCount();
-            if (!ErrorPending())
-                rebuild.Commit();
-            else
-                rebuild.Rollback();
-            ReportAndClear();
-            rebuild.CloseFiles();
-            records = rebuild.TellReindex();
-            moved = rebuild.GetMovedAside();
-        }
-        ReportAndClear();
-    }
+    const int32_t records = RebuildBTree(*this, &moved);
     if (records < 0 || !OpenDatabase())
         return false;
     std::string aside;
@@ -1043,21 +1053,7 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
     for (const std::string& line : lines)
         ConsolePutLineOrHold(line.c_str());
     // The b-tree file follows the records, as a reindex makes it.
-    int32_t reindexed = -1;
-    {
-        DVORSARebuild rebuild(*this);
-        if (!ErrorPending() && rebuild.OpenFiles() == 0) {
-            rebuild.FixRecordCount();
-            if (!ErrorPending())
-                rebuild.Commit();
-            else
-                rebuild.Rollback();
-            ReportAndClear();
-            rebuild.CloseFiles();
-            reindexed = rebuild.TellReindex();
-        }
-        ReportAndClear();
-    }
+    const int32_t reindexed = RebuildBTree(*this);
     if (reindexed < 0)
         return false;
     records = reindexed;
