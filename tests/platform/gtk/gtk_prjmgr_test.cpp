@@ -520,14 +520,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
-    auto share = [](const std::string& path, bool directory) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
-               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
-    };
-    ASSERT_TRUE(share(prog, true));
-    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
-        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+    ASSERT_TRUE(ShareWithTheTeam(prog));
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
@@ -605,14 +598,7 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
     ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
-    auto share = [](const std::string& path, bool directory) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
-               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
-    };
-    ASSERT_TRUE(share(prog, true));
-    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
-        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+    ASSERT_TRUE(ShareWithTheTeam(prog));
     const std::string db = prog + "/db/sampledb";
     const std::string store = db + "/doc00000.002";   // the category's classes
 
@@ -770,14 +756,7 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog", src = root.Path() + "/src", home = root.Path() + "/home";
     ASSERT_TRUE(InstallWithSample(prog));
-    auto share = [](const std::string& path, bool directory) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
-               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
-    };
-    ASSERT_TRUE(share(prog, true));
-    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
-        ASSERT_TRUE(share(e.path().string(), e.is_directory())) << e.path();
+    ASSERT_TRUE(ShareWithTheTeam(prog));
     ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
     ASSERT_EQ(chown(src.c_str(), kFolderOwner, otheruser::kTeam), 0);
     ASSERT_EQ(chmod(src.c_str(), 01777), 0);
