@@ -149,10 +149,9 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
                 ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "type", "--delay", "30", text}));
             }
             Click(ControlById(r, 38));
-            g_usleep(150000);
         }
         if (road == 4) {
-            EXPECT_TRUE(Shot(dir + "/gtk_has_spec_dialog.png"));
+            EXPECT_TRUE(ShotSettled(dir + "/gtk_has_spec_dialog.png"));
         }
         Click(r.s.controls["OK"]);
         if (!r.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }))
