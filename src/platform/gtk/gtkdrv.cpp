@@ -1690,40 +1690,86 @@ gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data)
     return FALSE;
 }
 
-// Moves adjustment a to show a control that spans [from, to) of what it scrolls, with its label
-// where [withFrom, withTo) spans both; edge is where the dialog's first column (or row) of controls
-// begins, and a label there comes with the dialog's margin before it. A control shows from its
-// start with its label: where the two fit the view they show whole (moved as little as that
-// takes); else the view begins at the label, as far as the control's first half a view still shows.
-// So a dialog that scrolls stays at its top left while the control that has the focus there shows,
-// and comes back to it whenever the focus does, however the view was scrolled before.
-void ShowSpan(GtkAdjustment* a, double from, double to, double withFrom, double withTo, double edge)
+// A span of what a scrolled dialog's adjustment scrolls over: [from, to).
+struct Span {
+    double from = 0;
+    double to = 0;
+};
+
+// Moves adjustment a to show a control that spans c, with the spans of the texts that name it
+// (names); edge is where the dialog's first column (or row) of controls begins, and what begins
+// there comes with the dialog's margin before it. Where the control and its names fit the view
+// together they all show. Else, in turn, as far as the view has room: the control from its start
+// as far as half of it (or half a view, where that is less), each name whole, nearest to the
+// control first, the dialog's margin, the rest of the control, and as much of the nearest name
+// that did not fit, on the side nearest the control. The view moves as little as that takes. So a
+// dialog that scrolls stays at its top left while the control that has the focus there shows, and
+// comes back to it whenever the focus does, however the view was scrolled before.
+void ShowSpan(GtkAdjustment* a, Span c, std::vector<Span> names, double edge)
 {
     const double lower = gtk_adjustment_get_lower(a);
     const double page = gtk_adjustment_get_page_size(a);
     const double at = gtk_adjustment_get_value(a);
     if (page < 1)
         return;
-    if (withFrom <= edge)
-        withFrom = lower;
+    const auto gap = [&c](const Span& n) { return std::max({0.0, n.from - c.to, c.from - n.to}); };
+    std::stable_sort(names.begin(), names.end(), [&](const Span& x, const Span& y) { return gap(x) < gap(y); });
+    Span show{c.from, c.from + std::min((c.to - c.from) / 2, page / 2)};
+    // Takes span n into what shows where the two fit the view together.
+    const auto whole = [&](const Span& n) {
+        const Span both{std::min(show.from, n.from), std::max(show.to, n.to)};
+        if (both.to - both.from > page)
+            return false;
+        show = both;
+        return true;
+    };
+    // Takes as much of span n as the view has room for, from the side nearest what shows.
+    const auto part = [&](const Span& n) {
+        if (n.from < show.from)
+            show.from = std::max(n.from, show.to - page);
+        if (n.to > show.to)
+            show.to = std::min(n.to, show.from + page);
+    };
+    const Span* cut = nullptr;
+    for (const Span& n : names)
+        if (!whole(n)) {
+            cut = &n;
+            break;
+        }
+    if (show.from <= edge)
+        whole({lower, show.from});
+    part(c);
+    if (cut != nullptr)
+        part(*cut);
     double want = at;
-    if (withTo - withFrom <= page) {
-        if (withFrom < at)
-            want = withFrom;
-        else if (withTo > at + page)
-            want = withTo - page;
-    } else {
-        // The part of the control that must show besides its label: its first half a view.
-        const double need = from + std::min(to - from, page / 2);
-        if (withFrom < at || need > at + page)
-            want = std::max(withFrom, need - page);
-    }
+    if (show.from < at)
+        want = show.from;
+    else if (show.to > at + page)
+        want = show.to - page;
     want = std::clamp(want, lower, std::max(lower, gtk_adjustment_get_upper(a) - page));
     if (want != at)
         gtk_adjustment_set_value(a, want);
 }
 
-// The static text that names control widget c (the one before it in the template), or null.
+// Where the text of label l shows within it (a label's box may be wider or higher than its text).
+GdkRectangle TextOf(GtkWidget* l)
+{
+    GtkAllocation box;
+    gtk_widget_get_allocation(l, &box);
+    GdkRectangle text{0, 0, box.width, box.height};
+    if (!GTK_IS_LABEL(l))
+        return text;
+    int x = 0, y = 0;
+    gtk_label_get_layout_offsets(GTK_LABEL(l), &x, &y);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(l)), nullptr, &logical);
+    GdkRectangle laid{x - box.x + logical.x, y - box.y + logical.y, logical.width, logical.height};
+    GdkRectangle within;
+    return gdk_rectangle_intersect(&text, &laid, &within) ? within : text;
+}
+
+// The static text that is control widget c's mnemonic label (the one before it in the template),
+// or null.
 GtkWidget* LabelOf(GtkWidget* c)
 {
     GtkWidget* keys = GTK_IS_SCROLLED_WINDOW(c) ? gtk_bin_get_child(GTK_BIN(c)) : c;
@@ -1733,42 +1779,140 @@ GtkWidget* LabelOf(GtkWidget* c)
     return label != nullptr && gtk_widget_get_visible(label) ? label : nullptr;
 }
 
-// The control of a scrolled dialog that has the keyboard focus brought into view.
-void ShowFocusedControl(Native& n)
+// Whether control k of a dialog is shown (hidden controls name nothing and are named by nothing).
+bool ShownControl(XvtWindow* k)
+{
+    const Native* kn = NativeOf(k);
+    return k->visible && kn != nullptr && kn->widget != nullptr && gtk_widget_get_visible(kn->widget);
+}
+
+// The innermost shown group box of dialog dlg that holds control k, or null: the one whose
+// rectangle holds k's centre, the smallest where they nest.
+XvtWindow* GroupOf(XvtWindow* dlg, XvtWindow* k)
+{
+    const RCT& r = k->outer;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    XvtWindow* group = nullptr;
+    long area = 0;
+    for (XvtWindow* g : dlg->children) {
+        const RCT& b = g->outer;
+        if (g == k || g->type != WC_GROUPBOX || !ShownControl(g) || x < b.left || x >= b.right || y < b.top ||
+            y >= b.bottom)
+            continue;
+        const long a = long(b.right - b.left) * (b.bottom - b.top);
+        if (group == nullptr || a < area) {
+            group = g;
+            area = a;
+        }
+    }
+    return group;
+}
+
+// The widgets that name control k of dialog dlg, worked out from where the dialog puts its
+// controls (their rectangles as the template gives them): its mnemonic label; the static text to
+// its left on its row (the row's label, however many controls stand between them); the static text
+// that heads its column (the nearest above it that spans it, with whatever stands between them in
+// that column); and the title of the group box that holds it. A text names only what shares its
+// group box.
+std::vector<GtkWidget*> NamesOf(XvtWindow* dlg, XvtWindow* k)
+{
+    std::vector<GtkWidget*> names;
+    const Native* kn = NativeOf(k);
+    if (kn == nullptr || kn->widget == nullptr)
+        return names;
+    if (GtkWidget* label = LabelOf(kn->widget))
+        names.push_back(label);
+    const RCT& r = k->outer;
+    XvtWindow* group = GroupOf(dlg, k);
+    const auto between = [](int v, int from, int to) { return from <= v && v < to; };
+    XvtWindow* row = nullptr;
+    XvtWindow* column = nullptr;
+    for (XvtWindow* t : dlg->children) {
+        const RCT& b = t->outer;
+        if (t == k || t->type != WC_TEXT || !ShownControl(t) || GroupOf(dlg, t) != group)
+            continue;
+        const bool sameRow =
+            between((b.top + b.bottom) / 2, r.top, r.bottom) || between((r.top + r.bottom) / 2, b.top, b.bottom);
+        if (sameRow && b.right <= r.left && (row == nullptr || b.right > row->outer.right))
+            row = t;
+        // A title heads the controls below it that lie within its width: a control between it and
+        // k that reaches beyond it is a field the text names, not a column it heads.
+        if (b.bottom > r.top || b.right <= r.left || r.right <= b.left ||
+            (column != nullptr && b.bottom <= column->outer.bottom))
+            continue;
+        const bool heads = std::none_of(dlg->children.begin(), dlg->children.end(), [&](XvtWindow* o) {
+            const RCT& c = o->outer;
+            return o != k && o != t && IsControl(o->type) && o->type != WC_TEXT && o->type != WC_GROUPBOX &&
+                   ShownControl(o) && c.top >= b.bottom && c.bottom <= r.top && c.left < r.right &&
+                   r.left < c.right && (c.left < b.left || c.right > b.right);
+        });
+        if (heads)
+            column = t;
+    }
+    for (XvtWindow* t : {row, column})
+        if (t != nullptr)
+            names.push_back(NativeOf(t)->widget);
+    if (group != nullptr)
+        if (GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(NativeOf(group)->widget)))
+            names.push_back(title);
+    return names;
+}
+
+// The control of scrolled dialog w that has the keyboard focus brought into view with the texts
+// that name it, as far as the view has room for them (ShowSpan).
+void ShowFocusedControl(XvtWindow* w, Native& n)
 {
     GtkWidget* child = gtk_container_get_focus_child(GTK_CONTAINER(n.fixed));
     if (child == nullptr || !gtk_widget_get_visible(child))
         return;
-    GtkAllocation at, fixed;
-    gtk_widget_get_allocation(child, &at);
-    gtk_widget_get_allocation(n.fixed, &fixed);
-    if (at.width <= 1 || at.height <= 1)
+    // Where a widget lies in what the view scrolls over (a name: where its text shows); false
+    // while it is not laid out.
+    const auto place = [&n](GtkWidget* wd, GdkRectangle* at, bool text = false) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(wd, &a);
+        int x = 0, y = 0;
+        if (!gtk_widget_get_visible(wd) || a.width <= 1 || a.height <= 1 ||
+            !gtk_widget_translate_coordinates(wd, n.fixed, 0, 0, &x, &y))
+            return false;
+        *at = {x, y, a.width, a.height};
+        if (text) {
+            const GdkRectangle t = TextOf(wd);
+            *at = {x + t.x, y + t.y, t.width, t.height};
+        }
+        return true;
+    };
+    GdkRectangle at;
+    if (!place(child, &at))
         return;   // not laid out yet: the first layout shows it
-    GtkAllocation with = at;
-    if (GtkWidget* label = LabelOf(child)) {
-        GtkAllocation l;
-        gtk_widget_get_allocation(label, &l);
-        if (l.width > 1 && l.height > 1)
-            gdk_rectangle_union(&at, &l, &with);
+    std::vector<Span> acrossNames, downNames;
+    for (XvtWindow* k : w->children) {
+        const Native* kn = NativeOf(k);
+        if (kn == nullptr || kn->widget != child)
+            continue;
+        for (GtkWidget* name : NamesOf(w, k)) {
+            GdkRectangle l;
+            if (place(name, &l, true)) {
+                acrossNames.push_back({double(l.x), double(l.x + l.width)});
+                downNames.push_back({double(l.y), double(l.y + l.height)});
+            }
+        }
+        break;
     }
     // Where the dialog's first column and first row of controls begin.
     int edgeX = G_MAXINT, edgeY = G_MAXINT;
     GList* all = gtk_container_get_children(GTK_CONTAINER(n.fixed));
     for (GList* c = all; c != nullptr; c = c->next) {
         auto* k = static_cast<GtkWidget*>(c->data);
-        GtkAllocation ka;
-        gtk_widget_get_allocation(k, &ka);
-        if (k == n.area || !gtk_widget_get_visible(k) || ka.width <= 1 || ka.height <= 1)
+        GdkRectangle ka;
+        if (k == n.area || !place(k, &ka))
             continue;
-        edgeX = std::min(edgeX, ka.x - fixed.x);
-        edgeY = std::min(edgeY, ka.y - fixed.y);
+        edgeX = std::min(edgeX, ka.x);
+        edgeY = std::min(edgeY, ka.y);
     }
     g_list_free(all);
     auto* sw = GTK_SCROLLED_WINDOW(n.scroller);
-    ShowSpan(gtk_scrolled_window_get_hadjustment(sw), at.x - fixed.x, at.x - fixed.x + at.width, with.x - fixed.x,
-             with.x - fixed.x + with.width, edgeX);
-    ShowSpan(gtk_scrolled_window_get_vadjustment(sw), at.y - fixed.y, at.y - fixed.y + at.height, with.y - fixed.y,
-             with.y - fixed.y + with.height, edgeY);
+    ShowSpan(gtk_scrolled_window_get_hadjustment(sw), {double(at.x), double(at.x + at.width)}, acrossNames, edgeX);
+    ShowSpan(gtk_scrolled_window_get_vadjustment(sw), {double(at.y), double(at.y + at.height)}, downNames, edgeY);
 }
 
 // The keyboard focus moved to another control of a scrolled dialog (Tab, a click, the program).
@@ -1777,7 +1921,7 @@ void OnScrolledFocus(GtkContainer*, GtkWidget*, gpointer data)
     auto* w = static_cast<XvtWindow*>(data);
     Native* n = NativeOf(w);
     if (xvtp_win(w) != nullptr && n != nullptr && n->scroller != nullptr && n->fixed != nullptr)
-        ShowFocusedControl(*n);
+        ShowFocusedControl(w, *n);
 }
 
 // When the work area gives a scrolled dialog's view another size (the first layout among them),
@@ -1796,7 +1940,7 @@ void OnScrolledSize(GtkWidget* scroller, GdkRectangle*, gpointer data)
         return;
     n->viewW = width;
     n->viewH = height;
-    ShowFocusedControl(*n);
+    ShowFocusedControl(w, *n);
 }
 
 }  // namespace

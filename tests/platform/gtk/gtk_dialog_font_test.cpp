@@ -391,4 +391,179 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
     }
 }
 
+// What names a control of a dialog: the ids of the static texts (its label, its row's label, its
+// column's title) and group boxes (their titles) that must show with it when it has the focus.
+struct Naming {
+    int control;
+    std::vector<int> names;
+};
+
+// The relation dialogs' controls by their ids, each kind holding only some of them: Name, Definition,
+// Has By and Pointer on the Has By row; the Source (10) and Target (11) columns of the table, whose
+// rows are Cardinality (12), Roles (15), Keys (18), Constraints (21) and Access (24), with Friend and
+// Static under each column; the Display frame's check boxes (27).
+const std::vector<Naming> kRelationNames{
+    {4, {3}},      {6, {5}},      {8, {7}},      {35, {7}},     {13, {12, 10}}, {14, {12, 11}}, {16, {15, 10}},
+    {17, {15, 11}}, {19, {18, 10}}, {20, {18, 11}}, {22, {21, 10}}, {23, {21, 11}}, {25, {24, 10}}, {26, {24, 11}},
+    {30, {10}},    {31, {10}},    {32, {11}},    {33, {11}},    {36, {27}},    {37, {27}},    {38, {27}}};
+
+// The Class Specification's: Name, Responsibilities, the Attributes (10) and Operations (15) rows of
+// buttons and their lists, the frames Export Control (22), Cardinality (25), Persistence (27) and
+// Concurrency (30), and the labelled fields of the right-hand column.
+const std::vector<Naming> kClassNames{
+    {4, {3}},   {9, {8}},   {11, {10}}, {12, {10}}, {13, {10}}, {14, {10}}, {20, {10}}, {16, {15}}, {17, {15}},
+    {18, {15}}, {19, {15}}, {21, {15}}, {23, {22}}, {24, {22}}, {46, {25}}, {26, {25}}, {28, {27}}, {29, {27}},
+    {31, {30}}, {32, {30}}, {33, {30}}, {34, {30}}, {36, {35}}, {38, {37}}, {40, {39}}, {42, {41}}, {44, {43}}};
+
+// "Sans 16" in a work area of 1024 x 768, and "Sans 20" on the whole 1280 x 1024 screen: the three
+// relation dialogs with a table of end texts (Association, Has, Using) and the Class Specification
+// scroll. A round of Tab from the first field back to it, then a round of Shift+Tab, and at every
+// stop the focused control shows in the view from its start (at least half of it, or half the
+// view where that is less) with the whole text of everything that names it: "Cardinality:" and
+// "Target" with the Target cardinality, "Access:" and "Source" with the Source access reached back
+// from the Target's, the frame's title "Cardinality" with the class's cardinality field.
+// Screenshots gtk_dialog_focus_<dialog>_<control>[_back]_<screen>.png show some of these stops.
+TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
+{
+    const struct {
+        const char* name;
+        int kind;   // the relation's kind; -1: the Class Specification
+        const std::vector<Naming>* names;
+        std::vector<int> shots;   // the controls screenshot when they take the focus
+    } dialogs[] = {{"association", kRelAssociation, &kRelationNames, {26, 25}},
+                   {"has", kRelHas, &kRelationNames, {17}},
+                   {"using", kRelUsing, &kRelationNames, {23}},
+                   {"class", -1, &kClassNames, {26}}};
+    const struct {
+        const char* name;
+        const char* font;
+        int width, height;   // the work area; 0: the whole screen's
+    } screens[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
+    for (const auto& sc : screens) {
+        SCOPED_TRACE(sc.name);
+        DesktopFont font(sc.font);
+        std::unique_ptr<SmallerWorkArea> smaller;
+        if (sc.width > 0) {
+            smaller = std::make_unique<SmallerWorkArea>(sc.width, sc.height);
+            ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= sc.width && WorkArea().bottom <= sc.height; }))
+                << "the work area stays " << WorkArea();
+        }
+        ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+        for (const auto& c : dialogs) {
+            SCOPED_TRACE(c.name);
+            auto dlg = [] { return gtkwin::FrontModal(); };
+            // The part of the client area that the dialog shows.
+            auto view = [&] {
+                GtkWidget* area = xvtp_gtk_area(dlg());
+                for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
+                    if (GTK_IS_VIEWPORT(p))
+                        return OnScreen(p);
+                return OnScreen(xvtp_gtk_area(dlg()));
+            };
+            // What shows a control's name: a text's label, a group box's title.
+            auto nameBox = [&](int id, std::string* text) {
+                WINDOW ctl = xvt_win_get_ctl(dlg(), id);
+                char title[128] = "";
+                xvt_vobj_get_title(ctl, title, sizeof title);
+                *text = title;
+                GtkWidget* w = xvtp_gtk_control(ctl);
+                if (w != nullptr && GTK_IS_FRAME(w))
+                    w = gtk_frame_get_label_widget(GTK_FRAME(w));
+                if (w == nullptr || !gtk_widget_get_mapped(w) || !GTK_IS_LABEL(w))
+                    return Box{};
+                // Its text, which may take less room than its box.
+                const Box box = OnScreen(w);
+                GtkAllocation a;
+                gtk_widget_get_allocation(w, &a);
+                int x = 0, y = 0;
+                gtk_label_get_layout_offsets(GTK_LABEL(w), &x, &y);
+                PangoRectangle logical;
+                pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(w)), nullptr, &logical);
+                const int left = box.left + x - a.x + logical.x, top = box.top + y - a.y + logical.y;
+                return Box{left, top, left + logical.width, top + logical.height};
+            };
+            struct Walk {
+                int first = -1, last = -1, stops = 0;
+                bool back = false;   // the Shift+Tab round
+                std::vector<int> shot;
+            } walk;
+            // The stop the focus has reached, looked at: false while it has not moved on.
+            const auto stop = [&] {
+                const int id = FocusedId(dlg());
+                if (id == -1 || id == walk.last)
+                    return false;
+                walk.last = id;
+                ++walk.stops;
+                const std::string round = walk.back ? "Shift+Tab" : "Tab";
+                const Box v = view();
+                const Box whole = OnScreen(Outer(xvt_win_get_ctl(dlg(), id)));
+                // At least from its start as far as half of it (half the view, where that is less).
+                Box at = whole;
+                at.right = at.left + std::min(whole.right - whole.left, v.right - v.left) / 2;
+                at.bottom = at.top + std::min(whole.bottom - whole.top, v.bottom - v.top) / 2;
+                EXPECT_TRUE(v.Holds(at)) << round << ": control " << id << " at " << at << " is not in view " << v;
+                for (const Naming& n : *c.names) {
+                    if (n.control != id)
+                        continue;
+                    for (int name : n.names) {
+                        std::string text;
+                        const Box b = nameBox(name, &text);
+                        EXPECT_TRUE(v.Holds(b)) << round << ": \"" << text << "\" at " << b << " is not in view " << v
+                                                << " with control " << id << " at " << at;
+                    }
+                }
+                const std::string shot =
+                    std::string(c.name) + "_" + std::to_string(id) + (walk.back ? "_back_" : "_") + sc.name;
+                if (std::count(c.shots.begin(), c.shots.end(), id) &&
+                    !std::count(walk.shot.begin(), walk.shot.end(), id + (walk.back ? 1000 : 0))) {
+                    walk.shot.push_back(id + (walk.back ? 1000 : 0));
+                    EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_focus_" + shot + ".png"));
+                }
+                return true;
+            };
+            std::vector<gtkwin::Script::Step> steps{
+                {"the dialog placed with the focus on its first field",
+                 [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
+                 [&] {
+                     const Box client = OnScreen(xvtp_gtk_area(dlg()));
+                     EXPECT_TRUE(client.right - client.left > view().right - view().left ||
+                                 client.bottom - client.top > view().bottom - view().top)
+                         << "at this font the dialog is larger than the work area and scrolls";
+                     walk.first = walk.last = FocusedId(dlg());
+                     Xdo({"key", "Tab"});
+                 }},
+                {"a round of Tab back to the first field, then one of Shift+Tab",
+                 [&] {
+                     if (!stop())
+                         return false;
+                     if (walk.last == walk.first && walk.back)
+                         return true;
+                     if (walk.last == walk.first)
+                         walk.back = true;
+                     if (walk.stops > 100)
+                         return true;
+                     Xdo({"key", walk.back ? "shift+Tab" : "Tab"});
+                     return false;
+                 },
+                 [] { Xdo({"key", "Escape"}); }}};
+            if (c.kind < 0) {
+                DVBchClsSpec cls;
+                cls.SetNameString("Account", '\n');
+                char changed = 0;
+                gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps),
+                                            "Escape to close the dialog", 60);
+            } else {
+                DVBchClsRelSpec rel;
+                rel.SetKind(uint8_t(c.kind));
+                rel.SetNameString("accounts", '\n');
+                char changed = 0;
+                gtkwin::RunModalUntilClosed(new DVBchClsRelDlg(&rel, false, &changed), std::move(steps),
+                                            "Escape to close the dialog", 60);
+            }
+            EXPECT_TRUE(walk.back && walk.last == walk.first) << "the rounds came back to the first field";
+            EXPECT_GE(walk.stops, 30) << "Tab stops in both rounds";
+        }
+    }
+}
+
 }  // namespace
