@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/quoted.h"
 #include "framework/dialog.h"
+#include "platform/os/utf8.h"
 
 // ---------------------------------------------------------------------------------------------
 // DVBchSpecDlg
@@ -253,7 +254,8 @@ bool DVBchClsSpecDlg::CanStore()
     for (char& c : name)
         if (c == '\n' || c == '\r')
             c = ' ';
-    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", QuotedText(name).c_str(), why.c_str());
+    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", Utf8AsDrawnAlone(QuotedText(name)).c_str(),
+                      why.c_str());
     if (WINDOW field = GetCtl(first))
         xvt_scr_set_focus_vobj(field);
     SetCtlTextSel(first, 0, 32767);

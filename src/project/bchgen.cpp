@@ -1651,7 +1651,10 @@ void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool s
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    std::string text = "Error generating code for class " + QuotedText(cls.GetShownName().CStr(), kShownName) + ".";
+    // The class as the canvas draws it: a name stored before names lost their direction controls
+    // turns no other word of the box around.
+    std::string text = "Error generating code for class " +
+                       Utf8AsDrawnAlone(QuotedText(cls.GetShownName().CStr(), kShownName)) + ".";
     if (!why.empty())
         text += "\n" + why + ".";
     DVBchGenRun::Fail(text, stops);

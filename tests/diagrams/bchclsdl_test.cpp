@@ -143,11 +143,12 @@ TEST_F(ClsDlgs, AttributeAndOperationNamesFollowTheRuleOfNames)
         EXPECT_STREQ(attr.GetName(), c.stored);
         EXPECT_STREQ(op.GetName(), c.stored);
         ASSERT_EQ(xvtp_questions().size(), 2 * c.notes);
-        if (c.notes > 0)
+        if (c.notes > 0) {
             EXPECT_EQ(xvtp_questions()[0].text,
                       "The name is stored as \"balecna\", without 2 characters that draw nothing or change the "
                       "direction of text (U+202E, U+2066): the code and the file names made from a name hold no "
                       "such character.");
+        }
     }
 }
 

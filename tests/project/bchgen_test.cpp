@@ -1094,6 +1094,17 @@ TEST_F(BchGen, DirectionControlsAndInvisibleCharactersReachNoFileRaw)
         WriteAll(Path("use.cc"), "#include \"Vaulttluav.h\"\nVaulttluav v;\n");
         EXPECT_EQ(CompileErrors(Path("use.cc"), dir), "") << Read("Vaulttluav.h");
     }
+
+    // A Header File holding an override is refused with the override shown as text; the box names
+    // the class as the canvas draws it, its controls isolated from the box's other words.
+    account.hdr = "Acc" + rlo + "tnuo";
+    xvtp_clear_questions();
+    EXPECT_FALSE(account.GenerateCodeIn(dir.c_str()));
+    ASSERT_EQ(Errors(), 1);
+    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class " + fsi + account.name + pdi +
+                                                ".\nIts Header File \"Acc\\u202Etnuo\" holds a character that draws "
+                                                "nothing or changes the direction of text, which a file name may not "
+                                                "hold.");
 }
 
 // Every file name that Generate Code refuses is told in the run's one box, each in a sentence of its

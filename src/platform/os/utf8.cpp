@@ -401,3 +401,13 @@ bool Utf8HoldsUnseen(const char* s, size_t n)
     }
     return false;
 }
+
+std::string Utf8AsDrawnAlone(const std::string& s)
+{
+    for (size_t i = 0; i < s.size(); i = Utf8Next(s.data(), s.size(), i)) {
+        const char32_t c = Utf8CharAt(s.data(), s.size(), i);
+        if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return "\xE2\x81\xA8" + s + "\xE2\x81\xA9";
+    }
+    return s;
+}

@@ -66,6 +66,11 @@ std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut = nullpt
 // order or with other words than the compiler reads.
 std::string Utf8Escaped(const char* s, size_t n);
 inline std::string Utf8Escaped(const std::string& s) { return Utf8Escaped(s.data(), s.size()); }
+// s as a message shows a name of the model: as the canvas draws it, alone. A name that holds a
+// direction control (a mark, an embedding, an override, an isolate) stands between a first-strong
+// isolate and its pop (U+2068, U+2069), so that the controls act inside the name only and the
+// message's other words keep their order; any other name is s.
+std::string Utf8AsDrawnAlone(const std::string& s);
 // Whether s[0..n) holds a character that Utf8Escaped writes as text.
 bool Utf8HoldsUnseen(const char* s, size_t n);
 
