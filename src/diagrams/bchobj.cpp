@@ -109,15 +109,8 @@ void DVBchObjShp::ChildTextChanged(DVShape* child, DVDocument*)
         return;
     if (child->Tag != kShapeTagLabel && child->Tag != kShapeTagCompartment)
         return;
-    // An object's name typed on the canvas follows the rule of every name field: the label shows
-    // it without what the rule leaves out, told once.
-    if (child->Tag == kShapeTagLabel) {
-        std::unique_ptr<char[]> text(DVBchGetLabelText(child));
-        bool told = false;
-        const std::string name = text != nullptr ? NameAsTyped(text.get(), &told) : std::string();
-        if (told)
-            DVBchSetLabelText(child, name.c_str());
-    }
+    if (child->Tag == kShapeTagLabel)
+        DVBchTakeTypedName(child);
     DVShape* compartment = FindChild(kShapeTagCompartment);
     if (compartment != nullptr && compartment->IsA(kClsBchCompartment))
         static_cast<DVBchCompartment*>(compartment)->Place(col->GetWindow());
