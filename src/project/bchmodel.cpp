@@ -129,8 +129,6 @@ const char* ClassKindName(uint32_t kind) { return kind < 7 ? kKindNames[kind] : 
 const char* PersistenceName(uint32_t value) { return value < 2 ? kPersistenceNames[value] : kUnknownName; }
 const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNames[value] : kUnknownName; }
 
-bool IsBlankName(const char* text) { return NameAsGiven(text).empty(); }
-
 std::string NameAsGiven(const char* text)
 {
     const char* s = TextOr(text);

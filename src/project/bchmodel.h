@@ -230,17 +230,14 @@ const char* ClassKindName(uint32_t kind);
 const char* PersistenceName(uint32_t value);
 const char* ConcurrencyName(uint32_t value);
 
-// Whether a name shows no character: empty, or only characters that draw nothing (blanks, line
-// breaks, other control and format characters, direction marks, zero-width characters, the soft
-// hyphen, variation selectors; see Utf8DrawsNothing) and combining marks with nothing before them
-// to combine with. Such a name is taken as empty: a class or a category keeps the name it had, an
-// object its label, and a relation, an attribute or an operation has none.
-bool IsBlankName(const char* text);
 // A name as a name field gives it, by the one rule of names (Utf8AsName): without the characters
 // that draw nothing but the blanks and line breaks, a blank that draws a gap as ' ', and without
 // the blank lines before its first line that shows a character and after its last (a line break
-// typed at its end, for one); empty for a name that shows no character. NameAsTyped (the
-// framework's) is the same rule with the user told what it left out.
+// typed at its end, for one). A name that shows no character (only blanks, line breaks, control
+// and format characters, combining marks with nothing before them to combine with) is empty: a
+// class or a category keeps the name it had, an object its label, and a relation, an attribute
+// or an operation has none. NameAsTyped (the framework's) is the same rule with the user told
+// what it left out.
 std::string NameAsGiven(const char* text);
 
 // The name as C++ code has it: by the rule of names (whatever the store holds), its lines joined
