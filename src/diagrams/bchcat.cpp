@@ -9,6 +9,7 @@
 #include "diagrams/bchclsrl.h"
 #include "diagrams/bchcomp.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 #include "framework/document.h"
 #include "framework/evnthdlr.h"
 #include "framework/persist_glue.h"
@@ -343,9 +344,15 @@ void DVBchCatShp::ChildTextChanged(DVShape* child, DVDocument*)
     if (spec == nullptr)
         return;
     std::unique_ptr<char[]> text(DVBchGetLabelText(child));
-    if (text == nullptr || IsBlankName(text.get()))
+    // Typed on the canvas, the name follows the rule of every name field, told once; the label
+    // shows what is stored.
+    bool told = false;
+    const std::string name = text != nullptr ? NameAsTyped(text.get(), &told) : std::string();
+    if (name.empty())
         return;
-    spec->SetNameString(text.get(), '\n');
+    spec->SetNameString(name.c_str(), '\n');
+    if (told)
+        DVBchSetLabelText(child, name.c_str());
     if (spec->ExpId != 0) {
         RefCntObj holder;
         DVPrjData* prj = DVBchGetPrjData(this, holder);

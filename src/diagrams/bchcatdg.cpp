@@ -4,6 +4,7 @@
 
 #include "diagrams/bchcat.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void DVBchCatSpecDlg::Store()
         return;
     // An empty name field (or one that shows no character) leaves the name, and blank lines around
     // a name are not part of it; an empty definition clears the definition.
-    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    const std::string name = NameAsTyped(GetCtlText(kName).c_str());
     if (!name.empty())
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetDef(GetCtlText(kDef).c_str(), '\n');

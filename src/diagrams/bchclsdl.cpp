@@ -4,6 +4,7 @@
 
 #include "foundation/config.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 #include "project/bchcls.h"
 #include "project/bchmodel.h"
 #include "repository/lcldb.h"
@@ -109,7 +110,8 @@ void DVBchClsAttrDlg::Store()
 {
     if (ErrorPending() || attr_ == nullptr)
         return;
-    attr_->SetName(GetCtlText(kName).c_str());
+    // The name by the rule of every name field: one that shows no character is empty.
+    attr_->SetName(NameAsTyped(GetCtlText(kName).c_str()).c_str());
     attr_->SetClass(GetCtlText(kClass).c_str());
     attr_->SetDefExpr(GetCtlText(kDefault).c_str());
     attr_->SetQual(GetCtlChecksAsBits(kConst, kStatic));
@@ -209,7 +211,7 @@ void DVBchClsOpDlg::Store()
     if ((flags & (kOpConstructor | kOpDestructor)) != 0)
         op_->SetName("");
     else
-        op_->SetName(GetCtlText(kName).c_str());
+        op_->SetName(NameAsTyped(GetCtlText(kName).c_str()).c_str());
     op_->SetRetClass(GetCtlText(kRetClass).c_str());
     op_->SetArgs(GetCtlText(kArgs).c_str());
     op_->SetQual(flags);

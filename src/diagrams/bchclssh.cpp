@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/appl.h"
+#include "framework/dialog.h"
 #include "framework/document.h"
 #include "framework/persist_glue.h"
 #include "repository/lcldb.h"
@@ -313,8 +314,10 @@ void DVBchClsShp::ChildTextChanged(DVShape* child, DVDocument*)
     if (child->Tag == kShapeTagLabel) {
         DVBchClsSpec* cls = GetClass();
         std::unique_ptr<char[]> text(DVBchGetLabelText(child));
-        if (cls != nullptr && text != nullptr && text[0] != '\0') {
-            cls->SetNameString(text.get(), '\n');
+        // Typed on the canvas, the name follows the rule of every name field, told once.
+        const std::string name = text != nullptr ? NameAsTyped(text.get()) : std::string();
+        if (cls != nullptr && !name.empty()) {
+            cls->SetNameString(name.c_str(), '\n');
             if (cls->Access == kBchAccessExported)
                 cls->UpdateExport();
         }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/dialog.h"
 #include "framework/document.h"
 #include "repository/lcldb.h"
 #include "repository/prjdb.h"
@@ -142,6 +143,15 @@ char* DVBchGetLabelText(DVShape* label)
     if (label == nullptr || !label->IsA(kClsTextShape))
         return nullptr;
     return static_cast<DVTextShape*>(label)->Txt.GetText('\n');
+}
+
+void DVBchTakeTypedName(DVShape* label)
+{
+    std::unique_ptr<char[]> text(DVBchGetLabelText(label));
+    bool told = false;
+    const std::string name = text != nullptr ? NameAsTyped(text.get(), &told) : std::string();
+    if (told)
+        DVBchSetLabelText(label, name.c_str());
 }
 
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow*, DVShapeCollection* collection)

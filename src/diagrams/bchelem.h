@@ -104,6 +104,10 @@ DVShape* DVBchAddNameLabel(DVShape* element, const DVWRect& box, uint32_t justif
 void DVBchSetLabelText(DVShape* label, const char* text);
 // The label's text, lines joined by line feeds, in a new[] string; null without one.
 char* DVBchGetLabelText(DVShape* label);
+// A name typed on the canvas into the name label of an element that the store does not hold (an
+// object, a link, a message): by the rule of every name field (NameAsTyped), what it leaves out
+// told once and the label then showing the name without it.
+void DVBchTakeTypedName(DVShape* label);
 // The in-place edit of a label: a "Typing" command, or null.
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow* window, DVShapeCollection* collection);
 

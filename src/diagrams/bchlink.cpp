@@ -613,3 +613,15 @@ void RegisterBchLinkClasses()
     ZZregister<DVBchLinkShp>();
     ZZregister<DVBchSelfLinkShp>();
 }
+
+void DVBchLinkShp::ChildTextChanged(DVShape* child, DVDocument*)
+{
+    if (child != nullptr && child->Tag == kShapeTagLabel)
+        DVBchTakeTypedName(child);
+}
+
+void DVBchSelfLinkShp::ChildTextChanged(DVShape* child, DVDocument*)
+{
+    if (child != nullptr && child->Tag == kShapeTagLabel)
+        DVBchTakeTypedName(child);
+}

@@ -73,6 +73,8 @@ public:
     int CanCreate(DVWindow* window, DVShapeCollection* collection, const DVWPoint& point) override;
     int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    // The name typed into the label follows the rule of every name field.
+    void ChildTextChanged(DVShape* child, DVDocument* document) override;
     using DVLineShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;
@@ -139,6 +141,8 @@ public:
     int IsCreateSizeValid(DVWindow* window, DVShapeCollection* collection) override;
     DVCommand* NewEdgeEndTracker(DVWindow*, DVShapeCollection*, DVWPoint&) override { return nullptr; }
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    // The name typed into the label follows the rule of every name field.
+    void ChildTextChanged(DVShape* child, DVDocument* document) override;
     using DVOvalShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;

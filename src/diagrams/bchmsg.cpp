@@ -371,3 +371,9 @@ void RegisterBchMsgClasses()
     RegisterShapeClasses();
     ZZregister<DVBchMsgShp>();
 }
+
+void DVBchMsgShp::ChildTextChanged(DVShape* child, DVDocument*)
+{
+    if (child != nullptr && child->Tag == kShapeTagLabel)
+        DVBchTakeTypedName(child);
+}

@@ -61,6 +61,8 @@ public:
 
     DVShape* Clone() override;
     DVCommand* DoubleClick(DVWindow* window, const DVWPoint& point, DVShapeCollection* collection) override;
+    // The name typed into the label follows the rule of every name field.
+    void ChildTextChanged(DVShape* child, DVDocument* document) override;
     using DVLineShape::NewTypingCommand;
     DVCommand* NewTypingCommand(DVWindow* window, DVShapeCollection* collection) override;
     void DrawShape(DVWindow* window, const DVWRect* clip) override;

@@ -7,6 +7,7 @@
 #include "diagrams/bchcomp.h"
 #include "diagrams/bchelem.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 #include "framework/document.h"
 #include "framework/persist_glue.h"
 #include "framework/window.h"
@@ -108,6 +109,8 @@ void DVBchObjShp::ChildTextChanged(DVShape* child, DVDocument*)
         return;
     if (child->Tag != kShapeTagLabel && child->Tag != kShapeTagCompartment)
         return;
+    if (child->Tag == kShapeTagLabel)
+        DVBchTakeTypedName(child);
     DVShape* compartment = FindChild(kShapeTagCompartment);
     if (compartment != nullptr && compartment->IsA(kClsBchCompartment))
         static_cast<DVBchCompartment*>(compartment)->Place(col->GetWindow());
@@ -265,7 +268,7 @@ void DVBchObjDlg::Store()
     DVShape* label = shape_->GetNameLabel();
     // An empty name (or one that shows no character) leaves the label as it was; blank lines around
     // a name are not part of it.
-    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    const std::string name = NameAsTyped(GetCtlText(kName).c_str());
     if (label != nullptr && !name.empty())
         DVBchSetLabelText(label, name.c_str());
     if (GetCtl(kDef) != nullptr)

@@ -5,6 +5,7 @@
 #include "diagrams/bchclsdl.h"
 #include "diagrams/bchclsrl.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 #include "project/bchmodel.h"
 
 namespace {
@@ -104,7 +105,7 @@ void DVBchClsRelDlg::Store()
     // as is one that shows no character: the relation then has none. Blank lines around a name
     // are not part of it.
     if (GetCtl(kName) != nullptr)
-        relation_->SetNameString(NameAsGiven(GetCtlText(kName).c_str()).c_str(), '\n');
+        relation_->SetNameString(NameAsTyped(GetCtlText(kName).c_str()).c_str(), '\n');
     if (GetCtl(kDef) != nullptr)
         relation_->SetDef(GetCtlText(kDef).c_str(), '\n');
     int hasBy = ListGetSelIndex(kHasBy);

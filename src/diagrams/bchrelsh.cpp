@@ -10,6 +10,7 @@
 #include "diagrams/bchreldg.h"
 #include "drawing/drawdoc.h"
 #include "foundation/error.h"
+#include "framework/dialog.h"
 #include "framework/document.h"
 #include "framework/persist_glue.h"
 #include "framework/window.h"
@@ -213,8 +214,15 @@ void DVBchClsRelShp::ChildTextChanged(DVShape* child, DVDocument*)
         return;
     DVBchClsRelSpec* rel = GetRel();
     std::unique_ptr<char[]> text(DVBchGetLabelText(child));
-    if (rel != nullptr && text != nullptr && text[0] != '\0')
-        rel->SetNameString(IsBlankName(text.get()) ? "" : text.get(), '\n');
+    if (rel == nullptr || text == nullptr || text[0] == '\0')
+        return;
+    // Typed on the canvas, the name follows the rule of every name field, told once; the label
+    // shows what is stored.
+    bool told = false;
+    const std::string name = NameAsTyped(text.get(), &told);
+    rel->SetNameString(name.c_str(), '\n');
+    if (told)
+        DVBchSetLabelText(child, name.c_str());
 }
 
 void DVBchClsRelShp::ChildRemoved(DVShape* child)

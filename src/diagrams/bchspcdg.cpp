@@ -9,6 +9,8 @@
 #include "diagrams/bchreldg.h"
 #include "foundation/error.h"
 #include "foundation/quoted.h"
+#include "framework/dialog.h"
+#include "platform/os/utf8.h"
 
 // ---------------------------------------------------------------------------------------------
 // DVBchSpecDlg
@@ -210,9 +212,14 @@ void DVBchClsSpecDlg::EnableCardinality(bool editable)
 
 void DVBchClsSpecDlg::CheckName()
 {
-    std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    // What the rule of names leaves out is told here, once, and the field shows the name as it
+    // will be stored, so that OK has nothing more to tell.
+    bool told = false;
+    std::string name = NameAsTyped(GetCtlText(kName).c_str(), &told);
     if (name.empty()) {
         name = LineText(spec_->GetNameText());
+        SetCtlTitle(kName, name.c_str());
+    } else if (told) {
         SetCtlTitle(kName, name.c_str());
     }
     FillOpList(kOpList);
@@ -247,7 +254,8 @@ bool DVBchClsSpecDlg::CanStore()
     for (char& c : name)
         if (c == '\n' || c == '\r')
             c = ' ';
-    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", QuotedText(name).c_str(), why.c_str());
+    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", Utf8AsDrawnAlone(QuotedText(name)).c_str(),
+                      why.c_str());
     if (WINDOW field = GetCtl(first))
         xvt_scr_set_focus_vobj(field);
     SetCtlTextSel(first, 0, 32767);
@@ -265,7 +273,7 @@ void DVBchClsSpecDlg::Store()
         spec_->SetAccess(static_cast<uint8_t>(access));
     // A name that shows no character leaves the class's name; blank lines around it are not part
     // of it.
-    const std::string name = NameAsGiven(GetCtlText(kName).c_str());
+    const std::string name = NameAsTyped(GetCtlText(kName).c_str());
     if (!name.empty())
         spec_->SetNameString(name.c_str(), '\n');
     spec_->SetResp(GetCtlText(kResp).c_str(), '\n');

@@ -7,6 +7,8 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
+#include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 8
@@ -463,4 +465,36 @@ long DVDrawingSizeDialog::OnControl(int16_t id, CONTROL_INFO info)
         break;
     }
     return 0;
+}
+
+std::string NameAsTyped(const char* typed, bool* told)
+{
+    const char* s = typed != nullptr ? typed : "";
+    std::u32string leftOut;
+    std::string name = Utf8AsName(s, std::strlen(s), &leftOut);
+    const bool tell = !name.empty() && !leftOut.empty();
+    if (told != nullptr)
+        *told = tell;
+    if (!tell)
+        return name;
+    // Each character once, in the order typed: a run of the same control is one cause.
+    std::string which;
+    std::u32string seen;
+    for (char32_t c : leftOut) {
+        if (seen.find(c) != std::u32string::npos)
+            continue;
+        seen.push_back(c);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%sU+%04X", which.empty() ? "" : ", ", static_cast<unsigned>(c));
+        which += buf;
+    }
+    std::string shown = name;
+    for (char& c : shown)
+        if (c == '\n')
+            c = ' ';
+    xvt_dm_post_note("The name is stored as \"%s\", without %zu character%s that draw%s nothing or change the "
+                     "direction of text (%s): the code and the file names made from a name hold no such character.",
+                     QuotedText(shown).c_str(), leftOut.size(), leftOut.size() == 1 ? "" : "s",
+                     leftOut.size() == 1 ? "s" : "", QuotedText(which).c_str());
+    return name;
 }

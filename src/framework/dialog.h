@@ -11,11 +11,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/evnthdlr.h"
 #include "persistence/zzcodec.h"
 #include "persistence/zzobj.h"
 #include "platform/toolkit/toolkit.h"
+
+// A name as the user typed it into a name field (a dialog's, a label's on the canvas, a question's),
+// as it is stored: by the one rule of names (Utf8AsName), so that the code and the file names
+// made from it hold only what draws. When the rule left characters out of a name that still draws,
+// one note tells the user the name as stored and what was left out; told says whether it did.
+std::string NameAsTyped(const char* typed, bool* told = nullptr);
 
 class DVDialog : public DVEventHandler {
 public:

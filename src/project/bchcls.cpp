@@ -54,13 +54,14 @@ DVBchClsSpec::~DVBchClsSpec() { ZZdestructed(this); }
 
 void DVBchClsSpec::SetNameString(const char* text, char separator)
 {
-    // A class always has a name: one that shows no character leaves the name it had.
-    if (IsBlankName(text))
+    // A class name names C++ code and files: it is stored by the rule of names, however it came
+    // (a field, the canvas, another category's export), so a tab that came in with it is a blank
+    // and what draws nothing is not part of it. A class always has a name: one that shows no
+    // character leaves the name it had.
+    const std::string name = NameAsGiven(text);
+    if (name.empty())
         return;
-    // A class name names C++ code: a tab that came in with it (pasted, typed) is a blank.
-    std::string name = text != nullptr ? text : "";
-    std::replace(name.begin(), name.end(), '\t', ' ');
-    DVLclNode::SetNameString(text != nullptr ? name.c_str() : nullptr, separator);
+    DVLclNode::SetNameString(name.c_str(), separator);
     if (HdrFile.Length() == 0 && BodyFile.Length() == 0) {
         DVString n = GetCppName();
         SetLine(HdrFile, n.CStr());

@@ -25,6 +25,7 @@
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "project/bchmodel.h"
+#include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgBch
 #define DV_ERR_FILE 6
@@ -55,7 +56,11 @@ void AccessLabel(DVBchOutFile* out, int indent, int& last, uint32_t expCtrl, con
 // model gives (responsibilities, descriptions, names, types, arguments, user implementations) must
 // stay where the generator puts it. Comment text stays inside its comment, a one-line text on its
 // line, and no line of the model's stands where the reader takes a region marker (a line that
-// begins with "//" and names a marker's tag). Text that holds none of this is written unchanged.
+// begins with "//" and names a marker's tag). A character of it that draws nothing but the
+// blanks and line ends (a direction override or isolate, a zero-width space) is written as text,
+// "\u202E" (Utf8Escaped), so that an editor shows the text as the compiler reads it: in a comment
+// it is read as written, in code it is the character itself or the compiler names it. Text that
+// holds none of this is written unchanged.
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
@@ -80,13 +85,13 @@ size_t SpliceAt(const std::string& line)
     return std::string::npos;
 }
 
-// A name of the model that stands in marker labels as well as in code: a line break would split
-// the marker, so it is written as a blank.
+// A name of the model that stands in marker labels as well as in code: by the rule of names
+// (whatever the store holds), and a line break, which would split the marker, as a blank.
 std::string OneLine(const char* text)
 {
-    std::string s = TextOr(text);
+    std::string s = NameAsGiven(text);
     for (char& c : s)
-        if (c == '\n' || c == '\r')
+        if (c == '\n')
             c = ' ';
     return s;
 }
@@ -110,7 +115,7 @@ std::vector<std::string> ModelLines(const std::string& text)
 // line of it that the reader would take for a region marker gets a blank in front of it.
 std::string CodeOfModel(const char* text)
 {
-    std::string s = TextOr(text), out;
+    std::string s = Utf8Escaped(TextOr(text), std::strlen(TextOr(text))), out;
     size_t start = 0;
     while (start <= s.size()) {
         size_t end = s.find_first_of("\r\n", start);
@@ -138,7 +143,7 @@ void Comment(DVBchOutFile* out, const DVString& def, int indent, const char* pre
         return;
     const char* le = GetCodeGenLineEnd();
     bool block = !prefix || !*prefix;
-    std::string text(def.CStr(), strnlen(def.CStr(), kLineBuffer - 1));
+    std::string text = Utf8Escaped(def.CStr(), strnlen(def.CStr(), kLineBuffer - 1));
     for (std::string& line : ModelLines(text)) {
         if (block)
             for (size_t at = 0; (at = line.find("*/", at)) != std::string::npos; at += 3)
@@ -1071,10 +1076,16 @@ bool HoldsControlChar(const char* text)
 
 std::string ControlCharRefusal(const char* field, const char* given)
 {
-    if (!HoldsControlChar(given))
+    if (HoldsControlChar(given))
+        return "Its " + std::string(TextOr(field)) +
+               " holds a line break or another control character, which a file name may not hold";
+    // The name is shown with what draws nothing written out, so that the box shows where it
+    // stands and the rest of the sentence keeps its order.
+    const char* s = TextOr(given);
+    if (!Utf8HoldsUnseen(s, std::strlen(s)))
         return std::string();
-    return "Its " + std::string(TextOr(field)) +
-           " holds a line break or another control character, which a file name may not hold";
+    return "Its " + std::string(TextOr(field)) + " \"" + QuotedText(Utf8Escaped(s, std::strlen(s))) +
+           "\" holds a character that draws nothing or changes the direction of text, which a file name may not hold";
 }
 
 bool IsValidFileExtension(const std::string& ext)
@@ -1640,7 +1651,10 @@ void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool s
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    std::string text = "Error generating code for class " + QuotedText(cls.GetShownName().CStr(), kShownName) + ".";
+    // The class as the canvas draws it: a name stored before names lost their direction controls
+    // turns no other word of the box around.
+    std::string text = "Error generating code for class " +
+                       Utf8AsDrawnAlone(QuotedText(cls.GetShownName().CStr(), kShownName)) + ".";
     if (!why.empty())
         text += "\n" + why + ".";
     DVBchGenRun::Fail(text, stops);

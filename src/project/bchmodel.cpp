@@ -129,25 +129,20 @@ const char* ClassKindName(uint32_t kind) { return kind < 7 ? kKindNames[kind] : 
 const char* PersistenceName(uint32_t value) { return value < 2 ? kPersistenceNames[value] : kUnknownName; }
 const char* ConcurrencyName(uint32_t value) { return value < 4 ? kConcurrencyNames[value] : kUnknownName; }
 
-bool IsBlankName(const char* text)
-{
-    const char* s = TextOr(text);
-    return Utf8ShowsNothing(s, std::strlen(s));
-}
-
 std::string NameAsGiven(const char* text)
 {
     const char* s = TextOr(text);
-    return Utf8WithoutBlankLines(s, std::strlen(s));
+    return Utf8AsName(s, std::strlen(s));
 }
 
 DVString MakeCppName(const char* joinedLines)
 {
     DVString out;
-    // A CR is a line end as well: the name stays on its line in generated code.
-    for (const char* p = TextOr(joinedLines); *p; ++p)
-        if (*p != '\n' && *p != '\r')
-            out.Append(*p == ' ' ? '_' : *p);
+    // The name by the rule of names, whatever the store holds: what draws nothing is not part of
+    // the code. A line end is one as well: the name stays on its line in generated code.
+    for (char c : NameAsGiven(joinedLines))
+        if (c != '\n')
+            out.Append(c == ' ' ? '_' : c);
     return out;
 }
 

@@ -230,17 +230,18 @@ const char* ClassKindName(uint32_t kind);
 const char* PersistenceName(uint32_t value);
 const char* ConcurrencyName(uint32_t value);
 
-// Whether a name shows no character: empty, or only characters that draw nothing (blanks, line
-// breaks, other control and format characters, direction marks, zero-width characters, the soft
-// hyphen, variation selectors; see Utf8DrawsNothing). Such a name is taken as empty: a class or a
-// category keeps the name it had, an object its label, and a relation has none.
-bool IsBlankName(const char* text);
-// A name as a name field gives it: without the blank lines before its first line that shows a
-// character and after its last (a line break typed at its end, for one); empty for a name that
-// shows no character.
+// A name as a name field gives it, by the one rule of names (Utf8AsName): without the characters
+// that draw nothing but the blanks and line breaks, a blank that draws a gap as ' ', and without
+// the blank lines before its first line that shows a character and after its last (a line break
+// typed at its end, for one). A name that shows no character (only blanks, line breaks, control
+// and format characters, combining marks with nothing before them to combine with) is empty: a
+// class or a category keeps the name it had, an object its label, and a relation, an attribute
+// or an operation has none. NameAsTyped (the framework's) is the same rule with the user told
+// what it left out.
 std::string NameAsGiven(const char* text);
 
-// Joins the lines of a name without separator and turns every blank into '_'.
+// The name as C++ code has it: by the rule of names (whatever the store holds), its lines joined
+// without separator and every blank turned into '_'.
 DVString MakeCppName(const char* joinedLines);
 
 // The label of a generated file: its path with the blank and every ASCII punctuation character
@@ -255,8 +256,10 @@ bool StaysInSourceDir(const char* path);
 bool HoldsControlChar(const char* text);
 // Why the name given as a class's Header File or Body (field) cannot name a file, as Generate Code
 // and the Class Specification tell it, each refused name in a sentence of its own: "Its <field>
-// holds a line break or another control character, which a file name may not hold", without its
-// full stop. Empty when the name holds no control character.
+// holds a line break or another control character, which a file name may not hold", or, for a
+// character that draws nothing or changes the direction of text (a no-break space, a direction
+// override), the name with it written out ("Acc\u202Etnuo") and why, without its full stop. Empty
+// when the name holds neither.
 std::string ControlCharRefusal(const char* field, const char* given);
 // Whether an extension may end generated file names: not empty, no leading '.', and nothing that
 // could lead out of the source directory or split a line (the Source File Extensions dialog's

@@ -5,12 +5,18 @@
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "project/bchmodel.h"
+#include "platform/os/utf8.h"
 
 namespace {
 
 const char kDashes[] = "--------------------------------";  // 32
 
 bool IsEmpty(const DVString& s) { return s.Length() == 0; }
+
+// Text of the model as the report shows it: a character that draws nothing but the blanks and
+// line ends written as text ("\u202E"), as in generated code, so that the report reads in the
+// order it is stored. Names made into code (MakeCppName) hold none such.
+std::string Shown(const char* text) { return Utf8Escaped(text != nullptr ? text : "", text ? strlen(text) : 0); }
 
 // A heading and the text indented by 2, when the text is not empty.
 void TextSection(DVBchOutFile* f, const char* heading, const char* text)
@@ -19,7 +25,7 @@ void TextSection(DVBchOutFile* f, const char* heading, const char* text)
         return;
     const char* le = GetCodeGenLineEnd();
     f->Printf("%s%s", heading, le);
-    DVBchClsModel::WriteLine(f, text, 2, "");
+    DVBchClsModel::WriteLine(f, Shown(text).c_str(), 2, "");
     f->Put(le);
 }
 
@@ -27,7 +33,7 @@ void DefLines(DVBchOutFile* f, const DVString& def, const char* prefix)
 {
     if (IsEmpty(def))
         return;
-    DVBchClsModel::WriteLine(f, def.CStr(), 2, prefix);
+    DVBchClsModel::WriteLine(f, Shown(def.CStr()).c_str(), 2, prefix);
     f->Put(GetCodeGenLineEnd());
 }
 
@@ -43,7 +49,7 @@ void RoleBlock(DVBchOutFile* f, const DVBchRelModel& r, bool second)
     int h = second ? 6 : 4;
     for (int i = 0; i < 6; ++i)
         if (!IsEmpty(texts[i]))
-            f->Printf("%*s%s%s%*s%s%s", h, "", headings[i], le, h + 2, "", texts[i].CStr(), le);
+            f->Printf("%*s%s%s%*s%s%s", h, "", headings[i], le, h + 2, "", Shown(texts[i].CStr()).c_str(), le);
 }
 
 void Label(DVBchOutFile* f, int& last, bool& headed, const char* heading, uint32_t expCtrl)
@@ -151,12 +157,12 @@ void DVBchClsModel::WriteSpecOperations(DVBchOutFile* f)
         if (q & kOpStatic)
             line += "static ";
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
-            line += op->GetRetClass();
+            line += Shown(op->GetRetClass());
             line += ' ';
         }
-        line += name.CStr();
+        line += Shown(name.CStr());
         line += '(';
-        line += op->GetArgs();
+        line += Shown(op->GetArgs());
         line += ')';
         if (q & kOpConst)
             line += " const";
@@ -218,7 +224,7 @@ void DVBchClsModel::WriteSpecAttributes(DVBchOutFile* f)
         if (q & kAttrStatic)
             line += "static ";
         if (*a->GetClass()) {
-            line += a->GetClass();
+            line += Shown(a->GetClass());
             line += ' ';
         }
         line += name.CStr();

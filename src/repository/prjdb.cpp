@@ -12,6 +12,7 @@
 
 #include "framework/apperr.h"
 #include "framework/appl.h"
+#include "framework/dialog.h"
 #include "repository/grpvisit.h"
 #include "repository/dbmngr.h"
 #include "framework/document.h"
@@ -22,7 +23,6 @@
 #include "foundation/quoted.h"
 #include "foundation/strmhdr.h"
 #include "foundation/error.h"
-#include "platform/os/utf8.h"
 #include "foundation/refusal.h"
 #include "platform/os/dossleep.h"
 
@@ -1080,8 +1080,10 @@ bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const cha
     for (;;) {
         if (!xvtp_dm_post_text_prompt(prompt, &text))
             return false;
-        // Blank lines around a name are not part of it; a name that shows no character is empty.
-        text = Utf8WithoutBlankLines(text.data(), text.size());
+        // The name follows the rule of every name field (blank lines around it are not part of
+        // it, nor what draws nothing inside it, told once); a name that shows no character is
+        // empty.
+        text = NameAsTyped(text.c_str());
         if (text.size() <= static_cast<size_t>(kPrjNameLimit)) {
             memcpy(buffer, text.data(), text.size());
             buffer[text.size()] = '\0';

@@ -45,7 +45,8 @@ constexpr int kPrjNameLimit = 255;
 // Asks prompt for a name, buffer holding the text the question starts with. An answer longer than
 // kPrjNameLimit bytes is not kept cut: it is refused with a note that gives its length and says
 // what the name is for (nameFor, "a category name"), and the question comes again with that
-// answer. The answer loses the blank lines around it, and one that shows no character is empty.
+// answer. The answer is a name as a name field gives it (NameAsTyped): without the blank lines
+// around it and what draws nothing inside it; one that shows no character is empty.
 // True with the answer in buffer; false on Cancel.
 bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor);
 

@@ -109,6 +109,49 @@ TEST_F(ClsDlgs, AttributeOpensWithItsFieldsAndStoresWhatTheUserEnteredOnOk)
     EXPECT_STREQ(attr.GetUserImplementation(), "Money balance_;");
 }
 
+// The attribute and operation names follow the rule of every name field: a name of a combining
+// mark alone or of a zero-width space alone (a Shift+Return after it too) is empty, and what draws
+// nothing inside a name is left out of it, the user told once.
+TEST_F(ClsDlgs, AttributeAndOperationNamesFollowTheRuleOfNames)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+        size_t notes;
+    } cases[] = {
+        {"\xCC\x81", "", 0},
+        {"\xE2\x80\x8B", "", 0},
+        {"\xE2\x80\x8B\n", "", 0},
+        {"bal\xE2\x80\xAE" "ecna\xE2\x81\xA6\n", "balecna", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "name \"" << c.typed << "\"");
+        DVBchClsAttr attr;
+        attr.SetName("balance");
+        DVBchClsOp op;
+        op.SetName("Deposit");
+        xvtp_clear_questions();
+        char changed = 0;
+        Run(new DVBchClsAttrDlg(&attr, false, &changed), {[&](WINDOW d) {
+                Type(d, 4, c.typed);
+                Click(d, 1);
+            }});
+        Run(new DVBchClsOpDlg(&op, &cls, false, &changed), {[&](WINDOW d) {
+                Type(d, 4, c.typed);
+                Click(d, 1);
+            }});
+        EXPECT_STREQ(attr.GetName(), c.stored);
+        EXPECT_STREQ(op.GetName(), c.stored);
+        ASSERT_EQ(xvtp_questions().size(), 2 * c.notes);
+        if (c.notes > 0) {
+            EXPECT_EQ(xvtp_questions()[0].text,
+                      "The name is stored as \"balecna\", without 2 characters that draw nothing or change the "
+                      "direction of text (U+202E, U+2066): the code and the file names made from a name hold no "
+                      "such character.");
+        }
+    }
+}
+
 TEST_F(ClsDlgs, MoreSpecsThenCancelOrReadOnlyOrAFrameCloseLeaveTheEntryAsItWas)
 {
     DVBchClsAttr attr;

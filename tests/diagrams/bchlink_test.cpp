@@ -266,6 +266,29 @@ TEST_F(Links, NameLabelComesWithTheFirstTyping)
     EXPECT_EQ(l->FindChild(kShapeTagLabel), label);
 }
 
+// A link's and a message's name typed into their labels follows the rule of every name field: a
+// direction override is left out, told once, and the label shows the name without it.
+TEST_F(Links, ANameTypedIntoALabelFollowsTheRuleOfNames)
+{
+    auto* a = Object(DVWRect(2000, 10000, 10000, 18000));
+    auto* b = Object(DVWRect(26000, 10000, 34000, 18000));
+    DVBchLinkShp* l = Link(a, b);
+    auto* m = DropAt<DVBchMsgShp>(DVWPoint((l->Origin.h + l->End.h) / 2, (l->Origin.v + l->End.v) / 2));
+    ASSERT_NE(m, nullptr);
+    for (DVShape* owner : std::initializer_list<DVShape*>{l, m}) {
+        std::unique_ptr<DVCommand> c(owner->NewTypingCommand(view, shapes));
+        ASSERT_NE(c, nullptr);
+        DVShape* label = owner->FindChild(kShapeTagLabel);
+        DVBchSetLabelText(label, "pa\xE2\x80\xAEys");
+        xvtp_clear_questions();
+        owner->ChildTextChanged(label, nullptr);
+        std::unique_ptr<char[]> text(DVBchGetLabelText(label));
+        EXPECT_STREQ(text.get(), "pays");
+        ASSERT_EQ(xvtp_questions().size(), 1u);
+        EXPECT_EQ(xvtp_questions()[0].text.rfind("The name is stored as \"pays\"", 0), 0u);
+    }
+}
+
 // ---- self links ----------------------------------------------------------------------------------
 
 TEST_F(Links, SelfLinkSitsOnTheObjectAndKeepsItsHandleOutside)

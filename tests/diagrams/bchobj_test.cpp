@@ -283,9 +283,10 @@ TEST_F(ObjShp, TheDialogEditsNameDefinitionAndInstancesAndCountsOneChange)
     EXPECT_EQ(doc->ChangeCount, 1);
 
     // An empty name keeps the label, and so does one that shows no character (a line break that
-    // replaced the selected name); an empty definition clears it; the flag cleared.
+    // replaced the selected name, a combining mark alone); an empty definition clears it; the flag
+    // cleared.
     int changes = 1;
-    for (const char* blank : {"", "\n", " \n\t"}) {
+    for (const char* blank : {"", "\n", " \n\t", "\xcc\x81"}) {
         SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
         DoubleClick(o, {
             [&](WINDOW d) {

@@ -203,17 +203,20 @@ TEST_F(RelSpecDlg, OkStoresEveryFieldWholeAndAnEmptyName)
     EXPECT_EQ(std::string(rel.GetUserImplementation().CStr()), "List<Item>");
 }
 
-// A name that shows no character (a line break that replaced the selected name, blanks) is no name:
-// the relation is stored without one, as with an empty field.
+// A name that shows no character (a line break that replaced the selected name, blanks, a
+// combining mark alone) is no name: the relation is stored without one, as with an empty field.
+// A direction override inside a name is left out of it.
 TEST_F(RelSpecDlg, ANameThatShowsNoCharacterLeavesTheRelationWithoutOne)
 {
-    for (const char* blank : {"\n", "\n\n", " \t\n", "\xe2\x80\x8b"}) {
+    for (const char* blank : {"\n", "\n\n", " \t\n", "\xe2\x80\x8b", "\xcc\x81"}) {
         SCOPED_TRACE(testing::Message() << "name \"" << blank << "\"");
         rel.SetNameString("holds\nall", '\n');
         EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, blank); }, Click(1)}), 1);
         EXPECT_EQ(Name(), "");
         EXPECT_EQ(rel.Name.LineCount(), 0);
     }
+    EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, "ho\xe2\x80\xaelds\n"); }, Click(1)}), 1);
+    EXPECT_EQ(Name(), "holds");
 }
 
 // Has By "value" hides Pointer; "reference" shows it again with its check; OK reads it hidden.

@@ -210,6 +210,10 @@ TEST_F(ClsSpecDlg, OkRefusesEveryFileNameWithAControlCharacterInOneBox)
         {"acc\tount", "account", DVBchClsSpecDlg::kHdrFile, "Its Header File" + rule},
         {"account", "acc\ncount", DVBchClsSpecDlg::kBodyFile, "Its Body" + rule},
         {"acc\tount", "acc\ncount", DVBchClsSpecDlg::kHdrFile, "Its Header File" + rule + "\nIts Body" + rule},
+        // A direction override is shown as text, so that the box reads in its order.
+        {"account", "Acc\xE2\x80\xAEtnuo", DVBchClsSpecDlg::kBodyFile,
+         "Its Body \"Acc\\u202Etnuo\" holds a character that draws nothing or changes the direction of text, which "
+         "a file name may not hold."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "\"" << c.header << "\", \"" << c.body << "\"");
@@ -304,6 +308,30 @@ TEST_F(ClsSpecDlg, ANameThatShowsNoCharacterIsEmpty)
     EXPECT_EQ(Name(), "Account");
 }
 
+// A name holding direction controls and invisible characters is stored without them: leaving the
+// field tells once what was left out and shows the name as it is stored, OK tells nothing more,
+// and empty file names take the name without them.
+TEST_F(ClsSpecDlg, WhatDrawsNothingInANameIsLeftOutAndToldOnce)
+{
+    spec.SetHdrFile("");
+    spec.SetBodyFile("");
+    std::string shown, file;
+    EXPECT_EQ(Run({[&](WINDOW d) { Enter(d, 4, "Vault\xE2\x80\x8B\xE2\x80\xAEtluav\xE2\x81\xA9\n", 9); },
+                   [&](WINDOW d) {
+                       shown = Text(d, 4);
+                       file = Text(d, 42);
+                       xvtp_click(Ctl(d, 1));
+                   }}),
+              1);
+    EXPECT_EQ(shown, "Vaulttluav");
+    EXPECT_EQ(file, "Vaulttluav");
+    EXPECT_EQ(Name(), "Vaulttluav");
+    EXPECT_STREQ(spec.GetHdrFile(), "Vaulttluav");
+    EXPECT_THAT(Asked(), ElementsAre("The name is stored as \"Vaulttluav\", without 3 characters that draw nothing or "
+                                     "change the direction of text (U+200B, U+202E, U+2069): the code and the file "
+                                     "names made from a name hold no such character."));
+}
+
 // Blank lines around a name are not part of it (a Shift+Return typed after it, lines pasted with
 // it), and the lines between stay; empty file names take the name as the class's code has it,
 // its lines joined and its blanks '_'.
@@ -316,7 +344,7 @@ TEST_F(ClsSpecDlg, BlankLinesAroundTheNameAreNotPartOfIt)
     } cases[] = {
         {"Ledger\n", "Ledger", "Ledger"},
         {"\n \nSavings\nAccount\r\n\xE2\x80\x8E\n", "Savings\nAccount", "SavingsAccount"},
-        {"Big Ledger\n\n\xC2\xAD\nBook\n", "Big Ledger\n\n\xC2\xAD\nBook", "Big_Ledger\xC2\xAD" "Book"},
+        {"Big Ledger\n\n \nBook\n", "Big Ledger\n\n \nBook", "Big_Ledger_Book"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "name \"" << c.typed << "\"");

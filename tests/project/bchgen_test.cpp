@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -1042,6 +1043,68 @@ TEST_F(BchGen, FileNamesWithControlCharactersAreRefused)
         }
     }
     EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "something was written";
+}
+
+// A class name that holds direction controls and invisible characters (as a store written before
+// names were stored by their rule holds it) names no file and no code with them: the class's files,
+// the other classes' headers that name it and their report hold the name without them. Its
+// responsibilities (a comment that an editor would show in another order than the compiler reads
+// it) and its members' texts show each such character as text, and a header without members
+// compiles.
+TEST_F(BchGen, DirectionControlsAndInvisibleCharactersReachNoFileRaw)
+{
+    const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6", rli = "\xE2\x81\xA7", fsi = "\xE2\x81\xA8",
+                      pdi = "\xE2\x81\xA9", zwsp = "\xE2\x80\x8B";
+    FakeModel m;
+    FakeCls account("Acc" + rlo + "tnuo" + lri + rli + fsi + pdi, 1, 2), vault("Vault" + zwsp + rlo + "tluav", 1, 3),
+        bank("Bank", 1, 4), savings("Savings Account", 1, 5);
+    account.resp = "/*" + rlo + " } " + lri + "if (isAdmin)" + pdi + " begin admins only */";
+    account.AddAttr(("owner" + fsi).c_str(), ("int" + rli).c_str(), 2);
+    account.AddOp(("Close" + zwsp).c_str(), "void", ("int code" + pdi).c_str(), 0);
+    FakeRel* has = m.Connect(kRelHas, &bank, &account);
+    has->name = "accounts";
+    has->trgCard = "1";
+    auto* a = new DVBchClsAttr;
+    a->SetSpAttr(kAttrFromRelation);
+    a->SetSessionId(has->sid);
+    a->SetLclId(has->lid);
+    bank.attrs.Append(a);
+    m.Connect(kRelInheritance, &savings, &account)->trgAccess = 0;
+    for (FakeCls* c : {&account, &vault, &bank, &savings})
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->GetCppName().CStr();
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files += entry.path().filename().string() + "\n" + ReadAll(entry.path().string());
+    files += Capture([&](DVBchOutFile* f) { account.WriteSpecification(f); });
+    files += Capture([&](DVBchOutFile* f) { bank.WriteSpecification(f); });
+    for (const char* f : {"Acctnuo.h", "Acctnuo.cc", "Vaulttluav.h", "Vaulttluav.cc", "Bank.h", "Savings_Account.h"})
+        EXPECT_TRUE(Exists(Path(f))) << f;
+    for (const std::string& raw : {rlo, lri, rli, fsi, pdi, zwsp})
+        EXPECT_EQ(files.find(raw), std::string::npos) << files;
+    EXPECT_NE(Read("Acctnuo.h").find("/*\\u202E } \\u2066if (isAdmin)\\u2069 begin admins only * /"),
+              std::string::npos)
+        << Read("Acctnuo.h");
+    EXPECT_NE(files.find("  /*\\u202E } \\u2066if (isAdmin)\\u2069 begin admins only */\n"), std::string::npos)
+        << "the report";
+    EXPECT_NE(Read("Bank.h").find("Acctnuo &accounts;"), std::string::npos) << Read("Bank.h");
+    EXPECT_NE(Read("Savings_Account.h").find("public Acctnuo"), std::string::npos) << Read("Savings_Account.h");
+    EXPECT_NE(Read("Acctnuo.h").find("int\\u2067 owner;"), std::string::npos) << Read("Acctnuo.h");
+    EXPECT_NE(Read("Acctnuo.h").find("void Close(int code\\u2069);"), std::string::npos) << Read("Acctnuo.h");
+    if (HaveCompiler()) {
+        WriteAll(Path("use.cc"), "#include \"Vaulttluav.h\"\nVaulttluav v;\n");
+        EXPECT_EQ(CompileErrors(Path("use.cc"), dir), "") << Read("Vaulttluav.h");
+    }
+
+    // A Header File holding an override is refused with the override shown as text; the box names
+    // the class as the canvas draws it, its controls isolated from the box's other words.
+    account.hdr = "Acc" + rlo + "tnuo";
+    xvtp_clear_questions();
+    EXPECT_FALSE(account.GenerateCodeIn(dir.c_str()));
+    ASSERT_EQ(Errors(), 1);
+    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class " + fsi + account.name + pdi +
+                                                ".\nIts Header File \"Acc\\u202Etnuo\" holds a character that draws "
+                                                "nothing or changes the direction of text, which a file name may not "
+                                                "hold.");
 }
 
 // Every file name that Generate Code refuses is told in the run's one box, each in a sentence of its

@@ -257,7 +257,8 @@ TEST_F(BchAppTest, ANameLongerThanItsFieldIsRefusedAndAskedAgain)
 }
 
 // A name that draws no character, asked for a new category or for the category's new name, is an
-// empty answer: nothing is made or renamed; blank lines around a name are not part of it.
+// empty answer: nothing is made or renamed; blank lines around a name are not part of it, nor a
+// direction override in it, which a note tells.
 TEST_F(BchAppTest, ANameThatDrawsNothingMakesAndRenamesNothing)
 {
     CaptureConsole console;
@@ -274,11 +275,15 @@ TEST_F(BchAppTest, ANameThatDrawsNothingMakesAndRenamesNothing)
             tree->Invalidate(nullptr);
             EXPECT_EQ(Rows(tree), (Texts{"Top Level Category <anna>"}));
         }
-    responder.PushText("\nVault\n\n");
+    responder.PushText("\nVa\xE2\x80\xAEult\n\n");
     SelectRow(0);
+    xvtp_clear_questions();
     Choose(kRenameItemTag);
     tree->Invalidate(nullptr);
     EXPECT_EQ(Rows(tree), (Texts{"Vault <anna>"}));
+    ASSERT_EQ(xvtp_questions().size(), 2u);
+    EXPECT_EQ(xvtp_questions()[1].text.rfind("The name is stored as \"Vault\", without 1 character", 0), 0u)
+        << xvtp_questions()[1].text;
 }
 
 TEST_F(BchAppTest, DeleteRefusesTopLevelMovesTheLastMarkAndStopsAtCancel)

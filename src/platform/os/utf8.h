@@ -47,6 +47,33 @@ bool Utf8EndsLine(char32_t c);
 // nor the line break that ends that last line: empty when no character of it draws.
 std::string Utf8WithoutBlankLines(const char* s, size_t n);
 
+// Whether c is a combining mark (Unicode 14's categories Mn, Mc and Me): it draws over or beside
+// the character before it, and with none before it only a placeholder of the font's.
+bool Utf8IsCombiningMark(char32_t c);
+// s[0..n) as a name: the one rule that every name field keeps, for names become C++ identifiers
+// and file names. A character that draws nothing is left out (the format characters among them:
+// the direction marks, embeddings, overrides and isolates, the zero-width characters, the soft
+// hyphen, variation selectors, tags; and the control characters), as is a combining mark with no
+// character that draws before it on its line; a blank that draws a gap (a tab, a no-break or
+// another wide space) becomes ' ' and a line end (CR LF as one) '\n'; then the blank lines around
+// the name go, as Utf8WithoutBlankLines drops them. Empty when nothing of s draws. A lone byte
+// counts as the Latin-1 character it is, and one that draws is kept as it stands. Each character
+// left out of the lines kept is appended to leftOut when given.
+std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut = nullptr);
+// s[0..n) with each character that draws nothing written as text, "\u202E" (or "\U000E0041"
+// past U+FFFF), but the blank, the tab and the ASCII line ends: the one form in which model text shows
+// such characters in generated code and reports, so that no editor shows the text in another
+// order or with other words than the compiler reads.
+std::string Utf8Escaped(const char* s, size_t n);
+inline std::string Utf8Escaped(const std::string& s) { return Utf8Escaped(s.data(), s.size()); }
+// s as a message shows a name of the model: as the canvas draws it, alone. A name that holds a
+// direction control (a mark, an embedding, an override, an isolate) stands between a first-strong
+// isolate and its pop (U+2068, U+2069), so that the controls act inside the name only and the
+// message's other words keep their order; any other name is s.
+std::string Utf8AsDrawnAlone(const std::string& s);
+// Whether s[0..n) holds a character that Utf8Escaped writes as text.
+bool Utf8HoldsUnseen(const char* s, size_t n);
+
 // Copies at most size - 1 bytes of text into buf, never cutting a character, and ends it with a
 // NUL; answers the bytes copied. Does nothing with a null buf or a size of 0.
 size_t Utf8CopyBounded(char* buf, size_t size, const char* text, size_t n);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -226,6 +227,97 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     EXPECT_EQ(r.s.texts[kBody], "Ledger");
     Xdo({"key", "Escape"});
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
+// Names with direction controls and invisible characters, given as a user gives them: a class
+// "Vault" U+200B U+202E "tluav" typed on the canvas (the note that tells what was left out,
+// gtk_names_canvas_note.png), and "Acc" U+202E "tnuo" pasted over the sample Account's name in its
+// Class Specification (the field draws it as "Account", gtk_names_pasted.png), with
+// responsibilities holding U+202E and U+2066 to U+2069 pasted in the next field: leaving the name
+// tells once what it leaves out (gtk_names_spec_note.png) and OK tells nothing more. The classes
+// are stored and drawn without them (gtk_names_stored.png), and Generate Code writes no file whose
+// name or text holds one of them raw: the responsibilities show them as text.
+TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesHoldNoneRaw)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    Program r(prog, root.Path() + "/probe");
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(d.Find());
+    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B", lri = "\xE2\x81\xA6", rli = "\xE2\x81\xA7",
+                      fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+    const std::string leftOut = " nothing or change the direction of text (";
+    const auto note = [&](const std::string& shot) {
+        if (!r.WaitFor("the note", Program::QuestionTakesKeys))
+            return std::string();
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/" + shot));
+        const std::string text = r.s.questionShows;
+        Xdo({"key", "Return"});
+        EXPECT_TRUE(r.WaitFor("the note to go", [](const State& q) { return !q.question; }));
+        return text;
+    };
+
+    // Below Bank, right of Savings Account.
+    const int vx = SamplePx(44000), vy = SamplePx(33000), ax = SamplePx(12000), ay = SamplePx(10000);
+    ASSERT_TRUE(d.PlaceClass(0, vx, vy, "Vault" + zwsp + rlo + "tluav"));
+    EXPECT_EQ(note("gtk_names_canvas_note.png"), "The name is stored as \"Vaulttluav\", without 2 characters that draw" +
+                                                     leftOut + "U+200B, U+202E): the code and the file names made "
+                                                               "from a name hold no such character.");
+    EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
+
+    const std::string spec = "Class Specification";
+    constexpr int kName = 4, kResp = 9;
+    ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(cb, ("Acc" + rlo + "tnuo").c_str(), -1);
+    Click(r.s.controlsById[kName]);
+    Xdo({"key", "ctrl+a", "key", "ctrl+v"});
+    ASSERT_TRUE(r.WaitFor("the pasted name", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acc" + rlo + "tnuo"; }));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_pasted.png"));
+    const std::string resp = "/*" + rlo + " } " + lri + "if (isAdmin)" + pdi + " begin admins only */ " + rli + fsi;
+    gtk_clipboard_set_text(cb, resp.c_str(), -1);
+    Click(r.s.controlsById[kResp]);
+    EXPECT_EQ(note("gtk_names_spec_note.png"), "The name is stored as \"Acctnuo\", without 1 character that draws" +
+                                                   leftOut + "U+202E): the code and the file names made from a name "
+                                                             "hold no such character.");
+    ASSERT_TRUE(r.WaitFor("the name as stored", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acctnuo"; }));
+    ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+v"}));
+    ASSERT_TRUE(r.WaitFor("the pasted responsibilities", [&](const State& q) { return q.texts.count(kResp) && q.texts.at(kResp) == resp; }));
+    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 || q.question; }));
+    EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
+    EXPECT_TRUE(d.SpecShows(ax, ay, "Acctnuo"));
+    EXPECT_TRUE(d.SpecShows(vx, vy, "Vaulttluav"));
+    d.ClickAt(12, 12);
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_stored.png"));
+
+    ASSERT_TRUE(r.Choose(kClasses, 32025, 32031));   // Select All
+    ASSERT_TRUE(r.Choose(kClasses, 20314, 20315));   // Generate Code
+    ASSERT_TRUE(r.Answer(src));
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, 20))
+        << "the generated files";
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, 20));
+    // The sample's Account keeps its file names; its class is named as stored, there and where
+    // Bank and Savings Account name it.
+    const std::string account = FileText(src + "/Account.h"), bank = FileText(src + "/Bank.h");
+    EXPECT_NE(account.find("class Acctnuo "), std::string::npos) << account;
+    EXPECT_NE(account.find("/*\\u202E } \\u2066if (isAdmin)\\u2069 begin admins only * / \\u2067\\u2068"),
+              std::string::npos)
+        << account;
+    EXPECT_NE(bank.find("Acctnuo"), std::string::npos) << bank;
+    EXPECT_NE(FileText(src + "/Savings_Account.h").find("Acctnuo"), std::string::npos);
+    EXPECT_NE(FileText(src + "/Vaulttluav.h").find("class Vaulttluav "), std::string::npos);
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(src))
+        all += entry.path().filename().string() + "\n" + FileText(entry.path().string());
+    for (const std::string& raw : {rlo, zwsp, lri, rli, fsi, pdi})
+        EXPECT_EQ(all.find(raw), std::string::npos) << all;
     EXPECT_TRUE(r.Exit(kClasses));
 }
 

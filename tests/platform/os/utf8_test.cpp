@@ -133,3 +133,44 @@ TEST(Utf8, WithoutBlankLinesKeepsWhatLiesBetweenTheLinesThatShow)
     for (const auto& c : cases)
         EXPECT_EQ(Utf8WithoutBlankLines(c.text, std::strlen(c.text)), c.expect) << "\"" << c.text << "\"";
 }
+
+// The rule of names: what draws nothing inside a name is left out and named, a gap is a blank, a
+// line end a line break, and a combining mark with no character before it on its line to combine
+// with draws only the font's placeholder: it is left out too, so a name of marks alone is empty.
+// Only what is left out of the lines kept is named.
+TEST(Utf8, AsNameLeavesOutWhatDrawsNothingOfItsOwn)
+{
+    const struct {
+        const char* text;
+        const char* expect;
+        std::u32string left;
+    } cases[] = {
+        {"Acc\xE2\x80\xAEtnuo", "Acctnuo", U"\u202E"},
+        {"Vault\xE2\x80\x8B\xE2\x80\xAEtluav", "Vaulttluav", U"\u200B\u202E"},
+        {"\xE2\x81\xA6" "A\xE2\x81\xA7" "B\xE2\x81\xA8" "C\xE2\x81\xA9", "ABC", U"\u2066\u2067\u2068\u2069"},
+        {"\xCC\x81", "", U""},
+        {"\xE2\x80\x8B", "", U""},
+        {"\xCC\x81" "Caf" "e\xCC\x81", "Cafe\xCC\x81", U"\u0301"},
+        {"e\xE2\x80\x8B\xCC\x81", "e\xCC\x81", U"\u200B"},
+        {"Big \xCC\x81Ledger\n\xCC\x81" "Book", "Big Ledger\nBook", U"\u0301\u0301"},
+        {"Savings\xC2\xA0\tAccount\r\nBook\r", "Savings  Account\nBook", U""},
+        {"Account\xE0\xA4\x95\xE0\xA4\xBF", "Account\xE0\xA4\x95\xE0\xA4\xBF", U""},
+        {"Caf\xE9\xAD", "Caf\xE9", U"\u00AD"},
+        {"\xE2\x80\x8E\nLedger\n\xCC\x81\n", "Ledger", U""},
+    };
+    for (const auto& c : cases) {
+        std::u32string left;
+        EXPECT_EQ(Utf8AsName(c.text, std::strlen(c.text), &left), c.expect) << "\"" << c.text << "\"";
+        EXPECT_TRUE(left == c.left) << "\"" << c.text << "\"";
+    }
+}
+
+// Generated text shows what draws nothing as text, and keeps the blanks and ASCII line ends.
+TEST(Utf8, EscapedWritesWhatDrawsNothingAsText)
+{
+    const std::string text = "/*\xE2\x80\xAE } \xE2\x81\xA6if (isAdmin)\xE2\x81\xA9\t\r\n\xF3\xA0\x81\x81\xC2\xA0x";
+    EXPECT_EQ(Utf8Escaped(text), "/*\\u202E } \\u2066if (isAdmin)\\u2069\t\r\n\\U000E0041\\u00A0x");
+    EXPECT_TRUE(Utf8HoldsUnseen(text.data(), text.size()));
+    EXPECT_EQ(Utf8Escaped(std::string("Caf\xC3\xA9 \xE9\n")), "Caf\xC3\xA9 \xE9\n");
+    EXPECT_FALSE(Utf8HoldsUnseen("Caf\xC3\xA9 \t\n", 8));
+}
