@@ -892,7 +892,7 @@ bool DVORSADataSource::OfferRepair()
             return false;
         if (!TakeStoresSessions(refused.sessions) || !OpenDatabase())
             return false;
-        xvt_dm_post_note("The data source opens again: the category's record names its store's sessions as the "
+        xvt_dm_post_note("The data source opens again: each record named names its store's sessions as the "
                          "store's file does. The console lists what was done.");
         return true;
     }

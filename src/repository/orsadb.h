@@ -38,7 +38,11 @@
 // b-tree file older than the data file (put back together from a backup) are recovered instead:
 // the data file's blocks in use are read without the index, each record recognised whole by its
 // own coding, the record index is made again from them and the b-tree file rebuilt; the files
-// they replace are kept beside them ("<file>.older", or the next free of ".older2" on).
+// they replace are kept beside them ("<file>.older", or the next free of ".older2" on). A
+// category's record that names its store's sessions near the top of the ids where only the
+// store's file contradicts it (the counter file, which could have told, deleted as the
+// administrator's repair of a worn-out counter has it) takes the store's own value instead of a
+// restore: the store's file holds every session of its objects, so nothing is lost.
 //
 // Query files. A connection keeps its query file open and holds a byte lock on it for as long as
 // it lives, so the file tells whether its connection is still alive: index repair refuses while
