@@ -426,9 +426,10 @@ TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWa
             EXPECT_TRUE(after.at(name) == bytes) << name << " was overwritten";
         }
         char name[32];
-        EXPECT_NE(console.Text().find("File " + at + "/" + MakeHexFileName("doc", static_cast<uint32_t>(since), name) +
-                                      " (owned by " + FileOwnerName((dbDir + "/" + name).c_str()) +
-                                      ") is named after the id " + std::to_string(since) +
+        const std::string file = MakeHexFileName("doc", static_cast<uint32_t>(since), name);
+        EXPECT_NE(console.Text().find("File " + at + "/" + file + " (owned by " +
+                                      FileOwnerName((dbDir + "/" + file).c_str()) + ") is named after the id " +
+                                      std::to_string(since) +
                                       ", and no record names it. New ids step over " + std::to_string(since) +
                                       " instead of following it."),
                   std::string::npos)
