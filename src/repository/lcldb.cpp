@@ -1308,10 +1308,12 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
         ConsolePutLineOrHold((store + ": its diagrams cannot be listed, so the ids that they carry are not counted.").c_str());
         return;
     }
-    int32_t highest = mngr_->LclIdCtr;
-    std::string above;   // the diagram that carries the highest id, when it is above the counter
     std::string unread;  // the lines of the diagrams whose files cannot be read
-    std::vector<std::pair<int32_t, std::string>> near;   // ids near the top above the counter, and whose
+    // Each diagram with the ids above the counter that its shapes carry: ids that the store never
+    // handed out, whatever put them there (a store put back alone from a backup, a crafted or
+    // damaged diagram). None of them moves the counter, which would leave the store fewer ids on
+    // the word of one number: new ids step over them all.
+    std::vector<std::pair<std::string, std::vector<int32_t>>> above;
     for (int32_t i = 0; i < docs.Count(); ++i) {
         DVDocRecData* d = docs.At(i);
         if (d == nullptr)
@@ -1330,37 +1332,34 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
             ConsolePutLineOrHold(line.c_str());
             unread += (unread.empty() ? "" : "\n") + line;
         }
-        for (int32_t id : ids) {
-            if (id <= mngr_->LclIdCtr)
-                continue;
-            if (NearTheTop(id)) {
-                near.emplace_back(id, diagram);
-            } else if (id > highest) {
-                highest = id;
-                above = diagram;
-            }
-        }
+        std::vector<int32_t> carried;
+        for (int32_t id : ids)
+            if (id > mngr_->LclIdCtr)
+                carried.push_back(id);
+        std::sort(carried.begin(), carried.end());
+        carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
+        if (!carried.empty())
+            above.emplace_back(diagram, std::move(carried));
     }
-    if (!above.empty()) {
-        ConsolePutLineOrHold((store + " counts its ids up to " + std::to_string(mngr_->LclIdCtr) + ", below those that " +
-                              above + " carries, up to " + std::to_string(highest) +
-                              ": the store is older than the diagram (put back alone from a backup). New ids follow " +
-                              std::to_string(highest) + ".")
-                                 .c_str());
-        mngr_->LclIdCtr = highest;
+    auto nearTheTop = [](int32_t id) {
+        return NearTheTop(id) ? ", near the top of the ids (they end at " + std::to_string(kLastId) + ")"
+                              : std::string();
+    };
+    for (const auto& [diagram, ids] : above) {
+        stepOver_.insert(stepOver_.end(), ids.begin(), ids.end());
+        const std::string line =
+            ids.size() == 1
+                ? store + ": a shape of " + diagram + " carries the id " + std::to_string(ids.front()) +
+                      nearTheTop(ids.front()) +
+                      ", which the store never handed out. New ids step over it instead of following it."
+                : store + ": the shapes of " + diagram + " carry " + std::to_string(ids.size()) +
+                      " ids above the store's counter (" + std::to_string(mngr_->LclIdCtr) + "), from " +
+                      std::to_string(ids.front()) + " to " + std::to_string(ids.back()) + nearTheTop(ids.back()) +
+                      ", which the store never handed out. New ids step over them instead of following them.";
+        ConsolePutLineOrHold(line.c_str());
     }
-    // One number near the top would leave the store no id to hand out: it is stepped over.
-    std::sort(near.begin(), near.end());
-    for (size_t i = 0; i < near.size(); ++i) {
-        const auto& [id, diagram] = near[i];
-        if (i > 0 && near[i - 1].first == id)
-            continue;
-        stepOver_.push_back(id);
-        ConsolePutLineOrHold((store + ": a shape of " + diagram + " carries the id " + std::to_string(id) +
-                              ", near the top of the ids (they end at " + std::to_string(kLastId) +
-                              "), which the store never handed out. New ids step over it instead of following it.")
-                                 .c_str());
-    }
+    std::sort(stepOver_.begin(), stepOver_.end());
+    stepOver_.erase(std::unique(stepOver_.begin(), stepOver_.end()), stepOver_.end());
     // One box for them all, in the console's words: what is opened opens all the same.
     if (!unread.empty())
         xvt_dm_post_error("%s", unread.c_str());

@@ -13,10 +13,10 @@
 // again from the ids in use is above the sessions of every store without loading one.
 // The group's diagrams carry ids of the same counter (their linked shapes' ShpId and LclId): a
 // store file put back alone from a backup older than a diagram counts below them, and would hand
-// them out again. A load for the group's owner, who alone hands out ids, moves LclIdCtr above
-// every id that the group's diagram files carry, but for those near the top of the range
-// (NearTheTop: a damaged or crafted diagram): LclIdCtr stays below them and the ids handed out
-// step over them, so that the store is never saved with its counter at the top for one shape.
+// them out again. A load for the group's owner, who alone hands out ids, has the ids handed out
+// step over every id above LclIdCtr that the group's diagram files carry, and leaves LclIdCtr
+// where it is: a diagram's file is outside input (a damaged or crafted one may carry any id), and
+// one number never takes the ids of the range above it from the store.
 //
 // Ownership. The manager owns its objects from Add until they are deleted; an object owns its
 // shape addresses; nodes and edges refer to each other without owning. An object that loses its
@@ -500,7 +500,7 @@ public:
     // in a box that names the counter file (or the store's, when its objects carry a session near
     // the top) and why, kErrIO left pending: nothing may be added.
     bool TakeSession();
-    // Whether the ids handed out step over id: one near the top that a shape of the group's
+    // Whether the ids handed out step over id: one above the counter that a shape of the group's
     // diagrams carries.
     bool StepsOver(int32_t id) const;
 
@@ -543,9 +543,9 @@ private:
     // The highest session id that the store's objects carry (0 without objects); with belowTheTop,
     // of those below the ids near the top.
     static int32_t HighestSessionOf(DVLclObjMngr* mngr, bool belowTheTop);
-    // Moves LclIdCtr above every id that the group's diagram files carry, and has the ids near the
-    // top among them stepped over; the console names the diagram that moved it, each diagram that
-    // carries an id stepped over, and every diagram file that cannot be read.
+    // Has every id above LclIdCtr that the group's diagram files carry stepped over, LclIdCtr left
+    // as it is; the console names each diagram that carries such ids, and every diagram file that
+    // cannot be read.
     void CountDiagramIds(DVPrjData& prj);
     // Names the store's sessions in the group's record (reserved by the caller) and commits:
     // 1 when it did, 0 when the record named them already, -1 with a code pending on failure.
@@ -561,7 +561,7 @@ private:
     bool groupDeleted_ = false;
     DVLclObjMngr* mngr_ = nullptr;
     int32_t sessionId_ = 0;
-    std::vector<int32_t> stepOver_;   // ids near the top that the group's diagrams carry, sorted
+    std::vector<int32_t> stepOver_;   // ids above LclIdCtr that the group's diagrams carry, sorted
     // The manager that the last ReadContents loaded, until ReadData takes it.
     DVLclObjMngr* loaded_ = nullptr;
 };

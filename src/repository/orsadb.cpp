@@ -125,7 +125,7 @@ void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile&
              : "Restore the data source's index and data files from a backup, then reindex the data source.");
     // The record files outweigh the b-tree file: what they need is what mends the data source.
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{kind, name, damage};
+        refusal = DVORSARefusal{kind, name, damage, {}};
     NoteFileFault(name, damage);
     ConsolePutLineOrHold(line.c_str());
 }
@@ -170,9 +170,24 @@ void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFil
                              "from the records that the data file holds, the newer ones with them, and rebuilds the "
                              "b-tree file from them; the two older files are kept beside them.";
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found};
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}};
     NoteFileFault(ix, found.c_str());
     ConsolePutLineOrHold(line.c_str());
+}
+
+// Categories' records that name sessions near the top that only their stores' files contradict
+// (the counter file cannot tell): nothing is damaged, and each record takes its store's own value.
+void ReportStoreSessions(DVORSARefusal& refusal, DVFile& data, const std::string& found,
+                         const std::vector<DVStoreSessions>& records)
+{
+    const char* name = data.GetName() != nullptr ? data.GetName() : "";
+    refusal = DVORSARefusal{DVORSARefusal::kStoreSessions, name, found, records};
+    NoteFileFault(name, found.c_str());
+    ConsolePutLineOrHold((std::string("Data file ") + name + ": " + found +
+                          ". Nothing was written to it. The store's file holds every session that its category's "
+                          "objects carry: taking its own value for the record loses nothing, and no backup is "
+                          "needed.")
+                             .c_str());
 }
 
 // A b-tree that its opening refused; the reindex rebuilds every tree from the records.
@@ -219,11 +234,37 @@ bool RecordFileId(const char* name, int32_t* id)
     return strcmp(made, name) == 0;
 }
 
-// A file named after an id, in the project directory or (aside) in its folder of unrecorded files.
+// The names that a reindex gives a file that it moves into the folder of unrecorded files where
+// its own name is taken there: the name, then a point and a number from 1 to kAsideNames - 1.
+constexpr int kAsideNames = 1000;
+
+// Whether text is a number that a move aside puts after a name: decimal, from 1 to kAsideNames - 1,
+// without a leading zero.
+bool AsideNumber(const char* text)
+{
+    if (text[0] < '1' || text[0] > '9')
+        return false;
+    int n = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        n = n * 10 + (*c - '0');
+        if (n >= kAsideNames)
+            return false;
+    }
+    return true;
+}
+
+// A file whose name is shaped like a record's, in the project directory or (aside) in its folder of
+// unrecorded files. Only a name that the program makes carries an id: the record's file name as
+// MakeHexFileName writes it (lower-case digits) and, aside, that name with the number of a move
+// after it. Any other spelling (upper-case digits, another suffix) carries none: it is told, with
+// the number that it spells, and never stepped over or counted.
 struct IdFile {
-    int32_t id = 0;
+    int32_t id = 0;   // what the name spells
     std::string name;
     bool aside = false;
+    bool carries = false;
 };
 
 // Opens the project directory (prjFd, which may be reached through a link, as a team's shared data
@@ -235,9 +276,9 @@ int OpenIdFolder(int prjFd, bool aside)
                  : openat(prjFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The files of the folder (fd, kept open) whose names carry an id, read leniently: any name of the
-// form counts, the case of its digits as found; in the folder of unrecorded files a name may carry
-// the number that a move gave it after a point.
+// The files of the folder (fd, kept open) whose names are shaped like a record's file's: "doc",
+// five hexadecimal digits, a point and three more in either case, and aside, anything after a
+// point; whether each carries an id.
 void IdFilesIn(int fd, bool aside, std::vector<IdFile>& files)
 {
     const int own = fd >= 0 ? dup(fd) : -1;
@@ -251,21 +292,29 @@ void IdFilesIn(int fd, bool aside, std::vector<IdFile>& files)
         const char* n = e->d_name;
         const size_t len = strlen(n);
         int32_t id = 0;
-        if ((len == 12 || (len > 12 && aside && n[12] == '.')) && RecordFileDigits(n, &id))
-            files.push_back(IdFile{id, n, aside});
+        if ((len == 12 || (len > 12 && aside && n[12] == '.')) && RecordFileDigits(n, &id)) {
+            const std::string made(n, 12);
+            int32_t same = 0;
+            const bool carries = RecordFileId(made.c_str(), &same) && (len == 12 || AsideNumber(n + 13));
+            files.push_back(IdFile{id, n, aside, carries});
+        }
     }
     closedir(d);
 }
 
 // Why a file of the folder fd named after an id is no document of this program (empty when it is
 // one: it begins with a document's stream header), looked at without following a link, waiting on
-// a pipe or opening a device; *owner names its owner.
-std::string NoDocument(int fd, const char* name, std::string* owner)
+// a pipe or opening a device; *owner names its owner (accounts: the names of the owners already
+// looked up, as a folder may hold thousands of files of one owner).
+std::string NoDocument(int fd, const char* name, std::string* owner, std::map<uint32_t, std::string>& accounts)
 {
     struct stat st {};
     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::string("it cannot be looked at (") + strerror(errno) + ")";
-    *owner = AccountName(st.st_uid);
+    auto known = accounts.find(st.st_uid);
+    if (known == accounts.end())
+        known = accounts.emplace(st.st_uid, AccountName(st.st_uid)).first;
+    *owner = known->second;
     if (!S_ISREG(st.st_mode))
         return kNotPlainFileReason;
     if (st.st_size == 0)
@@ -768,13 +817,85 @@ int32_t RebuildBTree(DVORSADataSource& ds, std::vector<std::pair<std::string, st
 
 }  // namespace
 
+bool DVORSADataSource::TakeStoresSessions(const std::vector<DVStoreSessions>& records)
+{
+    bool done = false;
+    {
+        DVORSARebuild conn(*this);
+        if (!ErrorPending() && conn.OpenFiles() == 0) {
+            const DVString dataName = GetDataFileName();
+            const char* data = dataName.CStr() != nullptr ? dataName.CStr() : "";
+            std::unique_ptr<char[]> dataPath(DirFilePath(&dbDir_, data));
+            std::vector<std::string> told;
+            for (const DVStoreSessions& r : records) {
+                auto* g = new DVDocGrpRecData;
+                RefCntObj record(g);
+                g->SetObjId(r.group);
+                g->SetRecNum(r.recNum);
+                if (conn.LockObj(record) != 0)
+                    break;
+                if (g->StoreSessionId != r.named)
+                    continue;   // changed since it was checked: the next open looks again
+                // The store's file as it is now: the data source was refused, so nobody saved it
+                // since, but it is read again all the same.
+                char name[32];
+                MakeHexFileName("doc", static_cast<uint32_t>(r.group), name);
+                std::unique_ptr<char[]> store(DirFilePath(&prjDir_, name));
+                std::string why;
+                const int32_t stored = DVLclDBData::HighestSessionInFile(store.get(), why);
+                if (stored < 0) {
+                    ConsolePutLineOrHold((std::string("Store file ") + (store != nullptr ? store.get() : name) +
+                                          " cannot be read: " + why + ". Record " + std::to_string(r.recNum) +
+                                          " keeps the sessions that it names.")
+                                             .c_str());
+                    continue;
+                }
+                g->StoreSessionId = stored;
+                if (conn.WriteObj(record) != 0)
+                    break;
+                told.push_back("Data file " + std::string(dataPath != nullptr ? dataPath.get() : data) + ": record " +
+                               std::to_string(r.recNum) + " (category \"" + QuotedText(r.name) +
+                               "\") named its store's sessions as " + std::to_string(r.named) +
+                               "; it names them now as its store's file does, " +
+                               (stored > 0 ? "up to " + std::to_string(stored) : std::string("as none")) + ".");
+            }
+            if (!ErrorPending() && conn.Commit()) {
+                done = true;
+                for (const std::string& line : told)
+                    ConsolePutLineOrHold(line.c_str());
+            } else {
+                conn.Rollback();
+            }
+            ReportAndClear();
+            conn.CloseFiles();
+        }
+        ReportAndClear();
+    }
+    return done;
+}
+
 bool DVORSADataSource::OfferRepair()
 {
-    if ((refusal_.kind != DVORSARefusal::kBTrees && refusal_.kind != DVORSARefusal::kOlderIndexes) || ErrorPending())
+    if ((refusal_.kind != DVORSARefusal::kBTrees && refusal_.kind != DVORSARefusal::kOlderIndexes &&
+         refusal_.kind != DVORSARefusal::kStoreSessions) ||
+        ErrorPending())
         return false;
     const DVORSARefusal refused = refusal_;
     std::unique_ptr<char[]> bt(DirFilePath(&dbDir_, GetBTreeFileName().CStr()));
     std::unique_ptr<char[]> ix(DirFilePath(&dbDir_, GetIndexFileName().CStr()));
+    if (refused.kind == DVORSARefusal::kStoreSessions) {
+        if (xvt_dm_post_ask("Take the Store's", "Cancel", nullptr,
+                            "The data file %s: %s.\n\nA store's file holds every session that its category's "
+                            "objects carry: the record taking the store's own value loses nothing, and no backup "
+                            "is needed. Take the store's value now?",
+                            refused.file.c_str(), refused.found.c_str()) != RESP_DEFAULT)
+            return false;
+        if (!TakeStoresSessions(refused.sessions) || !OpenDatabase())
+            return false;
+        xvt_dm_post_note("The data source opens again: each record named names its store's sessions as the "
+                         "store's file does. The console lists what was done.");
+        return true;
+    }
     if (refused.kind == DVORSARefusal::kOlderIndexes) {
         // Every answer loses nothing: the recovery keeps the files it replaces.
         if (xvt_dm_post_ask("Recover", "Cancel", nullptr,
@@ -1431,9 +1552,24 @@ DVIdsInUse DVORSAConnection::IdsInUse(const IndexCheck* scanned)
     };
     for (int32_t id : found.ids)
         count(id);
-    for (const IndexCheck::NamedSessions& named : found.sessions)
-        count(named.session);
-    std::vector<std::pair<int32_t, std::string>> files;   // the files stepped over, with their lines
+    const std::string data = db_.GetName() != nullptr ? db_.GetName() : "";
+    std::vector<DVIdCarrier> sessions;   // the records that name sessions near the top
+    for (const IndexCheck::NamedSessions& named : found.sessions) {
+        if (!NearTheTop(named.session)) {
+            count(named.session);
+            continue;
+        }
+        const std::string id = std::to_string(named.session);
+        const std::string what = "category record " + std::to_string(named.recNum) + " (\"" +
+                                 QuotedText(named.name) + "\") of data file " + data +
+                                 " names its store's sessions as " + id;
+        inUse.stepOver.push_back(named.session);
+        sessions.push_back(DVIdCarrier{named.session,
+                                       "The " + what + ", near the top of the ids (they end at " +
+                                           std::to_string(kLastId) + "). New ids step over it instead of following it.",
+                                       "", what});
+    }
+    std::vector<DVIdCarrier> files;   // the files that no record names above the floor
     if (havePrjDir_ && !ErrorPending()) {
         // A group record written by an older program does not name the sessions of its store,
         // which a load of any other store must not take: the store's file tells them. A store
@@ -1457,35 +1593,47 @@ DVIdsInUse DVORSAConnection::IdsInUse(const IndexCheck* scanned)
             count(held);
         }
         // A file that a reindex moved aside keeps its id: a new document must not take its name.
-        // But a name is no more than a name: a file that is no document (empty, foreign, a link)
-        // never raises the floor, and neither does a document near the top; new ids step over
-        // them.
+        // But a name is no more than a name, and a file's bytes are anybody's: a file that no
+        // record names (empty, foreign, a link, or a copy of a real document) never raises the
+        // floor, wherever its id stands; new ids step over it. The ids that records name, which
+        // only the program writes, set the floor.
         const int prjFd = open(prjDir_.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         std::string dir = prjDir_.path;
         if (!dir.empty() && dir.back() != '/')
             dir += '/';
+        std::map<uint32_t, std::string> accounts;
         for (bool aside : {false, true}) {
             const int fd = prjFd >= 0 ? OpenIdFolder(prjFd, aside) : -1;
             std::vector<IdFile> named;
             IdFilesIn(fd, aside, named);
             std::sort(named.begin(), named.end(), [](const IdFile& a, const IdFile& b) { return a.id < b.id; });
             for (const IdFile& f : named) {
-                if (f.id <= inUse.floor || std::binary_search(found.ids.begin(), found.ids.end(), f.id))
+                if (f.id <= inUse.floor || (f.carries && std::binary_search(found.ids.begin(), found.ids.end(), f.id)))
                     continue;
                 std::string owner;
-                const std::string why = NoDocument(fd, f.name.c_str(), &owner);
-                if (why.empty() && !NearTheTop(f.id)) {
-                    inUse.floor = f.id;
-                    continue;
-                }
+                const std::string why = NoDocument(fd, f.name.c_str(), &owner, accounts);
                 const std::string id = std::to_string(f.id);
-                files.emplace_back(
-                    f.id, "File " + dir + (aside ? std::string(kUnrecordedFolder) + "/" : "") + f.name +
-                              (owner.empty() ? "" : " (owned by " + owner + ")") + " is named after the id " + id +
-                              (why.empty() ? ", near the top of the ids (they end at " + std::to_string(kLastId) +
-                                                 "), and no record names it"
-                                           : ", but no record names it, and " + why) +
-                              ". New ids step over " + id + " instead of following it.");
+                const std::string file = dir + (aside ? std::string(kUnrecordedFolder) + "/" : "") + f.name +
+                                         (owner.empty() ? "" : " (owned by " + owner + ")");
+                std::string line;
+                if (!f.carries)
+                    line = "File " + file + " is named like the file of the id " + id +
+                           ", but this program makes no such name (it writes an id's digits in lower case" +
+                           (aside ? ", and after a moved file's name only a number from 1 to " +
+                                        std::to_string(kAsideNames - 1)
+                                  : std::string()) +
+                           "): it carries no id, and new ids pass it by.";
+                else
+                    line = "File " + file + " is named after the id " + id +
+                           (!why.empty() ? ", but no record names it, and " + why
+                            : NearTheTop(f.id) ? ", near the top of the ids (they end at " + std::to_string(kLastId) +
+                                                     "), and no record names it"
+                                               : ", and no record names it") +
+                           ". New ids step over " + id + " instead of following it.";
+                files.push_back(DVIdCarrier{f.id, line, file,
+                                            f.carries ? "file " + file + " is named after the id " + id : ""});
+                if (f.carries)
+                    inUse.stepOver.push_back(f.id);
             }
             if (fd >= 0)
                 close(fd);
@@ -1493,19 +1641,18 @@ DVIdsInUse DVORSAConnection::IdsInUse(const IndexCheck* scanned)
         if (prjFd >= 0)
             close(prjFd);
     }
-    const std::string data = db_.GetName() != nullptr ? db_.GetName() : "";
     for (int32_t id : nearTheTop) {
         inUse.stepOver.push_back(id);
-        inUse.carriers.emplace_back(id, "The records of data file " + data + " use the id " + std::to_string(id) +
-                                            ", near the top of the ids (they end at " + std::to_string(kLastId) +
-                                            "). New ids step over it instead of following it.");
+        inUse.carriers.push_back(DVIdCarrier{id,
+                                             "The records of data file " + data + " use the id " + std::to_string(id) +
+                                                 ", near the top of the ids (they end at " + std::to_string(kLastId) +
+                                                 "). New ids step over it instead of following it.",
+                                             "", "the records of data file " + data + " use the id " + std::to_string(id)});
     }
-    for (auto& [id, line] : files) {
-        if (id <= inUse.floor)
-            continue;
-        inUse.stepOver.push_back(id);
-        inUse.carriers.emplace_back(id, std::move(line));
-    }
+    for (DVIdCarrier& c : sessions)
+        inUse.carriers.push_back(std::move(c));
+    for (DVIdCarrier& c : files)
+        inUse.carriers.push_back(std::move(c));
     std::sort(inUse.stepOver.begin(), inUse.stepOver.end());
     inUse.stepOver.erase(std::unique(inUse.stepOver.begin(), inUse.stepOver.end()), inUse.stepOver.end());
     const bool failed = ErrorPending();
@@ -1626,6 +1773,20 @@ void DVORSAConnection::CheckNamedSessions(IndexCheck& found, const std::string& 
         }
         if (session > 0 && inFile == session)
             continue;   // the store's file holds it: a counter put back alone
+        if (!tells && session > 0 && inFile >= 0 && !file.empty()) {
+            // Only the store's file contradicts the record: the counter cannot tell whether it
+            // handed the session out. The store's file holds every session of the category's
+            // objects, so its own value loses nothing.
+            found.storeSessions.push_back({named.recNum, named.group, named.name, session, inFile});
+            found.storeSessionsFound +=
+                std::string(found.storeSessionsFound.empty() ? "" : "; ") + "record " +
+                std::to_string(named.recNum) + ", where the record index names it, is category \"" +
+                QuotedText(named.name) + "\", whose store's sessions it names as " + std::to_string(session) +
+                ", near the top of the ids, but the store's file " + file + " " +
+                (inFile > 0 ? "holds sessions up to " + std::to_string(inFile) : std::string("holds none")) +
+                ", and the counter file " + counter + " (which " + state + ") cannot tell";
+            continue;
+        }
         found.dataDamage = "record " + std::to_string(named.recNum) + ", where the record index names it, is " +
                            "category \"" + QuotedText(named.name) + "\", whose store's sessions it names as " +
                            std::to_string(session);
@@ -1837,7 +1998,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             return false;
         CheckNamedSessions(found, CounterFileBeside(data.GetName()), prjDir);
         sessionsUnaccounted = !found.dataDamage.empty();
-        if (sessionsUnaccounted)
+        if (sessionsUnaccounted || !found.storeSessions.empty())
             return false;
         if (refused == nullptr && found.tree >= 0)
             refused = trees[found.tree];
@@ -1878,6 +2039,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             gError.SetCode(treeCode);
         }
     }
+    if (refusal.kind == DVORSARefusal::kNone && base.Damage()[0] == '\0' && !found.storeSessions.empty())
+        ReportStoreSessions(refusal, data, found.storeSessionsFound, found.storeSessions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2601,7 +2764,7 @@ int32_t DVORSAConnection::MoveAsideUnrecordedFiles(const std::vector<RefCntObj>&
         for (const std::string& name : unnamed) {
             std::string to = name;
             int moved = -1;
-            for (int n = 1; n <= 1000; ++n) {
+            for (int n = 1; n <= kAsideNames; ++n) {
                 moved = IoSeamEnter(kIoRemove) ? -1 : renameat2(dirFd, name.c_str(), asideFd, to.c_str(), RENAME_NOREPLACE);
                 if (moved == 0 || errno != EEXIST)
                     break;

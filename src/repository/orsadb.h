@@ -38,7 +38,11 @@
 // b-tree file older than the data file (put back together from a backup) are recovered instead:
 // the data file's blocks in use are read without the index, each record recognised whole by its
 // own coding, the record index is made again from them and the b-tree file rebuilt; the files
-// they replace are kept beside them ("<file>.older", or the next free of ".older2" on).
+// they replace are kept beside them ("<file>.older", or the next free of ".older2" on). A
+// category's record that names its store's sessions near the top of the ids where only the
+// store's file contradicts it (the counter file, which could have told, deleted as the
+// administrator's repair of a worn-out counter has it) takes the store's own value instead of a
+// restore: the store's file holds every session of its objects, so nothing is lost.
 //
 // Query files. A connection keeps its query file open and holds a byte lock on it for as long as
 // it lives, so the file tells whether its connection is still alive: index repair refuses while
@@ -63,6 +67,17 @@
 
 class DVRecCol;
 
+// A category's record that names its store's sessions near the top of the ids where only the
+// store's file contradicts it (the counter file cannot tell): the record, its category, the
+// session that it names, and the sessions that the store's file holds (0: none).
+struct DVStoreSessions {
+    int32_t recNum = 0;
+    int32_t group = 0;
+    std::string name;
+    int32_t named = 0;
+    int32_t stored = 0;
+};
+
 // What the checks at an open refused: the file, what was found, and so what mends it.
 struct DVORSARefusal {
     enum Kind {
@@ -71,10 +86,13 @@ struct DVORSARefusal {
         kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
         kOlderIndexes,   // the record index and the b-tree file are older than the data file:
                          // both are made again from the records that the data file holds
+        kStoreSessions,  // categories' records name sessions that only their stores' files
+                         // contradict: each takes its store's own value
     };
     Kind kind = kNone;
     std::string file;
     std::string found;
+    std::vector<DVStoreSessions> sessions;   // kStoreSessions: the records to mend
 };
 
 // The folder of the project directory that takes the files a reindex finds no record naming.
@@ -92,11 +110,13 @@ public:
     // refused.
     int Open() override;
     // After the last open of the data source or of a connection to it was refused: when only its
-    // b-tree file was at fault, asks whether to rebuild it from the records, and when its record
+    // b-tree file was at fault, asks whether to rebuild it from the records; when its record
     // index and b-tree file are older than the data file, whether to recover both from the data
-    // file (Recover, the default, which keeps the files it replaces). When the user agrees, does it
-    // (refused while another program is connected), says what was done and opens the database
-    // again. True when the database opens now.
+    // file (Recover, the default, which keeps the files it replaces); when categories' records name
+    // sessions near the top that only their stores' files contradict, whether each record takes
+    // its store's own value (which loses nothing). When the user agrees, does it (a rebuild or
+    // recovery is refused while another program is connected), says what was done and opens the
+    // database again. True when the database opens now.
     bool OfferRepair() override;
     // What the last check refused (a connection's too).
     const DVORSARefusal& GetRefusal() const { return refusal_; }
@@ -125,6 +145,9 @@ private:
     // b-tree file from them, keeping the two files it replaces beside them (their names in
     // keptAs); refused while another program is connected. records: how many it indexed.
     bool RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs);
+    // Writes into each record the sessions that its store's file holds now, where the record still
+    // names what the check found, each told on the console; false when it could not.
+    bool TakeStoresSessions(const std::vector<DVStoreSessions>& records);
 
     DIRECTORY dbDir_{};
     DVString dbName_;
@@ -252,6 +275,10 @@ public:
             int32_t session = 0;   // 0: not named (written by an older program): its file tells
         };
         std::vector<NamedSessions> sessions;
+        // Records whose sessions near the top only their stores' files contradict, and what was
+        // found, for the offer to take the stores' own values.
+        std::vector<DVStoreSessions> storeSessions;
+        std::string storeSessionsFound;
         std::string olderIndexes;  // what shows the record index and b-tree file older than the
                                    // data file (files or records that only it holds)
     };
@@ -273,10 +300,13 @@ public:
                             IndexCheck& found, DVORSARefusal& refusal);
     // After a check found the records whole: a session that a group's record names its store to
     // hold (StoreSessionId), written only once the counter handed it out, must be one that the
-    // counter file has handed out, or one that the store's file holds. Where the counter cannot
-    // tell (missing, or put back below the ids in use), a session near the top is not accounted
-    // for. One that is neither (or below 0) is damage of the data file, put in found.dataDamage
-    // with the record and the category; nothing is written.
+    // counter file has handed out, or one that the store's file holds. One that the counter file
+    // has not handed out and the store's file does not hold (or one below 0) is damage of the data
+    // file, put in found.dataDamage with the record and the category. Where the counter cannot tell
+    // (missing, as the administrator's repair leaves it, or put back below the ids in use), a
+    // session near the top that the store's file, readable, does not hold is contradicted by the
+    // store alone: the record is put in found.storeSessions, whose own value mends it. Nothing is
+    // written.
     static void CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir);
     // After a check found the files whole: the document and store files of prjDir that no record
     // and no key names, whose records the data file holds in blocks that no entry of the index
@@ -340,10 +370,11 @@ private:
     // files, and the sessions that the stores hold (named in their groups' records, else read from
     // the stores' files); floor -1 with a code pending when the database files fail. The floor,
     // which a lost counter file is made again from, is the highest of them below the ids near the
-    // top; a file that no record names counts in it only when it is a document. The others above
-    // the floor are stepped over, each with a line that names what carries it (the file and its
-    // owner, or the data file). scanned: what a check of the trees just found (its scan is then
-    // not made again), or null.
+    // top that the records name (a file's name never counts in it, whatever the file holds). The
+    // others above the floor are stepped over, each with a line that names what carries it (the
+    // file and its owner, or the data file); a file named like a record's but not as the program
+    // names them carries no id and is only told. scanned: what a check of the trees just found
+    // (its scan is then not made again), or null.
     DVIdsInUse IdsInUse(const IndexCheck* scanned = nullptr);
 
     DIRECTORY dbDir_{};

@@ -842,6 +842,7 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
     bool made = false;   // this add made the record's file
     std::string taken;   // the path of a file already there under the new id's name
     DVObjRecData* r = AsRecord(record);
+    ClearFileFault();
     if (Begin() == 0 && r != nullptr) {
         if (NextIds(id, 1) == 0) {
             r->SetObjId(id);
@@ -889,7 +890,12 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
             ConsolePutLineOrHold((box + ": " + taken + ": it is already there, and a new record may not take it: it " +
                                   "is left as it is")
                                      .c_str());
-        xvt_dm_post_error("%s", box.c_str());
+        // The file at fault (a counter with no id left for a record) and why, as the console
+        // told it, so that the box says why the add was refused.
+        const std::string fault = taken.empty() && FileFaultPath()[0] != '\0'
+                                      ? std::string("\n") + FileFaultPath() + ": " + FileFaultReason() + "."
+                                      : std::string();
+        xvt_dm_post_error("%s%s", box.c_str(), fault.c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

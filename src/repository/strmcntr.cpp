@@ -173,11 +173,65 @@ DVIdsInUse DVStreamCounter::InUseNow()
     return inUse;
 }
 
+// Thousands of planted files would each bring a line up at every open: beyond a few, the files are
+// told in one line, by their count and the first and the last of them.
 void DVStreamCounter::TellSteppedOver(const DVIdsInUse& inUse, int32_t held)
 {
-    for (const auto& [id, line] : inUse.carriers)
-        if (id > held && id > inUse.floor)
-            ConsolePutLineOrHold(line.c_str());
+    std::vector<const DVIdCarrier*> files;
+    for (const DVIdCarrier& c : inUse.carriers) {
+        if (c.id <= held || c.id <= inUse.floor)
+            continue;
+        if (!c.file.empty())
+            files.push_back(&c);
+        else
+            ConsolePutLineOrHold(c.line.c_str());
+    }
+    if (files.size() <= kFilesToldOneByOne) {
+        for (const DVIdCarrier* c : files)
+            ConsolePutLineOrHold(c->line.c_str());
+        return;
+    }
+    std::stable_sort(files.begin(), files.end(), [](const DVIdCarrier* a, const DVIdCarrier* b) { return a->id < b->id; });
+    const DVIdCarrier& first = *files.front();
+    const DVIdCarrier& last = *files.back();
+    ConsolePutLineOrHold((std::to_string(files.size()) +
+                          " files that no record names are named like documents' files after ids above the "
+                          "counter's, from " +
+                          first.file + ", named after " + std::to_string(first.id) + ", to " + last.file +
+                          ", named after " + std::to_string(last.id) +
+                          ". None of them raises the counter: new ids step over every id that such a file of this "
+                          "program's naming carries.")
+                             .c_str());
+}
+
+std::string DVStreamCounter::NearTheTopBelow(int32_t last)
+{
+    if (!highestInUse_ || ErrorPending())
+        return std::string();
+    const DVIdsInUse inUse = InUseNow();
+    if (inUse.floor < 0) {
+        gError.Clear();   // the refusal is told all the same
+        return std::string();
+    }
+    constexpr size_t kNamed = 3;
+    std::vector<std::string> whats;
+    size_t more = 0;
+    for (const DVIdCarrier& c : inUse.carriers) {
+        if (!NearTheTop(c.id) || c.id > last || c.what.empty())
+            continue;
+        if (whats.size() == kNamed)
+            ++more;
+        else
+            whats.push_back(c.what);
+    }
+    if (whats.empty())
+        return std::string();
+    std::string said = "; ids near the top in use account for it: ";
+    for (size_t i = 0; i < whats.size(); ++i)
+        said += (i == 0 ? "" : "; ") + whats[i];
+    if (more > 0)
+        said += "; and " + std::to_string(more) + " more";
+    return said;
 }
 
 int64_t DVStreamCounter::FirstFreeAbove(int32_t last, int32_t n) const
@@ -378,6 +432,7 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
     }
 
     std::string reason;
+    int32_t wornAt = -1;   // what the file holds when it has no ids left
     file.LockBytesWait(0, 1, 1000, 1);
     if (ErrorPending())
         reason = "it stays locked by another program";
@@ -410,11 +465,13 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
         }
         int64_t from = int64_t{last} + 1;
         if (!ErrorPending() && !IdsLeftAbove(last, n, &reason, limit)) {
+            wornAt = last;
             DV_FAIL(kErrIO);
         } else if (!ErrorPending() && (from = FirstFreeAbove(last, n)) + n - 1 > limit) {
             // The ids left are in use: stepped over, none of them is handed out.
             reason = "it holds " + std::to_string(last) + ": the ids left above it" +
                      (limit < kLastId ? " for a record" : "") + " are in use";
+            wornAt = last;
             DV_FAIL(kErrIO);
         }
         const auto end = static_cast<int32_t>(from + n - 1);   // below the limit: checked above
@@ -437,6 +494,8 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
         gError.Clear();
         file.Close();
         gError.Clear();
+        if (wornAt >= 0)
+            reason += NearTheTopBelow(wornAt);
         Fault(path.c_str(), reason.empty() ? std::string("it cannot be read") : reason);
         DV_FAIL(kErrIO);
     } else {

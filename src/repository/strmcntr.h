@@ -31,8 +31,8 @@
 // member of the group can make, a record's field, a shape's id. An id in use near the top of the
 // range (NearTheTop) is never made the counter's floor, which would leave few ids or none to hand
 // out on the word of one number: the counter stays below it and steps over it when it hands out
-// ids. So do ids that only the name of a file that is no document carries (an empty or foreign
-// file), wherever they are. What carries an id stepped over is said on the console once the
+// ids. So do ids that only the name of a file carries (a file that no record names, empty, foreign
+// or a copy of a real document), wherever they are. What carries an id stepped over is said on the console once the
 // counter stands below it, so that the administrator can remove a file planted there. Stepping
 // over keeps a counter file as it is: one made again after it was deleted (the usual repair)
 // stands below the ids near the top and hands out the ids between.
@@ -68,16 +68,32 @@ inline bool NearTheTop(int32_t id) { return id >= kNearTheTop; }
 // data source's counter and a category's store both ask it before they hand out an id.
 bool IdsLeftAbove(int32_t last, int32_t n, std::string* why, int32_t limit = kLastId);
 
+// What carries an id in use that the counter is not raised to, for the console: the line that
+// says so, and for a file, the file with its owner ("<path> (owned by <owner>)"), by which many
+// such files are told together in one line.
+struct DVIdCarrier {
+    int32_t id = 0;
+    std::string line;
+    std::string file;   // empty: no file (a record)
+    // What carries the id, as a clause ("category record 3 (...) of data file ... names its
+    // store's sessions as 2147483632"), for the refusal of a counter that stands above it; empty:
+    // it carries no id (a file named unlike the program's names).
+    std::string what;
+};
+
 // What a counter learns of the ids in use: the highest that it may be raised to (its floor; -1
 // with a code pending when the ids in use cannot be told), the ids in use above that it steps
-// over, and, for the console, a line for each of them that says what carries it, said only while
-// the counter stands below the id. A bare number is a floor with nothing to step over.
+// over, and, for the console, what carries each of them (and each file named like one that carries
+// none), said only while the counter stands below the id: a line each, but files beyond
+// kFilesToldOneByOne in one line with their count and the first and the last of them. A bare
+// number is a floor with nothing to step over.
 struct DVIdsInUse {
     DVIdsInUse(int32_t highest = 0) : floor(highest) {}   // NOLINT: a highest id is a floor
     int32_t floor;
-    std::vector<int32_t> stepOver;                          // sorted, each above floor
-    std::vector<std::pair<int32_t, std::string>> carriers;  // id, line
+    std::vector<int32_t> stepOver;      // sorted, each above floor
+    std::vector<DVIdCarrier> carriers;
 };
+constexpr size_t kFilesToldOneByOne = 3;
 
 class DVStreamCounter {
 public:
@@ -95,7 +111,9 @@ public:
     int32_t Init(FILE_SPEC* spec, HighestInUse highestInUse = nullptr);
     // The first of n new consecutive ids (first .. first + n - 1), none above limit and none that
     // the counter steps over; answers the pending code. A file that cannot be read or written, or
-    // that has no ids left, is named with the reason on the console and noted as the file at fault.
+    // that has no ids left, is named with the reason on the console and noted as the file at fault;
+    // with no ids left, the reason names what carries the ids near the top in use below what the
+    // file holds (the ids that the counter accounts for, which a counter made again steps over).
     int32_t Next(int32_t& first, int32_t n, int32_t limit = kLastId);
 
     // Counts the ids in use again (what tells why, for the console line that says the counter was
@@ -129,6 +147,9 @@ private:
     static void TellSteppedOver(const DVIdsInUse& inUse, int32_t held);
     // The first of n consecutive ids above last that steps over none in use (may pass the top).
     int64_t FirstFreeAbove(int32_t last, int32_t n) const;
+    // For the refusal of a counter that holds last with no ids left: "; ids near the top in use
+    // account for it: <what carries them>", or empty when none is at or below last.
+    std::string NearTheTopBelow(int32_t last);
 
     uint8_t initialised_ = 0;
     int32_t seen_ = 0;   // the highest last id that this counter read or wrote

@@ -250,7 +250,7 @@ TEST_F(Counter, IdsInUseAboveTheFloorAreSteppedOverAndTheLastIdsAreKeptForSessio
     CaptureConsole console;
     DVIdsInUse inUse(41);
     inUse.stepOver = {42, 45, 0x7FFFFFFE};
-    inUse.carriers = {{42, "42 is a file's"}, {0x7FFFFFFE, "the top is a record's"}};
+    inUse.carriers = {{42, "42 is a file's", "", ""}, {0x7FFFFFFE, "the top is a record's", "", ""}};
     DVStreamCounter c;
     ASSERT_EQ(c.Init(&spec, [&] { return inUse; }), 0);
     EXPECT_EQ(TempDir::Slurp(Path()), bytes(41));
@@ -316,6 +316,49 @@ TEST_F(Counter, IdsInUseAboveTheFloorAreSteppedOverAndTheLastIdsAreKeptForSessio
                                   " cannot be used: it holds 2147483646: the ids left above it are in use\n"),
               std::string::npos)
         << console.Text();
+}
+
+// Files that carry ids stepped over are told a line each up to kFilesToldOneByOne of them; more are
+// told in one line with their count and the first and the last by id, files at or below the counter
+// left out. Ids that records carry are told a line each whatever the files' count.
+TEST_F(Counter, ManyFilesSteppedOverAreToldInOneLine)
+{
+    for (size_t files : {kFilesToldOneByOne, kFilesToldOneByOne + 1}) {
+        SCOPED_TRACE(files);
+        TempDir::Spit(Path(), std::string("\x02\0\0\0\x0A", 5));   // holds 10
+        DVIdsInUse inUse(5);
+        // One file below the counter, then the files above it in reverse order of their ids.
+        inUse.carriers.push_back({8, "line of 8", "f8 (owned by a)", "file 8"});
+        for (size_t i = files; i > 0; --i) {
+            const auto id = static_cast<int32_t>(20 + i);
+            inUse.stepOver.push_back(id);
+            inUse.carriers.push_back({id, "line of " + std::to_string(id), "f" + std::to_string(id) + " (owned by b)",
+                                      "file"});
+        }
+        inUse.carriers.push_back({0x7FFFFFF0, "the records' line", "", "records"});
+        std::sort(inUse.stepOver.begin(), inUse.stepOver.end());
+        CaptureConsole console;
+        DVStreamCounter c;
+        ASSERT_EQ(c.Init(&spec, [&] { return inUse; }), 0);
+        const std::string said = console.Text();
+        EXPECT_EQ(said.find("8"), std::string::npos) << said;
+        EXPECT_NE(said.find("the records' line\n"), std::string::npos) << said;
+        const std::string last = std::to_string(20 + files);
+        if (files == kFilesToldOneByOne) {
+            for (size_t i = 1; i <= files; ++i)
+                EXPECT_NE(said.find("line of " + std::to_string(20 + i) + "\n"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("line of"), std::string::npos) << said;
+            EXPECT_NE(said.find(std::to_string(files) + " files that no record names are named like documents' files "
+                                                         "after ids above the counter's, from f21 (owned by b), named "
+                                                         "after 21, to f" +
+                                last + " (owned by b), named after " + last + "."),
+                      std::string::npos)
+                << said;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'),
+                  static_cast<long>(files == kFilesToldOneByOne ? files + 1 : 2));
+    }
 }
 
 // A program killed at any file access while it mends a short counter leaves it short (the next

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -391,8 +392,9 @@ TEST_F(SampleProject, ALostOrOlderCounterFileIsRebuiltFromTheIdsInUse)
 // The README's set-up for a team: each member reaches the shared data source through the link
 // db/sampledb of an installation of their own. Its database files put back from an older backup
 // beside documents made since (whose records went with the restore) are caught when the project
-// opens, through the link as in the directory itself: the counter is raised above the ids of the
-// files there, and the diagram made next takes a file of its own, every other one keeping its bytes.
+// opens, through the link as in the directory itself: new ids step over the ids of the files there,
+// which the console names, and the diagram made next takes a file of its own, every other one
+// keeping its bytes.
 TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWasAlsoThroughALink)
 {
     const std::string link = dir.File("sampledb-link");
@@ -423,14 +425,22 @@ TEST_F(SampleProject, DatabaseFilesFromAnOlderBackupLeaveEveryDocumentFileAsItWa
             ASSERT_EQ(after.count(name), 1u) << name;
             EXPECT_TRUE(after.at(name) == bytes) << name << " was overwritten";
         }
-        EXPECT_NE(console.Text().find("Counter file " + at + "/datasrc.ctr held "), std::string::npos)
+        char name[32];
+        const std::string file = MakeHexFileName("doc", static_cast<uint32_t>(since), name);
+        EXPECT_NE(console.Text().find("File " + at + "/" + file + " (owned by " +
+                                      FileOwnerName((dbDir + "/" + file).c_str()) + ") is named after the id " +
+                                      std::to_string(since) +
+                                      ", and no record names it. New ids step over " + std::to_string(since) +
+                                      " instead of following it."),
+                  std::string::npos)
             << console.Text();
     }
 }
 
 // A counter file that holds 0x7FFFFFFE (worn down, or damaged: any member of the group can write
 // it) has no id left for a record: the last 65536 ids are kept for the sessions of categories. A
-// new diagram is refused with the counter named and what it holds, and every file is kept; every
+// new diagram is refused with the counter named and what it holds, in the box as on the console,
+// and every file is kept; every
 // diagram still opens, and the checked-out category still takes a class, in the last session.
 // Then no session is left: a class drawn is refused with a box that names the counter, and reading
 // goes on. What the README has the administrator do (everyone exits, the counter file is deleted)
@@ -448,7 +458,10 @@ TEST_F(SampleProject, ACounterAtTheTopOfItsRangeLeavesEveryDiagramOpenAndItsDele
         xvtp_clear_questions();
         CaptureConsole console;
         EXPECT_EQ(AddDiagram("Wrap"), 0);
-        EXPECT_TRUE(Asked("Error adding \"Wrap\"")) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Error adding \"Wrap\"\n" + counter +
+                                                            ": it holds 2147483646: no id is left above it for a "
+                                                            "record (ids end at 2147483647, and the last 65536 are "
+                                                            "kept for the sessions of checked-out categories)."});
         EXPECT_NE(console.Text().find("Counter file " + counter +
                                       " cannot be used: it holds 2147483646: no id is left above it for a record (ids "
                                       "end at 2147483647, and the last 65536 are kept for the sessions of "
@@ -481,7 +494,10 @@ TEST_F(SampleProject, ACounterAtTheTopOfItsRangeLeavesEveryDiagramOpenAndItsDele
     EXPECT_EQ(DrawClass(diagram, DVWPoint(20000, 33000)), nullptr);
     EXPECT_EQ(QuestionTexts(), std::vector<std::string>{counter + ": category \"" + kSampleCategoryName +
                                                         "\" cannot take a session for what is added to it: it holds "
-                                                        "2147483647: no id is left above it (ids end at 2147483647). "
+                                                        "2147483647: no id is left above it (ids end at 2147483647); "
+                                                        "ids near the top in use account for it: category record 2 "
+                                                        "(\"" + kSampleCategoryName + "\") of data file " + dbDir +
+                                                        "/datasrc.db names its store's sessions as 2147483647. "
                                                         "Nothing was added."});
     gError.Clear();
     ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
@@ -491,11 +507,10 @@ TEST_F(SampleProject, ACounterAtTheTopOfItsRangeLeavesEveryDiagramOpenAndItsDele
     CaptureConsole console;
     ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
     EXPECT_FALSE(NearTheTop(CounterHolds())) << CounterHolds();
-    EXPECT_NE(console.Text().find("The records of data file " + dbDir +
-                                  "/datasrc.db use the id 2147483647, near the top of the ids (they end at "
-                                  "2147483647). New ids step over it instead of following it."),
-              std::string::npos)
-        << console.Text();
+    const std::string stepped = " (\"" + std::string(kSampleCategoryName) + "\") of data file " + dbDir +
+                                "/datasrc.db names its store's sessions as 2147483647, near the top of the ids (they "
+                                "end at 2147483647). New ids step over it instead of following it.";
+    EXPECT_NE(console.Text().find(stepped), std::string::npos) << console.Text();
     const int32_t added = AddDiagram("After the repair");
     EXPECT_GT(added, 0);
     EXPECT_FALSE(NearTheTop(added));
@@ -587,6 +602,99 @@ TEST_F(SampleProject, AnEmptyFileNamedAfterTheLastIdStopsNoOne)
     }
 }
 
+// A copy of a real diagram that no record names, planted under the name of an id just below the
+// ids near the top (in the project directory, in upper-case hex, which no name of the program has,
+// or in the folder of unrecorded files as a reindex names what it moves there, with a number
+// after it): no member's open raises the counter to it, whether the counter stands as it was or
+// was deleted; new diagrams take ids far below it and open; the file keeps its bytes; and the
+// console names it with its owner.
+TEST_F(SampleProject, ACopiedDiagramPlantedUnderAnIdRaisesNoCounterAndIsNamed)
+{
+    const int32_t bank = Documents().at("The Bank").second;
+    char name[32];
+    const std::string copy = TempDir::Slurp(dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bank), name));
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(mkdir((dbDir + "/unrecorded").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"doc7efff.fff", "is named after the id 2130706431, and no record names it. New ids step over 2130706431 "
+                         "instead of following it."},
+        {"doc7EFFF.FFE", "is named like the file of the id 2130706430, but this program makes no such name (it writes "
+                         "an id's digits in lower case): it carries no id, and new ids pass it by."},
+        {"unrecorded/doc7efff.ffd.1", "is named after the id 2130706429, and no record names it. New ids step over "
+                                      "2130706429 instead of following it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string planted = dbDir + "/" + c.name;
+        TempDir::Spit(planted, copy);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+        const std::string told = "File " + planted + " (owned by " + FileOwnerName(planted.c_str()) + ") " + c.said;
+        for (bool counterDeleted : {false, true}) {
+            SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
+            CaptureConsole console;
+            if (counterDeleted) {
+                ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(OpenProject());
+            }
+            EXPECT_NE(console.Text().find(told), std::string::npos) << console.Text();
+            EXPECT_LT(CounterHolds(), 0x00010000);
+            const int32_t added = AddDiagram(std::string("Beside ") + c.name + std::to_string(counterDeleted));
+            EXPECT_GT(added, 0);
+            EXPECT_LT(added, 0x00010000);
+            DVDocument* open = P().OpenDoc(added);
+            ASSERT_NE(open, nullptr);
+            open->CloseWindow();
+            EXPECT_TRUE(TempDir::Slurp(planted) == copy) << "the planted file was changed";
+        }
+        ASSERT_EQ(unlink(planted.c_str()), 0);
+    }
+}
+
+// Five thousand empty files that another member put into the data source, named after ids near the
+// top: every open tells them in one line, with their count and the first and the last of them with
+// their owners, not a line each; the counter stays far below them, and adds go on.
+TEST_F(SampleProject, ThousandsOfPlantedFilesAreToldInOneLine)
+{
+    constexpr int kPlanted = 5000;
+    char name[32];
+    for (int i = 0; i < kPlanted; ++i) {
+        const std::string planted = dbDir + "/" + MakeHexFileName("doc", 0x7F000000u + static_cast<uint32_t>(i), name);
+        TempDir::Spit(planted, "");
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+    }
+    const std::string first = dbDir + "/doc7f000.000", last = dbDir + "/doc7f001.387";
+    const std::string owner = FileOwnerName(first.c_str());
+    for (bool counterDeleted : {false, true}) {
+        SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
+        CaptureConsole console;
+        if (counterDeleted) {
+            ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+        }
+        const std::string said = console.Text();
+        const std::string line = "5000 files that no record names are named like documents' files after ids above "
+                                 "the counter's, from " +
+                                 first + " (owned by " + owner + "), named after 2130706432, to " + last +
+                                 " (owned by " + owner + "), named after 2130711431.";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said.substr(0, 2000);
+        EXPECT_EQ(at, said.rfind(line)) << "told more than once";
+        EXPECT_EQ(said.find("doc7f000.001"), std::string::npos) << "a file told alone";
+        EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 20) << said.substr(0, 2000);
+        EXPECT_LT(CounterHolds(), 0x00010000);
+        EXPECT_GT(AddDiagram("Beside them " + std::to_string(counterDeleted)), 0);
+    }
+}
+
 // A category's record whose StoreSessionId says that its store holds a session that neither the
 // counter file has handed out nor the store's file holds (four bytes set to the top, or random
 // ones) is damage of the data file: the data source is refused when it opens, the console names the
@@ -661,26 +769,124 @@ TEST_F(SampleProject, AStoreSessionIdThatNothingAccountsForIsRefusedAsDamageAndN
     }
 }
 
-// A class shape whose id a damaged or crafted diagram file sets to the last id: the category's
-// store, checked out, steps over it instead of following it, and says so naming the diagram; the
-// category still takes new classes, check-in after check-in, and its store is saved with its
-// counter below the top.
-TEST_F(SampleProject, AShapeIdAtTheTopIsSteppedOverAndTheStoreIsNeverSavedAtTheTop)
+// A category's record that names its store's sessions as 2147483632 beside a counter that holds
+// 2147483647: the counter accounts for the session, so the data source opens, and a new diagram is
+// refused with a box that names the counter and the record that carries the session. Then the
+// README's repair, word for word: everyone exits Brenik and the administrator deletes the counter
+// file datasrc.ctr (the console named no file as carrying an id near the top). The next open finds
+// that only the store's file contradicts the record, which a restore would have mended by dropping
+// every record since the backup: it offers to take the store's own value instead. Taken (the
+// default), the data source opens with every record, its counter made again far below the top,
+// and takes new diagrams and classes; the next open asks nothing.
+TEST_F(SampleProject, TheReadmesRepairOfACounterAboveARecordsSessionKeepsEveryRecord)
+{
+    const std::string counter = dbDir + "/datasrc.ctr", db = dbDir + "/datasrc.db";
+    char name[32];
+    const std::string store = dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name);
+    auto group = [&] {
+        RefCntObj g;
+        EXPECT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().FindObj(g, kSampleCategoryId, kObjTypeDocGrp), 0);
+        return g;
+    };
+    {
+        RefCntObj g = group();
+        ASSERT_EQ(P().LockObj(g), 0);
+        static_cast<DVDocGrpRecData*>(g.Get())->StoreSessionId = 2147483632;
+        ASSERT_EQ(P().WriteRecord(g), 0);
+        P().End();
+    }
+    ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter(0x7FFFFFFF));
+    const auto documents = Documents();
+    std::string why;
+    const int32_t stored = DVLclDBData::HighestSessionInFile(store.c_str(), why);
+    ASSERT_GT(stored, 0) << why;
+    ASSERT_FALSE(NearTheTop(stored));
+    {
+        xvtp_clear_questions();
+        CaptureConsole console;
+        EXPECT_EQ(AddDiagram("A_c46"), 0);
+        const std::string reason = "it holds 2147483647: no id is left above it for a record (ids end at 2147483647, "
+                                   "and the last 65536 are kept for the sessions of checked-out categories); ids near "
+                                   "the top in use account for it: category record 2 (\"" +
+                                   std::string(kSampleCategoryName) + "\") of data file " + db +
+                                   " names its store's sessions as 2147483632";
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Error adding \"A_c46\"\n" + counter + ": " + reason + "."});
+        EXPECT_NE(console.Text().find("Counter file " + counter + " cannot be used: " + reason + "\n"),
+                  std::string::npos)
+            << console.Text();
+    }
+
+    // Everyone exits Brenik, and the administrator deletes the counter file.
+    prj = RefCntObj();
+    ds.reset();
+    ASSERT_EQ(unlink(counter.c_str()), 0);
+    const std::string storeBytes = TempDir::Slurp(store);
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // take the store's value
+    CaptureConsole console;
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    const std::vector<std::string> asked = QuestionTexts();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    const std::string found = "record 2, where the record index names it, is category \"" +
+                              std::string(kSampleCategoryName) +
+                              "\", whose store's sessions it names as 2147483632, near the top of the ids, but the "
+                              "store's file " +
+                              store + " holds sessions up to " + std::to_string(stored) + ", and the counter file " +
+                              counter + " (which is missing) cannot tell";
+    EXPECT_EQ(asked[0].rfind("The data file " + db + ": " + found + ".\n\n", 0), 0u) << asked[0];
+    EXPECT_EQ(xvtp_questions()[0].buttons[0], "Take the Store's");
+    EXPECT_EQ(asked[1].rfind("The data source opens again", 0), 0u) << asked[1];
+    EXPECT_EQ(console.Text().find("Restore"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("Data file " + db + ": record 2 (category \"" + kSampleCategoryName +
+                                  "\") named its store's sessions as 2147483632; it names them now as its store's "
+                                  "file does, up to " +
+                                  std::to_string(stored) + "."),
+              std::string::npos)
+        << console.Text();
+
+    EXPECT_TRUE(Documents() == documents) << "a record was lost";
+    EXPECT_TRUE(TempDir::Slurp(store) == storeBytes) << "the store's file was written";
+    {
+        RefCntObj g = group();
+        P().End();
+        ASSERT_NE(AsRecord(g), nullptr);
+        EXPECT_EQ(static_cast<DVDocGrpRecData*>(AsRecord(g))->StoreSessionId, stored);
+    }
+    EXPECT_GT(CounterHolds(), 0);
+    EXPECT_LT(CounterHolds(), 0x00010000);
+    const int32_t added = AddDiagram("After the repair");
+    EXPECT_GT(added, 0);
+    EXPECT_LT(added, 0x00010000);
+    EXPECT_GT(AddCategory("After the repair"), 0);
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(documents.at("The Bank").second));
+    ASSERT_NE(bank, nullptr);
+    DVBchClsShp* drawn = DrawClass(bank);
+    ASSERT_NE(drawn, nullptr) << ::testing::PrintToString(QuestionTexts());
+    ASSERT_NE(drawn->GetClass(), nullptr);
+    EXPECT_GT(drawn->GetClass()->SessionId, stored);
+    EXPECT_LT(drawn->GetClass()->SessionId, 0x00010000);
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    bank->CloseWindow();
+
+    xvtp_clear_questions();
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(Documents().size(), documents.size() + 1);
+}
+
+// A class shape whose id a damaged or crafted diagram file sets to one that the category's store
+// never handed out (the last id, or one just below the ids near the top): the store, checked out,
+// steps over it instead of following it, and says so naming the diagram and the id, blaming no
+// backup; the category still takes new classes, check-in after check-in, and its store is saved
+// with its counter where it was but for the ids that the new classes took.
+TEST_F(SampleProject, AShapeIdTheStoreNeverHandedOutIsSteppedOverAndLeavesItsCounterWhereItWas)
 {
     char name[32];
     const int32_t bankId = Documents().at("The Bank").second;
     const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
-    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-    auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
-    ASSERT_NE(bank, nullptr);
-    const auto classes = ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp);
-    ASSERT_FALSE(classes.empty());
-    classes.front()->Link.ShpId = 0x7FFFFFFF;
-    bank->IncrementChangeCount();
-    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
-    bank->CloseWindow();
-    ASSERT_NE(TempDir::Slurp(diagram).find("2147483647"), std::string::npos) << "the shape's id was not saved";
-
+    const std::string original = TempDir::Slurp(diagram);
     auto storeCounter = [&] {
         RefCntObj group, store;
         EXPECT_EQ(P().Begin(), 0);
@@ -690,32 +896,58 @@ TEST_F(SampleProject, AShapeIdAtTheTopIsSteppedOverAndTheStoreIsNeverSavedAtTheT
         auto* db = dynamic_cast<DVLclDBData*>(store.Get());
         return db != nullptr && db->GetMngr() != nullptr ? db->GetMngr()->LclIdCtr : -1;
     };
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    for (int32_t id : {0x7FFFFFFF, 2130706431}) {
+        SCOPED_TRACE(id);
+        TempDir::Spit(diagram, original);
         ASSERT_NO_FATAL_FAILURE(OpenProject());
-        CaptureConsole console;
-        xvtp_clear_questions();
+        const int32_t before = storeCounter();
+        ASSERT_GT(before, 0);
         ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-        bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+        auto* bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
         ASSERT_NE(bank, nullptr);
-        DVBchClsShp* drawn = DrawClass(bank, DVWPoint(20000 + 20000 * round, 38000));
-        ASSERT_NE(drawn, nullptr) << ::testing::PrintToString(QuestionTexts());
-        EXPECT_FALSE(NearTheTop(drawn->GetShpId())) << drawn->GetShpId();
-        EXPECT_FALSE(NearTheTop(drawn->GetLclId())) << drawn->GetLclId();
-        EXPECT_NE(console.Text().find("Store " + dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name) +
-                                      " of category \"" + kSampleCategoryName + "\": a shape of diagram " + diagram +
-                                      " (\"The Bank\") carries the id 2147483647, near the top of the ids (they end "
-                                      "at 2147483647), which the store never handed out. New ids step over it "
-                                      "instead of following it."),
-                  std::string::npos)
-            << console.Text();
-        bank->CloseWindow();
+        const auto classes = ShapesOf<DVBchClsShp, DVFstPgonShape>(bank, kClsBchClsShp);
+        ASSERT_FALSE(classes.empty());
+        classes.front()->Link.ShpId = id;
+        bank->IncrementChangeCount();
         ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        const int32_t saved = storeCounter();
-        EXPECT_GT(saved, 0);
-        EXPECT_FALSE(NearTheTop(saved)) << saved;
+        bank->CloseWindow();
+        ASSERT_NE(TempDir::Slurp(diagram).find(std::to_string(id)), std::string::npos) << "the shape's id was not saved";
+        ASSERT_EQ(storeCounter(), before);
+
+        int32_t handedOut = before;   // the highest id that the classes drawn took
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+            CaptureConsole console;
+            xvtp_clear_questions();
+            ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+            bank = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+            ASSERT_NE(bank, nullptr);
+            DVBchClsShp* drawn = DrawClass(bank, DVWPoint(20000 + 20000 * round, 38000));
+            ASSERT_NE(drawn, nullptr) << ::testing::PrintToString(QuestionTexts());
+            for (int32_t took : {drawn->GetShpId(), drawn->GetLclId()}) {
+                EXPECT_GT(took, handedOut);
+                EXPECT_LT(took, handedOut + 10);
+            }
+            handedOut = std::max(drawn->GetShpId(), drawn->GetLclId());
+            const std::string said = console.Text();
+            EXPECT_NE(said.find("Store " + dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, name) +
+                                " of category \"" + kSampleCategoryName + "\": a shape of diagram " + diagram +
+                                " (\"The Bank\") carries the id " + std::to_string(id) +
+                                (NearTheTop(id) ? ", near the top of the ids (they end at 2147483647)" : "") +
+                                ", which the store never handed out. New ids step over it instead of following it."),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("backup"), std::string::npos) << said;
+            ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+            bank->CloseWindow();
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+            const int32_t saved = storeCounter();
+            EXPECT_GE(saved, handedOut);
+            EXPECT_LT(saved, handedOut + 10);
+        }
     }
+    TempDir::Spit(diagram, original);
 }
 
 // A file already in the project directory under the name of the next id (a document moved back by
@@ -1104,7 +1336,7 @@ TEST_F(SampleProject, ShapesOfElementsThatTheStoreDoesNotHoldAreToldAtOpenAndAtA
 // The same older store, checked out: it counts below the ids that the shapes of "The Bank" carry,
 // and a class drawn now, in "The Bank" or in another diagram of the category, whether "The Bank"
 // was open when the category was checked out or not, takes an id that no shape of "The Bank"
-// carries: the console says that the store's counter went above them. After the check-in the
+// carries: the console names the diagram and the ids that the store steps over. After the check-in the
 // shapes of what the store lacks are still told, none of them showing the new class.
 TEST_F(SampleProject, AStoreOlderThanItsDiagramsHandsOutNoIdThatTheirShapesCarry)
 {
@@ -1158,14 +1390,17 @@ TEST_F(SampleProject, AStoreOlderThanItsDiagramsHandsOutNoIdThatTheirShapesCarry
         ASSERT_NE(vault->GetClass(), nullptr);
         EXPECT_EQ(ids.count(vault->GetLclId()), 0u) << vault->GetLclId();
         EXPECT_EQ(ids.count(vault->GetShpId()), 0u) << vault->GetShpId();
-        EXPECT_NE(console.Text().find("Store " + store + " of category \"" + kSampleCategoryName +
-                                      "\" counts its ids up to 0, below those that diagram " + diagram +
-                                      " (\"The Bank\") carries, up to " + std::to_string(*ids.rbegin()) +
-                                      ": the store is older than the diagram (put back alone from a backup). New "
-                                      "ids follow " +
-                                      std::to_string(*ids.rbegin()) + "."),
+        const std::string said = console.Text();
+        const std::string line = "Store " + store + " of category \"" + kSampleCategoryName + "\": the shapes of " +
+                                 "diagram " + diagram + " (\"The Bank\") carry ";
+        const size_t toldAt = said.find(line);
+        ASSERT_NE(toldAt, std::string::npos) << said;
+        const std::string rest = said.substr(toldAt + line.size(), said.find('\n', toldAt) - toldAt - line.size());
+        EXPECT_NE(rest.find(" ids above the store's counter (0), from "), std::string::npos) << rest;
+        EXPECT_NE(rest.find(" to " + std::to_string(*ids.rbegin()) +
+                            ", which the store never handed out. New ids step over them instead of following them."),
                   std::string::npos)
-            << console.Text();
+            << rest;
         ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
         doc->CloseWindow();
 
@@ -1372,10 +1607,11 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
     struct Case {
         std::string file;
         std::string bytes;
-        const char* box;
+        std::string box;
         std::string line;
     } cases[] = {
-        {counter, "\x03" + TempDir::Slurp(counter).substr(1), "Error adding \"Vaults\"",
+        {counter, "\x03" + TempDir::Slurp(counter).substr(1),
+         "Error adding \"Vaults\"\n" + counter + ": its first byte is 3, not 2.",
          "Counter file " + counter + " cannot be used: its first byte is 3, not 2"},
         {store, TempDir::Slurp(store).substr(0, TempDir::Slurp(store).size() / 2), "Failed to read document data",
          "Failed to read document data: " + store + ": it ends before its contents do (cut short)"},

@@ -23,7 +23,9 @@
 // - a class shape of "The Bank" whose id a crafted file sets to 2147483647: checked out, the diagram
 //   opens with the console naming the diagram and the id stepped over, a class is drawn, and the
 //   check-in saves the store with its counter below the top (datasrc-shape-id-top-console.png,
-//   datasrc-shape-id-top-class.png).
+//   datasrc-shape-id-top-class.png);
+// - no id left for a record in its counter file: a new class diagram is refused with a box that
+//   says why, the counter and what it holds, and nothing is added (datasrc-no-id-left-box.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -502,6 +504,40 @@ TEST_F(GtkDataSource, AShapeIdAtTheTopIsSteppedOverAndTheCategoryStillTakesClass
     const std::string saved = TempDir::Slurp(store);
     EXPECT_NE(saved.find("Vault"), std::string::npos) << "the class was not saved";
     EXPECT_EQ(saved.find("2147483647"), std::string::npos) << "the store was saved with an id at the top";
+}
+
+// The counter file holds 2147483646: no id is left for a record (the last 65536 are kept for the
+// sessions of checked-out categories). With the category checked out, Project > New > Class Diagram
+// named "A_c46" is refused with
+// one box that says why, as the console does: the counter file and what it holds. Nothing is
+// added: the counter and every document file are as they were, and the console has the line.
+TEST_F(GtkDataSource, ANewDiagramWithNoIdLeftIsRefusedWithTheReasonInTheBox)
+{
+    const std::string counter = db + "/datasrc.ctr";
+    TempDir::Spit(counter, std::string("\x02\x7f\xff\xff\xfe", 5));
+    const auto files = DocumentFiles(db);
+    ConsoleAtStartUp(false);
+
+    Program p(prog, probe, cfg);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20304, 20303));
+    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a", "type", "A_c46"}));
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
+    const std::string reason = "it holds 2147483646: no id is left above it for a record (ids end at 2147483647, and "
+                               "the last 65536 are kept for the sessions of checked-out categories)";
+    ASSERT_TRUE(p.WaitFor("the refusal's box", [](const State& q) {
+        return Program::QuestionTakesKeys(q) && q.questionShows.rfind("Error adding", 0) == 0;
+    }));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-no-id-left-box.png"));
+    EXPECT_EQ(p.s.questionShows, "Error adding \"A_c46\"\n" + counter + ": " + reason + ".");
+    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
+    ASSERT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_EQ(CounterHolds(counter), 0x7FFFFFFE);
+    EXPECT_TRUE(DocumentFiles(db) == files) << "a document file was made, changed or removed";
+    EXPECT_TRUE(p.ExitSavingTheConsole(Program::kManager, "console.txt"));
+    const std::string said = TempDir::Slurp(prog + "/console.txt");
+    EXPECT_NE(said.find("Counter file " + counter + " cannot be used: " + reason), std::string::npos) << said;
 }
 
 }  // namespace
