@@ -436,23 +436,42 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             real = ParentPath(real);
             continue;
         }
+        // The entry itself is opened, whatever it is (a link as the link): what is judged, read
+        // and entered below is one and the same, whatever another account puts at the name meanwhile.
+        const int entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
-        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) && (!last || followLast)) {
+        if (entry < 0 || fstat(entry, &st) != 0) {
+            const int err = errno;
+            if (entry >= 0)
+                close(entry);
+            if (!last || err != ENOENT)
+                return fail(err);
+            st.st_mode = 0;   // a file yet to be made
+        }
+        if (S_ISLNK(st.st_mode) && (!last || followLast)) {
             struct stat in;
-            if (++links > kMaxLinks)
-                return fail(ELOOP);
-            if (fstat(folder, &in) != 0)
-                return fail(errno);
-            if (!MayFollowIn(st, in)) {
-                out.refused = JoinedPath(real, name);
-                return fail(EACCES);
-            }
             char target[PATH_MAX];
-            const ssize_t n = IoSeamEnter(kIoRead) ? -1 : readlinkat(folder, name.c_str(), target, sizeof target);
-            if (n < 0)
-                return fail(errno);
-            if (n == 0 || static_cast<size_t>(n) == sizeof target)
-                return fail(n == 0 ? ENOENT : ENAMETOOLONG);
+            ssize_t n = -1;
+            int err = 0;
+            if (++links > kMaxLinks) {
+                err = ELOOP;
+            } else if (fstat(folder, &in) != 0) {
+                err = errno;
+            } else if (!MayFollowIn(st, in)) {
+                // Told as it was met, whatever stands at the name when the user reads it.
+                out.refused = JoinedPath(real, name);
+                n = readlinkat(entry, "", target, sizeof target);
+                if (n > 0 && static_cast<size_t>(n) < sizeof target)
+                    out.refusedTarget.assign(target, static_cast<size_t>(n));
+                out.refusedOwner = st.st_uid;
+                err = EACCES;
+            } else if ((n = IoSeamEnter(kIoRead) ? -1 : readlinkat(entry, "", target, sizeof target)) <= 0 ||
+                       static_cast<size_t>(n) == sizeof target) {
+                err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            }
+            close(entry);
+            if (err != 0)
+                return fail(err);
             const std::string to(target, static_cast<size_t>(n));
             std::vector<std::string> more;
             PushNames(to, more);
@@ -468,23 +487,19 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             continue;
         }
         if (last) {
+            if (entry >= 0)
+                close(entry);
             out.folder = folder;
             out.name = name;
             out.real = JoinedPath(real, name);
             return true;
         }
-        const int next = OpenPathOnly(folder, name.c_str());
-        if (next < 0) {
-            // A link put in the name's place since it was examined: examined again, as a link.
-            if (errno == ELOOP && links < kMaxLinks) {
-                ++links;
-                names.push_back(name);
-                continue;
-            }
-            return fail(errno);
+        if (!S_ISDIR(st.st_mode)) {
+            close(entry);
+            return fail(ENOTDIR);
         }
         close(folder);
-        folder = next;
+        folder = entry;
         real = JoinedPath(real, name);
     }
     // The path names a folder ("/", ".", a name and "/.."): the folder itself.

@@ -102,12 +102,15 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused =
 // without followLast, may be a link; "." when path names a folder) and real the file's path with
 // every link resolved, from atPath (the path of at). False, errno telling why, when a folder
 // cannot be opened, the links go round in a loop, or a link may not be followed (EACCES; refused
-// then names that link as the path walked to it).
+// then names that link as the path walked to it, refusedTarget where it led, empty when that could
+// not be read, and refusedOwner whose it was).
 struct ReachedFile {
     int folder = -1;
     std::string name;
     std::string real;
     std::string refused;
+    std::string refusedTarget;
+    uint32_t refusedOwner = 0;
 };
 bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out);
 // The same, but the new file is linked into place only when no file of that name exists, so that

@@ -1293,36 +1293,49 @@ bool IsPlainFile(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A symbolic link, where it leads and whose it is, for the user.
-std::string LinkShown(const std::string& link)
+// A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner,
+// a name; empty: nobody's that the system knows), for the user.
+std::string LinkShown(const std::string& to, const std::string& owner)
 {
-    char to[PATH_MAX];
-    const ssize_t n = readlink(link.c_str(), to, sizeof to);
-    std::string text = "a symbolic link to " + (n > 0 ? QuotedText(std::string_view(to, static_cast<size_t>(n)))
-                                                       : std::string("a name that cannot be read"));
-    const std::string owner = FileOwnerName(link.c_str());
+    std::string text = "a symbolic link to " + (!to.empty() ? QuotedText(to) : std::string("a name that cannot be read"));
     if (!owner.empty())
         text += ", owned by " + owner;
     return text;
 }
 
-// Why a generated file whose name is (or leads through) a link that another account may have
-// planted is not written, naming the link and where it leads.
-std::string PlantedLink(const std::string& path, const std::string& link)
+// The same for the link at link, as it stands now.
+std::string LinkShown(const std::string& link)
 {
-    return (link == path ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(link) + ", ") +
-           LinkShown(link) +
-           " in a folder that other accounts may write to. Another account may have made it, so it was not "
-           "followed and nothing was written";
+    char to[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), to, sizeof to);
+    return LinkShown(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), FileOwnerName(link.c_str()));
+}
+
+// A link that Generate Code did not follow, as it was met: its path, where it led and whose it was.
+struct RefusedLink {
+    std::string link, to;
+    uint32_t owner = 0;
+    std::string Shown() const { return LinkShown(to, AccountName(owner)); }
+};
+
+constexpr char kNotFollowed[] =
+    " in a folder that other accounts may write to. Another account may have made it, so it was not followed and "
+    "nothing was written";
+
+// Why a generated file whose name is (or leads through) a link that another account may have
+// planted is not written, naming the link and where it leads; self when the link is the name.
+std::string PlantedLink(const std::string& path, const RefusedLink& refused, bool self)
+{
+    return (self ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(refused.link) + ", ") +
+           refused.Shown() + kNotFollowed;
 }
 
 // The same for the source directory itself, which the run does not enter.
-std::string PlantedSourceLink(const std::string& dir, const std::string& link)
+std::string PlantedSourceLink(const std::string& dir, const RefusedLink& refused)
 {
     return "Error generating code in the source directory " + QuotedText(dir) + ".\n" +
-           (link == dir ? std::string("It is ") : "It leads through " + QuotedText(link) + ", ") + LinkShown(link) +
-           " in a folder that other accounts may write to. Another account may have made it, so it was not followed "
-           "and nothing was written.";
+           (refused.link == dir ? std::string("It is ") : "It leads through " + QuotedText(refused.link) + ", ") +
+           refused.Shown() + kNotFollowed + ".";
 }
 
 // The folders of one class's files, each reached from the source directory, and the source
@@ -1345,14 +1358,14 @@ public:
 
     // Opens the source directory dir (the current directory when empty). False when it cannot be
     // opened; refused then names the link that was not followed, else errno tells why.
-    bool Open(const char* dir, std::string& refused)
+    bool Open(const char* dir, RefusedLink& refused)
     {
         char cwd[PATH_MAX];
         const std::string path = dir && *dir ? dir : ".";
         std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) ? cwd : ".";
         ReachedFile r;
         if (!ReachFile(AT_FDCWD, from, path, true, r)) {
-            refused = r.refused;
+            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
             return false;
         }
         source_ = r.name == "." ? r.folder : openat(r.folder, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -1372,11 +1385,11 @@ public:
     // written, and its path with every link resolved (real); with followLast the file that the
     // name's own links lead to, else the name itself. False when its folder cannot be reached;
     // refused then names the link that was not followed, else errno tells why.
-    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, std::string& refused)
+    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, RefusedLink& refused)
     {
         ReachedFile r;
         if (!ReachFile(source_, real_, name, followLast, r)) {
-            refused = r.refused;
+            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
             return false;
         }
         const std::string folderReal =
@@ -1467,12 +1480,13 @@ struct FileStep {
                  lid = static_cast<uint32_t>(cls.GetClsLclId());
         // The file that the save writes: the file itself, or the one that the user's own links lead
         // to. A link on the way that another account may have planted is told, and nothing is written.
-        std::string real, refused, itself, unused;
+        std::string real, itself, unused;
+        RefusedLink refused;
         if (!folders.Reach(rel, false, at, itself, refused) || !folders.Reach(rel, true, written, real, refused) ||
             !folders.Reach(relTemp, false, tempAt, unused, refused)) {
-            if (refused.empty())
+            if (refused.link.empty())
                 return Fail(path, errno);
-            why = refused == itself ? PlantedLink(path, path) : PlantedLink(path, refused);
+            why = PlantedLink(path, refused, refused.link == itself);
             err = EACCES;
             return false;
         }
@@ -1795,10 +1809,10 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     // The source directory is entered anew at each run: a folder of the user's own that another
     // account swapped for a link since is not followed.
     SourceFolders folders;
-    std::string refused;
+    RefusedLink refused;
     if (!folders.Open(dir, refused)) {
         const std::string shown = dir && *dir ? dir : ".";
-        if (refused.empty())
+        if (refused.link.empty())
             ReportClassFailure(*this, "Cannot open the source directory " + QuotedText(shown) + ": " + strerror(errno));
         else
             DVBchGenRun::Fail(PlantedSourceLink(shown, refused), false);
@@ -1933,7 +1947,7 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     // A source directory, or a name, whose links cannot be followed (one that another account may
     // have planted on the way) is neither read nor backed up: generation tells it.
     SourceFolders folders;
-    std::string refused;
+    RefusedLink refused;
     if (!folders.Open(dir, refused))
         return;
     struct Pair {

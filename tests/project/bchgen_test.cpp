@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>   // renameat2
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -1046,6 +1048,40 @@ TEST_F(BchGen, NoRunWritesThroughAFolderLinkThatAnotherAccountPlantedInThePath)
                                        kNotFollowed});
     home.Unchanged();
     EXPECT_FALSE(Exists(team + "/Bank.h")) << "nothing of a class whose file is refused";
+}
+
+// The colleague swaps "inc" between a folder of the team's and a link to the member's home, over
+// and over, while the member generates Account into "inc/Account" again and again: whatever each
+// run meets, it writes into the folder it entered, never into the home.
+TEST_F(BchGen, AFolderSwappedForALinkWhileARunWritesLeadsNoFileIntoTheLinksTarget)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const MembersFolder home(Path("home"), {{".bashrc", "export EDITOR=vi\n"}});
+    const std::string team = Path("team"), inc = team + "/inc", other = team + "/other", stop = team + "/stop";
+    TeamFolder(team);
+    TeamFolder(inc);
+    ASSERT_EQ(symlink(home.path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(lchown(other.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    const pid_t colleague = otheruser::Start([&] {
+        while (access(stop.c_str(), F_OK) != 0)
+            if (renameat2(AT_FDCWD, inc.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+                return 1;
+        return 0;
+    });
+    AsVictim([&] {
+        FakeCls account("Account");
+        account.hdr = account.body = "inc/Account";
+        for (int i = 0; i < 200; ++i) {
+            DVBchGenRun r;
+            account.MakeBackupsIn(team.c_str());
+            account.GenerateCodeIn(team.c_str());
+        }
+    });
+    WriteAll(stop, "");
+    EXPECT_EQ(otheruser::Wait(colleague), 0);
+    home.Unchanged();
 }
 
 // The member's own source folder lies in a team's folder (2775, the colleague's). After a run, the
