@@ -28,10 +28,19 @@ void TellRefusedFile(const char* path, const char* reason)
 {
     if (gTeller == nullptr)
         return;
-    // The user is told the full path, whatever directory was current.
+    // The user is told the full path, whatever directory was current, and a file named through a
+    // descriptor of its folder (as Generate Code names its files) by the folder's own path.
     std::string full = path != nullptr ? path : "";
     char cwd[PATH_MAX];
     if (!full.empty() && full[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
         full = std::string(cwd) + "/" + full;
+    const std::string byDescriptor = "/proc/self/fd/";
+    if (full.compare(0, byDescriptor.size(), byDescriptor) == 0) {
+        const size_t slash = full.find('/', byDescriptor.size());
+        char folder[PATH_MAX];
+        const ssize_t n = readlink(full.substr(0, slash).c_str(), folder, sizeof folder);
+        if (n > 0 && static_cast<size_t>(n) < sizeof folder && folder[0] == '/')
+            full = std::string(folder, static_cast<size_t>(n)) + (slash == std::string::npos ? "" : full.substr(slash));
+    }
     gTeller(full.c_str(), reason != nullptr ? reason : "");
 }

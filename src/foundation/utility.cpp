@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -317,6 +318,13 @@ constexpr int kMaxLinks = 40;
 // write to (group- or world-writable, sticky or not, as a team's shared folder) or that is
 // another account's, whoever owns it, that account could have made it to turn this user's save
 // onto a file of this user's own (a ~/.bashrc).
+bool MayFollowIn(const struct stat& link, const struct stat& folder)
+{
+    if (link.st_uid == geteuid() || link.st_uid == 0)
+        return true;
+    return folder.st_uid == geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool MayFollow(const std::string& link, const struct stat& st)
 {
     if (st.st_uid == geteuid() || st.st_uid == 0)
@@ -324,10 +332,35 @@ bool MayFollow(const std::string& link, const struct stat& st)
     const size_t slash = link.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
     struct stat d;
-    if (stat(dir.c_str(), &d) != 0)
-        return false;
-    return d.st_uid == geteuid() && (d.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return stat(dir.c_str(), &d) == 0 && MayFollowIn(st, d);
 }
+
+// A path's names, in order; empty names (of "//" or a final '/') are left out.
+void PushNames(const std::string& path, std::vector<std::string>& names)
+{
+    for (size_t start = 0; start < path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash > start)
+            names.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+std::string JoinedPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A folder's path less its last name ("/" stays "/").
+std::string ParentPath(const std::string& folder)
+{
+    const size_t slash = folder.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
+}
+
+int OpenPathOnly(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
 
 }  // namespace
 
@@ -364,6 +397,116 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
             next.insert(0, out, 0, slash + 1);
         out.swap(next);
     }
+}
+
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out)
+{
+    out = ReachedFile{};
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const bool absolute = path[0] == '/';
+    int folder = OpenPathOnly(absolute ? AT_FDCWD : at, absolute ? "/" : ".");
+    if (folder < 0)
+        return false;
+    std::string real = absolute ? std::string("/") : atPath;
+    // The names still to walk, the next last: a link's target takes the place of the link.
+    std::vector<std::string> names;
+    PushNames(path, names);
+    std::reverse(names.begin(), names.end());
+    int links = 0;
+    auto fail = [&](int err) {
+        close(folder);
+        errno = err;
+        return false;
+    };
+    while (!names.empty()) {
+        const std::string name = names.back();
+        names.pop_back();
+        const bool last = names.empty();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            const int up = OpenPathOnly(folder, "..");
+            if (up < 0)
+                return fail(errno);
+            close(folder);
+            folder = up;
+            real = ParentPath(real);
+            continue;
+        }
+        // The entry itself is opened, whatever it is (a link as the link): what is judged, read
+        // and entered below is one and the same, whatever another account puts at the name meanwhile.
+        const int entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (entry < 0 || fstat(entry, &st) != 0) {
+            const int err = errno;
+            if (entry >= 0)
+                close(entry);
+            if (!last || err != ENOENT)
+                return fail(err);
+            st.st_mode = 0;   // a file yet to be made
+        }
+        if (S_ISLNK(st.st_mode) && (!last || followLast)) {
+            struct stat in;
+            char target[PATH_MAX];
+            ssize_t n = -1;
+            int err = 0;
+            if (++links > kMaxLinks) {
+                err = ELOOP;
+            } else if (fstat(folder, &in) != 0) {
+                err = errno;
+            } else if (!MayFollowIn(st, in)) {
+                // Told as it was met, whatever stands at the name when the user reads it.
+                out.refused = JoinedPath(real, name);
+                n = readlinkat(entry, "", target, sizeof target);
+                if (n > 0 && static_cast<size_t>(n) < sizeof target)
+                    out.refusedTarget.assign(target, static_cast<size_t>(n));
+                out.refusedOwner = st.st_uid;
+                err = EACCES;
+            } else if ((n = IoSeamEnter(kIoRead) ? -1 : readlinkat(entry, "", target, sizeof target)) <= 0 ||
+                       static_cast<size_t>(n) == sizeof target) {
+                err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            }
+            close(entry);
+            if (err != 0)
+                return fail(err);
+            const std::string to(target, static_cast<size_t>(n));
+            std::vector<std::string> more;
+            PushNames(to, more);
+            names.insert(names.end(), more.rbegin(), more.rend());
+            if (to[0] == '/') {
+                const int root = OpenPathOnly(AT_FDCWD, "/");
+                if (root < 0)
+                    return fail(errno);
+                close(folder);
+                folder = root;
+                real = "/";
+            }
+            continue;
+        }
+        if (last) {
+            if (entry >= 0)
+                close(entry);
+            out.folder = folder;
+            out.name = name;
+            out.real = JoinedPath(real, name);
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            close(entry);
+            return fail(ENOTDIR);
+        }
+        close(folder);
+        folder = entry;
+        real = JoinedPath(real, name);
+    }
+    // The path names a folder ("/", ".", a name and "/.."): the folder itself.
+    out.folder = folder;
+    out.name = ".";
+    out.real = real;
+    return true;
 }
 
 namespace {

@@ -93,6 +93,26 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
 // read, the links go round in a loop, or one may not be followed (EACCES; refused, when given,
 // then names that link). Nothing is told here.
 bool FollowSavedLinks(const char* path, std::string& out, std::string* refused = nullptr);
+// Where path leads, walked one name at a time from the folder at (a descriptor, or AT_FDCWD; an
+// absolute path from the root), so that no folder of it is reached through a symbolic link that
+// the rule of FollowSavedLinks refuses: every link on the way, not only the last name's, is judged
+// by whose it is and by the folder that holds it. The last name's links are followed likewise
+// when followLast. On true, folder is a descriptor (O_PATH) of the folder that holds the file, for
+// the caller to close, name the file's name in it (the last one walked, which need not exist and,
+// without followLast, may be a link; "." when path names a folder) and real the file's path with
+// every link resolved, from atPath (the path of at). False, errno telling why, when a folder
+// cannot be opened, the links go round in a loop, or a link may not be followed (EACCES; refused
+// then names that link as the path walked to it, refusedTarget where it led, empty when that could
+// not be read, and refusedOwner whose it was).
+struct ReachedFile {
+    int folder = -1;
+    std::string name;
+    std::string real;
+    std::string refused;
+    std::string refusedTarget;
+    uint32_t refusedOwner = 0;
+};
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out);
 // The same, but the new file is linked into place only when no file of that name exists, so that
 // other processes see either no file or the whole one, and of several creators exactly one wins.
 ReplaceFileResult CreateWholeFile(const char* path, const void* bytes, size_t n, int mode);

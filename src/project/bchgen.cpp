@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1303,41 +1304,147 @@ bool IsPlainFile(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A symbolic link, where it leads and whose it is, for the user.
-std::string LinkShown(const std::string& link)
+// A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner,
+// a name; empty: nobody's that the system knows), for the user.
+std::string LinkShown(const std::string& to, const std::string& owner)
 {
-    char to[PATH_MAX];
-    const ssize_t n = readlink(link.c_str(), to, sizeof to);
-    std::string text = "a symbolic link to " + (n > 0 ? QuotedText(std::string_view(to, static_cast<size_t>(n)))
-                                                       : std::string("a name that cannot be read"));
-    const std::string owner = FileOwnerName(link.c_str());
+    std::string text = "a symbolic link to " + (!to.empty() ? QuotedText(to) : std::string("a name that cannot be read"));
     if (!owner.empty())
         text += ", owned by " + owner;
     return text;
 }
 
-// Why a generated file whose name is (or leads through) a link that another account may have
-// planted is not written, naming the link and where it leads.
-std::string PlantedLink(const std::string& path, const std::string& link)
+// The same for the link at link, as it stands now.
+std::string LinkShown(const std::string& link)
 {
-    return (link == path ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(link) + ", ") +
-           LinkShown(link) +
-           " in a folder that other accounts may write to. Another account may have made it, so it was not "
-           "followed and nothing was written";
+    char to[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), to, sizeof to);
+    return LinkShown(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), FileOwnerName(link.c_str()));
 }
 
+// A link that Generate Code did not follow, as it was met: its path, where it led and whose it was.
+struct RefusedLink {
+    std::string link, to;
+    uint32_t owner = 0;
+    std::string Shown() const { return LinkShown(to, AccountName(owner)); }
+};
+
+constexpr char kNotFollowed[] =
+    " in a folder that other accounts may write to. Another account may have made it, so it was not followed and "
+    "nothing was written";
+
+// Why a generated file whose name is (or leads through) a link that another account may have
+// planted is not written, naming the link and where it leads; self when the link is the name.
+std::string PlantedLink(const std::string& path, const RefusedLink& refused, bool self)
+{
+    return (self ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(refused.link) + ", ") +
+           refused.Shown() + kNotFollowed;
+}
+
+// The same for the source directory itself, which the run does not enter.
+std::string PlantedSourceLink(const std::string& dir, const RefusedLink& refused)
+{
+    return "Error generating code in the source directory " + QuotedText(dir) + ".\n" +
+           (refused.link == dir ? std::string("It is ") : "It leads through " + QuotedText(refused.link) + ", ") +
+           refused.Shown() + kNotFollowed + ".";
+}
+
+// The folders of one class's files, each reached from the source directory, and the source
+// directory itself from the root, one name at a time, through no folder link that another account
+// may have planted (ReachFile): anywhere on the way, such a link in a team's folder could turn the
+// files onto a folder of the user's own. Each file is then named through a descriptor of its
+// folder ("/proc/self/fd/N/name"), so that every later step of it (reading the previous version,
+// the save's temporary file and rename, a backup, a kept copy) happens in the folder that was
+// reached, whatever another account renames or links into the path meanwhile.
+class SourceFolders {
+public:
+    SourceFolders() = default;
+    SourceFolders(const SourceFolders&) = delete;
+    SourceFolders& operator=(const SourceFolders&) = delete;
+    ~SourceFolders()
+    {
+        for (const Held& h : held_)
+            close(h.fd);
+    }
+
+    // Opens the source directory dir (the current directory when empty). False when it cannot be
+    // opened; refused then names the link that was not followed, else errno tells why.
+    bool Open(const char* dir, RefusedLink& refused)
+    {
+        char cwd[PATH_MAX];
+        const std::string path = dir && *dir ? dir : ".";
+        std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) ? cwd : ".";
+        ReachedFile r;
+        if (!ReachFile(AT_FDCWD, from, path, true, r)) {
+            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
+            return false;
+        }
+        source_ = r.name == "." ? r.folder : openat(r.folder, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        if (source_ != r.folder)
+            close(r.folder);
+        if (source_ < 0) {
+            errno = err;
+            return false;
+        }
+        real_ = r.real;
+        held_.push_back(Held{Prefix(source_), real_, source_});
+        return true;
+    }
+
+    // The name by which a file of the class (name, below the source directory) is read and
+    // written, and its path with every link resolved (real); with followLast the file that the
+    // name's own links lead to, else the name itself. False when its folder cannot be reached;
+    // refused then names the link that was not followed, else errno tells why.
+    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, RefusedLink& refused)
+    {
+        ReachedFile r;
+        if (!ReachFile(source_, real_, name, followLast, r)) {
+            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
+            return false;
+        }
+        const std::string folderReal =
+            r.name == "." ? r.real : r.real.size() == r.name.size() + 1 ? "/" : r.real.substr(0, r.real.size() - r.name.size() - 1);
+        held_.push_back(Held{Prefix(r.folder), folderReal, r.folder});
+        at = held_.back().prefix + "/" + r.name;
+        real = r.real;
+        return true;
+    }
+
+    // A text for the user with the descriptors' names of the folders replaced by their paths.
+    std::string Shown(std::string text) const
+    {
+        for (const Held& h : held_)
+            for (size_t at = 0; (at = text.find(h.prefix + "/", at)) != std::string::npos; at += h.real.size())
+                text.replace(at, h.prefix.size(), h.real);
+        return text;
+    }
+
+private:
+    struct Held {
+        std::string prefix, real;
+        int fd;
+    };
+    static std::string Prefix(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+    int source_ = -1;
+    std::string real_;
+    std::vector<Held> held_;
+};
+
 // Where the text of a file that generation did not make goes when the user lets generation replace
-// it: path.orig, or the first of path.orig2 to path.orig100 that nothing in the directory has and
-// that is none of the class's own names (own), so that no later run of Generate Code writes it.
-// Empty when every one is taken.
+// it: the file's name and ".orig", or the first of ".orig2" to ".orig100" that nothing in its folder
+// has (at names the file through its folder) and that is none of the class's own names (own, beside
+// path), so that no later run of Generate Code writes it. Answers that ending; empty when every
+// one is taken.
 constexpr int kKeptNames = 100;
-std::string KeptName(const std::string& path, const std::vector<std::string>& own)
+std::string KeptName(const std::string& at, const std::string& path, const std::vector<std::string>& own)
 {
     for (int i = 1; i <= kKeptNames; ++i) {
-        std::string name = path + ".orig" + (i == 1 ? std::string() : std::to_string(i));
+        std::string ending = ".orig" + (i == 1 ? std::string() : std::to_string(i));
         struct stat st;
-        if (lstat(name.c_str(), &st) != 0 && errno == ENOENT && std::find(own.begin(), own.end(), name) == own.end())
-            return name;
+        if (lstat((at + ending).c_str(), &st) != 0 && errno == ENOENT &&
+            std::find(own.begin(), own.end(), path + ending) == own.end())
+            return ending;
     }
     return "";
 }
@@ -1351,9 +1458,12 @@ std::string KeptName(const std::string& path, const std::vector<std::string>& ow
 // replaced only when the user says so, its text kept under a name of its own (KeptName), and such a
 // temporary is left alone.
 struct FileStep {
-    std::string path, temp;
-    std::string name;   // as the class names it, for the question
+    std::string path, temp;   // the file and its temporary, as the user reads them
+    std::string rel, relTemp;   // and as the class names them, below the source directory
+    std::string at, tempAt;   // the names themselves, through their folders (SourceFolders)
+    std::string written;   // the file that the name leads to, through its folder
     std::string kept;   // where the text of a file that generation did not make goes when replaced
+    std::string keptShown;   // and that name as the user reads it
     struct stat original {};   // and that file, once kept
     bool fromTemp = false;
     bool skipped = false;   // the user kept a file that generation did not make
@@ -1373,19 +1483,21 @@ struct FileStep {
     }
 
     // own: the paths of every file the class names, which a kept text may not take.
-    bool Prepare(const DVBchClsModel& cls, const std::vector<std::string>& own)
+    bool Prepare(const DVBchClsModel& cls, const std::vector<std::string>& own, SourceFolders& folders)
     {
         if (!used())
             return true;
         uint32_t group = static_cast<uint32_t>(cls.GetClsGroupId()), sid = static_cast<uint32_t>(cls.GetClsSessionId()),
                  lid = static_cast<uint32_t>(cls.GetClsLclId());
         // The file that the save writes: the file itself, or the one that the user's own links lead
-        // to. A link that another account may have planted is told, and nothing is written.
-        std::string written, refused;
-        if (!FollowSavedLinks(path.c_str(), written, &refused)) {
-            if (refused.empty())
+        // to. A link on the way that another account may have planted is told, and nothing is written.
+        std::string real, itself, unused;
+        RefusedLink refused;
+        if (!folders.Reach(rel, false, at, itself, refused) || !folders.Reach(rel, true, written, real, refused) ||
+            !folders.Reach(relTemp, false, tempAt, unused, refused)) {
+            if (refused.link.empty())
                 return Fail(path, errno);
-            why = PlantedLink(path, refused);
+            why = PlantedLink(path, refused, refused.link == itself);
             err = EACCES;
             return false;
         }
@@ -1394,7 +1506,9 @@ struct FileStep {
             if (!(prev = GenOpenPlainRead(written.c_str())))
                 return Fail(path, errno);
             if (!HoldsMarkersOf(prev, group, sid, lid)) {
-                kept = KeptName(path, own);
+                const std::string ending = KeptName(at, path, own);
+                kept = ending.empty() ? "" : at + ending;
+                keptShown = path + ending;
                 if (kept.empty()) {
                     const std::string base = BaseName(path);
                     why = "Cannot keep the text of " + base + ": " + base + ".orig to " + base + ".orig" +
@@ -1403,27 +1517,31 @@ struct FileStep {
                     return false;
                 }
                 const std::string clsName = QuotedText(cls.GetShownName().CStr(), kShownName);
+                // The question says where the name really leads: through the user's own link as the
+                // name, or as a folder on the way.
+                struct stat st;
+                const bool isLink = lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
                 const int answer =
-                    written == path
+                    real == path
                         ? xvt_dm_post_ask("Replace", "Skip", nullptr,
                                           "%s was not written by Generate Code for class %s: it holds none of the "
                                           "class's markers.\nReplace it with the generated code? Its text is then "
                                           "kept in %s.",
-                                          QuotedText(path).c_str(), clsName.c_str(), QuotedText(kept).c_str())
+                                          QuotedText(path).c_str(), clsName.c_str(), QuotedText(keptShown).c_str())
                         : xvt_dm_post_ask("Replace", "Skip", nullptr,
-                                          "%s is a symbolic link to %s, which was not written by Generate Code for "
+                                          "%s %s %s, which was not written by Generate Code for "
                                           "class %s: it holds none of the class's markers.\nReplace its text with "
                                           "the generated code? Its text is then kept in %s.",
-                                          QuotedText(path).c_str(), QuotedText(written).c_str(), clsName.c_str(),
-                                          QuotedText(kept).c_str());
+                                          QuotedText(path).c_str(), isLink ? "is a symbolic link to" : "leads to",
+                                          QuotedText(real).c_str(), clsName.c_str(), QuotedText(keptShown).c_str());
                 if (answer != RESP_DEFAULT) {
                     skipped = true;
                     return false;
                 }
             }
-        } else if (IsPlainFile(temp)) {
+        } else if (IsPlainFile(tempAt)) {
             // The temporary is the generator's own: a link in its place is left alone.
-            FILE* t = GenOpenPlainRead(temp.c_str());
+            FILE* t = GenOpenPlainRead(tempAt.c_str());
             if (!t)
                 return Fail(temp, errno);
             if (HoldsMarkersOf(t, group, sid, lid)) {
@@ -1433,7 +1551,7 @@ struct FileStep {
                 fclose(t);
             }
         }
-        out = DVBchOutFile::Create(path.c_str());
+        out = DVBchOutFile::Create(written.c_str());
         return out != nullptr || Fail(path, ENOMEM);
     }
 
@@ -1462,7 +1580,7 @@ struct FileStep {
         // The kept copy goes again when the user's file is still in its place (a failure can also
         // come after the new file took it, and then the copy is all there is of the user's text).
         struct stat now;
-        if (!ok && !kept.empty() && stat(path.c_str(), &now) == 0 && now.st_dev == original.st_dev &&
+        if (!ok && !kept.empty() && stat(written.c_str(), &now) == 0 && now.st_dev == original.st_dev &&
             now.st_ino == original.st_ino)
             GenRemove(kept.c_str());
         return ok || Fail(path, code);
@@ -1491,7 +1609,7 @@ struct FileStep {
         out = nullptr;
     }
 
-    bool RemoveTemp() { return !fromTemp || GenRemove(temp.c_str()) || Fail(temp, errno); }
+    bool RemoveTemp() { return !fromTemp || GenRemove(tempAt.c_str()) || Fail(temp, errno); }
 };
 
 // ---- text whose region the new file no longer has ----
@@ -1702,20 +1820,36 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         return false;
     }
 
+    // The source directory is entered anew at each run: a folder of the user's own that another
+    // account swapped for a link since is not followed.
+    SourceFolders folders;
+    RefusedLink refused;
+    if (!folders.Open(dir, refused)) {
+        const std::string shown = dir && *dir ? dir : ".";
+        if (refused.link.empty())
+            ReportClassFailure(*this, "Cannot open the source directory " + QuotedText(shown) + ": " + strerror(errno));
+        else
+            DVBchGenRun::Fail(PlantedSourceLink(shown, refused), false);
+        return false;
+    }
     FileStep hdr, body;
     if (!IsEmpty(hp)) {
         hdr.path = InDir(dir, hp);
         hdr.temp = InDir(dir, names[kHeaderTemp]);
+        hdr.rel = hp.CStr();
+        hdr.relTemp = names[kHeaderTemp].CStr();
     }
     if (!IsEmpty(bp)) {
         body.path = InDir(dir, bp);
         body.temp = InDir(dir, names[kBodyTemp]);
+        body.rel = bp.CStr();
+        body.relTemp = names[kBodyTemp].CStr();
     }
     std::vector<std::string> own;
     for (int i = 0; i < kFileNames; ++i)
         if (!IsEmpty(names[i]))
             own.push_back(InDir(dir, names[i]));
-    bool ok = hdr.Prepare(*this, own) && body.Prepare(*this, own);
+    bool ok = hdr.Prepare(*this, own, folders) && body.Prepare(*this, own, folders);
     if (hdr.skipped || body.skipped) {
         // The user kept a file of their own: nothing is written for the class.
         hdr.Drop();
@@ -1770,14 +1904,16 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     hdr.Drop();
     body.Drop();
     if (ok && GetCodeGenFlag("GenCleanCode")) {
-        if (wroteHdr)
-            WriteCleanCopy(hdr.path.c_str(), InDir(dir, names[kHeaderClean]).c_str());
-        if (wroteBody)
-            WriteCleanCopy(body.path.c_str(), InDir(dir, names[kBodyClean]).c_str());
+        // A clean copy whose folder cannot be reached is not written, as one that cannot be saved.
+        std::string clean, real;
+        if (wroteHdr && folders.Reach(names[kHeaderClean].CStr(), true, clean, real, refused))
+            WriteCleanCopy(hdr.written.c_str(), clean.c_str());
+        if (wroteBody && folders.Reach(names[kBodyClean].CStr(), true, clean, real, refused))
+            WriteCleanCopy(body.written.c_str(), clean.c_str());
     }
     if (!ok) {
         const FileStep& failed = hdr.why.empty() ? body : hdr;
-        ReportClassFailure(*this, failed.why, StopsTheRun(failed.err));
+        ReportClassFailure(*this, folders.Shown(failed.why), StopsTheRun(failed.err));
         return false;
     }
     return true;
@@ -1822,6 +1958,12 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     ClassFiles files(*this);
     if (DVBchGenRun::Stopped() || !files.fault.empty())
         return;
+    // A source directory, or a name, whose links cannot be followed (one that another account may
+    // have planted on the way) is neither read nor backed up: generation tells it.
+    SourceFolders folders;
+    RefusedLink refused;
+    if (!folders.Open(dir, refused))
+        return;
     struct Pair {
         const DVString& file;
         const DVString& back;
@@ -1829,11 +1971,8 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     for (const Pair& p : pairs) {
         if (IsEmpty(p.file))
             continue;
-        const std::string from = InDir(dir, p.file), to = InDir(dir, p.back);
-        // A name whose links cannot be followed (one that another account may have planted) is
-        // neither read nor backed up: generation tells it.
-        std::string written;
-        if (!FollowSavedLinks(from.c_str(), written))
+        std::string written, to, real;
+        if (!folders.Reach(p.file.CStr(), true, written, real, refused) || !folders.Reach(p.back.CStr(), false, to, real, refused))
             continue;
         // An old backup is replaced only when there is a file to back up.
         if (!IsPlainFile(written))
@@ -1869,8 +2008,9 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
             why = ReplaceFileFailure(err);
             why[0] = static_cast<char>(ToUpper(why[0]));   // a sentence of its own
         }
-        DVBchGenRun::Fail("Error creating backup file " + QuotedText(p.back.CStr(), kShownName) + ".\n" + why + ".",
-                          StopsTheRun(err));
+        DVBchGenRun::Fail(
+            "Error creating backup file " + QuotedText(p.back.CStr(), kShownName) + ".\n" + folders.Shown(why) + ".",
+            StopsTheRun(err));
         if (DVBchGenRun::Stopped())
             return;
     }

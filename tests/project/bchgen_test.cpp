@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>   // renameat2
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -968,6 +970,180 @@ TEST_F(BchGen, TheUsersOwnLinkInTheUsersOwnFolderIsWrittenThrough)
     struct stat st;
     ASSERT_EQ(lstat((src + "/Account.h").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The member's own folder with the member's files, as the colleague finds it.
+struct MembersFolder {
+    std::string path;
+    std::map<std::string, std::string> files;
+    MembersFolder(const std::string& at, const std::map<std::string, std::string>& with) : path(at)
+    {
+        EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+        EXPECT_EQ(chown(path.c_str(), kVictim, otheruser::kTeam), 0);
+        for (const auto& [name, text] : with) {
+            WriteAll(path + "/" + name, text);
+            EXPECT_EQ(chown((path + "/" + name).c_str(), kVictim, otheruser::kTeam), 0);
+        }
+        files = TempDir::Files(path);
+    }
+    void Unchanged() const { EXPECT_EQ(TempDir::Files(path), files) << path; }
+};
+
+// A folder of the colleague's that the team's members may write to.
+void TeamFolder(const std::string& path)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chown(path.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02775), 0);
+}
+
+// Generate Code of each class in src as the member, answering Replace should anything ask.
+std::vector<std::string> GenerateAsVictim(const std::string& src, std::vector<FakeCls*> classes)
+{
+    return AsVictim([&] {
+        XvtScriptedResponder replace;
+        for (int i = 0; i < 4; ++i)
+            replace.PushButton(RESP_DEFAULT);
+        xvtp_set_responder(&replace);
+        {
+            DVBchGenRun r;
+            for (FakeCls* c : classes)
+                c->MakeBackupsIn(src.c_str());
+            for (FakeCls* c : classes)
+                c->GenerateCodeIn(src.c_str());
+        }
+        xvtp_set_responder(nullptr);
+    });
+}
+
+const char kNotFollowed[] = " in a folder that other accounts may write to. Another account may have made it, so it "
+                            "was not followed and nothing was written.";
+
+// In a team's source folder of the colleague's (2775), the colleague makes folder links to the
+// member's home where the class's file names lead through a folder: "inc" right in the source
+// folder, and "inc" in a folder "deep" below it. The member's next run writes nothing through
+// them, not even over a file of the member's that generation would first ask about: one box names
+// each link and where it leads, and the member's home stays byte for byte as it was.
+TEST_F(BchGen, NoRunWritesThroughAFolderLinkThatAnotherAccountPlantedInThePath)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const MembersFolder home(Path("home"), {{"Bank.cc", "the member's bank\n"}, {".bashrc", "export EDITOR=vi\n"}});
+    const std::string team = Path("team");
+    TeamFolder(team);
+    TeamFolder(team + "/deep");
+    for (const std::string& at : {team + "/inc", team + "/deep/inc"}) {
+        ASSERT_EQ(symlink(home.path.c_str(), at.c_str()), 0);
+        ASSERT_EQ(lchown(at.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    }
+    FakeCls account("Account"), bank("Bank");
+    account.hdr = account.body = "inc/Account";
+    bank.body = "deep/inc/Bank";
+    const std::string owner = ", owned by user id " + std::to_string(otheruser::kUid);
+    EXPECT_EQ(GenerateAsVictim(team, {&account, &bank}),
+              std::vector<std::string>{"Generate Code failed 2 times:\n\nError generating code for class Account.\n"
+                                       "Account.h leads through " + team + "/inc, a symbolic link to " + home.path +
+                                       owner + kNotFollowed + "\n\nError generating code for class Bank.\nBank.cc "
+                                       "leads through " + team + "/deep/inc, a symbolic link to " + home.path + owner +
+                                       kNotFollowed});
+    home.Unchanged();
+    EXPECT_FALSE(Exists(team + "/Bank.h")) << "nothing of a class whose file is refused";
+}
+
+// The colleague swaps "inc" between a folder of the team's and a link to the member's home, over
+// and over, while the member generates Account into "inc/Account" again and again: whatever each
+// run meets, it writes into the folder it entered, never into the home.
+TEST_F(BchGen, AFolderSwappedForALinkWhileARunWritesLeadsNoFileIntoTheLinksTarget)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const MembersFolder home(Path("home"), {{".bashrc", "export EDITOR=vi\n"}});
+    const std::string team = Path("team"), inc = team + "/inc", other = team + "/other", stop = team + "/stop";
+    TeamFolder(team);
+    TeamFolder(inc);
+    ASSERT_EQ(symlink(home.path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(lchown(other.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    const pid_t colleague = otheruser::Start([&] {
+        while (access(stop.c_str(), F_OK) != 0)
+            if (renameat2(AT_FDCWD, inc.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+                return 1;
+        return 0;
+    });
+    AsVictim([&] {
+        FakeCls account("Account");
+        account.hdr = account.body = "inc/Account";
+        for (int i = 0; i < 200; ++i) {
+            DVBchGenRun r;
+            account.MakeBackupsIn(team.c_str());
+            account.GenerateCodeIn(team.c_str());
+        }
+    });
+    WriteAll(stop, "");
+    EXPECT_EQ(otheruser::Wait(colleague), 0);
+    home.Unchanged();
+}
+
+// The member's own source folder lies in a team's folder (2775, the colleague's). After a run, the
+// colleague moves it away and puts a link to the member's installation in its place: the next run
+// enters no folder through it and writes nothing, the run's box names the link and where it leads
+// once for all the classes, and the installation and the member's files are byte for byte as they
+// were.
+TEST_F(BchGen, ASourceFolderSwappedForAnotherAccountsLinkBetweenRunsIsNotEntered)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string team = Path("team"), src = team + "/src";
+    TeamFolder(team);
+    const MembersFolder prog(Path("prog"), {{"brenik", "\x7f" "ELF the program\n"}, {"brenik.ini", "[CodeGen]\n"}});
+    const MembersFolder sources(src, {});
+    FakeCls account("Account"), bank("Bank");
+    ASSERT_EQ(GenerateAsVictim(src, {&account, &bank}), std::vector<std::string>{});
+    ASSERT_TRUE(Exists(src + "/Bank.cc"));
+    const std::map<std::string, std::string> generated = TempDir::Files(src);
+
+    ASSERT_EQ(otheruser::Run([&] {
+                  return rename(src.c_str(), (team + "/old").c_str()) == 0 && symlink(prog.path.c_str(), src.c_str()) == 0
+                             ? 0 : 1;
+              }),
+              0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(GenerateAsVictim(src, {&account, &bank}),
+                  std::vector<std::string>{"Error generating code in the source directory " + src + ".\nIt is a "
+                                           "symbolic link to " + prog.path + ", owned by user id " +
+                                           std::to_string(otheruser::kUid) + kNotFollowed});
+    prog.Unchanged();
+    EXPECT_EQ(TempDir::Files(team + "/old"), generated);
+}
+
+// The member's own links on the way are followed as ever: a source directory that is the member's
+// link, and a folder of the class's file names that is one. A file there that generation did not
+// make is asked about by where its path really leads before it is replaced.
+TEST_F(BchGen, TheUsersOwnFolderLinksInThePathAreFollowedAndTheQuestionSaysWhereItLeads)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as another account";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const MembersFolder src(Path("src"), {}), work(Path("work"), {{"Bank.cc", "the member's bank\n"}});
+    const std::string mine = Path("mine");
+    for (const auto& [to, at] : {std::pair{src.path, mine}, std::pair{work.path, src.path + "/inc"}}) {
+        ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+        ASSERT_EQ(lchown(at.c_str(), kVictim, otheruser::kTeam), 0);
+    }
+    FakeCls account("Account"), bank("Bank");
+    account.hdr = account.body = "inc/Account";
+    bank.body = "inc/Bank";
+    EXPECT_EQ(GenerateAsVictim(mine, {&account, &bank}),
+              std::vector<std::string>{mine + "/inc/Bank.cc leads to " + work.path + "/Bank.cc, which was not written "
+                                       "by Generate Code for class Bank: it holds none of the class's markers.\nReplace "
+                                       "its text with the generated code? Its text is then kept in " + mine +
+                                       "/inc/Bank.cc.orig."});
+    EXPECT_NE(ReadAll(work.path + "/Account.h").find("class Account"), std::string::npos);
+    EXPECT_NE(ReadAll(work.path + "/Bank.cc").find("Bank"), std::string::npos);
+    EXPECT_EQ(ReadAll(work.path + "/Bank.cc.orig"), "the member's bank\n");
+    EXPECT_NE(ReadAll(src.path + "/Bank.h").find("class Bank"), std::string::npos);
 }
 
 // Names made from the extensions that the configuration gives stay in the source directory: a

@@ -4,6 +4,7 @@
 // file it leads to (a file of the user's own, as ~/.bashrc) keeps its bytes, the link stays, and a
 // box names the link.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
              std::unique_ptr<DVBchOutFile> out(DVBchOutFile::Create(path.c_str()));
              out->Put("class A;\n");
              return out->Close();
+         }},
+        {"generated file named through its folder's descriptor", [](const std::string& path) {
+             const size_t slash = path.rfind('/');
+             const int folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+             std::unique_ptr<DVBchOutFile> out(
+                 DVBchOutFile::Create(("/proc/self/fd/" + std::to_string(folder) + path.substr(slash)).c_str()));
+             out->Put("class A;\n");
+             const bool saved = out->Close();
+             close(folder);
+             return saved;
          }},
         {"generated file's backup", [&](const std::string& path) {
              FILE_SPEC from, to;

@@ -818,6 +818,137 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     EXPECT_TRUE(p.Exit(mgr));
 }
 
+// The member's source folder lies in a team's folder of a colleague's that the team may write to
+// (2775). After the member's first Generate Code, the colleague moves the folder away and puts a
+// link to the member's installation in its place. The member's next Generate Code enters no folder
+// through it: one box names the link and where it leads, and the installation and the member's
+// generated files stay byte for byte as they were.
+TEST_F(GtkProjectManager, GenerateCodeEntersNoSourceFolderThatAColleagueSwappedForALink)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kColleague = 4244;
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_EQ(mkdir(team.c_str(), 0700), 0);
+    ASSERT_EQ(chown(team.c_str(), kColleague, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    auto generate = [&] {
+        ASSERT_TRUE(p.Choose(mgr, 20307, 20308));
+        ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
+            return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
+        }));
+        Click(p.s.controls["OK"]);
+    };
+    generate();
+    ASSERT_TRUE(p.Answer(src));
+    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
+        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
+    }));
+    const std::map<std::string, std::string> generated = TempDir::Files(src);
+
+    ASSERT_EQ(otheruser::Run(
+                  [&] {
+                      return rename(src.c_str(), (team + "/old").c_str()) == 0 && symlink(prog.c_str(), src.c_str()) == 0
+                                 ? 0 : 1;
+                  },
+                  kColleague),
+              0);
+    std::map<std::string, std::string> installed = TempDir::Files(prog);
+    generate();
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_swapped_source"),
+              (std::vector<std::string>{"Error generating code in the source directory " + src + ".\nIt is a symbolic "
+                                        "link to " + prog + ", owned by user id " + std::to_string(kColleague) +
+                                        " in a folder that other accounts may write to. Another account may have "
+                                        "made it, so it was not followed and nothing was written."}));
+    // By name: the program's own files are too big to print. The probe is the test's.
+    std::vector<std::string> changed;
+    std::map<std::string, std::string> now = TempDir::Files(prog);
+    now.erase("probe");
+    installed.erase("probe");
+    for (const auto& [name, bytes] : now)
+        if (!installed.count(name) || installed.at(name) != bytes)
+            changed.push_back(name);
+    for (const auto& [name, bytes] : installed)
+        if (!now.count(name))
+            changed.push_back(name);
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "nothing written beside the program";
+    EXPECT_EQ(TempDir::Files(team + "/old"), generated);
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_codegen_swapped_source_after.png"));
+    EXPECT_TRUE(p.Exit(mgr));
+}
+
+// A team's source folder of a colleague's (2775), where the colleague made "inc" a link to the
+// member's home. The member gives the sample's Account the file names "inc/Account" in its Class
+// Specification and generates the class diagram's code: one box names the link and where it leads,
+// nothing lands in the member's home, and the other classes are generated in the team's folder.
+TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedInAClassesFileNames)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kColleague = 4244;
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", home = root.Path() + "/home";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_EQ(mkdir(team.c_str(), 0700), 0);
+    ASSERT_EQ(chown(team.c_str(), kColleague, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    TempDir::Spit(home + "/.bashrc", "export EDITOR=vi\n");
+    for (const std::string& f : {home, home + "/.bashrc"})
+        ASSERT_EQ(chown(f.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    const std::map<std::string, std::string> mine = TempDir::Files(home);
+    ASSERT_EQ(symlink(home.c_str(), (team + "/inc").c_str()), 0);
+    ASSERT_EQ(lchown((team + "/inc").c_str(), kColleague, otheruser::kTeam), 0);
+
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    constexpr int kHeader = 42, kBody = 44;
+    ASSERT_TRUE(d.OpenSpec(SamplePx(12000), SamplePx(10000), "Class Specification"));
+    for (int field : {kHeader, kBody}) {
+        Click(p.s.controlsById[field]);
+        Xdo({"key", "ctrl+a", "type", "--delay", "30", "inc/Account"});
+        ASSERT_TRUE(p.WaitFor("the file name typed", [&](const State& q) {
+            return q.texts.count(field) && q.texts.at(field) == "inc/Account";
+        }));
+    }
+    Click(p.s.controls["OK"]);
+    ASSERT_TRUE(p.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
+    ASSERT_TRUE(p.Choose(kClasses, 32025, 32031));   // Select All
+    ASSERT_TRUE(p.Choose(kClasses, 20314, 20315));   // Generate Code
+    ASSERT_TRUE(p.Answer(team));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_folder_link"),
+              (std::vector<std::string>{"Error generating code for class Account.\nAccount.h leads through " + team +
+                                        "/inc, a symbolic link to " + home + ", owned by user id " +
+                                        std::to_string(kColleague) + " in a folder that other accounts may write to. "
+                                        "Another account may have made it, so it was not followed and nothing was "
+                                        "written."}));
+    EXPECT_EQ(TempDir::Files(home), mine);
+    EXPECT_NE(TempDir::Slurp(team + "/Bank.h").find("class Bank"), std::string::npos);
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_codegen_planted_folder_link_after.png"));
+    EXPECT_TRUE(p.Exit(kClasses));
+}
+
 // A colleague has viewed "VaultPlan" of the category "Vaults" (checked in, so shown read-only),
 // placed a class in "Third" of the category checked out and opened "The Bank" of that category
 // too; then the data source turns read-only. Exit cannot save the edits: the boxes name the
