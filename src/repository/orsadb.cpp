@@ -209,14 +209,26 @@ bool RecordFileDigits(const char* name, int32_t* id)
     return HexId(digits, id);
 }
 
+// The number in a file's name made exactly as MakeHexFileName makes it with the prefix of three
+// letters; false for any other name.
+bool MadeHexFileNumber(const char* prefix, const char* name, int32_t* id)
+{
+    if (strlen(name) != 12 || strncmp(name, prefix, 3) != 0 || name[8] != '.')
+        return false;
+    char digits[8];
+    memcpy(digits, name + 3, 5);
+    memcpy(digits + 5, name + 9, 3);
+    if (!HexId(digits, id))
+        return false;
+    char made[32];
+    MakeHexFileName(prefix, static_cast<uint32_t>(*id), made);
+    return strcmp(made, name) == 0;
+}
+
 // The id of a record's file, named exactly as MakeHexFileName names it; false for any other name.
 bool RecordFileId(const char* name, int32_t* id)
 {
-    if (strlen(name) != 12 || !RecordFileDigits(name, id))
-        return false;
-    char made[32];
-    MakeHexFileName("doc", static_cast<uint32_t>(*id), made);
-    return strcmp(made, name) == 0;
+    return MadeHexFileNumber("doc", name, id);
 }
 
 // A file named after an id, in the project directory or (aside) in its folder of unrecorded files.
@@ -1202,6 +1214,8 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
     }
     if (!ErrorPending())
         MakeQueryFile();
+    if (!ErrorPending())
+        RemoveLeftoverQueryFiles();
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
             prjDir_ = *prjDir;
@@ -1237,16 +1251,44 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
 // The session's query file is made new, never taken over: a file already there under its name (one
 // that a program left behind an index restored from a backup, or one that somebody put there) is
 // left as it is, and the session takes the next number until the name is free. When none is, or
-// the file cannot be made, a box names the file and why, and the connection fails.
+// the file cannot be made, a box names the file and why, and the connection fails. Another program
+// of this account that tidies query files (RemoveLeftoverQueryFiles) may take the file for a dead
+// session's between its making and its lock: one that is no longer there once locked is made
+// again, so that the lock is always held on the file that other programs look at.
 void DVORSAConnection::MakeQueryFile()
 {
     char name[32];
+    int remade = 0;
     for (int tries = 1;; ++tries) {
         MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
         NameIn(qry_, &dbDir_, name);
         qry_.Create();
-        if (!ErrorPending())
-            break;
+        if (!ErrorPending()) {
+            qryExists_ = true;   // this session's own file, removed with the connection
+            qry_.Open(kFileReadWrite);
+            if (!ErrorPending())
+                qry_.LockBytes(0, 1);
+            if (!ErrorPending() && qry_.StillNamed())
+                return;
+            const bool removed = access(qry_.GetName(), F_OK) != 0 && errno == ENOENT;
+            if (ErrorPending() && !removed)
+                return;
+            // Removed, or another file put in its place: the name is tried again, and when it is
+            // taken the next session's.
+            gError.Clear();
+            if (qry_.IsOpen())
+                qry_.Close();
+            gError.Clear();
+            qryExists_ = false;
+            if (++remade == kQueryFileTries) {
+                xvt_dm_post_error("Cannot open the project: its query file %s was removed each time it was made.",
+                                  qry_.GetName());
+                DV_FAIL(kErrIO);
+                return;
+            }
+            --tries;
+            continue;
+        }
         const int err = errno;
         const std::string owner = FileOwnerName(qry_.GetName());
         if (owner.empty() || tries == kQueryFileTries) {
@@ -1265,10 +1307,32 @@ void DVORSAConnection::MakeQueryFile()
         if (ErrorPending())
             return;
     }
-    qryExists_ = true;   // this session's own file, removed with the connection
-    qry_.Open(kFileReadWrite);
-    if (!ErrorPending())
-        qry_.LockBytes(0, 1);
+}
+
+// The query files that sessions of this account left when their programs were killed: each empty
+// file named as a session's query file, other than this connection's, that is this account's and
+// that no program holds locked (RemoveIfLeftOver, the rule of a save's temporary files). Another
+// account's are left for their owner or a repair. Only tidying: it sets no code.
+void DVORSAConnection::RemoveLeftoverQueryFiles()
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    const char* slash = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
+    const std::string own = slash != nullptr ? slash + 1 : "";
+    if (DIR* d = opendir(dbDir_.path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t session = 0;
+            if (!MadeHexFileNumber("qry", e->d_name, &session) || own == e->d_name)
+                continue;
+            const std::string path = std::string(dbDir_.path) + "/" + e->d_name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                RemoveIfLeftOver(path.c_str());
+        }
+        closedir(d);
+    }
+    gError.Clear();
+    gError.SetCode(entry);
 }
 
 // A session is alive while its program holds the lock on its query file (taken before the
@@ -1368,8 +1432,11 @@ int32_t DVORSAConnection::CloseFiles()
 // search passes over, and its insertions stay.
 int DVORSAConnection::Commit()
 {
+    const bool saving = base_ != nullptr && base_->GetLogCount() > 0;
     if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
         return 0;
+    if (saving)
+        RemoveLeftoverQueryFiles();
     for (DVDiskTree* t : trees_) {
         if (t != nullptr && (!t->Commit() || ErrorPending())) {
             ReportAndClear();

@@ -319,6 +319,7 @@ private:
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);
     void MakeQueryFile();
+    void RemoveLeftoverQueryFiles();
     bool RecordExists(int16_t objType, int32_t objId);
     int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
     // Makes every b-tree object anew over the b-tree file (after its table was written).
