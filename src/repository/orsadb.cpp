@@ -155,22 +155,27 @@ void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, 
         ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
 }
 
-// A record index and a b-tree file put back together from an older backup beside a newer data file:
-// the data file holds every record, the newer ones too, and a recovery makes both index files again
-// from it.
-void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found)
+// A record index and a b-tree file put back together from an older backup beside a newer data file,
+// or the record index alone (alone: the b-tree file names the newer records): the data file holds
+// every record, the newer ones too, and a recovery makes both index files again from it.
+void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found,
+                        bool alone)
 {
     if (found.empty())
         return;
     const char* ix = index.GetName() != nullptr ? index.GetName() : "";
-    const std::string line = std::string("Record index ") + ix + " and b-tree file " +
-                             (bt.GetName() != nullptr ? bt.GetName() : "") + " are older than the data file " +
-                             (data.GetName() != nullptr ? data.GetName() : "") + ": " + found +
-                             ". Nothing was written to them. Recovering the data source makes the record index again "
-                             "from the records that the data file holds, the newer ones with them, and rebuilds the "
-                             "b-tree file from them; the two older files are kept beside them.";
+    const std::string btName = bt.GetName() != nullptr ? bt.GetName() : "";
+    const std::string dataName = data.GetName() != nullptr ? data.GetName() : "";
+    const std::string line =
+        (alone ? std::string("Record index ") + ix + " is older than the data file " + dataName + " and the b-tree file " +
+                     btName + ": " + found + ". Nothing was written to it. "
+               : std::string("Record index ") + ix + " and b-tree file " + btName + " are older than the data file " +
+                     dataName + ": " + found + ". Nothing was written to them. ") +
+        "Recovering the data source makes the record index again from the records that the data file holds, the "
+        "newer ones with them, and rebuilds the b-tree file from them; " +
+        (alone ? "the files it replaces are kept beside them." : "the two older files are kept beside them.");
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found};
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, alone};
     NoteFileFault(ix, found.c_str());
     ConsolePutLineOrHold(line.c_str());
 }
@@ -789,12 +794,21 @@ bool DVORSADataSource::OfferRepair()
     std::unique_ptr<char[]> ix(DirFilePath(&dbDir_, GetIndexFileName().CStr()));
     if (refused.kind == DVORSARefusal::kOlderIndexes) {
         // Every answer loses nothing: the recovery keeps the files it replaces.
-        if (xvt_dm_post_ask("Recover", "Cancel", nullptr,
-                            "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
-                            "Recovering makes the record index again from the records that the data file holds, "
-                            "the newer ones with them, and rebuilds the b-tree file from them; the two older files "
-                            "are kept beside them. Recover the data source now?",
-                            refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str()) != RESP_DEFAULT)
+        const int answer =
+            refused.indexAlone
+                ? xvt_dm_post_ask("Recover", "Cancel", nullptr,
+                                  "The record index %s is older than the data file and the b-tree file %s: %s.\n\n"
+                                  "Recovering makes the record index again from the records that the data file "
+                                  "holds, the newer ones with them, and rebuilds the b-tree file from them; the files "
+                                  "it replaces are kept beside them. Recover the data source now?",
+                                  refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str())
+                : xvt_dm_post_ask("Recover", "Cancel", nullptr,
+                                  "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
+                                  "Recovering makes the record index again from the records that the data file "
+                                  "holds, the newer ones with them, and rebuilds the b-tree file from them; the two "
+                                  "older files are kept beside them. Recover the data source now?",
+                                  refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str());
+        if (answer != RESP_DEFAULT)
             return false;
         int32_t records = -1;
         std::vector<std::string> keptAs;
@@ -1610,9 +1624,11 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
             // one that this index never held.
             if (recNum > records && found.indexDamage.empty()) {
                 records = base.GetRecordCount();
-                if (recNum > records && !ErrorPending())
+                if (recNum > records && !ErrorPending()) {
                     found.indexDamage = "its " + std::to_string(records) + " records end before record " +
                                         std::to_string(recNum) + ", which the b-tree file names";
+                    found.namesBeyondCount = true;
+                }
             }
             keys[tree].emplace_back(key);
             delete[] key;
@@ -1793,23 +1809,32 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
                                                      IndexCheck& found)
 {
     found.olderIndexes.clear();
+    found.indexAlone = false;
     if (ErrorPending())
         return false;
-    // The highest id that the b-trees name: every record's, and its group's, project's or parent's.
+    // The highest id that the b-trees name: every record's, and its group's, project's or parent's;
+    // and the ids of the records that a tree of records names by a number past the index's count.
+    const int32_t count = base.GetRecordCount();
     int32_t keyed = 0;
+    std::set<int32_t> pastCount;
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
         DVDiskTree* t = trees[tree];
         if (t == nullptr)
             continue;
+        // A record's own tree, keyed by its id alone.
+        const bool ofRecords = tree == kPrj || tree == kPrjEnt || tree == kDocGrp || tree == kDoc || tree == kExpObj;
         DVMemStream results;
         t->SetResultStream(&results);
         const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
         for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
             char* key = nullptr;
-            t->NextResultKey(key);
+            const int32_t recNum = t->NextResultKey(key);
             if (key == nullptr)
                 break;
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
+            int32_t id = 0;
+            if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
+                pastCount.insert(id);
             delete[] key;
         }
         t->ResetResultStream();
@@ -1830,27 +1855,32 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     // that the index files know, or a category saved in a session after them.
     std::set<int32_t> newer;
     std::vector<std::string> named;
+    bool alone = false;
     for (const FoundVersion& v : versions) {
         DVObjRecData* r = AsRecord(v.record);
         if (v.Named() || r == nullptr)
             continue;
         auto* g = dynamic_cast<DVDocGrpRecData*>(r);
-        if (r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
+        const bool past = pastCount.count(r->GetObjId()) > 0;
+        alone = alone || past;
+        if (!past && r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
             continue;
         if (!newer.insert(r->GetObjId()).second)
             continue;
         const int16_t type = r->GetObjType();
         if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
-            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed ? " (saved since)" : ""));
+            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed && !past ? " (saved since)" : ""));
     }
     if (newer.empty())
         return true;
+    found.indexAlone = alone;
     const size_t shown = std::min<size_t>(named.size(), 5);
     std::vector<std::string> list(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(shown));
     if (shown > 0 && newer.size() > shown)
         list.push_back(std::to_string(newer.size() - shown) + " more");
     found.olderIndexes = mismatch + ", and the data file holds " + std::to_string(newer.size()) +
-                         (newer.size() == 1 ? " record" : " records") + " newer than any that they name" +
+                         (newer.size() == 1 ? " record" : " records") +
+                         (alone ? " newer than any that the record index names" : " newer than any that they name") +
                          (shown > 0 ? ": " + ListOf(list) : std::string());
     return true;
 }
@@ -1921,6 +1951,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         mismatch = base.Damage();
     else if (base.Damage()[0] == '\0' && !found.dataDamage.empty() && !sessionsUnaccounted)
         mismatch = found.dataDamage;
+    else if (found.namesBeyondCount && base.Damage() == found.indexDamage)
+        mismatch = found.indexDamage;   // a record index older than the b-tree file, or cut short
     else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
              refused == trees[found.tree])
         mismatch = "record " + std::to_string(found.treeRecord) + ", where the record index names it, holds a " +
@@ -1934,7 +1966,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
     }
     if (!found.olderIndexes.empty()) {
-        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes);
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone);
         return;
     }
     ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
