@@ -160,7 +160,7 @@ void DVDbIndex::OpenHeader(const std::function<bool()>& check, bool takeSession)
 
 int32_t DVDbIndex::EntryPosition(int32_t n)
 {
-    const int64_t position = static_cast<int64_t>(n - 1) * entrySize_ + headerSize_;
+    const int64_t position = (static_cast<int64_t>(n) - 1) * entrySize_ + headerSize_;
     if (n < 1 || entrySize_ <= 0 || position + entrySize_ > INT32_MAX) {
         if (!ErrorPending())
             DV_FAIL(kErrIO);
@@ -611,7 +611,8 @@ bool DVDbase::CheckIndex()
     };
     const int32_t header = 2 * alloc_.GetLongWidth();
     auto isFree = [&](int32_t position) {
-        return position != 0 && std::binary_search(freeBlocks.begin(), freeBlocks.end(), position - header);
+        return position != 0 &&
+               std::binary_search(freeBlocks.begin(), freeBlocks.end(), static_cast<int64_t>(position) - header);
     };
     char hex[8];
     for (size_t i = 0; sound && i < entries.size(); ++i) {
@@ -653,15 +654,19 @@ bool DVDbase::ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_
 {
     bad = 0;
     std::vector<char> run;
-    for (int32_t first = 1; first <= count && !ErrorPending();) {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxRun, static_cast<int64_t>(count) - first + 1));
-        run.resize(static_cast<size_t>(n) * entrySize_);
-        index_->SetPosition(EntryPosition(first), 0);
+    // A count up to the largest number: first runs one past it.
+    for (int64_t first = 1; first <= count && !ErrorPending();) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kMaxRun, count - first + 1));
+        const int32_t position = EntryPosition(static_cast<int32_t>(first));
+        if (position < 0)
+            return false;
+        run.resize(static_cast<size_t>(n) * static_cast<size_t>(entrySize_));
+        index_->SetPosition(position, 0);
         index_->ReadBytes(run.data(), static_cast<int32_t>(run.size()));
         for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            if (!DecodeEntry(run.data() + static_cast<size_t>(i) * entrySize_)) {
+            if (!DecodeEntry(run.data() + static_cast<size_t>(i) * static_cast<size_t>(entrySize_))) {
                 gError.Clear();
-                bad = first + i;
+                bad = static_cast<int32_t>(first + i);
                 return false;
             }
             entries.push_back(entry_);
@@ -698,14 +703,23 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
         std::vector<DVDbEntry> entries;
         std::string found;
         int32_t bad = 0;
-        const int32_t count = GetRecordCount();
+        // The entries that the index holds whole: this walk serves the recovery of an index whose
+        // count may say anything.
+        int32_t count = GetRecordCount();
+        const int32_t size = index_->GetSize();
+        if (!ErrorPending() && count > 0)
+            count = size > headerSize_ && entrySize_ > 0
+                        ? static_cast<int32_t>(std::min<int64_t>(count, (static_cast<int64_t>(size) - headerSize_) / entrySize_))
+                        : 0;
         if (!ErrorPending() && alloc_.CollectFree(freeBlocks, found) && count >= 0 &&
             ReadEntries(count, entries, bad)) {
             const int32_t header = 2 * alloc_.GetLongWidth();
             // What the entries say of each block that they name: its position, the length given
-            // and whether as a current version (the first entry that names it speaks).
+            // and whether as a current version (the first entry that names it speaks). A position
+            // comes from the file: the block before it is reckoned wide, so that one naming no
+            // block, however far out, names none.
             struct Named {
-                int32_t block;
+                int64_t block;
                 int32_t length;
                 bool asData;
                 int32_t record;
@@ -717,9 +731,9 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                 const int32_t n = static_cast<int32_t>(i + 1);
                 if (e.state != 'I') {
                     if (e.dataPos != 0)
-                        named.push_back({e.dataPos - header, e.dataLen, true, n});
+                        named.push_back({static_cast<int64_t>(e.dataPos) - header, e.dataLen, true, n});
                     if (e.prevPos != 0 && e.prevPos != e.dataPos)
-                        named.push_back({e.prevPos - header, e.prevLen, false, n});
+                        named.push_back({static_cast<int64_t>(e.prevPos) - header, e.prevLen, false, n});
                 }
             }
             std::stable_sort(named.begin(), named.end());

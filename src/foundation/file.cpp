@@ -123,6 +123,13 @@ void DVFile::Create()
     close(fd);
 }
 
+bool DVFile::StillNamed()
+{
+    struct stat held {}, named {};
+    return open_ && name_ != nullptr && fstat(static_cast<int>(handle_), &held) == 0 && lstat(name_, &named) == 0 &&
+           held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void DVFile::Remove()
 {
     if (!ClosedAndNamed())

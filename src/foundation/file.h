@@ -93,6 +93,9 @@ public:
     virtual void SetSize(int32_t size);
     virtual bool AtEnd();
     virtual bool IsEmpty();
+    // The open file is still the one that its name leads to: false once another program removed
+    // it (or put another file in its place). Sets no code.
+    bool StillNamed();
 
     const char* GetName() const { return name_; }
     int32_t GetLastCount() const { return lastCount_; }

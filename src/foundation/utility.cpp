@@ -223,13 +223,7 @@ void RemoveLeftovers(const char* path)
     name.resize(len + kTemporarySuffix + 1);
     for (int i = 0; i < kTemporaryNames; ++i) {
         TemporaryName(name.data(), len, i);
-        const int fd = OpenPlainFile(name.c_str(), O_RDWR, 0, nullptr);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd))
-            unlink(name.c_str());
-        close(fd);
+        RemoveIfLeftOver(name.c_str());
     }
 }
 
@@ -630,6 +624,17 @@ int SharedFileMode(const char* path)
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);
+}
+
+bool RemoveIfLeftOver(const char* path)
+{
+    const int fd = OpenPlainFile(path, O_RDWR, 0, nullptr);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool removed = fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd) && unlink(path) == 0;
+    close(fd);
+    return removed;
 }
 
 void RemoveLeftoverTemporaries(const char* path)

@@ -127,6 +127,12 @@ std::string ReplaceFileFailure(int err);
 // its own file; a program that opens or saves a set of files does it for every file of the set,
 // since a set whose commit was cut short leaves temporaries of files that no later save rewrites.
 void RemoveLeftoverTemporaries(const char* path);
+// Removes the file at path when it is what a program of this account left behind when it was
+// killed: a plain file of its own that no program holds a lock on (every program that uses such a
+// file keeps a byte of it locked while it lives); true when it was removed. Another account's file,
+// a link or anything else under the name is left as it is. A program that makes such a file must
+// see that it is still there once it holds its lock, and make it again when it is not.
+bool RemoveIfLeftOver(const char* path);
 
 // A set of whole-file saves that other programs see all at once or not at all: between
 // BeginReplaceSet and CommitReplaceSet each ReplaceFile writes and syncs its temporary file but

@@ -155,22 +155,27 @@ void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, 
         ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
 }
 
-// A record index and a b-tree file put back together from an older backup beside a newer data file:
-// the data file holds every record, the newer ones too, and a recovery makes both index files again
-// from it.
-void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found)
+// A record index and a b-tree file put back together from an older backup beside a newer data file,
+// or the record index alone (alone: the b-tree file names the newer records): the data file holds
+// every record, the newer ones too, and a recovery makes both index files again from it.
+void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found,
+                        bool alone)
 {
     if (found.empty())
         return;
     const char* ix = index.GetName() != nullptr ? index.GetName() : "";
-    const std::string line = std::string("Record index ") + ix + " and b-tree file " +
-                             (bt.GetName() != nullptr ? bt.GetName() : "") + " are older than the data file " +
-                             (data.GetName() != nullptr ? data.GetName() : "") + ": " + found +
-                             ". Nothing was written to them. Recovering the data source makes the record index again "
-                             "from the records that the data file holds, the newer ones with them, and rebuilds the "
-                             "b-tree file from them; the two older files are kept beside them.";
+    const std::string btName = bt.GetName() != nullptr ? bt.GetName() : "";
+    const std::string dataName = data.GetName() != nullptr ? data.GetName() : "";
+    const std::string line =
+        (alone ? std::string("Record index ") + ix + " is older than the data file " + dataName + " and the b-tree file " +
+                     btName + ": " + found + ". Nothing was written to it. "
+               : std::string("Record index ") + ix + " and b-tree file " + btName + " are older than the data file " +
+                     dataName + ": " + found + ". Nothing was written to them. ") +
+        "Recovering the data source makes the record index again from the records that the data file holds, the "
+        "newer ones with them, and rebuilds the b-tree file from them; " +
+        (alone ? "the files it replaces are kept beside them." : "the two older files are kept beside them.");
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}};
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}, alone};
     NoteFileFault(ix, found.c_str());
     ConsolePutLineOrHold(line.c_str());
 }
@@ -224,14 +229,26 @@ bool RecordFileDigits(const char* name, int32_t* id)
     return HexId(digits, id);
 }
 
+// The number in a file's name made exactly as MakeHexFileName makes it with the prefix of three
+// letters; false for any other name.
+bool MadeHexFileNumber(const char* prefix, const char* name, int32_t* id)
+{
+    if (strlen(name) != 12 || strncmp(name, prefix, 3) != 0 || name[8] != '.')
+        return false;
+    char digits[8];
+    memcpy(digits, name + 3, 5);
+    memcpy(digits + 5, name + 9, 3);
+    if (!HexId(digits, id))
+        return false;
+    char made[32];
+    MakeHexFileName(prefix, static_cast<uint32_t>(*id), made);
+    return strcmp(made, name) == 0;
+}
+
 // The id of a record's file, named exactly as MakeHexFileName names it; false for any other name.
 bool RecordFileId(const char* name, int32_t* id)
 {
-    if (strlen(name) != 12 || !RecordFileDigits(name, id))
-        return false;
-    char made[32];
-    MakeHexFileName("doc", static_cast<uint32_t>(*id), made);
-    return strcmp(made, name) == 0;
+    return MadeHexFileNumber("doc", name, id);
 }
 
 // The names that a reindex gives a file that it moves into the folder of unrecorded files where
@@ -898,12 +915,21 @@ bool DVORSADataSource::OfferRepair()
     }
     if (refused.kind == DVORSARefusal::kOlderIndexes) {
         // Every answer loses nothing: the recovery keeps the files it replaces.
-        if (xvt_dm_post_ask("Recover", "Cancel", nullptr,
-                            "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
-                            "Recovering makes the record index again from the records that the data file holds, "
-                            "the newer ones with them, and rebuilds the b-tree file from them; the two older files "
-                            "are kept beside them. Recover the data source now?",
-                            refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str()) != RESP_DEFAULT)
+        const int answer =
+            refused.indexAlone
+                ? xvt_dm_post_ask("Recover", "Cancel", nullptr,
+                                  "The record index %s is older than the data file and the b-tree file %s: %s.\n\n"
+                                  "Recovering makes the record index again from the records that the data file "
+                                  "holds, the newer ones with them, and rebuilds the b-tree file from them; the files "
+                                  "it replaces are kept beside them. Recover the data source now?",
+                                  refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str())
+                : xvt_dm_post_ask("Recover", "Cancel", nullptr,
+                                  "The record index %s and the b-tree file %s are older than the data file: %s.\n\n"
+                                  "Recovering makes the record index again from the records that the data file "
+                                  "holds, the newer ones with them, and rebuilds the b-tree file from them; the two "
+                                  "older files are kept beside them. Recover the data source now?",
+                                  refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str());
+        if (answer != RESP_DEFAULT)
             return false;
         int32_t records = -1;
         std::vector<std::string> keptAs;
@@ -1323,6 +1349,8 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
     }
     if (!ErrorPending())
         MakeQueryFile();
+    if (!ErrorPending())
+        RemoveLeftoverQueryFiles();
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
             prjDir_ = *prjDir;
@@ -1358,16 +1386,44 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
 // The session's query file is made new, never taken over: a file already there under its name (one
 // that a program left behind an index restored from a backup, or one that somebody put there) is
 // left as it is, and the session takes the next number until the name is free. When none is, or
-// the file cannot be made, a box names the file and why, and the connection fails.
+// the file cannot be made, a box names the file and why, and the connection fails. Another program
+// of this account that tidies query files (RemoveLeftoverQueryFiles) may take the file for a dead
+// session's between its making and its lock: one that is no longer there once locked is made
+// again, so that the lock is always held on the file that other programs look at.
 void DVORSAConnection::MakeQueryFile()
 {
     char name[32];
+    int remade = 0;
     for (int tries = 1;; ++tries) {
         MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
         NameIn(qry_, &dbDir_, name);
         qry_.Create();
-        if (!ErrorPending())
-            break;
+        if (!ErrorPending()) {
+            qryExists_ = true;   // this session's own file, removed with the connection
+            qry_.Open(kFileReadWrite);
+            if (!ErrorPending())
+                qry_.LockBytes(0, 1);
+            if (!ErrorPending() && qry_.StillNamed())
+                return;
+            const bool removed = access(qry_.GetName(), F_OK) != 0 && errno == ENOENT;
+            if (ErrorPending() && !removed)
+                return;
+            // Removed, or another file put in its place: the name is tried again, and when it is
+            // taken the next session's.
+            gError.Clear();
+            if (qry_.IsOpen())
+                qry_.Close();
+            gError.Clear();
+            qryExists_ = false;
+            if (++remade == kQueryFileTries) {
+                xvt_dm_post_error("Cannot open the project: its query file %s was removed each time it was made.",
+                                  qry_.GetName());
+                DV_FAIL(kErrIO);
+                return;
+            }
+            --tries;
+            continue;
+        }
         const int err = errno;
         const std::string owner = FileOwnerName(qry_.GetName());
         if (owner.empty() || tries == kQueryFileTries) {
@@ -1386,10 +1442,32 @@ void DVORSAConnection::MakeQueryFile()
         if (ErrorPending())
             return;
     }
-    qryExists_ = true;   // this session's own file, removed with the connection
-    qry_.Open(kFileReadWrite);
-    if (!ErrorPending())
-        qry_.LockBytes(0, 1);
+}
+
+// The query files that sessions of this account left when their programs were killed: each empty
+// file named as a session's query file, other than this connection's, that is this account's and
+// that no program holds locked (RemoveIfLeftOver, the rule of a save's temporary files). Another
+// account's are left for their owner or a repair. Only tidying: it sets no code.
+void DVORSAConnection::RemoveLeftoverQueryFiles()
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    const char* slash = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
+    const std::string own = slash != nullptr ? slash + 1 : "";
+    if (DIR* d = opendir(dbDir_.path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t session = 0;
+            if (!MadeHexFileNumber("qry", e->d_name, &session) || own == e->d_name)
+                continue;
+            const std::string path = std::string(dbDir_.path) + "/" + e->d_name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                RemoveIfLeftOver(path.c_str());
+        }
+        closedir(d);
+    }
+    gError.Clear();
+    gError.SetCode(entry);
 }
 
 // A session is alive while its program holds the lock on its query file (taken before the
@@ -1489,8 +1567,11 @@ int32_t DVORSAConnection::CloseFiles()
 // search passes over, and its insertions stay.
 int DVORSAConnection::Commit()
 {
+    const bool saving = base_ != nullptr && base_->GetLogCount() > 0;
     if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
         return 0;
+    if (saving)
+        RemoveLeftoverQueryFiles();
     for (DVDiskTree* t : trees_) {
         if (t != nullptr && (!t->Commit() || ErrorPending())) {
             ReportAndClear();
@@ -1690,9 +1771,11 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
             // one that this index never held.
             if (recNum > records && found.indexDamage.empty()) {
                 records = base.GetRecordCount();
-                if (recNum > records && !ErrorPending())
+                if (recNum > records && !ErrorPending()) {
                     found.indexDamage = "its " + std::to_string(records) + " records end before record " +
                                         std::to_string(recNum) + ", which the b-tree file names";
+                    found.namesBeyondCount = true;
+                }
             }
             keys[tree].emplace_back(key);
             delete[] key;
@@ -1887,23 +1970,32 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
                                                      IndexCheck& found)
 {
     found.olderIndexes.clear();
+    found.indexAlone = false;
     if (ErrorPending())
         return false;
-    // The highest id that the b-trees name: every record's, and its group's, project's or parent's.
+    // The highest id that the b-trees name: every record's, and its group's, project's or parent's;
+    // and the ids of the records that a tree of records names by a number past the index's count.
+    const int32_t count = base.GetRecordCount();
     int32_t keyed = 0;
+    std::set<int32_t> pastCount;
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
         DVDiskTree* t = trees[tree];
         if (t == nullptr)
             continue;
+        // A record's own tree, keyed by its id alone.
+        const bool ofRecords = tree == kPrj || tree == kPrjEnt || tree == kDocGrp || tree == kDoc || tree == kExpObj;
         DVMemStream results;
         t->SetResultStream(&results);
         const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
         for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
             char* key = nullptr;
-            t->NextResultKey(key);
+            const int32_t recNum = t->NextResultKey(key);
             if (key == nullptr)
                 break;
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
+            int32_t id = 0;
+            if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
+                pastCount.insert(id);
             delete[] key;
         }
         t->ResetResultStream();
@@ -1924,27 +2016,32 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     // that the index files know, or a category saved in a session after them.
     std::set<int32_t> newer;
     std::vector<std::string> named;
+    bool alone = false;
     for (const FoundVersion& v : versions) {
         DVObjRecData* r = AsRecord(v.record);
         if (v.Named() || r == nullptr)
             continue;
         auto* g = dynamic_cast<DVDocGrpRecData*>(r);
-        if (r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
+        const bool past = pastCount.count(r->GetObjId()) > 0;
+        alone = alone || past;
+        if (!past && r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
             continue;
         if (!newer.insert(r->GetObjId()).second)
             continue;
         const int16_t type = r->GetObjType();
         if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
-            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed ? " (saved since)" : ""));
+            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed && !past ? " (saved since)" : ""));
     }
     if (newer.empty())
         return true;
+    found.indexAlone = alone;
     const size_t shown = std::min<size_t>(named.size(), 5);
     std::vector<std::string> list(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(shown));
     if (shown > 0 && newer.size() > shown)
         list.push_back(std::to_string(newer.size() - shown) + " more");
     found.olderIndexes = mismatch + ", and the data file holds " + std::to_string(newer.size()) +
-                         (newer.size() == 1 ? " record" : " records") + " newer than any that they name" +
+                         (newer.size() == 1 ? " record" : " records") +
+                         (alone ? " newer than any that the record index names" : " newer than any that they name") +
                          (shown > 0 ? ": " + ListOf(list) : std::string());
     return true;
 }
@@ -2015,6 +2112,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         mismatch = base.Damage();
     else if (base.Damage()[0] == '\0' && !found.dataDamage.empty() && !sessionsUnaccounted)
         mismatch = found.dataDamage;
+    else if (found.namesBeyondCount && base.Damage() == found.indexDamage)
+        mismatch = found.indexDamage;   // a record index older than the b-tree file, or cut short
     else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
              refused == trees[found.tree])
         mismatch = "record " + std::to_string(found.treeRecord) + ", where the record index names it, holds a " +
@@ -2028,7 +2127,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
     }
     if (!found.olderIndexes.empty()) {
-        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes);
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone);
         return;
     }
     ReportDamagedRecords(refusal, base, index, data, found.dataDamage);

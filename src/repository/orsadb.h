@@ -84,8 +84,9 @@ struct DVORSARefusal {
         kNone,
         kRecords,   // the record index or data file: a backup is needed
         kBTrees,    // the b-tree file, beside whole records: a reindex rebuilds it
-        kOlderIndexes,   // the record index and the b-tree file are older than the data file:
-                         // both are made again from the records that the data file holds
+        kOlderIndexes,   // the record index and the b-tree file are older than the data file,
+                         // or the record index alone (indexAlone): both are made again from the
+                         // records that the data file holds
         kStoreSessions,  // categories' records name sessions that only their stores' files
                          // contradict: each takes its store's own value
     };
@@ -93,6 +94,7 @@ struct DVORSARefusal {
     std::string file;
     std::string found;
     std::vector<DVStoreSessions> sessions;   // kStoreSessions: the records to mend
+    bool indexAlone = false;                 // kOlderIndexes: only the record index is older
 };
 
 // The folder of the project directory that takes the files a reindex finds no record naming.
@@ -281,6 +283,9 @@ public:
         std::string storeSessionsFound;
         std::string olderIndexes;  // what shows the record index and b-tree file older than the
                                    // data file (files or records that only it holds)
+        bool namesBeyondCount = false;   // indexDamage: the trees name a record past the count
+        bool indexAlone = false;   // olderIndexes: only the record index is older; the b-tree file
+                                   // names the newer records
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -319,11 +324,13 @@ public:
                                         const DIRECTORY* prjDir, IndexCheck& found);
     // After the record index was refused for not matching the data file (mismatch: an entry that
     // names a block the data file holds free, or a block holding another record than the entry
-    // says): when the data file, read without the index, holds whole records newer than any that
-    // the index files name (ids above every id in the b-trees, or a category's store saved with a
-    // session above them), the two index files are older than the data file, which reused their
-    // blocks, and found.olderIndexes says so. Writes nothing; false with a code pending when the
-    // files fail.
+    // says, or the b-trees naming records past its count): when the data file, read without the
+    // index, holds whole records newer than any that the index files name (ids above every id in
+    // the b-trees, or a category's store saved with a session above them), the two index files are
+    // older than the data file, which reused their blocks, and found.olderIndexes says so. When it
+    // holds whole records that no entry names and that the b-trees name by numbers past the
+    // index's count, the record index alone is older (put back without its b-tree file), and
+    // found.indexAlone says so too. Writes nothing; false with a code pending when the files fail.
     static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
                                               const char* counterFile, const std::string& mismatch,
                                               IndexCheck& found);
@@ -349,6 +356,7 @@ private:
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);
     void MakeQueryFile();
+    void RemoveLeftoverQueryFiles();
     bool RecordExists(int16_t objType, int32_t objId);
     int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
     // Makes every b-tree object anew over the b-tree file (after its table was written).

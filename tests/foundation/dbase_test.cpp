@@ -592,6 +592,70 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
     EXPECT_TRUE(image == TempDir::Slurp(dir.File("db.ix")));
 }
 
+// The walk that recovers an index from its data file, over an index whose entries and count say
+// anything: positions at either end of the range name no block, a count beyond the file reads the
+// entries that the file holds, every block in use is still walked, and an image is made of them.
+TEST_F(DbaseTest, TheRecoveryWalkTakesAnyNumberThatAnIndexHolds)
+{
+    {
+        Session s(dir, true);
+        for (const char* t : {"one", "two", "three"}) {
+            TextRecord r(t);
+            ASSERT_TRUE(s.base.AddRecord(r));
+        }
+        ASSERT_TRUE(s.base.Commit());
+    }
+    const std::string index = TempDir::Slurp(dir.File("db.ix"));
+    // Binary coding: a header of three longs, entries of a state byte and six longs.
+    auto put = [](std::string& bytes, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+    };
+    constexpr size_t kCount = 8, kData = 12 + 9, kPrev = 12 + 17, kEntry = 25;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, int32_t>> fields;
+        std::set<std::string> named;
+    } cases[] = {
+        {"a data position at the bottom", {{kData, INT32_MIN}}, {"two", "three"}},
+        {"a previous position at the bottom", {{kEntry + kPrev, INT32_MIN}}, {"one", "two", "three"}},
+        {"positions at the top", {{kData, INT32_MAX}, {2 * kEntry + kPrev, INT32_MAX - 1}}, {"two", "three"}},
+        {"a count at the top", {{kCount, INT32_MAX}}, {"one", "two", "three"}},
+        {"a count at the top and the last position at the bottom", {{kCount, INT32_MAX}, {2 * kEntry + kData, INT32_MIN}},
+         {"one", "two"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = index;
+        for (auto [at, v] : c.fields)
+            put(bytes, at, v);
+        TempDir::Spit(dir.File("db.ix"), bytes);
+        DbFiles files(dir, false);
+        DVDbase base(&files.ix, &files.db);
+        base.OpenToRead();
+        ASSERT_FALSE(ErrorPending());
+        std::set<std::string> seen, named;
+        std::vector<DVDbEntry> entries;
+        EXPECT_TRUE(base.ForEachVersionInUse([&](const DVDbVersion& v, const char* at) {
+            DVFixedMemStream version(const_cast<char*>(at), v.room);
+            version.SetSize(v.room);
+            TextRecord r;
+            r.ReadFields(version);
+            seen.insert(r.text);
+            if (v.namedLength >= 0)
+                named.insert(r.text);
+            entries.push_back(DVDbEntry{0, 0, 0, v.position, version.GetPosition(), 0, 0});
+        }));
+        EXPECT_EQ(seen, (std::set<std::string>{"one", "two", "three"}));
+        EXPECT_EQ(named, c.named);
+        std::string image;
+        EXPECT_TRUE(base.IndexImage(entries, image));
+        EXPECT_EQ(image.size(), index.size());
+        gError.Clear();
+        EXPECT_TRUE(TempDir::Slurp(dir.File("db.ix")) == bytes) << "the index was written";
+    }
+}
+
 // A session's start ends only what dead sessions left: a live session keeps its reservations, and
 // an entry that an add killed before it raised the count is cut off, so the count is whole again.
 TEST_F(DbaseTest, ClearingForDeadSessionsKeepsLiveOnesAndCutsEntriesBeyondTheCount)

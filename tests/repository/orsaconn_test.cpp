@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,6 +369,69 @@ TEST_F(ConnTest, QueryFilesAlreadyThereArePassedOverAndLeftAsTheyAre)
     EXPECT_NE(said[0].find(last + " (owned by " + owner + ")"), std::string::npos) << said[0];
     for (int32_t i = 0; i < C::kQueryFileTries; ++i)
         EXPECT_TRUE(unchanged(queryFile(from + i), 0)) << queryFile(from + i);
+}
+
+// Programs killed with their connections open leave their sessions' query files: the owner's next
+// opening of a project removes them, and so does its next save, while the file of a program that
+// still lives stays as long as its connection.
+TEST_F(ConnTest, QueryFilesThatKilledSessionsLeftAreRemovedAtTheNextOpenOrSave)
+{
+    auto queryFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dbDir))
+            if (e.path().filename().string().rfind("qry", 0) == 0)
+                names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> own = queryFiles();
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t live = fork();
+    if (live == 0) {
+        close(go[1]);
+        RefCntObj p = Open();
+        char c = 'r';
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 0)
+            _exit(1);
+        p = nullptr;
+        _exit(0);
+    }
+    close(go[0]);
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const std::set<std::string> withLive = queryFiles();
+    ASSERT_EQ(withLive.size(), own.size() + 1);
+
+    struct Way {
+        const char* what;
+        std::function<void()> tidy;
+    } ways[] = {
+        {"an open", [&] { RefCntObj other = Open(); }},
+        {"a save", [&] { AddGroup("saved", kSampleTop); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        // One program killed with two connections open, one of them inside a transaction.
+        EXPECT_EQ(InChild([&] {
+                      SetUser("ann");
+                      RefCntObj a = Open(), b = Open();
+                      P(b).Begin();
+                      raise(SIGKILL);
+                      return 0;
+                  }),
+                  128 + SIGKILL);
+        ASSERT_EQ(queryFiles().size(), withLive.size() + 2);
+        way.tidy();
+        EXPECT_EQ(queryFiles(), withLive);
+    }
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    EXPECT_EQ(queryFiles(), own);
 }
 
 // Random bytes over bytes 40 to 119 of the b-tree file (root slots of trees 9 to 28): the data

@@ -1091,16 +1091,18 @@ TEST_F(SampleProject, StoresLoadedAfterTheirCounterWasRebuiltTakeSessionsAboveAl
 
 // A b-tree file or a record index put back from an older backup beside newer records (a partial
 // restore) is refused when the data source opens, named with what was found, and left as it is:
-// the project is never shown as it was before.
+// the project is never shown as it was before. The b-tree file is told as damaged (a reindex
+// rebuilds it), the record index as older than the data file (a recovery makes it again).
 TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNamedAndLeftAsItIs)
 {
     struct Case {
         const char* file;
         const char* kind;
+        const char* is;
         const char* found;
     } cases[] = {
-        {"datasrc.bt", "B-tree file ", " is damaged: its tree DocGrp has no entry "},
-        {"datasrc.ix", "Record index ", " records end before record "},
+        {"datasrc.bt", "B-tree file ", " is damaged: ", "its tree DocGrp has no entry "},
+        {"datasrc.ix", "Record index ", " is older than the data file ", " records end before record "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1118,7 +1120,7 @@ TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNa
         EXPECT_EQ(ds->Open(), 0);
         EXPECT_TRUE(Asked("Database validation failed")) << ::testing::PrintToString(QuestionTexts());
         const std::string said = console.Text();
-        const size_t at = said.find(c.kind + file + " is damaged: ");
+        const size_t at = said.find(c.kind + file + c.is);
         EXPECT_NE(at, std::string::npos) << said;
         EXPECT_NE(said.find(c.found, at), std::string::npos) << said;
         EXPECT_TRUE(TempDir::Slurp(file) == older) << "the refused file was written to";
@@ -1255,6 +1257,101 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecovered
     xvtp_clear_questions();
     ASSERT_NO_FATAL_FAILURE(OpenProject());
     EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+}
+
+// The record index put back alone from an older backup, beside the newer data file and b-tree file:
+// the b-tree file names the records added since by numbers past the index's records, and the data
+// file holds them (after a rename, and after a delete whose freed block the older index still
+// names). The data source is not refused as damaged with a restore that would drop them: the
+// console and the question say that the record index is older, and Recover, the default, makes it
+// again from the data file with every record as it stands now, the newer ones and the one renamed
+// since, the deleted one not brought back, keeps the files it replaces beside them and leaves every
+// document file as it was.
+TEST_F(SampleProject, ARecordIndexPutBackAloneIsToldOlderAndRecoveredWithEveryRecord)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    struct Case {
+        const char* what;
+        const char* category;
+        const char* diagram;
+        bool rename;
+        bool remove;
+    } cases[] = {{"a category and a diagram added", "Vaults", "Second", false, false},
+                 {"and The Bank renamed", "Safes", "Third", true, false},
+                 {"and The Bank deleted", "Lockers", "Fourth", false, true}};
+    const int32_t bankId = Documents().at("The Bank").second;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const std::string olderIx = TempDir::Slurp(ix);
+        const int32_t category = AddCategory(c.category);
+        ASSERT_NE(AddDiagram(c.diagram), 0);
+        if (c.rename || c.remove) {
+            RefCntObj bank;
+            ASSERT_EQ(P().Begin(), 0);
+            P().FindObj(bank, bankId, kObjTypeDoc);
+            P().End();
+            ASSERT_EQ(c.rename ? P().Rename(bank, "The Bank, renamed") : P().DeleteWithConfirm(bank, 0, NULL_WIN), 0);
+        }
+        const auto expected = Documents();
+        prj = RefCntObj();
+        ds.reset();
+        const std::string newerBt = TempDir::Slurp(bt);
+        TempDir::Spit(ix, olderIx);
+        const auto files = TempDir::Files(dbDir);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);   // Cancel
+        std::vector<std::string> asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+        EXPECT_EQ(asked[0].rfind("The record index " + ix + " is older than the data file and the b-tree file " + bt +
+                                     ": ",
+                                 0),
+                  0u)
+            << asked[0];
+        EXPECT_NE(asked[0].find(std::string("category \"") + c.category + "\" and document \"" + c.diagram + "\""),
+                  std::string::npos)
+            << asked[0];
+        EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+        EXPECT_NE(console.Text().find("Record index " + ix + " is older than the data file " + dbDir +
+                                      "/datasrc.db and the b-tree file " + bt + ": "),
+                  std::string::npos)
+            << console.Text();
+        EXPECT_EQ(console.Text().find("Restore"), std::string::npos) << console.Text();
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+        xvtp_clear_questions();
+        responder.PushButton(RESP_DEFAULT);   // Recover
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix, 0), 0u) << asked[1];
+        EXPECT_TRUE(TempDir::Slurp(ix + ".older") == olderIx);
+        EXPECT_TRUE(TempDir::Slurp(bt + ".older") == newerBt);
+        EXPECT_EQ(Documents(), expected);
+        EXPECT_EQ(expected.count("The Bank, renamed"), c.rename ? 1u : 0u);
+        RefCntObj added;
+        ASSERT_EQ(P().Begin(), 0);
+        EXPECT_EQ(P().FindObj(added, category, kObjTypeDocGrp), 0);
+        P().End();
+        EXPECT_NE(AsRecord(added), nullptr);
+        for (const auto& [name, bytes] : files) {
+            if (name.rfind("doc", 0) == 0) {
+                EXPECT_TRUE(TempDir::Slurp(dbDir + "/" + name) == bytes) << name;
+            }
+        }
+        // Told once: the data source opens again without a question.
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+        prj = RefCntObj();
+        ds.reset();
+        for (const std::string& kept : {ix + ".older", bt + ".older"})
+            ASSERT_EQ(unlink(kept.c_str()), 0);
+    }
 }
 
 // The category's store put back alone from a backup older than the diagram "The Bank" (from before

@@ -1,0 +1,63 @@
+// The recovery of a record index from its data file, over an index and a data file that are
+// arbitrary bytes (the first two bytes give the coding and where the index ends): the files are
+// opened only to be read, every block in use is walked and read for whole records as the recovery
+// reads it, and an index image is made of every block found. Whatever the files hold, the walk and
+// the image fail or succeed, never crash, overrun or overflow.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/dbase.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "repository/dbmngr.h"
+#include "repository/orsadb.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (RepositoryStartUp(), true);
+    (void)registered;
+    if (size < 2 || size > (1u << 16))
+        return 0;
+    const bool ascii = data[0] & 1;
+    size_t split = 2 + static_cast<size_t>(data[1]) * 4;
+    if (split > size)
+        split = size;
+    gError.Clear();
+    DVMemStream index, blocks;
+    index.SetASCII(ascii);
+    blocks.SetASCII(ascii);
+    index.WriteBytes(data + 2, static_cast<int32_t>(split - 2));
+    blocks.WriteBytes(data + split, static_cast<int32_t>(size - split));
+    index.SetPosition(0, 0);
+    blocks.SetPosition(0, 0);
+    {
+        DVDbase base(&index, &blocks);
+        base.OpenToRead();
+        gError.Clear();
+        std::vector<DVDbEntry> entries;
+        base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+            // The block's bytes are all read, as a recognition of a record may read them.
+            unsigned sum = 0;
+            for (int32_t i = 0; i < v.room; ++i)
+                sum += static_cast<unsigned char>(bytes[i]);
+            const int32_t length = v.namedLength >= 0 ? v.namedLength : static_cast<int32_t>(sum % (v.room + 1u));
+            entries.push_back(DVDbEntry{0, 0, 0, v.position, length, v.namedAsData ? 0 : v.position, 0});
+        });
+        gError.Clear();
+        base.ForEachUnnamedVersion([&](DVStream& version) { version.SetPosition(0, 2); });
+        gError.Clear();
+        std::vector<DVORSAConnection::FoundVersion> versions;
+        int32_t notWhole = 0;
+        DVORSAConnection::ReadDataFileWhole(base, ascii, nullptr, versions, notWhole);
+        gError.Clear();
+        for (const DVORSAConnection::FoundVersion& v : versions)
+            entries.push_back(DVDbEntry{0, 0, 0, v.position, v.length, 0, 0});
+        std::string image;
+        base.IndexImage(entries, image);
+        gError.Clear();
+    }
+    gError.Clear();
+    return 0;
+}
