@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1002,39 +1003,23 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     out->Put(le);
 }
 
-bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, const char* fileName, const char* dir)
+bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, FILE* opening)
 {
-    if (!out || !fileName || !*fileName)
-        return false;
-    std::string path = fileName;
-    if (fileName[0] != '/' && dir && *dir)
-        path = std::string(dir) + "/" + fileName;
-    FILE* in = GenOpenRead(path.c_str());
-    if (!in && fileName[0] != '/') {
-        // Not in the source directory: the program's start-up directory.
-        DIRECTORY start;
-        xvt_fsys_get_default_dir(&start);
-        char* p = DirFilePath(&start, fileName);
-        if (p) {
-            in = GenOpenRead(p);
-            delete[] p;
-        }
-    }
-    if (!in)
+    if (!out || !opening)
         return false;
     char line[kLineBuffer];
-    while (ReadLine(line, sizeof line, in))
+    while (ReadLine(line, sizeof line, opening))
         WriteLine(out, line, 0, nullptr);
-    return fclose(in) == 0;
+    return true;
 }
 
-void DVBchClsModel::WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, const char* dir)
+void DVBchClsModel::WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, FILE* opening)
 {
     const char* le = GetCodeGenLineEnd();
     int32_t g = GetClsGroupId();
     out->Printf("#ifndef %s_included  %s", label, le);
     out->Printf("#define %s_included  %s", label, le);
-    WriteOpeningText(out, GetCodeGenString("HeaderCopyrightFile").CStr(), dir);
+    WriteOpeningText(out, opening);
     out->Put(le);
     WriteRetained(out, prevHdr, nullptr, "Module_Includes", g, 0, label);
     out->Put(le);
@@ -1050,11 +1035,11 @@ void DVBchClsModel::WriteHeaderEpilogue(DVBchOutFile* out, FILE* prevHdr, const 
     out->Printf("#endif%s", le);
 }
 
-void DVBchClsModel::WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, const char* dir)
+void DVBchClsModel::WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, FILE* opening)
 {
     const char* le = GetCodeGenLineEnd();
     int32_t g = GetClsGroupId();
-    if (WriteOpeningText(out, GetCodeGenString("BodyCopyrightFile").CStr(), dir))
+    if (WriteOpeningText(out, opening))
         out->Put(le);
     WriteRetained(out, prevBody, nullptr, "Module_Includes", g, 0, label);
     out->Put(le);
@@ -1430,6 +1415,35 @@ private:
     std::string real_;
     std::vector<Held> held_;
 };
+
+// The opening text of a class's files (fileName, as the configuration names it), open for
+// reading; null when there is none to read. A name below the source directory is reached as the
+// class's files are, and only a plain file there is read: a link on the way that another account
+// may have planted (one to a private file of the user's) is not followed and nothing of it is read;
+// refused then names it, and self says that the link is the name itself. A name that is not there
+// is looked for in the program's start-up directory. A name from the root is the user's own
+// setting and is read as set.
+FILE* OpenOpeningText(SourceFolders& folders, const char* fileName, RefusedLink& refused, bool& self)
+{
+    if (!fileName || !*fileName)
+        return nullptr;
+    if (fileName[0] == '/')
+        return GenOpenRead(fileName);
+    std::string at, itself, real;
+    if (folders.Reach(fileName, false, at, itself, refused) && folders.Reach(fileName, true, at, real, refused)) {
+        if (FILE* in = GenOpenPlainRead(at.c_str()))
+            return in;
+    } else if (!refused.link.empty()) {
+        self = refused.link == itself;
+        return nullptr;
+    }
+    DIRECTORY start;
+    xvt_fsys_get_default_dir(&start);
+    char* p = DirFilePath(&start, fileName);
+    FILE* in = p ? GenOpenRead(p) : nullptr;
+    delete[] p;
+    return in;
+}
 
 // Where the text of a file that generation did not make goes when the user lets generation replace
 // it: the file's name and ".orig", or the first of ".orig2" to ".orig100" that nothing in its folder
@@ -1845,6 +1859,30 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         body.rel = bp.CStr();
         body.relTemp = names[kBodyTemp].CStr();
     }
+    // The opening texts are reached as the files are. One whose way leads through a link that
+    // another account may have planted refuses the class's files, named as a file's link is: no
+    // file is written without the text the user asked for, unknown to the user.
+    struct Closer {
+        void operator()(FILE* f) const { fclose(f); }
+    };
+    std::unique_ptr<FILE, Closer> hdrOpening, bodyOpening;
+    const struct {
+        bool used;
+        const char* key;
+        std::unique_ptr<FILE, Closer>& in;
+    } openings[] = {{hdr.used(), "HeaderCopyrightFile", hdrOpening}, {body.used(), "BodyCopyrightFile", bodyOpening}};
+    for (const auto& o : openings) {
+        if (!o.used)
+            continue;
+        const DVString name = GetCodeGenString(o.key);
+        RefusedLink planted;
+        bool self = false;
+        o.in.reset(OpenOpeningText(folders, name.CStr(), planted, self));
+        if (!planted.link.empty()) {
+            ReportClassFailure(*this, PlantedLink(InDir(dir, name), planted, self));
+            return false;
+        }
+    }
     std::vector<std::string> own;
     for (int i = 0; i < kFileNames; ++i)
         if (!IsEmpty(names[i]))
@@ -1858,7 +1896,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     }
     if (ok && hdr.out) {
         DVString g = MakeFileLabel(hp.CStr());
-        WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), dir);
+        WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), hdrOpening.get());
         CopyOtherSections(hdr.out, hdr.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
         WriteClassDecl(hdr.out, hdr.prev, body.prev);
         CopyOtherSections(hdr.out, hdr.prev, false, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
@@ -1870,7 +1908,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     }
     if (ok && body.out) {
         DVString g = MakeFileLabel(bp.CStr());
-        WriteBodyPrologue(body.out, body.prev, g.CStr(), dir);
+        WriteBodyPrologue(body.out, body.prev, g.CStr(), bodyOpening.get());
         CopyOtherSections(body.out, body.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
         if (!hdr.out)
             WriteClassDecl(body.out, hdr.prev, body.prev);

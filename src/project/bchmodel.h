@@ -185,9 +185,10 @@ public:
                                   int32_t id2, const char* label);
 
     // Pieces of a file.
-    void WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, const char* dir);
+    // opening: the opening text that the configuration names, open for reading; null for none.
+    void WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, FILE* opening);
     void WriteHeaderEpilogue(DVBchOutFile* out, FILE* prevHdr, const char* label);
-    void WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, const char* dir);
+    void WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, FILE* opening);
     void WriteBodyEpilogue(DVBchOutFile* out, FILE* prevBody, const char* label);
     void WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody);
     void WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody);
@@ -197,7 +198,7 @@ public:
     void WriteOpDecls(DVBchOutFile* out, int indent);
     void WriteAttrDecls(DVBchOutFile* out, int indent);
     void WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs);
-    static bool WriteOpeningText(DVBchOutFile* out, const char* fileName, const char* dir);
+    static bool WriteOpeningText(DVBchOutFile* out, FILE* opening);
 
     // Report sections.
     bool WriteSpecHeader(DVBchOutFile* f);

@@ -261,6 +261,33 @@ TEST_F(BchGen, NoOpeningFileNoHeaderFileAndPersistence)
     EXPECT_LT(decl, cbody);
 }
 
+// A name of the opening text that the source directory does not hold is looked for in the
+// program's start-up directory; a name from the root is read where it says.
+TEST_F(BchGen, OpeningTextFromTheStartUpDirectoryAndFromANameFromTheRoot)
+{
+    const std::string src = Path("src");
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    DIRECTORY start;
+    xvt_fsys_get_default_dir(&start);
+    const std::string name = "bchgen-opening-" + std::to_string(getpid()) + ".msg";
+    const std::string inStart = std::string(start.path) + "/" + name;
+    WriteAll(inStart, "// (c) the start-up directory's\n");
+    struct Removed {
+        std::string file;
+        ~Removed() { remove(file.c_str()); }
+    } removed{inStart};
+    WriteAll(Path("opening.msg"), "// (c) from the root\n");
+    for (const auto& [setting, text] : {std::pair{name, "// (c) the start-up directory's\n"},
+                                        std::pair{Path("opening.msg"), "// (c) from the root\n"}}) {
+        SCOPED_TRACE(setting);
+        gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", setting.c_str());
+        SmallModel s;
+        ASSERT_TRUE(s.foo.GenerateCodeIn(src.c_str()));
+        EXPECT_EQ(ReadAll(src + "/Foo.h"), FooHeader(text));
+    }
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(BchGen, FileNamesAndRefusedPaths)
 {
     FakeCls foo("Foo");
@@ -1116,6 +1143,57 @@ TEST_F(BchGen, ASourceFolderSwappedForAnotherAccountsLinkBetweenRunsIsNotEntered
                                            std::to_string(otheruser::kUid) + kNotFollowed});
     prog.Unchanged();
     EXPECT_EQ(TempDir::Files(team + "/old"), generated);
+}
+
+// In a team's source folder of the colleague's (2775), the colleague makes the opening text's name,
+// or a folder on its way, a link to a private file of the member's. The member's next run reads
+// nothing of it: the class's files are not written, and the box names the link as it names a
+// generated file's. The member's own link at that name is read as ever.
+TEST_F(BchGen, AnOpeningTextLinkThatAnotherAccountPlantedIsNotRead)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string secret = "// the member's private notes\n";
+    const MembersFolder home(Path("home"), {{"cpyright.msg", secret}});
+    ASSERT_EQ(chmod((home.path + "/cpyright.msg").c_str(), 0600), 0);
+    const std::string owner = ", owned by user id " + std::to_string(otheruser::kUid);
+    struct Case {
+        std::string name, link, to, said;
+    };
+    for (const Case& c :
+         {Case{"cpyright.msg", "cpyright.msg", home.path + "/cpyright.msg",
+               "cpyright.msg is a symbolic link to " + home.path + "/cpyright.msg"},
+          Case{"legal/cpyright.msg", "legal", home.path,
+               "cpyright.msg leads through " + Path("team1") + "/legal, a symbolic link to " + home.path}}) {
+        SCOPED_TRACE(c.name);
+        const std::string team = Path(c.link == "legal" ? "team1" : "team0");
+        TeamFolder(team);
+        ASSERT_EQ(symlink(c.to.c_str(), (team + "/" + c.link).c_str()), 0);
+        ASSERT_EQ(lchown((team + "/" + c.link).c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", c.name.c_str());
+        gUserConfig.SetString("CodeGen", "BodyCopyrightFile", c.name.c_str());
+        FakeCls account("Account");
+        EXPECT_EQ(GenerateAsVictim(team, {&account}),
+                  std::vector<std::string>{"Error generating code for class Account.\n" + c.said + owner + kNotFollowed});
+        EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{})) << "no file written";
+        home.Unchanged();
+    }
+
+    const std::string team = Path("team2");
+    TeamFolder(team);
+    gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", "cpyright.msg");
+    gUserConfig.SetString("CodeGen", "BodyCopyrightFile", "cpyright.msg");
+    FakeCls account("Account");
+    EXPECT_EQ(AsVictim([&] {
+                  if (symlink((home.path + "/cpyright.msg").c_str(), (team + "/cpyright.msg").c_str()) != 0)
+                      _exit(3);
+                  DVBchGenRun r;
+                  account.GenerateCodeIn(team.c_str());
+              }),
+              std::vector<std::string>{});
+    EXPECT_NE(ReadAll(team + "/Account.h").find("#define Account_h_included  \n" + secret), std::string::npos);
+    EXPECT_EQ(ReadAll(team + "/Account.cc").rfind(secret, 0), 0u);
 }
 
 // The member's own links on the way are followed as ever: a source directory that is the member's
