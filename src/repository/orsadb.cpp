@@ -267,7 +267,7 @@ std::string NoDocument(int fd, const char* name, std::string* owner)
         return std::string("it cannot be looked at (") + strerror(errno) + ")";
     *owner = AccountName(st.st_uid);
     if (!S_ISREG(st.st_mode))
-        return kNotPlainFileReason;
+        return S_ISDIR(st.st_mode) ? kFolderReason : kNotPlainFileReason;
     if (st.st_size == 0)
         return "it is empty: it is no document";
     const int file = openat(fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
