@@ -1,7 +1,8 @@
-// mksampledb [--record FILE] <program directory>: makes the sample data source "Sample Projects"
-// that the program registers at start-up (db/sampledb beside the program, database name
-// "datasrc", its project with a class diagram and an object diagram) and adds the b-tree name
-// list "Generic" to the global configuration (cfg/glblcfg/global), keeping the rest of that file.
+// mksampledb [--record FILE] <dir>: makes the sample data source "Sample Projects" at
+// <dir>/db/sampledb (database name "datasrc", its project with a class diagram and an object
+// diagram) and adds the b-tree name list "Generic" to <dir>/cfg/glblcfg/global, keeping the rest of
+// that file. The build gives it the program's directory, where the program registers the sample at
+// start-up; a team gives it the shared directory that its members' db/sampledb links lead into.
 //
 // What stands at db/sampledb is somebody's data and stays as it is: a complete sample, any other
 // data source, and a symbolic link (a team's shared data source, reached or not). The tool makes
@@ -10,7 +11,7 @@
 // A link, or a directory that is neither a complete sample nor the tool's own, is refused: said
 // on stderr with its path, and the exit code is 1.
 //
-// mksampledb --remove-made FILE <program directory>: removes db/sampledb when it is the plain
+// mksampledb --remove-made FILE <dir>: removes <dir>/db/sampledb when it is the plain
 // directory that FILE records, so that the next run makes it again; anything else there is left
 // as it is. The build runs it when what the sample holds has changed.
 //
@@ -149,8 +150,8 @@ int AddBTreeList(const std::string& prog)
     return 0;
 }
 
-constexpr const char* kUsage = "usage: mksampledb [--record FILE] <program directory>\n"
-                               "       mksampledb --remove-made FILE <program directory>\n"
+constexpr const char* kUsage = "usage: mksampledb [--record FILE] <dir>\n"
+                               "       mksampledb --remove-made FILE <dir>\n"
                                "       mksampledb --help\n";
 
 }  // namespace

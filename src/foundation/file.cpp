@@ -151,7 +151,7 @@ void DVFile::Open(uint8_t access)
     if (rc != NO_ERROR) {
         notPlain_ = rc == ERROR_NOT_PLAIN_FILE;
         if (notPlain_ && !followLink_)
-            TellRefusedFile(name_, kNotPlainFileReason);
+            TellRefusedFile(name_, NotPlainFileReason(name_));
         DV_SET_CODE(kErrFileOpen);
         return;
     }

@@ -15,5 +15,12 @@ RefusedFileTeller SetRefusedFileTeller(RefusedFileTeller teller);
 void TellRefusedFile(const char* path, const char* reason);
 
 // The reasons, as the user reads them after the file's path.
-extern const char* const kNotPlainFileReason;
+extern const char* const kNotPlainFileReason;   // a link, a pipe or a device
+extern const char* const kFolderReason;         // a folder where a file was to be
 extern const char* const kPlantedLinkReason;
+// A file that holds no byte where a document was to be: it has no header to tell what it is.
+extern const char* const kEmptyDocumentReason;
+
+// Why what stands at path is not a plain file, by what it is (looked at without following a
+// link): kFolderReason for a folder, kNotPlainFileReason for anything else.
+const char* NotPlainFileReason(const char* path);

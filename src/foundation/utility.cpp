@@ -740,7 +740,7 @@ bool RecoverReplaceSet(const char* journal, std::vector<std::string>* finished)
     bool notPlain = false;
     const int fd = OpenPlainFile(journal, O_RDONLY, 0, &notPlain);
     if (fd < 0 && notPlain)
-        TellRefusedFile(journal, kNotPlainFileReason);
+        TellRefusedFile(journal, NotPlainFileReason(journal));
     if (fd < 0)
         return errno == ENOENT && !notPlain;
     FILE* in = fdopen(fd, "r");

@@ -18,6 +18,7 @@
 #include "foundation/filestrm.h"
 #include "foundation/memstrm.h"
 #include "foundation/quoted.h"
+#include "foundation/refusal.h"
 #include "foundation/strmhdr.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
@@ -381,7 +382,13 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
     }
     ReadStream(stream);
     if (ErrorPending()) {
-        NoteFileFault(path.get(), "its header is not that of a document of this program");
+        // A file of no byte has no header to be wrong: it is told as empty.
+        const int32_t code = Pending();
+        gError.Clear();
+        const bool empty = stream.GetSize() == 0;
+        gError.Clear();
+        gError.SetCode(code);
+        NoteFileFault(path.get(), empty ? kEmptyDocumentReason : "its header is not that of a document of this program");
     } else {
         ReadContents(stream);
         if (ErrorPending()) {

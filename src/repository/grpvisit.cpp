@@ -3,6 +3,7 @@
 #include "framework/document.h"
 #include "framework/tplvlwin.h"
 #include "repository/prjdb.h"
+#include "repository/prjrec.h"
 
 bool DVGroupDocVisitor::Matches(DVDocument* doc)
 {
@@ -12,6 +13,12 @@ bool DVGroupDocVisitor::Matches(DVDocument* doc)
     auto* prj = dynamic_cast<DVPrjData*>(data.Get());
     if (prj == nullptr || !prj->IsSamePrj(dataSourceName_, project_))
         return false;
+    // The group that the document's own record names, held since the document opened: a document
+    // belongs to its group whether or not the data source can be read now. Read from the data
+    // source, a group turned read-only for this account, or out of reach, would own no document,
+    // and a save at exit would pass over the changes of its diagrams and close them unsaved.
+    if (auto* r = dynamic_cast<DVDocRecData*>(doc->GetDocRecord().Get()))
+        return r->GrpId == groupId_;
     RefCntObj group = doc->GetDocGroup();
     return group.Get() != nullptr && group.Get()->ObjId() == groupId_;
 }

@@ -1438,7 +1438,7 @@ int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why, bo
         const int err = errno;
         gError.Clear();
         if (stream.NotPlain())
-            why = kNotPlainFileReason;
+            why = NotPlainFileReason(path);
         else if (err != ENOENT)
             why = std::string("it cannot be opened (") + strerror(err) + ")";
         return why.empty() ? 0 : -1;   // a store not made yet holds no session

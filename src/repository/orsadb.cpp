@@ -333,7 +333,7 @@ std::string NoDocument(int fd, const char* name, std::string* owner, std::map<ui
         known = accounts.emplace(st.st_uid, AccountName(st.st_uid)).first;
     *owner = known->second;
     if (!S_ISREG(st.st_mode))
-        return kNotPlainFileReason;
+        return S_ISDIR(st.st_mode) ? kFolderReason : kNotPlainFileReason;
     if (st.st_size == 0)
         return "it is empty: it is no document";
     const int file = openat(fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -56,13 +56,15 @@ void SayFile(const char* box, FILE_SPEC* spec, const std::string& reason)
 }
 
 // Why a file's header could not be read from the file opened: it holds no header of this
-// program's documents.
+// program's documents, or nothing at all.
 std::string HeaderFault(FILE_SPEC* spec)
 {
     std::unique_ptr<char[]> path(FileSpecPath(spec));
     struct stat st {};
     if (path != nullptr && lstat(path.get(), &st) == 0 && !S_ISREG(st.st_mode))
-        return kNotPlainFileReason;
+        return NotPlainFileReason(path.get());
+    if (path != nullptr && st.st_size == 0 && S_ISREG(st.st_mode))
+        return kEmptyDocumentReason;
     return "its header is not that of a document of this program";
 }
 
@@ -382,7 +384,7 @@ bool DVPrjData::StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& 
     if (ErrorPending()) {
         gError.Clear();
         if (stream.NotPlain())
-            why = kNotPlainFileReason;
+            why = NotPlainFileReason(path.get());
         else if (err != ENOENT)
             why = std::string("it cannot be opened (") + strerror(err) + ")";
         return why.empty();
@@ -398,7 +400,7 @@ bool DVPrjData::StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& 
         gError.Clear();
     }
     if (doc == nullptr) {
-        why = "its header is not that of a document of this program";
+        why = stream.GetSize() == 0 ? kEmptyDocumentReason : "its header is not that of a document of this program";
     } else {
         doc->ReadContents(stream);
         if (ErrorPending()) {

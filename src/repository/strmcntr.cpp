@@ -376,7 +376,7 @@ bool DVStreamCounter::Peek(const char* path, int32_t* last, std::string* state)
     bool whole = false;
     if (ErrorPending()) {
         const int err = errno;
-        *state = file.NotPlain() ? std::string(kNotPlainFileReason).substr(3)
+        *state = file.NotPlain() ? std::string(NotPlainFileReason(path)).substr(3)
                  : err == ENOENT ? std::string("is missing")
                                  : std::string("cannot be opened (") + strerror(err) + ")";
     } else {
@@ -425,7 +425,7 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
     file.Open(kFileReadWrite);
     if (ErrorPending()) {
         const int err = errno;
-        Fault(path.c_str(), file.NotPlain()                  ? std::string(kNotPlainFileReason)
+        Fault(path.c_str(), file.NotPlain()                  ? std::string(NotPlainFileReason(path.c_str()))
                             : SizeOf(path.c_str()) == -1 ? "it is missing"
                                                          : std::string("it cannot be opened (") + strerror(err) + ")");
         return gError.GetCode();   // the file layer's own code (20055)

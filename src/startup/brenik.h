@@ -1,6 +1,7 @@
-// The program's entry and the product's application object: the framework's application with
-// Brenik's names and menus, ORSA data sources and projects of the Booch method. Making the object
-// runs the product's start-up (startup/startup.h) first.
+// The product's application object, and BrenikMain, which the program's entry (main in main.cpp)
+// calls to run Brenik. The application object is the framework's application with Brenik's names
+// and menus, ORSA data sources and projects of the Booch method. Making the object runs the
+// product's start-up (startup/startup.h) first.
 #pragma once
 
 #include <cstdint>

@@ -134,7 +134,8 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
 // nothing open; then her write access to the data source is taken away (its directories and
 // files, as `chmod -R a-w` leaves them). Check In cannot save, or cannot reach the category's
 // record: one box says so with the reason, and the category stays checked out with the edits kept
-// and writable.
+// and writable. The edited drawing, asked at exit whether it may close, still holds its edits and
+// stays open after the same box.
 TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysWhyAndKeepsTheEdits)
 {
     if (!otheruser::CanSwitch())
@@ -186,12 +187,23 @@ TEST_F(TwoUserTest, ACheckInOnADataSourceNoLongerWritableSaysWhyAndKeepsTheEdits
                 result = 20;
             else if (d != nullptr && (d->ReadOnly != 0 || d->ChangeCount == 0))
                 result = 21;
+            // Exit then asks the drawing whether it may close: its edits are found although the
+            // category's record cannot be read, their save fails in the same box, and it stays.
+            if (result == 0 && d != nullptr) {
+                xvtp_clear_questions();
+                if (d->CanClose() != 0)
+                    result = 22;
+                else if (QuestionTexts() != std::vector<std::string>{c.box})
+                    result = 23;
+                gError.Clear();
+            }
             for (const std::string& q : QuestionTexts())
                 if (result != 0)
                     fprintf(stderr, "dora was told: %s\n", q.c_str());
             return result;
         });
-        EXPECT_EQ(rc, 0) << "10-14: set-up; 20: not told so, with the reason, in one box; 21: edits not kept";
+        EXPECT_EQ(rc, 0) << "10-14: set-up; 20: not told so, with the reason, in one box; 21: edits not kept; "
+                              "22: the edited drawing would close unsaved; 23: its close not told so in one box";
         EXPECT_EQ(StoredOwner(), "dora");
         ASSERT_EQ(system(("chmod -R u+w '" + top + "/db' '" + prjDir + "'").c_str()), 0);
         RefCntObj other = Open();

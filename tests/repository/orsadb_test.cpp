@@ -329,7 +329,7 @@ TEST_F(ApplTest, TheSampleToolLeavesALinkOrAnotherDirectoryAtTheSamplesPlaceAlon
 // or in a directory named after the option.
 TEST_F(ApplTest, TheSampleToolRefusesAnOptionItDoesNotKnowAndMakesNothing)
 {
-    const std::string usage = "usage: mksampledb [--record FILE] <program directory>\n";
+    const std::string usage = "usage: mksampledb [--record FILE] <dir>\n";
     struct Case {
         std::string args;
         int exit;

@@ -1623,6 +1623,49 @@ TEST_F(SampleProject, ADiagramFileThatTheStoreCannotCountIdsInIsNamedAndLeftAsIt
     }
 }
 
+// An empty file or a folder in place of "The Bank"'s file is told as what it is, both where the
+// diagram is opened and where the checked-out category counts the ids of its diagrams (as "Paying
+// Interest" opens): not as a file whose header is wrong, nor as a link, a pipe or a device.
+TEST_F(SampleProject, AnEmptyFileOrAFolderInPlaceOfADiagramIsToldAsWhatItIs)
+{
+    char name[32];
+    const int32_t bankId = Documents().at("The Bank").second;
+    const std::string diagram = dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), name);
+    const std::string whole = TempDir::Slurp(diagram);
+    struct Case {
+        const char* what;
+        bool folder;
+        const char* why;
+    } cases[] = {
+        {"an empty file", false, kEmptyDocumentReason},
+        {"a folder", true, kFolderReason},
+    };
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unlink(diagram.c_str()), 0);
+        if (c.folder)
+            ASSERT_EQ(mkdir(diagram.c_str(), 0755), 0);
+        else
+            TempDir::Spit(diagram, "");
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        CaptureConsole console;
+        xvtp_clear_questions();
+        EXPECT_EQ(P().OpenDoc(bankId), nullptr);
+        EXPECT_NE(console.Text().find(diagram + ": " + c.why), std::string::npos) << console.Text();
+        auto* objects = P().OpenDoc(Documents().at("Paying Interest").second);
+        ASSERT_NE(objects, nullptr);
+        EXPECT_NE(console.Text().find("The file of diagram " + diagram + " (\"The Bank\") of category \"" +
+                                      kSampleCategoryName + "\" cannot be read: " + c.why +
+                                      ". The ids that it carries are not counted."),
+                  std::string::npos)
+            << console.Text();
+        objects->CloseWindow();
+        ASSERT_EQ(c.folder ? rmdir(diagram.c_str()) : unlink(diagram.c_str()), 0);
+        TempDir::Spit(diagram, whole);
+    }
+}
+
 // The same older b-tree file, and the user answers Reindex: it is made again from the records, the
 // data source opens, and the category added after the backup is listed again.
 TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenTheUserAgrees)

@@ -1576,10 +1576,18 @@ void GtkDriver::KeepInFront(XvtWindow* w, Native& n)
     XvtWindow* over = c.task;
     if (IsDialog(w->type) && w->owner != nullptr && xvtp_win(w->owner) != nullptr && TopOf(w->owner) != w)
         over = TopOf(w->owner);
+    // A window that is going (its record being destroyed, or its GTK window) is no parent: the
+    // window manager would be given one that is about to be withdrawn.
+    const auto going = [](XvtWindow* x, Native* nx) {
+        return nx == nullptr || nx->top == nullptr || x == nullptr || x->destroying ||
+               gtk_widget_in_destruction(nx->top);
+    };
     Native* on = NativeOf(over);
-    if (on == nullptr || on->top == nullptr)
+    if (going(over, on)) {
+        over = c.task;
         on = NativeOf(c.task);
-    if (on == nullptr || on->top == nullptr || on->top == n.top)
+    }
+    if (going(over, on) || on->top == n.top)
         return;
     if (gtk_window_get_transient_for(GTK_WINDOW(n.top)) == GTK_WINDOW(on->top))
         return;
@@ -3220,8 +3228,11 @@ GtkWidget* xvtp_gtk_parent_window()
     WINDOW f = !c.modalStack.empty() ? c.modalStack.back() : xvtp_front_window();
     if (f == nullptr)
         f = c.task;
+    // A box is never put over a window that is going: the task window holds it then.
+    if (XvtWindow* w = xvtp_win(f); w != nullptr && w->destroying)
+        f = c.task;
     Native* n = NativeOf(f);
-    return n != nullptr && n->shown ? n->top : nullptr;
+    return n != nullptr && n->shown && n->top != nullptr && !gtk_widget_in_destruction(n->top) ? n->top : nullptr;
 }
 
 const char* xvtp_gtk_untitled()

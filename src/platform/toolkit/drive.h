@@ -33,7 +33,8 @@ WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* 
 void xvtp_app_shutdown();
 // Sends E_QUIT (query) to the task window as the window system does on "close the application":
 // the application answers by xvt_app_allow_quit, after which a real E_QUIT (query 0) is sent and the
-// task window destroyed. Answers whether the application quit.
+// task window destroyed. Answers whether the application quit. While a modal dialog runs nothing
+// is sent and the answer is false: the dialog is answered first.
 bool xvtp_request_quit();
 // Forgets every window, timer, clipboard content, question log, idle hook and responder. For tests:
 // a clean toolkit between cases (windows still alive are destroyed first, with their events).

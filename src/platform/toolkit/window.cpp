@@ -118,6 +118,13 @@ void Destroy(XvtWindow* w)
     w->modal_done = true;
     ++c.destroyDepth;
 
+    // A dialog made over the window stands over the task window from now on: no dialog reaches a
+    // window that is going, whose record is freed and whose address a new window may take.
+    if (c.task != nullptr && c.task != w)
+        for (XvtWindow* k : c.task->children)
+            if (k->owner == w)
+                k->owner = c.task;
+
     // Modeless dialogs belong to the task window; they go before its other children.
     std::vector<XvtWindow*> kids(w->children.rbegin(), w->children.rend());
     std::stable_partition(kids.begin(), kids.end(),
@@ -530,8 +537,10 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
         return NULL_WIN;
     XvtCore& c = xvtp_core();
     XvtWindow* w = FromTemplate(*t, type, c.task, mask, handler, app_data);
-    // A dialog belongs to the window in front, or to the task window when no other is open.
-    w->owner = !c.zOrder.empty() ? xvtp_win(c.zOrder.back()) : c.task;
+    // A dialog belongs to the window in front, or to the task window when no other is open or the
+    // one in front is going (a dialog made while it closes): none is made over a window that goes.
+    XvtWindow* front = !c.zOrder.empty() ? xvtp_win(c.zOrder.back()) : nullptr;
+    w->owner = front != nullptr && !front->destroying ? front : c.task;
     CentreOver(w, w->owner);
     WINDOW made = Created(w);
     if (made == NULL_WIN)
@@ -1024,6 +1033,12 @@ bool xvtp_request_quit()
     XvtCore& c = xvtp_core();
     if (c.task == nullptr)
         return true;
+    // While a modal dialog waits for its answer the run does not end under it, as no window's
+    // close reaches past it: ending would close the window that the dialog was made over, and the
+    // task window that holds the dialog, while the code that made it still runs. The user answers
+    // the dialog first and then quits again.
+    if (!xvtp_reachable(c.task))
+        return false;
     WINDOW task = c.task;
     c.quitAllowed = false;
     c.quitQuery = true;

@@ -649,6 +649,67 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
     EXPECT_NE(TempDir::Slurp(store).find("Vault"), std::string::npos) << "the class placed is saved";
 }
 
+// A colleague has checked the category out and dragged Bank down in "The Bank"; then the data
+// source turns read-only (`chmod -R a-w`). Check In cannot save and says so; File, Exit then does
+// not end the run with the drag unsaved: the boxes say that the category could not be saved and
+// name the window of "The Bank" that holds the change, the program goes on with the window open,
+// and once the data source is writable again Exit saves the drag.
+TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesItsWindow)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+    const std::string db = prog + "/db/sampledb";
+
+    const std::string mgr = Program::kManager;
+    Program p(prog, prog + "/probe", "", 180, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    const auto undo = [](const State& q) { return Program::Has(q, kClasses, 32026) ? Program::Item(q, kClasses, 32026).text : ""; };
+    ASSERT_TRUE(p.Poll([](const State&) { return true; }, 1));
+    const std::string before = undo(p.s);
+    const int x = d.Canvas().left + SamplePx(44000), y = d.Canvas().top + SamplePx(10000) + 12;   // Bank
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+         "mousemove", std::to_string(x), std::to_string(y + 30), "sleep", "0.1", "mousemove", std::to_string(x),
+         std::to_string(y + 60), "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE(p.WaitFor("the drag in the Undo item", [&](const State& q) { return undo(q) != before; }));
+    const auto files = TempDir::Files(db);
+
+    ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
+    ASSERT_TRUE(p.ToFront(mgr));
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20151));
+    const std::string notSaved = "Category \"Top Level Category\" could not be saved: the data source could not be "
+                                 "opened for reading and writing. This account may no longer be allowed to write to it.";
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_checkin_exit_checkin", 1),
+              (std::vector<std::string>{"Error saving document group.\n" + notSaved}));
+    ASSERT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
+
+    ASSERT_TRUE(p.Choose(mgr, 32000, 32009));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_checkin_exit", 2),
+              (std::vector<std::string>{
+                  "Error saving document group.\n" + notSaved,
+                  "Brenik did not exit, because changes could not be saved.\n" + notSaved +
+                      "\nBrenik is still running, and the changes are kept in the windows still open: \"" +
+                      kClasses + "\". Exit again once they can be saved."}));
+    EXPECT_FALSE(p.Ended()) << "the run ended with the drag unsaved";
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram with the drag stays open";
+    EXPECT_TRUE(TempDir::Files(db) == files) << "a file of the read-only data source changed";
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_checkin_exit_after.png"));
+
+    ASSERT_EQ(std::system(("chmod -R ug+w '" + db + "'").c_str()), 0);
+    EXPECT_TRUE(p.Exit(kClasses));
+    EXPECT_FALSE(TempDir::Files(db) == files) << "the drag was not saved at exit";
+}
+
 // The same colleague, with the data source turned read-only, clicks the category shown and goes
 // straight on to Project, Check In, without waiting for anything. The click cannot read the
 // category's documents again, but they are not gone: the list keeps them and no box comes between

@@ -225,6 +225,74 @@ TEST_F(ToolkitTest, ModalDialogWithNobodyToAnswerIsClosed)
     EXPECT_EQ(xvt_dlg_create_res(WD_MODAL, 9999, EM_ALL, ProbeHandler, NewProbe("none")), NULL_WIN);
 }
 
+// What a close of a window can bring about while a dialog is made over it, in a fixed order: the
+// program closes the window under the dialog; the run is asked to end (the task window's close)
+// while the dialog waits for its answer; a pane's E_DESTROY makes a dialog while its window goes. No
+// dialog is made over, or keeps as its owner, a window that is going, and the run ends only once the
+// dialog is answered.
+TEST_F(ToolkitTest, NoDialogIsMadeOverOrKeepsAWindowThatIsGoing)
+{
+    AddDialog(604, {ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 10, 40, 12)});
+    WINDOW task = StartApp();
+    app_->on = [](WINDOW w, EVENT* ep) {
+        if (ep->type == E_QUIT && ep->v.query != 0)
+            xvt_app_allow_quit();
+        else if (ep->type == E_QUIT)
+            xvt_vobj_destroy(w);
+        return 0L;
+    };
+    Probe* dlg = NewProbe("dlg");
+    std::vector<XvtWindow*> owners;   // each dialog's owner when it was made
+    dlg->on = [&](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CREATE)
+            owners.push_back(xvtp_win(w)->owner);
+        if (ep->type == E_CONTROL && ep->v.ctl.id == 1)
+            xvt_vobj_destroy(w);
+        return 0L;
+    };
+    WINDOW doc = NewWin("doc");
+    XvtWindow* const docRecord = xvtp_win(doc);
+    XvtWindow* ownerOnceDocWent = nullptr;
+    bool quitWhileAsked = true;
+    bool docClosed = false;
+    xvtp_set_idle_hook([&](WINDOW looping) {
+        if (xvt_vobj_get_data(looping) != dlg)
+            return false;
+        if (!docClosed) {
+            xvt_vobj_destroy(doc);
+            docClosed = true;
+            ownerOnceDocWent = xvtp_win(looping)->owner;
+            quitWhileAsked = xvtp_request_quit() || !xvt_vobj_is_valid(looping);
+            if (!xvt_vobj_is_valid(looping))
+                return false;   // the dialog went with the run
+        }
+        return xvtp_click(xvt_win_get_ctl(looping, 1));
+    });
+
+    // Over a window that the program closes while the dialog waits.
+    xvt_dlg_create_res(WD_MODAL, 604, EM_ALL, ProbeHandler, dlg);
+    EXPECT_FALSE(quitWhileAsked) << "the run ended under the dialog";
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_EQ(owners[0], docRecord) << "made over the window in front";
+    EXPECT_EQ(ownerOnceDocWent, xvtp_win(task)) << "the dialog kept the window that went as its owner";
+
+    // Made by a pane of a window that is being destroyed.
+    WINDOW going = NewWin("going");
+    WINDOW pane = NewWin("pane", going, W_DOC);
+    static_cast<Probe*>(xvt_vobj_get_data(pane))->on = [&](WINDOW, EVENT* ep) {
+        if (ep->type == E_DESTROY)
+            xvt_dlg_create_res(WD_MODAL, 604, EM_ALL, ProbeHandler, dlg);
+        return 0L;
+    };
+    xvt_vobj_destroy(going);
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[1], xvtp_win(task)) << "a dialog was made over a window that is going";
+
+    // Answered, the dialog lets the run end.
+    EXPECT_TRUE(xvtp_request_quit());
+    xvtp_set_idle_hook(nullptr);
+}
+
 TEST_F(ToolkitTest, QuitIsAQueryThenTheRealQuit)
 {
     StartApp();
