@@ -21,6 +21,7 @@ endif()
 set(genex "a generator expression: what a part builds and links holds in every configuration")
 foreach(expected IN ITEMS
     "brenik_drawing (drawing): INTERFACE_LINK_OPTIONS -lbrenik_diagrams: names a library of the parts other than by its target"
+    "brenik_framework (framework): source ${WORK}/tree/src/console/appcnsol.cpp: a part's library holds only the sources of its folder, src/framework"
     "brenik_project (project): LINK_LIBRARIES $<TARGET_FILE:brenik_console>: ${genex}"
     "brenik_repository (repository): LINK_LIBRARIES stray_diagrams: links a target that stands at no part of cmake/Subsystems.cmake"
     "brenik_shapes (shapes): source ${WORK}/tree/src/diagrams/bchnote.cpp: a part's library holds only the sources of its folder, src/shapes"

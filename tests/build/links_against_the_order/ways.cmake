@@ -3,6 +3,8 @@
 # configuration could be given, besides a plain link (each must be refused and named).
 # A diagrams source in the shapes' library.
 target_sources(brenik_shapes PRIVATE ${PROJECT_SOURCE_DIR}/src/diagrams/bchnote.cpp)
+# A console source that the framework's library hands to whatever links it.
+target_sources(brenik_framework INTERFACE ${PROJECT_SOURCE_DIR}/src/console/appcnsol.cpp)
 # An OBJECT library of no part holding a diagrams source, linked by the repository.
 add_library(stray_diagrams OBJECT ${PROJECT_SOURCE_DIR}/src/diagrams/bchnote.cpp)
 target_link_libraries(brenik_repository PRIVATE stray_diagrams)
