@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/config.h"
 #include "foundation/console.h"
 #include "persistence/zzobj.h"
 #include "persistence/zzorg.h"
@@ -33,17 +34,8 @@ class DVDocument;
 class DVWindow;
 struct DVFont;
 
-// ---- line ends of text files ----------------------------------------------------------------
-// File types: 0 UNIX, 1 MS-DOS, 2 Mac; no other value is valid.
-enum : uint8_t { kFileTypeUnix = 0, kFileTypeMsDos = 1, kFileTypeMac = 2, kFileTypeCount = 3 };
-
-// The line end of a file type: 0 "\n", 1 "\r\n", 2 "\r"; any other value gives "\n".
-const char* LineEnd(int fileType);
-// The file type of a stored "FileType" setting: its low byte, 0 when that names no file type.
-uint8_t FileTypeOfSetting(int32_t value);
-// The text editor's line-end setting "Editor"/"FileType" (user configuration, then the global one,
-// default 0), as the editor applies it; the code generator writes its files with it.
-uint8_t EditorFileType();
+// The line ends of text files (LineEnd, FileTypeOfSetting, EditorFileType) are the configuration's
+// (foundation/config.h): the code generator reads the same setting.
 // "Editor"/"MacFileType" (default "TEXT"): the type that text documents give the file dialogs and
 // the code generator gives its output files. Owned by the configuration.
 const char* EditorMacFileType();

@@ -16,7 +16,6 @@ void RegisterPltClasses()
     done = true;
     RegisterShapeClasses();
     ZZregister<DVPaletteItem>();
-    SetShapePixmapAccess([](DVShape* s) -> DVPixmap* { return &static_cast<DVPixShape*>(s)->Pixmap; });
 }
 
 DVPaletteItem::DVPaletteItem()

@@ -877,3 +877,20 @@ DVStringArray* ConfigGetStringListDef(const char* section, const char* name, DVS
         return value;
     return def;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Line ends
+
+const char* LineEnd(int fileType)
+{
+    static const char* const kEnds[kFileTypeCount] = {"\n", "\r\n", "\r"};
+    return fileType >= 0 && fileType < kFileTypeCount ? kEnds[fileType] : kEnds[kFileTypeUnix];
+}
+
+uint8_t FileTypeOfSetting(int32_t value)
+{
+    uint8_t low = static_cast<uint8_t>(value & 0xFF);
+    return low < kFileTypeCount ? low : static_cast<uint8_t>(kFileTypeUnix);
+}
+
+uint8_t EditorFileType() { return FileTypeOfSetting(ConfigGetLongDef("Editor", "FileType", 0)); }

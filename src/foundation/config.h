@@ -173,3 +173,15 @@ bool ConfigGetStringList(const char* section, const char* name, DVStringArray*& 
 int32_t ConfigGetLongDef(const char* section, const char* name, int32_t def);
 const char* ConfigGetStringDef(const char* section, const char* name, const char* def);
 DVStringArray* ConfigGetStringListDef(const char* section, const char* name, DVStringArray* def);
+
+// ---- line ends of text files ----------------------------------------------------------------
+// File types: 0 UNIX, 1 MS-DOS, 2 Mac; no other value is valid.
+enum : uint8_t { kFileTypeUnix = 0, kFileTypeMsDos = 1, kFileTypeMac = 2, kFileTypeCount = 3 };
+
+// The line end of a file type: 0 "\n", 1 "\r\n", 2 "\r"; any other value gives "\n".
+const char* LineEnd(int fileType);
+// The file type of a stored "FileType" setting: its low byte, 0 when that names no file type.
+uint8_t FileTypeOfSetting(int32_t value);
+// The text editor's line-end setting "Editor"/"FileType" (user configuration, then the global one,
+// default 0), as the editor applies it; the code generator writes its files with it.
+uint8_t EditorFileType();

@@ -79,6 +79,13 @@ void ConsolePutLineOrHold(const char* text)
 
 void ConsoleSetBringUp(void (*bringUp)()) { gBringUp = bringUp; }
 
+void ConsoleTellEmptyHook(const char* hook, const char* startUp, const char* notDone)
+{
+    const std::string line = std::string(hook) + " is empty: " + startUp +
+                             " fills it in, at the product's start-up (BrenikStartUp); " + notDone;
+    ConsolePutLineOrHold(line.c_str());
+}
+
 bool ConsoleHoldsLines() { return !HeldLines().empty(); }
 
 void ConsolePutHeldLines()

@@ -45,5 +45,10 @@ bool ConsoleHoldsLines();
 void ConsolePutHeldLines();
 // Forgets the kept lines (the application that kept them ends).
 void ConsoleDropHeldLines();
+// A hook that a lower part owns and a higher one fills in at the product's start-up was needed and
+// found empty: says so as a line that must reach the user (ConsolePutLineOrHold), naming the hook,
+// the start-up that fills it in and what was not done ("<hook> is empty: <startUp> fills it in, at
+// the product's start-up (BrenikStartUp); <notDone>").
+void ConsoleTellEmptyHook(const char* hook, const char* startUp, const char* notDone);
 // gInputIO->GetLine(buffer, size), or null while no line input is registered.
 const char* ConsoleGetLine(char* buffer, unsigned size);

@@ -79,9 +79,19 @@ DVConsoleHooks gConsoleHooks;
 
 }  // namespace
 
-void SetAppDataSourcesMaker(DVAppDataSources* (*make)()) { gMakeDataSources = make; }
+DVAppDataSourcesMaker SetAppDataSourcesMaker(DVAppDataSourcesMaker make)
+{
+    DVAppDataSourcesMaker was = gMakeDataSources;
+    gMakeDataSources = make;
+    return was;
+}
 
-void SetConsoleHooks(const DVConsoleHooks& hooks) { gConsoleHooks = hooks; }
+DVConsoleHooks SetConsoleHooks(const DVConsoleHooks& hooks)
+{
+    DVConsoleHooks was = gConsoleHooks;
+    gConsoleHooks = hooks;
+    return was;
+}
 
 DVApp* GetDVApp() { return dynamic_cast<DVApp*>(gApp); }
 
@@ -518,8 +528,14 @@ void DVApp::ShowProjectList()
 
 DVAppDataSources* DVApp::GetDataSources()
 {
-    if (dataSources_ == nullptr && !dataSourcesGone_ && gMakeDataSources != nullptr)
-        dataSources_ = gMakeDataSources();
+    if (dataSources_ == nullptr && !dataSourcesGone_) {
+        if (gMakeDataSources != nullptr)
+            dataSources_ = gMakeDataSources();
+        else
+            ConsoleTellEmptyHook("The data sources' maker (SetAppDataSourcesMaker)",
+                                 "the repository's start-up (RepositoryStartUp)",
+                                 "no data source is opened and no project list is shown.");
+    }
     return dataSources_;
 }
 
@@ -528,9 +544,20 @@ DVWindow* DVApp::ConsoleWindow()
     return gConsoleIO != nullptr && gConsoleHooks.windowOf != nullptr ? gConsoleHooks.windowOf(gConsoleIO) : nullptr;
 }
 
-DVDocument* DVApp::NewEditor() { return gConsoleHooks.newEditor != nullptr ? gConsoleHooks.newEditor() : nullptr; }
+DVDocument* DVApp::NewEditor()
+{
+    if (gConsoleHooks.newEditor != nullptr)
+        return gConsoleHooks.newEditor();
+    ConsoleTellEmptyHook("The text editor's maker (SetConsoleHooks, newEditor)", "the console's start-up (ConsoleStartUp)",
+                         "no text document is opened.");
+    return nullptr;
+}
 
 DVDocument* DVApp::NewEvntPntrDoc()
 {
-    return gConsoleHooks.newEvntPntrDoc != nullptr ? gConsoleHooks.newEvntPntrDoc() : nullptr;
+    if (gConsoleHooks.newEvntPntrDoc != nullptr)
+        return gConsoleHooks.newEvntPntrDoc();
+    ConsoleTellEmptyHook("The event printer configuration's maker (SetConsoleHooks, newEvntPntrDoc)",
+                         "the console's start-up (ConsoleStartUp)", "no event printer configuration is opened.");
+    return nullptr;
 }

@@ -33,7 +33,8 @@ class DVDBEnv;
 // a subsystem built on the framework: the application opens the configured one at start-up, closes
 // them all at its end, and shows the project list of the current one. The application holds the
 // one that the maker installed at start-up makes (SetAppDataSourcesMaker), from the first time it
-// needs them; without a maker it has none, and opens and lists nothing.
+// needs them; without a maker it has none, opens and lists nothing, and the console says that the
+// hook is empty. The setter answers the maker it replaces.
 class DVAppDataSources {
 public:
     virtual ~DVAppDataSources() = default;
@@ -41,18 +42,21 @@ public:
     virtual void CloseAll() = 0;
     virtual void ShowProjectList() = 0;
 };
-void SetAppDataSourcesMaker(DVAppDataSources* (*make)());
+using DVAppDataSourcesMaker = DVAppDataSources* (*)();
+DVAppDataSourcesMaker SetAppDataSourcesMaker(DVAppDataSourcesMaker make);
 
 // The documents that the console and the text editor, a subsystem built on the framework, make for
 // the application, and the window that shows the console; filled in at start-up (SetConsoleHooks).
-// Without them the application opens no console and no text document.
+// Without them the application opens no console and no text document; a text document or event
+// printer configuration asked for says that the hook is empty. The setter answers the hooks it
+// replaces.
 struct DVConsoleHooks {
     DVDocument* (*newConsole)() = nullptr;       // the console (NewConsole)
     DVDocument* (*newEditor)() = nullptr;        // a text file: File New Editor, a file read as text
     DVDocument* (*newEvntPntrDoc)() = nullptr;   // File New Event Printer Configuration
     DVWindow* (*windowOf)(DVConsoleIO* port) = nullptr;   // the window whose editor is the port
 };
-void SetConsoleHooks(const DVConsoleHooks& hooks);
+DVConsoleHooks SetConsoleHooks(const DVConsoleHooks& hooks);
 
 struct DVProjectType {
     int32_t methodId;

@@ -28,10 +28,17 @@ DVEvntPntrSettingsRec DVEvntPntrSettings = {1, 1, -65793};
 namespace {
 
 DVEventPrinter gEventPrinter = nullptr;
+bool gToldNoEventPrinter = false;   // the console was told that no printer is there
 
 }  // namespace
 
-void SetEventPrinter(DVEventPrinter print) { gEventPrinter = print; }
+DVEventPrinter SetEventPrinter(DVEventPrinter print)
+{
+    DVEventPrinter was = gEventPrinter;
+    gEventPrinter = print;
+    gToldNoEventPrinter = false;
+    return was;
+}
 
 DVEventHandler* GetApp()
 {
@@ -914,8 +921,13 @@ long DispatchEvent(WINDOW win, EVENT* ev)
     if (type == E_UPDATE)
         ++gUpdateDepth;
 
-    if (gEventPrinter != nullptr)
+    if (gEventPrinter != nullptr) {
         gEventPrinter(DVEvntPntrSettings, h, ev, 1, 0);
+    } else if (DVEvntPntrSettings.disabled == 0 && !gToldNoEventPrinter) {
+        gToldNoEventPrinter = true;
+        ConsoleTellEmptyHook("The event printer (SetEventPrinter)", "the console's start-up (ConsoleStartUp)",
+                             "no event is printed.");
+    }
 
     long result = 0;
     DVEventHandler* t = h;

@@ -260,10 +260,11 @@ extern DVEvntPntrSettingsRec DVEvntPntrSettings;
 
 // The event printer, which the dispatcher tells of each event before its handler runs (entering 1,
 // result 0) and after it, with DVEvntPntrSettings: the console's, filled in at start-up. Null:
-// no event is printed.
+// no event is printed, and once the printer is turned on the console says, once, that the hook is
+// empty. The setter answers the printer it replaces.
 using DVEventPrinter = void (*)(const DVEvntPntrSettingsRec& settings, DVEventHandler* handler,
                                 const EVENT* ev, int entering, long result);
-void SetEventPrinter(DVEventPrinter print);
+DVEventPrinter SetEventPrinter(DVEventPrinter print);
 
 // The toolkit's event callback for every window, dialog and the application.
 long DispatchEvent(WINDOW win, EVENT* ev);

@@ -64,15 +64,7 @@ bool GetCodeGenFlag(const char* key)
     return ConfigGetLongDef("CodeGen", key, 0) != 0;
 }
 
-namespace {
-
-const char* (*gLineEndSource)() = nullptr;
-
-}  // namespace
-
-void SetCodeGenLineEndSource(const char* (*lineEnd)()) { gLineEndSource = lineEnd; }
-
-const char* GetCodeGenLineEnd() { return gLineEndSource != nullptr ? gLineEndSource() : "\n"; }
+const char* GetCodeGenLineEnd() { return LineEnd(EditorFileType()); }
 
 #define DV_CODEGEN_STRING_KEY(Key)                                            \
     DVString Get##Key() { return GetCodeGenString(#Key); }                    \

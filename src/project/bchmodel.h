@@ -81,10 +81,8 @@ public:
 DVString GetCodeGenString(const char* key);
 bool GetCodeGenFlag(const char* key);
 // The line end of generated text: the text editor's File Type option ("Editor"/"FileType": 0 "\n",
-// 1 "\r\n", 2 "\r"). The editor is built on the project: the product's start-up gives its answer
-// (SetCodeGenLineEndSource); without it lines end in "\n".
+// 1 "\r\n", 2 "\r"), read afresh from the configuration (EditorFileType).
 const char* GetCodeGenLineEnd();
-void SetCodeGenLineEndSource(const char* (*lineEnd)());
 
 // A getter and a setter for every key of section "CodeGen". Getters answer the user's value, else
 // the global one, else the default; setters write the user's configuration and answer false (the

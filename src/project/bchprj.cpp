@@ -54,7 +54,12 @@ std::string FormatEntry(int32_t groupId, const char* dir)
 
 }  // namespace
 
-void SetBchDiagramMaker(DVBchDiagramMaker make) { gDiagramMaker = make; }
+DVBchDiagramMaker SetBchDiagramMaker(DVBchDiagramMaker make)
+{
+    DVBchDiagramMaker was = gDiagramMaker;
+    gDiagramMaker = make;
+    return was;
+}
 
 DVBchPrj::DVBchPrj(DVDataSource* dataSource, const RefCntObj& project) : DVPrjData(dataSource, project)
 {
@@ -89,8 +94,16 @@ DVDocument* DVBchPrj::CreateDoc(const RefCntObj& docRecord, const RefCntObj& prj
         return nullptr;
     auto* rec = dynamic_cast<DVDocRecData*>(docRecord.Get());
     int16_t type = rec ? rec->DocType : 0;
-    if ((type == kDocTypeClassDiagram || type == kDocTypeObjectDiagram) && gDiagramMaker != nullptr)
-        return gDiagramMaker(type, prjData, docRecord);
+    if (type == kDocTypeClassDiagram || type == kDocTypeObjectDiagram) {
+        if (gDiagramMaker != nullptr)
+            return gDiagramMaker(type, prjData, docRecord);
+        const std::string notDone = std::string("no ") +
+                                    (type == kDocTypeClassDiagram ? "class" : "object") + " diagram (type " +
+                                    std::to_string(type) + ") can be opened.";
+        ConsoleTellEmptyHook("The diagram maker (SetBchDiagramMaker)", "the diagrams' start-up (DiagramsStartUp)",
+                             notDone.c_str());
+        return nullptr;
+    }
     ConsolePrintf("DVBchPrj::CreateDoc(): Unknown type %ld\n", static_cast<long>(type));
     ConsolePrintf("Known types: %ld %ld\n", static_cast<long>(kDocTypeClassDiagram),
                   static_cast<long>(kDocTypeObjectDiagram));

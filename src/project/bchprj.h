@@ -22,9 +22,10 @@ enum : int16_t { kGrpTypeCategory = 30054 };
 
 // Makes the document of a diagram record of one of the two document types (DVBchPrj::CreateDoc):
 // the Booch diagrams, a subsystem built on the project, fill it in at the product's start-up
-// (SetBchDiagramMaker). Without it no diagram opens.
+// (SetBchDiagramMaker, which answers the maker it replaces). Without it no diagram opens, and the
+// console says that the hook is empty.
 using DVBchDiagramMaker = DVDocument* (*)(int16_t docType, const RefCntObj& prjData, const RefCntObj& docRecord);
-void SetBchDiagramMaker(DVBchDiagramMaker make);
+DVBchDiagramMaker SetBchDiagramMaker(DVBchDiagramMaker make);
 
 class DVBchPrj : public DVPrjData {
 public:

@@ -7,6 +7,7 @@
 #include "repository/prjdb.h"
 #include "shapes/graph.h"
 #include "shapes/line.h"
+#include "shapes/pixshp.h"
 #include "shapes/shape.h"
 #include "shapes/shpcol.h"
 #include "shapes/shpfltr.h"
@@ -158,22 +159,11 @@ void DVDrawShapeFunctor::Apply(DVShape* s) { s->Draw(Window, Clip); }
 void DVDrawOutlineFunctor::Apply(DVShape* s) { s->DrawOutline(Window, Clip); }
 void DVDrawHandlesFunctor::Apply(DVShape* s) { s->DrawHandles(Window, Clip); }
 
-namespace {
-DVShapePixmapAccess gPixmapAccess = nullptr;
-}
-
-void SetShapePixmapAccess(DVShapePixmapAccess access)
-{
-    gPixmapAccess = access;
-}
-
 // Only pixmap shapes have a picture to load; every other shape is passed over.
 void DVLoadPixmapFunctor::Apply(DVShape* s)
 {
-    if (!s->IsA(kClsPixShape) || gPixmapAccess == nullptr)
-        return;
-    if (DVPixmap* pixmap = gPixmapAccess(s))
-        pixmap->EnsureLoaded(Window);
+    if (s->IsA(kClsPixShape))
+        static_cast<DVPixShape*>(s)->Pixmap.EnsureLoaded(Window);
 }
 
 void DVLayoutFunctor::Apply(DVShape* s) { s->UpdateLayout(Window); }

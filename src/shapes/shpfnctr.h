@@ -495,8 +495,3 @@ private:
     DVShapeCollection* Ghosts;
     DVWPoint Point;
 };
-
-// How a pixmap shape hands out its picture to DVLoadPixmapFunctor; the pixmap shapes install it.
-// Null (the default) or an answer of null: the shape has no picture to load.
-using DVShapePixmapAccess = DVPixmap* (*)(DVShape* pixmapShape);
-void SetShapePixmapAccess(DVShapePixmapAccess access);

@@ -1,21 +1,13 @@
 #include "startup/startup.h"
 
 #include "console/appcnsol.h"
-#include "console/dvtxedit.h"
 #include "diagrams/bchstart.h"
 #include "drawing/pltitem.h"
 #include "framework/persist_glue.h"
 #include "persistence/zzclass.h"
 #include "project/bchcls.h"
-#include "project/bchmodel.h"
 #include "repository/dbmngr.h"
 #include "shapes/shape.h"
-
-namespace {
-
-const char* EditorLineEnd() { return LineEnd(EditorFileType()); }
-
-}  // namespace
 
 void BrenikStartUp()
 {
@@ -33,6 +25,4 @@ void BrenikStartUp()
     DiagramsStartUp();
     ConsoleStartUp();
     ZZstartUp();
-    // The hooks that no subsystem between the two can fill in.
-    SetCodeGenLineEndSource(&EditorLineEnd);
 }

@@ -15,7 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} RESULT_VARIABLE rc OUTP
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the tree does not compile:\n${out}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/src -DBUILD=${WORK} -DNINJA=${NINJA} -P ${CHECK}
+execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/src -DTOOLS=${FIXTURE}/tools -DBUILD=${WORK} -DNINJA=${NINJA} -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)

@@ -434,10 +434,10 @@ TEST_F(ClsDiag, ActionsHandleAClassSelectedTwiceOnceAndLeaveNoMark)
     // on the diagrams: a stand-in takes its place.)
     DVConsoleHooks text;
     text.newEditor = []() -> DVDocument* { return new TextStandIn; };
-    SetConsoleHooks(text);
-    struct Unset {
-        ~Unset() { SetConsoleHooks(DVConsoleHooks()); }
-    } unset;
+    struct Restore {
+        DVConsoleHooks was;
+        ~Restore() { SetConsoleHooks(was); }
+    } restore{SetConsoleHooks(text)};
     xvtp_clear_questions();
     d->OnCommand(kOpenHeaderTag, 0, 0);
     d->OnCommand(kOpenBodyTag, 0, 0);

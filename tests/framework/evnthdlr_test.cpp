@@ -207,13 +207,13 @@ TEST_F(Dispatch, AHandlerDeletedDuringItsOwnEventIsNotTouchedAgain)
     RCT r{0, 0, 50, 50};
     WINDOW w = s->CreateWin(win->GetWindow(), &r);
     Printed().clear();
-    SetEventPrinter(&RecordEvent);
+    DVEventPrinter was = SetEventPrinter(&RecordEvent);
     DVEvntPntrSettings.disabled = 0;
     DVEvntPntrSettings.exitMsgDisabled = 0;
     ASSERT_TRUE(xvtp_mouse(w, E_MOUSE_DOWN, 3, 4));
     DVEvntPntrSettings.disabled = 1;
     DVEvntPntrSettings.exitMsgDisabled = 1;
-    SetEventPrinter(nullptr);
+    SetEventPrinter(was);
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(xvt_vobj_is_valid(w));
     // The press was told entering; its return was not (the handler was gone), the nested E_DESTROY

@@ -197,14 +197,11 @@ TEST_F(BchGen, GoldenHeaderBodyAndReport)
     EXPECT_EQ(Errors(), 0);
 }
 
-// Every line the generator writes ends as the text editor's File Type option says (the product's
-// start-up gives the generator that option; here CR LF stands for it).
+// Every line the generator writes ends as the text editor's File Type option says (1: CR LF), with
+// no start-up run to tell the generator the option (the fixture clears the configuration).
 TEST_F(BchGen, LineEndsOpeningTextAndCleanCopies)
 {
-    SetCodeGenLineEndSource([] { return "\r\n"; });
-    struct Unset {
-        ~Unset() { SetCodeGenLineEndSource(nullptr); }
-    } unset;
+    gUserConfig.SetLong("Editor", "FileType", 1);
     gUserConfig.SetLong("CodeGen", "GenCleanCode", 1);
     WriteAll(Path("cpyright.msg"), "// line one\r\n// line two\n");
     SmallModel s;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shape_fixture.h"
+#include "shapes/pixshp.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -175,34 +176,23 @@ TEST_F(Functors, MissingApplyIsReportedPerShape)
     Release(c);
 }
 
-// Only pixmap shapes (class 40 and below it) have a picture to load.
-class FakePixShape : public TestBox {
-public:
-    void* GetZZType(int* out) override
-    {
-        *out = kClsPixShape;
-        return this;
-    }
-};
-
-int gPixmapAsks = 0;
-DVPixmap* CountingAccess(DVShape*)
+// Only pixmap shapes have a picture to load: the functor loads a pixmap shape's own picture and
+// passes every other shape over.
+TEST_F(Functors, LoadPixmapLoadsThePictureOfPixmapShapesOnly)
 {
-    ++gPixmapAsks;
-    return nullptr;
-}
-
-TEST_F(Functors, LoadPixmapActsOnPixmapShapesOnly)
-{
-    SetShapePixmapAccess(CountingAccess);
+    DVPixManager manager;
+    DIRECTORY built{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(BRENIK_BINARY_DIR "/src/cfg", &built));
+    SetPixmapSource(&manager, &built);
     TestBox plain;
-    FakePixShape pix;
+    DVPixShape pix(DVWPoint(1000, 1000), 30025u);
+    ASSERT_EQ(pix.Pixmap.Data, nullptr);
     DVLoadPixmapFunctor load(view);
     load.Apply(&plain);
-    EXPECT_EQ(gPixmapAsks, 0);
     load.Apply(&pix);
-    EXPECT_EQ(gPixmapAsks, 1);
-    SetShapePixmapAccess(nullptr);
+    EXPECT_NE(pix.Pixmap.Data, nullptr);
+    pix.Pixmap.Release();
+    SetPixmapSource(nullptr, nullptr);
 }
 
 TEST_F(Functors, EdgeGhostsRunFromTheOtherNodesCentre)

@@ -2,5 +2,6 @@
 #include "diagrams/bchclsdg.h"
 #include "foundation/error.h"
 #include "repository/lcldb.h"
+#include "shapes/outline.h"
 
-int ClassDiagramOf() { return ClassDiagram() + ErrorCode() + LocalStore(); }
+int ClassDiagramOf() { return ClassDiagram() + ErrorCode() + LocalStore() + Outline(); }

@@ -1,0 +1,1 @@
+../diagrams/bchclssh.h

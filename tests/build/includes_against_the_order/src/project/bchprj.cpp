@@ -1,0 +1,4 @@
+#include "project/bchprj.h"
+#include "repository/orsaprj.h"
+
+int Project() { return ProjectStore(); }

@@ -1,0 +1,3 @@
+#include "sampledb.h"
+
+int MakeSample() { return SampleDb(); }

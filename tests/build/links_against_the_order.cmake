@@ -1,0 +1,34 @@
+# cmake -DTREE=<the source tree> -DWAYS=<ways.cmake> -DWORK=<a scratch folder> -DNINJA=<ninja>
+#       -DCXX=<compiler> -P links_against_the_order.cmake
+#
+# Configures a copy of the tree given every way up the parts' order at once (WAYS, added to its
+# tests/CMakeLists.txt, and a link in the shapes' folder to a diagrams source): the configuration
+# must fail and name each, with its target, the item and the rule it breaks.
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/tree)
+file(COPY ${TREE}/CMakeLists.txt ${TREE}/cmake ${TREE}/src ${TREE}/tests ${TREE}/tools DESTINATION ${WORK}/tree)
+file(READ ${WAYS} ways)
+file(APPEND ${WORK}/tree/tests/CMakeLists.txt "${ways}")
+file(CREATE_LINK ../diagrams/bchmsg.cpp ${WORK}/tree/src/shapes/zzmsg.cpp SYMBOLIC)
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/tree -B ${WORK}/build -G Ninja -DBRENIK_BENCH=OFF
+                        -DCMAKE_MAKE_PROGRAM=${NINJA} -DCMAKE_CXX_COMPILER=${CXX}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the configuration took every way up the parts' order")
+endif()
+set(genex "a generator expression: what a part builds and links holds in every configuration")
+foreach(expected IN ITEMS
+    "brenik_drawing (drawing): INTERFACE_LINK_OPTIONS -lbrenik_diagrams: names a library of the parts other than by its target"
+    "brenik_framework (framework): source ${WORK}/tree/src/console/appcnsol.cpp: a part's library holds only the sources of its folder, src/framework"
+    "brenik_project (project): LINK_LIBRARIES $<TARGET_FILE:brenik_console>: ${genex}"
+    "brenik_repository (repository): LINK_LIBRARIES stray_diagrams: links a target that stands at no part of cmake/Subsystems.cmake"
+    "brenik_shapes (shapes): source ${WORK}/tree/src/diagrams/bchnote.cpp: a part's library holds only the sources of its folder, src/shapes"
+    "brenik_shapes (shapes): source ${WORK}/tree/src/shapes/zzmsg.cpp: a part's library holds only the sources of its folder, src/shapes"
+    "test_persistence (persistence): LINK_LIBRARIES $<$<CONFIG:Debug>:brenik_console>: ${genex}")
+  string(FIND "${out}" "${expected}\n" at)
+  if(at LESS 0)
+    message(SEND_ERROR "not named: ${expected}")
+  endif()
+endforeach()
