@@ -25,27 +25,11 @@
 #include "foundation/error.h"
 #include "framework/dvdir.h"
 #include "repository/orsadb.h"
-#include "repository/orsaprj.h"
-#include "repository/prjdb.h"
 #include "sampledb.h"
 
+#include "bench_project.h"
+
 namespace {
-
-class BenchPrjData : public DVPrjData {
-public:
-    using DVPrjData::DVPrjData;
-    const char* GetDocTypeName(int16_t) override { return "Diagram"; }
-    const char* GetDocTypeLongName(int16_t) override { return "Diagram"; }
-    int16_t GetDocTypeByName(const char*) override { return 0; }
-    DVDocument* CreateDoc(const RefCntObj&, const RefCntObj&) override { return nullptr; }
-    DVDocument* CreatePrjMgrDoc(const RefCntObj&) override { return nullptr; }
-};
-
-class BenchProject : public DVORSAPrj<BenchPrjData> {
-public:
-    using DVORSAPrj::DVORSAPrj;
-    int32_t OnObjDeleted(const RefCntObj&) override { return 0; }
-};
 
 // A console that only counts the lines put to it.
 class CountingConsole : public DVConsoleIO {
@@ -59,11 +43,6 @@ public:
     int GetChar() override { return 0; }
     long lines = 0;
 };
-
-double Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // One open as a program starts; its time, or -1 when it failed.
 double OpenOnce()
@@ -109,10 +88,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "bench_planted: making the database failed (code %d)\n", static_cast<int>(gError.GetCode()));
         return 1;
     }
-    for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
-                        {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-        gUserConfig.SetString("Bench", k, v.c_str());
-    AddGenericBTreeList(gGlobalConfig);
+    UseBenchDataSource(db);
     CountingConsole console;
     gConsoleIO = &console;
 

@@ -26,34 +26,13 @@
 #include "foundation/error.h"
 #include "foundation/filestrm.h"
 #include "repository/orsadb.h"
-#include "repository/orsaprj.h"
-#include "repository/prjdb.h"
 #include "sampledb.h"
+
+#include "bench_project.h"
 
 namespace {
 
-class BenchPrjData : public DVPrjData {
-public:
-    using DVPrjData::DVPrjData;
-    const char* GetDocTypeName(int16_t) override { return "Diagram"; }
-    const char* GetDocTypeLongName(int16_t) override { return "Diagram"; }
-    int16_t GetDocTypeByName(const char*) override { return 0; }
-    DVDocument* CreateDoc(const RefCntObj&, const RefCntObj&) override { return nullptr; }
-    DVDocument* CreatePrjMgrDoc(const RefCntObj&) override { return nullptr; }
-};
-
-class BenchProject : public DVORSAPrj<BenchPrjData> {
-public:
-    using DVORSAPrj::DVORSAPrj;
-    int32_t OnObjDeleted(const RefCntObj&) override { return 0; }
-};
-
 constexpr int32_t kTop = 2;   // the sample's top-level category
-
-double Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool Fail(const char* what)
 {
@@ -71,10 +50,7 @@ bool RunProjectData(const std::string& dir, int cats, int docs, Times& t)
     const std::string db = dir + "/pd";
     if (MakeSampleDatabase(db.c_str(), "datasrc", true, db.c_str()) != 0)
         return Fail("making the database");
-    for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
-                        {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-        gUserConfig.SetString("Bench", k, v.c_str());
-    AddGenericBTreeList(gGlobalConfig);
+    UseBenchDataSource(db);
     DVORSADataSource ds(DVString("Bench"));
     if (!ds.Open())
         return Fail("opening the data source");

@@ -7,7 +7,8 @@
 
 #include "foundation/dbase.h"
 #include "foundation/error.h"
-#include "foundation/memstrm.h"
+
+#include "fuzz_dbase_files.h"
 
 namespace {
 
@@ -32,22 +33,11 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || size > (1u << 16))
+    FuzzDbaseFiles files;
+    if (!files.From(data, size))
         return 0;
-    const bool ascii = data[0] & 1;
-    size_t split = 2 + static_cast<size_t>(data[1]) * 4;
-    if (split > size)
-        split = size;
-    gError.Clear();
-    DVMemStream index, blocks;
-    index.SetASCII(ascii);
-    blocks.SetASCII(ascii);
-    index.WriteBytes(data + 2, static_cast<int32_t>(split - 2));
-    blocks.WriteBytes(data + split, static_cast<int32_t>(size - split));
-    index.SetPosition(0, 0);
-    blocks.SetPosition(0, 0);
     {
-        DVDbase base(&index, &blocks);
+        DVDbase base(&files.index, &files.blocks);
         base.Open();
         gError.Clear();
         const int32_t count = base.GetRecordCount();

@@ -10,30 +10,20 @@
 
 #include "foundation/dbase.h"
 #include "foundation/error.h"
-#include "foundation/memstrm.h"
 #include "repository/dbmngr.h"
 #include "repository/orsadb.h"
+
+#include "fuzz_dbase_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RepositoryStartUp(), true);
     (void)registered;
-    if (size < 2 || size > (1u << 16))
+    FuzzDbaseFiles files;
+    if (!files.From(data, size))
         return 0;
-    const bool ascii = data[0] & 1;
-    size_t split = 2 + static_cast<size_t>(data[1]) * 4;
-    if (split > size)
-        split = size;
-    gError.Clear();
-    DVMemStream index, blocks;
-    index.SetASCII(ascii);
-    blocks.SetASCII(ascii);
-    index.WriteBytes(data + 2, static_cast<int32_t>(split - 2));
-    blocks.WriteBytes(data + split, static_cast<int32_t>(size - split));
-    index.SetPosition(0, 0);
-    blocks.SetPosition(0, 0);
     {
-        DVDbase base(&index, &blocks);
+        DVDbase base(&files.index, &files.blocks);
         base.OpenToRead();
         gError.Clear();
         std::vector<DVDbEntry> entries;
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gError.Clear();
         std::vector<DVORSAConnection::FoundVersion> versions;
         int32_t notWhole = 0;
-        DVORSAConnection::ReadDataFileWhole(base, ascii, nullptr, versions, notWhole);
+        DVORSAConnection::ReadDataFileWhole(base, files.ascii, nullptr, versions, notWhole);
         gError.Clear();
         for (const DVORSAConnection::FoundVersion& v : versions)
             entries.push_back(DVDbEntry{0, 0, 0, v.position, v.length, 0, 0});

@@ -81,6 +81,16 @@ struct Session {
     DVDbase base;
 };
 
+// Records "one", "two" and "three" added as 1 to 3 and committed.
+void AddOneTwoThree(DVDbase& base)
+{
+    for (const char* t : {"one", "two", "three"}) {
+        TextRecord r(t);
+        ASSERT_TRUE(base.AddRecord(r));
+    }
+    ASSERT_TRUE(base.Commit());
+}
+
 std::string Read(DVDbase& base, int32_t n)
 {
     TextRecord r("", n);
@@ -439,11 +449,7 @@ TEST_F(DbaseTest, ADataFileThatDoesNotMatchItsIndexIsRefusedAtOpenAndNothingIsWr
 {
     {
         Session s(dir, true);
-        for (const char* t : {"one", "two", "three"}) {
-            TextRecord r(t);
-            ASSERT_TRUE(s.base.AddRecord(r));
-        }
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
     }
     const std::string older = TempDir::Slurp(dir.File("db.db"));
     // Record 2 written twice since: its versions are in blocks that the older file holds free.
@@ -548,11 +554,7 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
 {
     {
         Session s(dir, true);
-        for (const char* t : {"one", "two", "three"}) {
-            TextRecord r(t);
-            ASSERT_TRUE(s.base.AddRecord(r));
-        }
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
         TextRecord r("", 2);
         ASSERT_TRUE(s.base.ReserveRecord(r));
         r.text = "two, again";
@@ -599,11 +601,7 @@ TEST_F(DbaseTest, TheRecoveryWalkTakesAnyNumberThatAnIndexHolds)
 {
     {
         Session s(dir, true);
-        for (const char* t : {"one", "two", "three"}) {
-            TextRecord r(t);
-            ASSERT_TRUE(s.base.AddRecord(r));
-        }
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
     }
     const std::string index = TempDir::Slurp(dir.File("db.ix"));
     // Binary coding: a header of three longs, entries of a state byte and six longs.

@@ -62,6 +62,17 @@ void InsertAfter(const std::string& path, const std::string& marker, const std::
     WriteAll(path, t);
 }
 
+// The attribute of the whole's class that stands for its Has relation r.
+DVBchClsAttr* HasAttr(FakeCls& whole, FakeRel* r)
+{
+    auto* a = new DVBchClsAttr;
+    a->SetSpAttr(kAttrFromRelation);
+    a->SetSessionId(r->sid);
+    a->SetLclId(r->lid);
+    whole.attrs.Append(a);
+    return a;
+}
+
 bool HaveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
 
 // What g++ says about a source file that it refuses when it checks its syntax (headers from dir);
@@ -353,11 +364,7 @@ TEST_F(BchGen, HasRelationsAsMembers)
         r->hasBy = c.hasBy;
         r->flags = c.flags;
         r->trgAccess = 1;
-        auto* a = new DVBchClsAttr;
-        a->SetSpAttr(kAttrFromRelation);
-        a->SetSessionId(r->sid);
-        a->SetLclId(r->lid);
-        car.attrs.Append(a);
+        HasAttr(car, r);
         std::string got = Capture([&](DVBchOutFile* f) { car.WriteAttrDecls(f, 0); });
         EXPECT_EQ(got, *c.line ? std::string("protected:\n") + c.line + "\n" : "");
         // The part class declares nothing for the relation.
@@ -378,11 +385,7 @@ TEST_F(BchGen, OverrideUserImplementationAndAccessLabels)
     r->flags = kRelOverride;
     r->userImpl = "std::vector<Wheel> wheels;";
     r->def = "the wheels";
-    auto* a = new DVBchClsAttr;
-    a->SetSpAttr(kAttrFromRelation);
-    a->SetSessionId(r->sid);
-    a->SetLclId(r->lid);
-    car.attrs.Append(a);
+    HasAttr(car, r);
     car.AddOp("A", "void", "");
     car.AddOp("B", "void", "", 0, 2);
     car.AddOp("C", "void", "", 0, 3);   // implementation declares private: no new label
@@ -1315,11 +1318,7 @@ TEST_F(BchGen, DirectionControlsAndInvisibleCharactersReachNoFileRaw)
     FakeRel* has = m.Connect(kRelHas, &bank, &account);
     has->name = "accounts";
     has->trgCard = "1";
-    auto* a = new DVBchClsAttr;
-    a->SetSpAttr(kAttrFromRelation);
-    a->SetSessionId(has->sid);
-    a->SetLclId(has->lid);
-    bank.attrs.Append(a);
+    HasAttr(bank, has);
     m.Connect(kRelInheritance, &savings, &account)->trgAccess = 0;
     for (FakeCls* c : {&account, &vault, &bank, &savings})
         ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->GetCppName().CStr();
@@ -1713,16 +1712,6 @@ TEST_F(BchGen, TheLineAboutALostRegionIsReadWholeHoweverLongItsLabel)
 }  // namespace
 
 namespace {
-
-DVBchClsAttr* HasAttr(FakeCls& whole, FakeRel* r)
-{
-    auto* a = new DVBchClsAttr;
-    a->SetSpAttr(kAttrFromRelation);
-    a->SetSessionId(r->sid);
-    a->SetLclId(r->lid);
-    whole.attrs.Append(a);
-    return a;
-}
 
 // A model with a class of every kind, static members with and without defaults, inheritance, Has
 // relations, friends and two parameterized classes: its generated files, with the includes a user

@@ -98,6 +98,25 @@ protected:
         }
         OpenProject();
     }
+    // The project opened again as a program that starts does, with the counter file as it was or
+    // deleted.
+    void Reopen(bool counterDeleted)
+    {
+        if (counterDeleted) {
+            ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+        }
+    }
+    // A file with these bytes that another member of the group put at path (its owner where this
+    // run may give files away).
+    static void Plant(const std::string& path, const std::string& bytes)
+    {
+        TempDir::Spit(path, bytes);
+        if (otheruser::CanSwitch()) {
+            ASSERT_EQ(lchown(path.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        }
+    }
     // A new category under the sample category; its ObjId.
     int32_t AddCategory(const char* name)
     {
@@ -566,21 +585,14 @@ TEST_F(SampleProject, AnEmptyFileNamedAfterTheLastIdStopsNoOne)
     ASSERT_EQ(mkdir((dbDir + "/unrecorded").c_str(), 0755), 0);
     for (const std::string& planted : {dbDir + "/doc7ffff.fff", dbDir + "/unrecorded/doc7ffff.fff.1"}) {
         SCOPED_TRACE(planted);
-        TempDir::Spit(planted, "");
-        if (otheruser::CanSwitch()) {
-            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(Plant(planted, ""));
         const std::string told = "File " + planted + " (owned by " + FileOwnerName(planted.c_str()) +
                                  ") is named after the id 2147483647, but no record names it, and it is empty: it "
                                  "is no document. New ids step over 2147483647 instead of following it.";
         for (bool counterDeleted : {false, true}) {
             SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
             CaptureConsole console;
-            if (counterDeleted) {
-                ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-            } else {
-                ASSERT_NO_FATAL_FAILURE(OpenProject());
-            }
+            ASSERT_NO_FATAL_FAILURE(Reopen(counterDeleted));
             EXPECT_NE(console.Text().find(told), std::string::npos) << console.Text();
             const int32_t diagram = AddDiagram("Beside " + std::to_string(counterDeleted) + planted);
             EXPECT_GT(diagram, 0);
@@ -629,19 +641,12 @@ TEST_F(SampleProject, ACopiedDiagramPlantedUnderAnIdRaisesNoCounterAndIsNamed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string planted = dbDir + "/" + c.name;
-        TempDir::Spit(planted, copy);
-        if (otheruser::CanSwitch()) {
-            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(Plant(planted, copy));
         const std::string told = "File " + planted + " (owned by " + FileOwnerName(planted.c_str()) + ") " + c.said;
         for (bool counterDeleted : {false, true}) {
             SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
             CaptureConsole console;
-            if (counterDeleted) {
-                ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-            } else {
-                ASSERT_NO_FATAL_FAILURE(OpenProject());
-            }
+            ASSERT_NO_FATAL_FAILURE(Reopen(counterDeleted));
             EXPECT_NE(console.Text().find(told), std::string::npos) << console.Text();
             EXPECT_LT(CounterHolds(), 0x00010000);
             const int32_t added = AddDiagram(std::string("Beside ") + c.name + std::to_string(counterDeleted));
@@ -665,21 +670,14 @@ TEST_F(SampleProject, ThousandsOfPlantedFilesAreToldInOneLine)
     char name[32];
     for (int i = 0; i < kPlanted; ++i) {
         const std::string planted = dbDir + "/" + MakeHexFileName("doc", 0x7F000000u + static_cast<uint32_t>(i), name);
-        TempDir::Spit(planted, "");
-        if (otheruser::CanSwitch()) {
-            ASSERT_EQ(lchown(planted.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(Plant(planted, ""));
     }
     const std::string first = dbDir + "/doc7f000.000", last = dbDir + "/doc7f001.387";
     const std::string owner = FileOwnerName(first.c_str());
     for (bool counterDeleted : {false, true}) {
         SCOPED_TRACE(counterDeleted ? "the counter deleted" : "as it was");
         CaptureConsole console;
-        if (counterDeleted) {
-            ASSERT_NO_FATAL_FAILURE(ReopenWithoutCounter());
-        } else {
-            ASSERT_NO_FATAL_FAILURE(OpenProject());
-        }
+        ASSERT_NO_FATAL_FAILURE(Reopen(counterDeleted));
         const std::string said = console.Text();
         const std::string line = "5000 files that no record names are named like documents' files after ids above "
                                  "the counter's, from " +

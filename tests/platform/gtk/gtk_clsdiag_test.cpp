@@ -36,6 +36,24 @@ std::string FileText(const std::string& path)
 
 using GtkClassDiagram = DrivenTest;
 
+// The sample project opened in r with its category checked out, and its "The Bank" open and found
+// by d.
+void OpenTheBank(Program& r, DiagramWindow& d)
+{
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    ASSERT_TRUE(d.Find());
+}
+
+// Every class of the diagram selected and Generate Code run, src answered for the source directory.
+void GenerateCodeOf(Program& r, const std::string& diagram, const std::string& src)
+{
+    ASSERT_TRUE(r.Choose(diagram, 32025, 32031));   // Select All
+    ASSERT_TRUE(r.Choose(diagram, 20314, 20315));   // Generate Code
+    ASSERT_TRUE(r.Answer(src));
+}
+
 // A class's name edited in place from the keyboard, as in a dialog's Name field: with the class
 // selected, a double click on its name selects the name; Tab then ends the edit and no tab goes
 // into the name, so that the name stays, or becomes what was typed before the Tab (Escape after
@@ -90,9 +108,7 @@ TEST_F(GtkClassDiagram, GenerateCodeNamesBadClassNamesAsTypedInOneBox)
     ASSERT_TRUE(d.PlaceClass(0, 120, 120, "Bad Name; int"));
     ASSERT_TRUE(d.PlaceClass(0, 400, 120, "2D Shape"));
     ASSERT_TRUE(d.PlaceClass(0, 260, 300, "Ledger"));
-    ASSERT_TRUE(r.Choose(kDiagram, 32025, 32031));   // Select All
-    ASSERT_TRUE(r.Choose(kDiagram, 20314, 20315));   // Generate Code
-    ASSERT_TRUE(r.Answer(src));
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kDiagram, src));
     ASSERT_TRUE(r.WaitFor("the run's box", Program::QuestionTakesKeys));
     const std::string text = r.s.questionText;
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_codegen_bad_names.png"));
@@ -119,11 +135,8 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     ASSERT_TRUE(InstallWithSample(prog));
     ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
     Program r(prog, root.Path() + "/probe");
-    ASSERT_TRUE(r.OpenProject());
-    ASSERT_TRUE(r.CheckOut());
-    ASSERT_TRUE(r.OpenDocument(0, kClasses));
     DiagramWindow d(r, kClasses);
-    ASSERT_TRUE(d.Find());
+    ASSERT_NO_FATAL_FAILURE(OpenTheBank(r, d));
     const int ax = SamplePx(12000), ay = SamplePx(10000);
     const std::string spec = "Class Specification";
     // The probe shows a field's lines on one line, a line break as a blank.
@@ -153,9 +166,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     d.ClickAt(12, 12);
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_kept.png"));
 
-    ASSERT_TRUE(r.Choose(kClasses, 32025, 32031));   // Select All
-    ASSERT_TRUE(r.Choose(kClasses, 20314, 20315));   // Generate Code
-    ASSERT_TRUE(r.Answer(src));
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
     ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, 20))
         << "the generated files";
     const std::string header = FileText(src + "/Account.h");
@@ -176,11 +187,8 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
     Program r(prog, root.Path() + "/probe");
-    ASSERT_TRUE(r.OpenProject());
-    ASSERT_TRUE(r.CheckOut());
-    ASSERT_TRUE(r.OpenDocument(0, kClasses));
     DiagramWindow d(r, kClasses);
-    ASSERT_TRUE(d.Find());
+    ASSERT_NO_FATAL_FAILURE(OpenTheBank(r, d));
     const int ax = SamplePx(12000), ay = SamplePx(10000);
     const std::string spec = "Class Specification";
     constexpr int kHeader = 42, kBody = 44;
@@ -245,11 +253,8 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     ASSERT_TRUE(InstallWithSample(prog));
     ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
     Program r(prog, root.Path() + "/probe");
-    ASSERT_TRUE(r.OpenProject());
-    ASSERT_TRUE(r.CheckOut());
-    ASSERT_TRUE(r.OpenDocument(0, kClasses));
     DiagramWindow d(r, kClasses);
-    ASSERT_TRUE(d.Find());
+    ASSERT_NO_FATAL_FAILURE(OpenTheBank(r, d));
     const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B", lri = "\xE2\x81\xA6", rli = "\xE2\x81\xA7",
                       fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
     const std::string leftOut = " nothing or change the direction of text (";
@@ -297,9 +302,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     d.ClickAt(12, 12);
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_stored.png"));
 
-    ASSERT_TRUE(r.Choose(kClasses, 32025, 32031));   // Select All
-    ASSERT_TRUE(r.Choose(kClasses, 20314, 20315));   // Generate Code
-    ASSERT_TRUE(r.Answer(src));
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
     ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, 20))
         << "the generated files";
     ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, 20));
@@ -363,9 +366,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 
         // Generate Code for everything: the category has no source directory yet, so the user is
         // asked for one.
-        ASSERT_TRUE(r.Choose(kDiagram, 32025, 32031));
-        ASSERT_TRUE(r.Choose(kDiagram, 20314, 20315));
-        ASSERT_TRUE(r.Answer(src));
+        ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kDiagram, src));
         const std::string header = src + "/Savings.h";
         ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, 20))
             << "the generated files";

@@ -53,6 +53,29 @@ private:
     std::string was_;
 };
 
+// The screens the large-font dialogs are opened on: the desktop's font, in a work area of width x
+// height (0: the whole screen's).
+struct Screen {
+    const char* name;
+    const char* font;
+    int width, height;
+};
+constexpr Screen kScreens[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
+
+// One of them for the time of a case: the desktop's font and, where it asks for one, the smaller
+// work area.
+class OnTheScreen {
+public:
+    explicit OnTheScreen(const Screen& sc)
+        : font_(sc.font), smaller_(sc.width > 0 ? std::make_unique<SmallerWorkArea>(sc.width, sc.height) : nullptr)
+    {
+    }
+
+private:
+    DesktopFont font_;
+    std::unique_ptr<SmallerWorkArea> smaller_;
+};
+
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
@@ -96,6 +119,16 @@ Box WorkArea()
 {
     const gtkprobe::Pane r = gtkprobe::WorkArea();
     return Box{r.left, r.top, r.right, r.bottom};
+}
+
+// Waits until the window manager has made the work area that sc asks for and placed the task window.
+void WaitForTheScreen(const Screen& sc)
+{
+    if (sc.width > 0) {
+        ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= sc.width && WorkArea().bottom <= sc.height; }))
+            << "the work area stays " << WorkArea();
+    }
+    ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
 }
 
 Box Framed(WINDOW dlg)
@@ -324,21 +357,10 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
 // the Name field that has the focus (gtk_dialog_font_has_relation_<case>.png).
 TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
 {
-    const struct {
-        const char* name;
-        const char* font;
-        int width, height;   // the work area; 0: the whole screen's
-    } cases[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
-    for (const auto& c : cases) {
+    for (const Screen& c : kScreens) {
         SCOPED_TRACE(c.name);
-        DesktopFont font(c.font);
-        std::unique_ptr<SmallerWorkArea> smaller;
-        if (c.width > 0) {
-            smaller = std::make_unique<SmallerWorkArea>(c.width, c.height);
-            ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= c.width && WorkArea().bottom <= c.height; }))
-                << "the work area stays " << WorkArea();
-        }
-        ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+        const OnTheScreen screen(c);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(c));
         DVBchClsRelSpec has;
         has.SetKind(kRelHas);
         has.SetNameString("accounts", '\n');
@@ -434,21 +456,10 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                    {"has", kRelHas, &kRelationNames, {17}},
                    {"using", kRelUsing, &kRelationNames, {23}},
                    {"class", -1, &kClassNames, {26}}};
-    const struct {
-        const char* name;
-        const char* font;
-        int width, height;   // the work area; 0: the whole screen's
-    } screens[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
-    for (const auto& sc : screens) {
+    for (const Screen& sc : kScreens) {
         SCOPED_TRACE(sc.name);
-        DesktopFont font(sc.font);
-        std::unique_ptr<SmallerWorkArea> smaller;
-        if (sc.width > 0) {
-            smaller = std::make_unique<SmallerWorkArea>(sc.width, sc.height);
-            ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= sc.width && WorkArea().bottom <= sc.height; }))
-                << "the work area stays " << WorkArea();
-        }
-        ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+        const OnTheScreen screen(sc);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(sc));
         for (const auto& c : dialogs) {
             SCOPED_TRACE(c.name);
             auto dlg = [] { return gtkwin::FrontModal(); };

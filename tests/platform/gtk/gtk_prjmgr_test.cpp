@@ -55,6 +55,53 @@ bool ShareWithTheTeam(const std::string& prog)
     return true;
 }
 
+// The sample installed in root's prog and shared with the team, root open for every account to
+// pass through.
+void InstallForTheTeam(const TempDir& root, const std::string& prog)
+{
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+}
+
+// The run p started, its sample project opened and the category checked out.
+void OpenAndCheckOut(Program& p)
+{
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+}
+
+// A folder of owner's in the team's group with the given mode; made closed (0700) before it is
+// given away.
+void TeamFolder(const std::string& path, uid_t owner, mode_t mode)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+// Generate Code of the project from the manager's menu, its scope dialog closed with OK.
+void GenerateCode(Program& p)
+{
+    ASSERT_TRUE(p.Choose(Program::kManager, 20307, 20308));
+    ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
+        return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
+    }));
+    Click(p.s.controls["OK"]);
+}
+
+// The project's first Generate Code, src answered for its source directory; done once Bank's body
+// is there.
+void GenerateCodeInto(Program& p, const std::string& src)
+{
+    GenerateCode(p);
+    ASSERT_TRUE(p.Answer(src));
+    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
+        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
+    }));
+}
+
 TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();
@@ -517,16 +564,12 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Inner"));
     Pane tree;
     ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
@@ -595,18 +638,14 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
     const std::string db = prog + "/db/sampledb";
     const std::string store = db + "/doc00000.002";   // the category's classes
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
@@ -660,17 +699,13 @@ TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesIts
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
     const std::string db = prog + "/db/sampledb";
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
@@ -721,18 +756,14 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
     const std::string db = prog + "/db/sampledb";
     const std::string store = db + "/doc00000.002";   // the category's classes
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
@@ -814,13 +845,9 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     constexpr uid_t kFolderOwner = 4244;   // the colleague who owns the team's source folder
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog", src = root.Path() + "/src", home = root.Path() + "/home";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
-    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
-    ASSERT_EQ(chown(src.c_str(), kFolderOwner, otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(src.c_str(), 01777), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
+    ASSERT_NO_FATAL_FAILURE(TeamFolder(src, kFolderOwner, 01777));
     // The member's own files.
     const std::string notes = home + "/notes.txt", bashrc = home + "/.bashrc";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
@@ -832,21 +859,8 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
-    auto generate = [&] {
-        ASSERT_TRUE(p.Choose(mgr, 20307, 20308));
-        ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
-            return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
-        }));
-        Click(p.s.controls["OK"]);
-    };
-    generate();
-    ASSERT_TRUE(p.Answer(src));
-    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
-        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeInto(p, src));
     const std::string account = TempDir::Slurp(src + "/Account.h");
 
     auto plant = [&](const std::string& to, const std::string& at) {
@@ -857,7 +871,7 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     plant(bashrc, src + "/Account.cc%");
     ASSERT_EQ(unlink((src + "/Bank.h").c_str()), 0);
     plant(bashrc, src + "/Bank.h");
-    generate();
+    GenerateCode(p);
     const std::string owner = ", owned by user id " + std::to_string(kFolderOwner);
     EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_links"),
               (std::vector<std::string>{
@@ -891,33 +905,16 @@ TEST_F(GtkProjectManager, GenerateCodeEntersNoSourceFolderThatAColleagueSwappedF
     constexpr uid_t kColleague = 4244;
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
-    ASSERT_EQ(mkdir(team.c_str(), 0700), 0);
-    ASSERT_EQ(chown(team.c_str(), kColleague, otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
+    ASSERT_NO_FATAL_FAILURE(TeamFolder(team, kColleague, 02775));
     ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
     ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
-    auto generate = [&] {
-        ASSERT_TRUE(p.Choose(mgr, 20307, 20308));
-        ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
-            return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
-        }));
-        Click(p.s.controls["OK"]);
-    };
-    generate();
-    ASSERT_TRUE(p.Answer(src));
-    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
-        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeInto(p, src));
     const std::map<std::string, std::string> generated = TempDir::Files(src);
 
     ASSERT_EQ(otheruser::Run(
@@ -928,7 +925,7 @@ TEST_F(GtkProjectManager, GenerateCodeEntersNoSourceFolderThatAColleagueSwappedF
                   kColleague),
               0);
     std::map<std::string, std::string> installed = TempDir::Files(prog);
-    generate();
+    GenerateCode(p);
     EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_swapped_source"),
               (std::vector<std::string>{"Error generating code in the source directory " + src + ".\nIt is a symbolic "
                                         "link to " + prog + ", owned by user id " + std::to_string(kColleague) +
@@ -962,13 +959,9 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     constexpr uid_t kColleague = 4244;
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", home = root.Path() + "/home";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
-    ASSERT_EQ(mkdir(team.c_str(), 0700), 0);
-    ASSERT_EQ(chown(team.c_str(), kColleague, otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
+    ASSERT_NO_FATAL_FAILURE(TeamFolder(team, kColleague, 02775));
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     TempDir::Spit(home + "/.bashrc", "export EDITOR=vi\n");
     for (const std::string& f : {home, home + "/.bashrc"})
@@ -978,9 +971,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     ASSERT_EQ(lchown((team + "/inc").c_str(), kColleague, otheruser::kTeam), 0);
 
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
@@ -1022,17 +1013,13 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
         GTEST_SKIP() << "needs root to act as a second account";
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
+    ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
     const std::string db = prog + "/db/sampledb";
     const std::string mgr = Program::kManager, viewed = "Vaults : VaultPlan", edited = "Top Level Category : Third";
 
     Program p(prog, prog + "/probe", "", 180, otheruser::Become);
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.CheckOut());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults"));
     Pane tree;
     ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
