@@ -39,10 +39,17 @@ public:
 };
 
 // The project bound to its connection; a deleted document or group takes its file, as the
-// product's deletion hook does.
+// product's deletion hook does. It counts the reservations that another program's refused.
 class DocProject : public DVORSAPrj<DocPrjData> {
 public:
     using DVORSAPrj::DVORSAPrj;
+    int32_t LockObj(const RefCntObj& r) override
+    {
+        const int32_t code = DVORSAPrj::LockObj(r);
+        refused += code != 0 && LockRefused() ? 1 : 0;
+        return code;
+    }
+    int refused = 0;
     int32_t OnObjDeleted(const RefCntObj& r) override
     {
         auto* rec = AsRecord(r);
