@@ -596,15 +596,7 @@ TEST_F(CategorySweep, AnInterruptedCheckInIsFinishedOrToldByAnotherMember)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::string team = std::to_string(otheruser::kTeam);
-    auto share = [&] {
-        for (const std::string& d : {dir.File("db"), prjDir})
-            ASSERT_EQ(system(("chgrp -R " + team + " '" + d + "' && chmod -R g+rwX '" + d + "' && chmod g+s '" + d +
-                              "'")
-                                 .c_str()),
-                      0);
-    };
+    auto share = [&] { ShareWithTheTeam(); };
     struct Case {
         const char* what;
         bool journalPrivate;
@@ -677,12 +669,7 @@ TEST_F(CategorySweep, TemporariesThatAKilledCheckInLeftAreRemovedByTheirOwnerOnl
         return opened;
     };
     if (otheruser::CanSwitch()) {
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-        for (const std::string& d : {dir.File("db"), prjDir})
-            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
-                              "' && chmod g+s '" + d + "'")
-                                 .c_str()),
-                      0);
+        ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
         EXPECT_EQ(otheruser::Run([&] {
                       SetUser("dora");
                       DVORSADataSource mine{DVString("Src")};

@@ -278,14 +278,8 @@ TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryA
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
     const bool colleague = otheruser::CanSwitch();
-    if (colleague) {
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-        for (const std::string& d : {dir.File("db"), prjDir})
-            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
-                              "' && chmod g+s '" + d + "'")
-                                 .c_str()),
-                      0);
-    }
+    if (colleague)
+        ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
     HeldElsewhere bob;
     RefCntObj p;
     auto hold = [&](bool asColleague) {

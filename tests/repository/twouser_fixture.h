@@ -18,6 +18,7 @@
 #include "repository/orsadb.h"
 #include "repository/orsaprj.h"
 #include "sampledb.h"
+#include "support/other_user.h"
 
 constexpr int32_t kTop = 2;   // the sample project's top-level category
 
@@ -123,6 +124,18 @@ protected:
         RefCntObj other = Open();
         RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
         return static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr();
+    }
+    // The data source shared with the team, as a team sets it up: its folders and files the
+    // team's group's and writable by it, the folders set-group-ID; the scratch folder open for
+    // every account to pass through.
+    void ShareWithTheTeam()
+    {
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        for (const std::string& d : {dir.File("db"), prjDir})
+            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
+                              "' && chmod g+s '" + d + "'")
+                                 .c_str()),
+                      0);
     }
     // Runs fn as another program (a child process) and answers its exit code.
     static int InChild(const std::function<int()>& fn)

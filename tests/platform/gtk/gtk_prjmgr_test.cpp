@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -527,21 +528,34 @@ private:
     int release_ = -1;
 };
 
+// The sample project opened in the real program, and bob's program ready to take its category.
+class GtkHeldCategory : public GtkProjectManager {
+protected:
+    void SetUp() override
+    {
+        GtkProjectManager::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(InstallWithSample(prog));
+        run = std::make_unique<Program>(prog, root.Path() + "/probe");
+        ASSERT_TRUE(run->started);
+        ASSERT_TRUE(run->OpenProject());
+    }
+
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    std::unique_ptr<Program> run;
+    CategoryHolder bob{prog};
+};
+
 // The user chooses Check Out while another program holds the category: within two seconds a box
 // says that the category is in use and to try again, and the manager answers the user again; once
 // the other program lets go, Check Out goes through. Check In, with a diagram of the category open,
 // is refused alike while the other program holds the category again, which stays checked out.
-TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
+TEST_F(GtkHeldCategory, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
 {
-    const std::string dir = gtkprobe::ShotDir();
-    TempDir root;
-    const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    Program p(prog, root.Path() + "/probe");
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-
-    CategoryHolder bob(prog);
+    Program& p = *run;
     // Chooses the manager's Project item tag and expects the in-use box within two seconds, then
     // dismisses it.
     auto refused = [&](int tag, const std::string& shot) {
@@ -577,20 +591,13 @@ TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
 // a wait of its own, a box names the category and the account whose program holds it and offers
 // Retry and Cancel. Cancel leaves the diagram closed and says nothing more; Retry, once the other
 // program has let go, opens the diagram. Screenshot: gtk_prjmgr_open_held.png (the box).
-TEST_F(GtkProjectManager, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHolderWithRetryAndCancel)
+TEST_F(GtkHeldCategory, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHolderWithRetryAndCancel)
 {
-    const std::string dir = gtkprobe::ShotDir();
-    TempDir root;
-    const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    Program p(prog, root.Path() + "/probe");
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
+    Program& p = *run;
     const std::string asked =
         "Category \"Top Level Category\" is in use by " + AccountName(geteuid()) + " in another program.";
     const auto diagramShown = [](const State& q) { return q.windows.count(kClasses) != 0 && q.windows.at(kClasses).shown; };
 
-    CategoryHolder bob(prog);
     ASSERT_TRUE(bob.Hold());
     ASSERT_TRUE(p.DoubleClickDocument(0));   // The Bank
     ASSERT_TRUE(p.WaitFor("the box", Program::QuestionTakesKeys));
