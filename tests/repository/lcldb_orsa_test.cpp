@@ -278,8 +278,9 @@ TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryA
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
     const bool colleague = otheruser::CanSwitch();
-    if (colleague)
+    if (colleague) {
         ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
+    }
     HeldElsewhere bob;
     RefCntObj p;
     auto hold = [&](bool asColleague) {
