@@ -1059,6 +1059,7 @@ int DVDbase::ReadCurrent(DVStreamObj& record)
 int DVDbase::ReserveRecord(DVStreamObj& record)
 {
     recordGone_ = false;
+    refusedBy_ = 0;
     if (ErrorPending())
         return 0;
     const int32_t n = record.RecNo;
@@ -1070,10 +1071,12 @@ int DVDbase::ReserveRecord(DVStreamObj& record)
     }
     int result = 0;
     Reservation reservation;
-    if (ReadEntry(n) && Reserve(n, reservation) && StoreEntry(n, reservation, 0))
+    if (ReadEntry(n) && Reserve(n, reservation) && StoreEntry(n, reservation, 0)) {
         result = ReadChosen(record, n);
-    else if (!ErrorPending())
+    } else if (!ErrorPending()) {
         recordGone_ = entry_.state == 'I';
+        refusedBy_ = recordGone_ ? 0 : entry_.reserver;
+    }
     UnlockEntry(n);
     if (!result && ErrorPending())
         DV_REPORT(kDebugHigh);

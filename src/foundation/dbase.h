@@ -144,6 +144,7 @@ protected:
     int32_t entrySize_ = 0;
     bool headerLocked_ = false;
     bool recordGone_ = false;
+    int32_t refusedBy_ = 0;
     DVStream* index_;
     DVMemStream entryCoder_;
 };
@@ -190,6 +191,9 @@ public:
     // After ReserveRecord answered 0 with no code pending: true when the record's entry is free
     // (the record was deleted, a state no reservation ends), false when another session holds it.
     bool RecordGone() const { return recordGone_; }
+    // After ReserveRecord answered 0 with no code pending for a record that is not gone: the
+    // session that holds it.
+    int32_t RefusedBy() const { return refusedBy_; }
     int ReadCurrent(DVStreamObj& record);
     // Reads record n as it was last committed, as every other session sees it, and says nothing:
     // 0 for a free entry or an add not committed yet (no code pending), or on a failure.

@@ -235,12 +235,16 @@ void DVFile::SetPosition(int32_t offset, int origin)
     position_ = static_cast<int32_t>(target);
 }
 
-void DVFile::LockBytes(int32_t offset, int32_t length)
+void DVFile::LockBytes(int32_t offset, int32_t length) { LockRange(offset, length, kLockTimeoutMs); }
+
+void DVFile::TryLockBytes(int32_t offset, int32_t length) { LockRange(offset, length, 0); }
+
+void DVFile::LockRange(int32_t offset, int32_t length, uint32_t timeoutMs)
 {
     if (ErrorPending() || !CheckOpen(__LINE__))
         return;
     FILELOCK range{offset, length};
-    if (DosSetFileLocks(handle_, nullptr, &range, kLockTimeoutMs, 0) != NO_ERROR)
+    if (DosSetFileLocks(handle_, nullptr, &range, timeoutMs, 0) != NO_ERROR)
         DV_SET_CODE(kErrFileLockBytes);
 }
 

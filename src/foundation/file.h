@@ -88,6 +88,8 @@ public:
     virtual void SetPosition(int32_t offset, int origin);
     // Exclusive lock of the range, waiting about 100 ms for another holder to let go.
     virtual void LockBytes(int32_t offset, int32_t length);
+    // The same without waiting: a range that another holder has refuses at once.
+    void TryLockBytes(int32_t offset, int32_t length);
     virtual void UnlockBytes(int32_t offset, int32_t length);
     virtual int32_t GetSize();
     virtual void SetSize(int32_t size);
@@ -107,6 +109,7 @@ private:
     // No code pending, the file closed and named; otherwise false, with the code set.
     bool ClosedAndNamed();
     bool CheckOpen(int line);
+    void LockRange(int32_t offset, int32_t length, uint32_t timeoutMs);
 
     char* name_ = nullptr;
     bool open_ = false;

@@ -1503,7 +1503,7 @@ int32_t DVLclDBData::WriteData()
         if (prj->Begin() == 0) {
             // A group that another user deleted has no record to name them in (its store's file
             // is saved as before, for nobody).
-            if (prj->Reserve(group_, 100))
+            if (prj->ReserveAsking(group_))
                 NameSessions(*prj);
             else if (!ErrorPending() && !prj->RecordGone())
                 DV_FAIL(kErrIO);
@@ -1711,7 +1711,7 @@ int DVLclDBData::SaveGroup(bool briefly)
     if (prj->Begin() == 0) {
         auto reserve = [&] {
             return briefly ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
-                           : prj->Reserve(group_, 100);
+                           : prj->ReserveAsking(group_);
         };
         bool reserved = reserve();
         // The group's record names the store's sessions before any file is written; that commit
@@ -1769,7 +1769,7 @@ void DVLclDBData::RevertGroup()
     const int32_t groupId = GetGroupId();
     bool failed = false;
     if (prj->Begin() == 0) {
-        if (!prj->Reserve(group_, 100)) {
+        if (!prj->ReserveAsking(group_)) {
             failed = prj->RecordGone();   // nothing is left to reread: the windows close
             prj->TellNotReserved(group_);
         } else if (!FinishSavedSet(*prj, groupId)) {

@@ -1370,14 +1370,8 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
             });
     }
     // What programs killed inside a transaction left reserved ends here, at the start of the next
-    // session, not only at a repair: their records go back to their committed versions.
-    if (!ErrorPending()) {
-        std::map<int32_t, bool> known;
-        base_->ClearReservations([&](int32_t session) {
-            auto it = known.find(session);
-            return it != known.end() ? it->second : (known[session] = SessionAlive(session));
-        });
-    }
+    // session, not only at a repair (or when another program needs one of their records).
+    ClearDeadSessions();
     Failed(__LINE__);
     CloseFiles();
     ds.SetRefusal(refusal_);
@@ -1487,7 +1481,7 @@ bool DVORSAConnection::SessionAlive(int32_t session)
     if (!ErrorPending() && other.Exists() && !ErrorPending()) {
         other.Open(kFileReadWrite);
         if (!ErrorPending()) {
-            other.LockBytes(0, 1);
+            other.TryLockBytes(0, 1);   // a live program holds it: no wait tells more
             alive = ErrorPending();
             gError.Clear();
             if (!alive)
@@ -1504,6 +1498,65 @@ bool DVORSAConnection::SessionAlive(int32_t session)
     gError.SetCode(entry);
     return alive;
 }
+
+std::string DVORSAConnection::SessionUser(int32_t session)
+{
+    char name[32];
+    MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    return FileOwnerName((std::string(dbDir_.path) + "/" + name).c_str());
+}
+
+void DVORSAConnection::ClearDeadSessions()
+{
+    if (ErrorPending())
+        return;
+    std::map<int32_t, bool> known;
+    base_->ClearReservations([&](int32_t session) {
+        auto it = known.find(session);
+        return it != known.end() ? it->second : (known[session] = SessionAlive(session));
+    });
+}
+
+// A dead program is told from a live one by the lock on its session's query file, never by how
+// long it has held the record: the record is taken over on the first refusal, and the program
+// that needs it never waits for it.
+bool DVORSAConnection::ReserveTakingOver(DVObjRecData& r)
+{
+    refusedBy_ = 0;
+    if (base_ == nullptr)
+        return false;
+    if (base_->ReserveRecord(r))
+        return true;
+    const int32_t holder = base_->RefusedBy();
+    if (ErrorPending() || base_->RecordGone() || holder == 0)
+        return false;
+    if (SessionAlive(holder)) {
+        refusedBy_ = holder;
+        return false;
+    }
+    // Named before the clearing: a query file may go with its session's reservations.
+    const std::string user = SessionUser(holder);
+    // A holder that let go just before its program ended leaves nothing to take over.
+    if (base_->ReserveRecord(r))
+        return true;
+    if (ErrorPending() || base_->RecordGone() || base_->RefusedBy() != holder) {
+        refusedBy_ = base_->RefusedBy();
+        return false;
+    }
+    ClearDeadSessions();
+    if (ErrorPending() || !base_->ReserveRecord(r)) {
+        refusedBy_ = base_->RefusedBy();
+        return false;
+    }
+    const std::string line = "Took over " + RecordWhat(&r) + " from " +
+                             (user.empty() ? std::string("a program") : "a program of " + user) +
+                             " that is gone (session " + std::to_string(holder) +
+                             "): what it left unfinished in the data source is undone.";
+    ConsolePutLineOrHold(line.c_str());
+    return true;
+}
+
+std::string DVORSAConnection::LockHolder() { return lockRefused_ && refusedBy_ != 0 ? SessionUser(refusedBy_) : ""; }
 
 DVORSAConnection::~DVORSAConnection()
 {
@@ -2374,7 +2427,7 @@ int32_t DVORSAConnection::LockObj(const RefCntObj& record)
         return gError.GetCode();
     DVObjRecData* r = AsRecord(record);
     const int32_t id = r->GetObjId();
-    if (base_ == nullptr || !base_->ReserveRecord(*r)) {
+    if (!ReserveTakingOver(*r)) {
         // The record database leaves no code pending when another session holds the record, and
         // when the record is gone.
         recordGone_ = base_ != nullptr && !ErrorPending() && base_->RecordGone();
@@ -2474,7 +2527,7 @@ int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<
         return gError.GetCode();
     DVObjRecData* r = AsRecord(record);
     const int32_t id = r->GetObjId();
-    if (base_ == nullptr || !base_->ReserveRecord(*r) || r->GetObjId() != id) {
+    if (!ReserveTakingOver(*r) || r->GetObjId() != id) {
         if (r->GetObjId() != id)
             r->SetObjId(id);
         if (!Failed(__LINE__))

@@ -206,11 +206,16 @@ public:
     int32_t DeleteFromBTrees(const RefCntObj& record);
     int32_t ReadObj(const RefCntObj& record);
     int32_t WriteObj(const RefCntObj& record);
+    // A record that a session of a program that is gone holds is taken over at once (see
+    // ReserveTakingOver); a live program's reservation refuses it.
     int32_t LockObj(const RefCntObj& record);
     int32_t LockObjTree(const RefCntObj& record);
     int32_t DeleteObj(const RefCntObj& record);
     // The last failed LockObj met another session's reservation (no failure of the files).
     bool LockRefused() const { return lockRefused_; }
+    // After LockRefused: the account of the program that holds the record (the owner of its
+    // session's query file); empty when that cannot be told.
+    std::string LockHolder();
     // The last failed LockObj found the record deleted (by another session): nobody holds it, and
     // no wait brings it back.
     bool RecordGone() const { return recordGone_; }
@@ -355,6 +360,17 @@ private:
     int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
     bool SessionAlive(int32_t session);
+    // The account whose program opened the session (the owner of its query file); empty when
+    // its file is gone.
+    std::string SessionUser(int32_t session);
+    // Ends the reservations of every session whose program is gone, as the start of a session
+    // does: their records go back to their committed versions.
+    void ClearDeadSessions();
+    // The record database's ReserveRecord; a refusal by a session whose program is gone clears
+    // the reservations of the sessions that are gone, says so on the console (whose program,
+    // which record), and reserves the record again. False as ReserveRecord answers it; a live
+    // holder's session is kept in refusedBy_.
+    bool ReserveTakingOver(DVObjRecData& r);
     void MakeQueryFile();
     void RemoveLeftoverQueryFiles();
     bool RecordExists(int16_t objType, int32_t objId);
@@ -403,4 +419,5 @@ private:
     std::vector<std::pair<std::string, std::string>> movedAside_;
     bool lockRefused_ = false;
     bool recordGone_ = false;
+    int32_t refusedBy_ = 0;   // the live session whose reservation refused the last LockObj
 };

@@ -32,6 +32,7 @@ public:
     int32_t ReadRecord(const RefCntObj& r) override { return DVORSAConnection::ReadObj(r); }
     int32_t WriteRecord(const RefCntObj& r) override { return DVORSAConnection::WriteObj(r); }
     bool LockRefused() override { return DVORSAConnection::LockRefused(); }
+    std::string LockHolder() override { return DVORSAConnection::LockHolder(); }
     bool RecordGone() override { return DVORSAConnection::RecordGone(); }
     int32_t OpenFiles() override { return DVORSAConnection::OpenFiles(); }
     int32_t CloseFiles() override { return DVORSAConnection::CloseFiles(); }

@@ -261,8 +261,6 @@ private:
     bool ok_ = false;
 };
 
-constexpr int kReserveTries = 100;
-
 }  // namespace
 
 void DVPrjData::RecordFileSpec(int32_t objId, FILE_SPEC* spec)
@@ -311,7 +309,7 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
         auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
         if (r == nullptr || g == nullptr) {
             // Neither record exists: nothing to load.
-        } else if (!Reserve(record, kReserveTries)) {
+        } else if (!ReserveAsking(record)) {
             TellNotReserved(record);
         } else {
             FILE_SPEC spec;
@@ -492,7 +490,7 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     FindLclDB(result, group);
     if (result.Get() != nullptr)
         return gError.GetCode();
-    if (!Reserve(group, kReserveTries)) {
+    if (!ReserveAsking(group)) {
         TellNotReserved(group);
         return gError.GetCode();
     }
@@ -957,6 +955,7 @@ int32_t DVPrjData::NewIds(int32_t& first, int32_t n)
 // as long as the tries last.
 bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
 {
+    reserveCancelled_ = false;
     for (int i = 0; i < tries; ++i) {
         if (ErrorPending())
             return false;
@@ -971,8 +970,39 @@ bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
     return false;
 }
 
+bool DVPrjData::ReserveAsking(const RefCntObj& record)
+{
+    // Nothing that the question's box stands over is freed while it runs.
+    RefCntObj self(this);
+    RefCntObj held(record);
+    for (;;) {
+        if (Reserve(held, kBriefReserveTries, kBriefReservePauseMs))
+            return true;
+        if (ErrorPending() || RecordGone())
+            return false;
+        DVObjRecData* r = AsRecord(held);
+        std::string what = "Document";
+        DVString name;
+        if (r != nullptr && r->GetObjType() == kObjTypeDocGrp) {
+            what = "Category";
+            name = GroupName(r->GetObjId(), held);
+        } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
+            name = d->DocName;
+        }
+        const std::string user = LockHolder();
+        const std::string by = user.empty() ? std::string("another program") : user + " in another program";
+        if (xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s \"%s\" is in use by %s.", what.c_str(),
+                            QuotedText(name.CStr()).c_str(), by.c_str()) != RESP_DEFAULT) {
+            reserveCancelled_ = true;
+            return false;
+        }
+    }
+}
+
 void DVPrjData::TellNotReserved(const RefCntObj& record)
 {
+    if (reserveCancelled_)
+        return;   // the user chose to let the record be
     DVObjRecData* r = AsRecord(record);
     if (r == nullptr || !RecordGone()) {
         xvt_dm_post_error("Cannot reserve document");

@@ -171,10 +171,13 @@ public:
     // Whether the last failed LockObj was a refusal by another session's reservation (and not a
     // failure of the files); Reserve retries only those.
     virtual bool LockRefused() { return false; }
+    // After LockRefused: the user (the account) whose program holds the record; empty when it
+    // cannot be told.
+    virtual std::string LockHolder() { return std::string(); }
     // Whether the last failed LockObj found the record deleted by another user.
     virtual bool RecordGone() { return false; }
     // Says why Reserve failed for the record: that its category or document was deleted by
-    // another user, or "Cannot reserve document".
+    // another user, or "Cannot reserve document"; nothing after the user cancelled ReserveAsking.
     void TellNotReserved(const RefCntObj& record);
 
     // ---- project documents and local databases: files in the project directory named from the
@@ -233,6 +236,13 @@ public:
     // n consecutive new session ids, in a transaction of their own (NextSessionIds).
     int32_t NewIds(int32_t& first, int32_t n);
     bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
+    // How a document's or a store's open, save or revert reserves its record. A program that is
+    // gone loses the record at once (LockObj takes it over); a live one that holds it is waited
+    // for as briefly as a check-out waits, then the user is asked, with the category or document
+    // and who holds it named, to Retry or Cancel, as often as the user retries. False with no code
+    // pending when the record is gone or the user cancelled (TellNotReserved then says nothing),
+    // with the code pending when the files failed.
+    bool ReserveAsking(const RefCntObj& record);
     // How a check-out or check-in tries a category that another program's reservation refuses:
     // for about a second (the time another program's own check-out or save takes), then the user
     // is told (TellInUse); a program stopped while it holds the category must not freeze this one.
@@ -272,4 +282,5 @@ private:
     int32_t depth_ = 0;
     DIRECTORY prjDir_{};
     DVPrjClient* client_ = nullptr;
+    bool reserveCancelled_ = false;   // the user cancelled the last ReserveAsking
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "repository/twouser_fixture.h"
 #include "support/capture_console.h"
@@ -56,6 +57,7 @@ protected:
     }
     void Restore()
     {
+        prj = nullptr;
         for (const char* d : {"db", "prj"}) {
             fs::remove_all(dir.File(d));
             fs::copy(dir.File(std::string("keep-") + d), dir.File(d), fs::copy_options::recursive);
@@ -136,9 +138,9 @@ protected:
         int64_t accesses = 0;
     };
 
-    // Runs op as ann in a program of its own, the seam armed at access k (0: not armed).
+    // Runs op as ann in a program of its own, the seam armed at access k of kind on (0: not armed).
     Run RunOp(const std::function<int32_t(DocProject&)>& op, const std::function<void(DocProject&)>& prepare,
-              int64_t k, IoSeamMode mode)
+              int64_t k, IoSeamMode mode, IoSeamOp on = kIoAny)
     {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
@@ -152,7 +154,7 @@ protected:
             gError.Clear();
             IoSeamReset();
             if (k > 0)
-                IoSeamArm(kIoAny, k, mode);
+                IoSeamArm(on, k, mode);
             Run run;
             run.killed = false;
             run.answer = op(P(p));
@@ -271,14 +273,38 @@ protected:
         return found;
     }
 
-    // The same, killed at each access in turn until left answers what the kill left (non-empty).
+    // The same, killed at each access (of kind on) in turn until left answers what the kill left
+    // (non-empty); at, when given, gets the access the kill was made at.
     std::string KillCheckInLeaving(const std::function<std::string()>& left,
-                                   const std::function<void()>& afterRestore = nullptr)
+                                   const std::function<void()>& afterRestore = nullptr, IoSeamOp on = kIoAny,
+                                   int64_t* at = nullptr)
     {
         if (prj.Get() == nullptr)
             prj = Open();
         if (StoredOwner() != "ann" && P().CheckOut(groupId) != 0)
             return "";
+        Keep();
+        const Run dry = CheckInKilledAt(0);
+        if (dry.answer != 0)
+            return "";
+        for (int64_t k = 1; k <= dry.accesses; ++k) {
+            Restore();
+            if (afterRestore)
+                afterRestore();
+            EXPECT_TRUE(CheckInKilledAt(k, on).killed);
+            if (std::string what = left(); !what.empty()) {
+                if (at != nullptr)
+                    *at = k;
+                return what;
+            }
+        }
+        return "";
+    }
+
+    // ann's check-in in a program of its own, her drawing edited and an object added to the store
+    // first, killed at access k of kind on (0: run whole).
+    Run CheckInKilledAt(int64_t k, IoSeamOp on = kIoAny)
+    {
         const int32_t doc = docId;
         auto prepare = [doc](DocProject& p) {
             auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
@@ -288,19 +314,7 @@ protected:
             d->Store()->GetMngr()->Add(new DVLclObj);
         };
         auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
-        Keep();
-        const Run dry = RunOp(checkIn, prepare, 0, kIoFailOnce);
-        if (dry.answer != 0)
-            return "";
-        for (int64_t k = 1; k <= dry.accesses; ++k) {
-            Restore();
-            if (afterRestore)
-                afterRestore();
-            EXPECT_TRUE(RunOp(checkIn, prepare, k, kIoKillProcess).killed);
-            if (std::string what = left(); !what.empty())
-                return what;
-        }
-        return "";
+        return RunOp(checkIn, prepare, k, k > 0 ? kIoKillProcess : kIoFailOnce, on);
     }
 
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
@@ -499,6 +513,80 @@ TEST_F(CategorySweep, ASaveThatAKillCutShortIsCompletedAndSaidOnce)
     EXPECT_EQ(said(), 1) << "said once: " << console.Text();
 }
 
+// ann's program is killed while it holds category G: in an open transaction, at the rename of her
+// Check In's journal, or at the rename of its first drawing. Another program of hers, already
+// running, opens the drawing at once: its first try takes the category over (no try of it is
+// refused, no box is shown), a console line names whose program it was and the category, and the
+// save that the kill cut short is completed as at a start. Its save of the store goes through at
+// once too.
+TEST_F(CategorySweep, AProgramAlreadyRunningTakesOverTheCategoryOfAKilledOneAtOnce)
+{
+    // The first write whose kill leaves the check-in's journal: the first drawing's rename; the
+    // write before it is the journal's own rename.
+    int64_t firstRename = 0;
+    ASSERT_FALSE(KillCheckInLeaving([this] { return JournalPath(); }, nullptr, kIoWrite, &firstRename).empty());
+    const std::string tookOver =
+        "Took over category \"G\" from a program of " + AccountName(geteuid()) + " that is gone (session ";
+    const std::string completed = "Completed the interrupted save of category \"G\"";
+    struct Case {
+        const char* what;
+        std::function<void()> kill;
+        bool saveCompleted;
+    } cases[] = {
+        {"in an open transaction",
+         [&] {
+             EXPECT_EQ(InChild([&] {
+                           RefCntObj p = Open();
+                           RefCntObj g = Group(P(p));
+                           P(p).Begin();
+                           if (P(p).LockObj(g) == 0)
+                               raise(SIGKILL);
+                           return 1;
+                       }),
+                       128 + SIGKILL);
+         },
+         false},
+        {"at the journal's rename",
+         [&] {
+             EXPECT_TRUE(CheckInKilledAt(firstRename - 1, kIoWrite).killed);
+             EXPECT_EQ(JournalPath(), "");
+             const std::vector<std::string> left = Temporaries();
+             EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                                     [](const std::string& n) { return n.find(".jnl.tmp") != std::string::npos; }));
+         },
+         false},
+        {"at its first drawing's rename",
+         [&] {
+             EXPECT_TRUE(CheckInKilledAt(firstRename, kIoWrite).killed);
+             EXPECT_NE(JournalPath(), "");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();      // checked out by ann, before her check-in
+        prj = Open();   // her other program, already running
+        c.kill();
+        CaptureConsole console;
+        xvtp_clear_questions();
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(P().refused, 0);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
+        EXPECT_NE(console.Text().find(tookOver), std::string::npos) << console.Text();
+        EXPECT_EQ(console.Text().find(completed) != std::string::npos, c.saveCompleted) << console.Text();
+        EXPECT_EQ(d->text == "edited", c.saveCompleted);
+        EXPECT_EQ(d->ReadOnly, 0);
+
+        d->Edit("saved after");
+        EXPECT_EQ(P().SaveGroup(groupId), 0);
+        EXPECT_EQ(P().refused, 0);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
+        EXPECT_EQ(d->ChangeCount, 0);
+        d->CloseWindow();
+    }
+}
+
 // The same on a data source shared with a team (its directories the group's, group-writable and
 // set-group-ID): ann's check-in is killed among its renames, and dora, another account of the
 // group, opens the drawing next. She finishes ann's save; where she cannot (a journal readable by
@@ -508,15 +596,7 @@ TEST_F(CategorySweep, AnInterruptedCheckInIsFinishedOrToldByAnotherMember)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::string team = std::to_string(otheruser::kTeam);
-    auto share = [&] {
-        for (const std::string& d : {dir.File("db"), prjDir})
-            ASSERT_EQ(system(("chgrp -R " + team + " '" + d + "' && chmod -R g+rwX '" + d + "' && chmod g+s '" + d +
-                              "'")
-                                 .c_str()),
-                      0);
-    };
+    auto share = [&] { ShareWithTheTeam(); };
     struct Case {
         const char* what;
         bool journalPrivate;
@@ -589,12 +669,7 @@ TEST_F(CategorySweep, TemporariesThatAKilledCheckInLeftAreRemovedByTheirOwnerOnl
         return opened;
     };
     if (otheruser::CanSwitch()) {
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-        for (const std::string& d : {dir.File("db"), prjDir})
-            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
-                              "' && chmod g+s '" + d + "'")
-                                 .c_str()),
-                      0);
+        ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
         EXPECT_EQ(otheruser::Run([&] {
                       SetUser("dora");
                       DVORSADataSource mine{DVString("Src")};

@@ -6,6 +6,7 @@
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
 #include "repository/lcldb_fixture.h"
+#include "support/answer_by.h"
 
 class GroupTest : public LclDBTest {
 protected:
@@ -120,7 +121,9 @@ TEST_F(GroupTest, OpenGroupDocOpensTheOldestOfTheType)
     EXPECT_TRUE(Asked("No  in document group"));
 }
 
-TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsRefusedAfterEveryTry)
+// A document that another program holds is tried as briefly as a check-out tries, then the user
+// is asked to Retry or Cancel, as often as he retries; Cancel says nothing more.
+TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsAskedAboutAfterABriefWait)
 {
     GroupDoc* doc = Open(id1);
     ASSERT_NE(doc, nullptr);
@@ -130,10 +133,28 @@ TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsRefusedAfterEveryTr
     EXPECT_EQ(prj->locks, locks);
 
     xvtp_clear_questions();
+    int asked = 0;
+    AnswerBy user([&](const XvtQuestion&) { return AnswerBy::Button(++asked == 1 ? RESP_DEFAULT : RESP_2); });
+    xvtp_set_responder(&user);
     EXPECT_EQ(Open(id2), nullptr);
-    EXPECT_EQ(prj->locks, locks + 100);
-    EXPECT_TRUE(Asked("Cannot reserve document"));
+    EXPECT_EQ(prj->locks, locks + 2 * DVPrjData::kBriefReserveTries);
+    ASSERT_EQ(xvtp_questions().size(), 2u);   // Retry, then Cancel
+    for (const XvtQuestion& q : xvtp_questions()) {
+        EXPECT_EQ(q.text, "Document \"second\" is in use by another program.");
+        EXPECT_EQ(q.buttons[0], "Retry");
+        EXPECT_EQ(q.buttons[1], "Cancel");
+    }
     EXPECT_EQ(gError.GetCode(), 0);
+
+    // Retry once the other program has let go: opened.
+    user = AnswerBy([&](const XvtQuestion&) {
+        prj->heldByOther.clear();
+        return AnswerBy::Button(RESP_DEFAULT);
+    });
+    xvtp_clear_questions();
+    EXPECT_NE(Open(id2), nullptr);
+    EXPECT_EQ(xvtp_questions().size(), 1u);
+    xvtp_set_responder(nullptr);
 }
 
 TEST_F(GroupTest, ShapesAreShownInTheirDrawings)
@@ -227,10 +248,13 @@ TEST_F(GroupTest, AGroupOfAnotherUserOrOneThatCannotBeReservedIsNotSaved)
     EXPECT_TRUE(xvtp_questions().empty());
     EXPECT_EQ(doc->ChangeCount, 1);
 
+    // Held by another program: the user is asked; Cancel leaves the edits unsaved, and nothing
+    // more is said.
     SetOwner("tester");
     prj->heldByOther = {groupId};
+    xvtp_clear_questions();
     EXPECT_EQ(store->SaveGroup(), 1);
-    EXPECT_TRUE(Asked("Cannot reserve document"));
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Category \"Cat\" is in use by another program."});
     EXPECT_EQ(doc->ChangeCount, 1);
     EXPECT_EQ(gError.GetCode(), 0);
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/refusal.h"
+#include "foundation/utility.h"
 #include "framework/dvdir.h"
+#include "support/answer_by.h"
 #include "support/capture_console.h"
 #include "support/held_elsewhere.h"
 #include "support/other_user.h"
@@ -250,14 +252,101 @@ TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
     xvtp_clear_questions();
     EXPECT_EQ(P().OpenDoc(docId), open);
     EXPECT_TRUE(xvtp_questions().empty());
-    EXPECT_EQ(P().OpenDoc(second->GetObjId()), nullptr);
-    EXPECT_TRUE(Asked("Cannot reserve document"));
+    EXPECT_EQ(P().OpenDoc(second->GetObjId()), nullptr);   // the user cancels
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Document \"second\" is in use by " + AccountName(geteuid()) +
+                                                        " in another program."});
     EXPECT_EQ(gError.GetCode(), 0);
-    char c = 'x';
-    ASSERT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_NE(P().OpenDoc(second->GetObjId()), nullptr);   // free again
+    // Retry once bob has let go: opened.
+    AnswerBy user([&](const XvtQuestion&) {
+        char c = 'x';
+        EXPECT_EQ(write(done[1], &c, 1), 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return AnswerBy::Button(RESP_DEFAULT);
+    });
+    xvtp_set_responder(&user);
+    EXPECT_NE(P().OpenDoc(second->GetObjId()), nullptr);
+    xvtp_set_responder(nullptr);
+}
+
+// While bob's program holds category G, ann opens its drawing and saves it: each time she is told
+// at once who holds the category (the account of bob's program: a colleague's, on a data source
+// shared with the team, where the test may act as one) and asked to Retry or Cancel. Cancel leaves
+// everything as it was: no drawing or store open, no box after it, the edits unsaved and the files
+// untouched. Retry, once bob has let go, opens the drawing, and saves it.
+TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryAndCancel)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    const bool colleague = otheruser::CanSwitch();
+    if (colleague) {
+        ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
+    }
+    HeldElsewhere bob;
+    RefCntObj p;
+    auto hold = [&](bool asColleague) {
+        return bob.Hold(
+            [&] {
+                if (asColleague && (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 ||
+                                    setuid(otheruser::kUid) != 0))
+                    return false;
+                SetUser("bob");
+                p = Open();
+                RefCntObj g = P(p).GetObj(groupId, kObjTypeDocGrp);
+                P(p).Begin();
+                return P(p).LockObj(g) == 0;
+            },
+            [&] { P(p).End(); });
+    };
+    const auto askedBy = [](uid_t holder) {
+        return "Category \"G\" is in use by " + AccountName(holder) + " in another program.";
+    };
+    const std::string byColleague = askedBy(colleague ? otheruser::kUid : geteuid());
+    AnswerBy retryOnceLetGo([&](const XvtQuestion&) {
+        bob.Release();
+        return AnswerBy::Button(RESP_DEFAULT);
+    });
+    FILE_SPEC spec;
+    P().RecordFileSpec(docId, &spec);
+    const std::string docFile = prjDir + "/" + spec.name;
+
+    ASSERT_TRUE(hold(colleague));
+    xvtp_clear_questions();
+    EXPECT_EQ(P().OpenDoc(docId), nullptr);   // no responder: Cancel
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].text, byColleague);
+    EXPECT_EQ(xvtp_questions()[0].buttons[0], "Retry");
+    EXPECT_EQ(xvtp_questions()[0].buttons[1], "Cancel");
+    EXPECT_EQ(P().FindOpenDoc(docId), nullptr);
+    EXPECT_EQ(P().FindOpenDoc(groupId), nullptr);   // nor its store
+    EXPECT_EQ(gError.GetCode(), 0);
+
+    xvtp_clear_questions();
+    xvtp_set_responder(&retryOnceLetGo);
+    auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+    xvtp_set_responder(nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{byColleague});
+    d->Edit("ann's edit");
+    d->Store()->GetMngr()->Add(new DVLclObj);
+    const std::string before = TempDir::Slurp(docFile);
+
+    ASSERT_TRUE(hold(false));
+    xvtp_clear_questions();
+    EXPECT_NE(P().SaveGroup(groupId), 0);   // Cancel
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{askedBy(geteuid())});
+    EXPECT_EQ(d->ChangeCount, 1);
+    EXPECT_GT(d->Store()->ChangeCount, 0);
+    EXPECT_TRUE(TempDir::Slurp(docFile) == before);
+    EXPECT_EQ(gError.GetCode(), 0);
+
+    xvtp_clear_questions();
+    xvtp_set_responder(&retryOnceLetGo);
+    EXPECT_EQ(P().SaveGroup(groupId), 0);
+    xvtp_set_responder(nullptr);
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{askedBy(geteuid())});
+    EXPECT_EQ(d->ChangeCount, 0);
+    EXPECT_EQ(d->Store()->ChangeCount, 0);
+    EXPECT_NE(TempDir::Slurp(docFile).find("ann's edit"), std::string::npos);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ public:
 };
 
 // The project data bound to its connection; it records deletions and LockObj calls, and a test
-// may hook the deletion of a record.
+// may hook the deletion of a record and each LockObj call (before it is made, with its number).
 class TestProject : public DVORSAPrj<TestPrjData> {
 public:
     using DVORSAPrj::DVORSAPrj;
@@ -51,6 +51,8 @@ public:
     int32_t LockObj(const RefCntObj& r) override
     {
         ++lockCalls;
+        if (onLock)
+            onLock(lockCalls);
         return DVORSAPrj::LockObj(r);
     }
     // The open local DB of one group, as the document layer would find it.
@@ -62,6 +64,7 @@ public:
     std::vector<int32_t> deleted;
     std::function<int32_t(const RefCntObj&)> onDeleted;
     int lockCalls = 0;
+    std::function<void(int)> onLock;
     RefCntObj lclDB;
     int32_t lclGroup = 0;
 };

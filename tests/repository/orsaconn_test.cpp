@@ -641,33 +641,44 @@ TEST_F(ConnTest, AReindexOverOldIndexFilesKeepsEveryDocumentFilesBytes)
     EXPECT_TRUE(TempDir::Slurp(prjDir + "/unrecorded/" + added[1]) == files[added[1]]);
 }
 
-// A program killed inside a transaction leaves the category reserved: the next program to start
-// ends the dead program's reservations, while a live program keeps its own.
-TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsFreedByTheNextStart)
+// A program killed inside a transaction leaves the category reserved. The next program to start
+// ends the dead program's reservations; a program that was already running takes the category
+// over on its first try and says on the console whose program it was and which category. A live
+// program keeps its own, at the next start and against every try.
+TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsTakenOverAtOnceAndFreedByTheNextStart)
 {
-    int code = InChild([&] {
-        SetUser("bob");
-        RefCntObj p = Open();
-        RefCntObj g = P(p).GetObj(kSampleTop, kObjTypeDocGrp);
-        P(p).Begin();
-        P(p).LockObj(g);
-        raise(SIGKILL);
-        return 0;
-    });
-    EXPECT_EQ(code, 128 + SIGKILL);
-
-    RefCntObj g = P().GetObj(kSampleTop, kObjTypeDocGrp);
-    ASSERT_NE(g.Get(), nullptr);
-    ASSERT_EQ(P().Begin(), 0);
-    EXPECT_NE(P().LockObj(g), 0);   // started before the kill: held by the dead program
-    gError.Clear();
-    P().End();
-
+    auto killedHolding = [&] {
+        return InChild([&] {
+            SetUser("bob");
+            RefCntObj p = Open();
+            RefCntObj g = P(p).GetObj(kSampleTop, kObjTypeDocGrp);
+            P(p).Begin();
+            P(p).LockObj(g);
+            raise(SIGKILL);
+            return 0;
+        });
+    };
+    EXPECT_EQ(killedHolding(), 128 + SIGKILL);
     RefCntObj next = Open();
     EXPECT_EQ(P(next).CheckOut(kSampleTop), 0);
-    g = P(next).ReloadObj(kSampleTop, kObjTypeDocGrp);
+    RefCntObj g = P(next).ReloadObj(kSampleTop, kObjTypeDocGrp);
     ASSERT_NE(g.Get(), nullptr);
     EXPECT_STREQ(As<DVDocGrpRecData>(g)->Owner.CStr(), "ann");
+    next = nullptr;
+
+    EXPECT_EQ(killedHolding(), 128 + SIGKILL);
+    CaptureConsole console;
+    g = P().GetObj(kSampleTop, kObjTypeDocGrp);
+    ASSERT_NE(g.Get(), nullptr);
+    ASSERT_EQ(P().Begin(), 0);
+    P().lockCalls = 0;
+    EXPECT_TRUE(P().Reserve(g, 100));   // started before the kill
+    EXPECT_EQ(P().lockCalls, 1);
+    P().End();
+    EXPECT_NE(console.Text().find("Took over category \"Top Level Category\" from a program of " +
+                                  AccountName(geteuid()) + " that is gone (session "),
+              std::string::npos)
+        << console.Text();
 
     // Held by a live program: kept at the next start.
     ASSERT_EQ(P().Begin(), 0);

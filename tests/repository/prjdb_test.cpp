@@ -152,7 +152,7 @@ TEST_F(PrjDataTest, NewProjectsGetCounterIdsAndTheListShowsThemByName)
 
 TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
 {
-    Hold(kSampleTop, 400);   // another program holds the category for a while
+    Hold(kSampleTop);   // another program holds the category
 
     TestProject& p = P();
     RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
@@ -161,12 +161,15 @@ TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
     EXPECT_FALSE(p.Reserve(g, 3));   // refused three times: no, nothing pending
     EXPECT_EQ(p.lockCalls, 3);
     EXPECT_FALSE(ErrorPending());
-    DosSetSleepPercent(5);           // tries 50 ms apart until the other program lets go
     p.lockCalls = 0;
+    p.onLock = [&](int call) {   // the other program lets go before the third try
+        if (call == 3)
+            Release();
+    };
     EXPECT_TRUE(p.Reserve(g, 100));
-    EXPECT_GT(p.lockCalls, 1);
+    p.onLock = nullptr;
+    EXPECT_EQ(p.lockCalls, 3);
     p.End();
-    Release();
 
     // A lock that fails in the files ends the wait at once, its error pending.
     ASSERT_EQ(p.Begin(), 0);

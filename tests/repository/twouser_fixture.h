@@ -18,6 +18,7 @@
 #include "repository/orsadb.h"
 #include "repository/orsaprj.h"
 #include "sampledb.h"
+#include "support/other_user.h"
 
 constexpr int32_t kTop = 2;   // the sample project's top-level category
 
@@ -39,10 +40,17 @@ public:
 };
 
 // The project bound to its connection; a deleted document or group takes its file, as the
-// product's deletion hook does.
+// product's deletion hook does. It counts the reservations that another program's refused.
 class DocProject : public DVORSAPrj<DocPrjData> {
 public:
     using DVORSAPrj::DVORSAPrj;
+    int32_t LockObj(const RefCntObj& r) override
+    {
+        const int32_t code = DVORSAPrj::LockObj(r);
+        refused += code != 0 && LockRefused() ? 1 : 0;
+        return code;
+    }
+    int refused = 0;
     int32_t OnObjDeleted(const RefCntObj& r) override
     {
         auto* rec = AsRecord(r);
@@ -116,6 +124,18 @@ protected:
         RefCntObj other = Open();
         RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
         return static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr();
+    }
+    // The data source shared with the team, as a team sets it up: its folders and files the
+    // team's group's and writable by it, the folders set-group-ID; the scratch folder open for
+    // every account to pass through.
+    void ShareWithTheTeam()
+    {
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        for (const std::string& d : {dir.File("db"), prjDir})
+            ASSERT_EQ(system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + d + "' && chmod -R g+rwX '" + d +
+                              "' && chmod g+s '" + d + "'")
+                                 .c_str()),
+                      0);
     }
     // Runs fn as another program (a child process) and answers its exit code.
     static int InChild(const std::function<int()>& fn)

@@ -17,11 +17,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/config.h"
+#include "foundation/utility.h"
 #include "framework/appl.h"
 #include "gtk_probe.h"
 #include "project/bchprj.h"
@@ -480,48 +482,80 @@ int HoldCategory(const std::string& prog, int ready, int release)
     return 0;
 }
 
-// The user chooses Check Out while another program holds the category: within two seconds a box
-// says that the category is in use and to try again, and the manager answers the user again; once
-// the other program lets go, Check Out goes through. Check In, with a diagram of the category open,
-// is refused alike while the other program holds the category again, which stays checked out.
-TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
-{
-    const std::string dir = gtkprobe::ShotDir();
-    TempDir root;
-    const std::string prog = root.Path() + "/prog";
-    ASSERT_TRUE(InstallWithSample(prog));
-    Program p(prog, root.Path() + "/probe");
-    ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.OpenProject());
-
-    pid_t holder = -1;
-    int release = -1;
-    // bob's program takes the category; true when it holds it.
-    auto hold = [&] {
+// bob's program (HoldCategory) in a child of the test, holding the category from Hold until LetGo.
+class CategoryHolder {
+public:
+    explicit CategoryHolder(std::string prog) : prog_(std::move(prog)) {}
+    ~CategoryHolder()
+    {
+        if (holder_ > 0)
+            LetGo();
+    }
+    // True when bob's program holds the category.
+    bool Hold()
+    {
         int ready[2], rel[2];
         if (pipe(ready) != 0 || pipe(rel) != 0)
             return false;
         fflush(nullptr);
-        holder = fork();
-        if (holder == 0) {
+        holder_ = fork();
+        if (holder_ == 0) {
             close(ready[0]);
             close(rel[1]);
-            _exit(HoldCategory(prog, ready[1], rel[0]));
+            _exit(HoldCategory(prog_, ready[1], rel[0]));
         }
         close(ready[1]);
         close(rel[0]);
-        release = rel[1];
+        release_ = rel[1];
         int held = 0;
         const bool got = read(ready[0], &held, sizeof held) == static_cast<ssize_t>(sizeof held) && held == 1;
         close(ready[0]);
         return got;
-    };
-    auto letGo = [&] {
-        close(release);
+    }
+    // True when bob's program let go and ended well.
+    bool LetGo()
+    {
+        close(release_);
         int status = 0;
-        waitpid(holder, &status, 0);
+        waitpid(holder_, &status, 0);
+        holder_ = -1;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
+    }
+
+private:
+    std::string prog_;
+    pid_t holder_ = -1;
+    int release_ = -1;
+};
+
+// The sample project opened in the real program, and bob's program ready to take its category.
+class GtkHeldCategory : public GtkProjectManager {
+protected:
+    void SetUp() override
+    {
+        GtkProjectManager::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(InstallWithSample(prog));
+        run = std::make_unique<Program>(prog, root.Path() + "/probe");
+        ASSERT_TRUE(run->started);
+        ASSERT_TRUE(run->OpenProject());
+    }
+
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    std::unique_ptr<Program> run;
+    CategoryHolder bob{prog};
+};
+
+// The user chooses Check Out while another program holds the category: within two seconds a box
+// says that the category is in use and to try again, and the manager answers the user again; once
+// the other program lets go, Check Out goes through. Check In, with a diagram of the category open,
+// is refused alike while the other program holds the category again, which stays checked out.
+TEST_F(GtkHeldCategory, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
+{
+    Program& p = *run;
     // Chooses the manager's Project item tag and expects the in-use box within two seconds, then
     // dismisses it.
     auto refused = [&](int tag, const std::string& shot) {
@@ -537,19 +571,51 @@ TEST_F(GtkProjectManager, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
         EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     };
 
-    ASSERT_TRUE(hold());
+    ASSERT_TRUE(bob.Hold());
     refused(20150, "gtk_prjmgr_checkout_in_use.png");
-    EXPECT_TRUE(letGo());
+    EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
 
     ASSERT_TRUE(p.OpenDocument(0, kClasses));   // the category's store is open: Check In saves first
     ASSERT_TRUE(p.ToFront(Program::kManager));
-    ASSERT_TRUE(hold());
+    ASSERT_TRUE(bob.Hold());
     refused(20151, "gtk_prjmgr_checkin_in_use.png");
     EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a second box: " << p.s.questionText;
-    EXPECT_TRUE(letGo());
+    EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
+    EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The user opens the diagram of a category that another program holds: within moments, not after
+// a wait of its own, a box names the category and the account whose program holds it and offers
+// Retry and Cancel. Cancel leaves the diagram closed and says nothing more; Retry, once the other
+// program has let go, opens the diagram. Screenshot: gtk_prjmgr_open_held.png (the box).
+TEST_F(GtkHeldCategory, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHolderWithRetryAndCancel)
+{
+    Program& p = *run;
+    const std::string asked =
+        "Category \"Top Level Category\" is in use by " + AccountName(geteuid()) + " in another program.";
+    const auto diagramShown = [](const State& q) { return q.windows.count(kClasses) != 0 && q.windows.at(kClasses).shown; };
+
+    ASSERT_TRUE(bob.Hold());
+    ASSERT_TRUE(p.DoubleClickDocument(0));   // The Bank
+    ASSERT_TRUE(p.WaitFor("the box", Program::QuestionTakesKeys));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_open_held.png"));
+    EXPECT_EQ(p.s.questionText, asked);
+    EXPECT_EQ(p.s.questionShows, asked);
+    EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));   // Cancel
+    EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+    EXPECT_FALSE(p.Poll([&](const State& q) { return q.question || diagramShown(q); }, 1))
+        << "after Cancel: " << p.s.questionText;
+
+    ASSERT_TRUE(p.DoubleClickDocument(0));
+    ASSERT_TRUE(p.WaitFor("the box again", Program::QuestionTakesKeys));
+    EXPECT_EQ(p.s.questionText, asked);
+    EXPECT_TRUE(bob.LetGo());
+    EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
+    EXPECT_TRUE(p.WaitFor("the diagram", diagramShown));
+    EXPECT_FALSE(p.s.question) << p.s.questionText;
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
