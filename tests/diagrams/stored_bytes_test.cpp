@@ -52,8 +52,8 @@ protected:
         size_t at = 0;
         while (at < bytes.size() && at < was.size() && bytes[at] == was[at])
             ++at;
-        ADD_FAILURE() << kept << ": " << bytes.size() << " bytes where " << was.size() << " are kept, first differing at "
-                      << at << "; the bytes written are in " << now;
+        ADD_FAILURE() << kept << ": " << bytes.size() << " bytes where " << was.size()
+                      << " are kept, first differing at " << at << "; the bytes written are in " << now;
     }
 };
 

@@ -1,20 +1,28 @@
-// The ORSA data source: validation, b-tree numbering, the project list.
+// The ORSA data source: validation, b-tree numbering, the project list; and the sample data source
+// beside the program, opened as the program opens it at start-up.
 #include "repository/orsadb.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/config.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "framework/appl_fixture.h"
+#include "framework/appldlg.h"
 #include "framework/document.h"
 #include "platform/toolkit/drive.h"
+#include "repository/dbmngr.h"
 #include "repository/prjlist.h"
 #include "sampledb.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -147,6 +155,201 @@ TEST_F(ORSADataSourceTest, TheProjectListHoldsTheStoredProjects)
     EXPECT_EQ(list.At(0)->GetObjId(), 1);
     EXPECT_EQ(MakeSampleDatabase(other.c_str(), "datasrc"), 20056);   // an existing one is kept
     gError.Clear();
+}
+
+// The sample data source beside a program as the build's tool places it, made with the repository's
+// own code: the b-tree name list added to the program's global configuration (its other sections
+// kept), then the database with its project at db/sampledb, unless something stands there. Answers
+// 0 when a sample stands there, 1 when something else does (left as it is), 2 on a failure.
+int PlaceSample(const std::string& appDir)
+{
+    mkdir((appDir + "/cfg").c_str(), 0755);
+    mkdir((appDir + "/cfg/glblcfg").c_str(), 0755);
+    mkdir((appDir + "/db").c_str(), 0755);
+    const std::string global = appDir + "/cfg/glblcfg/global";
+    DVConfig config;
+    if (access(global.c_str(), F_OK) == 0)
+        config.Load(global.c_str());
+    if (AddGenericBTreeList(config) != 0 || config.Save(global.c_str(), 0644) != 0)
+        return 2;
+    const std::string place = appDir + "/db/sampledb";
+    struct stat st;
+    if (lstat(place.c_str(), &st) == 0)
+        return access((place + "/datasrc.ix").c_str(), F_OK) == 0 ? 0 : 1;
+    return MakeSampleDatabase(place.c_str(), "datasrc", true, place.c_str()) == 0 ? 0 : 2;
+}
+
+// The data sources the program makes: ORSA ones, no other kind.
+DVDataSource* MakeORSA(const char* type, const char* name)
+{
+    return std::string(type) == "ORSA" ? new DVORSADataSource(DVString(name)) : nullptr;
+}
+
+// The program's own start-up: the sample data source registered beside the program, placed as the
+// build's tool places it, opens as the default and its project is listed.
+TEST_F(ApplTest, TheSampleDataSourceOpensAtStartUpAndListsItsProject)
+{
+    ASSERT_EQ(PlaceSample(appDir), 0);
+    // Placed twice: the database is kept, the global file keeps what the program wrote into it.
+    TempDir::Spit(appDir + "/cfg/glblcfg/global",
+                  TempDir::Slurp(appDir + "/cfg/glblcfg/global") + "[Keep]\ns Me=yes\n");
+    ASSERT_EQ(PlaceSample(appDir), 0);
+
+    FixtureApp* a = StartWithDataSources(MakeORSA);
+    ASSERT_NE(task, NULL_WIN);
+    DVDataSource* ds = GetDBManager()->GetCurrent();
+    ASSERT_NE(ds, nullptr);
+    EXPECT_STREQ(ds->GetName().CStr(), "Sample Projects");
+    EXPECT_STREQ(ds->GetTypeName(), "ORSA");
+    const char* keep = nullptr;
+    EXPECT_TRUE(ConfigGetString("Keep", "Me", keep));
+
+    a->ShowProjectList();
+    ASSERT_NE(GetDBManager()->GetProjectList(), nullptr);
+    WINDOW list = xvt_win_get_ctl(GetDBManager()->GetProjectList()->GetWindow(), 7);
+    ASSERT_EQ(xvt_list_count_all(list), 1);
+    char name[64];
+    EXPECT_STREQ(xvt_list_get_elt(list, 0, name, sizeof name), kSampleProjectName);
+    EXPECT_TRUE(QuestionTexts().empty());
+}
+
+// The sample data source that start-up opens cannot be opened: its place is a link whose share is
+// not mounted, or it is there but this account may only read it. The boxes keep their words, and
+// the one that first tells the failure says below them where and why.
+TEST_F(ApplTest, ADataSourceThatCannotBeOpenedIsToldWithItsPathAndTheCause)
+{
+    const std::string place = appDir + "/db/sampledb";
+    ASSERT_EQ(mkdir((appDir + "/db").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/nonexistent/share", place.c_str()), 0);
+    ASSERT_EQ(PlaceSample(appDir), 1);   // the global configuration is written all the same
+    StartWithDataSources(MakeORSA);
+    ASSERT_NE(task, NULL_WIN);
+    app->ShowProjectList();
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Data source not selected\nThe data source \"Sample Projects\" "
+                                                        "could not be opened: its directory " + place +
+                                                        " is a link to /nonexistent/share, which is not there."});
+    Stop();
+
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    // The data source is there, readable by everyone and writable by its owner only; the program
+    // is another account's.
+    ASSERT_EQ(unlink(place.c_str()), 0);
+    ASSERT_EQ(PlaceSample(appDir), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(system(("chown -R " + std::to_string(otheruser::kUid) + " '" + appDir + "/cfg'").c_str()), 0);
+    const std::vector<std::string> told{
+        "Database does not exist\nThe file " + place + "/datasrc.ix is there, but this account may only read it: a "
+        "data source is opened for reading and writing, never for reading only.",
+        "Database validation failed", "Data source not selected"};
+    const int rc = otheruser::Run([&] {
+        xvtp_clear_questions();
+        StartWithDataSources(MakeORSA);
+        if (task == NULL_WIN)
+            return 10;
+        app->ShowProjectList();
+        const std::vector<std::string> said = QuestionTexts();
+        if (said == told)
+            return 0;
+        for (const std::string& q : said)
+            fprintf(stderr, "said: %s\n", q.c_str());
+        return 20;
+    });
+    EXPECT_EQ(rc, 0) << "10: not started; 20: not told as expected";
+}
+
+// Random bytes over the record index (from byte 40, in the entry of record 2, to its end), or over
+// the table at the front of the b-tree file, zeros over part of the index (what a crash often
+// leaves) or over all of it, a b-tree file cut to nothing, zeros over three records of the data
+// file, while the records are all there: the program refuses the data source with its box, names
+// the file, what was found and what to do on the console line that goes with the box, and writes
+// nothing into any file of the data source (the damaged file is what a repair or a restore starts
+// from). A damaged index or data file needs a backup; the b-tree file is offered for rebuilding
+// from the records first, and the user who declines is refused as before.
+TEST_F(ApplTest, ADamagedRecordIndexOrBTreeFileIsRefusedAtStartUpNamedAndLeftAsItIs)
+{
+    ASSERT_EQ(PlaceSample(appDir), 0);
+    const std::string base = appDir + "/db/sampledb/datasrc";
+    auto zeros = [](size_t from, size_t to) {
+        return [from, to](std::string bytes) { return bytes.replace(from, to - from, to - from, '\0'); };
+    };
+    // Where record 2's block starts in the data file: its entry's data position (at +9 of the
+    // entry, after the 12 bytes of the header), less the block's 8 bytes of header.
+    const std::string index = TempDir::Slurp(base + ".ix");
+    ASSERT_GE(index.size(), 12u + 2 * 25);
+    uint32_t record2 = 0;
+    for (size_t i = 0; i < 4; ++i)
+        record2 = (record2 << 8) | static_cast<uint8_t>(index[12 + 25 + 9 + i]);
+    ASSERT_GT(record2, 8u);
+    // The console line starts with kind, the file's path and found, and ends with what mends it.
+    const std::string backup = "Nothing was written to it. Restore the data source's index and data files from a "
+                               "backup, then reindex the data source.";
+    const std::string rebuild = "Nothing was written to it. The records are whole: reindexing the data source "
+                                "rebuilds the b-tree file from them.";
+    struct Case {
+        const char* kind;
+        std::string file;
+        std::function<std::string(std::string)> damage;   // the damaged file from the good one
+        std::string found;
+        std::string mend;
+        bool offered;
+    } cases[] = {
+        {"Record index ", base + ".ix", [&](std::string) { return TempDir::Scramble(base + ".ix", 40, index.size()); },
+         " is damaged: the entry of record ", backup, false},
+        {"B-tree file ", base + ".bt", [&](std::string) { return TempDir::Scramble(base + ".bt", 0, 120); },
+         " is damaged: its table says it holds ", rebuild, true},
+        {"Record index ", base + ".ix", zeros(40, index.size()), " is damaged: the entry of record 2 names no data",
+         backup, false},
+        {"Record index ", base + ".ix", [](std::string bytes) { return std::string(bytes.size(), '\0'); },
+         " is damaged: it holds ", backup, false},
+        {"B-tree file ", base + ".bt", [](std::string) { return std::string(); }, " is damaged: it is empty", rebuild,
+         true},
+        // 300 bytes from the start of record 2's block, over the blocks that follow it.
+        {"Data file ", base + ".db", zeros(record2 - 8, record2 - 8 + 300),
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, reads as empty: its ",
+         backup, false},
+        // Random bytes over record 2's data, and zeros over all of it but its type.
+        {"Data file ", base + ".db", [&](std::string) { return TempDir::Scramble(base + ".db", record2, record2 + 40); },
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, is of no type of record (",
+         backup, false},
+        {"Data file ", base + ".db", zeros(record2 + 4, record2 + 40),
+         " is damaged or does not match the record index " + base + ".ix: record 2, where the record index names "
+         "it, cannot be read: ",
+         backup, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + c.found);
+        const std::string good = TempDir::Slurp(c.file);
+        ASSERT_GE(good.size(), c.file == base + ".ix" ? index.size() : 120u) << c.file;
+        const std::string bytes = c.damage(good);
+        TempDir::Spit(c.file, bytes);
+        const auto files = TempDir::Files(appDir + "/db/sampledb");
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        FixtureApp* a = StartWithDataSources(MakeORSA);
+        ASSERT_NE(task, NULL_WIN);
+        const std::vector<std::string> asked = QuestionTexts();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), "Database validation failed");
+        EXPECT_EQ(asked.size(), c.offered ? 2u : 1u) << ::testing::PrintToString(asked);
+        if (c.offered) {
+            EXPECT_EQ(asked.front().rfind("The b-tree file " + c.file + c.found, 0), 0u) << asked.front();
+        }
+        const std::string said = console.Text();
+        EXPECT_NE(said.find(c.kind + c.file + c.found), std::string::npos) << said;
+        EXPECT_NE(said.find(c.mend), std::string::npos) << said;
+        a->ShowProjectList();
+        if (DVProjectListDialog* list = GetDBManager()->GetProjectList()) {
+            EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(list->GetWindow(), 7)), 0);
+        }
+        Stop();
+        EXPECT_TRUE(TempDir::Slurp(c.file) == bytes) << "the damaged file was written to";
+        EXPECT_TRUE(TempDir::Files(appDir + "/db/sampledb") == files) << "a file of the data source was written";
+        TempDir::Spit(c.file, good);
+    }
 }
 
 }  // namespace
