@@ -11,16 +11,8 @@ file(MAKE_DIRECTORY ${WORK}/tree)
 file(GLOB parts LIST_DIRECTORIES true ${FIXTURE}/*)
 file(COPY ${parts} DESTINATION ${WORK}/tree)
 file(CREATE_LINK ${WORK}/tree/src/diagrams/bchclsdg.h ${WORK}/tree/src/persistence/zzlink.h)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/tree -B ${WORK}/build -G Ninja -DCMAKE_CXX_COMPILER=${CXX}
-                        -DCMAKE_MAKE_PROGRAM=${NINJA} -DCMAKE_CXX_COMPILER_LAUNCHER=
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the tree does not configure:\n${out}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the tree does not compile:\n${out}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
+build_tree(${WORK}/tree ${WORK}/build -DCMAKE_CXX_COMPILER_LAUNCHER=)
 execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${WORK}/tree/src -DTESTS=${WORK}/tree/tests -DTOOLS=${WORK}/tree/tools
                         -DBUILD=${WORK}/build -DNINJA=${NINJA} -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

@@ -8,16 +8,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/tree)
 file(GLOB parts LIST_DIRECTORIES true ${FIXTURE}/*)
 file(COPY ${parts} ${CMAKE_DIR} DESTINATION ${WORK}/tree)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/tree -B ${WORK}/build -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
-                        -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the tree does not configure:\n${out}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the tree does not build:\n${out}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
+build_tree(${WORK}/tree ${WORK}/build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${WORK}/build -DNM=${NM} -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
