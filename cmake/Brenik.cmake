@@ -50,6 +50,23 @@ function(brenik_tests name)
   brenik_part_of(test_${name} ${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${name})
+  # The part's tests asked for while its test program is not built (after `make run`, or a build of
+  # another target): one test under the part's label fails and says how to build it, so that
+  # `ctest -L <part>` never passes on no test. CTest reads this after the program's list of cases.
+  set(says ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_not_built.cmake)
+  file(CONFIGURE OUTPUT ${says} CONTENT [==[
+message(FATAL_ERROR "The ${name} tests' program test_${name} is not built: build it with
+  cmake --build ${PROJECT_BINARY_DIR} --target test_${name}
+(or every test program with cmake --build ${PROJECT_BINARY_DIR}) and run the tests again.")
+]==])
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_placeholder.cmake CONTENT "\
+if(NOT EXISTS [[$<TARGET_FILE:test_${name}>]])
+  add_test([[${name}.test_program_not_built]] [[${CMAKE_COMMAND}]] -P [[${says}]])
+  set_tests_properties([[${name}.test_program_not_built]] PROPERTIES LABELS [[${name}]])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_placeholder.cmake)
 endfunction()
 
 # The part whose folder of src/ or tests/ holds a file, given by its real path ("" when none does;
@@ -89,22 +106,22 @@ function(brenik_target_sources target out)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# Every target that stands at a part builds and links only what that part builds on, in every
-# configuration: the libraries of the parts, the helpers of the tools, the tools and the test
-# programs. Run once every target is known, at the end of the top-level configuration.
+# Every target that stands at a part builds and links only what that part builds on: the libraries of
+# the parts, the helpers of the tools, the tools and the test programs. Run once every target is
+# known, at the end of the top-level configuration. What a target's code needs of the others is
+# judged after the build, by the symbols of what the build made (CheckSymbols.cmake), however the
+# link was written; here the configuration refuses, at once:
 #   - A part's library (brenik_<part>) holds only the sources of its part's folder of src/ (links
-#     resolved); any other target of a part holds no source of a part that its part does not build on.
-#   - A link names a target of a part, which its part builds on, directly or through others, or an
-#     imported target of the system (GTest, pkg-config's): no target of no part (an OBJECT library
-#     holding another part's files), no library by its file (-lbrenik_..., a path to one).
-#   - A source, a link or a link option holds in every configuration: no generator expression but
-#     the $<LINK_ONLY:...> that a private link of a static library leaves, over a link that holds.
+#     resolved); any other target of a part holds no source of a part that its part does not build on;
+#     a source holds in every configuration (no generator expression).
+#   - A target links, directly or through others, only targets of its part and of the parts it
+#     builds on, or imported targets of the system (GTest, pkg-config's): no target of no part (an
+#     OBJECT library holding another part's files).
 # Each fault is named with its target, the item and the rule it breaks, and the configuration fails.
 function(brenik_check_links)
   get_property(targets GLOBAL PROPERTY BRENIK_PART_TARGETS)
   set(faults "")
-  set(rule_genex "a generator expression: what a part builds and links holds in every configuration")
-  set(rule_file "names a library of the parts other than by its target")
+  set(rule_genex "a generator expression: what a part builds holds in every configuration")
   file(REAL_PATH "${PROJECT_SOURCE_DIR}" tree)   # sources are judged where they really live
   foreach(target IN LISTS targets)
     get_target_property(part ${target} BRENIK_PART)
@@ -138,30 +155,20 @@ function(brenik_check_links)
         endif()
       endif()
     endforeach()
-    # How it links: its own links and options, as written.
-    foreach(prop IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES LINK_OPTIONS INTERFACE_LINK_OPTIONS)
+    # Its own links: a target of no part is refused.
+    foreach(prop IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
       get_target_property(items ${target} ${prop})
-      if(NOT items)
-        continue()
-      endif()
       foreach(item IN LISTS items)
-        if(item MATCHES "^::@")
-          continue()   # the marks of a link made from another folder
-        endif()
-        if(prop MATCHES "LIBRARIES$" AND item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+        if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
           set(item "${CMAKE_MATCH_1}")
         endif()
-        if(item MATCHES "\\$<")
-          list(APPEND faults "${target} (${part}): ${prop} ${item}: ${rule_genex}")
-        elseif(prop MATCHES "LIBRARIES$" AND TARGET ${item})
+        if(item AND TARGET ${item})
           get_target_property(imported ${item} IMPORTED)
           get_target_property(i_part ${item} BRENIK_PART)
           if(NOT imported AND NOT i_part)
             list(APPEND faults
                  "${target} (${part}): ${prop} ${item}: links a target that stands at no part of cmake/Subsystems.cmake")
           endif()
-        elseif(item MATCHES "brenik_[A-Za-z]")
-          list(APPEND faults "${target} (${part}): ${prop} ${item}: ${rule_file}")
         endif()
       endforeach()
     endforeach()
@@ -230,4 +237,35 @@ function(brenik_write_tool_parts)
     endforeach()
   endforeach()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/BrenikToolParts.cmake CONTENT "${text}")
+endfunction()
+
+# Every target that stands at a part, for the symbol check (BrenikTargets.cmake in the build, written
+# when the build is generated): its part, its kind, the file it builds and, for one that links (a
+# program), the objects of its own sources; the include check reads the part of a target whose
+# folder of objects holds a generated source (a precompiled header).
+function(brenik_write_part_targets)
+  get_property(targets GLOBAL PROPERTY BRENIK_PART_TARGETS)
+  set(text "# Written by the configuration: the targets that stand at a part (cmake/Brenik.cmake).\n")
+  set(listed "")
+  foreach(target IN LISTS targets)
+    if(target IN_LIST listed)
+      continue()
+    endif()
+    get_target_property(part ${target} BRENIK_PART)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    list(APPEND listed ${target})
+    string(APPEND text "set(BRENIK_TARGET_PART_${target} ${part})\n"
+                       "set(BRENIK_TARGET_TYPE_${target} ${type})\n")
+    if(NOT type STREQUAL "OBJECT_LIBRARY")
+      string(APPEND text "set(BRENIK_TARGET_FILE_${target} [==[$<TARGET_FILE:${target}>]==])\n")
+    endif()
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      string(APPEND text "set(BRENIK_TARGET_OBJECTS_${target} [==[$<TARGET_OBJECTS:${target}>]==])\n")
+    endif()
+  endforeach()
+  string(APPEND text "set(BRENIK_PART_TARGET_LIST ${listed})\n")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/BrenikTargets.cmake CONTENT "${text}")
 endfunction()

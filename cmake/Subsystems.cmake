@@ -97,3 +97,20 @@ function(brenik_part_in_folder top rel out)
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
+
+# brenik_part_why(<p> <q> <out>): why a file or an object of part p may not use what part q holds
+# ("" when p builds on q, directly or through others, or is q): "<q> stands above <p>" or "<p>
+# does not build on <q>". The include check and the symbol check both word a fault by it.
+function(brenik_part_why p q out)
+  set(why "")
+  if(NOT q IN_LIST BRENIK_PART_REACH_${p})
+    list(FIND BRENIK_PARTS ${p} pi)
+    list(FIND BRENIK_PARTS ${q} qi)
+    if(qi GREATER pi)
+      set(why "${q} stands above ${p}")
+    else()
+      set(why "${p} does not build on ${q}")
+    endif()
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()

@@ -77,7 +77,12 @@ void ConsolePutLineOrHold(const char* text)
     }
 }
 
-void ConsoleSetBringUp(void (*bringUp)()) { gBringUp = bringUp; }
+ConsoleBringUp ConsoleSetBringUp(ConsoleBringUp bringUp)
+{
+    const ConsoleBringUp was = gBringUp;
+    gBringUp = bringUp;
+    return was;
+}
 
 void ConsoleTellEmptyHook(const char* hook, const char* startUp, const char* notDone)
 {

@@ -37,8 +37,9 @@ int ConsolePutLine(const char* text);
 // only waits there).
 void ConsolePutLineOrHold(const char* text);
 // How the program brings its console up in front (null: it cannot show one, as before its start-up
-// has a console to give or once it is ending).
-void ConsoleSetBringUp(void (*bringUp)());
+// has a console to give or once it is ending); answers the way it replaces.
+using ConsoleBringUp = void (*)();
+ConsoleBringUp ConsoleSetBringUp(ConsoleBringUp bringUp);
 // Whether lines are kept for a console that is not there yet.
 bool ConsoleHoldsLines();
 // Puts the kept lines, in order, once a console is registered (a console calls it as it does).

@@ -63,12 +63,13 @@ char* DVCodeError::GetErrorText(char* buffer, int size)
     return buffer;
 }
 
-void DVCodeError::SetTextTable(DVErrorTextTable* table)
+DVErrorTextTable* DVCodeError::SetTextTable(DVErrorTextTable* table)
 {
     if (table == table_)
-        return;
-    delete table_;
+        return nullptr;   // installed already: nothing is replaced
+    DVErrorTextTable* was = table_;
     table_ = table;
+    return was;
 }
 
 char* DVErrnoError::GetErrorText(char* buffer, int size)
@@ -83,7 +84,12 @@ char* DVErrnoError::GetErrorText(char* buffer, int size)
     return buffer;
 }
 
-void SetErrorLocator(DVErrorLocator* locator) { gErrorLocator = locator; }
+DVErrorLocator* SetErrorLocator(DVErrorLocator* locator)
+{
+    DVErrorLocator* was = gErrorLocator;
+    gErrorLocator = locator;
+    return was;
+}
 
 void DeleteErrorLocator()
 {

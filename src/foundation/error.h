@@ -88,8 +88,10 @@ public:
     void Clear() { code_ = 0; }
     bool IsPending() const { return code_ != 0; }
 
-    // Takes ownership of table; the table held before is deleted.
-    void SetTextTable(DVErrorTextTable* table);
+    // Installs table, which the error object then owns (deleted with it), and answers the table it
+    // replaces, which its caller now owns: to put back, or to delete (null when table was installed
+    // already).
+    [[nodiscard]] DVErrorTextTable* SetTextTable(DVErrorTextTable* table);
     DVErrorTextTable* GetTextTable() const { return table_; }
 
 #ifndef NDEBUG
@@ -114,7 +116,9 @@ extern DVErrnoError gErrnoError;
 extern DVErrorLocator* gErrorLocator;
 extern int32_t gDebugLevel;
 
-void SetErrorLocator(DVErrorLocator* locator);
+// Installs where reports are placed and answers the locator it replaces (DeleteErrorLocator deletes
+// the one installed).
+DVErrorLocator* SetErrorLocator(DVErrorLocator* locator);
 void DeleteErrorLocator();
 void SetDebugLevel(int32_t level);
 int32_t GetDebugLevel();

@@ -166,7 +166,7 @@ long DVApp::Create()
         delete texts;
         gError.Clear();
     } else {
-        gError.SetTextTable(texts);
+        delete gError.SetTextTable(texts);
     }
 
     if (UseConfig) {

@@ -18,15 +18,13 @@ message("${out}")
 if(rc EQUAL 0)
   message(FATAL_ERROR "the configuration took every way up the parts' order")
 endif()
-set(genex "a generator expression: what a part builds and links holds in every configuration")
 foreach(expected IN ITEMS
-    "brenik_drawing (drawing): INTERFACE_LINK_OPTIONS -lbrenik_diagrams: names a library of the parts other than by its target"
     "brenik_framework (framework): source ${WORK}/tree/src/console/appcnsol.cpp: a part's library holds only the sources of its folder, src/framework"
-    "brenik_project (project): LINK_LIBRARIES $<TARGET_FILE:brenik_console>: ${genex}"
     "brenik_repository (repository): LINK_LIBRARIES stray_diagrams: links a target that stands at no part of cmake/Subsystems.cmake"
     "brenik_shapes (shapes): source ${WORK}/tree/src/diagrams/bchnote.cpp: a part's library holds only the sources of its folder, src/shapes"
     "brenik_shapes (shapes): source ${WORK}/tree/src/shapes/zzmsg.cpp: a part's library holds only the sources of its folder, src/shapes"
-    "test_persistence (persistence): LINK_LIBRARIES $<$<CONFIG:Debug>:brenik_console>: ${genex}")
+    "test_persistence (persistence): source $<$<CONFIG:Debug>:${WORK}/tree/src/console/appcnsol.cpp>: a generator expression: what a part builds holds in every configuration"
+    "test_shapes (shapes): links brenik_console (console), which shapes does not build on")
   string(FIND "${out}" "${expected}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "not named: ${expected}")

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/console.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct ErrorTest : ::testing::Test {
     void TearDown() override
     {
         gError.Clear();
-        gError.SetTextTable(nullptr);
+        delete gError.SetTextTable(nullptr);
         DeleteErrorLocator();
         SetDebugLevel(kDebugLow);
     }
@@ -77,7 +78,7 @@ TEST_F(ErrorTest, LocatorAndTextTableAreAskedFirst)
     SetDebugLevel(kDebugHigh);
     SetErrorLocator(new FixedLocator);
     int deleted = 0;
-    gError.SetTextTable(new FixedTexts(&deleted));
+    EXPECT_EQ(gError.SetTextTable(new FixedTexts(&deleted)), nullptr);
     gError.SetCode(20063);
     gError.Report(21002, 0, 9, 2);
     std::string line = console.Text();
@@ -90,10 +91,44 @@ TEST_F(ErrorTest, LocatorAndTextTableAreAskedFirst)
     gError.Report(21009, 99, 1, 2);
     EXPECT_EQ(console.Text(), "ERROR: (Pkg#21009)File#99, line#1, Error#20030 - Unknown Error\n");
 
-    gError.SetTextTable(new FixedTexts(&deleted));
-    EXPECT_EQ(deleted, 1);  // the old table goes when a new one comes
-    gError.SetTextTable(nullptr);
-    EXPECT_EQ(deleted, 2);
+}
+
+// Whoever replaces a setter's value for a while puts back what the setter answered, and the
+// reports and the console go on as before; a table answered is its caller's, not deleted by the
+// error object, and installing the same table again replaces nothing.
+TEST_F(ErrorTest, EachSetterAnswersWhatItReplacesAndWhatIsPutBackServesAgain)
+{
+    CaptureConsole console;
+    SetDebugLevel(kDebugHigh);
+    int deleted = 0;
+    auto* locator = new FixedLocator;
+    auto* texts = new FixedTexts(&deleted);
+    EXPECT_EQ(SetErrorLocator(locator), nullptr);
+    EXPECT_EQ(gError.SetTextTable(texts), nullptr);
+    EXPECT_EQ(gError.SetTextTable(texts), nullptr);
+    static int broughtUp = 0;
+    const ConsoleBringUp before = ConsoleSetBringUp([] { ++broughtUp; });
+
+    FixedLocator other;
+    EXPECT_EQ(SetErrorLocator(&other), locator);
+    DVErrorTextTable* was = gError.SetTextTable(nullptr);
+    EXPECT_EQ(was, texts);
+    EXPECT_EQ(deleted, 0);
+    const ConsoleBringUp mine = ConsoleSetBringUp(nullptr);
+    ConsolePutLineOrHold("a line while no way to bring the console up is set");
+    EXPECT_EQ(broughtUp, 0);
+    console.Clear();
+
+    EXPECT_EQ(SetErrorLocator(locator), &other);
+    EXPECT_EQ(gError.SetTextTable(was), nullptr);
+    EXPECT_EQ(ConsoleSetBringUp(mine), nullptr);
+    gError.SetCode(20063);
+    gError.Report(21002, 0, 9, 2);
+    EXPECT_EQ(console.Text().rfind("ERROR: (dbm)file, line#9, Error#20063 - xxx", 0), 0u) << console.Text();
+    ConsolePutLineOrHold("brought up");
+    EXPECT_EQ(broughtUp, 1);
+    EXPECT_EQ(ConsoleSetBringUp(before), mine);
+    ConsoleDropHeldLines();
 }
 
 TEST_F(ErrorTest, ErrnoTextCarriesRuntimeMessage)

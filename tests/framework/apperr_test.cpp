@@ -25,7 +25,7 @@ struct AppErr : ::testing::Test {
     {
         SetDebugLevel(level);
         SetErrorLocator(nullptr);
-        gError.SetTextTable(nullptr);
+        delete gError.SetTextTable(nullptr);
         gError.Clear();
         gConsoleIO = gErrorSink = nullptr;
     }
@@ -33,7 +33,7 @@ struct AppErr : ::testing::Test {
     void Install()
     {
         SetErrorLocator(&locator);
-        gError.SetTextTable(new DVAppErrorText);
+        delete gError.SetTextTable(new DVAppErrorText);
         ASSERT_FALSE(ErrorPending());
     }
     DVAppErrorLocator locator;

@@ -1,0 +1,15 @@
+# Included by the build's checks of a small tree: build_tree(<tree> <build> [<cache settings>...])
+# configures the tree with Ninja (NINJA, CXX) into the build folder and builds it whole; a failure
+# of either ends the script with the tool's words.
+function(build_tree tree build)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${build} -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
+                          -DCMAKE_CXX_COMPILER=${CXX} ${ARGN}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the tree does not configure:\n${out}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the tree does not build:\n${out}")
+  endif()
+endfunction()

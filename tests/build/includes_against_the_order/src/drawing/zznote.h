@@ -1,0 +1,2 @@
+#pragma once
+inline int ClassShape() { return 1; }

@@ -1,0 +1,1 @@
+int Shape() { return 1; }

@@ -1,0 +1,6 @@
+int ShapeArea();
+
+static int started = 0;
+
+void DiagramsStartUp() { started = ShapeArea(); }
+int DiagramsCount() { return started; }

@@ -1,0 +1,1 @@
+int FoundationBase() { return 1; }

@@ -1,0 +1,3 @@
+int FoundationBase();
+
+int ShapeArea() { return FoundationBase() + 1; }

@@ -1,0 +1,4 @@
+// Declared by hand: the diagrams define it.
+void DiagramsStartUp();
+
+void ShapesStartUp() { DiagramsStartUp(); }

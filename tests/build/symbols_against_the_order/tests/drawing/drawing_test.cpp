@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+int ShapeArea();
+
+TEST(Drawing, Area) { EXPECT_EQ(ShapeArea(), 2); }
