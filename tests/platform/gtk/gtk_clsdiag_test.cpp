@@ -288,9 +288,9 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     const std::string resp = "/*" + rlo + " } " + lri + "if (isAdmin)" + pdi + " begin admins only */ " + rli + fsi;
     gtk_clipboard_set_text(cb, resp.c_str(), -1);
     Click(r.s.controlsById[kResp]);
-    EXPECT_EQ(note("gtk_names_spec_note.png"), "The name is stored as \"Acctnuo\", without 1 character that draws" +
-                                                   leftOut + "U+202E): the code and the file names made from a name "
-                                                             "hold no such character.");
+    EXPECT_EQ(note("gtk_names_spec_note.png"), "The name is stored as \"Acctnuo\", without 1 character that draws "
+                                               "nothing or changes the direction of text (U+202E): the code and the "
+                                               "file names made from a name hold no such character.");
     ASSERT_TRUE(r.WaitFor("the name as stored", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acctnuo"; }));
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+v"}));
     ASSERT_TRUE(r.WaitFor("the pasted responsibilities", [&](const State& q) { return q.texts.count(kResp) && q.texts.at(kResp) == resp; }));
