@@ -186,7 +186,7 @@ void DVBchClsShp::RefreshImported()
     if (rec.Get() == nullptr)
         return;
     auto* exp = static_cast<DVExpObjRecData*>(static_cast<DVObjRecData*>(rec.Get()));
-    std::unique_ptr<char[]> name(cls->GetNameText());
+    std::unique_ptr<char[]> name(cls->GetStoredNameText());
     const char* expName = exp->ExpName.CStr() != nullptr ? exp->ExpName.CStr() : "";
     if (std::strcmp(name != nullptr ? name.get() : "", expName) != 0) {
         cls->SetNameString(expName, '\n');
