@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,6 +110,17 @@ protected:
     {
         DVShape* s = Newest(kClsBchClsRelShp);
         return s != nullptr ? static_cast<DVBchClsRelShp*>(static_cast<DVLineShape*>(s)) : nullptr;
+    }
+    // How many pixels of two pictures of the canvas differ in colour.
+    static int PixelsDiffer(const XvtPixels& a, const XvtPixels& b)
+    {
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        int differ = 0;
+        for (int y = 0; y < std::min(a.height, b.height); ++y)
+            for (int x = 0; x < std::min(a.width, b.width); ++x)
+                differ += (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF);
+        return differ;
     }
     std::vector<std::string> Errors()
     {
@@ -522,7 +534,8 @@ TEST_F(ClsDiagRel, NamesHeldRawAreDrawnAsTheCodeHasThemAndNotedOnceAtTheOpening)
     };
     std::vector<std::string> drawn;
     for (int32_t i = 0; i < doc->Drawing->NumShapes; ++i)
-        if (DVShape* s = doc->Drawing->GetNth(i); s->IsA(kClsBchClsShp) || s->IsA(kClsBchClsRelShp) || s->IsA(kClsBchCatShp))
+        if (DVShape* s = doc->Drawing->GetNth(i);
+            s->IsA(kClsBchClsShp) || s->IsA(kClsBchClsRelShp) || s->IsA(kClsBchCatShp))
             drawn.push_back(label(s));
     EXPECT_EQ(drawn, (std::vector<std::string>{"Acca", "Bank", "accounts", "UI"}));
     EXPECT_EQ(doc->ChangeCount, 0) << "opening rewrites nothing";
@@ -543,14 +556,7 @@ TEST_F(ClsDiagRel, NamesHeldRawAreDrawnAsTheCodeHasThemAndNotedOnceAtTheOpening)
     cls->SetNameString("Acca", '\n');
     doc->Refresh();
     xvtp_run_pending();
-    const XvtPixels clean = xvtp_win_pixels(canvas->GetWindow());
-    ASSERT_EQ(raw.width, clean.width);
-    ASSERT_EQ(raw.height, clean.height);
-    int differ = 0;
-    for (int y = 0; y < clean.height; ++y)
-        for (int x = 0; x < clean.width; ++x)
-            differ += (raw.At(x, y) & 0xFFFFFF) != (clean.At(x, y) & 0xFFFFFF);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(PixelsDiffer(raw, xvtp_win_pixels(canvas->GetWindow())), 0);
 }
 
 TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
@@ -571,14 +577,7 @@ TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
     XvtPixels seen = xvtp_win_pixels(canvas->GetWindow());
     canvas->Invalidate(nullptr);
     xvtp_run_pending();
-    XvtPixels full = xvtp_win_pixels(canvas->GetWindow());
-    ASSERT_EQ(seen.width, full.width);
-    ASSERT_EQ(seen.height, full.height);
-    int differ = 0;
-    for (int y = 0; y < full.height; ++y)
-        for (int x = 0; x < full.width; ++x)
-            differ += (seen.At(x, y) & 0xFFFFFF) != (full.At(x, y) & 0xFFFFFF);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(PixelsDiffer(seen, xvtp_win_pixels(canvas->GetWindow())), 0);
 }
 
 }  // namespace

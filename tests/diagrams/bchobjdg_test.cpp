@@ -109,6 +109,20 @@ protected:
         xvtp_run_pending();
         return static_cast<DVBchLinkShp*>(Find(d, kClsBchLinkShp));
     }
+    // The diagram open with its category checked out and two objects placed on it, at
+    // (20000, 20000) and (60000, 20000).
+    DVBchObjDiagDoc* OpenWithTwoObjects()
+    {
+        EXPECT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        DVBchObjDiagDoc* d = Open(docId);
+        if (d == nullptr)
+            return nullptr;
+        static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
+        Place(d, 20358, DVWPoint(20000, 20000));
+        Place(d, 20358, DVWPoint(60000, 20000));
+        EXPECT_EQ(Objects(d->Drawing).size(), 2u);
+        return d;
+    }
     static std::string Name(DVBchObjShp* o)
     {
         std::unique_ptr<char[]> t(static_cast<DVTextShape*>(o->GetNameLabel())->Txt.GetText('\n'));
@@ -323,12 +337,8 @@ namespace {
 // the category and read back joined as they were.
 TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
 {
-    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-    DVBchObjDiagDoc* d = Open(docId);
+    DVBchObjDiagDoc* d = OpenWithTwoObjects();
     ASSERT_NE(d, nullptr);
-    static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
-    Place(d, 20358, DVWPoint(20000, 20000));
-    Place(d, 20358, DVWPoint(60000, 20000));
     std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
     ASSERT_EQ(objects.size(), 2u);
 
@@ -377,12 +387,8 @@ TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
 // its specification too, and one note at the opening says so; opening changes nothing.
 TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
 {
-    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-    DVBchObjDiagDoc* d = Open(docId);
+    DVBchObjDiagDoc* d = OpenWithTwoObjects();
     ASSERT_NE(d, nullptr);
-    static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
-    Place(d, 20358, DVWPoint(20000, 20000));
-    Place(d, 20358, DVWPoint(60000, 20000));
     DVBchLinkShp* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
     ASSERT_NE(link, nullptr);
     Place(d, 20361, DVWPoint(40000, 20000));

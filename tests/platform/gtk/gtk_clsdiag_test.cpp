@@ -19,15 +19,10 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/config.h"
-#include "framework/appl.h"
 #include "gtk_probe.h"
+#include "installed_sample.h"
 #include "project/bchcls.h"
-#include "project/bchprj.h"
 #include "repository/lcldb.h"
-#include "repository/orsadb.h"
-#include "repository/prjrec.h"
-#include "startup/startup.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -338,24 +333,10 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
 // keeping no rule of names. Answers 0 once it is stored; runs in a child of its own.
 int StoreRawClassName(const std::string& prog, const char* from, const std::string& raw)
 {
-    if (gGlobalConfig.Load((prog + "/cfg/glblcfg/global").c_str()) != 0)
+    InstalledSample anna(prog, "anna");
+    DVPrjData* prj = anna.Project();
+    if (prj == nullptr || prj->CheckOut(2) != 0)
         return 1;
-    const std::string db = prog + "/db/sampledb";
-    for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
-                        {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-        gUserConfig.SetString("Older", k, v.c_str());
-    BrenikStartUp();   // the store's persistent classes
-    auto* app = new DVApp;
-    char anna[] = "anna";
-    app->CurrentUser = anna;
-    DVORSADataSource ds(DVString("Older"));
-    DVPrjRecCol list;
-    if (ds.Open() != 1 || ds.GetPrjList(list) != 0 || list.Count() == 0)
-        return 2;
-    RefCntObj handle(new DVBchORSAPrj(&ds, list.RefAt(0)));
-    auto* prj = dynamic_cast<DVPrjData*>(handle.Get());
-    if (prj->CheckOut(2) != 0)
-        return 3;
     RefCntObj store;
     bool stored = false;
     if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
@@ -369,7 +350,7 @@ int StoreRawClassName(const std::string& prog, const char* from, const std::stri
         }
     }
     prj->End();
-    return !stored ? 4 : prj->CheckIn(2) != 0 ? 5 : 0;
+    return !stored ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
 }
 
 // The sample's Account stored by an older program as "Ac" U+202E "ca" (which the code has as
