@@ -191,7 +191,7 @@ void DVBchCatShp::TakeGroupName()
     if (group == nullptr)
         return;
     const char* stored = group->GrpName.CStr() != nullptr ? group->GrpName.CStr() : "";
-    std::unique_ptr<char[]> name(spec->GetNameText());
+    std::unique_ptr<char[]> name(spec->GetStoredNameText());
     if (std::strcmp(name != nullptr ? name.get() : "", stored) == 0)
         return;
     spec->SetNameString(stored, '\n');

@@ -224,9 +224,11 @@ DVTopLevelWindow* DVBchClsDiagDoc::MakeWindow() { return new DVBchClsDiagWin; }
 
 int32_t DVBchClsDiagDoc::OpenWindow()
 {
-    // Told once the diagram is shown, so that the shapes that the box lists are in view.
-    if (DVDbDrawDoc::OpenWindow() == 0)
+    // Told once the diagram is shown, so that the shapes that the boxes list are in view.
+    if (DVDbDrawDoc::OpenWindow() == 0) {
         DVBchTellUnheld(this);
+        DVBchTellNamesHeldRaw(this, {});
+    }
     return gError.GetCode();
 }
 

@@ -92,7 +92,7 @@ void DVBchClsAttrDlg::Load()
 {
     if (ErrorPending() || attr_ == nullptr)
         return;
-    SetCtlTitle(kName, attr_->GetName());
+    SetCtlTitle(kName, attr_->GetName().c_str());
     SetCtlTitle(kClass, attr_->GetClass());
     SetCtlTitle(kDefault, attr_->GetDefExpr());
     SetCtlChecksFromBits(attr_->GetQual(), kConst, kStatic);
@@ -165,7 +165,7 @@ void DVBchClsOpDlg::Load()
 {
     if (ErrorPending() || op_ == nullptr)
         return;
-    SetCtlTitle(kName, op_->GetName());
+    SetCtlTitle(kName, op_->GetName().c_str());
     SetCtlTitle(kRetClass, op_->GetRetClass());
     SetCtlTitle(kArgs, op_->GetArgs());
     SetCtlChecksFromBits(op_->GetQual(), kStatic, kDestructor);
@@ -196,7 +196,7 @@ void DVBchClsOpDlg::UpdateCtorDtor(bool editable)
         EnableCtl(kPureVirtual, 0);
         EnableCtl(kVirtual, editable);
     } else {
-        SetCtlTitle(kName, op_ != nullptr ? op_->GetName() : "");
+        SetCtlTitle(kName, op_ != nullptr ? op_->GetName().c_str() : "");
         EnableCtl(kName, editable);
         EnableCtls(kStatic, kPureVirtual, editable);
     }

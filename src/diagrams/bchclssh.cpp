@@ -186,9 +186,13 @@ void DVBchClsShp::RefreshImported()
     if (rec.Get() == nullptr)
         return;
     auto* exp = static_cast<DVExpObjRecData*>(static_cast<DVObjRecData*>(rec.Get()));
-    std::unique_ptr<char[]> name(cls->GetNameText());
+    std::unique_ptr<char[]> name(cls->GetStoredNameText());
+    const char* held = name != nullptr ? name.get() : "";
     const char* expName = exp->ExpName.CStr() != nullptr ? exp->ExpName.CStr() : "";
-    if (std::strcmp(name != nullptr ? name.get() : "", expName) != 0) {
+    // The class stores the exported name by the rule of names: a record that holds it otherwise
+    // (written by an older program) names the class already taken.
+    const std::string taken = NameAsGiven(expName);
+    if (std::strcmp(held, expName) != 0 && !taken.empty() && taken != held) {
         cls->SetNameString(expName, '\n');
         IncrementDocChangeCount();
     }

@@ -1,7 +1,10 @@
 #include "diagrams/bchelem.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "shapes/shpcol.h"
 #include "shapes/shpfnctr.h"
 #include "drawing/drawdoc_db.h"
+#include "platform/os/utf8.h"
 #include "platform/toolkit/toolkit.h"
 
 bool DVBchGetLinkEnv(DVShape* shape, DVBchLinkEnv& env)
@@ -291,4 +295,133 @@ int DVBchRelationKind(DVShape* relation)
     if (model == nullptr || model->GetType() != kKindRelation)
         return -1;
     return static_cast<DVBchClsRelSpec*>(static_cast<DVLclEdge*>(model))->GetKind();
+}
+
+// ---- names held otherwise than the rule of names makes them --------------------------------------
+
+namespace {
+
+// The kind word of an element of the diagram's file that shows a name, or null.
+const char* LabelKind(DVShape* s)
+{
+    return s->IsA(kClsBchObjShp)                                    ? "object"
+           : s->IsA(kClsBchLinkShp) || s->IsA(kClsBchSelfLinkShp) ? "link"
+           : s->IsA(kClsBchMsgShp)                                  ? "message"
+                                                                    : nullptr;
+}
+
+// The kind word of a model object of the category's store.
+const char* ModelKind(DVLclObj* o)
+{
+    switch (o->GetType()) {
+    case kKindClass:
+        return "class";
+    case kKindCategory:
+        return "category";
+    case kKindRelation:
+        return "relation";
+    default:
+        return "element";
+    }
+}
+
+// text quoted on one line of a message.
+std::string OnOneLine(const std::string& text)
+{
+    std::string line = QuotedText(text);
+    for (char& c : line)
+        if (c >= '\t' && c <= '\r')
+            c = ' ';
+    return line;
+}
+
+// class "Acca" (held as "Ac\u202Eca")
+std::string HeldItem(const DVBchHeldName& name)
+{
+    return name.kind + " \"" + OnOneLine(Utf8AsName(name.held.data(), name.held.size())) + "\" (held as \"" +
+           OnOneLine(Utf8Escaped(name.held)) + "\")";
+}
+
+// The names that the diagram's elements take from the category's store, each model object once,
+// held otherwise than the rule makes them.
+std::vector<DVBchHeldName> ModelNamesHeldRaw(DVDrawDoc* diagram)
+{
+    struct Models : DVShapeFunctor {
+        std::set<DVLclObj*> seen;
+        std::vector<DVBchHeldName> held;
+        void Apply(DVShape* s) override
+        {
+            DVLclObj* model = s->GetModelObject();
+            if (model == nullptr || !seen.insert(model).second)
+                return;
+            if (model->NameHeldRaw()) {
+                std::unique_ptr<char[]> stored(model->GetStoredNameText());
+                held.push_back({ModelKind(model), stored != nullptr ? stored.get() : ""});
+            }
+            auto* cls = dynamic_cast<DVBchClsSpec*>(model);
+            if (cls == nullptr)
+                return;
+            for (int32_t i = 0; i < cls->Attributes.GetCount(); ++i) {
+                const DVBchClsAttr* a = cls->Attributes.GetAt(i);
+                const char* stored = a != nullptr && a->Name.GetText() != nullptr ? a->Name.GetText() : "";
+                if (a != nullptr && a->GetName() != stored)
+                    held.push_back({"attribute", stored});
+            }
+            for (int32_t i = 0; i < cls->Operations.GetCount(); ++i) {
+                const DVBchClsOp* o = cls->Operations.GetAt(i);
+                const char* stored = o != nullptr && o->Name.GetText() != nullptr ? o->Name.GetText() : "";
+                if (o != nullptr && o->GetName() != stored)
+                    held.push_back({"operation", stored});
+            }
+        }
+    } models;
+    if (diagram != nullptr && diagram->Drawing != nullptr)
+        diagram->Drawing->ForEach(models);
+    return models.held;
+}
+
+}  // namespace
+
+std::vector<DVBchHeldName> DVBchNameLabelsByRule(DVDrawDoc* diagram)
+{
+    struct Labels : DVShapeFunctor {
+        std::vector<DVBchHeldName> held;
+        void Apply(DVShape* s) override
+        {
+            const char* kind = LabelKind(s);
+            DVShape* label = kind != nullptr ? s->FindChild(kShapeTagLabel) : nullptr;
+            std::unique_ptr<char[]> text(DVBchGetLabelText(label));
+            if (text == nullptr)
+                return;
+            const std::string name = Utf8AsName(text.get(), std::strlen(text.get()));
+            if (name == text.get())
+                return;
+            held.push_back({kind, text.get()});
+            DVBchSetLabelText(label, name.c_str());
+        }
+    } labels;
+    if (diagram != nullptr && diagram->Drawing != nullptr)
+        diagram->Drawing->ForEach(labels);
+    return labels.held;
+}
+
+void DVBchTellNamesHeldRaw(DVDbDrawDoc* diagram, const std::vector<DVBchHeldName>& fromFile)
+{
+    std::vector<DVBchHeldName> held = ModelNamesHeldRaw(diagram);
+    held.insert(held.end(), fromFile.begin(), fromFile.end());
+    if (held.empty())
+        return;
+    // The first few by name, the rest counted: the box stays readable whatever the store holds.
+    constexpr size_t kListed = 8;
+    std::string listed;
+    const size_t shown = std::min(held.size(), kListed);
+    for (size_t i = 0; i < shown; ++i)
+        listed += (i == 0 ? "" : i + 1 == shown && shown == held.size() ? " and " : ", ") + HeldItem(held[i]);
+    if (held.size() > shown)
+        listed += " and " + std::to_string(held.size() - shown) + " more";
+    xvt_dm_post_note("Names in the diagram \"%s\" are held as an older program or a hand stored them: %s. Each "
+                     "is drawn and shown as the rule of names makes it, as the code and the file names have it: "
+                     "without the characters that draw nothing or change the direction of text. What is stored "
+                     "stays as it is until the name is edited.",
+                     NamesOf(diagram).diagram.c_str(), listed.c_str());
 }

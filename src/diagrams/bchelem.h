@@ -14,12 +14,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/refcnt.h"
 
 class DVShape;
 class DVDocument;
 class DVDbDrawDoc;
+class DVDrawDoc;
 class DVLclObj;
 class DVLclDBData;
 class DVLclObjMngr;
@@ -110,6 +113,25 @@ char* DVBchGetLabelText(DVShape* label);
 void DVBchTakeTypedName(DVShape* label);
 // The in-place edit of a label: a "Typing" command, or null.
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow* window, DVShapeCollection* collection);
+
+// ---- names held otherwise than the rule of names makes them --------------------------------------
+// An older program, or a hand, may have stored a name with characters that the rule of every name
+// field leaves out (a direction override, say). Such a name is drawn and shown as the rule makes
+// it, as the code and the file names have it; the stored bytes stay until the name is edited.
+
+// A name held so: its kind ("class", "attribute", "object"...), its bytes as held.
+struct DVBchHeldName {
+    std::string kind;
+    std::string held;
+};
+// The names that a diagram's file holds itself (the labels of its objects, links and messages),
+// just read: each label takes its name as the rule makes it, the document unchanged; answers those
+// that were held otherwise.
+std::vector<DVBchHeldName> DVBchNameLabelsByRule(DVDrawDoc* diagram);
+// Once the diagram is shown: when its elements' names are held otherwise than the rule makes them
+// (in the category's store: classes with their attributes and operations, categories, relations;
+// or in the diagram's file, fromFile), one note names them and says how they are drawn.
+void DVBchTellNamesHeldRaw(DVDbDrawDoc* diagram, const std::vector<DVBchHeldName>& fromFile);
 
 // ---- elements that the store does not hold --------------------------------------------------
 // A linked element (ShpId given) whose store holds no model object of its kind under its LclId:

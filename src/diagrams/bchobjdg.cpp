@@ -81,8 +81,19 @@ char* DVBchObjDiagDoc::GetTitle(char* buffer, int size)
 int32_t DVBchObjDiagDoc::ReadContents(DVStream& stream)
 {
     DVDrawDoc::ReadContents(stream);
-    if (!ErrorPending())
+    if (!ErrorPending()) {
         BchRenewToolPrototypes(*this, kBchObjDiagTools, kBchObjDiagToolCount);
+        heldRaw_ = DVBchNameLabelsByRule(this);
+    }
+    return gError.GetCode();
+}
+
+int32_t DVBchObjDiagDoc::OpenWindow()
+{
+    if (DVDbDrawDoc::OpenWindow() == 0) {
+        DVBchTellNamesHeldRaw(this, heldRaw_);
+        heldRaw_.clear();
+    }
     return gError.GetCode();
 }
 

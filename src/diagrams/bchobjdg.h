@@ -16,8 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "diagrams/bchclsdg.h"
+#include "diagrams/bchelem.h"
 #include "drawing/drawcnvs.h"
 #include "drawing/drawdoc_db.h"
 #include "drawing/drawwin.h"
@@ -39,7 +41,13 @@ public:
     DVShape* MakeToolPrototype(int32_t tool) override;
     DVShape* GetTool() override;
     const char* GetDocType() override { return "Booch Object Diagram"; }
+    // Reading takes each name label as the rule of names makes it; the window, once shown, tells
+    // the names that were held otherwise.
     int32_t ReadContents(DVStream& stream) override;
+    int32_t OpenWindow() override;
+
+private:
+    std::vector<DVBchHeldName> heldRaw_;
 };
 
 class DVBchObjDiagWin : public DVDrawWindow {

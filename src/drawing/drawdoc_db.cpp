@@ -44,8 +44,7 @@ void DVDbDrawDoc::GetGroupName(DVString& result)
     auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
     if (g == nullptr)
         return;
-    result = g->GrpName;
-    result.ReplaceChar('\n', ' ');
+    result = g->ShownName();
 }
 
 // Told while the save's failure is pending: the names come from the records held, not from the

@@ -213,8 +213,12 @@ DVString DVBchClsSpec::GetCppName() const
 DVString DVBchClsSpec::GetShownName() const
 {
     DVString out;
-    if (char* t = Name.GetText(' '))
+    if (char* t = GetNameText()) {
+        for (char* c = t; *c != '\0'; ++c)
+            if (*c == '\n')
+                *c = ' ';
         out.Adopt(t);
+    }
     return out;
 }
 

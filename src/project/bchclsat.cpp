@@ -229,7 +229,7 @@ void DVBchClsAttr::SetName(const char* text) { SetLine(Name, text); }
 void DVBchClsAttr::SetClass(const char* text) { SetLine(Class, text); }
 void DVBchClsAttr::SetDefExpr(const char* text) { SetLine(DefExpr, text); }
 void DVBchClsAttr::SetUserImplementation(const char* text) { SetLine(UserImplementation, text); }
-const char* DVBchClsAttr::GetName() const { return LineText(Name); }
+std::string DVBchClsAttr::GetName() const { return NameAsGiven(LineText(Name)); }
 const char* DVBchClsAttr::GetClass() const { return LineText(Class); }
 const char* DVBchClsAttr::GetDefExpr() const { return LineText(DefExpr); }
 const char* DVBchClsAttr::GetUserImplementation() const { return LineText(UserImplementation); }
@@ -240,7 +240,7 @@ const char* DVBchClsAttr::GetQualText() const { return LineText(Qual); }
 
 void DVBchClsAttr::GetText(DVString& out, const char* prefix) const
 {
-    DVString body(GetName());
+    DVString body(GetName().c_str());
     if (*GetClass()) {
         body.Append(" : ");
         body.Append(GetClass());
@@ -393,7 +393,7 @@ void DVBchClsOp::SetName(const char* text) { SetLine(Name, text); }
 void DVBchClsOp::SetRetClass(const char* text) { SetLine(RetClass, text); }
 void DVBchClsOp::SetArgs(const char* text) { SetLine(Args, text); }
 void DVBchClsOp::SetUserImplementation(const char* text) { SetLine(UserImplementation, text); }
-const char* DVBchClsOp::GetName() const { return LineText(Name); }
+std::string DVBchClsOp::GetName() const { return NameAsGiven(LineText(Name)); }
 const char* DVBchClsOp::GetRetClass() const { return LineText(RetClass); }
 const char* DVBchClsOp::GetArgs() const { return LineText(Args); }
 const char* DVBchClsOp::GetUserImplementation() const { return LineText(UserImplementation); }
@@ -411,7 +411,7 @@ void DVBchClsOp::GetText(DVString& out, const DVBchClsModel* owner, const char* 
     else if (strstr(qual, "destructor"))
         body = owner ? owner->GetDtorName() : DVString("~");
     else
-        body = GetName();
+        body = GetName().c_str();
     body.Append("(");
     body.Append(GetArgs());
     body.Append(")");

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/dvstring.h"
 #include "framework/dvtext.h"
@@ -97,12 +98,13 @@ public:
     ~DVBchClsAttr();
 
     // Setters clear the field, then store a text that is neither null nor empty; getters answer
-    // "" for an unset field.
+    // "" for an unset field. The name is answered as the rule of names makes it (Utf8AsName): as
+    // the code has it and every dialog and list shows it, whatever the store holds (Name).
     void SetName(const char* text);
     void SetClass(const char* text);
     void SetDefExpr(const char* text);
     void SetUserImplementation(const char* text);
-    const char* GetName() const;
+    std::string GetName() const;
     const char* GetClass() const;
     const char* GetDefExpr() const;
     const char* GetUserImplementation() const;
@@ -224,11 +226,12 @@ public:
     DVBchClsOp& operator=(const DVBchClsOp& other);
     ~DVBchClsOp();
 
+    // The name as the rule of names makes it, as for an attribute.
     void SetName(const char* text);
     void SetRetClass(const char* text);
     void SetArgs(const char* text);
     void SetUserImplementation(const char* text);
-    const char* GetName() const;
+    std::string GetName() const;
     const char* GetRetClass() const;
     const char* GetArgs() const;
     const char* GetUserImplementation() const;

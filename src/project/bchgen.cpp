@@ -293,7 +293,7 @@ DVString OpName(const DVBchClsOp& op, const DVString& cls)
         d.Append(cls);
         return d;
     }
-    return DVString(OneLine(op.GetName()).c_str());
+    return DVString(OneLine(op.GetName().c_str()).c_str());
 }
 
 // The declaration line of an operation after the indent: two blanks, qualifiers, return type,
@@ -875,7 +875,7 @@ void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
             HasMemberLine(out, indent, m);
             continue;
         }
-        DVString name = MakeCppName(a->GetName());
+        DVString name = MakeCppName(a->GetName().c_str());
         bool user = (a->GetSpAttr() & kAttrUserImpl) != 0;
         if (user ? !*a->GetUserImplementation() : IsEmpty(name))
             continue;
@@ -977,7 +977,7 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     Qualifier qual = QualifierOf(*this);
     for (DVBchClsAttr* a = GetAttributes().First(); a; a = GetAttributes().Next(a)) {
         uint32_t q = a->GetQual();
-        DVString name = MakeCppName(a->GetName());
+        DVString name = MakeCppName(a->GetName().c_str());
         if (!(q & kAttrStatic) || IsEmpty(name))
             continue;
         if (!qual.head.empty())

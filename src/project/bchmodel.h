@@ -115,7 +115,7 @@ public:
 
     // ---- what the model supplies ----------------------------------------------------------
     virtual DVString GetCppName() const = 0;
-    // The name as the user typed it, for messages (its lines joined by a blank).
+    // The name as the canvas draws it, for messages (its lines joined by a blank).
     virtual DVString GetShownName() const { return GetCppName(); }
     virtual int32_t GetClsSessionId() const = 0;
     virtual int32_t GetClsLclId() const = 0;

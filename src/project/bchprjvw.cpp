@@ -190,8 +190,7 @@ DVString DVBchPrjTreeListBox::GetItemText(void* data)
     if (record == nullptr)
         return DVString();
     if (auto* g = dynamic_cast<DVDocGrpRecData*>(record)) {
-        DVString text(g->GrpName.CStr());
-        text.ReplaceChar('\n', ' ');
+        DVString text = g->ShownName();
         if (g->IsCheckedOut()) {
             text.Append(" <");
             text.Append(g->Owner);

@@ -146,7 +146,7 @@ void DVBchClsModel::WriteSpecOperations(DVBchOutFile* f)
     bool headed = false;
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
-        DVString name = (q & kOpConstructor) ? cls : (q & kOpDestructor) ? GetDtorName() : DVString(op->GetName());
+        DVString name = (q & kOpConstructor) ? cls : (q & kOpDestructor) ? GetDtorName() : DVString(op->GetName().c_str());
         if (IsEmpty(name))
             continue;
         Label(f, last, headed, "Operations:", op->GetExpCtrl());
@@ -212,7 +212,7 @@ void DVBchClsModel::WriteSpecAttributes(DVBchOutFile* f)
             RoleBlock(f, *r, true);
             continue;
         }
-        DVString name = MakeCppName(a->GetName());
+        DVString name = MakeCppName(a->GetName().c_str());
         if (IsEmpty(name))
             continue;
         uint32_t q = a->GetQual();

@@ -25,6 +25,7 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "repository/grpvisit.h"
+#include "platform/os/utf8.h"
 #include "framework/dvdir.h"
 #include "framework/geometry.h"
 #include "framework/persist_glue.h"
@@ -119,7 +120,25 @@ void DVLclObj::IncrementDocChangeCount()
         db->IncrementChangeCount();
 }
 
-char* DVLclObj::GetNameText() const { return Name.GetText('\n'); }
+char* DVLclObj::GetStoredNameText() const { return Name.GetText('\n'); }
+
+char* DVLclObj::GetNameText() const
+{
+    std::unique_ptr<char[]> stored(GetStoredNameText());
+    if (stored == nullptr)
+        return nullptr;
+    const std::string name = Utf8AsName(stored.get(), std::strlen(stored.get()));
+    char* out = new (std::nothrow) char[name.size() + 1];
+    if (out != nullptr)
+        std::memcpy(out, name.c_str(), name.size() + 1);
+    return out;
+}
+
+bool DVLclObj::NameHeldRaw() const
+{
+    std::unique_ptr<char[]> stored(GetStoredNameText());
+    return stored != nullptr && Utf8AsName(stored.get(), std::strlen(stored.get())) != stored.get();
+}
 
 void DVLclObj::SetName(const DVLclObj& other)
 {
@@ -273,7 +292,7 @@ void DVLclObj::ShowAllShapes()
 void DVLclObj::FillExpObj(DVExpObjRecData& record)
 {
     record.SetObjId(ExpId);
-    std::unique_ptr<char[]> name(GetNameText());
+    std::unique_ptr<char[]> name(GetStoredNameText());
     record.ExpName = DVString(name != nullptr ? name.get() : "");
     record.ExpType = 0;
     record.GrpId = GetGroupId();
@@ -283,7 +302,7 @@ void DVLclObj::FillExpObj(DVExpObjRecData& record)
 
 bool DVLclObj::MatchesExpObj(const DVExpObjRecData& record)
 {
-    std::unique_ptr<char[]> name(GetNameText());
+    std::unique_ptr<char[]> name(GetStoredNameText());
     return record.GetObjId() == ExpId && record.ExpName.Compare(DVString(name != nullptr ? name.get() : "")) == 0 &&
            record.ExpType == 0 && record.GrpId == GetGroupId() && record.LclId == LclId && record.Attr0 == 0;
 }
@@ -722,7 +741,7 @@ int32_t DVLclObjMngr::CollectByType(DVIndexedCol& col, int16_t type)
     while (DVLclObj* o = w.Next()) {
         if (type != 0 && type != o->GetType())
             continue;
-        std::unique_ptr<char[]> name(o->GetNameText());
+        std::unique_ptr<char[]> name(o->GetStoredNameText());
         if (name == nullptr || name[0] == '\0')
             continue;
         auto* item = new DVItemOnCol(o);

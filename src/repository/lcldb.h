@@ -179,8 +179,16 @@ public:
     int32_t GetGroupId() const;
     void IncrementDocChangeCount();
 
-    // The name's lines joined with '\n' as a new char[] (the caller deletes it); null without memory.
+    // The name as the rule of names makes it (Utf8AsName), its lines joined with '\n', as a new
+    // char[] (the caller deletes it); null without memory. What every diagram draws and every
+    // dialog shows, as the code and the file names have it, whatever an older program or a hand
+    // left in the store.
     char* GetNameText() const;
+    // The name's lines joined with '\n' as the store holds them: what export records carry and
+    // are matched by. The store keeps these bytes until the name is edited.
+    char* GetStoredNameText() const;
+    // Whether the store holds the name otherwise than the rule of names makes it.
+    bool NameHeldRaw() const;
     bool NameEquals(const DVString& text) const { return Name == text; }
 
 private:

@@ -12,6 +12,7 @@
 #include "framework/appldlg.h"
 #include "persistence/zzhash.h"
 #include "persistence/zzmsg.h"
+#include "platform/os/utf8.h"
 #include "repository/prjdb.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -186,6 +187,14 @@ void DVDocGrpRecData::Dump()
     ConsolePrintf("  DVDocGrpRecData: ParId=%06ld GrpName=%s GrpType=%05ld Owner=%s\n", static_cast<long>(ParId),
                   QuotedText(GrpName.CStr()).c_str(), static_cast<long>(GrpType),
                   QuotedText(Owner.CStr()).c_str());
+}
+
+DVString DVDocGrpRecData::ShownName() const
+{
+    const char* stored = GrpName.CStr() != nullptr ? GrpName.CStr() : "";
+    std::string name = Utf8AsName(stored, std::strlen(stored));
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return DVString(name.c_str());
 }
 
 bool DVDocGrpRecData::IsCheckedOutByMe() const

@@ -125,6 +125,9 @@ public:
     void Dump() override;
 
     bool IsCheckedOut() const { return Owner.Length() > 0; }
+    // The category's name as the project manager and the titles show it: as the rule of names
+    // makes it (Utf8AsName), its lines joined by blanks, whatever the record holds (GrpName).
+    DVString ShownName() const;
     // Both need the application's user name; without one they are false.
     bool IsCheckedOutByMe() const;
     bool IsCheckedOutByOther() const;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,6 +110,17 @@ protected:
     {
         DVShape* s = Newest(kClsBchClsRelShp);
         return s != nullptr ? static_cast<DVBchClsRelShp*>(static_cast<DVLineShape*>(s)) : nullptr;
+    }
+    // How many pixels of two pictures of the canvas differ in colour.
+    static int PixelsDiffer(const XvtPixels& a, const XvtPixels& b)
+    {
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        int differ = 0;
+        for (int y = 0; y < std::min(a.height, b.height); ++y)
+            for (int x = 0; x < std::min(a.width, b.width); ++x)
+                differ += (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF);
+        return differ;
     }
     std::vector<std::string> Errors()
     {
@@ -472,6 +484,81 @@ TEST_F(ClsDiagRel, PrintSetupToSmallerPaperKeepsEveryClassInThePrintout)
 
 // Dragging a class that a relation joins to another leaves the canvas as a full repaint draws
 // it: the rubber lines that follow the mouse leave no ink behind.
+// A store written by an older program (or by hand) holds names with characters that the rule of
+// names leaves out: a class "Ac" U+202E "ca", which the code has as "Acca". The diagram draws every
+// such name as the code has it (the canvas the same as for the clean name), one note at the
+// opening says so, and the store keeps its bytes: opening changes nothing.
+TEST_F(ClsDiagRel, NamesHeldRawAreDrawnAsTheCodeHasThemAndNotedOnceAtTheOpening)
+{
+    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B";
+    const std::string rawClass = "Ac" + rlo + "ca", rawRel = "ac" + zwsp + "counts", rawCat = "U" + rlo + "I";
+    // Held as stored: the class's own setter would store the name by the rule.
+    DVBchClsShp* acca = Class(DVWPoint(10000, 10000), "Acca");
+    acca->GetClass()->Name.SetText(rawClass.c_str(), '\n');
+    Class(DVWPoint(50000, 10000), "Bank");
+    auto* attr = new DVBchClsAttr;
+    attr->SetName(("bal" + zwsp + "ance").c_str());
+    acca->GetClass()->Attributes.Append(attr);
+    auto* op = new DVBchClsOp;
+    op->SetName(("De" + rlo + "tisop").c_str());
+    acca->GetClass()->Operations.Append(op);
+    Use(kBchAssociationTool, DVWPoint(10000, 10000), DVWPoint(50000, 10000));
+    ASSERT_NE(LastRelation(), nullptr);
+    LastRelation()->GetRel()->SetNameString(rawRel.c_str(), '\n');
+    LastRelation()->UpdateNameLabel();
+    Use(kBchCategoryTool, DVWPoint(30000, 40000), DVWPoint(30000, 40000));
+    auto* cat = static_cast<DVBchCatShp*>(static_cast<DVRectShape*>(Newest(kClsBchCatShp)));
+    cat->GetSpec()->SetNameString(rawCat.c_str(), '\n');
+    ASSERT_EQ(P().SaveGroup(kSampleCategoryId), 0);
+    const int32_t docId = static_cast<DVDocRecData*>(record.Get())->GetObjId();
+    EXPECT_EQ(doc->CloseWindow(), 0);
+    xvtp_clear_questions();
+
+    doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(docId));
+    ASSERT_NE(doc, nullptr);
+    canvas = doc->GetCanvas();
+    std::vector<std::string> notes;
+    for (const XvtQuestion& q : xvtp_questions())
+        notes.push_back(q.text);
+    EXPECT_EQ(notes, std::vector<std::string>{
+                         "Names in the diagram \"Classes\" are held as an older program or a hand stored them: class "
+                         "\"Acca\" (held as \"Ac\\u202Eca\"), attribute \"balance\" (held as \"bal\\u200Bance\"), "
+                         "operation \"Detisop\" (held as \"De\\u202Etisop\"), relation \"accounts\" (held as "
+                         "\"ac\\u200Bcounts\") and category \"UI\" (held as \"U\\u202EI\"). Each is drawn and shown as "
+                         "the rule of names makes it, as the code and the file names have it: without the characters "
+                         "that draw nothing or change the direction of text. What is stored stays as it is until the "
+                         "name is edited."});
+    auto label = [](DVShape* element) {
+        std::unique_ptr<char[]> t(DVBchGetLabelText(element->FindChild(kShapeTagLabel)));
+        return std::string(t != nullptr ? t.get() : "");
+    };
+    std::vector<std::string> drawn;
+    for (int32_t i = 0; i < doc->Drawing->NumShapes; ++i)
+        if (DVShape* s = doc->Drawing->GetNth(i);
+            s->IsA(kClsBchClsShp) || s->IsA(kClsBchClsRelShp) || s->IsA(kClsBchCatShp))
+            drawn.push_back(label(s));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Acca", "Bank", "accounts", "UI"}));
+    EXPECT_EQ(doc->ChangeCount, 0) << "opening rewrites nothing";
+    DVLclObj* cls = nullptr;
+    for (int32_t i = 0; i < doc->Drawing->NumShapes && cls == nullptr; ++i)
+        if (DVShape* s = doc->Drawing->GetNth(i); s->IsA(kClsBchClsShp))
+            cls = s->GetModelObject();
+    ASSERT_NE(cls, nullptr);
+    std::unique_ptr<char[]> stored(cls->GetStoredNameText());
+    EXPECT_EQ(std::string(stored.get()), rawClass);
+
+    // The canvas draws the class as it draws one named "Acca" in the store.
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    doc->Drawing->DeselectAll(canvas);
+    canvas->Invalidate(nullptr);
+    xvtp_run_pending();
+    const XvtPixels raw = xvtp_win_pixels(canvas->GetWindow());
+    cls->SetNameString("Acca", '\n');
+    doc->Refresh();
+    xvtp_run_pending();
+    EXPECT_EQ(PixelsDiffer(raw, xvtp_win_pixels(canvas->GetWindow())), 0);
+}
+
 TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
 {
     Class(DVWPoint(10000, 10000), "Account");
@@ -490,14 +577,7 @@ TEST_F(ClsDiagRel, MovingAClassLeavesNoTraceOfItsRubberLines)
     XvtPixels seen = xvtp_win_pixels(canvas->GetWindow());
     canvas->Invalidate(nullptr);
     xvtp_run_pending();
-    XvtPixels full = xvtp_win_pixels(canvas->GetWindow());
-    ASSERT_EQ(seen.width, full.width);
-    ASSERT_EQ(seen.height, full.height);
-    int differ = 0;
-    for (int y = 0; y < full.height; ++y)
-        for (int x = 0; x < full.width; ++x)
-            differ += (seen.At(x, y) & 0xFFFFFF) != (full.At(x, y) & 0xFFFFFF);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(PixelsDiffer(seen, xvtp_win_pixels(canvas->GetWindow())), 0);
 }
 
 }  // namespace

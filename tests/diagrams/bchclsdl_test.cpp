@@ -99,7 +99,7 @@ TEST_F(ClsDlgs, AttributeOpensWithItsFieldsAndStoresWhatTheUserEnteredOnOk)
     EXPECT_EQ(access, "public");
     EXPECT_FALSE(staticOn);
     EXPECT_EQ(changed, 1);
-    EXPECT_STREQ(attr.GetName(), "balance");
+    EXPECT_EQ(attr.GetName(), "balance");
     EXPECT_STREQ(attr.GetClass(), "Money");
     EXPECT_STREQ(attr.GetDefExpr(), "0");
     EXPECT_STREQ(attr.GetDef('\n').CStr(), "what is owed\non the account");
@@ -140,8 +140,8 @@ TEST_F(ClsDlgs, AttributeAndOperationNamesFollowTheRuleOfNames)
                 Type(d, 4, c.typed);
                 Click(d, 1);
             }});
-        EXPECT_STREQ(attr.GetName(), c.stored);
-        EXPECT_STREQ(op.GetName(), c.stored);
+        EXPECT_EQ(attr.GetName(), c.stored);
+        EXPECT_EQ(op.GetName(), c.stored);
         ASSERT_EQ(xvtp_questions().size(), 2 * c.notes);
         if (c.notes > 0) {
             EXPECT_EQ(xvtp_questions()[0].text,
@@ -200,7 +200,7 @@ TEST_F(ClsDlgs, MoreSpecsThenCancelOrReadOnlyOrAFrameCloseLeaveTheEntryAsItWas)
     EXPECT_EQ(impl, "int count_;");
     EXPECT_EQ(addChanged, 0);
     EXPECT_EQ(changed, 0);
-    EXPECT_STREQ(attr.GetName(), "count");
+    EXPECT_EQ(attr.GetName(), "count");
     EXPECT_STREQ(attr.GetUserImplementation(), "int count_;");
     EXPECT_EQ(attr.GetSpAttr(), 0u);
 }
@@ -237,7 +237,7 @@ TEST_F(ClsDlgs, OperationQualifiersExcludeOneAnotherAndStoreAsKeywords)
         EXPECT_EQ(changed, 1);
         EXPECT_EQ(op.GetQual(), c.qual) << c.text;
         EXPECT_STREQ(op.GetQualText(), c.text);
-        EXPECT_STREQ(op.GetName(), "Deposit");
+        EXPECT_EQ(op.GetName(), "Deposit");
     }
 }
 
@@ -282,7 +282,7 @@ TEST_F(ClsDlgs, ConstructorAndDestructorNameTheOperationAfterTheClass)
     EXPECT_TRUE(seen[2].nameOn && seen[2].staticOn && seen[2].virtualOn && seen[2].pureOn);
     // A stored constructor keeps no name of its own.
     EXPECT_EQ(changed, 1);
-    EXPECT_STREQ(op.GetName(), "");
+    EXPECT_EQ(op.GetName(), "");
     EXPECT_EQ(op.GetQual(), kOpConstructor | kOpInline);   // Constructor cleared Virtual
     DVString line;
     op.GetText(line, &cls, "");
@@ -341,7 +341,7 @@ TEST_F(ClsDlgs, ClassDialogAddsAndEditsEntriesOnItsCopiesUntilOk)
     EXPECT_THAT(attrLines, ElementsAre("holder", "balance : Money"));
     EXPECT_THAT(opLines, ElementsAre("Deposit(Money amount)"));
     ASSERT_EQ(cls.Attributes.GetCount(), 1);
-    EXPECT_STREQ(cls.Attributes.GetAt(0)->GetName(), "owner");
+    EXPECT_EQ(cls.Attributes.GetAt(0)->GetName(), "owner");
     EXPECT_EQ(cls.Operations.GetCount(), 0);
 
     std::vector<std::function<void(WINDOW)>> ok = edits;
@@ -349,7 +349,7 @@ TEST_F(ClsDlgs, ClassDialogAddsAndEditsEntriesOnItsCopiesUntilOk)
     Run(new DVBchClsSpecDlg(&cls, false, &changed), ok);
     EXPECT_EQ(changed, 1);
     ASSERT_EQ(cls.Attributes.GetCount(), 2);
-    EXPECT_STREQ(cls.Attributes.GetAt(0)->GetName(), "holder");
+    EXPECT_EQ(cls.Attributes.GetAt(0)->GetName(), "holder");
     EXPECT_STREQ(cls.Attributes.GetAt(1)->GetClass(), "Money");
     ASSERT_EQ(cls.Operations.GetCount(), 1);
     EXPECT_STREQ(cls.Operations.GetAt(0)->GetArgs(), "Money amount");

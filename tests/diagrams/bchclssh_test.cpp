@@ -424,6 +424,25 @@ TEST_F(ClsShp, AnImportedClassIsRefusedTypingAndTakesNameAndKindFromItsExportedR
     EXPECT_EQ(Errors("Cannot edit name of imported class"), 1) << "a read-only diagram asks nothing";
 }
 
+// An export record written by an older program may hold the name with a character that the rule
+// of names leaves out: the imported class takes the name once, as the rule makes it, and a
+// refresh after it changes nothing.
+TEST_F(ClsShp, AnImportedClassTakesARawExportedNameOnce)
+{
+    DVBchClsSpec* exported = Place(20000, 20000)->GetClass();
+    exported->Name.SetText("Ac\xE2\x80\xAE" "ca", '\n');
+    ASSERT_EQ(exported->Export(), 0);
+    DVBchClsShp* s = Place(80000, 20000);
+    s->GetClass()->SetAccess(kBchAccessImported);
+    s->GetClass()->SetExpId(exported->ExpId);
+    s->RefreshFromModel();
+    doc->ChangeCount = 0;
+    s->RefreshFromModel();
+    EXPECT_EQ(doc->ChangeCount, 0);
+    std::unique_ptr<char[]> shown(static_cast<DVTextShape*>(s->GetNameLabel())->Txt.GetText('\n'));
+    EXPECT_STREQ(shown.get(), "Acca");
+}
+
 TEST_F(ClsShp, ARefreshReportsAPendingErrorAndClearsIt)
 {
     DVBchClsShp* s = Place(20000, 20000);

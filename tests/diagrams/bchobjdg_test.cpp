@@ -85,6 +85,44 @@ protected:
                 out.push_back(o);
         return out;
     }
+    // The first shape of the class in d's drawing, or null.
+    static DVShape* Find(DVDrawDoc* d, int type)
+    {
+        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
+            if (d->Drawing->GetNth(i)->IsA(type))
+                return d->Drawing->GetNth(i);
+        return nullptr;
+    }
+    // Links the objects at a and b with the link tool: dragged from inside one to inside the other.
+    static DVBchLinkShp* Link(DVDrawDoc* d, const DVWPoint& a, const DVWPoint& b)
+    {
+        DVDrawCanvas* c = Canvas(d);
+        c->OnCommand(20359, 0, 0);
+        const DVViewportXform& xf = c->GetTransform();
+        auto mouse = [&](EVENT_TYPE type, const DVWPoint& p) {
+            xvtp_mouse(c->GetWindow(), type, xf.WorldToDevH(p.h), xf.WorldToDevV(p.v));
+        };
+        mouse(E_MOUSE_DOWN, a);
+        mouse(E_MOUSE_MOVE, DVWPoint((a.h + b.h) / 2, a.v));
+        mouse(E_MOUSE_MOVE, b);
+        mouse(E_MOUSE_UP, b);
+        xvtp_run_pending();
+        return static_cast<DVBchLinkShp*>(Find(d, kClsBchLinkShp));
+    }
+    // The diagram open with its category checked out and two objects placed on it, at
+    // (20000, 20000) and (60000, 20000).
+    DVBchObjDiagDoc* OpenWithTwoObjects()
+    {
+        EXPECT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        DVBchObjDiagDoc* d = Open(docId);
+        if (d == nullptr)
+            return nullptr;
+        static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
+        Place(d, 20358, DVWPoint(20000, 20000));
+        Place(d, 20358, DVWPoint(60000, 20000));
+        EXPECT_EQ(Objects(d->Drawing).size(), 2u);
+        return d;
+    }
     static std::string Name(DVBchObjShp* o)
     {
         std::unique_ptr<char[]> t(static_cast<DVTextShape*>(o->GetNameLabel())->Txt.GetText('\n'));
@@ -299,35 +337,14 @@ namespace {
 // the category and read back joined as they were.
 TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
 {
-    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-    DVBchObjDiagDoc* d = Open(docId);
+    DVBchObjDiagDoc* d = OpenWithTwoObjects();
     ASSERT_NE(d, nullptr);
-    static_cast<DVBchObjDiagWin*>(d->GetDocWindow())->OnReadOnlyChanged(0);
-    Place(d, 20358, DVWPoint(20000, 20000));
-    Place(d, 20358, DVWPoint(60000, 20000));
     std::vector<DVBchObjShp*> objects = Objects(d->Drawing);
     ASSERT_EQ(objects.size(), 2u);
 
-    // The link: dragged from inside one object to inside the other.
-    DVDrawCanvas* c = Canvas(d);
-    c->OnCommand(20359, 0, 0);
-    const DVViewportXform& xf = c->GetTransform();
-    auto mouse = [&](EVENT_TYPE type, const DVWPoint& p) {
-        xvtp_mouse(c->GetWindow(), type, xf.WorldToDevH(p.h), xf.WorldToDevV(p.v));
-    };
-    mouse(E_MOUSE_DOWN, DVWPoint(19000, 21000));
-    mouse(E_MOUSE_MOVE, DVWPoint(40000, 21000));
-    mouse(E_MOUSE_MOVE, DVWPoint(61000, 19000));
-    mouse(E_MOUSE_UP, DVWPoint(61000, 19000));
-    xvtp_run_pending();
-    auto find = [&](int type) -> DVShape* {
-        for (int32_t i = 0; i < d->Drawing->NumShapes; ++i)
-            if (d->Drawing->GetNth(i)->IsA(type))
-                return d->Drawing->GetNth(i);
-        return nullptr;
-    };
-    auto* link = static_cast<DVBchLinkShp*>(find(kClsBchLinkShp));
+    auto* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
     ASSERT_NE(link, nullptr);
+    auto find = [&](int type) { return Find(d, type); };
     EXPECT_EQ(link->GetFrom(), static_cast<DVNode*>(objects[0]));
     EXPECT_EQ(link->GetTo(), static_cast<DVNode*>(objects[1]));
     link->SrcVis = 3;
@@ -363,6 +380,59 @@ TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
     // The second object still links only once, either way.
     DVBchLinkShp probe;
     EXPECT_EQ(probe.CanConnect(objects[1], objects[0], d->Drawing), 0);
+}
+
+// An object diagram written by an older program (or by hand) holds names with characters that
+// the rule of names leaves out. Each object, link and message shows its name as the rule makes it,
+// its specification too, and one note at the opening says so; opening changes nothing.
+TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
+{
+    DVBchObjDiagDoc* d = OpenWithTwoObjects();
+    ASSERT_NE(d, nullptr);
+    DVBchLinkShp* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
+    ASSERT_NE(link, nullptr);
+    Place(d, 20361, DVWPoint(40000, 20000));
+    auto* message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
+    ASSERT_NE(message, nullptr);
+    const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6";
+    DVBchSetLabelText(Objects(d->Drawing)[0]->GetNameLabel(), ("ba" + rlo + "nk").c_str());
+    DVBchSetLabelText(link->CreateNameLabel(), ("pa" + rlo + "ys").c_str());
+    DVBchSetLabelText(message->CreateNameLabel(), ("Add" + lri + "Interest").c_str());
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+    xvtp_clear_questions();
+
+    d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> notes;
+    for (const XvtQuestion& q : xvtp_questions())
+        notes.push_back(q.text);
+    EXPECT_EQ(notes, std::vector<std::string>{
+                         "Names in the diagram \"Objects\" are held as an older program or a hand stored them: object "
+                         "\"bank\" (held as \"ba\\u202Enk\"), link \"pays\" (held as \"pa\\u202Eys\") and message "
+                         "\"AddInterest\" (held as \"Add\\u2066Interest\"). Each is drawn and shown as the rule of names "
+                         "makes it, as the code and the file names have it: without the characters that draw nothing or "
+                         "change the direction of text. What is stored stays as it is until the name is edited."});
+    auto label = [&](int type) {
+        std::unique_ptr<char[]> t(DVBchGetLabelText(Find(d, type)->FindChild(kShapeTagLabel)));
+        return std::string(t != nullptr ? t.get() : "");
+    };
+    EXPECT_EQ(Name(Objects(d->Drawing)[0]), "bank");
+    EXPECT_EQ(label(kClsBchLinkShp), "pays");
+    EXPECT_EQ(label(kClsBchMsgShp), "AddInterest");
+    EXPECT_EQ(d->ChangeCount, 0) << "opening rewrites nothing";
+
+    // The Object Specification shows the name as drawn.
+    std::string shown;
+    xvtp_set_idle_hook([&](WINDOW dlg) {
+        if (!shown.empty())
+            return false;
+        shown = xvtp_ctl_text(xvt_win_get_ctl(dlg, 4));
+        return xvtp_click(xvt_win_get_ctl(dlg, 2));
+    });
+    Objects(d->Drawing)[0]->DoubleClick(Canvas(d), DVWPoint(20000, 20000), d->Drawing);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_EQ(shown, "bank");
 }
 
 }  // namespace

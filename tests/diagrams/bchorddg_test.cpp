@@ -229,7 +229,7 @@ TEST_F(InheritedDlg, OverrideCopiesTheOperationAndIsNotOfferedReadOnly)
         EXPECT_EQ(changed, 1);
         ASSERT_EQ(cls.Operations.GetCount(), 1);
         const DVBchClsOp* op = cls.Operations.GetAt(0);
-        EXPECT_STREQ(op->GetName(), "Draw");
+        EXPECT_EQ(op->GetName(), "Draw");
         EXPECT_STREQ(op->GetArgs(), "int x");
         EXPECT_STREQ(op->GetUserImplementation(), "impl");
         EXPECT_EQ(op->GetQual(), 1u);

@@ -345,7 +345,7 @@ TEST_F(BchStore, StoreKeepsClassesAndRelations)
     EXPECT_STREQ(back->GetResp('|').CStr(), "one|two");
     EXPECT_EQ(back->GetPersistence(), 1);
     EXPECT_STREQ(back->GetParam(), "class T");
-    EXPECT_STREQ(back->Attributes.GetAt(0)->GetName(), "count");
+    EXPECT_EQ(back->Attributes.GetAt(0)->GetName(), "count");
     {
         std::vector<DVBchRelModel*> rels;
         back->GetRelations(rels);

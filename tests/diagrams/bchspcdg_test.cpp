@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,33 @@ TEST_F(ClsSpecDlg, WhatDrawsNothingInANameIsLeftOutAndToldOnce)
 // Blank lines around a name are not part of it (a Shift+Return typed after it, lines pasted with
 // it), and the lines between stay; empty file names take the name as the class's code has it,
 // its lines joined and its blanks '_'.
+// A store written by an older program (or by hand) may hold names with characters that the rule
+// of names leaves out. The dialog shows each name as the code has it; Cancel leaves the stored
+// bytes as they were.
+TEST_F(ClsSpecDlg, NamesHeldRawShowAsTheRuleMakesThemAndTheStoreKeepsThem)
+{
+    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B";
+    spec.Name.SetText(("Ac" + rlo + "ca").c_str(), '\n');   // as stored, not by the class's setter
+    spec.Attributes.GetAt(0)->SetName(("bal" + zwsp + "ance").c_str());
+    spec.Operations.GetAt(0)->SetName(("De" + rlo + "tisop").c_str());
+    std::string name;
+    std::vector<std::string> attrs, ops;
+    Run({[&](WINDOW d) {
+        name = Text(d, 4);
+        attrs = Lines(d, 20);
+        ops = Lines(d, 21);
+        xvtp_click(Ctl(d, 45));
+    }});
+    EXPECT_EQ(name, "Acca");
+    EXPECT_THAT(attrs, ElementsAre("balance", "owner", "(Unspecified)"));
+    EXPECT_THAT(ops, ElementsAre("Detisop()"));
+    EXPECT_TRUE(Asked().empty());
+    std::unique_ptr<char[]> stored(spec.GetStoredNameText());
+    EXPECT_STREQ(stored.get(), ("Ac" + rlo + "ca").c_str());
+    EXPECT_STREQ(spec.Attributes.GetAt(0)->Name.GetText(), ("bal" + zwsp + "ance").c_str());
+    EXPECT_STREQ(spec.Operations.GetAt(0)->Name.GetText(), ("De" + rlo + "tisop").c_str());
+}
+
 TEST_F(ClsSpecDlg, BlankLinesAroundTheNameAreNotPartOfIt)
 {
     const struct {
@@ -431,7 +459,7 @@ TEST_F(ClsSpecDlg, DiscardAfterDeletingLeavesTheListsAndAHasAttributeIsRefused)
     EXPECT_THAT(Asked(), ElementsAre("To delete this Has relation, delete it from the diagram.",
                                      "Save changes to class specification before closing?"));
     ASSERT_EQ(spec.Attributes.GetCount(), 3);
-    EXPECT_STREQ(spec.Attributes.GetAt(0)->GetName(), "balance");
+    EXPECT_EQ(spec.Attributes.GetAt(0)->GetName(), "balance");
     EXPECT_EQ(spec.Operations.GetCount(), 1);
 
     // Saved instead, the same deletions reach the class.
@@ -441,7 +469,7 @@ TEST_F(ClsSpecDlg, DiscardAfterDeletingLeavesTheListsAndAHasAttributeIsRefused)
         [&](WINDOW d) { xvtp_click(Ctl(d, 1)); },
     });
     ASSERT_EQ(spec.Attributes.GetCount(), 2);
-    EXPECT_STREQ(spec.Attributes.GetAt(0)->GetName(), "owner");
+    EXPECT_EQ(spec.Attributes.GetAt(0)->GetName(), "owner");
 }
 
 TEST_F(ClsSpecDlg, ReadOnlyStoresNothingAndALongNameSurvivesAnEdit)

@@ -80,6 +80,32 @@ TEST_F(AppTest, OrderDialogTransfersTheSelectionAndTellsShrinkingIndexes)
     EXPECT_FALSE(xvt_vobj_is_valid(w));   // closed after the event, the object deleted with it
 }
 
+// A name typed with characters that the rule of names leaves out is told once, in words that
+// agree with how many were left out.
+TEST_F(AppTest, ANameTellsWhatTheRuleLeftOutInWordsThatAgreeWithTheCount)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* note;
+    } cases[] = {
+        {"Acc\xE2\x80\xAEtnuo", "Acctnuo",
+         "The name is stored as \"Acctnuo\", without 1 character that draws nothing or changes the direction of "
+         "text (U+202E): the code and the file names made from a name hold no such character."},
+        {"Vault\xE2\x80\x8B\xE2\x80\xAEtluav", "Vaulttluav",
+         "The name is stored as \"Vaulttluav\", without 2 characters that draw nothing or change the direction of "
+         "text (U+200B, U+202E): the code and the file names made from a name hold no such character."},
+    };
+    for (const auto& c : cases) {
+        xvtp_clear_questions();
+        bool told = false;
+        EXPECT_EQ(NameAsTyped(c.typed, &told), c.stored);
+        EXPECT_TRUE(told);
+        ASSERT_EQ(xvtp_questions().size(), 1u);
+        EXPECT_EQ(xvtp_questions()[0].text, c.note);
+    }
+}
+
 TEST_F(AppTest, ControlHelpersOnADialog)
 {
     std::vector<int> told;

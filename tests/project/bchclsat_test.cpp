@@ -257,7 +257,7 @@ TEST(BchClsAttr, ObjectImagesRoundTrip)
         EXPECT_EQ(bytes[0], bytes[1]);
         ASSERT_EQ(attrsBack->GetCount(), 2);
         DVBchClsAttr* b = attrsBack->GetAt(0);
-        EXPECT_STREQ(b->GetName(), "count");
+        EXPECT_EQ(b->GetName(), "count");
         EXPECT_STREQ(b->GetDef('|').CStr(), "first|second");
         EXPECT_EQ(b->GetQual(), kAttrStatic);
         EXPECT_EQ(b->GetExpCtrl(), 1);

@@ -350,6 +350,12 @@ TEST_F(BchAppTest, RenameTabExpandBranchAndReindex)
     Choose(kRenameItemTag);
     tree->Invalidate(nullptr);
     EXPECT_EQ(Rows(tree)[0], "Bank Model <anna>");   // line feeds shown as blanks
+    // A name held otherwise than the rule of names makes it (by an older program) shows as the
+    // rule makes it.
+    auto* group = dynamic_cast<DVDocGrpRecData*>(tree->RecordAt(0));
+    ASSERT_NE(group, nullptr);
+    group->GrpName = "Bank\xE2\x80\xAE\nModel\n";
+    EXPECT_EQ(Rows(tree)[0], "Bank Model <anna>");
 
     // Tab moves the focus between the lists.
     EXPECT_TRUE(tree->HasFocus);

@@ -311,6 +311,22 @@ bool DrawsAGap(char32_t c)
 // Whether Utf8Escaped keeps c as it is among the characters that draw nothing.
 bool PlainBlank(char32_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
+// Appends the lone byte b to out as the character it counts as. As it stands unless it would end a
+// well-formed sequence that starts at a lone byte before it (what stood between them was left
+// out): it is then written as its Latin-1 character, so that out steps into the characters put
+// into it and nothing joins into a character that the text did not hold.
+void AppendLoneByte(std::string& out, unsigned char b)
+{
+    out += static_cast<char>(b);
+    const size_t end = out.size();
+    for (size_t back = 1; back <= 3 && back < end; ++back)
+        if (SequenceLen(out.data(), end, end - 1 - back) == back + 1) {
+            out.pop_back();
+            out += Utf8Encode(b);
+            return;
+        }
+}
+
 }  // namespace
 
 bool Utf8IsCombiningMark(char32_t c) { return InRanges(kMarks, kMarks + sizeof kMarks / sizeof kMarks[0], c); }
@@ -341,7 +357,10 @@ std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut)
         } else if (Utf8DrawsNothing(c) || (!base && Utf8IsCombiningMark(c))) {
             left.emplace_back(line, c);
         } else {
-            name.append(s + i, next - i);
+            if (SequenceLen(s, n, i) == 0)
+                AppendLoneByte(name, Byte(s, i));
+            else
+                name.append(s + i, next - i);
             base = true;
         }
         i = next;

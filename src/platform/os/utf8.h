@@ -57,8 +57,11 @@ bool Utf8IsCombiningMark(char32_t c);
 // character that draws before it on its line; a blank that draws a gap (a tab, a no-break or
 // another wide space) becomes ' ' and a line end (CR LF as one) '\n'; then the blank lines around
 // the name go, as Utf8WithoutBlankLines drops them. Empty when nothing of s draws. A lone byte
-// counts as the Latin-1 character it is, and one that draws is kept as it stands. Each character
-// left out of the lines kept is appended to leftOut when given.
+// counts as the Latin-1 character it is, and one that draws is kept as it stands; where what was
+// left out before it stood between it and lone bytes that it would join into one character, it is
+// written as its Latin-1 character in UTF-8 instead. So the name steps into the characters kept,
+// and the rule applied to it again gives it back. Each character left out of the lines kept is
+// appended to leftOut when given.
 std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut = nullptr);
 // s[0..n) with each character that draws nothing written as text, "\u202E" (or "\U000E0041"
 // past U+FFFF), but the blank, the tab and the ASCII line ends: the one form in which model text shows

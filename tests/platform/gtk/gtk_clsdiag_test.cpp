@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,9 @@
 #include <string>
 
 #include "gtk_probe.h"
+#include "installed_sample.h"
+#include "project/bchcls.h"
+#include "repository/lcldb.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -288,9 +293,9 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     const std::string resp = "/*" + rlo + " } " + lri + "if (isAdmin)" + pdi + " begin admins only */ " + rli + fsi;
     gtk_clipboard_set_text(cb, resp.c_str(), -1);
     Click(r.s.controlsById[kResp]);
-    EXPECT_EQ(note("gtk_names_spec_note.png"), "The name is stored as \"Acctnuo\", without 1 character that draws" +
-                                                   leftOut + "U+202E): the code and the file names made from a name "
-                                                             "hold no such character.");
+    EXPECT_EQ(note("gtk_names_spec_note.png"), "The name is stored as \"Acctnuo\", without 1 character that draws "
+                                               "nothing or changes the direction of text (U+202E): the code and the "
+                                               "file names made from a name hold no such character.");
     ASSERT_TRUE(r.WaitFor("the name as stored", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acctnuo"; }));
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+v"}));
     ASSERT_TRUE(r.WaitFor("the pasted responsibilities", [&](const State& q) { return q.texts.count(kResp) && q.texts.at(kResp) == resp; }));
@@ -321,6 +326,85 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
         all += entry.path().filename().string() + "\n" + FileText(entry.path().string());
     for (const std::string& raw : {rlo, zwsp, lri, rli, fsi, pdi})
         EXPECT_EQ(all.find(raw), std::string::npos) << all;
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
+// An older program, run by anna on the installed sample, that stores the class named from as raw,
+// keeping no rule of names. Answers 0 once it is stored; runs in a child of its own.
+int StoreRawClassName(const std::string& prog, const char* from, const std::string& raw)
+{
+    InstalledSample anna(prog, "anna");
+    DVPrjData* prj = anna.Project();
+    if (prj == nullptr || prj->CheckOut(2) != 0)
+        return 1;
+    RefCntObj store;
+    bool stored = false;
+    if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
+        DVLclObjWalker walk(static_cast<DVLclDBData*>(store.Get())->GetMngr());
+        while (DVLclObj* o = walk.Next()) {
+            std::unique_ptr<char[]> name(o->GetStoredNameText());
+            if (o->GetType() == kKindClass && name != nullptr && std::strcmp(name.get(), from) == 0) {
+                o->DVLclObj::SetNameString(raw.c_str(), '\n');
+                stored = true;
+            }
+        }
+    }
+    prj->End();
+    return !stored ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
+}
+
+// The sample's Account stored by an older program as "Ac" U+202E "ca" (which the code has as
+// "Acca"): opening The Bank tells it in one note (gtk_names_held_raw_note.png), the canvas draws
+// the class "Acca" (gtk_names_held_raw_canvas.png) as it draws it once the user has stored that
+// name (gtk_names_held_raw_renamed.png), and the Class Specification's Name shows "Acca".
+TEST_F(GtkClassDiagram, ANameHeldRawIsDrawnAsTheCodeHasItWithANoteAtTheOpening)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", dir = ShotDir();
+    ASSERT_TRUE(InstallWithSample(prog));
+    fflush(nullptr);
+    const pid_t older = fork();
+    if (older == 0)
+        _exit(StoreRawClassName(prog, "Account", "Ac\xE2\x80\xAE" "ca"));
+    int status = -1;
+    ASSERT_EQ(waitpid(older, &status, 0), older);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the older program's store: " << status;
+
+    Program r(prog, root.Path() + "/probe");
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.DoubleClickDocument(0));
+    ASSERT_TRUE(r.WaitFor("the note", Program::QuestionTakesKeys));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_names_held_raw_note.png"));
+    EXPECT_EQ(r.s.questionShows,
+              "Names in the diagram \"The Bank\" are held as an older program or a hand stored them: class \"Acca\" "
+              "(held as \"Ac\\u202Eca\"). Each is drawn and shown as the rule of names makes it, as the code and the "
+              "file names have it: without the characters that draw nothing or change the direction of text. What "
+              "is stored stays as it is until the name is edited.");
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("the note to go", [](const State& q) { return !q.question; }));
+    EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
+    ASSERT_TRUE(r.ToFront(kClasses));
+    ASSERT_TRUE(d.Find());
+
+    const Pane c = d.Canvas();
+    const auto canvas = [&](const std::string& shot) {
+        d.ClickAt(12, 12);
+        EXPECT_TRUE(ShotSettled(dir + "/" + shot));
+        return ShotPixels(dir + "/" + shot, c.left, c.top, c.right, c.bottom);
+    };
+    const std::vector<guchar> held = canvas("gtk_names_held_raw_canvas.png");
+    const int ax = SamplePx(12000), ay = SamplePx(10000);
+    EXPECT_TRUE(d.SpecShows(ax, ay, "Acca"));
+
+    // The user stores the name as shown: the canvas draws the class as it did.
+    ASSERT_TRUE(d.OpenSpec(ax, ay, "Class Specification"));
+    ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "type", "--delay", "30", "Acca"}));
+    ASSERT_TRUE(r.WaitFor("the Name typed", [](const State& q) { return q.texts.count(4) && q.texts.at(4) == "Acca"; }));
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
+    EXPECT_TRUE(held == canvas("gtk_names_held_raw_renamed.png")) << "the canvas drew the held name otherwise";
     EXPECT_TRUE(r.Exit(kClasses));
 }
 

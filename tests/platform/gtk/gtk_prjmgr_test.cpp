@@ -26,9 +26,7 @@
 #include "foundation/utility.h"
 #include "framework/appl.h"
 #include "gtk_probe.h"
-#include "project/bchprj.h"
-#include "repository/orsadb.h"
-#include "repository/prjrec.h"
+#include "installed_sample.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -454,23 +452,10 @@ TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEvery
 // it until release is closed.
 int HoldCategory(const std::string& prog, int ready, int release)
 {
-    if (gGlobalConfig.Load((prog + "/cfg/glblcfg/global").c_str()) != 0)
+    InstalledSample bob(prog, "bob");
+    DVPrjData* prj = bob.Project();
+    if (prj == nullptr)
         return 1;
-    const std::string db = prog + "/db/sampledb";
-    for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
-                        {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
-        gUserConfig.SetString("Holder", k, v.c_str());
-    auto* app = new DVApp;
-    char bob[] = "bob";
-    app->CurrentUser = bob;
-    DVORSADataSource ds(DVString("Holder"));
-    if (ds.Open() != 1)
-        return 2;
-    DVPrjRecCol list;
-    if (ds.GetPrjList(list) != 0 || list.Count() == 0)
-        return 3;
-    RefCntObj handle(new DVBchORSAPrj(&ds, list.RefAt(0)));
-    auto* prj = dynamic_cast<DVPrjData*>(handle.Get());
     RefCntObj category = prj->GetObj(2, kObjTypeDocGrp);
     int held = category.Get() != nullptr && prj->Begin() == 0 && prj->LockObj(category) == 0 ? 1 : 0;
     if (write(ready, &held, sizeof held) != sizeof held)

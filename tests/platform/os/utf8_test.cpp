@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/name_rule.h"
+
 namespace {
 
 // The character starts of s, stepping forward (and the end).
@@ -162,6 +164,34 @@ TEST(Utf8, AsNameLeavesOutWhatDrawsNothingOfItsOwn)
         std::u32string left;
         EXPECT_EQ(Utf8AsName(c.text, std::strlen(c.text), &left), c.expect) << "\"" << c.text << "\"";
         EXPECT_TRUE(left == c.left) << "\"" << c.text << "\"";
+    }
+}
+
+// Bytes that are not UTF-8 are kept one by one, each the Latin-1 character it counts as; what the
+// rule leaves out between them never joins them into another character (U+FEFF, which draws
+// nothing, out of EF BB BF; a combining mark with no base out of CC A2 or DF B0; U+2BA1 out of
+// three letters), so the rule applied again keeps the name.
+TEST(Utf8, AsNameHoldsItsPropertiesOverAnyBytes)
+{
+    const struct {
+        std::string bytes;
+        std::string expect;
+    } cases[] = {
+        {std::string("\xEF\x00\xBB\x00\xBF", 5), "\xEF\xBB\xC2\xBF"},
+        {std::string("\xCC\x00\xA2", 3), "\xCC\xC2\xA2"},
+        {std::string("\xDF\x00\xB0", 3), "\xDF\xC2\xB0"},
+        {"\xE2\x01\xAE\x01\xA1", "\xE2\xAE\xC2\xA1"},
+        {"\xF0\x01\xA1\x01\xA2\x01\xA3", "\xF0\xA1\xA2\xC2\xA3"},
+        {"\xE2\xE2\x80\x8B\x80\xAE", "\xE2\xAE"},
+        {"Caf\xE9\xE2\x80\xAE\xA9", "Caf\xE9\xA9"},
+        {"Caf\xE9 Ledger\r\n\xC9t\xE9\xAD", "Caf\xE9 Ledger\n\xC9t\xE9"},
+        {"Ac\xE2\x80\xAE" "ca", "Acca"},
+        {"\n \xE2\x80\x8E\n\tSavings\xC2\xA0" "Account\x85\xE2\x80\xA8" "Book\r\n\xF3\xA0\x81\x81\n", " Savings Account\n\nBook"},
+        {"\xCC\x81" "Cafe\xCC\x81 \xCC\x88\n\xE2\x80\x8B\xE0\xA4\x95\xE0\xA4\xBF", "Cafe\xCC\x81 \n\xE0\xA4\x95\xE0\xA4\xBF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8AsName(c.bytes.data(), c.bytes.size()), c.expect) << Utf8Escaped(c.bytes);
+        EXPECT_EQ(NameRuleFault(c.bytes), "") << Utf8Escaped(c.bytes);
     }
 }
 

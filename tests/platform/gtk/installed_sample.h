@@ -1,0 +1,46 @@
+// Another program on the installed sample data source, run in a child process of the test: the
+// configuration beside the installed program, the data source opened by a user of its own and its
+// project, as the program under test would have them.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "foundation/config.h"
+#include "framework/appl.h"
+#include "project/bchprj.h"
+#include "repository/orsadb.h"
+#include "repository/prjrec.h"
+#include "startup/startup.h"
+
+class InstalledSample {
+public:
+    // prog: where InstallWithSample put the program; user: who runs the other program.
+    InstalledSample(const std::string& prog, const char* user) : user_(user)
+    {
+        if (gGlobalConfig.Load((prog + "/cfg/glblcfg/global").c_str()) != 0)
+            return;
+        const std::string db = prog + "/db/sampledb";
+        for (auto [k, v] : {std::pair<const char*, std::string>{"PrjDir", db}, {"DatabaseDir", db},
+                            {"DatabaseName", "datasrc"}, {"BTreeList", "Generic"}})
+            gUserConfig.SetString("Other", k, v.c_str());
+        BrenikStartUp();   // the persistent classes of the records and the stores
+        auto* app = new DVApp;
+        app->CurrentUser = user_.data();
+        ds_ = new DVORSADataSource(DVString("Other"));
+        DVPrjRecCol list;
+        if (ds_->Open() != 1 || ds_->GetPrjList(list) != 0 || list.Count() == 0)
+            return;
+        project_ = RefCntObj(new DVBchORSAPrj(ds_, list.RefAt(0)));
+    }
+    InstalledSample(const InstalledSample&) = delete;
+    InstalledSample& operator=(const InstalledSample&) = delete;
+
+    // The sample project; null when the data source could not be opened.
+    DVPrjData* Project() { return dynamic_cast<DVPrjData*>(project_.Get()); }
+
+private:
+    std::string user_;
+    DVORSADataSource* ds_ = nullptr;   // lives as long as the child
+    RefCntObj project_;
+};
