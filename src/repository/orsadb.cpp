@@ -478,6 +478,28 @@ template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
             fn(id);
 }
 
+// Every key of the tree in order with the record number that it names (fn(key, recNum)), found
+// into a result stream of its own; a key that cannot be handed out ends the walk with a code
+// pending.
+template <class Fn> void ForEachKeyOf(DVDiskTree* t, Fn fn)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+    for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+        char* key = nullptr;
+        const int32_t recNum = t->NextResultKey(key);
+        if (key == nullptr) {
+            if (!ErrorPending())
+                DV_FAIL(kErrOutOfMemory);
+            break;
+        }
+        fn(static_cast<const char*>(key), recNum);
+        delete[] key;
+    }
+    t->ResetResultStream();
+}
+
 // Whether the tree holds the key now (a search of its own, beside any other's results).
 bool TreeHolds(DVDiskTree* t, const char* key)
 {
@@ -542,8 +564,8 @@ std::string CounterFileBeside(const char* dataFile)
 // The record that a block in use holds, recognised without the index: a record of a project type
 // whose own coding, made again from the fields read, is the block's first bytes. See
 // DVORSAConnection::ReadDataFileWhole for a category's store session.
-bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
-                      DVORSAConnection::FoundVersion& out)
+// The type and id that a block in use begins with (0 where it holds none).
+DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii)
 {
     DVFixedMemStream block(const_cast<char*>(bytes), v.room);
     block.SetASCII(ascii);
@@ -551,11 +573,19 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
     DVRecTypeProbe probe;
     probe.ReadFields(block);
     gError.Clear();
-    DVObjRecData* r = NewRecordOfType(probe.type);
+    return probe;
+}
+
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out)
+{
+    DVObjRecData* r = NewRecordOfType(ProbeOf(v, bytes, ascii).type);
     if (r == nullptr)
         return false;
     RefCntObj held(r);
-    block.SetPosition(0, 0);
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
     r->ReadFields(block);
     const bool whole = !ErrorPending();
     gError.Clear();
@@ -1760,20 +1790,9 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     // Every key in order (as the trees give them), each tree's own.
     std::vector<std::string> keys[kTreeCount];
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
-        DVDiskTree* t = trees[tree];
-        if (t == nullptr)
+        if (trees[tree] == nullptr)
             continue;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            const int32_t recNum = t->NextResultKey(key);
-            if (key == nullptr) {
-                if (!ErrorPending())
-                    DV_FAIL(kErrOutOfMemory);
-                break;
-            }
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { found.ids.push_back(id); });
             // A record number beyond the count is one that another program has added since, or
             // one that this index never held.
@@ -1786,9 +1805,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
                 }
             }
             keys[tree].emplace_back(key);
-            delete[] key;
-        }
-        t->ResetResultStream();
+        });
     }
     // Entries are made before their record is committed and removed only after its delete is: a
     // committed record has all of its entries, unless another program committed it after its
@@ -2063,22 +2080,14 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
     std::map<int32_t, int32_t> recordOf;
     bool treesRead = true;
     for (int tree : {kPrj, kPrjEnt, kDocGrp, kDoc, kExpObj}) {
-        DVDiskTree* t = trees[tree];
-        treesRead = treesRead && t != nullptr;
-        if (t == nullptr)
+        treesRead = treesRead && trees[tree] != nullptr;
+        if (trees[tree] == nullptr)
             continue;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            const int32_t rec = t->NextResultKey(key);
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             int32_t id = 0;
-            if (key != nullptr && strlen(key) == 8 && HexId(key, &id))
-                recordOf[id] = rec;
-            delete[] key;
-        }
-        t->ResetResultStream();
+            if (strlen(key) == 8 && HexId(key, &id))
+                recordOf[id] = recNum;
+        });
         treesRead = treesRead && !ErrorPending();
         gError.Clear();
     }
@@ -2167,14 +2176,9 @@ bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const
                     apart.push_back(f);
                 return;
             }
-            DVFixedMemStream block(const_cast<char*>(bytes), v.room);
-            block.SetASCII(ascii);
-            block.SetSize(v.room);
-            DVRecTypeProbe probe;
-            probe.ReadFields(block);
-            gError.Clear();
-            if (probe.id > 0)
-                current[probe.id] = {v.namedBy, v.position};
+            const int32_t id = ProbeOf(v, bytes, ascii).id;
+            if (id > 0)
+                current[id] = {v.namedBy, v.position};
         },
         &order);
     if (!walked || apart.empty())
@@ -2253,26 +2257,16 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     int32_t keyed = 0;
     std::set<int32_t> pastCount;
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
-        DVDiskTree* t = trees[tree];
-        if (t == nullptr)
+        if (trees[tree] == nullptr)
             continue;
         // A record's own tree, keyed by its id alone.
         const bool ofRecords = tree == kPrj || tree == kPrjEnt || tree == kDocGrp || tree == kDoc || tree == kExpObj;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            const int32_t recNum = t->NextResultKey(key);
-            if (key == nullptr)
-                break;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
             int32_t id = 0;
             if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
                 pastCount.insert(id);
-            delete[] key;
-        }
-        t->ResetResultStream();
+        });
     }
     std::map<int32_t, RecordVersions> records;
     int32_t notWhole = 0;

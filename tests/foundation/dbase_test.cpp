@@ -91,6 +91,16 @@ void AddOneTwoThree(DVDbase& base)
     ASSERT_TRUE(base.Commit());
 }
 
+// Record n reserved, written with text and committed by the session given.
+void Rewrite(DVDbase& base, int32_t n, const char* text)
+{
+    TextRecord r("", n);
+    ASSERT_TRUE(base.ReserveRecord(r));
+    r.text = text;
+    ASSERT_TRUE(base.WriteRecord(r));
+    ASSERT_TRUE(base.Commit());
+}
+
 std::string Read(DVDbase& base, int32_t n)
 {
     TextRecord r("", n);
@@ -455,11 +465,7 @@ TEST_F(DbaseTest, ADataFileThatDoesNotMatchItsIndexIsRefusedAtOpenAndNothingIsWr
     // Record 2 written twice since: its versions are in blocks that the older file holds free.
     for (const char* t : {"two, again", "two, once more"}) {
         Session s(dir);
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = t;
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, t));
     }
     const std::string index = TempDir::Slurp(dir.File("db.ix"));
     const std::string good = TempDir::Slurp(dir.File("db.db"));
@@ -518,11 +524,7 @@ TEST_F(DbaseTest, TheVersionsThatNoEntryNamesAreThoseAnOlderIndexDoesNotKnow)
     }
     for (const char* t : {"two, again", "two, once more"}) {
         Session s(dir);
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = t;
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, t));
     }
     const std::string older = TempDir::Slurp(dir.File("db.ix"));
     for (const char* t : {"three", "four"}) {
@@ -555,11 +557,7 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
     {
         Session s(dir, true);
         ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = "two, again";
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, "two, again"));
     }
     Session s(dir);
     ASSERT_FALSE(ErrorPending());
@@ -602,11 +600,7 @@ TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
 {
     auto rewrite = [&](const char* text) {
         Session s(dir);
-        TextRecord r("", 1);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = text;
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        Rewrite(s.base, 1, text);
     };
     {
         Session s(dir, true);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,9 +143,22 @@ protected:
             gError.Clear();
         return doc->GetObjId();
     }
-    // The data source's directory made to hold these files again, and no other.
+    // The project opened again as a program that starts does, the questions on the way answered as
+    // given, in order; what they asked in asked.
+    void OpenAnswering(std::initializer_list<ASK_RESPONSE> answers, std::vector<std::string>& asked)
+    {
+        xvtp_clear_questions();
+        for (ASK_RESPONSE a : answers)
+            responder.PushButton(a);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        asked = QuestionTexts();
+    }
+    // The project closed and the data source's directory made to hold these files again, and no
+    // other.
     void PutBack(const std::map<std::string, std::string>& files)
     {
+        prj = RefCntObj();
+        ds.reset();
         for (const auto& [name, bytes] : TempDir::Files(dbDir)) {
             if (files.count(name) == 0) {
                 ASSERT_EQ(unlink((dbDir + "/" + name).c_str()), 0) << name;
@@ -831,11 +846,9 @@ TEST_F(SampleProject, TheReadmesRepairOfACounterAboveARecordsSessionKeepsEveryRe
     ds.reset();
     ASSERT_EQ(unlink(counter.c_str()), 0);
     const std::string storeBytes = TempDir::Slurp(store);
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // take the store's value
     CaptureConsole console;
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    const std::vector<std::string> asked = QuestionTexts();
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // take the store's value
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     const std::string found = "record 2, where the record index names it, is category \"" +
                               std::string(kSampleCategoryName) +
@@ -1242,10 +1255,7 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecovered
     ds.reset();
     EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Recover
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    asked = QuestionTexts();
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix + " was made again from the ", 0),
               0u)
@@ -1332,10 +1342,7 @@ TEST_F(SampleProject, ARecordIndexPutBackAloneIsToldOlderAndRecoveredWithEveryRe
         ds.reset();
         EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
-        xvtp_clear_questions();
-        responder.PushButton(RESP_DEFAULT);   // Recover
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        asked = QuestionTexts();
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
         ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
         EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix, 0), 0u) << asked[1];
         EXPECT_TRUE(TempDir::Slurp(ix + ".older") == olderIx);
@@ -1389,8 +1396,6 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prj = RefCntObj();
-        ds.reset();
         ASSERT_NO_FATAL_FAILURE(PutBack(sample));
         ASSERT_NO_FATAL_FAILURE(OpenProject());
         const int32_t there = c.added ? 0 : AddDiagram("BobDiag");
@@ -1412,10 +1417,8 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
             TempDir::Spit(bt, olderBt);
 
         CaptureConsole console;
-        xvtp_clear_questions();
-        responder.PushButton(RESP_DEFAULT);   // Recover
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        const std::vector<std::string> asked = QuestionTexts();
+        std::vector<std::string> asked;
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
         ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
         EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
         EXPECT_NE(asked[0].find("document \"BobRen\""), std::string::npos) << asked[0];
@@ -1485,8 +1488,6 @@ TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prj = RefCntObj();
-        ds.reset();
         ASSERT_NO_FATAL_FAILURE(PutBack(sample));
         ASSERT_NO_FATAL_FAILURE(OpenProject());
         const std::string olderIx = TempDir::Slurp(ix);
@@ -1515,11 +1516,7 @@ TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTh
 
         // Recover, and the second version.
         CaptureConsole console;
-        xvtp_clear_questions();
-        responder.PushButton(RESP_DEFAULT);
-        responder.PushButton(RESP_2);
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        asked = QuestionTexts();
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT, RESP_2}, asked));
         ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
         EXPECT_EQ(asked[1], c.choice);
         EXPECT_EQ(asked[2].rfind("The data source was recovered", 0), 0u) << asked[2];
@@ -1856,10 +1853,8 @@ TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenThe
     TempDir::Spit(bt, older);
 
     CaptureConsole console;
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Reindex
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    const std::vector<std::string> asked = QuestionTexts();
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Reindex
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[0].rfind("The b-tree file " + bt + " is damaged: its tree DocGrp has no entry ", 0), 0u) << asked[0];
     EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)
