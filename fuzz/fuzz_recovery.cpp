@@ -1,10 +1,12 @@
 // The recovery of a record index from its data file, over an index and a data file that are
 // arbitrary bytes (the first two bytes give the coding and where the index ends): the files are
 // opened only to be read, every block in use is walked and read for whole records as the recovery
-// reads it, and an index image is made of every block found. Whatever the files hold, the walk and
-// the image fail or succeed, never crash, overrun or overflow.
+// reads it, each record's versions are ordered by what the blocks' links tell, and an index image is
+// made of every block found. Whatever the files hold, the walk and the image fail or succeed, never
+// crash, overrun or overflow.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gError.Clear();
         for (const DVORSAConnection::FoundVersion& v : versions)
             entries.push_back(DVDbEntry{0, 0, 0, v.position, v.length, 0, 0});
+        // Each record's versions ordered as the blocks' links tell, whatever they say.
+        DVDiskTree* noTrees[DVORSAConnection::kTreeCount] = {};
+        std::map<int32_t, DVORSAConnection::RecordVersions> records;
+        DVORSAConnection::ReadRecordsWhole(base, files.ascii, nullptr, noTrees, records, notWhole);
+        gError.Clear();
+        for (const auto& [id, record] : records) {
+            const DVORSAConnection::FoundVersion& kept = record.versions[record.choice.kept];
+            const size_t prev = record.choice.prev;
+            entries.push_back(DVDbEntry{0, 0, 0, kept.position, kept.length,
+                                        prev < record.versions.size() ? record.versions[prev].position : 0,
+                                        prev < record.versions.size() ? record.versions[prev].length : 0});
+            (void)DVORSAConnection::ChosenWhat(record, "note");
+            (void)DVORSAConnection::OpenOf(id, record);
+        }
         std::string image;
         base.IndexImage(entries, image);
         gError.Clear();

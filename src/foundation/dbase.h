@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/memstrm.h"
@@ -85,6 +86,37 @@ struct DVDbVersion {
     int32_t namedLength = -1;  // the length that an entry of the index gives it; -1: none names it
     bool namedAsData = false;  // that entry names it as its current version, not its previous one
     int32_t namedBy = 0;       // the record of that entry
+};
+
+// The order in which the versions in the data file were written, as far as its blocks tell it. A
+// block's header keeps the next block of its free list as the list stood when the block was last
+// freed or handed out: nothing writes it while the block is in use. A list hands out its head, the
+// block freed last, so every block reached from a block in use through those links was free at some
+// time after that block was handed out: a version in such a block, in use now, was written after
+// the first one's. Of two versions that neither reaches (blocks freed and handed out again in
+// between) the blocks tell nothing.
+class DVDbWriteOrder {
+public:
+    // Whether the version at data position later was written after the one at earlier; false when
+    // the blocks do not tell, or tell both (a damaged or crafted file whose links go round).
+    bool WrittenAfter(int32_t later, int32_t earlier) const;
+
+private:
+    friend class DVDbase;
+    // A block (its header's position) and the link that its header holds.
+    void Add(int32_t block, int32_t link) { links_.emplace_back(block, link); }
+    // Made once every block was added; the header's width turns data positions into blocks.
+    void Build(int32_t header);
+    bool Reaches(int32_t from, int32_t to) const;
+    int32_t IndexOf(int32_t block) const;
+
+    int32_t header_ = 0;
+    std::vector<std::pair<int32_t, int32_t>> links_;   // by block, once built
+    // The links as a forest: each block's tree hangs from a block that links nowhere or lies on a
+    // ring of links; a block reaches the blocks above it, and a ring the whole ring.
+    std::vector<int32_t> ring_;   // the ring a block lies on, -1: none
+    std::vector<int32_t> root_;   // the block its tree hangs from
+    std::vector<int32_t> in_, out_;   // its place in a walk of its tree
 };
 
 class DVDbIndex {
@@ -222,7 +254,12 @@ public:
     // from their start, its end told only by an entry). Read under the header lock and the
     // allocator's, writing nothing. False when the blocks cannot be walked (a damaged data file),
     // or with a code pending when the files fail.
-    bool ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn);
+    // With order, also what the blocks tell of the order in which versions were written.
+    bool ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
+                             DVDbWriteOrder* order = nullptr);
+    // The entry of record n as it stands, read under its lock (so that a write of another program
+    // in progress is done); false with a code pending when the files fail.
+    bool EntryOf(int32_t n, DVDbEntry& entry);
 
     // The bytes of an index with the same header as this one (its session counter as it stands)
     // and one entry for each of records 1 .. entries.size(), committed and reserved by nobody,

@@ -410,9 +410,16 @@ int DVApp::CloseAllDocuments()
             continue;
         }
         if (!doc->CanClose()) {
-            if (!doc->NotSavedAtClose().empty())
-                TellNotExited(doc);
-            return 0;
+            if (doc->NotSavedAtClose().empty() || !EndWithoutChanges(doc))
+                return 0;
+            // The user let the changes go: the windows that hold them close unsaved, and the other
+            // documents are still saved.
+            for (DVDocument* dropped : KeptBy(doc)) {
+                closed.push_back(dropped);
+                CloseDocument(dropped);
+            }
+            c = FirstChild();
+            continue;
         }
         closed.push_back(doc);
         CloseDocument(doc);
@@ -421,19 +428,31 @@ int DVApp::CloseAllDocuments()
     return 1;
 }
 
+std::vector<DVDocument*> DVApp::KeptBy(DVDocument* refused)
+{
+    RefCntObj store = refused->GetLclDB();
+    std::vector<DVDocument*> kept{refused};
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        if (doc != nullptr && doc != refused && store.Get() != nullptr && doc->GetLclDB().Get() == store.Get())
+            kept.push_back(doc);
+    }
+    return kept;
+}
+
 // Every caller of CloseAllDocuments is ending the run. When a save stops it, the boxes of the save
 // said what failed; this one says what it means: the program goes on running, and where the
 // changes are: the windows of the documents that could not be saved which hold changes, or all of
 // them when the changes are the category's alone (its store's, which every diagram of it shows).
-void DVApp::TellNotExited(DVDocument* refused)
+// Where they can never be saved (the data source gone for good), only the user's answer ends the
+// run without them; the default keeps it running.
+bool DVApp::EndWithoutChanges(DVDocument* refused)
 {
     const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
-    RefCntObj store = refused->GetLclDB();
     std::string all, changed;
-    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
-        auto* doc = dynamic_cast<DVDocument*>(c);
-        DVTopLevelWindow* w = doc != nullptr ? doc->GetDocWindow() : nullptr;
-        if (w == nullptr || (doc != refused && (store.Get() == nullptr || doc->GetLclDB().Get() != store.Get())))
+    for (DVDocument* doc : KeptBy(refused)) {
+        DVTopLevelWindow* w = doc->GetDocWindow();
+        if (w == nullptr)
             continue;
         const std::string title = std::string("\"") + (w->GetTitle() != nullptr ? w->GetTitle() : "") + "\"";
         all += (all.empty() ? "" : ", ") + title;
@@ -443,9 +462,11 @@ void DVApp::TellNotExited(DVDocument* refused)
     const std::string& windows = changed.empty() ? all : changed;
     std::string kept = std::string(name) + " is still running";
     kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
-    xvt_dm_post_error("%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can be "
-                      "saved.",
-                      name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str());
+    const std::string lost = windows.empty() ? "the changes are lost" : "the windows close and their changes are lost";
+    return xvt_dm_post_ask("Don't Exit", "Exit Anyway", nullptr,
+                           "%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can "
+                           "be saved, or exit anyway without them: %s.",
+                           name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str(), lost.c_str()) == RESP_2;
 }
 
 // Every end of the run that may be refused comes here (Exit, the task window's close, a quit the

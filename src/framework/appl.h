@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/refcnt.h"
 #include "framework/pixmap.h"
@@ -199,7 +200,12 @@ private:
 
     void CloseDocument(DVDocument* doc);
     void StartConsole();
-    void TellNotExited(DVDocument* refused);
+    // The documents whose changes a refused close keeps: the refused one and those that share its
+    // group's store.
+    std::vector<DVDocument*> KeptBy(DVDocument* refused);
+    // Says that the run did not end and where the changes are, and asks: true when the user lets
+    // them go (Exit Anyway).
+    bool EndWithoutChanges(DVDocument* refused);
     int ReadyToEnd();
     bool EndWithoutConfig();
 };

@@ -125,7 +125,7 @@ void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile&
              : "Restore the data source's index and data files from a backup, then reindex the data source.");
     // The record files outweigh the b-tree file: what they need is what mends the data source.
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{kind, name, damage, {}};
+        refusal = DVORSARefusal{kind, name, damage, {}, false, {}};
     NoteFileFault(name, damage);
     ConsolePutLineOrHold(line.c_str());
 }
@@ -159,7 +159,7 @@ void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, 
 // or the record index alone (alone: the b-tree file names the newer records): the data file holds
 // every record, the newer ones too, and a recovery makes both index files again from it.
 void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found,
-                        bool alone)
+                        bool alone, const std::vector<DVOpenVersions>& open)
 {
     if (found.empty())
         return;
@@ -175,7 +175,7 @@ void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFil
         "newer ones with them, and rebuilds the b-tree file from them; " +
         (alone ? "the files it replaces are kept beside them." : "the two older files are kept beside them.");
     if (refusal.kind != DVORSARefusal::kRecords)
-        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}, alone};
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}, alone, open};
     NoteFileFault(ix, found.c_str());
     ConsolePutLineOrHold(line.c_str());
 }
@@ -186,7 +186,7 @@ void ReportStoreSessions(DVORSARefusal& refusal, DVFile& data, const std::string
                          const std::vector<DVStoreSessions>& records)
 {
     const char* name = data.GetName() != nullptr ? data.GetName() : "";
-    refusal = DVORSARefusal{DVORSARefusal::kStoreSessions, name, found, records};
+    refusal = DVORSARefusal{DVORSARefusal::kStoreSessions, name, found, records, false, {}};
     NoteFileFault(name, found.c_str());
     ConsolePutLineOrHold((std::string("Data file ") + name + ": " + found +
                           ". Nothing was written to it. The store's file holds every session that its category's "
@@ -478,6 +478,28 @@ template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
             fn(id);
 }
 
+// Every key of the tree in order with the record number that it names (fn(key, recNum)), found
+// into a result stream of its own; a key that cannot be handed out ends the walk with a code
+// pending.
+template <class Fn> void ForEachKeyOf(DVDiskTree* t, Fn fn)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+    for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+        char* key = nullptr;
+        const int32_t recNum = t->NextResultKey(key);
+        if (key == nullptr) {
+            if (!ErrorPending())
+                DV_FAIL(kErrOutOfMemory);
+            break;
+        }
+        fn(static_cast<const char*>(key), recNum);
+        delete[] key;
+    }
+    t->ResetResultStream();
+}
+
 // Whether the tree holds the key now (a search of its own, beside any other's results).
 bool TreeHolds(DVDiskTree* t, const char* key)
 {
@@ -542,8 +564,8 @@ std::string CounterFileBeside(const char* dataFile)
 // The record that a block in use holds, recognised without the index: a record of a project type
 // whose own coding, made again from the fields read, is the block's first bytes. See
 // DVORSAConnection::ReadDataFileWhole for a category's store session.
-bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
-                      DVORSAConnection::FoundVersion& out)
+// The type and id that a block in use begins with (0 where it holds none).
+DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii)
 {
     DVFixedMemStream block(const_cast<char*>(bytes), v.room);
     block.SetASCII(ascii);
@@ -551,11 +573,19 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
     DVRecTypeProbe probe;
     probe.ReadFields(block);
     gError.Clear();
-    DVObjRecData* r = NewRecordOfType(probe.type);
+    return probe;
+}
+
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out)
+{
+    DVObjRecData* r = NewRecordOfType(ProbeOf(v, bytes, ascii).type);
     if (r == nullptr)
         return false;
     RefCntObj held(r);
-    block.SetPosition(0, 0);
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
     r->ReadFields(block);
     const bool whole = !ErrorPending();
     gError.Clear();
@@ -602,15 +632,45 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
     return true;
 }
 
+// A record's kind and name as the user sees them, and for a category whether it is checked out.
+std::string RecordKind(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj: return "project";
+    case kObjTypeDocGrp: return "category";
+    case kObjTypeDoc: return "document";
+    case kObjTypeExpObj: return "exported element";
+    default: return "record";
+    }
+}
+
+std::string RecordName(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj: return static_cast<DVPrjRecData*>(r)->PrjName.CStr();
+    case kObjTypeDocGrp: return static_cast<DVDocGrpRecData*>(r)->GrpName.CStr();
+    case kObjTypeDoc: return static_cast<DVDocRecData*>(r)->DocName.CStr();
+    case kObjTypeExpObj: return static_cast<DVExpObjRecData*>(r)->ExpName.CStr();
+    default: return std::string();
+    }
+}
+
+std::string RecordState(DVObjRecData* r)
+{
+    auto* g = dynamic_cast<DVDocGrpRecData*>(r);
+    if (g == nullptr)
+        return std::string();
+    return g->IsCheckedOut() ? "checked out by " + std::string(g->Owner.CStr()) : std::string("checked in");
+}
+
 // How a record is named to the user: its kind and its name.
 std::string RecordWhat(DVObjRecData* r)
 {
     switch (r->GetObjType()) {
-    case kObjTypePrj: return "project \"" + std::string(static_cast<DVPrjRecData*>(r)->PrjName.CStr()) + "\"";
-    case kObjTypeDocGrp: return "category \"" + std::string(static_cast<DVDocGrpRecData*>(r)->GrpName.CStr()) + "\"";
-    case kObjTypeDoc: return "document \"" + std::string(static_cast<DVDocRecData*>(r)->DocName.CStr()) + "\"";
-    case kObjTypeExpObj:
-        return "exported element \"" + std::string(static_cast<DVExpObjRecData*>(r)->ExpName.CStr()) + "\"";
+    case kObjTypePrj:
+    case kObjTypeDocGrp:
+    case kObjTypeDoc:
+    case kObjTypeExpObj: return RecordKind(r) + " \"" + RecordName(r) + "\"";
     default: return "record " + std::to_string(r->GetObjId());
     }
 }
@@ -624,31 +684,22 @@ std::string ListOf(const std::vector<std::string>& items)
     return list;
 }
 
-// What a version of a record says that the user sees and another version of it does not: its
-// name, and for a category whether it is checked out; empty when they say the same.
+// What a version of a record (its name and state) says that the user sees and another version
+// does not: its name, and for a category whether it is checked out; empty when they say the same.
+std::string Says(const std::string& name, const std::string& state, const std::string& otherName,
+                 const std::string& otherState)
+{
+    std::vector<std::string> says;
+    if (name != otherName)
+        says.push_back("named \"" + name + "\"");
+    if (state != otherState)
+        says.push_back(state);
+    return ListOf(says);
+}
+
 std::string RecordSays(DVObjRecData* r, DVObjRecData* other)
 {
-    auto named = [](DVObjRecData* x) -> std::string {
-        switch (x->GetObjType()) {
-        case kObjTypePrj: return static_cast<DVPrjRecData*>(x)->PrjName.CStr();
-        case kObjTypeDocGrp: return static_cast<DVDocGrpRecData*>(x)->GrpName.CStr();
-        case kObjTypeDoc: return static_cast<DVDocRecData*>(x)->DocName.CStr();
-        case kObjTypeExpObj: return static_cast<DVExpObjRecData*>(x)->ExpName.CStr();
-        default: return std::string();
-        }
-    };
-    auto state = [](DVObjRecData* x) -> std::string {
-        auto* g = dynamic_cast<DVDocGrpRecData*>(x);
-        if (g == nullptr)
-            return std::string();
-        return g->IsCheckedOut() ? "checked out by " + std::string(g->Owner.CStr()) : std::string("checked in");
-    };
-    std::vector<std::string> says;
-    if (named(r) != named(other))
-        says.push_back("named \"" + named(r) + "\"");
-    if (state(r) != state(other))
-        says.push_back(state(r));
-    return ListOf(says);
+    return Says(RecordName(r), RecordState(r), RecordName(other), RecordState(other));
 }
 
 // Another program's query file is locked: that program is connected. The files of programs that
@@ -931,9 +982,12 @@ bool DVORSADataSource::OfferRepair()
                                   refused.file.c_str(), bt != nullptr ? bt.get() : "", refused.found.c_str());
         if (answer != RESP_DEFAULT)
             return false;
+        std::map<int32_t, int32_t> chosen;
+        if (!ChooseOpenVersions(refused.open, chosen))
+            return false;
         int32_t records = -1;
         std::vector<std::string> keptAs;
-        if (!RecoverFromDataFile(records, keptAs) || !OpenDatabase())
+        if (!RecoverFromDataFile(records, keptAs, chosen) || !OpenDatabase())
             return false;
         xvt_dm_post_note("The data source was recovered: the record index %s was made again from the %ld records "
                          "that the data file holds, and the b-tree file %s was rebuilt from them. The files they "
@@ -962,6 +1016,43 @@ bool DVORSADataSource::OfferRepair()
     xvt_dm_post_note("The data source was reindexed: the b-tree file %s was rebuilt from its %ld records.%s "
                      "The console lists what was done.",
                      bt != nullptr ? bt.get() : refused.file.c_str(), static_cast<long>(records), aside.c_str());
+    return true;
+}
+
+bool DVORSADataSource::ChooseOpenVersions(const std::vector<DVOpenVersions>& open, std::map<int32_t, int32_t>& chosen)
+{
+    chosen.clear();
+    for (const DVOpenVersions& o : open) {
+        const size_t n = std::min({o.positions.size(), o.names.size(), o.states.size()});
+        if (n == 0)
+            continue;
+        const bool oneName =
+            std::all_of(o.names.begin(), o.names.begin() + static_cast<std::ptrdiff_t>(n),
+                        [&](const std::string& name) { return name == o.names.front(); });
+        const std::string what = oneName ? o.kind + " \"" + o.names.front() + "\""
+                                         : (strchr("aeiou", o.kind.empty() ? 'x' : o.kind[0]) != nullptr ? "an " : "a ") +
+                                               o.kind;
+        const std::string count = n == 2 ? std::string("two") : std::to_string(n);
+        // Two at a time: the one kept so far against the next.
+        size_t kept = 0;
+        for (size_t k = 1; k < n; ++k) {
+            const std::string first = Says(o.names[kept], o.states[kept], o.names[k], o.states[k]);
+            const std::string second = Says(o.names[k], o.states[k], o.names[kept], o.states[kept]);
+            if (first.empty())
+                continue;   // the same to the user
+            const ASK_RESPONSE answer =
+                xvt_dm_post_ask("The First", "The Second", "Cancel",
+                                "The data file holds %s versions of %s, and nothing tells which of them is the newer: "
+                                "the first is %s, the second is %s.\n\nWhich of them does the recovered record index "
+                                "keep?",
+                                count.c_str(), what.c_str(), first.c_str(), second.c_str());
+            if (answer == RESP_2)
+                kept = k;
+            else if (answer != RESP_DEFAULT)
+                return false;
+        }
+        chosen[o.id] = o.positions[kept];
+    }
     return true;
 }
 
@@ -1002,55 +1093,10 @@ std::string KeepBeside(DVFileStream& file)
     return std::string();
 }
 
-// Of the versions of one record that the data file holds, the one to take as its current version
-// (answered) and the one to keep as its previous (in prev, or none). known: the older index names
-// the version as it is, in the record's own entry. A version that it does not know was written
-// after it, so newer than those it knows; of those it knows, the record's current one is newer
-// than its previous one. Among several written after it, nothing tells which is the newer: a
-// category's record with the higher session of its store (saved later), then one checked in
-// (which keeps nobody out, and which its owner may check out again), then the first in the file.
-// undecided: that choice was made.
-size_t ChooseVersion(const std::vector<DVORSAConnection::FoundVersion>& versions, const std::vector<bool>& known,
-                     size_t& prev, bool& undecided)
-{
-    undecided = false;
-    prev = versions.size();
-    std::vector<size_t> pool;
-    for (size_t i = 0; i < versions.size(); ++i)
-        if (!known[i])
-            pool.push_back(i);
-    if (pool.empty()) {
-        for (size_t i = 0; i < versions.size(); ++i)
-            if (versions[i].namedAsData)
-                pool.push_back(i);
-    }
-    if (pool.empty())
-        for (size_t i = 0; i < versions.size(); ++i)
-            pool.push_back(i);
-    size_t kept = pool.front();
-    if (pool.size() > 1) {
-        undecided = true;
-        auto rank = [&](size_t i) {
-            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
-            return g == nullptr ? std::pair<int32_t, int>{0, 0}
-                                : std::pair<int32_t, int>{g->StoreSessionId, g->IsCheckedOut() ? 0 : 1};
-        };
-        for (size_t i : pool)
-            if (rank(i) > rank(kept))
-                kept = i;
-    }
-    for (size_t i : pool)
-        if (i != kept && prev == versions.size())
-            prev = i;
-    for (size_t i = 0; i < versions.size() && prev == versions.size(); ++i)
-        if (i != kept)
-            prev = i;
-    return kept;
-}
-
 }  // namespace
 
-bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs)
+bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs,
+                                           const std::map<int32_t, int32_t>& chosen)
 {
     records = -1;
     keptAs.clear();
@@ -1074,61 +1120,49 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
         DVDbase base(&ix_, &db_);
         base.OpenToRead();
         std::unique_ptr<char[]> counter(DirFilePath(&dbDir_, GetCounterFileName().CStr()));
-        std::vector<DVORSAConnection::FoundVersion> versions;
+        // The trees of the records say under which number the older index holds each record: a
+        // block that an entry of another record names holds a version that the index does not know.
+        DVDiskTree* trees[DVORSAConnection::kTreeCount] = {};
+        for (int tree : {DVORSAConnection::kPrj, DVORSAConnection::kPrjEnt, DVORSAConnection::kDocGrp,
+                         DVORSAConnection::kDoc, DVORSAConnection::kExpObj}) {
+            const int32_t number = GetBTreeNumber(name_.CStr(), DVORSAConnection::kTreeNames[tree]);
+            if (number >= 0 && !ErrorPending())
+                trees[tree] = new (std::nothrow) DVDiskTree(&bt_, number, 0);
+            if (ErrorPending()) {
+                delete trees[tree];
+                trees[tree] = nullptr;
+            }
+            gError.Clear();
+        }
+        std::map<int32_t, DVORSAConnection::RecordVersions> found;
         int32_t notWhole = 0;
         if (OtherConnectionAliveIn(&dbDir_, "")) {
             ConsolePutLineOrHold("Database in use by another program: the data source is not recovered");
             xvt_dm_post_error("The database is in use by another program: close the project there first.");
             told = true;
-        } else if (ErrorPending() ||
-                   !DVORSAConnection::ReadDataFileWhole(base, db_.IsASCII(), counter.get(), versions, notWhole)) {
+        } else if (ErrorPending() || !DVORSAConnection::ReadRecordsWhole(base, db_.IsASCII(), counter.get(), trees,
+                                                                          found, notWhole)) {
             ReportAndClear();
             ConsolePutLineOrHold(("The data source is not recovered: the blocks of its data file " +
                                   std::string(db_.GetName() != nullptr ? db_.GetName() : "") + " cannot be read.")
                                      .c_str());
         } else {
-            // The versions of each record, by its id; a document or a category whose file is not in
-            // the project directory is no record that was committed (a killed add leaves a block
-            // written and never named): it is left as it is.
-            std::map<int32_t, std::vector<DVORSAConnection::FoundVersion>> byId;
-            for (const DVORSAConnection::FoundVersion& v : versions)
-                byId[AsRecord(v.record)->GetObjId()].push_back(v);
-            // Each record's number in the older index, as its b-tree names it: a block that an
-            // entry of another record names holds a version that the index does not know.
-            std::map<int32_t, int32_t> recordOf;
-            bool treesRead = true;
-            for (int tree : {DVORSAConnection::kPrj, DVORSAConnection::kPrjEnt, DVORSAConnection::kDocGrp,
-                             DVORSAConnection::kDoc, DVORSAConnection::kExpObj}) {
-                const int32_t number = GetBTreeNumber(name_.CStr(), DVORSAConnection::kTreeNames[tree]);
-                std::unique_ptr<DVDiskTree> t(number >= 0 ? new (std::nothrow) DVDiskTree(&bt_, number, 0) : nullptr);
-                DVMemStream results;
-                if (t != nullptr && !ErrorPending()) {
-                    t->SetResultStream(&results);
-                    const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-                    for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-                        char* key = nullptr;
-                        const int32_t rec = t->NextResultKey(key);
-                        int32_t id = 0;
-                        if (key != nullptr && strlen(key) == 8 && HexId(key, &id))
-                            recordOf[id] = rec;
-                        delete[] key;
-                    }
-                    t->ResetResultStream();
-                }
-                treesRead = treesRead && t != nullptr && !ErrorPending();
-                t.reset();
-                gError.Clear();
-            }
+            // A document or a category whose file is not in the project directory is no record that
+            // was committed (a killed add leaves a block written and never named): it is left as it
+            // is.
             std::vector<DVDbEntry> entries;
-            for (auto& [id, of] : byId) {
-                size_t prev = 0;
-                bool undecided = false;
-                std::vector<bool> known(of.size());
-                for (size_t i = 0; i < of.size(); ++i) {
-                    const auto own = recordOf.find(id);
-                    known[i] = of[i].Named() && (!treesRead || (own != recordOf.end() && own->second == of[i].namedBy));
+            for (auto& [id, record] : found) {
+                const std::vector<DVORSAConnection::FoundVersion>& of = record.versions;
+                size_t kept = record.choice.kept;
+                size_t prev = record.choice.prev;
+                // The user's choice, where nothing told.
+                const auto choice = chosen.find(id);
+                for (size_t i = 0; choice != chosen.end() && i < of.size(); ++i) {
+                    if (of[i].position == choice->second && i != kept) {
+                        prev = kept;
+                        kept = i;
+                    }
                 }
-                const size_t kept = ChooseVersion(of, known, prev, undecided);
                 DVObjRecData* r = AsRecord(of[kept].record);
                 if (r->GetObjType() == kObjTypeDoc || r->GetObjType() == kObjTypeDocGrp) {
                     char name[32];
@@ -1145,13 +1179,14 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
                 if (prev < of.size()) {
                     e.prevPos = of[prev].position;
                     e.prevLen = of[prev].length;
-                    DVObjRecData* other = AsRecord(of[prev].record);
-                    const std::string keptSays = RecordSays(r, other);
-                    if (undecided && !keptSays.empty())
-                        lines.push_back("Recovered the " + RecordWhat(r) + " from one of its " +
-                                        std::to_string(of.size()) + " versions in the data file, which does not tell "
-                                        "which is the newer: the one kept is " + keptSays + ", another " +
-                                        RecordSays(other, r) + ".");
+                }
+                if (record.choice.open.size() > 1) {
+                    const size_t other = kept != record.choice.open[0] ? record.choice.open[0] : record.choice.open[1];
+                    DVObjRecData* o = AsRecord(of[other].record);
+                    lines.push_back("Recovered the " + RecordWhat(r) + " from one of its " + std::to_string(of.size()) +
+                                    " versions in the data file, which does not tell which is the newer: the one kept " +
+                                    (choice != chosen.end() ? "(as chosen) " : "") + "is " + RecordSays(r, o) +
+                                    ", another " + RecordSays(o, r) + ".");
                 }
                 entries.push_back(e);
             }
@@ -1164,6 +1199,9 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
         if (!ok && !ErrorPending() && records >= 0)
             DV_FAIL(kErrIO);
         ReportAndClear();
+        for (DVDiskTree* t : trees)
+            delete t;
+        gError.Clear();
     }
     // The two files are kept before the index is replaced; the b-tree file is rebuilt in place.
     if (ok) {
@@ -1805,20 +1843,9 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     // Every key in order (as the trees give them), each tree's own.
     std::vector<std::string> keys[kTreeCount];
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
-        DVDiskTree* t = trees[tree];
-        if (t == nullptr)
+        if (trees[tree] == nullptr)
             continue;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            const int32_t recNum = t->NextResultKey(key);
-            if (key == nullptr) {
-                if (!ErrorPending())
-                    DV_FAIL(kErrOutOfMemory);
-                break;
-            }
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { found.ids.push_back(id); });
             // A record number beyond the count is one that another program has added since, or
             // one that this index never held.
@@ -1831,9 +1858,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
                 }
             }
             keys[tree].emplace_back(key);
-            delete[] key;
-        }
-        t->ResetResultStream();
+        });
     }
     // Entries are made before their record is committed and removed only after its delete is: a
     // committed record has all of its entries, unless another program committed it after its
@@ -1942,10 +1967,12 @@ void DVORSAConnection::CheckNamedSessions(IndexCheck& found, const std::string& 
     }
 }
 
-bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
-                                               const DIRECTORY* prjDir, IndexCheck& found)
+bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                               DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                               IndexCheck& found)
 {
     found.olderIndexes.clear();
+    found.open.clear();
     if (ErrorPending() || prjDir == nullptr)
         return !ErrorPending();
     // The files that nothing names; one that an add of another program made since its keys were
@@ -1967,55 +1994,305 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const 
     }
     if (unnamed.empty() || ErrorPending())
         return !ErrorPending();
-    // Each file with what its record calls it (a block holds more than its record: the bytes after
-    // it are not looked at).
-    std::map<int32_t, std::string> held;
-    base.ForEachUnnamedVersion([&](DVStream& version) {
-        DVRecTypeProbe probe;
-        probe.ReadFields(version);
-        gError.Clear();
-        if ((probe.type != kObjTypeDoc && probe.type != kObjTypeDocGrp) || unnamed.count(probe.id) == 0)
-            return;
-        version.SetPosition(0, 0);
-        std::string what;
-        if (probe.type == kObjTypeDoc) {
-            DVDocRecData doc;
-            doc.ReadFields(version);
-            what = std::string("document \"") + doc.DocName.CStr() + "\"";
-        } else {
-            DVDocGrpRecData group;
-            group.ReadFields(version);
-            what = std::string("category \"") + group.GrpName.CStr() + "\"";
-        }
-        gError.Clear();
-        held[probe.id] = what + " (" + unnamed[probe.id] + ")";
-    });
-    if (ErrorPending())
-        return false;
+    // Each file with what its record calls it, as its versions stand.
+    std::map<int32_t, RecordVersions> records;
+    int32_t notWhole = 0;
+    if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
+        return !ErrorPending();
+    std::vector<std::string> held;
+    for (const auto& [id, name] : unnamed) {
+        const auto r = records.find(id);
+        if (r == records.end())
+            continue;
+        // Only a version that no entry names: one that an entry names is that record's, whatever
+        // the file is.
+        const std::vector<FoundVersion>& of = r->second.versions;
+        const int16_t type = AsRecord(of.front().record)->GetObjType();
+        if ((type != kObjTypeDoc && type != kObjTypeDocGrp) ||
+            std::none_of(of.begin(), of.end(), [](const FoundVersion& v) { return v.namedLength < 0; }))
+            continue;
+        held.push_back(ChosenWhat(r->second, name.c_str()));
+        if (r->second.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, r->second));
+    }
     if (held.empty())
         return true;
-    std::string files;
-    size_t n = 0;
-    for (const auto& [id, file] : held)
-        files += (n++ == 0 ? "" : n == held.size() ? " and " : ", ") + file;
-    found.olderIndexes = "the data file holds the records of " + files + " in " + prjDir->path +
+    found.olderIndexes = "the data file holds the records of " + ListOf(held) + " in " + prjDir->path +
                          ", which neither of them names";
     return true;
 }
 
 bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
-                                         std::vector<FoundVersion>& versions, int32_t& notWhole)
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
 {
     versions.clear();
     notWhole = 0;
     const int32_t counter = CounterFileValue(counterFile);
-    return base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
-        FoundVersion found;
-        if (ReadWholeVersion(v, bytes, ascii, counter, found))
-            versions.push_back(found);
-        else
-            ++notWhole;
+    return base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            FoundVersion found;
+            if (ReadWholeVersion(v, bytes, ascii, counter, found))
+                versions.push_back(found);
+            else
+                ++notWhole;
+        },
+        order);
+}
+
+// What tells which of two versions of a record is the newer, most surely first: the order in which
+// the data file's blocks were handed out; for a category, the session of its store that each
+// names (a later save names a later session); of two versions that the index knows as they are,
+// the one it names as current. A version that it does not know was written after it, but one that
+// it knows may have been written again since, into the same block with the same length (a
+// record reserved frees its previous block, which its next version then takes): that alone tells
+// nothing.
+DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
+                                                                const std::vector<bool>& known,
+                                                                const DVDbWriteOrder& order)
+{
+    const size_t n = versions.size();
+    // 1: version i is the newer, -1: version j, 0: nothing tells.
+    auto newer = [&](size_t i, size_t j) {
+        const bool after = order.WrittenAfter(versions[i].position, versions[j].position);
+        if (after != order.WrittenAfter(versions[j].position, versions[i].position))
+            return after ? 1 : -1;
+        auto* gi = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+        auto* gj = dynamic_cast<DVDocGrpRecData*>(versions[j].record.Get());
+        if (gi != nullptr && gj != nullptr && gi->StoreSessionId != 0 && gj->StoreSessionId != 0 &&
+            gi->StoreSessionId != gj->StoreSessionId)
+            return gi->StoreSessionId > gj->StoreSessionId ? 1 : -1;
+        if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
+            return versions[i].namedAsData ? 1 : -1;
+        return 0;
+    };
+    VersionChoice choice;
+    choice.prev = n;
+    if (n == 0)
+        return choice;
+    // A record has its current and its previous version, and what killed programs left: a file
+    // with more is made up, and only the first that no other beats is looked for.
+    constexpr size_t kCompared = 64;
+    if (n > kCompared) {
+        for (size_t i = 1; i < n; ++i)
+            if (newer(i, choice.kept) > 0)
+                choice.kept = i;
+        choice.prev = choice.kept == 0 ? 1 : 0;
+        return choice;
+    }
+    // The versions that no other is shown to be newer than (all of them when the files say that
+    // they are newer in a round, as only a made-up file can).
+    auto unbeaten = [&](size_t left) {
+        std::vector<size_t> top;
+        for (size_t i = 0; i < n; ++i) {
+            bool beaten = i == left;
+            for (size_t j = 0; j < n && !beaten; ++j)
+                beaten = j != i && j != left && newer(j, i) > 0;
+            if (!beaten)
+                top.push_back(i);
+        }
+        return top;
+    };
+    std::vector<size_t> top = unbeaten(n);
+    if (top.empty())
+        for (size_t i = 0; i < n; ++i)
+            top.push_back(i);
+    // Of those, a category checked in first (it keeps nobody out, and its owner may check it out
+    // again): the one kept where the user is not asked, and the first offered where the user is.
+    std::stable_sort(top.begin(), top.end(), [&](size_t a, size_t b) {
+        auto out = [&](size_t i) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+            return g != nullptr && g->IsCheckedOut();
+        };
+        return !out(a) && out(b);
     });
+    choice.kept = top.front();
+    for (size_t i : top)
+        if (!RecordSays(AsRecord(versions[i].record), AsRecord(versions[choice.kept].record)).empty()) {
+            choice.open = top;
+            break;
+        }
+    std::vector<size_t> next = unbeaten(choice.kept);
+    choice.prev = !next.empty() ? next.front() : choice.kept == 0 ? 1 : 0;
+    if (choice.prev >= n)
+        choice.prev = n;
+    return choice;
+}
+
+bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                        DVDiskTree* const (&trees)[kTreeCount],
+                                        std::map<int32_t, RecordVersions>& records, int32_t& notWhole,
+                                        DVDbWriteOrder* writeOrder)
+{
+    records.clear();
+    std::vector<FoundVersion> versions;
+    DVDbWriteOrder own;
+    DVDbWriteOrder& order = writeOrder != nullptr ? *writeOrder : own;
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order))
+        return false;
+    // Each record's number in the index, as its own tree names it.
+    std::map<int32_t, int32_t> recordOf;
+    bool treesRead = true;
+    for (int tree : {kPrj, kPrjEnt, kDocGrp, kDoc, kExpObj}) {
+        treesRead = treesRead && trees[tree] != nullptr;
+        if (trees[tree] == nullptr)
+            continue;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
+            int32_t id = 0;
+            if (strlen(key) == 8 && HexId(key, &id))
+                recordOf[id] = recNum;
+        });
+        treesRead = treesRead && !ErrorPending();
+        gError.Clear();
+    }
+    for (const FoundVersion& v : versions)
+        records[AsRecord(v.record)->GetObjId()].versions.push_back(v);
+    for (auto& [id, record] : records) {
+        std::vector<bool> known(record.versions.size());
+        const auto own = recordOf.find(id);
+        for (size_t i = 0; i < record.versions.size(); ++i)
+            known[i] = record.versions[i].Named() &&
+                       (!treesRead || (own != recordOf.end() && own->second == record.versions[i].namedBy));
+        record.known = known;
+        record.choice = ChooseVersion(record.versions, known, order);
+    }
+    return true;
+}
+
+std::string DVORSAConnection::ChosenWhat(const RecordVersions& record, const char* note)
+{
+    DVObjRecData* kept = AsRecord(record.versions[record.choice.kept].record);
+    std::vector<std::string> notes;
+    if (note != nullptr && note[0] != '\0')
+        notes.push_back(note);
+    if (record.choice.open.size() < 2)
+        return RecordWhat(kept) + (notes.empty() ? "" : " (" + notes.front() + ")");
+    // What tells the open versions apart: their names, else their states.
+    std::vector<std::string> names, states;
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        const std::string name = "\"" + RecordName(r) + "\"";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        if (std::find(states.begin(), states.end(), RecordState(r)) == states.end())
+            states.push_back(RecordState(r));
+    }
+    auto either = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? "" : " or ") + items[i];
+        return text;
+    };
+    std::string what = names.size() > 1 ? RecordKind(kept) + " " + either(names) : RecordWhat(kept);
+    if (names.size() < 2)
+        notes.insert(notes.begin(), either(states));
+    notes.push_back("the data file does not tell which is the newer");
+    std::string told;
+    for (const std::string& n : notes)
+        told += (told.empty() ? "" : "; ") + n;
+    return what + " (" + told + ")";
+}
+
+DVOpenVersions DVORSAConnection::OpenOf(int32_t id, const RecordVersions& record)
+{
+    DVOpenVersions o;
+    o.id = id;
+    o.kind = RecordKind(AsRecord(record.versions[record.choice.kept].record));
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        o.positions.push_back(record.versions[i].position);
+        o.names.push_back(RecordName(r));
+        o.states.push_back(RecordState(r));
+    }
+    return o;
+}
+
+bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                                DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found)
+{
+    if (ErrorPending())
+        return false;
+    // The versions in blocks that no entry names, and the record and the block of each record's
+    // current version, by its id. Most often no block is without an entry, and nothing more is read.
+    found.open.clear();
+    const int32_t counter = CounterFileValue(counterFile);
+    // The versions apart from the records' current ones (in blocks that no entry names, or that
+    // an entry names as a previous version), and the record and the block of each record's current
+    // version, by its id.
+    std::vector<FoundVersion> apart;
+    std::map<int32_t, std::pair<int32_t, int32_t>> current;
+    DVDbWriteOrder order;
+    const bool walked = base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            if (!v.namedAsData) {
+                FoundVersion f;
+                if (ReadWholeVersion(v, bytes, ascii, counter, f))
+                    apart.push_back(f);
+                return;
+            }
+            const int32_t id = ProbeOf(v, bytes, ascii).id;
+            if (id > 0)
+                current[id] = {v.namedBy, v.position};
+        },
+        &order);
+    if (!walked || apart.empty())
+        return !ErrorPending();
+    // Written since: a version in a block that no entry names, written after the record's current
+    // one, beside an entry that keeps another version (or none) as its previous one; or one in the
+    // block that the record's own entry names as its previous version, with another length than
+    // the entry gives it (that block was freed by a later reservation of the record and taken by a
+    // later version of it). A write that failed or was killed before its entry was stored leaves
+    // its block beside an entry whose reservation, once ended, names the current version twice:
+    // such a version, and one saved since beside an entry that named it twice already (a record
+    // reserved and left as it was), cannot be told apart, and neither is taken.
+    std::set<int32_t> saved;
+    for (const FoundVersion& v : apart) {
+        const int32_t id = AsRecord(v.record)->GetObjId();
+        const auto at = current.find(id);
+        if (at == current.end() || saved.count(id) != 0)
+            continue;
+        const bool loose = v.namedLength < 0;
+        if (loose ? !order.WrittenAfter(v.position, at->second.second) : v.namedBy != at->second.first || v.Named())
+            continue;
+        DVDbEntry e{};
+        if (!base.EntryOf(at->second.first, e))
+            return false;
+        if (e.state == 0 && e.reserver == 0 && e.dataPos == at->second.second &&
+            (loose ? e.prevPos != v.position && e.prevPos != e.dataPos
+                   : e.prevPos == v.position && e.prevLen != v.length))
+            saved.insert(id);
+    }
+    if (saved.empty())
+        return true;
+    // Named as their versions stand.
+    std::map<int32_t, RecordVersions> records;
+    int32_t notWhole = 0;
+    if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
+        return !ErrorPending();
+    std::vector<std::string> named;
+    for (int32_t id : saved) {
+        const auto r = records.find(id);
+        if (r == records.end())
+            continue;
+        // A version newer in its state alone says it.
+        const std::vector<FoundVersion>& of = r->second.versions;
+        DVObjRecData* kept = AsRecord(of[r->second.choice.kept].record);
+        std::string note;
+        for (size_t i = 0; i < of.size(); ++i)
+            if (r->second.known[i] && of[i].namedAsData && RecordName(AsRecord(of[i].record)) == RecordName(kept))
+                note = RecordSays(kept, AsRecord(of[i].record));
+        if (named.size() < 5)
+            named.push_back(ChosenWhat(r->second, note.c_str()));
+        if (r->second.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, r->second));
+    }
+    if (saved.size() > named.size())
+        named.push_back(std::to_string(saved.size() - named.size()) + " more");
+    found.indexAlone = true;
+    found.olderIndexes = "the data file holds " + std::to_string(saved.size()) +
+                         (saved.size() == 1 ? " record in a version newer than the one that the record index names"
+                                            : " records in versions newer than those that the record index names") +
+                         ": " + ListOf(named);
+    return true;
 }
 
 bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
@@ -2024,6 +2301,7 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
 {
     found.olderIndexes.clear();
     found.indexAlone = false;
+    found.open.clear();
     if (ErrorPending())
         return false;
     // The highest id that the b-trees name: every record's, and its group's, project's or parent's;
@@ -2032,58 +2310,73 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     int32_t keyed = 0;
     std::set<int32_t> pastCount;
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
-        DVDiskTree* t = trees[tree];
-        if (t == nullptr)
+        if (trees[tree] == nullptr)
             continue;
         // A record's own tree, keyed by its id alone.
         const bool ofRecords = tree == kPrj || tree == kPrjEnt || tree == kDocGrp || tree == kDoc || tree == kExpObj;
-        DVMemStream results;
-        t->SetResultStream(&results);
-        const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
-        for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
-            char* key = nullptr;
-            const int32_t recNum = t->NextResultKey(key);
-            if (key == nullptr)
-                break;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
             int32_t id = 0;
             if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
                 pastCount.insert(id);
-            delete[] key;
-        }
-        t->ResetResultStream();
+        });
     }
-    std::vector<FoundVersion> versions;
+    std::map<int32_t, RecordVersions> records;
     int32_t notWhole = 0;
-    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole))
+    DVDbWriteOrder order;
+    if (ErrorPending() || !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order))
         return !ErrorPending();
     // The sessions of the stores that the index names as they were then; a block that it names
     // and that holds a category made since does not count.
     int32_t known = keyed;
-    for (const FoundVersion& v : versions) {
-        auto* g = dynamic_cast<DVDocGrpRecData*>(v.record.Get());
-        if (g != nullptr && v.Named() && g->GetObjId() <= keyed)
-            known = std::max(known, g->StoreSessionId);
+    for (const auto& [id, record] : records) {
+        for (const FoundVersion& v : record.versions) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(v.record.Get());
+            if (g != nullptr && v.Named() && id <= keyed)
+                known = std::max(known, g->StoreSessionId);
+        }
     }
     // Records that the index does not name as they are, with an id handed out after every one
-    // that the index files know, or a category saved in a session after them.
+    // that the index files know, or a category saved in a session after them; or a record that
+    // the index knows, whose newest version lies in a block that no entry names and was written
+    // after the version that the index names as its current one (where that is still there as the
+    // index names it).
     std::set<int32_t> newer;
     std::vector<std::string> named;
     bool alone = false;
-    for (const FoundVersion& v : versions) {
-        DVObjRecData* r = AsRecord(v.record);
-        if (v.Named() || r == nullptr)
-            continue;
-        auto* g = dynamic_cast<DVDocGrpRecData*>(r);
-        const bool past = pastCount.count(r->GetObjId()) > 0;
+    for (const auto& [id, record] : records) {
+        const std::vector<FoundVersion>& of = record.versions;
+        const FoundVersion& kept = of[record.choice.kept];
+        bool past = false;
+        bool since = false;
+        for (const FoundVersion& v : of) {
+            DVObjRecData* r = AsRecord(v.record);
+            if (v.Named() || r == nullptr)
+                continue;
+            auto* g = dynamic_cast<DVDocGrpRecData*>(r);
+            past = past || pastCount.count(id) > 0;
+            since = since || id > keyed || (g != nullptr && g->StoreSessionId > known);
+        }
         alone = alone || past;
-        if (!past && r->GetObjId() <= keyed && (g == nullptr || g->StoreSessionId <= known))
+        // A record that the index knows, written again since: the version kept (or one of those
+        // that nothing orders) is one that the index does not know, in a block that no entry names
+        // or that the index names with another length.
+        if (!past && !since) {
+            bool unknown = !record.known[record.choice.kept];
+            for (size_t i : record.choice.open)
+                unknown = unknown || !record.known[i];
+            since = unknown && std::any_of(of.begin(), of.end(), [](const FoundVersion& v) {
+                        return v.namedLength < 0 || (!v.namedAsData && !v.Named());
+                    });
+        }
+        if (!past && !since)
             continue;
-        if (!newer.insert(r->GetObjId()).second)
-            continue;
-        const int16_t type = r->GetObjType();
+        newer.insert(id);
+        const int16_t type = AsRecord(kept.record)->GetObjType();
         if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
-            named.push_back(RecordWhat(r) + (r->GetObjId() <= keyed && !past ? " (saved since)" : ""));
+            named.push_back(ChosenWhat(record, id <= keyed && !past ? "saved since" : nullptr));
+        if (record.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, record));
     }
     if (newer.empty())
         return true;
@@ -2142,7 +2435,13 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             return false;
         // Index files older than the data file: the trees lack the newer records' entries too,
         // and what mends it is said as such, not as a damaged b-tree file.
-        if (refused == nullptr && !FindRecordsPastTheIndex(base, readable, prjDir, found))
+        const std::string counter = CounterFileBeside(data.GetName());
+        if (refused == nullptr && !FindRecordsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, prjDir, found))
+            return false;
+        if (!found.olderIndexes.empty())
+            return false;
+        // A record saved since in a version that the record index does not name.
+        if (refused == nullptr && !FindVersionsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, found))
             return false;
         if (!found.olderIndexes.empty())
             return false;
@@ -2180,7 +2479,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
     }
     if (!found.olderIndexes.empty()) {
-        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone);
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone, found.open);
         return;
     }
     ReportDamagedRecords(refusal, base, index, data, found.dataDamage);

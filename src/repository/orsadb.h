@@ -38,7 +38,9 @@
 // b-tree file older than the data file (put back together from a backup) are recovered instead:
 // the data file's blocks in use are read without the index, each record recognised whole by its
 // own coding, the record index is made again from them and the b-tree file rebuilt; the files
-// they replace are kept beside them ("<file>.older", or the next free of ".older2" on). A
+// they replace are kept beside them ("<file>.older", or the next free of ".older2" on). Of a
+// record's versions the newer is kept, as the order of the data file's blocks, a category's store
+// sessions and the older index tell it; where nothing does, the user chooses. A
 // category's record that names its store's sessions near the top of the ids where only the
 // store's file contradicts it (the counter file, which could have told, deleted as the
 // administrator's repair of a worn-out counter has it) takes the store's own value instead of a
@@ -52,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +82,16 @@ struct DVStoreSessions {
 };
 
 // What the checks at an open refused: the file, what was found, and so what mends it.
+// A record whose versions in the data file nothing orders, where they differ in what the user sees:
+// the user chooses the one that a recovery keeps.
+struct DVOpenVersions {
+    int32_t id = 0;
+    std::string kind;                 // "document", "category", ...
+    std::vector<int32_t> positions;   // the versions, in the data file's order
+    std::vector<std::string> names;   // each one's name
+    std::vector<std::string> states;  // for a category, whether each is checked out, and by whom
+};
+
 struct DVORSARefusal {
     enum Kind {
         kNone,
@@ -95,6 +108,8 @@ struct DVORSARefusal {
     std::string found;
     std::vector<DVStoreSessions> sessions;   // kStoreSessions: the records to mend
     bool indexAlone = false;                 // kOlderIndexes: only the record index is older
+    std::vector<DVOpenVersions> open;        // kOlderIndexes: records whose newer version the user
+                                             // chooses
 };
 
 // The folder of the project directory that takes the files a reindex finds no record naming.
@@ -145,8 +160,14 @@ private:
     int OpenDatabase();
     // Makes the record index again from the records that the data file holds and rebuilds the
     // b-tree file from them, keeping the two files it replaces beside them (their names in
-    // keptAs); refused while another program is connected. records: how many it indexed.
-    bool RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs);
+    // keptAs); refused while another program is connected. records: how many it indexed. chosen:
+    // the version (its position) that the user chose of a record (by its id) whose versions nothing
+    // orders.
+    bool RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs,
+                             const std::map<int32_t, int32_t>& chosen);
+    // Asks which version of each record the recovery keeps, where nothing tells; false when the
+    // user cancelled.
+    static bool ChooseOpenVersions(const std::vector<DVOpenVersions>& open, std::map<int32_t, int32_t>& chosen);
     // Writes into each record the sessions that its store's file holds now, where the record still
     // names what the check found, each told on the console; false when it could not.
     bool TakeStoresSessions(const std::vector<DVStoreSessions>& records);
@@ -264,8 +285,40 @@ public:
     // gives the block decides, else the long after the record counts as that session when it can
     // be one (above the category's id, and no more than the counter file (counterFile) holds).
     // False when the blocks cannot be walked, or with a code pending when the files fail.
+    // With order, also what the blocks tell of the order in which the versions were written.
     static bool ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
-                                  std::vector<FoundVersion>& versions, int32_t& notWhole);
+                                  std::vector<FoundVersion>& versions, int32_t& notWhole,
+                                  DVDbWriteOrder* order = nullptr);
+    // Of the versions of one record, the one to take as its current version (kept), one to keep as
+    // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
+    // some that differ in what the user sees, those (open: a category checked in first, then in
+    // the data file's order; kept is the first). known: the index names the version as it is, in
+    // the record's own entry. See DVDbWriteOrder for what the blocks tell.
+    struct VersionChoice {
+        size_t kept = 0;
+        size_t prev = 0;
+        std::vector<size_t> open;
+    };
+    static VersionChoice ChooseVersion(const std::vector<FoundVersion>& versions, const std::vector<bool>& known,
+                                       const DVDbWriteOrder& order);
+    struct RecordVersions {
+        std::vector<FoundVersion> versions;
+        std::vector<bool> known;
+        VersionChoice choice;
+    };
+    // Every record that the data file holds whole, by id, with the choice of its current version.
+    // The record trees of trees (any of them null: not read) say under which number the index
+    // holds each id: a version that the index names under another number is one it does not know.
+    // False when the blocks cannot be walked, or with a code pending when the files fail.
+    // With writeOrder, also what the blocks tell of the order in which versions were written.
+    static bool ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                 DVDiskTree* const (&trees)[kTreeCount], std::map<int32_t, RecordVersions>& records,
+                                 int32_t& notWhole, DVDbWriteOrder* writeOrder = nullptr);
+    // How a record is named to the user as its versions stand: as its kept version names it, or
+    // by every name of its open versions ("document \"a\" or \"b\""), with the note given.
+    static std::string ChosenWhat(const RecordVersions& record, const char* note = nullptr);
+    // The question that a record with open versions asks.
+    static DVOpenVersions OpenOf(int32_t id, const RecordVersions& record);
 
     // What a check of the trees against the records they index found.
     struct IndexCheck {
@@ -291,6 +344,8 @@ public:
         bool namesBeyondCount = false;   // indexDamage: the trees name a record past the count
         bool indexAlone = false;   // olderIndexes: only the record index is older; the b-tree file
                                    // names the newer records
+        std::vector<DVOpenVersions> open;   // olderIndexes: records whose newer version the user
+                                            // chooses
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -320,13 +375,25 @@ public:
     static void CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir);
     // After a check found the files whole: the document and store files of prjDir that no record
     // and no key names, whose records the data file holds in blocks that no entry of the index
-    // names, are listed in found.olderIndexes. Each sign alone is what a program killed at the
+    // names, are listed in found.olderIndexes (each record named as its versions stand, and put
+    // in found.open where nothing orders them). Each sign alone is what a program killed at the
     // wrong moment leaves (a file made and not yet named, or named no more and not yet removed;
     // a version written and not yet named), never both for one id: together they show a record
     // index and a b-tree file older than the data file and the documents. False with a code
     // pending when the files fail.
-    static bool FindRecordsPastTheIndex(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
-                                        const DIRECTORY* prjDir, IndexCheck& found);
+    static bool FindRecordsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                        DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                        IndexCheck& found);
+    // After a check found the files whole: a record that the index names as committed (no session
+    // holds it) with a version saved after the index was written (one in a block that no entry
+    // names, written after the one that the entry names, as the data file's blocks tell, beside an
+    // entry that keeps another previous version; or one in the block that the entry names as its
+    // previous version, with another length) shows the record index older than the data file, and
+    // such records are listed in found.olderIndexes (found.indexAlone set). Each entry is read
+    // again under its lock, so that a write of another program in progress is not taken for one.
+    // False with a code pending when the files fail.
+    static bool FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                         DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // After the record index was refused for not matching the data file (mismatch: an entry that
     // names a block the data file holds free, or a block holding another record than the entry
     // says, or the b-trees naming records past its count): when the data file, read without the
@@ -335,7 +402,11 @@ public:
     // older than the data file, which reused their blocks, and found.olderIndexes says so. When it
     // holds whole records that no entry names and that the b-trees name by numbers past the
     // index's count, the record index alone is older (put back without its b-tree file), and
-    // found.indexAlone says so too. Writes nothing; false with a code pending when the files fail.
+    // found.indexAlone says so too. A record that the index knows counts as well when the version
+    // that the data file shows to be its newest (or one of those that nothing orders) is one that
+    // the index does not know, written since. Each record is named as its versions stand, and
+    // those whose versions nothing orders are put in found.open. Writes nothing; false with a code
+    // pending when the files fail.
     static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
                                               const char* counterFile, const std::string& mismatch,
                                               IndexCheck& found);

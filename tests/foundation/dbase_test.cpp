@@ -91,6 +91,16 @@ void AddOneTwoThree(DVDbase& base)
     ASSERT_TRUE(base.Commit());
 }
 
+// Record n reserved, written with text and committed by the session given.
+void Rewrite(DVDbase& base, int32_t n, const char* text)
+{
+    TextRecord r("", n);
+    ASSERT_TRUE(base.ReserveRecord(r));
+    r.text = text;
+    ASSERT_TRUE(base.WriteRecord(r));
+    ASSERT_TRUE(base.Commit());
+}
+
 std::string Read(DVDbase& base, int32_t n)
 {
     TextRecord r("", n);
@@ -455,11 +465,7 @@ TEST_F(DbaseTest, ADataFileThatDoesNotMatchItsIndexIsRefusedAtOpenAndNothingIsWr
     // Record 2 written twice since: its versions are in blocks that the older file holds free.
     for (const char* t : {"two, again", "two, once more"}) {
         Session s(dir);
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = t;
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, t));
     }
     const std::string index = TempDir::Slurp(dir.File("db.ix"));
     const std::string good = TempDir::Slurp(dir.File("db.db"));
@@ -518,11 +524,7 @@ TEST_F(DbaseTest, TheVersionsThatNoEntryNamesAreThoseAnOlderIndexDoesNotKnow)
     }
     for (const char* t : {"two, again", "two, once more"}) {
         Session s(dir);
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = t;
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, t));
     }
     const std::string older = TempDir::Slurp(dir.File("db.ix"));
     for (const char* t : {"three", "four"}) {
@@ -555,11 +557,7 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
     {
         Session s(dir, true);
         ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
-        TextRecord r("", 2);
-        ASSERT_TRUE(s.base.ReserveRecord(r));
-        r.text = "two, again";
-        ASSERT_TRUE(s.base.WriteRecord(r));
-        ASSERT_TRUE(s.base.Commit());
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 2, "two, again"));
     }
     Session s(dir);
     ASSERT_FALSE(ErrorPending());
@@ -592,6 +590,67 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
     std::string image;
     ASSERT_TRUE(s.base.IndexImage({entry("one", nullptr), entry("two, again", "two"), entry("three", nullptr)}, image));
     EXPECT_TRUE(image == TempDir::Slurp(dir.File("db.ix")));
+}
+
+// What the blocks tell of the order in which versions were written: a version written into a block
+// that the free list handed out after another's is told as the later one; a block freed and handed
+// out again at once (a record reserved, then written) tells nothing; links that go round (a crafted
+// file) tell nothing either way, and the walk ends.
+TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
+{
+    auto rewrite = [&](const char* text) {
+        Session s(dir);
+        Rewrite(s.base, 1, text);
+    };
+    {
+        Session s(dir, true);
+        ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
+    }
+    ASSERT_NO_FATAL_FAILURE(rewrite("one, again"));
+    ASSERT_NO_FATAL_FAILURE(rewrite("one, thrice"));   // into the block of "one", freed by the reservation
+    auto walk = [&](std::map<std::string, int32_t>& at, DVDbWriteOrder& order) {
+        Session s(dir);
+        at.clear();
+        EXPECT_TRUE(s.base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+            DVFixedMemStream version(const_cast<char*>(bytes), v.room);
+            version.SetSize(v.room);
+            TextRecord r;
+            r.ReadFields(version);
+            at[r.text] = v.position;
+        }, &order));
+    };
+    std::map<std::string, int32_t> at;
+    DVDbWriteOrder order;
+    walk(at, order);
+    ASSERT_EQ(at.size(), 4u);
+    struct Pair {
+        const char* later;
+        const char* earlier;
+        bool told;
+    } pairs[] = {
+        {"two", "one, thrice", false},   // added before, into the block after it
+        {"one, again", "two", true},
+        {"one, again", "three", true},
+        {"one, thrice", "one, again", false},   // its block was freed and handed out again
+        {"one, again", "one, thrice", false},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_EQ(order.WrittenAfter(at[p.later], at[p.earlier]), p.told) << p.later << " after " << p.earlier;
+
+    // The links of "two" and "three" made to name each other.
+    std::string data = TempDir::Slurp(dir.File("db.db"));
+    auto link = [&](const char* from, const char* to) {
+        const size_t block = static_cast<size_t>(at[from]) - 8;
+        const auto v = static_cast<uint32_t>(at[to] - 8);
+        for (size_t i = 0; i < 4; ++i)
+            data[block + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    link("two", "three");
+    link("three", "two");
+    TempDir::Spit(dir.File("db.db"), data);
+    walk(at, order);
+    EXPECT_FALSE(order.WrittenAfter(at["two"], at["three"]));
+    EXPECT_FALSE(order.WrittenAfter(at["three"], at["two"]));
 }
 
 // The walk that recovers an index from its data file, over an index whose entries and count say

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,6 +142,30 @@ protected:
         if (P().AddNewDoc(d, NULL_WIN) != 0)
             gError.Clear();
         return doc->GetObjId();
+    }
+    // The project opened again as a program that starts does, the questions on the way answered as
+    // given, in order; what they asked in asked.
+    void OpenAnswering(std::initializer_list<ASK_RESPONSE> answers, std::vector<std::string>& asked)
+    {
+        xvtp_clear_questions();
+        for (ASK_RESPONSE a : answers)
+            responder.PushButton(a);
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        asked = QuestionTexts();
+    }
+    // The project closed and the data source's directory made to hold these files again, and no
+    // other.
+    void PutBack(const std::map<std::string, std::string>& files)
+    {
+        prj = RefCntObj();
+        ds.reset();
+        for (const auto& [name, bytes] : TempDir::Files(dbDir)) {
+            if (files.count(name) == 0) {
+                ASSERT_EQ(unlink((dbDir + "/" + name).c_str()), 0) << name;
+            }
+        }
+        for (const auto& [name, bytes] : files)
+            TempDir::Spit(dbDir + "/" + name, bytes);
     }
     // The project directory's document and store files (doc*), by name, with their bytes.
     std::map<std::string, std::string> DocumentFiles() const
@@ -820,11 +846,9 @@ TEST_F(SampleProject, TheReadmesRepairOfACounterAboveARecordsSessionKeepsEveryRe
     ds.reset();
     ASSERT_EQ(unlink(counter.c_str()), 0);
     const std::string storeBytes = TempDir::Slurp(store);
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // take the store's value
     CaptureConsole console;
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    const std::vector<std::string> asked = QuestionTexts();
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // take the store's value
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     const std::string found = "record 2, where the record index names it, is category \"" +
                               std::string(kSampleCategoryName) +
@@ -1231,10 +1255,7 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecovered
     ds.reset();
     EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Recover
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    asked = QuestionTexts();
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix + " was made again from the ", 0),
               0u)
@@ -1321,10 +1342,7 @@ TEST_F(SampleProject, ARecordIndexPutBackAloneIsToldOlderAndRecoveredWithEveryRe
         ds.reset();
         EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
-        xvtp_clear_questions();
-        responder.PushButton(RESP_DEFAULT);   // Recover
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        asked = QuestionTexts();
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
         ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
         EXPECT_EQ(asked[1].rfind("The data source was recovered: the record index " + ix, 0), 0u) << asked[1];
         EXPECT_TRUE(TempDir::Slurp(ix + ".older") == olderIx);
@@ -1349,6 +1367,165 @@ TEST_F(SampleProject, ARecordIndexPutBackAloneIsToldOlderAndRecoveredWithEveryRe
         ds.reset();
         for (const std::string& kept : {ix + ".older", bt + ".older"})
             ASSERT_EQ(unlink(kept.c_str()), 0);
+    }
+}
+
+// A diagram "BobDiag" renamed "BobRen" after a backup (added since, or already there at the backup),
+// and the backup's record index put back, alone and with its b-tree file. The data file holds both
+// versions of the diagram, and the blocks that they were written into tell which is the newer (the
+// version first written left the block that the later took at the head of the free list). The
+// data source is told older, also where the index names the diagram and lacks no record; its
+// question names the diagram by its new name alone, and Recover, the default, keeps the new name.
+// The data source then opens without a question.
+TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBTreeFile)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    struct Case {
+        const char* what;
+        bool added;
+        bool withBTree;
+    } cases[] = {
+        {"a diagram added and renamed since, the record index put back alone", true, false},
+        {"a diagram added and renamed since, the record index put back with its b-tree file", true, true},
+        {"a diagram there at the backup and renamed since, the record index put back alone", false, false},
+        {"a diagram there at the backup and renamed since, the record index put back with its b-tree file", false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const int32_t there = c.added ? 0 : AddDiagram("BobDiag");
+        const std::string olderIx = TempDir::Slurp(ix), olderBt = TempDir::Slurp(bt);
+        const int32_t id = c.added ? AddDiagram("BobDiag") : there;
+        ASSERT_NE(id, 0);
+        RefCntObj diagram;
+        ASSERT_EQ(P().Begin(), 0);
+        P().FindObj(diagram, id, kObjTypeDoc);
+        P().End();
+        ASSERT_EQ(P().Rename(diagram, "BobRen"), 0);
+        diagram = RefCntObj();
+        const auto expected = Documents();
+        ASSERT_EQ(expected.count("BobRen"), 1u);
+        prj = RefCntObj();
+        ds.reset();
+        TempDir::Spit(ix, olderIx);
+        if (c.withBTree)
+            TempDir::Spit(bt, olderBt);
+
+        CaptureConsole console;
+        std::vector<std::string> asked;
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+        EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+        EXPECT_NE(asked[0].find("document \"BobRen\""), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[0].find("\"BobDiag\""), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[1].rfind("The data source was recovered", 0), 0u) << asked[1];
+        EXPECT_EQ(Documents(), expected);
+        EXPECT_EQ(console.Text().find("does not tell which is the newer"), std::string::npos) << console.Text();
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    }
+}
+
+// Where nothing tells which of two versions written since the backup is the newer (a diagram
+// renamed twice, whose second version took the block that the first rename freed; the category
+// checked out, into the block of its previous version), the question before Recover names both,
+// and Recover asks which to keep: Cancel there writes nothing, and the version chosen, whichever
+// it is, is the one that the recovered index names. The category chosen checked out is so with its
+// store as it is, and the data source then opens without a question.
+TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTheChoiceIsKept)
+{
+    const std::string ix = dbDir + "/datasrc.ix";
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    auto owner = [&] {
+        RefCntObj group;
+        EXPECT_EQ(P().Begin(), 0);
+        P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp);
+        P().End();
+        auto* g = dynamic_cast<DVDocGrpRecData*>(AsRecord(group));
+        return g != nullptr ? std::string(g->Owner.CStr()) : std::string("<none>");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> since;
+        std::string named;    // in the question before Recover
+        std::string choice;   // the question that asks which to keep
+        std::function<void()> kept;   // the second version, chosen
+    } cases[] = {
+        {"a diagram added and renamed twice",
+         [&] {
+             const int32_t id = AddDiagram("BobDiag");
+             RefCntObj diagram;
+             ASSERT_EQ(P().Begin(), 0);
+             P().FindObj(diagram, id, kObjTypeDoc);
+             P().End();
+             ASSERT_EQ(P().Rename(diagram, "BobRen"), 0);
+             ASSERT_EQ(P().Rename(diagram, "BobRe2"), 0);
+         },
+         "document \"BobRe2\" or \"BobRen\" (the data file does not tell which is the newer)",
+         "The data file holds two versions of a document, and nothing tells which of them is the newer: the first "
+         "is named \"BobRe2\", the second is named \"BobRen\".\n\nWhich of them does the recovered record index keep?",
+         [&] {
+             const auto documents = Documents();
+             EXPECT_EQ(documents.count("BobRen"), 1u);
+             EXPECT_EQ(documents.count("BobRe2"), 0u);
+         }},
+        {"the category checked out",
+         [&] { ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0); },
+         "category \"Top Level Category\" (checked in or checked out by newcomer; the data file does not tell "
+         "which is the newer)",
+         "The data file holds two versions of category \"Top Level Category\", and nothing tells which of them is "
+         "the newer: the first is checked in, the second is checked out by newcomer.\n\nWhich of them does the "
+         "recovered record index keep?",
+         [&] { EXPECT_EQ(owner(), "newcomer"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const std::string olderIx = TempDir::Slurp(ix);
+        ASSERT_NO_FATAL_FAILURE(c.since());
+        prj = RefCntObj();
+        ds.reset();
+        TempDir::Spit(ix, olderIx);
+        const auto files = TempDir::Files(dbDir);
+
+        // Recover, then Cancel where it asks which version to keep.
+        xvtp_clear_questions();
+        responder.PushButton(RESP_DEFAULT);
+        responder.PushButton(RESP_3);
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);
+        std::vector<std::string> asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
+        EXPECT_NE(asked[0].find(": " + c.named + "."), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[1], c.choice);
+        EXPECT_EQ(xvtp_questions()[1].buttons[0], "The First");
+        EXPECT_EQ(xvtp_questions()[1].buttons[1], "The Second");
+        EXPECT_EQ(xvtp_questions()[1].buttons[2], "Cancel");
+        EXPECT_EQ(asked[2], "Database validation failed");
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+
+        // Recover, and the second version.
+        CaptureConsole console;
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT, RESP_2}, asked));
+        ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[1], c.choice);
+        EXPECT_EQ(asked[2].rfind("The data source was recovered", 0), 0u) << asked[2];
+        EXPECT_NE(console.Text().find("the one kept (as chosen) is"), std::string::npos) << console.Text();
+        c.kept();
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+        c.kept();
     }
 }
 
@@ -1676,10 +1853,8 @@ TEST_F(SampleProject, AnOlderBTreeFileBesideNewerRecordsIsRebuiltFromThemWhenThe
     TempDir::Spit(bt, older);
 
     CaptureConsole console;
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Reindex
-    ASSERT_NO_FATAL_FAILURE(OpenProject());
-    const std::vector<std::string> asked = QuestionTexts();
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Reindex
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[0].rfind("The b-tree file " + bt + " is damaged: its tree DocGrp has no entry ", 0), 0u) << asked[0];
     EXPECT_EQ(asked[1].rfind("The data source was reindexed: the b-tree file " + bt + " was rebuilt from its ", 0), 0u)

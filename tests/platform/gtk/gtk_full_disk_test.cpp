@@ -58,7 +58,8 @@ TEST_F(GtkFullDisk, ASaveThatFindsNoRoomSaysWhatAndWhyAndExitSaysThatTheProgramG
                   "Brenik did not exit, because changes could not be saved.\n"
                   "Category \"Top Level Category\" could not be saved: No space left on device.\n"
                   "Brenik is still running, and the changes are kept in the windows still open: \"Top Level Category "
-                  ": The Bank\". Exit again once they can be saved."}));
+                  ": The Bank\". Exit again once they can be saved, or exit anyway without them: the windows close and "
+                  "their changes are lost."}));
     EXPECT_FALSE(p.Ended());
     EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
     EXPECT_EQ(TempDir::Slurp(store).find("Vault"), std::string::npos) << "nothing saved on the full disc";

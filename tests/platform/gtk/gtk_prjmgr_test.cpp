@@ -785,7 +785,8 @@ TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesIts
                   "Error saving document group.\n" + notSaved,
                   "Brenik did not exit, because changes could not be saved.\n" + notSaved +
                       "\nBrenik is still running, and the changes are kept in the windows still open: \"" +
-                      kClasses + "\". Exit again once they can be saved."}));
+                      kClasses + "\". Exit again once they can be saved, or exit anyway without them: the windows "
+                                 "close and their changes are lost."}));
     EXPECT_FALSE(p.Ended()) << "the run ended with the drag unsaved";
     EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram with the drag stays open";
     EXPECT_TRUE(TempDir::Files(db) == files) << "a file of the read-only data source changed";
@@ -794,6 +795,55 @@ TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesIts
     ASSERT_EQ(std::system(("chmod -R ug+w '" + db + "'").c_str()), 0);
     EXPECT_TRUE(p.Exit(kClasses));
     EXPECT_FALSE(TempDir::Files(db) == files) << "the drag was not saved at exit";
+}
+
+// The share that held the data source is lost for good (its directory removed) while a class
+// placed in "The Bank" is unsaved. File, Exit says that the category could not be saved and names
+// the window that keeps the change, and asks: the default answer keeps Brenik running with the
+// window open, and nothing is written in the data source's place. Exit Anyway, at the next Exit,
+// ends the run without the change.
+TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLetsTheChangesGo)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    const std::string db = prog + "/db/sampledb";
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 420, 330, "Vault"));
+    std::filesystem::remove_all(db);
+
+    ASSERT_TRUE(p.ToFront(kClasses));
+    ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+    const std::string notSaved = "Category \"Top Level Category\" could not be saved: the data source could not be "
+                                 "opened: its directory " + db + " is not there.";
+    const std::string asked = "Brenik did not exit, because changes could not be saved.\n" + notSaved +
+                              "\nBrenik is still running, and the changes are kept in the windows still open: \"" +
+                              kClasses + "\". Exit again once they can be saved, or exit anyway without them: the "
+                                         "windows close and their changes are lost.";
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_gone_exit", 2),
+              (std::vector<std::string>{"Error saving document group.\n" + notSaved, asked}));
+    EXPECT_FALSE(p.Ended()) << "the default answer ended the run";
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram with the class stays open";
+    EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
+
+    // Exit again: the save's box, then Exit Anyway (the second button) in the last.
+    ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+    ASSERT_TRUE(p.WaitFor("the save's box", Program::QuestionTakesKeys));
+    const std::string saveBox = p.s.questionText;
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the box that asks", [&saveBox](const State& q) {
+        return Program::QuestionTakesKeys(q) && q.questionText != saveBox;
+    }));
+    EXPECT_EQ(p.s.questionShows, asked);
+    Xdo({"key", "Tab", "key", "Return"});
+    p.Poll([](const State&) { return false; }, 20);
+    EXPECT_TRUE(p.EndedWell()) << "Exit Anyway did not end the run well";
+    EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
 }
 
 // The same colleague, with the data source turned read-only, clicks the category shown and goes
@@ -1098,7 +1148,8 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
                   "Brenik did not exit, because changes could not be saved.\nCategory \"Top Level Category\" could not "
                   "be saved: the data source could not be opened for reading and writing. This account may no longer "
                   "be allowed to write to it.\nBrenik is still running, and the changes are kept in the windows still "
-                  "open: \"Top Level Category : Third\". Exit again once they can be saved."}));
+                  "open: \"Top Level Category : Third\". Exit again once they can be saved, or exit anyway without them: "
+                  "the windows close and their changes are lost."}));
     EXPECT_FALSE(p.Ended());
     EXPECT_TRUE(p.s.windows[edited].shown) << "the diagram with the edits stays open";
 

@@ -1056,6 +1056,8 @@ public:
     bool ToFront(const std::string& title) { return ToFront(title, title + " in front"); }
 
     bool Ended() const { return run_.exited; }
+    // The program ended of itself, with the status 0.
+    bool EndedWell() const { return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0; }
     // Sends the running program a signal.
     void Signal(int sig)
     {
