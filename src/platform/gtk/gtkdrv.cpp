@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -63,7 +62,6 @@ struct Native {
 class GtkDriver : public XvtDriver {
 public:
     std::map<WINDOW, Native> natives;
-    std::deque<std::function<void()>> actions;
     bool motionQueued = false;
     std::function<void()> motion;   // the newest mouse move not yet delivered
     int syncing = 0;
@@ -89,12 +87,11 @@ public:
     bool Printed(const char* path) override { return xvtp_gtk_printed(path); }
     bool DialogFont(long* avgWidth, long* height) override;
 
-    void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
+    void Queue(std::function<void()> fn);
     void Flush();
     void ShowChanges();
     void SyncFocus();
     void ShowCaret(XvtWindow* w, Native& n);
-    bool RunActions();
     bool AdvanceClock();
     void ArmTimer();
     void MakeTop(XvtWindow* w);
@@ -115,6 +112,17 @@ public:
 };
 
 GtkDriver* gDriver = nullptr;
+
+// The user's input goes to the core, which takes it one action a step of whichever loop runs (see
+// xvtp_queue_input); what an action changed is shown when the loop next waits.
+void GtkDriver::Queue(std::function<void()> fn)
+{
+    xvtp_queue_input([fn = std::move(fn)] {
+        fn();
+        if (gDriver != nullptr)
+            gDriver->dirty = true;
+    });
+}
 
 // The top-level window (task window, document, dialog) that shows w.
 XvtWindow* TopOf(XvtWindow* w)
@@ -2708,19 +2716,6 @@ void GtkDriver::ShowChanges()
     }
 }
 
-bool GtkDriver::RunActions()
-{
-    bool any = false;
-    while (!actions.empty()) {
-        auto fn = std::move(actions.front());
-        actions.pop_front();
-        fn();
-        any = true;
-        dirty = true;
-    }
-    return any;
-}
-
 bool GtkDriver::AdvanceClock()
 {
     long now = static_cast<long>((g_get_monotonic_time() - startUs) / 1000);
@@ -2758,14 +2753,12 @@ void GtkDriver::ArmTimer()
 bool GtkDriver::WaitForInput(bool block)
 {
     Flush();
-    if (RunActions())
-        return true;
     if (AdvanceClock())
         return true;
     ArmTimer();
     Flush();
-    g_main_context_iteration(nullptr, block ? TRUE : FALSE);
-    RunActions();
+    // Blocks only while the user has nothing queued: what GTK gives now is queued too.
+    g_main_context_iteration(nullptr, block && xvtp_input_size() == 0 ? TRUE : FALSE);
     AdvanceClock();
     return xvtp_task_win() != nullptr || !natives.empty();
 }
