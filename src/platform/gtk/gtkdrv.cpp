@@ -88,6 +88,7 @@ public:
     bool DialogFont(long* avgWidth, long* height) override;
 
     void Queue(std::function<void()> fn);
+    void PutAwayUnshownMenus();
     void Flush();
     void ShowChanges();
     void SyncFocus();
@@ -1135,6 +1136,14 @@ bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
     }
 }
 
+// GTK grabs the keyboard and the pointer for a menu as it shows it (a menu of a menu bar, a
+// drop-down list's). While the window manager holds them (it is focusing a window that the user
+// clicked meanwhile) the grab fails and GTK shows nothing, yet goes on to select an item of the
+// menu as if it showed: that asks for the window of a menu that never got one (a critical) and
+// leaves the keys to a menu nobody sees. So every menu has its window before it first shows, and
+// one that holds the keys without showing is put away (GtkDriver::PutAwayUnshownMenus).
+void ReadyToShow(GtkWidget* menu) { gtk_widget_realize(menu); }
+
 GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
 {
     std::string text = Utf8Shown(k->title);
@@ -1232,6 +1241,9 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
     case WC_LISTBUTTON: {
         GtkWidget* c = gtk_combo_box_text_new();
         g_signal_connect(c, "changed", G_CALLBACK(OnComboChanged), k);
+        GList* menus = gtk_menu_get_for_attach_widget(c);
+        for (GList* m = menus; m != nullptr; m = m->next)
+            ReadyToShow(GTK_WIDGET(m->data));
         return c;
     }
     case WC_HSCROLL:
@@ -1370,6 +1382,8 @@ GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& it
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
     }
+    if (!bar)
+        ReadyToShow(shell);
     return shell;
 }
 
@@ -2750,6 +2764,22 @@ void GtkDriver::ArmTimer()
     }, nullptr);
 }
 
+// A menu that holds the keys without showing (GTK could not grab for it, see ReadyToShow) goes,
+// with the menus it was opened from: the user's click or key opened nothing, and the next one
+// reaches what it is given to.
+void GtkDriver::PutAwayUnshownMenus()
+{
+    GtkWidget* grab = gtk_grab_get_current();
+    if (grab == nullptr || !GTK_IS_MENU(grab) || gtk_widget_get_mapped(grab))
+        return;
+    for (int left = 8; left > 0 && grab != nullptr && GTK_IS_MENU(grab) && !gtk_widget_get_mapped(grab); --left) {
+        gtk_menu_shell_cancel(GTK_MENU_SHELL(grab));
+        grab = gtk_grab_get_current();
+    }
+    for (auto& [win, n] : natives)
+        CloseMenus(n);
+}
+
 bool GtkDriver::WaitForInput(bool block)
 {
     Flush();
@@ -2759,6 +2789,7 @@ bool GtkDriver::WaitForInput(bool block)
     Flush();
     // Blocks only while the user has nothing queued: what GTK gives now is queued too.
     g_main_context_iteration(nullptr, block && xvtp_input_size() == 0 ? TRUE : FALSE);
+    PutAwayUnshownMenus();
     AdvanceClock();
     return xvtp_task_win() != nullptr || !natives.empty();
 }
