@@ -374,9 +374,10 @@ void DVApp::ServiceBreak()
     if (!gBreakPending || Closing)
         return;
     gBreakPending = 0;
-    // The task window goes after the current event, when the dispatcher sees close pending.
-    if (ReadyToEnd())
-        SetClosePending(1);
+    // The run ends as the desktop's close of the application ends it, once the current event is
+    // done and every modal dialog has returned to the code that opened it: nothing that code works
+    // on is freed under it.
+    xvtp_app_request_quit();
 }
 
 // ---------------------------------------------------------------------------------------------

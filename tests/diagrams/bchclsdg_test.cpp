@@ -3,6 +3,7 @@
 // and Options menus; the database-bound draw document's commands.
 #include "diagrams/bchclsdg.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "repository/prjrec.h"
 #include "project/bchcls.h"
 #include "diagrams/bchclssh.h"
+#include "diagrams/bchspcdg.h"
 #include "project/bchmodel.h"
 #include "project/bchprj.h"
 #include "bchdiag_fixture.h"
@@ -381,6 +383,44 @@ TEST_F(ClsDiag, ASpecificationFilledInThroughItsDialogsIsGenerated)
     EXPECT_NE(header.find("class Teller"), std::string::npos) << header;
     EXPECT_NE(header.find("cash"), std::string::npos) << header;
     EXPECT_NE(header.find("virtual bool Pay(long amount)"), std::string::npos) << header;
+}
+
+// Three Class Specifications asked for by double clicks that the user gave while the program was
+// busy, each named in its dialog and ended with Return, then File Exit in the diagram, all waiting
+// at once: each dialog opens alone, after the one before has returned to its shape, the Exit ends
+// the run after the last, and the three names are saved with the category.
+TEST_F(ClsDiag, SpecificationsAndExitGivenAtOnceRunInTurnAndTheNamesAreSaved)
+{
+    DVBchClsDiagDoc* d = OpenWritable();
+    ASSERT_NE(d, nullptr);
+    const DVWPoint at[] = {{20000, 20000}, {60000, 20000}, {20000, 50000}};
+    for (const DVWPoint& p : at)
+        Place(d, 20335, p);
+    ASSERT_EQ(Classes(d).size(), 3u);
+    Canvas(d)->CurrentTool = kSelectToolTag;
+    const char* names[] = {"Alpha", "Beta", "Gamma"};
+    std::vector<int> open;   // the dialogs open as each name is typed
+    for (int k = 0; k < 3; ++k) {
+        QueueDoubleClick(Canvas(d), at[k]);
+        xvtp_queue_input([&open, name = names[k]] {
+            open.push_back(OpenDialogs());
+            xvtp_type(xvt_win_get_ctl(FrontDialog(), DVBchClsSpecDlg::kName), name);
+        });
+        xvtp_queue_input([] { xvtp_key(FrontDialog(), K_ENTER); });
+    }
+    xvtp_queue_input([w = d->GetDocWindow()->GetWindow()] { xvtp_choose(w, kExitItemTag); });
+    xvtp_run_pending();
+    EXPECT_THAT(open, ::testing::ElementsAre(1, 1, 1));
+    EXPECT_FALSE(Running()) << "the Exit did not end the run";
+    EXPECT_EQ(xvtp_input_size(), 0);
+
+    StartAsTester();
+    d = Open();
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> saved;
+    for (DVBchClsShp* s : Classes(d))
+        saved.push_back(s->GetClass() != nullptr ? s->GetClass()->GetCppName().CStr() : "(unbound)");
+    EXPECT_THAT(saved, ::testing::ElementsAre("Alpha", "Beta", "Gamma"));
 }
 
 // Two shapes of one class, both selected: generated and reported once, no mark left.

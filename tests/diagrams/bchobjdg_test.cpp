@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "framework/appl_fixture.h"
@@ -289,6 +290,47 @@ TEST_F(ObjDiag, PlacedObjectsAndNotesAreSavedAndReadBack)
     EXPECT_TRUE(out.enabled);
     EXPECT_FALSE(in.enabled);
     EXPECT_EQ(w->IndicatorItem->GetPixmapId(), static_cast<uint32_t>(kReadOnlyImage));
+}
+
+// An object named by typing in its Object Specification and Return, and the task window's close,
+// that the user gave while the program was busy, the close after the Return or before it while the
+// dialog waits: the run ends once the dialog has returned to its shape, and the name is saved.
+TEST_F(ObjDiag, TheTaskWindowsCloseGivenWithAnObjectsSpecificationEndsTheRunAfterItWithTheNameSaved)
+{
+    struct Case {
+        const char* name;
+        bool closeFirst;
+        DVWPoint at;
+    } cases[] = {{"Teller", false, {20000, 20000}}, {"Clerk", true, {60000, 20000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!Running())
+            StartAsTester();
+        else
+            ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        DVBchObjDiagDoc* d = Open(docId);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->IsReadOnly(), 0);
+        Place(d, 20358, c.at);
+        Canvas(d)->CurrentTool = kSelectToolTag;
+        QueueDoubleClick(Canvas(d), c.at);
+        xvtp_queue_input([name = c.name] { xvtp_type(xvt_win_get_ctl(FrontDialog(), DVBchObjDlg::kName), name); });
+        const std::function<void()> enter = [] { xvtp_key(FrontDialog(), K_ENTER); };
+        const std::function<void()> close = [] { xvtp_request_quit(); };
+        xvtp_queue_input(c.closeFirst ? close : enter);
+        xvtp_queue_input(c.closeFirst ? enter : close);
+        xvtp_run_pending();
+        EXPECT_FALSE(Running()) << "the close did not end the run";
+
+        StartAsTester();
+        d = Open(docId);
+        ASSERT_NE(d, nullptr);
+        bool named = false;
+        for (DVBchObjShp* o : Objects(d->Drawing))
+            named = named || Name(o) == c.name;
+        EXPECT_TRUE(named) << "no object is named " << c.name;
+        d->CloseWindow();
+    }
 }
 
 TEST_F(ObjDiag, CopiedObjectsPasteIntoObjectDiagramsButNotIntoAClassDiagram)

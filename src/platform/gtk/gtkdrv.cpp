@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -63,7 +62,6 @@ struct Native {
 class GtkDriver : public XvtDriver {
 public:
     std::map<WINDOW, Native> natives;
-    std::deque<std::function<void()>> actions;
     bool motionQueued = false;
     std::function<void()> motion;   // the newest mouse move not yet delivered
     int syncing = 0;
@@ -89,12 +87,12 @@ public:
     bool Printed(const char* path) override { return xvtp_gtk_printed(path); }
     bool DialogFont(long* avgWidth, long* height) override;
 
-    void Queue(std::function<void()> fn) { actions.push_back(std::move(fn)); }
+    void Queue(std::function<void()> fn);
+    void PutAwayUnshownMenus();
     void Flush();
     void ShowChanges();
     void SyncFocus();
     void ShowCaret(XvtWindow* w, Native& n);
-    bool RunActions();
     bool AdvanceClock();
     void ArmTimer();
     void MakeTop(XvtWindow* w);
@@ -115,6 +113,17 @@ public:
 };
 
 GtkDriver* gDriver = nullptr;
+
+// The user's input goes to the core, which takes it one action a step of whichever loop runs (see
+// xvtp_queue_input); what an action changed is shown when the loop next waits.
+void GtkDriver::Queue(std::function<void()> fn)
+{
+    xvtp_queue_input([fn = std::move(fn)] {
+        fn();
+        if (gDriver != nullptr)
+            gDriver->dirty = true;
+    });
+}
 
 // The top-level window (task window, document, dialog) that shows w.
 XvtWindow* TopOf(XvtWindow* w)
@@ -1127,6 +1136,14 @@ bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e)
     }
 }
 
+// GTK grabs the keyboard and the pointer for a menu as it shows it (a menu of a menu bar, a
+// drop-down list's). While the window manager holds them (it is focusing a window that the user
+// clicked meanwhile) the grab fails and GTK shows nothing, yet goes on to select an item of the
+// menu as if it showed: that asks for the window of a menu that never got one (a critical) and
+// leaves the keys to a menu nobody sees. So every menu has its window before it first shows, and
+// one that holds the keys without showing is put away (GtkDriver::PutAwayUnshownMenus).
+void ReadyToShow(GtkWidget* menu) { gtk_widget_realize(menu); }
+
 GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
 {
     std::string text = Utf8Shown(k->title);
@@ -1224,6 +1241,9 @@ GtkWidget* NewControlWidget(XvtWindow* k, Native& n)
     case WC_LISTBUTTON: {
         GtkWidget* c = gtk_combo_box_text_new();
         g_signal_connect(c, "changed", G_CALLBACK(OnComboChanged), k);
+        GList* menus = gtk_menu_get_for_attach_widget(c);
+        for (GList* m = menus; m != nullptr; m = m->next)
+            ReadyToShow(GTK_WIDGET(m->data));
         return c;
     }
     case WC_HSCROLL:
@@ -1362,6 +1382,8 @@ GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& it
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
     }
+    if (!bar)
+        ReadyToShow(shell);
     return shell;
 }
 
@@ -2708,19 +2730,6 @@ void GtkDriver::ShowChanges()
     }
 }
 
-bool GtkDriver::RunActions()
-{
-    bool any = false;
-    while (!actions.empty()) {
-        auto fn = std::move(actions.front());
-        actions.pop_front();
-        fn();
-        any = true;
-        dirty = true;
-    }
-    return any;
-}
-
 bool GtkDriver::AdvanceClock()
 {
     long now = static_cast<long>((g_get_monotonic_time() - startUs) / 1000);
@@ -2755,17 +2764,32 @@ void GtkDriver::ArmTimer()
     }, nullptr);
 }
 
+// A menu that holds the keys without showing (GTK could not grab for it, see ReadyToShow) goes,
+// with the menus it was opened from: the user's click or key opened nothing, and the next one
+// reaches what it is given to.
+void GtkDriver::PutAwayUnshownMenus()
+{
+    GtkWidget* grab = gtk_grab_get_current();
+    if (grab == nullptr || !GTK_IS_MENU(grab) || gtk_widget_get_mapped(grab))
+        return;
+    for (int left = 8; left > 0 && grab != nullptr && GTK_IS_MENU(grab) && !gtk_widget_get_mapped(grab); --left) {
+        gtk_menu_shell_cancel(GTK_MENU_SHELL(grab));
+        grab = gtk_grab_get_current();
+    }
+    for (auto& [win, n] : natives)
+        CloseMenus(n);
+}
+
 bool GtkDriver::WaitForInput(bool block)
 {
     Flush();
-    if (RunActions())
-        return true;
     if (AdvanceClock())
         return true;
     ArmTimer();
     Flush();
-    g_main_context_iteration(nullptr, block ? TRUE : FALSE);
-    RunActions();
+    // Blocks only while the user has nothing queued: what GTK gives now is queued too.
+    g_main_context_iteration(nullptr, block && xvtp_input_size() == 0 ? TRUE : FALSE);
+    PutAwayUnshownMenus();
     AdvanceClock();
     return xvtp_task_win() != nullptr || !natives.empty();
 }

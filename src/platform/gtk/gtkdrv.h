@@ -7,8 +7,9 @@
 // the string prompt, file choosers and page setup are GTK's own dialogs, unless a responder is
 // already installed. Timers run on GLib timeouts: the core's clock follows real time.
 //
-// GTK callbacks never call into the core directly: they queue an action that the core's event loop
-// runs when it next waits for input, so the core is never entered from inside a GTK signal.
+// GTK callbacks never call into the core directly: they queue the user's action with the core
+// (xvtp_queue_input), whose loops take it one action a step, so the core is never entered from
+// inside a GTK signal and a dialog that an action ends returns before the next action is taken.
 #pragma once
 
 #include "platform/toolkit/toolkit.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct XvtCore {
     char** argv = nullptr;
 
     std::deque<XvtQueued> queue;
+    std::deque<std::function<void()>> input;   // the user's actions a driver took, oldest first
     std::vector<XvtWindow*> graveyard;   // destroyed records, freed when no dispatch is running
     int dispatchDepth = 0;
     int destroyDepth = 0;                // xvt_vobj_destroy calls in progress
@@ -45,6 +47,7 @@ struct XvtCore {
     PNT trapAt{0, 0};                    // the last mouse point the trapping window was given
     bool quitQuery = false;
     bool quitAllowed = false;
+    bool quitWaits = false;              // the run was asked to end while a modal dialog ran
     int beeps = 0;
 
     std::map<long, long> attrs;          // attributes set with xvt_vobj_set_attr
@@ -69,7 +72,8 @@ long xvtp_dispatch(WINDOW win, EVENT& ev);
 void xvtp_post(WINDOW win, const EVENT& ev);
 // Notifies the driver that win changed.
 void xvtp_changed(WINDOW win);
-// Whether user input may reach win now (a running modal dialog takes all input).
+// Whether user input may reach win now: a running modal dialog takes all input, and while the loop
+// of one that has gone returns to the code that opened it, no window takes any.
 bool xvtp_reachable(WINDOW win);
 // A modal dialog or question that took all input has gone. When the window that trapped the
 // pointer before it (trapped) still holds it, the release of that press went to the dialog: the

@@ -13,9 +13,20 @@
 // The event queue
 
 // Delivers queued events (and due updates) until the queue is empty; answers how many it delivered.
+// The user's queued input (xvtp_queue_input) is delivered with them.
 int xvtp_run_pending();
 // Number of events waiting.
 int xvtp_queue_size();
+
+// Queues an action of the user (a click, a key, a menu choice, a close) that a driver took from the
+// display, to be taken when a loop next waits: one action a step of whichever loop runs, after the
+// events and updates pending, the oldest first. An action that ends a modal dialog lets the
+// dialog's loop return to the code that opened it before the next action is taken; none is taken
+// while such a loop returns. Input still queued goes with the driver (xvtp_set_driver) and with
+// xvtp_reset.
+void xvtp_queue_input(std::function<void()> action);
+// Number of the user's actions waiting.
+int xvtp_input_size();
 
 // Called by the event loop (the application's and each modal dialog's) whenever it finds the
 // queue empty and no driver waits for input. The hook acts like a user (types, clicks, closes) and
@@ -33,8 +44,10 @@ WINDOW xvtp_app_start(int argc, char** argv, EVENT_HANDLER handler, XVT_CONFIG* 
 void xvtp_app_shutdown();
 // Sends E_QUIT (query) to the task window as the window system does on "close the application":
 // the application answers by xvt_app_allow_quit, after which a real E_QUIT (query 0) is sent and the
-// task window destroyed. Answers whether the application quit. While a modal dialog runs nothing
-// is sent and the answer is false: the dialog is answered first.
+// task window destroyed. Answers whether the application quit. While a modal dialog runs (its loop
+// not yet returned to the code that opened it) nothing is sent and the answer is false: the request
+// waits until every dialog has returned and no handler runs, and is made then, at the next step of
+// a loop.
 bool xvtp_request_quit();
 // Forgets every window, timer, clipboard content, question log, idle hook and responder. For tests:
 // a clean toolkit between cases (windows still alive are destroyed first, with their events).

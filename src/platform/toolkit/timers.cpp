@@ -62,12 +62,14 @@ void xvtp_reset()
     c.responder = nullptr;
     xvtp_app_shutdown();
     c.queue.clear();
+    c.input.clear();
     c.modalStack.clear();
     c.zOrder.clear();
     c.focus = nullptr;
     c.trap = nullptr;
     c.quitQuery = false;
     c.quitAllowed = false;
+    c.quitWaits = false;
     c.beeps = 0;
     c.attrs.clear();
     c.clock = 0;

@@ -514,6 +514,11 @@ int xvt_R3FNT_system(int argc, char** argv, long flags, EVENT_HANDLER handler, X
 void xvt_app_create(int argc, char** argv, long flags, EVENT_HANDLER handler, XVT_CONFIG* config);
 void xvt_app_destroy(void);
 void xvt_app_allow_quit(void);
+// Asks the run to end as the desktop's close of the application does (E_QUIT with query set, then
+// the real E_QUIT once the application allows it), at the next step of a loop in which no handler
+// runs and no modal dialog waits: the run never ends under code that waits for a dialog. For an end
+// that the program itself asks for (an interrupt signal).
+void xvtp_app_request_quit(void);
 void xvt_app_get_files_count(BOOLEAN* printit, int* count);
 void xvt_app_process_pending_events(void);
 // Delivers the next event, waiting for input while none is pending (without a display driver the

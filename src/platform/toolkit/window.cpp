@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/os/utf8.h"
 #include "platform/toolkit/core.h"
@@ -224,9 +225,36 @@ bool DeliverOneUpdate()
     return false;
 }
 
+// Whether the innermost modal dialog has gone while its loop has not yet returned to the code
+// that opened it.
+bool ModalReturning()
+{
+    const XvtCore& c = xvtp_core();
+    if (c.modalStack.empty())
+        return false;
+    const XvtWindow* d = xvtp_win(c.modalStack.back());
+    return d == nullptr || d->modal_done;
+}
+
+// A request to end the run that waited for the modal dialogs is made once none runs and no
+// handler waits for anything (the code that opened the last dialog has returned too).
+bool QuitThatWaited()
+{
+    XvtCore& c = xvtp_core();
+    if (!c.quitWaits || !c.modalStack.empty() || c.dispatchDepth != 0 || c.destroyDepth != 0)
+        return false;
+    c.quitWaits = false;
+    xvtp_request_quit();
+    return true;
+}
+
+// One step of a loop: a request to end the run that waited, else a queued event, else an update,
+// else the user's next action.
 bool DeliverOne()
 {
     XvtCore& c = xvtp_core();
+    if (QuitThatWaited())
+        return true;
     if (!c.queue.empty()) {
         XvtQueued q = c.queue.front();
         c.queue.pop_front();
@@ -234,7 +262,14 @@ bool DeliverOne()
             xvtp_dispatch(q.win, q.ev);
         return true;
     }
-    return DeliverOneUpdate();
+    if (DeliverOneUpdate())
+        return true;
+    if (c.input.empty() || ModalReturning())
+        return false;
+    std::function<void()> action = std::move(c.input.front());
+    c.input.pop_front();
+    action();
+    return true;
 }
 
 // Runs a loop until done() holds. When nothing is pending and nobody waits for input, the idle hook
@@ -299,7 +334,13 @@ bool xvtp_reachable(WINDOW win)
     XvtWindow* w = xvtp_win(win);
     if (w == nullptr)
         return false;
-    // The innermost dialog still there: one just destroyed takes no input while its loop ends.
+    // While the loop of a dialog that has gone returns to the code that opened it (which still
+    // works on the window, document or shape it opened the dialog over), no window takes input:
+    // neither the windows behind it nor a dialog that it was opened from.
+    if (ModalReturning())
+        return false;
+    // The innermost dialog still there takes it (one that the program destroyed while a dialog
+    // opened from it runs takes none).
     auto live = std::find_if(c.modalStack.rbegin(), c.modalStack.rend(),
                              [](WINDOW d) { return xvtp_win(d) != nullptr; });
     if (live == c.modalStack.rend())
@@ -322,7 +363,14 @@ void xvtp_modal_ended(WINDOW trapped)
     xvtp_post(trapped, ev);
 }
 
-void xvtp_set_driver(XvtDriver* driver) { xvtp_core().driver = driver; }
+void xvtp_set_driver(XvtDriver* driver)
+{
+    XvtCore& c = xvtp_core();
+    // The input a driver took goes with it.
+    if (driver != c.driver)
+        c.input.clear();
+    c.driver = driver;
+}
 XvtDriver* xvtp_driver() { return xvtp_core().driver; }
 
 // ---------------------------------------------------------------------------------------------
@@ -923,6 +971,14 @@ int xvtp_run_pending()
 
 int xvtp_queue_size() { return static_cast<int>(xvtp_core().queue.size()); }
 
+void xvtp_queue_input(std::function<void()> action)
+{
+    if (action)
+        xvtp_core().input.push_back(std::move(action));
+}
+
+int xvtp_input_size() { return static_cast<int>(xvtp_core().input.size()); }
+
 void xvtp_set_idle_hook(XvtIdleHook hook) { xvtp_core().idle = std::move(hook); }
 
 bool xvtp_attended()
@@ -1014,6 +1070,8 @@ void xvtp_app_shutdown()
     for (WINDOW w : xvtp_windows())
         xvt_vobj_destroy(w);
     c.queue.clear();
+    c.input.clear();
+    c.quitWaits = false;
 }
 
 void xvt_app_allow_quit(void)
@@ -1033,12 +1091,15 @@ bool xvtp_request_quit()
     XvtCore& c = xvtp_core();
     if (c.task == nullptr)
         return true;
-    // While a modal dialog waits for its answer the run does not end under it, as no window's
-    // close reaches past it: ending would close the window that the dialog was made over, and the
-    // task window that holds the dialog, while the code that made it still runs. The user answers
-    // the dialog first and then quits again.
-    if (!xvtp_reachable(c.task))
+    // While a modal dialog runs the run does not end under it, as no window's close reaches past
+    // it: ending would free the window, document or shape that the dialog was opened over while
+    // the code that opened it waits for it, and again when the loop of a dialog just answered
+    // returns to that code. The request waits until every dialog has returned (see DeliverOne).
+    if (!c.modalStack.empty()) {
+        c.quitWaits = true;
         return false;
+    }
+    c.quitWaits = false;
     WINDOW task = c.task;
     c.quitAllowed = false;
     c.quitQuery = true;
@@ -1053,6 +1114,13 @@ bool xvtp_request_quit()
     xvtp_dispatch(task, ev);
     xvtp_run_pending();
     return xvtp_win(task) == nullptr;
+}
+
+void xvtp_app_request_quit(void)
+{
+    XvtCore& c = xvtp_core();
+    if (c.task != nullptr)
+        c.quitWaits = true;
 }
 
 bool xvtp_quit_allowed() { return xvtp_core().quitAllowed; }

@@ -3,6 +3,7 @@
 #include "gtk_probe.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace gtkprobe {
 
@@ -70,6 +71,71 @@ bool MapKeysyms(const std::vector<std::string>& names)
         XFree(map);
     XCloseDisplay(d);
     return ok;
+}
+
+namespace {
+
+// The connection the fake devices use: one of its own, so that what this process's GTK does on
+// its connection does not hold the input back.
+Display* InputDisplay()
+{
+    static Display* d = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        d = XOpenDisplay(nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (d != nullptr && !XTestQueryExtension(d, &event, &error, &major, &minor)) {
+            XCloseDisplay(d);
+            d = nullptr;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+bool FakeKey(const std::string& key)
+{
+    Display* d = InputDisplay();
+    if (d == nullptr)
+        return false;
+    std::vector<KeyCode> held;
+    size_t from = 0;
+    for (;;) {
+        const size_t plus = key.find('+', from);
+        std::string name = key.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+        if (name == "alt" || name == "ctrl" || name == "shift")
+            name = name == "alt" ? "Alt_L" : name == "ctrl" ? "Control_L" : "Shift_L";
+        const KeySym ks = XStringToKeysym(name.c_str());
+        const KeyCode code = ks != NoSymbol ? XKeysymToKeycode(d, ks) : 0;
+        if (code == 0)
+            return false;
+        held.push_back(code);
+        if (plus == std::string::npos)
+            break;
+        from = plus + 1;
+    }
+    for (KeyCode k : held)
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+    for (auto k = held.rbegin(); k != held.rend(); ++k)
+        XTestFakeKeyEvent(d, *k, False, CurrentTime);
+    XSync(d, False);   // the server has made the events: a later reading of GTK's state sees them
+    return true;
+}
+
+bool FakeClick(int x, int y, int count)
+{
+    Display* d = InputDisplay();
+    if (d == nullptr)
+        return false;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    }
+    XSync(d, False);
+    return true;
 }
 
 }  // namespace gtkprobe

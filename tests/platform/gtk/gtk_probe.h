@@ -242,6 +242,13 @@ inline void Xdo(const std::vector<std::string>& args)
 // still reads the keys). False when the display or a free keycode is missing.
 bool MapKeysyms(const std::vector<std::string>& names);   // in gtk_probe.cpp
 
+// A user's keyboard and mouse through the X server (its XTest extension): a key by its X name,
+// with the modifiers held ("F10", "alt+F4", "ctrl+n"), and count clicks of the first button at a
+// point of the root window (2: a double click), given at once. False when the display has no
+// such extension or the key is unknown.
+bool FakeKey(const std::string& key);     // in gtk_probe.cpp
+bool FakeClick(int x, int y, int count);   // in gtk_probe.cpp
+
 inline void Click(int x, int y)
 {
     Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});

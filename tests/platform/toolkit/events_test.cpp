@@ -1,5 +1,6 @@
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/fixture.h"
+#include "resources/menus.h"
 #include "resources/templates.h"
 
 using ::testing::ElementsAre;
@@ -291,6 +292,190 @@ TEST_F(ToolkitTest, NoDialogIsMadeOverOrKeepsAWindowThatIsGoing)
     // Answered, the dialog lets the run end.
     EXPECT_TRUE(xvtp_request_quit());
     xvtp_set_idle_hook(nullptr);
+}
+
+// A window whose double click opens a modal dialog, as a shape's does, and works on after the
+// dialog returns; its menu's item 2 and its close reach it. The dialog's OK (id 1) closes it; the
+// application agrees to every end of the run.
+class OpenerTest : public ToolkitTest {
+protected:
+    static constexpr int kDialog = 606, kMenuBar = 7111, kItem = 2;
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        AddDialog(kDialog, {ResCtl(ResCtlKind::PushButton, 1, "OK", 10, 10, 40, 12)});
+        ResMenuBar bar;
+        bar.id = kMenuBar;
+        bar.menus = {ResSubmenu(1, "~File", {ResItem(kItem, "E~xit")})};
+        ResAddMenuBar(bar);
+        dlg = NewProbe("dlg");
+        dlg->on = [this](WINDOW w, EVENT* ep) {
+            if (ep->type == E_CREATE)
+                log.push_back("opened over " + std::to_string(Dialogs() - 1));
+            if (ep->type == E_CONTROL && ep->v.ctl.id == 1)
+                xvt_vobj_destroy(w);
+            if (ep->type == E_CLOSE)
+                xvt_vobj_destroy(w);
+            return 0L;
+        };
+        Run();
+    }
+    // Starts the application with the window.
+    void Run()
+    {
+        StartApp();
+        app_->on = [this](WINDOW w, EVENT* ep) {
+            if (ep->type == E_QUIT && ep->v.query != 0) {
+                ++queries;
+                xvt_app_allow_quit();
+            } else if (ep->type == E_QUIT) {
+                xvt_vobj_destroy(w);
+            }
+            return 0L;
+        };
+        doc = NewWin("doc", NULL_WIN, W_DOC, kMenuBar);
+        static_cast<Probe*>(xvt_vobj_get_data(doc))->on = [this](WINDOW w, EVENT* ep) {
+            if (ep->type == E_MOUSE_DBL) {
+                xvt_dlg_create_res(WD_MODAL, kDialog, EM_ALL, ProbeHandler, dlg);
+                log.push_back(xvt_vobj_is_valid(w) ? "returned" : "returned into a window gone");
+            } else if (ep->type == E_COMMAND) {
+                log.push_back("item");
+            } else if (ep->type == E_CLOSE) {
+                log.push_back("close");
+            }
+            return 0L;
+        };
+    }
+    static int Dialogs()
+    {
+        int n = 0;
+        for (WINDOW w : xvtp_windows())
+            n += xvt_vobj_get_type(w) == WD_MODAL;
+        return n;
+    }
+    static WINDOW Dialog()
+    {
+        for (WINDOW w : xvtp_windows())
+            if (xvt_vobj_get_type(w) == WD_MODAL)
+                return w;
+        return NULL_WIN;
+    }
+
+    WINDOW doc = NULL_WIN;
+    Probe* dlg = nullptr;
+    std::vector<std::string> log;
+    int queries = 0;
+};
+
+// Input that a driver queued while the program was busy runs as the user gave it: the OK that ends
+// a dialog lets its loop return to the code that opened it before the next action is taken, which
+// then reaches the window behind; no dialog opens inside another's loop.
+TEST_F(OpenerTest, QueuedInputWaitsForTheLoopOfADialogItEndedToReturn)
+{
+    const std::function<void()> dbl = [this] { xvtp_mouse(doc, E_MOUSE_DBL, 5, 5); };
+    const std::function<void()> ok = [] { xvtp_click(xvt_win_get_ctl(Dialog(), 1)); };
+    for (const std::function<void()>& action :
+         {dbl, ok, dbl, ok, std::function<void()>([this] { xvtp_choose(doc, kItem); }),
+          std::function<void()>([this] { xvtp_close(doc); })})
+        xvtp_queue_input(action);
+    EXPECT_EQ(xvtp_input_size(), 6);
+    xvtp_run_pending();
+    EXPECT_EQ(xvtp_input_size(), 0);
+    EXPECT_THAT(log, ElementsAre("opened over 0", "returned", "opened over 0", "returned", "item", "close"));
+
+    // The input a driver took goes with it.
+    struct Still : XvtDriver {
+        void WindowCreated(WINDOW) override {}
+        void WindowDestroyed(WINDOW) override {}
+        void WindowChanged(WINDOW) override {}
+        void MenuChanged(WINDOW) override {}
+        void RasterChanged(WINDOW, const RCT&) override {}
+        void Beep() override {}
+        bool WaitForInput(bool) override { return false; }
+    } driver;
+    xvtp_set_driver(&driver);
+    xvtp_queue_input(dbl);
+    xvtp_set_driver(nullptr);
+    EXPECT_EQ(xvtp_input_size(), 0);
+}
+
+// A driver, or the program, that gives several actions at once: once a dialog has gone, no action
+// reaches any window until its loop has returned to the code that opened it, neither a window
+// behind nor the dialog that it was opened from (whose handler waits in that code).
+TEST_F(OpenerTest, NoInputReachesAnyWindowWhileTheLoopOfADialogThatWentReturns)
+{
+    Probe* outer = NewProbe("outer");
+    outer->on = [this](WINDOW w, EVENT* ep) {
+        if (ep->type == E_CONTROL && ep->v.ctl.id == 1)
+            xvt_dlg_create_res(WD_MODAL, kDialog, EM_ALL, ProbeHandler, dlg);
+        if (ep->type == E_CLOSE)
+            xvt_vobj_destroy(w);
+        return 0L;
+    };
+    WINDOW outerWin = NULL_WIN;
+    std::vector<bool> reached;
+    xvtp_set_idle_hook([&](WINDOW looping) {
+        if (xvt_vobj_get_data(looping) == outer) {
+            outerWin = looping;
+            // Once the inner dialog has returned the outer one closes; first it opens the inner.
+            return reached.empty() ? xvtp_click(xvt_win_get_ctl(looping, 1)) : xvtp_close(looping);
+        }
+        xvtp_click(xvt_win_get_ctl(looping, 1));   // the inner dialog's OK: it goes
+        reached = {xvtp_close(outerWin), xvtp_choose(doc, kItem), xvtp_close(doc), xvtp_mouse(doc, E_MOUSE_DBL, 5, 5),
+                   xvtp_key(doc, 'x')};
+        return true;
+    });
+    xvt_dlg_create_res(WD_MODAL, kDialog, EM_ALL, ProbeHandler, outer);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_THAT(reached, ElementsAre(false, false, false, false, false));
+    EXPECT_THAT(log, ElementsAre("opened over 1")) << "an action reached a window behind";
+    EXPECT_FALSE(xvt_vobj_is_valid(outerWin));
+    // Once the loops have returned, the windows take input again.
+    EXPECT_TRUE(xvtp_choose(doc, kItem));
+}
+
+// The task window's close asked while a dialog runs, again, and together with the dialog's OK, and
+// the end of the run that the program itself asks for (an interrupt) the same ways: the run does
+// not end under the code that opened the dialog, and ends once, at the next step of a loop after
+// that code returned.
+TEST_F(OpenerTest, AnEndAskedWhileADialogRunsWaitsUntilItsOpenerHasReturned)
+{
+    struct Way {
+        const char* what;
+        std::function<bool()> ask;
+    } ways[] = {
+        {"the task window's close", [] { return xvtp_request_quit(); }},
+        {"the program's own", [] {
+             xvtp_app_request_quit();
+             return false;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (xvtp_task_win() == NULL_WIN)
+            Run();
+        log.clear();
+        queries = 0;
+        int step = 0;
+        std::vector<bool> ended;
+        xvtp_set_idle_hook([&](WINDOW looping) {
+            if (++step < 3) {
+                ended.push_back(way.ask() || xvtp_task_win() == NULL_WIN);
+                return true;
+            }
+            xvtp_click(xvt_win_get_ctl(looping, 1));
+            ended.push_back(way.ask() || xvtp_task_win() == NULL_WIN);
+            return true;
+        });
+        xvtp_mouse(doc, E_MOUSE_DBL, 5, 5);
+        xvtp_set_idle_hook(nullptr);
+        EXPECT_THAT(ended, ElementsAre(false, false, false));
+        EXPECT_THAT(log, ElementsAre("opened over 0", "returned"));
+        EXPECT_EQ(queries, 0);
+        xvtp_run_pending();
+        EXPECT_EQ(queries, 1);
+        EXPECT_EQ(xvtp_task_win(), NULL_WIN) << "the run did not end once the dialog had returned";
+    }
 }
 
 TEST_F(ToolkitTest, QuitIsAQueryThenTheRealQuit)
