@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "foundation/quoted.h"
 #include "foundation/utility.h"
+#include "platform/os/cnumbers.h"
 
 #define DV_ERR_PKG kPkgGnrl
 #define DV_ERR_FILE 0
@@ -113,6 +114,7 @@ bool ParseLong(const char* text, int32_t& out)
 bool ParseFloat(const char* text, float& out)
 {
     char* end = nullptr;
+    CNumbers numbers;
     float v = strtof(text, &end);
     if (end == text)
         return false;
@@ -612,6 +614,7 @@ int32_t DVConfig::Write(FILE* file)
 {
     if (gError.IsPending())
         return gError.GetCode();
+    CNumbers numbers;   // floats with a '.' whatever the user's locale
     auto failed = [](int result) {
         if (result >= 0)
             return false;

@@ -8,6 +8,7 @@
 #include "foundation/dvstring.h"
 #include "foundation/file.h"
 #include "foundation/utility.h"
+#include "platform/os/cnumbers.h"
 
 #define DV_ERR_PKG kPkgDbm
 #define DV_ERR_FILE 1
@@ -141,6 +142,7 @@ bool DVStream::ReadFloat64(double& value)
         return false;
     }
     buf[23] = '\0';
+    CNumbers numbers;
     value = strtod(buf, nullptr);
     return true;
 }
@@ -151,6 +153,7 @@ int32_t DVStream::WriteFloat64(double value)
         return 0;
     // "%-+#23.15e" never exceeds 23 characters: sign, 17 digits and point, a 5-character exponent.
     char buf[32];
+    CNumbers numbers;
     snprintf(buf, sizeof buf, IsASCII() ? "%-+#23.15e\n" : "%-+#23.15e", value);
     return WriteBytes(buf, FloatWidth());
 }

@@ -25,6 +25,7 @@
 #include "persistence/zzmsg.h"
 #include "persistence/zzobj.h"
 #include "persistence/zzbindglue.h"
+#include "platform/os/cnumbers.h"
 
 namespace zzbind {
 
@@ -645,6 +646,7 @@ bool Reader::ReadElementAscii(int32_t fc, uint8_t* image)
             errno = 0;
             uint8_t* to = scratch.data() + place.offset;
             if (place.kind == 'f') {
+                CNumbers numbers;
                 float x = strtof(s + at, &end);
                 uint32_t raw;
                 memcpy(&raw, &x, 4);
@@ -785,6 +787,7 @@ bool Reader::ReadRecordsAscii()
                 size_t el = arena_.size();
                 arena_.resize(el + width);
                 if (type == kZZtypeFloat) {
+                    CNumbers numbers;
                     char* end = nullptr;
                     float x = strtof(line_, &end);
                     if (end == line_)

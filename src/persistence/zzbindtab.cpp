@@ -10,6 +10,7 @@
 #include "persistence/zzclass.h"
 #include "persistence/zzfileio.h"
 #include "persistence/zzmsg.h"
+#include "platform/os/cnumbers.h"
 
 namespace zzbind {
 
@@ -223,6 +224,7 @@ void FormatDataLine(const std::vector<ZZfield>& fields, const uint8_t* image, st
                 memcpy(&x, &w, 4);
                 d = x;
             }
+            CNumbers numbers;
             snprintf(buf, sizeof buf, "%f", d);
             out += buf;
             continue;
@@ -273,6 +275,7 @@ bool ParseDataLine(const std::vector<ZZfield>& fields, const char* line, size_t 
         char* end = nullptr;
         errno = 0;
         if (f.fmt == ZZfmt::LF) {
+            CNumbers numbers;
             double d = strtod(begin, &end);
             if (end == begin)
                 return false;

@@ -13,11 +13,14 @@
 #include "framework/dvdir.h"
 #include "project/bchcls.h"
 #include "repository/prjrec.h"
+#include "support/kept_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 class StoredBytes : public BchDiagTest {
+    TextsMeasuredAlike alike_;
+
 protected:
     void Mouse(DVDrawCanvas* canvas, EVENT_TYPE type, const DVWPoint& p)
     {
@@ -38,22 +41,6 @@ protected:
     {
         char name[32];
         return TempDir::Slurp(prjDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(id), name));
-    }
-    // Compares bytes with the kept file; on a difference the new bytes are left in the build for a
-    // look (and to be kept, when the change is on purpose), named in the failure.
-    static void ExpectKept(const std::string& bytes, const char* kept)
-    {
-        const std::string path = std::string(BRENIK_SOURCE_DIR) + "/tests/diagrams/stored/" + kept;
-        const std::string was = TempDir::Slurp(path);
-        if (bytes == was)
-            return;
-        const std::string now = std::string(BRENIK_BINARY_DIR) + "/stored-" + kept;
-        TempDir::Spit(now, bytes);
-        size_t at = 0;
-        while (at < bytes.size() && at < was.size() && bytes[at] == was[at])
-            ++at;
-        ADD_FAILURE() << kept << ": " << bytes.size() << " bytes where " << was.size()
-                      << " are kept, first differing at " << at << "; the bytes written are in " << now;
     }
 };
 
@@ -94,8 +81,8 @@ TEST_F(StoredBytes, ACategoryAndADiagramAfterFixedEditsAreSavedAsKept)
     ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
     ASSERT_FALSE(ErrorPending());
 
-    ExpectKept(FileOf(kSampleCategoryId), "category.store");
-    ExpectKept(FileOf(record->GetObjId()), "bank.diagram");
+    ExpectKeptBytes(FileOf(kSampleCategoryId), "tests/diagrams/stored/category.store");
+    ExpectKeptBytes(FileOf(record->GetObjId()), "tests/diagrams/stored/bank.diagram");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/persist_glue.h"
 #include "plt_fixture.h"
+#include "support/comma_locale.h"
 
 using ::testing::ElementsAre;
 
@@ -90,6 +91,36 @@ TEST_F(DrawTest, DrawingsComeBackEqualInBothCodingsWithNothingSelected)
         Discard(back);
         Discard(d);
     }
+}
+
+// A user whose locale puts a ',' before the decimals stores the drawing's numbers as every other
+// program does, with a '.', and reads the files of the others.
+TEST_F(DrawTest, ADrawingIsStoredAndReadAlikeInEveryLocale)
+{
+    if (CommaLocale::Get().Locale() == nullptr)
+        GTEST_SKIP() << "no locale with a ',' before the decimals can be made here";
+    gUserConfig.SetLong("Document", "SaveASCII", 1);
+    TestDrawDoc* d = NewDoc("point.drw");
+    d->DrawingSpec->PgWidth = 7.25;
+    ASSERT_EQ(d->WriteData(), 0);
+    const std::string stored = TempDir::Slurp(dir.File("point.drw"));
+    const size_t page = stored.find("\n0 7.250000 11.000000 ");
+    ASSERT_NE(page, std::string::npos) << "the drawing's page as the C locale writes it";
+
+    InCommaLocale comma;
+    TestDrawDoc* other = NewDoc("comma.drw");
+    other->DrawingSpec->PgWidth = 7.25;
+    ASSERT_EQ(other->WriteData(), 0);
+    const std::string written = TempDir::Slurp(dir.File("comma.drw"));
+    EXPECT_TRUE(written == stored) << written.substr(page, 40);
+    int32_t code = -1;
+    TestDrawDoc* back = Load("point.drw", 3, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_DOUBLE_EQ(back->DrawingSpec->PgWidth, 7.25);
+    EXPECT_DOUBLE_EQ(back->DrawingSpec->PgHeight, 11.0);
+    Discard(back);
+    Discard(other);
+    Discard(d);
 }
 
 TEST_F(DrawTest, PrototypesMissingFromAnOlderFileAreAppendedInToolOrderAndExtraOnesKept)

@@ -18,6 +18,7 @@
 #include "foundation/error.h"
 #include "platform/os/ioseam.h"
 #include "support/capture_console.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -152,6 +153,22 @@ TEST_F(ConfigTest, EveryTypeReadsAndWritesInItsExactForm)
     DVConfig again;
     ASSERT_EQ(ReadText(again, WriteText(config)), 0);
     EXPECT_EQ(WriteText(again), WriteText(config));
+}
+
+// A user whose locale puts a ',' before the decimals reads the floats that every other program
+// wrote, and writes them with a '.' as well.
+TEST_F(ConfigTest, FloatsAreReadAndWrittenWithAPointInEveryLocale)
+{
+    InCommaLocale comma;
+    if (!comma.Entered())
+        GTEST_SKIP() << "no locale with a ',' before the decimals can be made here";
+    DVConfig config;
+    ASSERT_EQ(ReadText(config, "[Main]\nf Scale=0.5\nF Ratios=1\n-2.25\n"), 0);
+    EXPECT_EQ(WriteText(config), "[Main]\n"
+                                 "F Ratios=1\n"
+                                 "-2.250000000000000e+00 \n"
+                                 "f Scale=+5.000000000000000e-01 \n"
+                                 "\n");
 }
 
 TEST_F(ConfigTest, ValueForms)

@@ -17,6 +17,7 @@
 #include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
 #include "support/capture_console.h"
+#include "support/comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -106,6 +107,32 @@ TEST_F(StreamTest, EveryTypeCodesByteExactInBothModes)
             const std::string& want = ascii ? c.ascii : c.binary;
             EXPECT_EQ(Hex(Bytes(m)), Hex(want));
         }
+    }
+}
+
+// A user whose locale puts a ',' before the decimals codes floating-point values as every other
+// program does, with a '.', and reads them so.
+TEST_F(StreamTest, FloatsAreCodedWithAPointInEveryLocale)
+{
+    InCommaLocale comma;
+    if (!comma.Entered())
+        GTEST_SKIP() << "no locale with a ',' before the decimals can be made here";
+    for (bool ascii : {false, true}) {
+        SCOPED_TRACE(ascii ? "ascii" : "binary");
+        DVMemStream m;
+        m.SetASCII(ascii);
+        m.Write(1.5);
+        m.Write(0.25f);
+        EXPECT_EQ(Bytes(m), ascii ? "+1.500000000000000e+00 \n+2.500000000000000e-01 \n"
+                                  : "+1.500000000000000e+00 +2.500000000000000e-01 ");
+        m.SetPosition(0, 0);
+        double d = 0;
+        float f = 0;
+        m.Read(d);
+        m.Read(f);
+        EXPECT_EQ(d, 1.5);
+        EXPECT_EQ(f, 0.25f);
+        EXPECT_FALSE(ErrorPending());
     }
 }
 

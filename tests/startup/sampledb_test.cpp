@@ -47,6 +47,7 @@
 #include "startup/startup.h"
 #include "support/capture_console.h"
 #include "support/ends_within.h"
+#include "support/kept_bytes.h"
 #include "support/other_user.h"
 #include "support/saved_cwd.h"
 #include "support/temp_dir.h"
@@ -306,6 +307,45 @@ TEST_F(SampleProject, ItsCategoryShowsTheClassesAndTwoObjectsInTwoDiagrams)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]->GetParent(), static_cast<DVShape*>(static_cast<DVLineShape*>(links[0])));
     EXPECT_EQ(LabelOf(messages[0]), "AddInterest");
+}
+
+// The sample made and edited with texts measured alike on every machine.
+class SampleProjectMeasuredAlike : public SampleProject {
+    TextsMeasuredAlike alike_;
+};
+
+// The edit of a user on the sample, as the program takes it: the category checked out, a class
+// placed in "The Bank" with the class tool, its name typed on the canvas and ended with Return
+// (a line break, which is no part of the name), the select tool chosen and a click on the empty
+// sheet, then Check In. The category's store and the diagram are saved with the bytes kept beside
+// this test: the stored numbers and the order of the objects change only on purpose.
+TEST_F(SampleProjectMeasuredAlike, AClassTypedIntoTheBankIsSavedAsKept)
+{
+    const int32_t bankId = Documents().at("The Bank").second;
+    ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+    auto* doc = dynamic_cast<DVBchClsDiagDoc*>(P().OpenDoc(bankId));
+    ASSERT_NE(doc, nullptr);
+    DVBchClsShp* vault = DrawClass(doc);
+    ASSERT_NE(vault, nullptr);
+    DVDrawCanvas* canvas = doc->GetCanvas();
+    for (const char* c = "Vault\r"; *c != '\0'; ++c)
+        ASSERT_TRUE(xvtp_key(canvas->GetWindow(), *c == '\r' ? static_cast<int>(K_ENTER) : *c));
+    canvas->OnCommand(kSelectToolTag, 0, 0);
+    const PNT sheet = canvas->GetTransform().WorldToDev(DVWPoint(1250, 1250));
+    for (EVENT_TYPE type : {E_MOUSE_DOWN, E_MOUSE_UP})
+        xvtp_mouse(canvas->GetWindow(), type, sheet.h, sheet.v);
+    xvtp_run_pending();
+    std::unique_ptr<char[]> name(vault->GetClass()->GetNameText());
+    EXPECT_STREQ(name.get(), "Vault");
+    EXPECT_EQ(LabelOf(vault), "Vault");
+    ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+    ASSERT_FALSE(ErrorPending());
+
+    char file[32];
+    ExpectKeptBytes(TempDir::Slurp(dbDir + "/" + MakeHexFileName("doc", kSampleCategoryId, file)),
+                    "tests/startup/stored/category.store");
+    ExpectKeptBytes(TempDir::Slurp(dbDir + "/" + MakeHexFileName("doc", static_cast<uint32_t>(bankId), file)),
+                    "tests/startup/stored/bank.diagram");
 }
 
 // A newcomer's first Generate Code on the sample: every class of the category is generated, and

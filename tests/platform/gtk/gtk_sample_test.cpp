@@ -1,6 +1,7 @@
 // The sample project as a newcomer first meets it, in the real program on an X display: the
 // project list opens "Sample Project", its manager lists the category's two diagrams, and each
-// opens from the document list showing its shapes. Screenshots (sample-*.png) show both.
+// opens from the document list showing its shapes. Screenshots (sample-*.png) show both. A user
+// whose locale puts a ',' before the decimals opens, edits and saves the sample's class diagram.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "gtk_probe.h"
+#include "support/comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -94,6 +96,35 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
     }
     run.EndIfRunning();
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+}
+
+// A user whose locale puts a ',' before the decimals (the sample's files, like every other
+// program's, hold a '.'): "The Bank" opens, a class is drawn and checked in, and the diagram is
+// written with a '.' as every other program reads it (gtk_sample_comma_locale.png).
+TEST_F(GtkSampleProject, AUserWhoseLocaleWritesACommaBeforeDecimalsOpensAndSavesTheDiagram)
+{
+    const CommaLocale& comma = CommaLocale::Get();
+    if (comma.Locale() == nullptr)
+        GTEST_SKIP() << "no locale with a ',' before the decimals can be made here";
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program r(prog, root.Path() + "/probe",
+              Program::Environment{{{"LOCPATH", comma.Folder()}, {"LC_ALL", CommaLocale::kName}}});
+    ASSERT_TRUE(r.OpenProject());
+    ASSERT_TRUE(r.CheckOut());
+    ASSERT_TRUE(r.OpenDocument(0, kClasses));
+    DiagramWindow d(r, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, SamplePx(44000), SamplePx(33000), "Vault"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_sample_comma_locale.png"));
+    ASSERT_TRUE(r.Choose(kClasses, 20313, 20151));   // Check In
+    ASSERT_TRUE(r.MenuEnabled(kClasses, 20150));
+    EXPECT_TRUE(r.Exit(kClasses));
+    const std::string bank = TempDir::Slurp(prog + "/db/sampledb/doc00000.004");
+    EXPECT_NE(bank.find("\nVault\n"), std::string::npos);
+    EXPECT_NE(bank.find("\n0 8.500000 11.000000 "), std::string::npos) << "the diagram's page";
+    EXPECT_EQ(bank.find("8,5"), std::string::npos);
 }
 
 }  // namespace
