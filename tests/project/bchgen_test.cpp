@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>   // renameat2
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
@@ -1206,7 +1207,7 @@ int64_t BytesRead(pid_t tid)
 // run: the files hold its first line, and the run's box says once that the text was cut. A pipe is
 // never waited on: it is left out of the files, and the box says so once. (The member's program that
 // reads much more than that is ended, as a user ends a frozen one, and answers 99; one that read the
-// text more than once answers 98.)
+// text more than once answers 98; one that cannot count what it reads, 97.)
 TEST_F(BchGen, AnOpeningTextIsReadOnceARunAndAtMost64KiBOfIt)
 {
     if (!otheruser::CanSwitch())
@@ -1225,8 +1226,12 @@ TEST_F(BchGen, AnOpeningTextIsReadOnceARunAndAtMost64KiBOfIt)
                   0);
         FakeCls account("Account", 1, 2), savings("Savings_Account", 1, 3), bank("Bank", 1, 4);
         const std::vector<std::string> said = AsVictim([&] {
+            // The member's process may read its own counters once it no longer has root's ids.
+            prctl(PR_SET_DUMPABLE, 1);
             const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
             const int64_t start = BytesRead(self);
+            if (start < 0)
+                _exit(97);
             std::atomic<bool> done{false};
             std::thread watch([&] {
                 while (!done) {
