@@ -574,9 +574,7 @@ TEST(ReachFileTest, AFileTheUserNamesIsSavedOrOpenedOnlyThroughLinksThatMayBeFol
         SetRefusedFileTeller([](const char* p, const char* reason) { told.push_back(std::string(p) + ": " + reason); });
     TempDir dir;
     const std::string team = dir.File("team"), home = dir.File("home"), rep2 = team + "/rep2";
-    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
-    ASSERT_TRUE(otheruser::MakeLink(home, rep2));
+    ASSERT_TRUE(otheruser::MakeFolderLinkToHome(dir.Path()));
     const std::string link = "a symbolic link to " + home + ", owned by user id " + std::to_string(otheruser::kUid) +
                              " in a folder that other accounts may write to. Another account may have put it there, so "
                              "it was not followed and nothing was written";

@@ -97,4 +97,14 @@ inline bool MakeLink(const std::string& to, const std::string& at, uid_t owner =
     return symlink(to.c_str(), at.c_str()) == 0 && lchown(at.c_str(), owner, kTeam) == 0;
 }
 
+// In dir, "home", a folder of this user's that no other account may enter, and "team", a folder of
+// the colleague's that the team may write to (2775), holding "rep2", the colleague's link to home:
+// where a file that the user names through team/rep2 must not land. False when they could not be
+// made so.
+inline bool MakeFolderLinkToHome(const std::string& dir)
+{
+    return mkdir((dir + "/home").c_str(), 0700) == 0 && MakeTeamFolder(dir + "/team") &&
+           MakeLink(dir + "/home", dir + "/team/rep2");
+}
+
 }  // namespace otheruser
