@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,9 +167,37 @@ std::string AccountName(uint32_t uid)
     return "user id " + std::to_string(uid);
 }
 
+namespace {
+
+// Whether the group gid is this user's own: the group named as the user that the system gives each
+// user, which no other account belongs to besides.
+bool IsUsersOwnGroup(gid_t gid)
+{
+    if (gid != getegid())
+        return false;
+    struct passwd pw;
+    struct passwd* user = nullptr;
+    char userBuffer[1024];
+    struct group gr;
+    struct group* group = nullptr;
+    char groupBuffer[4096];
+    if (getpwuid_r(geteuid(), &pw, userBuffer, sizeof userBuffer, &user) != 0 || user == nullptr ||
+        getgrgid_r(gid, &gr, groupBuffer, sizeof groupBuffer, &group) != 0 || group == nullptr ||
+        strcmp(group->gr_name, user->pw_name) != 0)
+        return false;
+    for (char** member = group->gr_mem; *member != nullptr; ++member)
+        if (strcmp(*member, user->pw_name) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool OthersMayWrite(const struct stat& folder)
 {
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.st_uid != geteuid() && folder.st_uid != 0);
+    if ((folder.st_mode & S_IWOTH) != 0 || (folder.st_uid != geteuid() && folder.st_uid != 0))
+        return true;
+    return (folder.st_mode & S_IWGRP) != 0 && !IsUsersOwnGroup(folder.st_gid);
 }
 
 namespace {

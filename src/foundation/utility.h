@@ -48,7 +48,9 @@ std::string FileOwnerName(const char* path);
 // The account of user id uid, named as FileOwnerName names it.
 std::string AccountName(uint32_t uid);
 // Whether an account other than this user (and the system administrator, who may write anywhere
-// anyway) may write to the folder st: one that is group- or world-writable, or another account's.
+// anyway) may write to the folder st: one that is world-writable, another account's, or writable by
+// a group other than the user's own (the group named as the user that the system gives each user,
+// which no other account belongs to besides).
 bool OthersMayWrite(const struct stat& folder);
 
 // How ReplaceFile ended; on a failure errno tells why.

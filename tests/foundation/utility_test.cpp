@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -358,12 +360,14 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
     EXPECT_EQ(Entries(dir.File("work")).size(), 5u);
 }
 
-// In a directory that another account may write to (everyone's and sticky as /tmp, a group's, or
-// everyone's) or that is another account's, a link that another account planted is not followed,
-// whoever owns the directory: the save fails, neither the link nor the file it names changes, and
-// the link is told by name. Nor is the user's own link there, which another account may have
-// renamed into place, unless the directory is sticky and the user's; in a directory of the user's
-// that no one else writes, only the administrator can have put a link, and it is followed.
+// In a directory that another account may write to (everyone's and sticky as /tmp, a team's group's,
+// or everyone's) or that is another account's, a link that another account planted is not
+// followed, whoever owns the directory: the save fails, neither the link nor the file it names
+// changes, and the link is told by name. Nor is the user's own link there, which another account
+// may have renamed into place, unless the directory is sticky and the user's. In a directory of the
+// user's that no one else writes (writable by the user's own group at most, the one named as the
+// user that no other account belongs to), only the administrator can have put a link, and it is
+// followed.
 TEST(ReplaceFileTest, ALinkAnotherAccountPlantedWhereOthersWriteIsNotFollowed)
 {
     if (!otheruser::CanSwitch())
@@ -373,21 +377,31 @@ TEST(ReplaceFileTest, ALinkAnotherAccountPlantedWhereOthersWriteIsNotFollowed)
     TempDir dir;
     const std::string mine = dir.File("mine");
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    // Whether this user's group is the user's own, as systems that give each user a group make it.
+    const group* ownGroup = getgrgid(getegid());
+    const passwd* user = getpwuid(geteuid());
+    const bool privateGroup =
+        ownGroup != nullptr && user != nullptr && std::string(ownGroup->gr_name) == user->pw_name &&
+        (ownGroup->gr_mem[0] == nullptr ||
+         (std::string(ownGroup->gr_mem[0]) == user->pw_name && ownGroup->gr_mem[1] == nullptr));
     struct Case {
         mode_t dirMode;
-        bool theirDir;      // the directory belongs to the other account
+        bool theirDir;      // the directory belongs to the other account (else to the user)
+        bool usersGroup;    // its group is the user's own (else the team's)
         bool followed;      // whether the other account's link is followed
         bool ownFollowed;   // and the user's own
-    } cases[] = {{01777, false, false, true}, {0775, false, false, false}, {02775, false, false, false},
-                 {0777, false, false, false}, {0755, false, true, true},   {0775, true, false, false},
-                 {02775, true, false, false}, {01777, true, false, false}, {0755, true, false, false}};
+    } cases[] = {{01777, false, false, false, true}, {0775, false, false, false, false},
+                 {02775, false, false, false, false}, {0777, false, false, false, false},
+                 {0755, false, false, true, true},    {0775, true, false, false, false},
+                 {02775, true, false, false, false},  {01777, true, false, false, false},
+                 {0755, true, false, false, false},   {0775, false, true, privateGroup, privateGroup}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dirMode) + (c.theirDir ? " theirs" : " mine"));
+        SCOPED_TRACE(std::to_string(c.dirMode) + (c.theirDir ? " theirs" : " mine") +
+                     (c.usersGroup ? ", the user's group" : ", the team's group"));
         const std::string shared = dir.File("shared"), planted = shared + "/planted", own = shared + "/own";
         ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-        if (c.theirDir) {
-            ASSERT_EQ(chown(shared.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        }
+        ASSERT_EQ(chown(shared.c_str(), c.theirDir ? otheruser::kUid : geteuid(), c.usersGroup ? getegid() : otheruser::kTeam),
+                  0);
         ASSERT_EQ(chmod(shared.c_str(), c.dirMode), 0);
         TempDir::Spit(mine, "mine");
         ASSERT_EQ(symlink(mine.c_str(), planted.c_str()), 0);

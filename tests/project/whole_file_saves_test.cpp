@@ -32,6 +32,7 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
     Start(false);
     const std::string shared = dir.File("shared"), home = dir.File("home");
     ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chown(shared.c_str(), geteuid(), otheruser::kTeam), 0);
     ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     const std::string bashrc = home + "/.bashrc", source = home + "/gen.h";
