@@ -342,7 +342,7 @@ int32_t DVConsoleDoc::WriteData()
     if (failed && !ErrorPending())
         DV_FAIL(kErrOutOfMemory);
     if (!ErrorPending())
-        DVWriteFileSafely(path.get(), bytes, n, InDataSource() ? kModeOfReplaced : kModeOfReplacedOrMasked);
+        DVWriteDocumentFileSafely(path.get(), bytes, n, InDataSource() != 0);
     free(bytes);
     return gError.GetCode();
 }
@@ -361,7 +361,7 @@ const char* DVConsoleDoc::GetDocType() { return EditorMacFileType(); }
 void DVConsoleDoc::Print()
 {
     if (!xvt_print_start_thread(&PrintTextThread, this))
-        xvt_dm_post_error("Printing failed.");
+        TellPrintFailed();
 }
 
 void DVConsoleDoc::EnableSaveAs(int enable)

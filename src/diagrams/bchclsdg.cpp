@@ -383,10 +383,7 @@ void DVBchClsDiagDoc::GenerateSpecs()
         DV_REPORT(kDebugHigh);
         gError.Clear();
     }
-    if (!file->Close())
-        xvt_dm_post_error("Cannot write the specification report %s.", path);
-    delete file;
-    delete[] path;
+    BchCloseSpecReport(file, path);
 }
 
 void DVBchClsDiagDoc::OpenHeader()

@@ -8,6 +8,7 @@
 
 #include "drawing/drawcnvs.h"
 #include "drawing/drawdoc.h"
+#include "framework/apperr.h"
 #include "framework/dialog.h"
 #include "framework/geometry.h"
 #include "framework/shptool.h"
@@ -243,7 +244,7 @@ void DVDrawDoc::Print()
 {
     // The run is over when the call returns: the drawing is the canvas's again afterwards.
     if (!xvt_print_start_thread(&PrintDrawDoc, this))
-        xvt_dm_post_error("Printing failed.");
+        TellPrintFailed();
     DVDrawCanvas* canvas = GetCanvas();
     if (canvas != nullptr && Drawing != nullptr) {
         Drawing->SetWindow(canvas);

@@ -16,9 +16,6 @@ const char* const kNotPlainFileReason =
     "it is not a plain file of the data source (a link, a pipe or a device), so it was not opened";
 const char* const kFolderReason = "it is a folder, not a plain file of the data source, so it was not opened";
 const char* const kEmptyDocumentReason = "it is empty (0 bytes), so it holds no document of this program";
-const char* const kPlantedLinkReason =
-    "it is a symbolic link that another account may have made in a directory others can write to, "
-    "so it was not followed and nothing was saved";
 
 const char* NotPlainFileReason(const char* path)
 {

@@ -17,7 +17,6 @@ void TellRefusedFile(const char* path, const char* reason);
 // The reasons, as the user reads them after the file's path.
 extern const char* const kNotPlainFileReason;   // a link, a pipe or a device
 extern const char* const kFolderReason;         // a folder where a file was to be
-extern const char* const kPlantedLinkReason;
 // A file that holds no byte where a document was to be: it has no header to tell what it is.
 extern const char* const kEmptyDocumentReason;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/quoted.h"
 #include "foundation/refusal.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
@@ -167,6 +169,39 @@ std::string AccountName(uint32_t uid)
 
 namespace {
 
+// Whether the group gid is this user's own: the group named as the user that the system gives each
+// user, which no other account belongs to besides.
+bool IsUsersOwnGroup(gid_t gid)
+{
+    if (gid != getegid())
+        return false;
+    struct passwd pw;
+    struct passwd* user = nullptr;
+    char userBuffer[1024];
+    struct group gr;
+    struct group* group = nullptr;
+    char groupBuffer[4096];
+    if (getpwuid_r(geteuid(), &pw, userBuffer, sizeof userBuffer, &user) != 0 || user == nullptr ||
+        getgrgid_r(gid, &gr, groupBuffer, sizeof groupBuffer, &group) != 0 || group == nullptr ||
+        strcmp(group->gr_name, user->pw_name) != 0)
+        return false;
+    for (char** member = group->gr_mem; *member != nullptr; ++member)
+        if (strcmp(*member, user->pw_name) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool OthersMayWrite(const struct stat& folder)
+{
+    if ((folder.st_mode & S_IWOTH) != 0 || (folder.st_uid != geteuid() && folder.st_uid != 0))
+        return true;
+    return (folder.st_mode & S_IWGRP) != 0 && !IsUsersOwnGroup(folder.st_gid);
+}
+
+namespace {
+
 // Writes all n bytes to fd through the file seam; false (errno set) on failure.
 bool WriteAll(int fd, const char* data, size_t n)
 {
@@ -302,34 +337,62 @@ void SyncDirectoryOf(const char* path)
     close(dfd);
 }
 
+// Why a link was not followed, after what names it.
+const char kLinkNotFollowed[] =
+    " in a folder that other accounts may write to. Another account may have put it there, so it was not followed "
+    "and nothing was written";
+
+// The reason told with the path of a link that a walk refused (TellRefusedFile).
+std::string LinkNotFollowedReason(const ReachedFile& r)
+{
+    ReachedFile self = r;
+    self.refusedIsName = true;
+    return RefusedLinkText("it", self);
+}
+
+// The same for the link at link, as it stands now.
+std::string LinkNotFollowedReason(const std::string& link)
+{
+    ReachedFile r;
+    r.refused = link;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), to, sizeof to);
+    if (n > 0 && static_cast<size_t>(n) < sizeof to)
+        r.refusedTarget.assign(to, static_cast<size_t>(n));
+    struct stat st;
+    r.refusedOwner = lstat(link.c_str(), &st) == 0 ? st.st_uid : 0;
+    return LinkNotFollowedReason(r);
+}
+
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
-// Whether a link may be followed: only where no other account can have planted it. This user's
-// own links are followed, and so are the system administrator's (who may write anywhere anyway).
-// Any other account's link is followed only in a directory of this user's that no other account
-// may write to, where only the administrator can have put it. In a directory that others may
-// write to (group- or world-writable, sticky or not, as a team's shared folder) or that is
-// another account's, whoever owns it, that account could have made it to turn this user's save
-// onto a file of this user's own (a ~/.bashrc).
+// Whether a link may be followed: only where no other account can have put it at its name. A
+// link's owner says who made it, not who put it there: in a folder that another account may write
+// to (group- or world-writable, or another account's), that account may have renamed any link into
+// place, the user's own one too, to turn this user's save onto a file of this user's own (a
+// ~/.bashrc). There no link is followed, unless the folder is sticky and the user's or the system
+// administrator's: then only its owner, the administrator and each link's owner may rename an
+// entry, and the user's own links are followed. In a folder of the user's (or the administrator's)
+// that no other account may write to, any link is.
 bool MayFollowIn(const struct stat& link, const struct stat& folder)
 {
-    if (link.st_uid == geteuid() || link.st_uid == 0)
+    if (!OthersMayWrite(folder))
         return true;
-    return folder.st_uid == geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const uid_t me = geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_uid == me || folder.st_uid == 0) && link.st_uid == me;
 }
 
 bool MayFollow(const std::string& link, const struct stat& st)
 {
-    if (st.st_uid == geteuid() || st.st_uid == 0)
-        return true;
     const size_t slash = link.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
     struct stat d;
     return stat(dir.c_str(), &d) == 0 && MayFollowIn(st, d);
 }
 
-// A path's names, in order; empty names (of "//" or a final '/') are left out.
+// A path's names, in order; empty names (of "//") are left out, and a final '/' after a name
+// stands as "." after it, so that the name is walked as a folder, as the system walks it.
 void PushNames(const std::string& path, std::vector<std::string>& names)
 {
     for (size_t start = 0; start < path.size();) {
@@ -340,6 +403,8 @@ void PushNames(const std::string& path, std::vector<std::string>& names)
             names.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
+    if (!names.empty() && path.back() == '/')
+        names.push_back(".");
 }
 
 std::string JoinedPath(const std::string& folder, const std::string& name)
@@ -409,6 +474,8 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
     std::vector<std::string> names;
     PushNames(path, names);
     std::reverse(names.begin(), names.end());
+    // The names of path itself still to walk: the bottom of the stack, under a link's target.
+    size_t ofPath = names.size();
     int links = 0;
     auto fail = [&](int err) {
         close(folder);
@@ -416,8 +483,11 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
         return false;
     };
     while (!names.empty()) {
+        const bool isPathsOwn = names.size() == ofPath;
         const std::string name = names.back();
         names.pop_back();
+        if (isPathsOwn)
+            --ofPath;
         const bool last = names.empty();
         if (name == ".")
             continue;
@@ -438,8 +508,11 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             const int err = errno;
             if (entry >= 0)
                 close(entry);
-            if (!last || err != ENOENT)
+            if (!last || err != ENOENT) {
+                if (err == ENOENT)
+                    out.missing = JoinedPath(real, name);
                 return fail(err);
+            }
             st.st_mode = 0;   // a file yet to be made
         }
         if (S_ISLNK(st.st_mode) && (!last || followLast)) {
@@ -458,6 +531,7 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
                 if (n > 0 && static_cast<size_t>(n) < sizeof target)
                     out.refusedTarget.assign(target, static_cast<size_t>(n));
                 out.refusedOwner = st.st_uid;
+                out.refusedIsName = last && isPathsOwn;
                 err = EACCES;
             } else if ((n = IoSeamEnter(kIoRead) ? -1 : readlinkat(entry, "", target, sizeof target)) <= 0 ||
                        static_cast<size_t>(n) == sizeof target) {
@@ -527,7 +601,7 @@ ReplaceFileResult PutWholeFile(const char* path, const void* bytes, size_t n, in
         std::string refused;
         if (!FollowSavedLinks(path, followed, &refused)) {
             if (!refused.empty()) {
-                TellRefusedFile(refused.c_str(), kPlantedLinkReason);
+                TellRefusedFile(refused.c_str(), LinkNotFollowedReason(refused).c_str());
                 errno = EACCES;
             }
             return ReplaceFileResult::kFailed;
@@ -624,6 +698,105 @@ int SharedFileMode(const char* path)
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);
+}
+
+std::string LinkShown(const std::string& to, const std::string& owner)
+{
+    std::string text = "a symbolic link to " + (!to.empty() ? QuotedText(to) : std::string("a name that cannot be read"));
+    if (!owner.empty())
+        text += ", owned by " + owner;
+    return text;
+}
+
+std::string RefusedLinkText(const std::string& subject, const ReachedFile& r)
+{
+    return subject + (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") +
+           LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed;
+}
+
+namespace {
+
+// Walks path from the current directory (ReachFile, its last name's links followed); on true,
+// through is the name of the file reached through a descriptor of its folder (held in r.folder,
+// for the caller to close); else errno tells why, and why says a refused link as RefusedLinkText
+// says it of subject.
+bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r, std::string& through, std::string& why)
+{
+    char cwd[PATH_MAX];
+    const std::string given = path != nullptr ? path : "";
+    const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    if (!ReachFile(AT_FDCWD, from, given, true, r)) {
+        const int err = errno;
+        if (!r.refused.empty())
+            why = RefusedLinkText(subject, r);
+        errno = err;
+        return false;
+    }
+    if (r.name == ".") {
+        close(r.folder);
+        r.folder = -1;
+        errno = EISDIR;
+        return false;
+    }
+    through = "/proc/self/fd/" + std::to_string(r.folder) + "/" + r.name;
+    return true;
+}
+
+}  // namespace
+
+ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t n, int mode, std::string* refused)
+{
+    if (refused != nullptr)
+        refused->clear();
+    ReachedFile r;
+    std::string through, why;
+    if (!ReachUsersFile(path, "It", r, through, why)) {
+        const int err = errno;
+        if (!r.refused.empty()) {
+            if (refused != nullptr)
+                *refused = why;
+            else
+                TellRefusedFile(r.refused.c_str(), LinkNotFollowedReason(r).c_str());
+        }
+        errno = err;
+        return ReplaceFileResult::kFailed;
+    }
+    const ReplaceFileResult result = ReplaceFile(through.c_str(), bytes, n, mode);
+    const int err = errno;
+    close(r.folder);
+    errno = err;
+    return result;
+}
+
+int OpenReachedForWriting(const char* path, int mode, const std::string& subject, std::string& why)
+{
+    why.clear();
+    ReachedFile r;
+    std::string through;
+    if (!ReachUsersFile(path, subject, r, through, why))
+        return -1;
+    // Not blocking on a pipe at the name (a write-only open of one that nobody reads fails at once),
+    // and only a plain file is written: a folder, a device or a link that took the name since is not.
+    int fd = IoSeamEnter(kIoOpen) ? -1
+                                  : openat(r.folder, r.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                           static_cast<mode_t>(mode & 0666));
+    int err = errno;
+    bool plain = fd < 0 ? err != ELOOP && err != ENXIO && err != EISDIR : true;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode))
+        plain = false;
+    if (fd >= 0 && (!plain || ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0)) {
+        err = plain ? errno : EINVAL;
+        close(fd);
+        fd = -1;
+    }
+    close(r.folder);
+    if (fd < 0) {
+        if (!plain)
+            why = subject + " is not a plain file (a link, a pipe, a device or a folder), so nothing was written";
+        errno = err;
+    }
+    return fd;
 }
 
 bool RemoveIfLeftOver(const char* path)

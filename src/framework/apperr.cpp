@@ -14,6 +14,7 @@
 
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
+#include "foundation/quoted.h"
 #include "foundation/utility.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -396,6 +397,21 @@ bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
     NoteFileFault(path, why.c_str());
     xvt_dm_post_error("%s", line.c_str());
     return true;
+}
+
+void TellPrintFailed()
+{
+    const std::string why = xvt_print_failure();
+    xvt_dm_post_error("Printing failed.%s", why.empty() ? "" : ("\n" + why + ".").c_str());
+}
+
+int OpenPrintFile(const char* path, char* why, size_t size)
+{
+    std::string reason;
+    const int fd = OpenReachedForWriting(path, 0666, QuotedText(path), reason);
+    if (fd < 0 && why != nullptr && size > 0)
+        snprintf(why, size, "%s", reason.c_str());
+    return fd;
 }
 
 void TellRefusedFileInBox(const char* path, const char* reason)

@@ -111,6 +111,12 @@ void TellRefusedFileInBox(const char* path, const char* reason);
 // is told so the same way unless refusalTold says that the opening refused it by name already.
 // False, with nothing told, when there is no such file.
 bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold);
+// The box of a print that failed: "Printing failed." and, when the print said it (a file that the
+// user named, refused), why, as a sentence of its own below.
+void TellPrintFailed();
+// The opener of the files that a print to a file writes (xvt_print_set_file_opener): the file that
+// the user named, reached as every such file is (OpenReachedForWriting).
+int OpenPrintFile(const char* path, char* why, size_t size);
 // The noted path and reason (empty strings when none was noted).
 const char* FileFaultPath();
 const char* FileFaultReason();

@@ -106,6 +106,7 @@ DVApp::DVApp()
     FrameworkStartUp();
     gApp = this;
     SetRefusedFileTeller(&TellRefusedFileInBox);
+    xvt_print_set_file_opener(&OpenPrintFile);
     SetPixmapSource(&PixManager, &ConfigDir);
     SetWantsFocus(true);
     XvtConfig.menu_bar_ID = 20126;
@@ -128,6 +129,7 @@ DVApp::~DVApp()
     if (gApp == this) {
         gApp = nullptr;
         SetRefusedFileTeller(nullptr);
+        xvt_print_set_file_opener(nullptr);
         ConsoleSetBringUp(nullptr);
         ConsoleDropHeldLines();
         gConsoleUpPosted = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -102,7 +103,12 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Safe writing
 
-int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mode)
+namespace {
+
+// A whole-file save of path made by save, unless an error is pending or there is no path; its
+// failure is left pending, with the file and why noted for the box that tells it (why, when given,
+// else the system's reason).
+int32_t SaveWhole(const char* path, const std::function<ReplaceFileResult()>& save, const std::string* why = nullptr)
 {
     if (ErrorPending())
         return Pending();
@@ -110,16 +116,36 @@ int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mod
         DV_FAIL(kErrBadArgument);
         return Pending();
     }
-    ReplaceFileResult result = ReplaceFile(path, bytes, n, mode);
+    ReplaceFileResult result = save();
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {
         const int saved = errno;
-        NoteFileFault(path, ReplaceFileFailure(saved).c_str());   // why, for the box that tells the failure
+        NoteFileFault(path, why != nullptr && !why->empty() ? why->c_str() : ReplaceFileFailure(saved).c_str());
         DV_FAIL_ERRNO(kErrIO);
         errno = saved;   // and for the caller's own message
     }
     return Pending();
+}
+
+}  // namespace
+
+int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mode)
+{
+    return SaveWhole(path, [&] { return ReplaceFile(path, bytes, n, mode); });
+}
+
+int32_t DVWriteUsersFileSafely(const char* path, const void* bytes, size_t n, std::string* refused)
+{
+    return SaveWhole(
+        path, [&] { return ReplaceReachedFile(path, bytes, n, kModeOfReplacedOrMasked, refused); }, refused);
+}
+
+int32_t DVWriteDocumentFileSafely(const char* path, const void* bytes, size_t n, bool inDataSource)
+{
+    // A data source stays shared whoever adds a file to it; elsewhere a new file is as private as
+    // the user's file-creation mask makes it, and is reached as every file the user names is.
+    return inDataSource ? DVWriteFileSafely(path, bytes, n, kModeOfReplaced) : DVWriteUsersFileSafely(path, bytes, n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,10 +481,8 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
     WriteContents(image);
     if (ErrorPending())
         return Pending();
-    // A data source stays shared whoever adds a file to it; elsewhere a new file is as private as
-    // the user's file-creation mask makes it.
-    return DVWriteFileSafely(path.get(), image.GetBuffer(), static_cast<size_t>(image.GetSize()),
-                             InDataSource() ? kModeOfReplaced : kModeOfReplacedOrMasked);
+    return DVWriteDocumentFileSafely(path.get(), image.GetBuffer(), static_cast<size_t>(image.GetSize()),
+                                     InDataSource() != 0);
 }
 
 int32_t DVDocument::WriteOpenFile(FILE* file)

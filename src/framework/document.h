@@ -217,3 +217,11 @@ public:
 // directory lets write (SharedFileMode); kModeOfReplacedOrMasked, any other file, takes the
 // file-creation mask. Every file access passes the I/O seam. Answers the pending code.
 int32_t DVWriteFileSafely(const char* path, const void* bytes, size_t n, int mode = kModeOfReplaced);
+// The same for a file that the user named outside a data source (a report, a text saved from the
+// editor, a document of the user's own), new ones taking the file-creation mask: its path is walked
+// as ReplaceReachedFile walks it. A link on the way that another account may have put there fails
+// the save (20004 pending, nothing written): refused, when given, then says it for the user, else it
+// is told (TellRefusedFile).
+int32_t DVWriteUsersFileSafely(const char* path, const void* bytes, size_t n, std::string* refused = nullptr);
+// A document's file: DVWriteFileSafely for a file of a data source, else DVWriteUsersFileSafely.
+int32_t DVWriteDocumentFileSafely(const char* path, const void* bytes, size_t n, bool inDataSource);

@@ -315,10 +315,21 @@ bool DVBchClsSpec::CheckSrcDir(DVString& dir)
     return xvt_fsys_convert_str_to_dir(dir.CStr(), &d) && DirExists(&d);
 }
 
+namespace {
+
+// Whether code of the class may go into its source directory dir now (DVBchPrj::MayGenerateInSrcDir).
+bool MayGenerateIn(DVBchClsSpec& cls, const DVString& dir)
+{
+    auto* prj = dynamic_cast<DVBchPrj*>(cls.GetPrjData());
+    return prj != nullptr && prj->MayGenerateInSrcDir(cls.GetGroupId(), dir.CStr());
+}
+
+}  // namespace
+
 void DVBchClsSpec::MakeBackups()
 {
     DVString dir;
-    if (CheckSrcDir(dir))
+    if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
         MakeBackupsIn(dir.CStr());
 }
 
@@ -327,7 +338,7 @@ void DVBchClsSpec::GenerateCode()
     if (Access == kAccessImported || GetCppName().Length() == 0)
         return;
     DVString dir;
-    if (CheckSrcDir(dir))
+    if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
         GenerateCodeIn(dir.CStr());
 }
 

@@ -13,11 +13,11 @@
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 
-DVBchOutFile* DVBchOutFile::Create(const char* path)
+DVBchOutFile* DVBchOutFile::Create(const char* path, bool usersFile)
 {
     if (!path || !*path)
         return nullptr;
-    return new (std::nothrow) DVBchOutFile(path);
+    return new (std::nothrow) DVBchOutFile(path, usersFile);
 }
 
 void DVBchOutFile::Write(const char* bytes, size_t n)
@@ -81,7 +81,8 @@ bool DVBchOutFile::Close()
     // The safe write reports its own failure; the caller says what it means to the user. Generated
     // files lie outside the data source: a new one takes the file-creation mask, whatever the
     // source folder's own permissions.
-    if (DVWriteFileSafely(path_.c_str(), text_.data(), text_.size(), kModeOfReplacedOrMasked) == 0)
+    if ((usersFile_ ? DVWriteUsersFileSafely(path_.c_str(), text_.data(), text_.size(), &refused_)
+                    : DVWriteFileSafely(path_.c_str(), text_.data(), text_.size(), kModeOfReplacedOrMasked)) == 0)
         return true;
     gError.Clear();
     return false;
@@ -147,7 +148,7 @@ DVBchOutFile* BchOpenSpecReport(char*& path)
     // file.
     DVBchOutFile* file = nullptr;
     if (dir != nullptr && access(dir, W_OK) == 0)
-        file = DVBchOutFile::Create(name);
+        file = DVBchOutFile::Create(name, true);
     delete[] dir;
     if (file == nullptr) {
         xvt_dm_post_error("Cannot write the specification report %s.", name);
@@ -156,4 +157,14 @@ DVBchOutFile* BchOpenSpecReport(char*& path)
     }
     path = name;
     return file;
+}
+
+void BchCloseSpecReport(DVBchOutFile* file, char* path)
+{
+    if (!file->Close()) {
+        const std::string refused = file->Refused().empty() ? "" : "\n" + file->Refused() + ".";
+        xvt_dm_post_error("Cannot write the specification report %s.%s", path, refused.c_str());
+    }
+    delete file;
+    delete[] path;
 }

@@ -14,8 +14,9 @@
 
 class DVBchOutFile {
 public:
-    // A new, empty text that Close puts in place at path; null without memory.
-    static DVBchOutFile* Create(const char* path);
+    // A new, empty text that Close puts in place at path; null without memory. A file that the
+    // user named (usersFile: a report) is reached as every such file is (DVWriteUsersFileSafely).
+    static DVBchOutFile* Create(const char* path, bool usersFile = false);
     ~DVBchOutFile() = default;
     DVBchOutFile(const DVBchOutFile&) = delete;
     DVBchOutFile& operator=(const DVBchOutFile&) = delete;
@@ -31,10 +32,14 @@ public:
     // (the previous file is then untouched; the failure was reported and its code cleared). Call it
     // with no error pending. A second Close answers false.
     bool Close();
+    // Why Close wrote nothing into a file that the user named, when a link on its way was refused.
+    const std::string& Refused() const { return refused_; }
 
 private:
-    explicit DVBchOutFile(const char* path) : path_(path) {}
+    DVBchOutFile(const char* path, bool usersFile) : path_(path), usersFile_(usersFile) {}
     std::string path_;
+    bool usersFile_;
+    std::string refused_;
     std::string text_;
     bool failed_ = false;
     bool closed_ = false;
@@ -54,3 +59,6 @@ bool GenFileExists(const char* path);
 // file); else path holds the file's path, for the caller to delete[]. Shared by the class diagram
 // and the project manager.
 DVBchOutFile* BchOpenSpecReport(char*& path);
+// Puts the report in place and deletes file and path; a report that cannot be written is said in
+// one box, naming the file and, when a link on its way was refused, that link.
+void BchCloseSpecReport(DVBchOutFile* file, char* path);

@@ -27,6 +27,7 @@
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "project/bchmodel.h"
+#include "platform/os/ioseam.h"
 #include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -1003,17 +1004,23 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     out->Put(le);
 }
 
-bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, FILE* opening)
+bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, const std::string* opening)
 {
     if (!out || !opening)
         return false;
+    if (opening->empty())
+        return true;
+    FILE* in = fmemopen(const_cast<char*>(opening->data()), opening->size(), "rb");
+    if (!in)
+        return false;
     char line[kLineBuffer];
-    while (ReadLine(line, sizeof line, opening))
+    while (ReadLine(line, sizeof line, in))
         WriteLine(out, line, 0, nullptr);
+    fclose(in);
     return true;
 }
 
-void DVBchClsModel::WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, FILE* opening)
+void DVBchClsModel::WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, const std::string* opening)
 {
     const char* le = GetCodeGenLineEnd();
     int32_t g = GetClsGroupId();
@@ -1035,7 +1042,7 @@ void DVBchClsModel::WriteHeaderEpilogue(DVBchOutFile* out, FILE* prevHdr, const 
     out->Printf("#endif%s", le);
 }
 
-void DVBchClsModel::WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, FILE* opening)
+void DVBchClsModel::WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, const std::string* opening)
 {
     const char* le = GetCodeGenLineEnd();
     int32_t g = GetClsGroupId();
@@ -1289,50 +1296,46 @@ bool IsPlainFile(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner,
-// a name; empty: nobody's that the system knows), for the user.
-std::string LinkShown(const std::string& to, const std::string& owner)
-{
-    std::string text = "a symbolic link to " + (!to.empty() ? QuotedText(to) : std::string("a name that cannot be read"));
-    if (!owner.empty())
-        text += ", owned by " + owner;
-    return text;
-}
-
-// The same for the link at link, as it stands now.
-std::string LinkShown(const std::string& link)
+// The link at link as it stands now, for the user: where it leads and whose it is.
+std::string LinkAt(const std::string& link)
 {
     char to[PATH_MAX];
     const ssize_t n = readlink(link.c_str(), to, sizeof to);
-    return LinkShown(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), FileOwnerName(link.c_str()));
+    return ::LinkShown(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), FileOwnerName(link.c_str()));
 }
 
-// A link that Generate Code did not follow, as it was met: its path, where it led and whose it was.
-struct RefusedLink {
-    std::string link, to;
-    uint32_t owner = 0;
-    std::string Shown() const { return LinkShown(to, AccountName(owner)); }
+// Why the run does not enter the source directory dir: a link on its way that it does not follow.
+std::string PlantedSourceLink(const std::string& dir, const ReachedFile& refused)
+{
+    return "Error generating code in the source directory " + QuotedText(dir) + ".\n" + RefusedLinkText("It", refused) + ".";
+}
+
+// Why a file whose folder ReachFile could not reach (r, errno err) is not written: a refused link,
+// a folder on the way that does not exist (Generate Code makes none), else the system's reason.
+std::string Unreached(const std::string& path, const ReachedFile& r, int err)
+{
+    if (!r.refused.empty())
+        return RefusedLinkText(BaseName(path), r);
+    if (err == ENOENT && !r.missing.empty())
+        return "Cannot write " + BaseName(path) + ": its folder " + QuotedText(r.missing) +
+               " does not exist, and Generate Code makes no folders";
+    return CannotWrite(path, err);
+}
+
+// What a run of Generate Code gathers over its classes: the failures and remarks for its box, the
+// opening texts it read, and the user's answers about source directories, by category.
+struct OpeningText {
+    bool found = false;   // a file whose text goes into the generated files
+    std::string text;
 };
-
-constexpr char kNotFollowed[] =
-    " in a folder that other accounts may write to. Another account may have made it, so it was not followed and "
-    "nothing was written";
-
-// Why a generated file whose name is (or leads through) a link that another account may have
-// planted is not written, naming the link and where it leads; self when the link is the name.
-std::string PlantedLink(const std::string& path, const RefusedLink& refused, bool self)
-{
-    return (self ? BaseName(path) + " is " : BaseName(path) + " leads through " + QuotedText(refused.link) + ", ") +
-           refused.Shown() + kNotFollowed;
-}
-
-// The same for the source directory itself, which the run does not enter.
-std::string PlantedSourceLink(const std::string& dir, const RefusedLink& refused)
-{
-    return "Error generating code in the source directory " + QuotedText(dir) + ".\n" +
-           (refused.link == dir ? std::string("It is ") : "It leads through " + QuotedText(refused.link) + ", ") +
-           refused.Shown() + kNotFollowed + ".";
-}
+struct RunState {
+    std::vector<std::string> failures;
+    std::vector<std::string> remarks;
+    bool stopped = false;
+    std::map<std::string, OpeningText> openings;
+    std::map<int32_t, bool> sources;
+};
+RunState* gRun = nullptr;
 
 // The folders of one class's files, each reached from the source directory, and the source
 // directory itself from the root, one name at a time, through no folder link that another account
@@ -1353,17 +1356,15 @@ public:
     }
 
     // Opens the source directory dir (the current directory when empty). False when it cannot be
-    // opened; refused then names the link that was not followed, else errno tells why.
-    bool Open(const char* dir, RefusedLink& refused)
+    // opened; failed then tells why (ReachFile), errno too.
+    bool Open(const char* dir, ReachedFile& failed)
     {
         char cwd[PATH_MAX];
         const std::string path = dir && *dir ? dir : ".";
         std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) ? cwd : ".";
-        ReachedFile r;
-        if (!ReachFile(AT_FDCWD, from, path, true, r)) {
-            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
+        ReachedFile& r = failed;
+        if (!ReachFile(AT_FDCWD, from, path, true, r))
             return false;
-        }
         source_ = r.name == "." ? r.folder : openat(r.folder, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int err = errno;
         if (source_ != r.folder)
@@ -1380,14 +1381,12 @@ public:
     // The name by which a file of the class (name, below the source directory) is read and
     // written, and its path with every link resolved (real); with followLast the file that the
     // name's own links lead to, else the name itself. False when its folder cannot be reached;
-    // refused then names the link that was not followed, else errno tells why.
-    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, RefusedLink& refused)
+    // failed then tells why (ReachFile), errno too.
+    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, ReachedFile& failed)
     {
-        ReachedFile r;
-        if (!ReachFile(source_, real_, name, followLast, r)) {
-            refused = RefusedLink{r.refused, r.refusedTarget, r.refusedOwner};
+        ReachedFile& r = failed;
+        if (!ReachFile(source_, real_, name, followLast, r))
             return false;
-        }
         const std::string folderReal =
             r.name == "." ? r.real : r.real.size() == r.name.size() + 1 ? "/" : r.real.substr(0, r.real.size() - r.name.size() - 1);
         held_.push_back(Held{Prefix(r.folder), folderReal, r.folder});
@@ -1416,33 +1415,109 @@ private:
     std::vector<Held> held_;
 };
 
-// The opening text of a class's files (fileName, as the configuration names it), open for
-// reading; null when there is none to read. A name below the source directory is reached as the
-// class's files are, and only a plain file there is read: a link on the way that another account
-// may have planted (one to a private file of the user's) is not followed and nothing of it is read;
-// refused then names it, and self says that the link is the name itself. A name that is not there
-// is looked for in the program's start-up directory. A name from the root is the user's own
-// setting and is read as set.
-FILE* OpenOpeningText(SourceFolders& folders, const char* fileName, RefusedLink& refused, bool& self)
+// An opening text is a notice of a few lines: none that is real reaches this bound. A longer one is
+// cut to it, so that a file that another account put at its name (a sparse one of gigabytes) holds
+// up no run.
+constexpr size_t kOpeningTextMax = 64 * 1024;
+
+// Reads the opening text open at fd: at most kOpeningTextMax bytes, each read through the seam, cut
+// at its last line end within the bound when there is more (more then true). False when a read
+// fails.
+bool ReadOpening(int fd, std::string& text, bool& more)
 {
-    if (!fileName || !*fileName)
-        return nullptr;
-    if (fileName[0] == '/')
-        return GenOpenRead(fileName);
-    std::string at, itself, real;
-    if (folders.Reach(fileName, false, at, itself, refused) && folders.Reach(fileName, true, at, real, refused)) {
-        if (FILE* in = GenOpenPlainRead(at.c_str()))
-            return in;
-    } else if (!refused.link.empty()) {
-        self = refused.link == itself;
-        return nullptr;
+    text.clear();
+    char buf[16384];
+    while (text.size() <= kOpeningTextMax) {
+        if (IoSeamEnter(kIoRead))
+            return false;
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, kOpeningTextMax + 1 - text.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
     }
-    DIRECTORY start;
-    xvt_fsys_get_default_dir(&start);
-    char* p = DirFilePath(&start, fileName);
-    FILE* in = p ? GenOpenRead(p) : nullptr;
-    delete[] p;
-    return in;
+    more = text.size() > kOpeningTextMax;
+    if (more) {
+        text.resize(kOpeningTextMax);
+        const size_t end = text.rfind('\n');
+        if (end != std::string::npos)
+            text.resize(end + 1);
+    }
+    return true;
+}
+
+// The opening text of a class's files (fileName, as the configuration names it), read once in a
+// run (read holds what the run read, by the file's path): found is null when there is none. A name
+// below the source directory (dir) is reached as the class's files are; a name that is not there is
+// looked for in the program's start-up directory; a name from the root is the user's own setting
+// and is read as set. Only a plain file is read, and never by waiting on a pipe: anything else at
+// the name is left out, and so is the rest of a text longer than kOpeningTextMax, each said once in
+// the run's box. False when a link on the way may not be followed (one that another account may
+// have put there, leading to a private file of the user's): nothing of it is read, and failed tells
+// it.
+bool FindOpeningText(SourceFolders& folders, const char* dir, const char* fileName, std::map<std::string, OpeningText>& read,
+                     const OpeningText*& found, ReachedFile& failed)
+{
+    found = nullptr;
+    if (!fileName || !*fileName)
+        return true;
+    std::string at, key, shown;   // the file as it is opened, read and told
+    bool follow = fileName[0] == '/';
+    if (follow) {
+        at = key = shown = fileName;
+    } else {
+        std::string real;
+        struct stat st;
+        if (folders.Reach(fileName, true, at, real, failed)) {
+            if (lstat(at.c_str(), &st) == 0) {
+                key = real;
+                shown = InDir(dir, fileName);
+            }
+        } else if (!failed.refused.empty()) {
+            return false;
+        }
+        if (key.empty()) {
+            DIRECTORY start;
+            xvt_fsys_get_default_dir(&start);
+            std::unique_ptr<char[]> p(DirFilePath(&start, fileName));
+            if (!p || stat(p.get(), &st) != 0)
+                return true;
+            at = key = shown = p.get();
+            follow = true;
+        }
+    }
+    const auto known = read.find(key);
+    if (known != read.end()) {
+        found = known->second.found ? &known->second : nullptr;
+        return true;
+    }
+    OpeningText& t = read[key];
+    // Looked at before it is opened, so that no device is opened; a file put in its place between
+    // the two is judged again once open.
+    struct stat st;
+    if ((follow ? stat(at.c_str(), &st) : lstat(at.c_str(), &st)) != 0)
+        return true;   // no file to read, as one that cannot be opened
+    const bool plain = S_ISREG(st.st_mode);
+    const int fd = !plain || IoSeamEnter(kIoOpen)
+                       ? -1
+                       : open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    const bool stillPlain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool more = false;
+    t.found = stillPlain && ReadOpening(fd, t.text, more);
+    if (fd >= 0)
+        close(fd);
+    if (!plain || (fd >= 0 && !stillPlain))
+        DVBchGenRun::Tell("The opening text " + QuotedText(shown) +
+                          " is not a plain file (a pipe, a device or a folder): it was left out of the generated files.");
+    else if (more)
+        DVBchGenRun::Tell("The opening text " + QuotedText(shown) +
+                          " is longer than 64 KiB, more than an opening text needs: it was cut there, and the generated "
+                          "files hold only its first " + std::to_string(t.text.size()) + " bytes.");
+    found = t.found ? &t : nullptr;
+    return true;
 }
 
 // Where the text of a file that generation did not make goes when the user lets generation replace
@@ -1506,13 +1581,11 @@ struct FileStep {
         // The file that the save writes: the file itself, or the one that the user's own links lead
         // to. A link on the way that another account may have planted is told, and nothing is written.
         std::string real, itself, unused;
-        RefusedLink refused;
-        if (!folders.Reach(rel, false, at, itself, refused) || !folders.Reach(rel, true, written, real, refused) ||
-            !folders.Reach(relTemp, false, tempAt, unused, refused)) {
-            if (refused.link.empty())
-                return Fail(path, errno);
-            why = PlantedLink(path, refused, refused.link == itself);
-            err = EACCES;
+        ReachedFile failed;
+        if (!folders.Reach(rel, false, at, itself, failed) || !folders.Reach(rel, true, written, real, failed) ||
+            !folders.Reach(relTemp, false, tempAt, unused, failed)) {
+            err = errno;
+            why = Unreached(path, failed, err);
             return false;
         }
         // Only a plain file is read, and never through a link that took the place of one since.
@@ -1837,10 +1910,10 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     // The source directory is entered anew at each run: a folder of the user's own that another
     // account swapped for a link since is not followed.
     SourceFolders folders;
-    RefusedLink refused;
+    ReachedFile refused;
     if (!folders.Open(dir, refused)) {
         const std::string shown = dir && *dir ? dir : ".";
-        if (refused.link.empty())
+        if (refused.refused.empty())
             ReportClassFailure(*this, "Cannot open the source directory " + QuotedText(shown) + ": " + strerror(errno));
         else
             DVBchGenRun::Fail(PlantedSourceLink(shown, refused), false);
@@ -1859,27 +1932,25 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         body.rel = bp.CStr();
         body.relTemp = names[kBodyTemp].CStr();
     }
-    // The opening texts are reached as the files are. One whose way leads through a link that
-    // another account may have planted refuses the class's files, named as a file's link is: no
-    // file is written without the text the user asked for, unknown to the user.
-    struct Closer {
-        void operator()(FILE* f) const { fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> hdrOpening, bodyOpening;
+    // The opening texts are reached as the files are, and read once a run. One whose way leads
+    // through a link that another account may have put there refuses the class's files, named as a
+    // file's link is: no file is written without the text the user asked for, unknown to the user.
+    std::map<std::string, OpeningText> readHere;
+    std::map<std::string, OpeningText>& read = gRun != nullptr ? gRun->openings : readHere;
+    const OpeningText* hdrOpening = nullptr;
+    const OpeningText* bodyOpening = nullptr;
     const struct {
         bool used;
         const char* key;
-        std::unique_ptr<FILE, Closer>& in;
+        const OpeningText*& text;
     } openings[] = {{hdr.used(), "HeaderCopyrightFile", hdrOpening}, {body.used(), "BodyCopyrightFile", bodyOpening}};
     for (const auto& o : openings) {
         if (!o.used)
             continue;
         const DVString name = GetCodeGenString(o.key);
-        RefusedLink planted;
-        bool self = false;
-        o.in.reset(OpenOpeningText(folders, name.CStr(), planted, self));
-        if (!planted.link.empty()) {
-            ReportClassFailure(*this, PlantedLink(InDir(dir, name), planted, self));
+        ReachedFile planted;
+        if (!FindOpeningText(folders, dir, name.CStr(), read, o.text, planted)) {
+            ReportClassFailure(*this, RefusedLinkText(BaseName(InDir(dir, name)), planted));
             return false;
         }
     }
@@ -1896,7 +1967,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     }
     if (ok && hdr.out) {
         DVString g = MakeFileLabel(hp.CStr());
-        WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), hdrOpening.get());
+        WriteHeaderPrologue(hdr.out, hdr.prev, g.CStr(), hdrOpening ? &hdrOpening->text : nullptr);
         CopyOtherSections(hdr.out, hdr.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
         WriteClassDecl(hdr.out, hdr.prev, body.prev);
         CopyOtherSections(hdr.out, hdr.prev, false, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
@@ -1908,7 +1979,7 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     }
     if (ok && body.out) {
         DVString g = MakeFileLabel(bp.CStr());
-        WriteBodyPrologue(body.out, body.prev, g.CStr(), bodyOpening.get());
+        WriteBodyPrologue(body.out, body.prev, g.CStr(), bodyOpening ? &bodyOpening->text : nullptr);
         CopyOtherSections(body.out, body.prev, true, "Class_Spec", GetClsSessionId(), GetClsLclId(), n.CStr());
         if (!hdr.out)
             WriteClassDecl(body.out, hdr.prev, body.prev);
@@ -1966,7 +2037,7 @@ int MakeBackup(const std::string& to, const std::string& text, int mode, std::st
 {
     struct stat old;
     if (lstat(to.c_str(), &old) == 0) {
-        const std::string shown = "The old " + BaseName(to) + (S_ISLNK(old.st_mode) ? ", " + LinkShown(to) + "," : "");
+        const std::string shown = "The old " + BaseName(to) + (S_ISLNK(old.st_mode) ? ", " + LinkAt(to) + "," : "");
         if (S_ISDIR(old.st_mode)) {
             why = shown + " is a folder";
             return EISDIR;
@@ -1999,7 +2070,7 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     // A source directory, or a name, whose links cannot be followed (one that another account may
     // have planted on the way) is neither read nor backed up: generation tells it.
     SourceFolders folders;
-    RefusedLink refused;
+    ReachedFile refused;
     if (!folders.Open(dir, refused))
         return;
     struct Pair {
@@ -2058,12 +2129,6 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
 
 namespace {
 
-struct RunState {
-    std::vector<std::string> failures;
-    bool stopped = false;
-};
-RunState* gRun = nullptr;
-
 // Failures listed in the box of a run; the console has them all.
 constexpr size_t kListedFailures = 10;
 
@@ -2082,11 +2147,17 @@ DVBchGenRun::~DVBchGenRun()
     RunState run = std::move(*gRun);
     delete gRun;
     gRun = nullptr;
-    if (run.failures.empty())
+    std::string remarks;
+    for (const std::string& r : run.remarks)
+        remarks += (remarks.empty() && run.failures.empty() ? "" : "\n\n") + r;
+    if (run.failures.empty()) {
+        if (!remarks.empty())
+            xvt_dm_post_error("%s", remarks.c_str());
         return;
+    }
     const std::string stopped = run.stopped ? "\n\nGenerate Code stopped here: the classes after it were not generated." : "";
     if (run.failures.size() == 1) {
-        xvt_dm_post_error("%s%s", run.failures[0].c_str(), stopped.c_str());
+        xvt_dm_post_error("%s%s%s", run.failures[0].c_str(), stopped.c_str(), remarks.c_str());
         return;
     }
     std::string text = "Generate Code failed " + std::to_string(run.failures.size()) + " times:";
@@ -2099,7 +2170,7 @@ DVBchGenRun::~DVBchGenRun()
         for (const std::string& f : run.failures)
             ConsolePutLine(("Generate Code: " + f).c_str());
     }
-    xvt_dm_post_error("%s%s", text.c_str(), stopped.c_str());
+    xvt_dm_post_error("%s%s%s", text.c_str(), stopped.c_str(), remarks.c_str());
 }
 
 bool DVBchGenRun::Stopped() { return gRun != nullptr && gRun->stopped; }
@@ -2115,4 +2186,31 @@ void DVBchGenRun::Fail(const std::string& text, bool stops)
     if (std::find(gRun->failures.begin(), gRun->failures.end(), text) == gRun->failures.end())
         gRun->failures.push_back(text);
     gRun->stopped = stops;
+}
+
+void DVBchGenRun::Tell(const std::string& text)
+{
+    if (gRun == nullptr) {
+        xvt_dm_post_error("%s", text.c_str());
+        return;
+    }
+    if (std::find(gRun->remarks.begin(), gRun->remarks.end(), text) == gRun->remarks.end())
+        gRun->remarks.push_back(text);
+}
+
+bool DVBchGenRun::Answered(int32_t group, bool& go)
+{
+    if (gRun == nullptr)
+        return false;
+    const auto it = gRun->sources.find(group);
+    if (it == gRun->sources.end())
+        return false;
+    go = it->second;
+    return true;
+}
+
+void DVBchGenRun::Answer(int32_t group, bool go)
+{
+    if (gRun != nullptr)
+        gRun->sources[group] = go;
 }

@@ -183,10 +183,10 @@ public:
                                   int32_t id2, const char* label);
 
     // Pieces of a file.
-    // opening: the opening text that the configuration names, open for reading; null for none.
-    void WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, FILE* opening);
+    // opening: the text of the opening text that the configuration names; null for none.
+    void WriteHeaderPrologue(DVBchOutFile* out, FILE* prevHdr, const char* label, const std::string* opening);
     void WriteHeaderEpilogue(DVBchOutFile* out, FILE* prevHdr, const char* label);
-    void WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, FILE* opening);
+    void WriteBodyPrologue(DVBchOutFile* out, FILE* prevBody, const char* label, const std::string* opening);
     void WriteBodyEpilogue(DVBchOutFile* out, FILE* prevBody, const char* label);
     void WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody);
     void WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody);
@@ -196,7 +196,8 @@ public:
     void WriteOpDecls(DVBchOutFile* out, int indent);
     void WriteAttrDecls(DVBchOutFile* out, int indent);
     void WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs);
-    static bool WriteOpeningText(DVBchOutFile* out, FILE* opening);
+    // Copies the opening text line by line as a file's lines are read (ReadLine); false for none.
+    static bool WriteOpeningText(DVBchOutFile* out, const std::string* opening);
 
     // Report sections.
     bool WriteSpecHeader(DVBchOutFile* f);
@@ -282,6 +283,14 @@ public:
     static bool Stopped();
     // A failure of the run in progress, or its box at once outside a run.
     static void Fail(const std::string& text, bool stops);
+    // A remark for the user that is no failure (an opening text cut short), said once in the box of
+    // the run in progress after its failures, or in a box at once outside a run.
+    static void Tell(const std::string& text);
+    // Whether the user said, in the run in progress, that code may go into the source directory of
+    // category group (go) after being asked about it: false when not asked yet, and outside a run.
+    static bool Answered(int32_t group, bool& go);
+    // Keeps that answer for the rest of the run.
+    static void Answer(int32_t group, bool go);
 
 private:
     bool outer_;

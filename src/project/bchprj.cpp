@@ -2,6 +2,11 @@
 
 #include "project/bchprjvw.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,8 +17,11 @@
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
+#include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "project/bchcls.h"
+#include "project/bchmodel.h"
 #include "repository/prjrec.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -22,6 +30,7 @@
 namespace {
 
 const char kSrcDirs[] = "SrcDirs";
+const char kSrcDirOwners[] = "SrcDirOwners";
 
 struct DocType {
     int16_t type;
@@ -50,6 +59,26 @@ std::string FormatEntry(int32_t groupId, const char* dir)
     char id[16];
     snprintf(id, sizeof id, "%08lX", static_cast<unsigned long>(static_cast<uint32_t>(groupId)));
     return std::string(id) + " " + (dir ? dir : "");
+}
+
+// What a source directory is, as Generate Code reaches it from the current directory: its owner,
+// and whether other accounts may write to it. False when it cannot be reached.
+bool FolderState(const char* dir, uint32_t& owner, bool& othersWrite)
+{
+    char cwd[PATH_MAX];
+    const std::string path = dir != nullptr && *dir ? dir : ".";
+    const std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    ReachedFile r;
+    if (!ReachFile(AT_FDCWD, from, path, true, r))
+        return false;
+    struct stat st;
+    const bool ok = fstatat(r.folder, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    close(r.folder);
+    if (ok) {
+        owner = st.st_uid;
+        othersWrite = OthersMayWrite(st);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -156,47 +185,19 @@ DVString DVBchPrj::ParseSrcDirEntry(const char* entry, int32_t* groupId)
     return DVString(*end ? end + 1 : "");
 }
 
-DVString DVBchPrj::GetSrcDir(int32_t groupId)
-{
-    DVStringArray* list = nullptr;
-    if (!ConfigGetStringList(GetDataSourceName().CStr(), kSrcDirs, list) || !list)
-        return DVString("");
-    for (int32_t i = 0; i < list->Count(); ++i) {
-        int32_t id = 0;
-        DVString dir = ParseSrcDirEntry(list->Get(i), &id);
-        if (id == groupId)
-            return dir;
-    }
-    return DVString("");
-}
+namespace {
 
-void DVBchPrj::SetSrcDir(int32_t groupId, DVString& dir)
+// Sets the entry of the category in the string list key of the section: replaced where it stands,
+// else added in the order of the categories' ids.
+void SetEntry(const char* section, const char* key, int32_t groupId, const std::string& entry)
 {
-    if (dir.Length() == 0) {
-        DVString name;
-        RefCntObj group;
-        if (Begin() == 0 && FindObj(group, groupId, kObjTypeDocGrp) == 0) {
-            if (auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get()))
-                name = g->GrpName;
-        }
-        End();
-        gError.Clear();
-        std::string prompt = std::string("Source ") + "directory" + " for category \"" + name.CStr() + "\"";
-        DVString current = GetSrcDir(groupId);
-        DVString answer = AskDirectory(prompt.c_str(), current.CStr());
-        if (answer.Length() == 0)
-            return;
-        dir.Append(answer);
-    }
-    std::string entry = FormatEntry(groupId, dir.CStr());
-    const char* section = GetDataSourceName().CStr();
     DVStringArray* old = nullptr;
-    ConfigGetStringList(section, kSrcDirs, old);
+    ConfigGetStringList(section, key, old);
     int32_t n = old ? old->Count() : 0;
     int32_t match = -1;
     for (int32_t i = 0; i < n && match < 0; ++i) {
         int32_t id = 0;
-        ParseSrcDirEntry(old->Get(i), &id);
+        DVBchPrj::ParseSrcDirEntry(old->Get(i), &id);
         if (id == groupId)
             match = i;
     }
@@ -213,7 +214,114 @@ void DVBchPrj::SetSrcDir(int32_t groupId, DVString& dir)
     }
     if (ErrorPending())
         return;
-    gUserConfig.SetStringList(section, kSrcDirs, list.get());
+    gUserConfig.SetStringList(section, key, list.get());
+}
+
+// The text of the entry of the category in the string list key of the section (what follows its
+// id), or false.
+bool GetEntry(const char* section, const char* key, int32_t groupId, DVString& text)
+{
+    DVStringArray* list = nullptr;
+    if (!ConfigGetStringList(section, key, list) || !list)
+        return false;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+        int32_t id = 0;
+        DVString found = DVBchPrj::ParseSrcDirEntry(list->Get(i), &id);
+        if (id == groupId) {
+            text = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keeps what the source directory of the category is now; a configuration that cannot keep it only
+// asks the next time again.
+void KeepFolderState(const char* section, int32_t groupId, uint32_t owner, bool othersWrite)
+{
+    if (ErrorPending())
+        return;
+    SetEntry(section, kSrcDirOwners, groupId,
+             FormatEntry(groupId, (std::to_string(owner) + (othersWrite ? " 1" : " 0")).c_str()));
+    gError.Clear();
+}
+
+}  // namespace
+
+DVString DVBchPrj::GetSrcDir(int32_t groupId)
+{
+    DVString dir;
+    return GetEntry(GetDataSourceName().CStr(), kSrcDirs, groupId, dir) ? dir : DVString("");
+}
+
+std::string DVBchPrj::GroupName(int32_t groupId)
+{
+    DVString name;
+    RefCntObj group;
+    if (Begin() == 0 && FindObj(group, groupId, kObjTypeDocGrp) == 0) {
+        if (auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get()))
+            name = g->GrpName;
+    }
+    End();
+    gError.Clear();
+    return name.CStr() != nullptr ? name.CStr() : "";
+}
+
+void DVBchPrj::SetSrcDir(int32_t groupId, DVString& dir)
+{
+    if (dir.Length() == 0) {
+        std::string prompt = std::string("Source ") + "directory" + " for category \"" + GroupName(groupId) + "\"";
+        DVString current = GetSrcDir(groupId);
+        DVString answer = AskDirectory(prompt.c_str(), current.CStr());
+        if (answer.Length() == 0)
+            return;
+        dir.Append(answer);
+    }
+    const char* section = GetDataSourceName().CStr();
+    SetEntry(section, kSrcDirs, groupId, FormatEntry(groupId, dir.CStr()));
+    // What the directory is now, as the user chose it.
+    uint32_t owner = 0;
+    bool othersWrite = false;
+    if (!ErrorPending() && FolderState(dir.CStr(), owner, othersWrite))
+        KeepFolderState(section, groupId, owner, othersWrite);
+}
+
+bool DVBchPrj::MayGenerateInSrcDir(int32_t groupId, const char* dir)
+{
+    bool go = true;
+    if (DVBchGenRun::Answered(groupId, go))
+        return go;
+    uint32_t owner = 0;
+    bool othersWrite = false;
+    if (!FolderState(dir, owner, othersWrite))
+        return true;   // the run says why it cannot enter it
+    const DVString section = GetDataSourceName();
+    DVString kept;
+    uint32_t was = owner;
+    bool wasOpen = othersWrite;
+    if (GetEntry(section.CStr(), kSrcDirOwners, groupId, kept)) {
+        char* end = nullptr;
+        was = static_cast<uint32_t>(strtoul(kept.CStr(), &end, 10));
+        wasOpen = end != nullptr && strtol(end, nullptr, 10) != 0;
+    }
+    const bool otherOwner = owner != was && owner != geteuid();
+    const bool opened = othersWrite && !wasOpen;
+    if (otherOwner || opened) {
+        std::string now;
+        if (otherOwner)
+            now = "it belongs to " + AccountName(owner) + ", not to " + AccountName(was);
+        if (opened)
+            now += std::string(now.empty() ? "" : ", and ") + "other accounts may write to it, which they could not";
+        go = xvt_dm_post_ask("Skip", "Generate", nullptr,
+                             "The source directory %s of category \"%s\" is no longer the folder it was when code last "
+                             "went into it: %s. Another account may have put its own folder in its place.\nGenerate "
+                             "code into it all the same?",
+                             QuotedText(dir).c_str(), QuotedText(GroupName(groupId)).c_str(), now.c_str()) == RESP_2;
+        DVBchGenRun::Answer(groupId, go);
+    }
+    if (go && (owner != was || othersWrite != wasOpen || kept.Length() == 0))
+        KeepFolderState(section.CStr(), groupId, owner, othersWrite);
+    return go;
 }
 
 DVBchORSAPrj::DVBchORSAPrj(DVORSADataSource* dataSource, const RefCntObj& project)

@@ -5,10 +5,13 @@
 // Source directories live in the user's configuration, in the section named after the data
 // source, as the string list SrcDirs of entries "%08lX %s": the category's ObjId in eight
 // upper-case hexadecimal digits, one blank, the directory. Entries and directories of any length
-// are stored whole.
+// are stored whole. Beside it, the string list SrcDirOwners keeps, by entries "%08lX %u %d", what
+// each directory was when the user chose it or code last went into it: the account that owned it
+// (its user id) and whether other accounts could write to it (1) or not (0).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/dvstring.h"
 #include "repository/orsaprj.h"
@@ -48,6 +51,14 @@ public:
     // cancelled question stores nothing and leaves dir empty).
     void SetSrcDir(int32_t groupId, DVString& dir);
     static DVString ParseSrcDirEntry(const char* entry, int32_t* groupId);
+    // Whether code may go into dir, the category's source directory, now. A directory that is no
+    // longer the one the user chose (another account's where it was some other's, or open to other
+    // accounts' writing where it was not: another account may have put its own folder in its place)
+    // is asked about, naming its owner, once in a run of Generate Code; otherwise, and once the user
+    // says so, what it is now is kept for the next time, and the answer is yes.
+    bool MayGenerateInSrcDir(int32_t groupId, const char* dir);
+    // The category's name, as the source directory's question names it ("" when it is not found).
+    std::string GroupName(int32_t groupId);
 };
 
 class DVBchORSAPrj : public DVORSAPrj<DVBchPrj> {

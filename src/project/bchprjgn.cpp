@@ -359,10 +359,7 @@ void DVBchPrjMgrWin::GenerateSpecs()
     else if (scope == 2)
         WriteCategoryTreeSpecs(EntireModel(), file);
     gError.Clear();
-    if (!file->Close())
-        xvt_dm_post_error("Cannot write the specification report %s.", path);
-    delete file;
-    delete[] path;
+    BchCloseSpecReport(file, path);
 }
 
 void DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file)

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>   // renameat2
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bchfixture.h"
@@ -827,27 +831,18 @@ constexpr uid_t kVictim = 4244;   // the member who generates the code
 // answers what its boxes and questions said, each as its text.
 std::vector<std::string> AsVictim(const std::function<void()>& body)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {"no pipe"};
-    const pid_t pid = otheruser::Start(
-        [&] {
-            close(fds[0]);
-            xvtp_clear_questions();
-            body();
-            std::string said;
-            for (const XvtQuestion& q : xvtp_questions())
-                said += q.text + '\0';
-            return write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
-        },
-        kVictim, otheruser::kTeam);
-    close(fds[1]);
     std::string all;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        all.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    EXPECT_EQ(otheruser::Wait(pid), 0);
+    EXPECT_EQ(otheruser::RunSaying(
+                  [&] {
+                      xvtp_clear_questions();
+                      body();
+                      std::string said;
+                      for (const XvtQuestion& q : xvtp_questions())
+                          said += q.text + '\0';
+                      return said;
+                  },
+                  all, kVictim, otheruser::kTeam),
+              0);
     std::vector<std::string> said;
     for (size_t at = 0, end; (end = all.find('\0', at)) != std::string::npos; at = end + 1)
         said.push_back(all.substr(at, end - at));
@@ -946,7 +941,7 @@ TEST_F(BchGen, NoRunWritesThroughALinkThatTheOwnerOfASharedSourceFolderPlanted)
         ASSERT_EQ(said.size(), 1u) << "a question, or no box";
         EXPECT_EQ(said[0], "Error generating code for class Account.\nAccount.h is a symbolic link to " + bashrc +
                                ", owned by user id 4243 in a folder that other accounts may write to. Another account "
-                               "may have made it, so it was not followed and nothing was written.");
+                               "may have put it there, so it was not followed and nothing was written.");
         struct stat st;
         ASSERT_EQ(lstat((src + "/Account.h").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -1019,9 +1014,7 @@ struct MembersFolder {
 // A folder of the colleague's that the team's members may write to.
 void TeamFolder(const std::string& path)
 {
-    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    ASSERT_EQ(chown(path.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(path.c_str(), 02775), 0);
+    ASSERT_TRUE(otheruser::MakeTeamFolder(path));
 }
 
 // Generate Code of each class in src as the member, answering Replace should anything ask.
@@ -1043,39 +1036,42 @@ std::vector<std::string> GenerateAsVictim(const std::string& src, std::vector<Fa
     });
 }
 
-const char kNotFollowed[] = " in a folder that other accounts may write to. Another account may have made it, so it "
-                            "was not followed and nothing was written.";
+const char kNotFollowed[] = " in a folder that other accounts may write to. Another account may have put it there, "
+                            "so it was not followed and nothing was written.";
 
-// In a team's source folder of the colleague's (2775), the colleague makes folder links to the
-// member's home where the class's file names lead through a folder: "inc" right in the source
-// folder, and "inc" in a folder "deep" below it. The member's next run writes nothing through
-// them, not even over a file of the member's that generation would first ask about: one box names
-// each link and where it leads, and the member's home stays byte for byte as it was.
-TEST_F(BchGen, NoRunWritesThroughAFolderLinkThatAnotherAccountPlantedInThePath)
+// In a team's source folder of the colleague's (2775), folder links to the member's home stand where
+// the class's file names lead through a folder: "inc" right in the source folder, and "inc" in a
+// folder "deep" below it. Links that the colleague made, and links of the member's own that the
+// colleague renamed into place (a link's owner says who made it, not who put it at its name): the
+// member's next run writes nothing through them, not even over a file of the member's that
+// generation would first ask about. One box names each link and where it leads, and the member's
+// home stays byte for byte as it was.
+TEST_F(BchGen, NoRunWritesThroughAFolderLinkThatAnotherAccountPutInThePath)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as two accounts";
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     const MembersFolder home(Path("home"), {{"Bank.cc", "the member's bank\n"}, {".bashrc", "export EDITOR=vi\n"}});
-    const std::string team = Path("team");
-    TeamFolder(team);
-    TeamFolder(team + "/deep");
-    for (const std::string& at : {team + "/inc", team + "/deep/inc"}) {
-        ASSERT_EQ(symlink(home.path.c_str(), at.c_str()), 0);
-        ASSERT_EQ(lchown(at.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    for (const uid_t linkOwner : {otheruser::kUid, kVictim}) {
+        SCOPED_TRACE(linkOwner == kVictim ? "the member's own links" : "the colleague's links");
+        const std::string team = Path("team" + std::to_string(linkOwner));
+        TeamFolder(team);
+        TeamFolder(team + "/deep");
+        for (const std::string& at : {team + "/inc", team + "/deep/inc"})
+            ASSERT_TRUE(otheruser::MakeLink(home.path, at, linkOwner));
+        FakeCls account("Account"), bank("Bank");
+        account.hdr = account.body = "inc/Account";
+        bank.body = "deep/inc/Bank";
+        const std::string owner = ", owned by user id " + std::to_string(linkOwner);
+        EXPECT_EQ(GenerateAsVictim(team, {&account, &bank}),
+                  std::vector<std::string>{"Generate Code failed 2 times:\n\nError generating code for class Account.\n"
+                                           "Account.h leads through " + team + "/inc, a symbolic link to " + home.path +
+                                           owner + kNotFollowed + "\n\nError generating code for class Bank.\nBank.cc "
+                                           "leads through " + team + "/deep/inc, a symbolic link to " + home.path + owner +
+                                           kNotFollowed});
+        home.Unchanged();
+        EXPECT_FALSE(Exists(team + "/Bank.h")) << "nothing of a class whose file is refused";
     }
-    FakeCls account("Account"), bank("Bank");
-    account.hdr = account.body = "inc/Account";
-    bank.body = "deep/inc/Bank";
-    const std::string owner = ", owned by user id " + std::to_string(otheruser::kUid);
-    EXPECT_EQ(GenerateAsVictim(team, {&account, &bank}),
-              std::vector<std::string>{"Generate Code failed 2 times:\n\nError generating code for class Account.\n"
-                                       "Account.h leads through " + team + "/inc, a symbolic link to " + home.path +
-                                       owner + kNotFollowed + "\n\nError generating code for class Bank.\nBank.cc "
-                                       "leads through " + team + "/deep/inc, a symbolic link to " + home.path + owner +
-                                       kNotFollowed});
-    home.Unchanged();
-    EXPECT_FALSE(Exists(team + "/Bank.h")) << "nothing of a class whose file is refused";
 }
 
 // The colleague swaps "inc" between a folder of the team's and a link to the member's home, over
@@ -1145,11 +1141,12 @@ TEST_F(BchGen, ASourceFolderSwappedForAnotherAccountsLinkBetweenRunsIsNotEntered
     EXPECT_EQ(TempDir::Files(team + "/old"), generated);
 }
 
-// In a team's source folder of the colleague's (2775), the colleague makes the opening text's name,
-// or a folder on its way, a link to a private file of the member's. The member's next run reads
-// nothing of it: the class's files are not written, and the box names the link as it names a
-// generated file's. The member's own link at that name is read as ever.
-TEST_F(BchGen, AnOpeningTextLinkThatAnotherAccountPlantedIsNotRead)
+// In a team's source folder of the colleague's (2775), the opening text's name, or a folder on its
+// way, is a link to a private file of the member's: one that the colleague made, or one of the
+// member's own that the colleague renamed into place. The member's next run reads nothing of it: the
+// class's files are not written, and the box names the link as it names a generated file's. The
+// member's own link in a folder of the member's own is read as ever.
+TEST_F(BchGen, AnOpeningTextLinkThatAnotherAccountMayHavePutThereIsNotRead)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as two accounts";
@@ -1157,43 +1154,120 @@ TEST_F(BchGen, AnOpeningTextLinkThatAnotherAccountPlantedIsNotRead)
     const std::string secret = "// the member's private notes\n";
     const MembersFolder home(Path("home"), {{"cpyright.msg", secret}});
     ASSERT_EQ(chmod((home.path + "/cpyright.msg").c_str(), 0600), 0);
-    const std::string owner = ", owned by user id " + std::to_string(otheruser::kUid);
     struct Case {
-        std::string name, link, to, said;
+        std::string name, link, to;
+        uid_t owner;
     };
-    for (const Case& c :
-         {Case{"cpyright.msg", "cpyright.msg", home.path + "/cpyright.msg",
-               "cpyright.msg is a symbolic link to " + home.path + "/cpyright.msg"},
-          Case{"legal/cpyright.msg", "legal", home.path,
-               "cpyright.msg leads through " + Path("team1") + "/legal, a symbolic link to " + home.path}}) {
-        SCOPED_TRACE(c.name);
-        const std::string team = Path(c.link == "legal" ? "team1" : "team0");
+    int n = 0;
+    for (const Case& c : {Case{"cpyright.msg", "cpyright.msg", home.path + "/cpyright.msg", otheruser::kUid},
+                          Case{"legal/cpyright.msg", "legal", home.path, otheruser::kUid},
+                          Case{"cpyright.msg", "cpyright.msg", home.path + "/cpyright.msg", kVictim},
+                          Case{"legal/cpyright.msg", "legal", home.path, kVictim}}) {
+        SCOPED_TRACE(c.name + (c.owner == kVictim ? ", the member's own link" : ", the colleague's link"));
+        const std::string team = Path("team" + std::to_string(n++));
         TeamFolder(team);
-        ASSERT_EQ(symlink(c.to.c_str(), (team + "/" + c.link).c_str()), 0);
-        ASSERT_EQ(lchown((team + "/" + c.link).c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        ASSERT_TRUE(otheruser::MakeLink(c.to, team + "/" + c.link, c.owner));
         gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", c.name.c_str());
         gUserConfig.SetString("CodeGen", "BodyCopyrightFile", c.name.c_str());
         FakeCls account("Account");
+        const std::string said = c.link == "legal" ? "cpyright.msg leads through " + team + "/legal, a symbolic link to " + c.to
+                                                   : "cpyright.msg is a symbolic link to " + c.to;
         EXPECT_EQ(GenerateAsVictim(team, {&account}),
-                  std::vector<std::string>{"Error generating code for class Account.\n" + c.said + owner + kNotFollowed});
+                  std::vector<std::string>{"Error generating code for class Account.\n" + said + ", owned by user id " +
+                                           std::to_string(c.owner) + kNotFollowed});
         EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{})) << "no file written";
         home.Unchanged();
     }
 
-    const std::string team = Path("team2");
-    TeamFolder(team);
+    const MembersFolder own(Path("own"), {});
     gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", "cpyright.msg");
     gUserConfig.SetString("CodeGen", "BodyCopyrightFile", "cpyright.msg");
     FakeCls account("Account");
     EXPECT_EQ(AsVictim([&] {
-                  if (symlink((home.path + "/cpyright.msg").c_str(), (team + "/cpyright.msg").c_str()) != 0)
+                  if (symlink((home.path + "/cpyright.msg").c_str(), (own.path + "/cpyright.msg").c_str()) != 0)
                       _exit(3);
                   DVBchGenRun r;
-                  account.GenerateCodeIn(team.c_str());
+                  account.GenerateCodeIn(own.path.c_str());
               }),
               std::vector<std::string>{});
-    EXPECT_NE(ReadAll(team + "/Account.h").find("#define Account_h_included  \n" + secret), std::string::npos);
-    EXPECT_EQ(ReadAll(team + "/Account.cc").rfind(secret, 0), 0u);
+    EXPECT_NE(ReadAll(own.path + "/Account.h").find("#define Account_h_included  \n" + secret), std::string::npos);
+    EXPECT_EQ(ReadAll(own.path + "/Account.cc").rfind(secret, 0), 0u);
+}
+
+// What the thread tid of this process has read so far: the bytes that read() and its kin gave it.
+int64_t BytesRead(pid_t tid)
+{
+    const std::string io = ReadAll("/proc/self/task/" + std::to_string(tid) + "/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::strtoll(io.c_str() + at + 7, nullptr, 10);
+}
+
+// A colleague makes the team's opening text a sparse file of 4 GB (its first line real), or a pipe.
+// The member's Generate Code of three classes reads at most 64 KiB of the text, once for the whole
+// run: the files hold its first line, and the run's box says once that the text was cut. A pipe is
+// never waited on: it is left out of the files, and the box says so once. (The member's program that
+// reads much more than that is ended, as a user ends a frozen one, and answers 99; one that read the
+// text more than once answers 98; one that cannot count what it reads, 97.)
+TEST_F(BchGen, AnOpeningTextIsReadOnceARunAndAtMost64KiBOfIt)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a sparse file of 4 GB");
+        const std::string team = Path(pipe ? "pipe" : "sparse"), text = team + "/cpyright.msg";
+        TeamFolder(team);
+        ASSERT_EQ(otheruser::Run([&] {
+                      if (pipe)
+                          return mkfifo(text.c_str(), 0644) == 0 ? 0 : 1;
+                      WriteAll(text, "// (c) the team\n");
+                      return truncate(text.c_str(), int64_t(4) << 30) == 0 ? 0 : 1;
+                  }),
+                  0);
+        FakeCls account("Account", 1, 2), savings("Savings_Account", 1, 3), bank("Bank", 1, 4);
+        const std::vector<std::string> said = AsVictim([&] {
+            // The member's process may read its own counters once it no longer has root's ids.
+            prctl(PR_SET_DUMPABLE, 1);
+            const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+            const int64_t start = BytesRead(self);
+            if (start < 0)
+                _exit(97);
+            std::atomic<bool> done{false};
+            std::thread watch([&] {
+                while (!done) {
+                    if (BytesRead(self) - start > (int64_t(16) << 20))
+                        _exit(99);
+                    usleep(1000);
+                }
+            });
+            {
+                DVBchGenRun r;
+                for (FakeCls* c : {&account, &savings, &bank})
+                    c->MakeBackupsIn(team.c_str());
+                for (FakeCls* c : {&account, &savings, &bank})
+                    c->GenerateCodeIn(team.c_str());
+            }
+            done = true;
+            watch.join();
+            if (BytesRead(self) - start > 2 * 64 * 1024)
+                _exit(98);
+        });
+        EXPECT_EQ(said, std::vector<std::string>{
+                            "The opening text " + text +
+                            (pipe ? " is not a plain file (a pipe, a device or a folder): it was left out of the "
+                                    "generated files."
+                                  : " is longer than 64 KiB, more than an opening text needs: it was cut there, and "
+                                    "the generated files hold only its first 16 bytes.")});
+        const std::string opening = pipe ? "" : "// (c) the team\n";
+        for (const char* name : {"Account", "Savings_Account", "Bank"}) {
+            EXPECT_NE(ReadAll(team + "/" + name + ".h").find("_included  \n" + opening + "\n// -DVBeg- [Module_Includes]"),
+                      std::string::npos)
+                << name;
+            EXPECT_EQ(ReadAll(team + "/" + name + ".cc").rfind(opening + (pipe ? "" : "\n") + "// -DVBeg- [Module_Includes]", 0),
+                      0u)
+                << name;
+        }
+    }
 }
 
 // The member's own links on the way are followed as ever: a source directory that is the member's
@@ -1825,6 +1899,15 @@ TEST_F(BchGen, AFailedGenerationSaysWhy)
     ASSERT_EQ(Errors(), 2);
     EXPECT_EQ(xvtp_questions().back().text, std::string("Error generating code for class Foo.\nCannot write Foo.h: ") +
                                                  strerror(EISDIR) + ".");
+
+    // A class's files under a folder that does not exist: the folder is named, and none is made.
+    FakeCls account("Account");
+    account.hdr = account.body = "inc/api/Account";
+    EXPECT_FALSE(account.GenerateCodeIn(dir.c_str()));
+    ASSERT_EQ(Errors(), 3);
+    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Account.\nCannot write Account.h: its "
+                                            "folder " + dir + "/inc does not exist, and Generate Code makes no folders.");
+    EXPECT_FALSE(Exists(Path("inc")));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Every whole-file save of the program (the configuration, a document or the editor's text, a
 // generated file and the backup made before it) meets a symbolic link that another account put in
-// a directory the group may write to, in place of the file it saves: the link is not followed, the
-// file it leads to (a file of the user's own, as ~/.bashrc) keeps its bytes, the link stays, and a
-// box names the link.
+// a directory the group may write to, in place of the file it saves: one that the other account
+// made, or one of the user's own that it renamed there. The link is not followed, the file it leads
+// to (a file of the user's own, as ~/.bashrc) keeps its bytes, the link stays, and a box names the
+// link.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
     Start(false);
     const std::string shared = dir.File("shared"), home = dir.File("home");
     ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chown(shared.c_str(), geteuid(), otheruser::kTeam), 0);
     ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     const std::string bashrc = home + "/.bashrc", source = home + "/gen.h";
@@ -77,20 +79,22 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
          }},
     };
     for (const Saver& s : savers) {
-        SCOPED_TRACE(s.what);
-        const std::string link = shared + "/planted";
-        ASSERT_EQ(symlink(bashrc.c_str(), link.c_str()), 0);
-        ASSERT_EQ(lchown(link.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        xvtp_clear_questions();
-        EXPECT_FALSE(s.save(link));
-        EXPECT_EQ(TempDir::Slurp(bashrc), "alias ls='ls -F'\n");
-        struct stat st;
-        EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
-        bool named = false;
-        for (const std::string& q : QuestionTexts())
-            named = named || q.find(link) != std::string::npos;
-        EXPECT_TRUE(named) << ::testing::PrintToString(QuestionTexts());
-        ASSERT_EQ(unlink(link.c_str()), 0);
+        for (const uid_t owner : {otheruser::kUid, geteuid()}) {
+            SCOPED_TRACE(std::string(s.what) + (owner == geteuid() ? ", the user's own link" : ", another account's link"));
+            const std::string link = shared + "/planted";
+            ASSERT_EQ(symlink(bashrc.c_str(), link.c_str()), 0);
+            ASSERT_EQ(lchown(link.c_str(), owner, otheruser::kTeam), 0);
+            xvtp_clear_questions();
+            EXPECT_FALSE(s.save(link));
+            EXPECT_EQ(TempDir::Slurp(bashrc), "alias ls='ls -F'\n");
+            struct stat st;
+            EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            bool named = false;
+            for (const std::string& q : QuestionTexts())
+                named = named || q.find(link) != std::string::npos;
+            EXPECT_TRUE(named) << ::testing::PrintToString(QuestionTexts());
+            ASSERT_EQ(unlink(link.c_str()), 0);
+        }
     }
 }
 

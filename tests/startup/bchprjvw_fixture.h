@@ -210,6 +210,15 @@ protected:
             r.push_back(q.text);
         return r;
     }
+    // The error boxes among them.
+    static std::vector<std::string> ErrorBoxes()
+    {
+        std::vector<std::string> r;
+        for (const XvtQuestion& q : xvtp_questions())
+            if (q.kind == XvtAskKind::Error)
+                r.push_back(q.text);
+        return r;
+    }
 
     TempDir dir;
     std::string appDir;

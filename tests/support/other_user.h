@@ -4,11 +4,13 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace otheruser {
 
@@ -56,6 +58,53 @@ inline int Wait(pid_t pid)
 inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = kTeam)
 {
     return Wait(Start(body, uid, gid));
+}
+
+// Runs body as uid with gid as its only group, what it says passed back in said through a pipe;
+// answers as Run does.
+inline int RunSaying(const std::function<std::string()>& body, std::string& said, uid_t uid = kUid, gid_t gid = kTeam)
+{
+    said.clear();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 255;
+    const pid_t pid = Start(
+        [&] {
+            close(fds[0]);
+            const std::string text = body();
+            return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+        },
+        uid, gid);
+    close(fds[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    return Wait(pid);
+}
+
+// A folder of owner's in the team's group with the given mode, made closed before it is given
+// away; false when it could not be made so.
+inline bool MakeTeamFolder(const std::string& path, uid_t owner = kUid, mode_t mode = 02775)
+{
+    return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, kTeam) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+// A symbolic link at at that leads to to, owner's (in the team's group); false when it could not be
+// made so.
+inline bool MakeLink(const std::string& to, const std::string& at, uid_t owner = kUid)
+{
+    return symlink(to.c_str(), at.c_str()) == 0 && lchown(at.c_str(), owner, kTeam) == 0;
+}
+
+// In dir, "home", a folder of this user's that no other account may enter, and "team", a folder of
+// the colleague's that the team may write to (2775), holding "rep2", the colleague's link to home:
+// where a file that the user names through team/rep2 must not land. False when they could not be
+// made so.
+inline bool MakeFolderLinkToHome(const std::string& dir)
+{
+    return mkdir((dir + "/home").c_str(), 0700) == 0 && MakeTeamFolder(dir + "/team") &&
+           MakeLink(dir + "/home", dir + "/team/rep2");
 }
 
 }  // namespace otheruser

@@ -761,6 +761,15 @@ RCT* xvt_print_get_next_band(void);   // null after the last band of the page
 // Runs func (data) now, on this thread, and answers whether it succeeded: FALSE when func fails,
 // or its output could not be made, written or sent to the printer; TRUE when the user cancelled.
 BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data);
+// Why the last print run failed, for the box that says so: a sentence without its full stop, ""
+// when nothing more is known.
+const char* xvt_print_failure(void);
+// How a print to a file reaches the file that the print dialog names: the program's opener answers
+// a descriptor open for writing from the file's start, or -1 having put why into why (size bytes,
+// a sentence for the user without its full stop), the file then left as it was. Without one the
+// file is made at its path.
+typedef int (*XVT_PRINT_FILE_OPENER)(const char* path, char* why, size_t size);
+void xvt_print_set_file_opener(XVT_PRINT_FILE_OPENER opener);
 long xvt_app_escape(int esc_code, ...);   // XVT_ESC_GET_PRINTER_INFO
 
 // =============================================================================================

@@ -727,9 +727,10 @@ public:
     struct Environment {
         std::vector<std::pair<std::string, std::string>> set;
     };
-    // The same with those variables set besides.
-    Program(const std::string& dir, const std::string& probe, const Environment& extra, int limit = 180)
-        : Program(dir, probe, "", extra, limit, nullptr)
+    // The same with those variables set besides, started through setup when one is given.
+    Program(const std::string& dir, const std::string& probe, const Environment& extra, int limit = 180,
+            GSpawnChildSetupFunc setup = nullptr)
+        : Program(dir, probe, "", extra, limit, setup)
     {
     }
 

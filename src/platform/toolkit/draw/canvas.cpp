@@ -4,9 +4,13 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/os/utf8.h"
 
@@ -274,6 +278,47 @@ std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdf(const char* path, int width, int
         return nullptr;
     }
     return std::unique_ptr<XvtCanvas>(new XvtCanvas(s, width, height, dpiH, dpiV, false));
+}
+
+std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdf(int fd, int width, int height, int dpiH, int dpiV)
+{
+    if (fd < 0)
+        return nullptr;
+    if (width <= 0 || height <= 0 || dpiH <= 0 || dpiV <= 0) {
+        close(fd);
+        return nullptr;
+    }
+    auto* at = new (std::nothrow) int(fd);
+    cairo_surface_t* s =
+        at == nullptr ? nullptr
+                      : cairo_pdf_surface_create_for_stream(
+                            [](void* closure, const unsigned char* data, unsigned int length) {
+                                const int out = *static_cast<int*>(closure);
+                                while (length > 0) {
+                                    const ssize_t n = write(out, data, length);
+                                    if (n < 0 && errno == EINTR)
+                                        continue;
+                                    if (n <= 0)
+                                        return CAIRO_STATUS_WRITE_ERROR;
+                                    data += n;
+                                    length -= static_cast<unsigned int>(n);
+                                }
+                                return CAIRO_STATUS_SUCCESS;
+                            },
+                            at, width * 72.0 / dpiH, height * 72.0 / dpiV);
+    if (s == nullptr || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        if (s != nullptr)
+            cairo_surface_destroy(s);
+        delete at;
+        close(fd);
+        return nullptr;
+    }
+    // The descriptor lives as long as the surface that writes into it.
+    static cairo_user_data_key_t key;
+    cairo_surface_set_user_data(s, &key, at, [](void* p) { delete static_cast<int*>(p); });
+    std::unique_ptr<XvtCanvas> canvas(new XvtCanvas(s, width, height, dpiH, dpiV, false));
+    canvas->fd_ = fd;
+    return canvas;
 }
 
 XvtCanvas::~XvtCanvas()
@@ -1098,7 +1143,13 @@ bool XvtCanvas::Finish()
         return !main_.raster;
     finished_ = true;
     cairo_surface_finish(main_.surface);
-    return cairo_surface_status(main_.surface) == CAIRO_STATUS_SUCCESS;
+    bool ok = cairo_surface_status(main_.surface) == CAIRO_STATUS_SUCCESS;
+    if (fd_ >= 0) {
+        ok = fsync(fd_) == 0 && ok;
+        ok = close(fd_) == 0 && ok;
+        fd_ = -1;
+    }
+    return ok;
 }
 
 bool XvtCanvas::PrintOk() const

@@ -108,6 +108,9 @@ public:
     // A print canvas writing pages of width x height device pixels at the given pixels per inch
     // into the PDF file at path; null when the file cannot be created.
     static std::unique_ptr<XvtCanvas> CreatePdf(const char* path, int width, int height, int dpiH, int dpiV);
+    // The same writing into fd, a file open for writing, which the canvas closes once the file is
+    // finished; null (fd closed) when the canvas cannot be made.
+    static std::unique_ptr<XvtCanvas> CreatePdf(int fd, int width, int height, int dpiH, int dpiV);
     ~XvtCanvas();
     XvtCanvas(const XvtCanvas&) = delete;
     XvtCanvas& operator=(const XvtCanvas&) = delete;
@@ -248,6 +251,7 @@ private:
     int width_, height_;
     int dpiH_, dpiV_;
     bool finished_ = false;
+    int fd_ = -1;   // the file a PDF canvas writes into, when it was given one
 
     XvtCanvasPen pen_;
     XvtCanvasBrush brush_;

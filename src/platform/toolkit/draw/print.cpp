@@ -41,11 +41,29 @@ struct PrintRun {
     bool cancelled = false;   // the user cancelled the print dialog
     bool failed = false;      // the output could not be made, written or sent
     std::string spool;        // the driver's spool file, to be sent when the run is over
+    std::string why;          // why the output could not be made, when the opener said
 };
 
 PrintJob gJob;
 PrintRun gRun;
 XvtCanvas* gPendingPdf = nullptr;
+XVT_PRINT_FILE_OPENER gOpener = nullptr;
+std::string gFailure;   // why the last run failed
+
+// The PDF canvas of the file the dialog answered (a), through the program's opener for a file the
+// user named; null when it cannot be made, the opener's reason then in why.
+std::unique_ptr<XvtCanvas> OutputCanvas(const XvtAnswer& a, int w, int h, const PRINT_RCD* rcd, std::string& why)
+{
+    if (a.path.empty() || a.path.size() > SZ_PATH)
+        return nullptr;
+    if (a.spool || gOpener == nullptr)
+        return XvtCanvas::CreatePdf(a.path.c_str(), w, h, rcd->hres, rcd->vres);
+    char reason[1024] = "";
+    const int fd = gOpener(a.path.c_str(), reason, sizeof reason);
+    if (fd < 0)
+        why = reason;
+    return XvtCanvas::CreatePdf(fd, w, h, rcd->hres, rcd->vres);
+}
 
 // Page size in printer pixels; false for a record that is not one or describes no usable page.
 bool PageSize(const PRINT_RCD* rcd, int* width, int* height)
@@ -157,9 +175,7 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
         gRun.cancelled = true;
         return NULL_WIN;
     }
-    std::unique_ptr<XvtCanvas> pdf;
-    if (!a.path.empty() && a.path.size() <= SZ_PATH)
-        pdf = XvtCanvas::CreatePdf(a.path.c_str(), w, h, rcd->hres, rcd->vres);
+    std::unique_ptr<XvtCanvas> pdf = OutputCanvas(a, w, h, rcd, gRun.why);
     if (a.spool && !a.path.empty())
         gRun.spool = a.path;   // removed when the run is over, whatever became of it
     if (!pdf) {
@@ -175,7 +191,10 @@ WINDOW xvt_print_create_win(PRINT_RCD* rcd, const char* title)
     XvtWindow* rec = xvtp_win(win);
     if (!rec) {
         pdf->Finish();
-        std::remove(a.path.c_str());
+        // A file reached through the opener is not named again by its path, which may lead
+        // elsewhere by now.
+        if (a.spool || gOpener == nullptr)
+            std::remove(a.path.c_str());
         gRun.failed = true;
         return NULL_WIN;
     }
@@ -225,6 +244,7 @@ BOOLEAN xvt_print_close_page(PRINT_RCD*)
 
 BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data)
 {
+    gFailure.clear();
     if (!func)
         return FALSE;
     gRun = PrintRun{};
@@ -243,5 +263,12 @@ BOOLEAN xvt_print_start_thread(PRINT_FUNC func, void* data)
     // The user chose not to print: nothing was printed, and nothing went wrong.
     if (run.cancelled)
         return TRUE;
-    return ok && !run.failed ? TRUE : FALSE;
+    if (ok && !run.failed)
+        return TRUE;
+    gFailure = run.why;
+    return FALSE;
 }
+
+const char* xvt_print_failure(void) { return gFailure.c_str(); }
+
+void xvt_print_set_file_opener(XVT_PRINT_FILE_OPENER opener) { gOpener = opener; }
