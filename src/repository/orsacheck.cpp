@@ -1,0 +1,1090 @@
+// The check of the ORSA data source's files at an open: the indexes against the records, the
+// sessions that the records name, the records that the data file holds past its index, and what
+// was found, told on the console and kept for the offer of a repair.
+#include "repository/orsadb.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+
+#include "foundation/console.h"
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "foundation/quoted.h"
+#include "framework/apperr.h"
+#include "framework/dvdir.h"
+#include "platform/os/dosfile.h"
+#include "repository/lcldb.h"
+#include "repository/orsaint.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 23
+
+using namespace orsa;
+
+namespace {
+
+// A file of the data source that its check refused (damage is what was found; empty: none): the
+// file, what was found and what mends it, on the console beside the refusal, and noted in the
+// refusal for the offer of a repair. Nothing was written to it.
+void ReportDamagedFile(DVORSARefusal& refusal, DVORSARefusal::Kind kind, DVFile& file, const char* damage,
+                       const char* what = nullptr, const std::string& is = " is damaged")
+{
+    if (damage == nullptr || damage[0] == '\0')
+        return;
+    const char* name = file.GetName() != nullptr ? file.GetName() : "";
+    if (what == nullptr)
+        what = kind == DVORSARefusal::kBTrees ? "B-tree file " : "Record index ";
+    const std::string line =
+        std::string(what) + name + is + ": " + damage + ". Nothing was written to it. " +
+        (kind == DVORSARefusal::kBTrees
+             ? "The records are whole: reindexing the data source rebuilds the b-tree file from them."
+             : "Restore the data source's index and data files from a backup, then reindex the data source.");
+    // The record files outweigh the b-tree file: what they need is what mends the data source.
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{kind, name, damage, {}, false, {}};
+    NoteFileFault(name, damage);
+    ConsolePutLineOrHold(line.c_str());
+}
+
+// Records of the data file that read as empty or cannot be read where the record index names them:
+// the data file is damaged, or it is not the one that the index was written with (one of them put
+// back from another backup). Only a restore mends it.
+void ReportDamagedData(DVORSARefusal& refusal, DVFile& data, DVFile& index, const std::string& damage)
+{
+    if (damage.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    ReportDamagedFile(refusal, DVORSARefusal::kRecords, data, damage.c_str(), "Data file ",
+                      std::string(" is damaged or does not match the record index ") + ix);
+}
+
+// A record index and a b-tree file put back together from an older backup beside a newer data file,
+// or the record index alone (alone: the b-tree file names the newer records): the data file holds
+// every record, the newer ones too, and a recovery makes both index files again from it.
+void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFile& data, const std::string& found,
+                        bool alone, const std::vector<DVOpenVersions>& open)
+{
+    if (found.empty())
+        return;
+    const char* ix = index.GetName() != nullptr ? index.GetName() : "";
+    const std::string btName = bt.GetName() != nullptr ? bt.GetName() : "";
+    const std::string dataName = data.GetName() != nullptr ? data.GetName() : "";
+    const std::string line =
+        (alone ? std::string("Record index ") + ix + " is older than the data file " + dataName + " and the b-tree file " +
+                     btName + ": " + found + ". Nothing was written to it. "
+               : std::string("Record index ") + ix + " and b-tree file " + btName + " are older than the data file " +
+                     dataName + ": " + found + ". Nothing was written to them. ") +
+        "Recovering the data source makes the record index again from the records that the data file holds, the "
+        "newer ones with them, and rebuilds the b-tree file from them; " +
+        (alone ? "the files it replaces are kept beside them." : "the two older files are kept beside them.");
+    if (refusal.kind != DVORSARefusal::kRecords)
+        refusal = DVORSARefusal{DVORSARefusal::kOlderIndexes, ix, found, {}, alone, open};
+    NoteFileFault(ix, found.c_str());
+    ConsolePutLineOrHold(line.c_str());
+}
+
+// Categories' records that name sessions near the top that only their stores' files contradict
+// (the counter file cannot tell): nothing is damaged, and each record takes its store's own value.
+void ReportStoreSessions(DVORSARefusal& refusal, DVFile& data, const std::string& found,
+                         const std::vector<DVStoreSessions>& records)
+{
+    const char* name = data.GetName() != nullptr ? data.GetName() : "";
+    refusal = DVORSARefusal{DVORSARefusal::kStoreSessions, name, found, records, false, {}};
+    NoteFileFault(name, found.c_str());
+    ConsolePutLineOrHold((std::string("Data file ") + name + ": " + found +
+                          ". Nothing was written to it. The store's file holds every session that its category's "
+                          "objects carry: taking its own value for the record loses nothing, and no backup is "
+                          "needed.")
+                             .c_str());
+}
+
+// A b-tree that its opening refused; the reindex rebuilds every tree from the records.
+void ReportDamagedBTree(DVORSARefusal& refusal, DVDiskTree* tree, DVFile& bt)
+{
+    if (tree != nullptr)
+        ReportDamagedFile(refusal, DVORSARefusal::kBTrees, bt, tree->Damage());
+}
+
+// Reads a stored record of any project type into a record object of its type, and says what is
+// wrong with a record that reads as empty or cannot be read (its coding is the record's own, so
+// its fields end where its bytes do).
+class DVAnyRecordRead : public DVDbRecord {
+public:
+    void ReadFields(DVStream& s) override
+    {
+        const int32_t size = s.GetSize();
+        const int32_t at = s.GetPosition();
+        long v = 0;
+        if (size == 0 || s.Read(v) <= 0 || ErrorPending()) {
+            gError.Clear();
+            fault = size == 0 ? "has no bytes" : "cannot be read: its " + std::to_string(size) + " bytes end before its type";
+            return;
+        }
+        DVObjRecData* r = nullptr;
+        switch (static_cast<int16_t>(v)) {
+        case kObjTypePrj: r = new DVPrjRecData; break;
+        case kObjTypePrjEntry: r = new DVPrjEntryData; break;
+        case kObjTypeDocGrp: r = new DVDocGrpRecData; break;
+        case kObjTypeDoc: r = new DVDocRecData; break;
+        case kObjTypeExpObj: r = new DVExpObjRecData; break;
+        default: {
+            std::vector<char> bytes(static_cast<size_t>(size));
+            s.SetPosition(at, 0);
+            s.ReadBytes(bytes.data(), size);
+            gError.Clear();
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; }))
+                fault = "reads as empty: its " + std::to_string(size) + " bytes are zeros";
+            else
+                fault = "is of no type of record (" + std::to_string(v) + ")";
+            return;
+        }
+        }
+        if (r == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
+        }
+        record = RefCntObj(r);
+        s.SetPosition(at, 0);
+        r->ReadFields(s);
+        if (ErrorPending()) {
+            gError.Clear();
+            fault = "cannot be read: its " + std::to_string(size) + " bytes end before its fields do";
+        } else if (const int32_t left = size - s.GetPosition(); left != 0) {
+            fault = "cannot be read: " + std::to_string(left) + " of its " + std::to_string(size) +
+                    " bytes are left after its fields";
+        } else if (r->GetObjId() <= 0) {
+            fault = "holds the id " + std::to_string(r->GetObjId()) + ", which no record is given";
+        }
+        if (!fault.empty())
+            record = RefCntObj();
+    }
+    void WriteFields(DVStream&) override {}
+    RefCntObj record;
+    std::string fault;   // empty when the record reads whole
+};
+
+// The ids in a key: one or two of eight hexadecimal digits each (the first of an exported
+// object's type key is its type, no id).
+template <class Fn> void IdsOfKey(const char* key, bool typeFirst, Fn fn)
+{
+    int32_t id = 0;
+    for (size_t at = typeFirst ? 8 : 0; at + 8 <= strlen(key); at += 8)
+        if (HexId(key + at, &id))
+            fn(id);
+}
+
+// Every key of the tree in order with the record number that it names (fn(key, recNum)), found
+// into a result stream of its own; a key that cannot be handed out ends the walk with a code
+// pending.
+template <class Fn> void ForEachKeyOf(DVDiskTree* t, Fn fn)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t n = t->Find("", DVDiskTree::kFindAll, DVDiskTree::kFindAll, kAllResults);
+    for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+        char* key = nullptr;
+        const int32_t recNum = t->NextResultKey(key);
+        if (key == nullptr) {
+            if (!ErrorPending())
+                DV_FAIL(kErrOutOfMemory);
+            break;
+        }
+        fn(static_cast<const char*>(key), recNum);
+        delete[] key;
+    }
+    t->ResetResultStream();
+}
+
+// Whether the tree holds the key now (a search of its own, beside any other's results).
+bool TreeHolds(DVDiskTree* t, const char* key)
+{
+    DVMemStream results;
+    t->SetResultStream(&results);
+    const int32_t found = t->Find(key, DVDiskTree::kFindExact, DVDiskTree::kFindExact, 1);
+    t->ResetResultStream();
+    return found > 0;
+}
+
+// A new record object of a project record type; null for any other type.
+DVObjRecData* NewRecordOfType(int16_t type)
+{
+    switch (type) {
+    case kObjTypePrj: return new DVPrjRecData;
+    case kObjTypePrjEntry: return new DVPrjEntryData;
+    case kObjTypeDocGrp: return new DVDocGrpRecData;
+    case kObjTypeDoc: return new DVDocRecData;
+    case kObjTypeExpObj: return new DVExpObjRecData;
+    default: return nullptr;
+    }
+}
+
+// The record's own coding, as a write of it stores it.
+std::string CodingOf(DVObjRecData& r, bool ascii)
+{
+    DVMemStream coded;
+    coded.SetASCII(ascii);
+    r.WriteFields(coded);
+    if (ErrorPending()) {
+        gError.Clear();
+        return std::string();
+    }
+    return std::string(coded.GetBuffer(), static_cast<size_t>(coded.GetPosition()));
+}
+
+// The last id that the counter file at path holds; 0 when it cannot be read (see DVStreamCounter:
+// a format byte 2, then the id, 4 bytes big-endian).
+int32_t CounterFileValue(const char* path)
+{
+    const int fd = path != nullptr ? OpenPlainFile(path, O_RDONLY, 0, nullptr) : -1;
+    if (fd < 0)
+        return 0;
+    unsigned char bytes[5] = {};
+    const bool read5 = read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    close(fd);
+    if (!read5 || bytes[0] != 2)
+        return 0;
+    const uint32_t v = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 8) | bytes[4];
+    return v <= 0x7FFFFFFFu ? static_cast<int32_t>(v) : 0;
+}
+
+// The counter file beside the data file (the files of a data source share their base name).
+std::string CounterFileBeside(const char* dataFile)
+{
+    std::string path = dataFile != nullptr ? dataFile : "";
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".db") == 0)
+        path.resize(path.size() - 3);
+    return path + ".ctr";
+}
+
+// The record that a block in use holds, recognised without the index: a record of a project type
+// whose own coding, made again from the fields read, is the block's first bytes. See
+// DVORSAConnection::ReadDataFileWhole for a category's store session.
+// The type and id that a block in use begins with (0 where it holds none).
+DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii)
+{
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
+    DVRecTypeProbe probe;
+    probe.ReadFields(block);
+    gError.Clear();
+    return probe;
+}
+
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out)
+{
+    DVObjRecData* r = NewRecordOfType(ProbeOf(v, bytes, ascii).type);
+    if (r == nullptr)
+        return false;
+    RefCntObj held(r);
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
+    r->ReadFields(block);
+    const bool whole = !ErrorPending();
+    gError.Clear();
+    auto* group = r->GetObjType() == kObjTypeDocGrp ? static_cast<DVDocGrpRecData*>(r) : nullptr;
+    // The codings that the block may begin with: a category's with and without the long after it.
+    std::vector<int32_t> sessions;
+    if (group != nullptr) {
+        if (whole && group->StoreSessionId != 0)
+            sessions.push_back(group->StoreSessionId);
+        sessions.push_back(0);
+    } else if (!whole) {
+        return false;
+    }
+    int32_t chosen = -1;
+    int32_t length = 0;
+    const size_t tries = group != nullptr ? sessions.size() : 1;
+    for (size_t i = 0; i < tries; ++i) {
+        if (group != nullptr)
+            group->StoreSessionId = sessions[i];
+        const std::string coded = CodingOf(*r, ascii);
+        if (coded.empty() || coded.size() > static_cast<size_t>(v.room) || memcmp(coded.data(), bytes, coded.size()) != 0)
+            continue;
+        const int32_t n = static_cast<int32_t>(coded.size());
+        // The length that the index gives the block settles it; otherwise the session must be one
+        // that was handed out, after the category was made.
+        const bool named = v.namedLength == n;
+        const bool plausible = group == nullptr || sessions[i] == 0 ||
+                               (sessions[i] > r->GetObjId() && sessions[i] <= counter);
+        if (chosen < 0 ? (named || plausible) : named) {
+            chosen = static_cast<int32_t>(i);
+            length = n;
+        }
+    }
+    if (chosen < 0 || r->GetObjId() <= 0)
+        return false;
+    if (group != nullptr)
+        group->StoreSessionId = sessions[static_cast<size_t>(chosen)];
+    out.position = v.position;
+    out.length = length;
+    out.record = held;
+    out.namedLength = v.namedLength;
+    out.namedAsData = v.namedAsData;
+    out.namedBy = v.namedBy;
+    return true;
+}
+
+// A record's kind and name as the user sees them, and for a category whether it is checked out.
+std::string RecordKind(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj: return "project";
+    case kObjTypeDocGrp: return "category";
+    case kObjTypeDoc: return "document";
+    case kObjTypeExpObj: return "exported element";
+    default: return "record";
+    }
+}
+
+std::string RecordName(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj: return static_cast<DVPrjRecData*>(r)->PrjName.CStr();
+    case kObjTypeDocGrp: return static_cast<DVDocGrpRecData*>(r)->GrpName.CStr();
+    case kObjTypeDoc: return static_cast<DVDocRecData*>(r)->DocName.CStr();
+    case kObjTypeExpObj: return static_cast<DVExpObjRecData*>(r)->ExpName.CStr();
+    default: return std::string();
+    }
+}
+
+std::string RecordState(DVObjRecData* r)
+{
+    auto* g = dynamic_cast<DVDocGrpRecData*>(r);
+    if (g == nullptr)
+        return std::string();
+    return g->IsCheckedOut() ? "checked out by " + std::string(g->Owner.CStr()) : std::string("checked in");
+}
+
+}  // namespace
+
+namespace orsa {
+
+// What the record database refused at its opening (the index, or the data file that does not
+// match it), or else the records that a check found damaged.
+void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, DVFile& data,
+                          const std::string& dataDamage)
+{
+    if (base.Damage()[0] == '\0')
+        ReportDamagedData(refusal, data, index, dataDamage);
+    else if (base.DataDamaged())
+        ReportDamagedData(refusal, data, index, base.Damage());
+    else
+        ReportDamagedFile(refusal, DVORSARefusal::kRecords, index, base.Damage());
+}
+
+// How a record is named to the user: its kind and its name.
+std::string RecordWhat(DVObjRecData* r)
+{
+    switch (r->GetObjType()) {
+    case kObjTypePrj:
+    case kObjTypeDocGrp:
+    case kObjTypeDoc:
+    case kObjTypeExpObj: return RecordKind(r) + " \"" + RecordName(r) + "\"";
+    default: return "record " + std::to_string(r->GetObjId());
+    }
+}
+
+// "a", "a and b", "a, b and c"
+std::string ListOf(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
+// What a version of a record (its name and state) says that the user sees and another version
+// does not: its name, and for a category whether it is checked out; empty when they say the same.
+std::string Says(const std::string& name, const std::string& state, const std::string& otherName,
+                 const std::string& otherState)
+{
+    std::vector<std::string> says;
+    if (name != otherName)
+        says.push_back("named \"" + name + "\"");
+    if (state != otherState)
+        says.push_back(state);
+    return ListOf(says);
+}
+
+std::string RecordSays(DVObjRecData* r, DVObjRecData* other)
+{
+    return Says(RecordName(r), RecordState(r), RecordName(other), RecordState(other));
+}
+
+}  // namespace orsa
+
+// ---------------------------------------------------------------------------------------------
+// DVORSAConnection: the check of the files at an open
+
+bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const (&trees)[kTreeCount],
+                                                IndexCheck& found)
+{
+    found = IndexCheck{};
+    if (ErrorPending())
+        return false;
+    int32_t records = base.GetRecordCount();
+    // Every key in order (as the trees give them), each tree's own.
+    std::vector<std::string> keys[kTreeCount];
+    for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
+        if (trees[tree] == nullptr)
+            continue;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { found.ids.push_back(id); });
+            // A record number beyond the count is one that another program has added since, or
+            // one that this index never held.
+            if (recNum > records && found.indexDamage.empty()) {
+                records = base.GetRecordCount();
+                if (recNum > records && !ErrorPending()) {
+                    found.indexDamage = "its " + std::to_string(records) + " records end before record " +
+                                        std::to_string(recNum) + ", which the b-tree file names";
+                    found.namesBeyondCount = true;
+                }
+            }
+            keys[tree].emplace_back(key);
+        });
+    }
+    // Entries are made before their record is committed and removed only after its delete is: a
+    // committed record has all of its entries, unless another program committed it after its
+    // tree was read (it is looked up again) or deleted it since (it is read again).
+    for (int32_t n = 1; n <= records && !ErrorPending(); ++n) {
+        DVAnyRecordRead read;
+        DVObjRecData* r = base.ReadCommitted(read, n) ? AsRecord(read.record) : nullptr;
+        if (!read.fault.empty()) {
+            // Every version that the index names was written whole before it was named.
+            found.dataDamage = "record " + std::to_string(n) + ", where the record index names it, " + read.fault;
+            break;
+        }
+        if (r == nullptr)
+            continue;
+        found.ids.push_back(r->GetObjId());
+        if (r->GetObjType() == kObjTypeDocGrp) {
+            auto* g = static_cast<DVDocGrpRecData*>(r);
+            found.sessions.push_back({n, g->GetObjId(), g->GrpName.CStr(), g->StoreSessionId});
+        }
+        if (found.tree >= 0)
+            continue;
+        Entries e;
+        const int entries = EntriesOf(*r, e);
+        for (int i = 0; i < entries && !ErrorPending(); ++i) {
+            const int tree = e.tree[i];
+            if (trees[tree] == nullptr || std::binary_search(keys[tree].begin(), keys[tree].end(), e.key[i]) ||
+                TreeHolds(trees[tree], e.key[i]))
+                continue;
+            DVAnyRecordRead again;
+            DVObjRecData* now = base.ReadCommitted(again, n) ? AsRecord(again.record) : nullptr;
+            if (now == nullptr || !HasEntry(*now, tree, e.key[i]))
+                continue;
+            found.tree = tree;
+            found.treeRecord = n;
+            found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
+                               " for record " + std::to_string(n);
+            break;
+        }
+    }
+    std::sort(found.ids.begin(), found.ids.end());
+    found.ids.erase(std::unique(found.ids.begin(), found.ids.end()), found.ids.end());
+    return !ErrorPending();
+}
+
+// The counter file is read after the records: a session that another program named since was
+// handed out before it was named, so the counter read then holds it.
+void DVORSAConnection::CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir)
+{
+    if (ErrorPending() || found.sessions.empty() || !found.dataDamage.empty())
+        return;
+    int32_t held = -1;
+    std::string state;
+    const bool whole = DVStreamCounter::Peek(counter.c_str(), &held, &state);
+    // A counter below the records' ids was put back from an older backup: it cannot tell.
+    int32_t records = 0;
+    for (int32_t id : found.ids)
+        if (!NearTheTop(id))
+            records = std::max(records, id);
+    const bool tells = whole && held >= records;
+    for (const IndexCheck::NamedSessions& named : found.sessions) {
+        const int32_t session = named.session;
+        if (session == 0 || (session > 0 && (tells ? session <= held : !NearTheTop(session))))
+            continue;
+        std::string why, file;
+        int32_t inFile = 0;
+        if (prjDir != nullptr) {
+            char name[32];
+            MakeHexFileName("doc", static_cast<uint32_t>(named.group), name);
+            DIRECTORY dir = *prjDir;
+            std::unique_ptr<char[]> path(DirFilePath(&dir, name));
+            file = path != nullptr ? path.get() : name;
+            inFile = DVLclDBData::HighestSessionInFile(path.get(), why);
+        }
+        if (session > 0 && inFile == session)
+            continue;   // the store's file holds it: a counter put back alone
+        if (!tells && session > 0 && inFile >= 0 && !file.empty()) {
+            // Only the store's file contradicts the record: the counter cannot tell whether it
+            // handed the session out. The store's file holds every session of the category's
+            // objects, so its own value loses nothing.
+            found.storeSessions.push_back({named.recNum, named.group, named.name, session, inFile});
+            found.storeSessionsFound +=
+                std::string(found.storeSessionsFound.empty() ? "" : "; ") + "record " +
+                std::to_string(named.recNum) + ", where the record index names it, is category \"" +
+                QuotedText(named.name) + "\", whose store's sessions it names as " + std::to_string(session) +
+                ", near the top of the ids, but the store's file " + file + " " +
+                (inFile > 0 ? "holds sessions up to " + std::to_string(inFile) : std::string("holds none")) +
+                ", and the counter file " + counter + " (which " + state + ") cannot tell";
+            continue;
+        }
+        found.dataDamage = "record " + std::to_string(named.recNum) + ", where the record index names it, is " +
+                           "category \"" + QuotedText(named.name) + "\", whose store's sessions it names as " +
+                           std::to_string(session);
+        if (session < 0) {
+            found.dataDamage += ", below 0";
+            return;
+        }
+        found.dataDamage += ": neither the counter file " + counter + " (which " + state + ")";
+        if (!file.empty())
+            found.dataDamage += " nor the store's file " + file + " (" +
+                                (inFile < 0   ? "which cannot be read: " + why
+                                 : inFile > 0 ? "whose sessions end at " + std::to_string(inFile)
+                                              : std::string("which holds none")) +
+                                ")";
+        found.dataDamage += " accounts for that session";
+        return;
+    }
+}
+
+bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                               DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                               IndexCheck& found)
+{
+    found.olderIndexes.clear();
+    found.open.clear();
+    if (ErrorPending() || prjDir == nullptr)
+        return !ErrorPending();
+    // The files that nothing names; one that an add of another program made since its keys were
+    // read has them now.
+    std::map<int32_t, std::string> unnamed;
+    if (DIR* d = opendir(prjDir->path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t id = 0;
+            if (RecordFileId(e->d_name, &id) && !std::binary_search(found.ids.begin(), found.ids.end(), id))
+                unnamed[id] = e->d_name;
+        }
+        closedir(d);
+    }
+    for (auto it = unnamed.begin(); it != unnamed.end() && !ErrorPending();) {
+        const char* key = DVDiskTree::FormatKey(it->first);
+        const bool keyed = (trees[kDoc] != nullptr && TreeHolds(trees[kDoc], key)) ||
+                           (trees[kDocGrp] != nullptr && TreeHolds(trees[kDocGrp], key));
+        it = keyed ? unnamed.erase(it) : std::next(it);
+    }
+    if (unnamed.empty() || ErrorPending())
+        return !ErrorPending();
+    // Each file with what its record calls it, as its versions stand.
+    std::map<int32_t, RecordVersions> records;
+    int32_t notWhole = 0;
+    if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
+        return !ErrorPending();
+    std::vector<std::string> held;
+    for (const auto& [id, name] : unnamed) {
+        const auto r = records.find(id);
+        if (r == records.end())
+            continue;
+        // Only a version that no entry names: one that an entry names is that record's, whatever
+        // the file is.
+        const std::vector<FoundVersion>& of = r->second.versions;
+        const int16_t type = AsRecord(of.front().record)->GetObjType();
+        if ((type != kObjTypeDoc && type != kObjTypeDocGrp) ||
+            std::none_of(of.begin(), of.end(), [](const FoundVersion& v) { return v.namedLength < 0; }))
+            continue;
+        held.push_back(ChosenWhat(r->second, name.c_str()));
+        if (r->second.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, r->second));
+    }
+    if (held.empty())
+        return true;
+    found.olderIndexes = "the data file holds the records of " + ListOf(held) + " in " + prjDir->path +
+                         ", which neither of them names";
+    return true;
+}
+
+bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
+{
+    versions.clear();
+    notWhole = 0;
+    const int32_t counter = CounterFileValue(counterFile);
+    return base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            FoundVersion found;
+            if (ReadWholeVersion(v, bytes, ascii, counter, found))
+                versions.push_back(found);
+            else
+                ++notWhole;
+        },
+        order);
+}
+
+// What tells which of two versions of a record is the newer, most surely first: the order in which
+// the data file's blocks were handed out; for a category, the session of its store that each
+// names (a later save names a later session); of two versions that the index knows as they are,
+// the one it names as current. A version that it does not know was written after it, but one that
+// it knows may have been written again since, into the same block with the same length (a
+// record reserved frees its previous block, which its next version then takes): that alone tells
+// nothing.
+DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
+                                                                const std::vector<bool>& known,
+                                                                const DVDbWriteOrder& order)
+{
+    const size_t n = versions.size();
+    // 1: version i is the newer, -1: version j, 0: nothing tells.
+    auto newer = [&](size_t i, size_t j) {
+        const bool after = order.WrittenAfter(versions[i].position, versions[j].position);
+        if (after != order.WrittenAfter(versions[j].position, versions[i].position))
+            return after ? 1 : -1;
+        auto* gi = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+        auto* gj = dynamic_cast<DVDocGrpRecData*>(versions[j].record.Get());
+        if (gi != nullptr && gj != nullptr && gi->StoreSessionId != 0 && gj->StoreSessionId != 0 &&
+            gi->StoreSessionId != gj->StoreSessionId)
+            return gi->StoreSessionId > gj->StoreSessionId ? 1 : -1;
+        if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
+            return versions[i].namedAsData ? 1 : -1;
+        return 0;
+    };
+    VersionChoice choice;
+    choice.prev = n;
+    if (n == 0)
+        return choice;
+    // A record has its current and its previous version, and what killed programs left: a file
+    // with more is made up, and only the first that no other beats is looked for.
+    constexpr size_t kCompared = 64;
+    if (n > kCompared) {
+        for (size_t i = 1; i < n; ++i)
+            if (newer(i, choice.kept) > 0)
+                choice.kept = i;
+        choice.prev = choice.kept == 0 ? 1 : 0;
+        return choice;
+    }
+    // The versions that no other is shown to be newer than (all of them when the files say that
+    // they are newer in a round, as only a made-up file can).
+    auto unbeaten = [&](size_t left) {
+        std::vector<size_t> top;
+        for (size_t i = 0; i < n; ++i) {
+            bool beaten = i == left;
+            for (size_t j = 0; j < n && !beaten; ++j)
+                beaten = j != i && j != left && newer(j, i) > 0;
+            if (!beaten)
+                top.push_back(i);
+        }
+        return top;
+    };
+    std::vector<size_t> top = unbeaten(n);
+    if (top.empty())
+        for (size_t i = 0; i < n; ++i)
+            top.push_back(i);
+    // Of those, a category checked in first (it keeps nobody out, and its owner may check it out
+    // again): the one kept where the user is not asked, and the first offered where the user is.
+    std::stable_sort(top.begin(), top.end(), [&](size_t a, size_t b) {
+        auto out = [&](size_t i) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+            return g != nullptr && g->IsCheckedOut();
+        };
+        return !out(a) && out(b);
+    });
+    choice.kept = top.front();
+    for (size_t i : top)
+        if (!RecordSays(AsRecord(versions[i].record), AsRecord(versions[choice.kept].record)).empty()) {
+            choice.open = top;
+            break;
+        }
+    std::vector<size_t> next = unbeaten(choice.kept);
+    choice.prev = !next.empty() ? next.front() : choice.kept == 0 ? 1 : 0;
+    if (choice.prev >= n)
+        choice.prev = n;
+    return choice;
+}
+
+bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                        DVDiskTree* const (&trees)[kTreeCount],
+                                        std::map<int32_t, RecordVersions>& records, int32_t& notWhole,
+                                        DVDbWriteOrder* writeOrder)
+{
+    records.clear();
+    std::vector<FoundVersion> versions;
+    DVDbWriteOrder own;
+    DVDbWriteOrder& order = writeOrder != nullptr ? *writeOrder : own;
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order))
+        return false;
+    // Each record's number in the index, as its own tree names it.
+    std::map<int32_t, int32_t> recordOf;
+    bool treesRead = true;
+    for (int tree : {kPrj, kPrjEnt, kDocGrp, kDoc, kExpObj}) {
+        treesRead = treesRead && trees[tree] != nullptr;
+        if (trees[tree] == nullptr)
+            continue;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
+            int32_t id = 0;
+            if (strlen(key) == 8 && HexId(key, &id))
+                recordOf[id] = recNum;
+        });
+        treesRead = treesRead && !ErrorPending();
+        gError.Clear();
+    }
+    for (const FoundVersion& v : versions)
+        records[AsRecord(v.record)->GetObjId()].versions.push_back(v);
+    for (auto& [id, record] : records) {
+        std::vector<bool> known(record.versions.size());
+        const auto own = recordOf.find(id);
+        for (size_t i = 0; i < record.versions.size(); ++i)
+            known[i] = record.versions[i].Named() &&
+                       (!treesRead || (own != recordOf.end() && own->second == record.versions[i].namedBy));
+        record.known = known;
+        record.choice = ChooseVersion(record.versions, known, order);
+    }
+    return true;
+}
+
+std::string DVORSAConnection::ChosenWhat(const RecordVersions& record, const char* note)
+{
+    DVObjRecData* kept = AsRecord(record.versions[record.choice.kept].record);
+    std::vector<std::string> notes;
+    if (note != nullptr && note[0] != '\0')
+        notes.push_back(note);
+    if (record.choice.open.size() < 2)
+        return RecordWhat(kept) + (notes.empty() ? "" : " (" + notes.front() + ")");
+    // What tells the open versions apart: their names, else their states.
+    std::vector<std::string> names, states;
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        const std::string name = "\"" + RecordName(r) + "\"";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        if (std::find(states.begin(), states.end(), RecordState(r)) == states.end())
+            states.push_back(RecordState(r));
+    }
+    auto either = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? "" : " or ") + items[i];
+        return text;
+    };
+    std::string what = names.size() > 1 ? RecordKind(kept) + " " + either(names) : RecordWhat(kept);
+    if (names.size() < 2)
+        notes.insert(notes.begin(), either(states));
+    notes.push_back("the data file does not tell which is the newer");
+    std::string told;
+    for (const std::string& n : notes)
+        told += (told.empty() ? "" : "; ") + n;
+    return what + " (" + told + ")";
+}
+
+DVOpenVersions DVORSAConnection::OpenOf(int32_t id, const RecordVersions& record)
+{
+    DVOpenVersions o;
+    o.id = id;
+    o.kind = RecordKind(AsRecord(record.versions[record.choice.kept].record));
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        o.positions.push_back(record.versions[i].position);
+        o.names.push_back(RecordName(r));
+        o.states.push_back(RecordState(r));
+    }
+    return o;
+}
+
+bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
+                                                DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found)
+{
+    if (ErrorPending())
+        return false;
+    // The versions in blocks that no entry names, and the record and the block of each record's
+    // current version, by its id. Most often no block is without an entry, and nothing more is read.
+    found.open.clear();
+    const int32_t counter = CounterFileValue(counterFile);
+    // The versions apart from the records' current ones (in blocks that no entry names, or that
+    // an entry names as a previous version), and the record and the block of each record's current
+    // version, by its id.
+    std::vector<FoundVersion> apart;
+    std::map<int32_t, std::pair<int32_t, int32_t>> current;
+    DVDbWriteOrder order;
+    const bool walked = base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            if (!v.namedAsData) {
+                FoundVersion f;
+                if (ReadWholeVersion(v, bytes, ascii, counter, f))
+                    apart.push_back(f);
+                return;
+            }
+            const int32_t id = ProbeOf(v, bytes, ascii).id;
+            if (id > 0)
+                current[id] = {v.namedBy, v.position};
+        },
+        &order);
+    if (!walked || apart.empty())
+        return !ErrorPending();
+    // Written since: a version in a block that no entry names, written after the record's current
+    // one, beside an entry that keeps another version (or none) as its previous one; or one in the
+    // block that the record's own entry names as its previous version, with another length than
+    // the entry gives it (that block was freed by a later reservation of the record and taken by a
+    // later version of it). A write that failed or was killed before its entry was stored leaves
+    // its block beside an entry whose reservation, once ended, names the current version twice:
+    // such a version, and one saved since beside an entry that named it twice already (a record
+    // reserved and left as it was), cannot be told apart, and neither is taken.
+    std::set<int32_t> saved;
+    for (const FoundVersion& v : apart) {
+        const int32_t id = AsRecord(v.record)->GetObjId();
+        const auto at = current.find(id);
+        if (at == current.end() || saved.count(id) != 0)
+            continue;
+        const bool loose = v.namedLength < 0;
+        if (loose ? !order.WrittenAfter(v.position, at->second.second) : v.namedBy != at->second.first || v.Named())
+            continue;
+        DVDbEntry e{};
+        if (!base.EntryOf(at->second.first, e))
+            return false;
+        if (e.state == 0 && e.reserver == 0 && e.dataPos == at->second.second &&
+            (loose ? e.prevPos != v.position && e.prevPos != e.dataPos
+                   : e.prevPos == v.position && e.prevLen != v.length))
+            saved.insert(id);
+    }
+    if (saved.empty())
+        return true;
+    // Named as their versions stand.
+    std::map<int32_t, RecordVersions> records;
+    int32_t notWhole = 0;
+    if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
+        return !ErrorPending();
+    std::vector<std::string> named;
+    for (int32_t id : saved) {
+        const auto r = records.find(id);
+        if (r == records.end())
+            continue;
+        // A version newer in its state alone says it.
+        const std::vector<FoundVersion>& of = r->second.versions;
+        DVObjRecData* kept = AsRecord(of[r->second.choice.kept].record);
+        std::string note;
+        for (size_t i = 0; i < of.size(); ++i)
+            if (r->second.known[i] && of[i].namedAsData && RecordName(AsRecord(of[i].record)) == RecordName(kept))
+                note = RecordSays(kept, AsRecord(of[i].record));
+        if (named.size() < 5)
+            named.push_back(ChosenWhat(r->second, note.c_str()));
+        if (r->second.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, r->second));
+    }
+    if (saved.size() > named.size())
+        named.push_back(std::to_string(saved.size() - named.size()) + " more");
+    found.indexAlone = true;
+    found.olderIndexes = "the data file holds " + std::to_string(saved.size()) +
+                         (saved.size() == 1 ? " record in a version newer than the one that the record index names"
+                                            : " records in versions newer than those that the record index names") +
+                         ": " + ListOf(named);
+    return true;
+}
+
+bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
+                                                     const char* counterFile, const std::string& mismatch,
+                                                     IndexCheck& found)
+{
+    found.olderIndexes.clear();
+    found.indexAlone = false;
+    found.open.clear();
+    if (ErrorPending())
+        return false;
+    // The highest id that the b-trees name: every record's, and its group's, project's or parent's;
+    // and the ids of the records that a tree of records names by a number past the index's count.
+    const int32_t count = base.GetRecordCount();
+    int32_t keyed = 0;
+    std::set<int32_t> pastCount;
+    for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
+        if (trees[tree] == nullptr)
+            continue;
+        // A record's own tree, keyed by its id alone.
+        const bool ofRecords = tree == kPrj || tree == kPrjEnt || tree == kDocGrp || tree == kDoc || tree == kExpObj;
+        ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
+            IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
+            int32_t id = 0;
+            if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
+                pastCount.insert(id);
+        });
+    }
+    std::map<int32_t, RecordVersions> records;
+    int32_t notWhole = 0;
+    DVDbWriteOrder order;
+    if (ErrorPending() || !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order))
+        return !ErrorPending();
+    // The sessions of the stores that the index names as they were then; a block that it names
+    // and that holds a category made since does not count.
+    int32_t known = keyed;
+    for (const auto& [id, record] : records) {
+        for (const FoundVersion& v : record.versions) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(v.record.Get());
+            if (g != nullptr && v.Named() && id <= keyed)
+                known = std::max(known, g->StoreSessionId);
+        }
+    }
+    // Records that the index does not name as they are, with an id handed out after every one
+    // that the index files know, or a category saved in a session after them; or a record that
+    // the index knows, whose newest version lies in a block that no entry names and was written
+    // after the version that the index names as its current one (where that is still there as the
+    // index names it).
+    std::set<int32_t> newer;
+    std::vector<std::string> named;
+    bool alone = false;
+    for (const auto& [id, record] : records) {
+        const std::vector<FoundVersion>& of = record.versions;
+        const FoundVersion& kept = of[record.choice.kept];
+        bool past = false;
+        bool since = false;
+        for (const FoundVersion& v : of) {
+            DVObjRecData* r = AsRecord(v.record);
+            if (v.Named() || r == nullptr)
+                continue;
+            auto* g = dynamic_cast<DVDocGrpRecData*>(r);
+            past = past || pastCount.count(id) > 0;
+            since = since || id > keyed || (g != nullptr && g->StoreSessionId > known);
+        }
+        alone = alone || past;
+        // A record that the index knows, written again since: the version kept (or one of those
+        // that nothing orders) is one that the index does not know, in a block that no entry names
+        // or that the index names with another length.
+        if (!past && !since) {
+            bool unknown = !record.known[record.choice.kept];
+            for (size_t i : record.choice.open)
+                unknown = unknown || !record.known[i];
+            since = unknown && std::any_of(of.begin(), of.end(), [](const FoundVersion& v) {
+                        return v.namedLength < 0 || (!v.namedAsData && !v.Named());
+                    });
+        }
+        if (!past && !since)
+            continue;
+        newer.insert(id);
+        const int16_t type = AsRecord(kept.record)->GetObjType();
+        if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
+            named.push_back(ChosenWhat(record, id <= keyed && !past ? "saved since" : nullptr));
+        if (record.choice.open.size() > 1)
+            found.open.push_back(OpenOf(id, record));
+    }
+    if (newer.empty())
+        return true;
+    found.indexAlone = alone;
+    const size_t shown = std::min<size_t>(named.size(), 5);
+    std::vector<std::string> list(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(shown));
+    if (shown > 0 && newer.size() > shown)
+        list.push_back(std::to_string(newer.size() - shown) + " more");
+    found.olderIndexes = mismatch + ", and the data file holds " + std::to_string(newer.size()) +
+                         (newer.size() == 1 ? " record" : " records") +
+                         (alone ? " newer than any that the record index names" : " newer than any that they name") +
+                         (shown > 0 ? ": " + ListOf(list) : std::string());
+    return true;
+}
+
+void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
+                                   DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                   IndexCheck& found, DVORSARefusal& refusal)
+{
+    // A tree that cannot be opened is told after the records, which a backup must mend first.
+    DVDiskTree* refused = nullptr;
+    int32_t treeCode = 0;
+    for (int i = 0; i < kTreeCount && !ErrorPending(); ++i) {
+        const int32_t n = DVORSADataSource::GetBTreeNumber(dataSource, kTreeNames[i]);
+        if (n < 0) {
+            DV_FAIL(kErrInternal);
+            return;
+        }
+        trees[i] = new (std::nothrow) DVDiskTree(&bt, n, 0);
+        if (trees[i] == nullptr) {
+            DV_FAIL(kErrOutOfMemory);
+            return;
+        }
+        if (ErrorPending()) {
+            refused = trees[i];
+            treeCode = gError.GetCode();
+            gError.Clear();
+            break;
+        }
+    }
+    // The records are checked even beside a tree that cannot be read: a rebuild from them is
+    // offered only when they are whole. The trees that opened are checked against them.
+    DVDiskTree* readable[kTreeCount] = {};
+    for (int i = 0; i < kTreeCount; ++i)
+        readable[i] = trees[i] != refused ? trees[i] : nullptr;
+    // Checked before the index's session is taken, so that a refused index is left as it was.
+    bool sessionsUnaccounted = false;   // a record's field, not a mismatch of the index files
+    base.Open([&] {
+        if (!CheckTreesAgainstRecords(base, readable, found))
+            return false;
+        if (!found.indexDamage.empty()) {
+            base.NoteDamage(found.indexDamage);
+            return false;
+        }
+        if (!found.dataDamage.empty())
+            return false;
+        // Index files older than the data file: the trees lack the newer records' entries too,
+        // and what mends it is said as such, not as a damaged b-tree file.
+        const std::string counter = CounterFileBeside(data.GetName());
+        if (refused == nullptr && !FindRecordsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, prjDir, found))
+            return false;
+        if (!found.olderIndexes.empty())
+            return false;
+        // A record saved since in a version that the record index does not name.
+        if (refused == nullptr && !FindVersionsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, found))
+            return false;
+        if (!found.olderIndexes.empty())
+            return false;
+        CheckNamedSessions(found, CounterFileBeside(data.GetName()), prjDir);
+        sessionsUnaccounted = !found.dataDamage.empty();
+        if (sessionsUnaccounted || !found.storeSessions.empty())
+            return false;
+        if (refused == nullptr && found.tree >= 0)
+            refused = trees[found.tree];
+        if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
+            refused->NoteDamage(found.treeDamage);
+        return refused == nullptr;
+    });
+    // An index that does not match the data file (an entry naming a block that it holds free, or
+    // one holding another record) is the data file's damage, or a data file older than the index,
+    // or index files older than the data file, which has given their blocks to newer records since:
+    // the data file read without the index tells the last.
+    std::string mismatch;
+    if (base.NamesFreeBlock())
+        mismatch = base.Damage();
+    else if (base.Damage()[0] == '\0' && !found.dataDamage.empty() && !sessionsUnaccounted)
+        mismatch = found.dataDamage;
+    else if (found.namesBeyondCount && base.Damage() == found.indexDamage)
+        mismatch = found.indexDamage;   // a record index older than the b-tree file, or cut short
+    else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
+             refused == trees[found.tree])
+        mismatch = "record " + std::to_string(found.treeRecord) + ", where the record index names it, holds a " +
+                   "record that the b-tree file does not name";
+    if (!mismatch.empty() && found.olderIndexes.empty()) {
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        const std::string counter = CounterFileBeside(data.GetName());
+        FindNewerRecordsInTheDataFile(base, data.IsASCII(), readable, counter.c_str(), mismatch, found);
+        ReportAndClear();
+        gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
+    }
+    if (!found.olderIndexes.empty()) {
+        ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone, found.open);
+        return;
+    }
+    ReportDamagedRecords(refusal, base, index, data, found.dataDamage);
+    if (refused != nullptr && base.Damage()[0] == '\0' && found.dataDamage.empty()) {
+        ReportDamagedBTree(refusal, refused, bt);
+        if (treeCode != 0) {
+            gError.Clear();
+            gError.SetCode(treeCode);
+        }
+    }
+    if (refusal.kind == DVORSARefusal::kNone && base.Damage()[0] == '\0' && !found.storeSessions.empty())
+        ReportStoreSessions(refusal, data, found.storeSessionsFound, found.storeSessions);
+}
