@@ -230,7 +230,7 @@ int TitleRoom(GtkWidget* top, const std::string& title)
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
 gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure* e, gpointer data);
 gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data);
-void OnScrolledFocus(GtkContainer* fixed, GtkWidget* child, gpointer data);
+void OnScrolledFocus(GtkWindow* top, GtkWidget* focus, gpointer data);
 void OnScrolledSize(GtkWidget* scroller, GdkRectangle* at, gpointer data);
 
 // A character that typing gives: not a control character.
@@ -1494,7 +1494,10 @@ void GtkDriver::MakeTop(XvtWindow* w)
                 gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport), nullptr);
                 gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport), nullptr);
             }
-            g_signal_connect_after(n.fixed, "set-focus-child", G_CALLBACK(OnScrolledFocus), w);
+            // The window's own focus is followed, not its containers': GTK may give a window the
+            // focus without telling the containers that hold it (the first control that takes it,
+            // when the one the dialog had was disabled before it showed).
+            g_signal_connect_after(n.top, "set-focus", G_CALLBACK(OnScrolledFocus), w);
             g_signal_connect_after(n.scroller, "size-allocate", G_CALLBACK(OnScrolledSize), w);
             xvtp_gtk_page_on_trough_press(n.scroller);
             gtk_grid_attach(GTK_GRID(grid), n.scroller, 0, 0, 1, 1);
@@ -1870,7 +1873,10 @@ std::vector<GtkWidget*> NamesOf(XvtWindow* dlg, XvtWindow* k)
 // that name it, as far as the view has room for them (ShowSpan).
 void ShowFocusedControl(XvtWindow* w, Native& n)
 {
-    GtkWidget* child = gtk_container_get_focus_child(GTK_CONTAINER(n.fixed));
+    // The control's widget in the layout that holds the window's focus.
+    GtkWidget* child = gtk_window_get_focus(GTK_WINDOW(n.top));
+    while (child != nullptr && gtk_widget_get_parent(child) != n.fixed)
+        child = gtk_widget_get_parent(child);
     if (child == nullptr || !gtk_widget_get_visible(child))
         return;
     // Where a widget lies in what the view scrolls over (a name: where its text shows); false
@@ -1924,7 +1930,7 @@ void ShowFocusedControl(XvtWindow* w, Native& n)
 }
 
 // The keyboard focus moved to another control of a scrolled dialog (Tab, a click, the program).
-void OnScrolledFocus(GtkContainer*, GtkWidget*, gpointer data)
+void OnScrolledFocus(GtkWindow*, GtkWidget*, gpointer data)
 {
     auto* w = static_cast<XvtWindow*>(data);
     Native* n = NativeOf(w);

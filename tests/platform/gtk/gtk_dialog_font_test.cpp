@@ -3,7 +3,9 @@
 // resources shows each control's label whole in the control's rectangle, no two controls overlap,
 // every control lies in the dialog and the dialog lies within the screen's work area. At "Sans 16"
 // the Class Specification is larger than the screen: it scrolls, and Tab brings every control it
-// reaches into view. A dialog that scrolls opens at its top left, its labels in view.
+// reaches into view. A dialog that scrolls opens at its top left, its labels in view. At "Sans 16"
+// in a work area of 1024 x 768 and at "Sans 20" on the whole screen, every dialog lies within the
+// work area and the button that has the focus shows whole, the one GTK gives it as it opens too.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -270,6 +272,100 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
 INSTANTIATE_TEST_SUITE_P(Fonts, GtkDialogFont,
                          testing::Values(Case{"desktop", ""}, Case{"sans14", "Sans 14"}, Case{"sans16", "Sans 16"}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Keeps the last push button of a dialog enabled and disables every other control as the dialog
+// is created, as a read-only specification keeps only its Cancel: GTK gives that button the focus
+// as the dialog shows.
+long OnlyTheLastButton(WINDOW dlg, EVENT* e)
+{
+    if (e->type != E_CREATE)
+        return 0;
+    const XvtWindow* w = xvtp_win(dlg);
+    WINDOW last = NULL_WIN;
+    for (const XvtWindow* k : w->children)
+        if (k->type == WC_PUSHBUTTON && k->visible)
+            last = const_cast<XvtWindow*>(k);
+    for (const XvtWindow* k : w->children)
+        if (k != last)
+            xvt_vobj_set_enabled(const_cast<XvtWindow*>(k), FALSE);
+    return 0;
+}
+
+// Every dialog of the resources on each of the screens lies within the work area, and each of its
+// buttons that has the keyboard focus shows whole in the dialog's view, its text whole: the last
+// one, which has the focus as the dialog opens with only it enabled (the Object Specification
+// opened read-only, gtk_dialog_fits_object_spec_<screen>.png), then each button that Shift+Tab
+// reaches once all of them are enabled.
+TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedButtonWhole)
+{
+    DVTopLevelWindow* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartApp(app));
+    for (const Screen& sc : kScreens) {
+        SCOPED_TRACE(sc.name);
+        const OnTheScreen screen(sc);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(sc));
+        int dialogs = 0;
+        for (int id = 8000; id < 8100; ++id) {
+            const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);
+            if (t == nullptr)
+                continue;
+            std::vector<int> buttons;   // the shown ones, in the order of the template
+            for (const ResControl& rc : t->controls)
+                if (rc.kind == ResCtlKind::PushButton && (rc.flags & kResCtlInvisible) == 0)
+                    buttons.push_back(rc.id);
+            if (buttons.empty())
+                continue;
+            ++dialogs;
+            SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
+            WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, OnlyTheLastButton, nullptr);
+            ASSERT_NE(dlg, NULL_WIN);
+            // The part of the client area that the dialog shows.
+            const auto view = [dlg] {
+                GtkWidget* area = xvtp_gtk_area(dlg);
+                for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
+                    if (GTK_IS_VIEWPORT(p))
+                        return OnScreen(p);
+                return OnScreen(area);
+            };
+            // Button b of the template with the focus, whole in the view within the work area.
+            const auto focusedWhole = [&](int b) {
+                GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(dlg, b));
+                SCOPED_TRACE(testing::Message() << "button " << b);
+                if (!WaitUntil([&] {
+                        return FocusedId(dlg) == b && gtk_widget_get_mapped(w) && view().Holds(OnScreen(w)) &&
+                               WorkArea().Holds(OnScreen(w));
+                    })) {
+                    ADD_FAILURE() << "with the focus on " << FocusedId(dlg) << ", the button at " << OnScreen(w)
+                                  << " is not whole in the view " << view() << " within the work area " << WorkArea();
+                    return;
+                }
+                int needW = 0, needH = 0;
+                Needs(WC_PUSHBUTTON, w, nullptr, gtk_widget_get_allocated_width(w), &needW, &needH);
+                EXPECT_LE(needW, gtk_widget_get_allocated_width(w)) << "its text is cut across";
+                EXPECT_LE(needH, gtk_widget_get_allocated_height(w)) << "its text is cut down";
+            };
+            ASSERT_TRUE(WaitUntil([&] { return gtkwin::Active(dlg) && xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
+            EXPECT_TRUE(WorkArea().Holds(Framed(dlg)))
+                << "the dialog at " << Framed(dlg) << " is not within the work area " << WorkArea();
+            focusedWhole(buttons.back());
+            if (id == 8056) {
+                EXPECT_TRUE(
+                    gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_fits_object_spec_" + sc.name + ".png"));
+            }
+            for (int b : buttons)
+                xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, b), TRUE);
+            for (size_t k = buttons.size() - 1; k-- > 0;) {
+                Xdo({"key", "shift+Tab"});
+                focusedWhole(buttons[k]);
+            }
+            xvt_vobj_destroy(dlg);
+            xvtp_run_pending();
+        }
+        EXPECT_GT(dialogs, 10);
+    }
+    xvtp_reset();
+    xvtp_gtk_stop();
+}
 
 using GtkLargeFont = gtkwin::BchDialogTest;
 
