@@ -2960,7 +2960,8 @@ void FindEntry(GtkWidget* w, gpointer found)
 
 // What the open question's GTK dialog shows, read from its widgets: "shows <message>" for a
 // message box (as its label has it, without the break opportunities added for the layout) and
-// "field <text>" for the text in a prompt's field, both with their line breaks escaped.
+// "field <text>" for the text in a prompt's field, or in the field of a file chooser that has the
+// keys (its name), both with their line breaks escaped.
 void ProbeQuestionShows(std::string* out, GtkWidget* q)
 {
     if (GTK_IS_MESSAGE_DIALOG(q)) {
@@ -2974,8 +2975,11 @@ void ProbeQuestionShows(std::string* out, GtkWidget* q)
         return;
     }
     GtkWidget* entry = nullptr;
-    FindEntry(q, &entry);
-    if (entry != nullptr && !GTK_IS_FILE_CHOOSER(q))
+    if (GTK_IS_FILE_CHOOSER(q))
+        entry = GTK_IS_WINDOW(q) ? gtk_window_get_focus(GTK_WINDOW(q)) : nullptr;
+    else
+        FindEntry(q, &entry);
+    if (entry != nullptr && GTK_IS_ENTRY(entry))
         *out += "field " + Escaped(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n";
 }
 
@@ -3014,6 +3018,17 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
     }
 }
 
+// The paragraph being typed in a text edit that takes the keys of window w or of one of its panes.
+bool Typing(XvtWindow* w, std::string* text)
+{
+    if (xvtp_tx_typing(w, text))
+        return true;
+    for (XvtWindow* k : w->children)
+        if (!IsControl(k->type) && Typing(k, text))
+            return true;
+    return false;
+}
+
 std::string ProbeState()
 {
     std::string out;
@@ -3038,6 +3053,10 @@ std::string ProbeState()
             GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
             if (view != nullptr)
                 out += "view " + ProbeBox(view) + "\n";
+            // The line being typed in a text edit of the window that takes its keys (a name on a
+            // diagram's sheet, the console's line).
+            if (std::string typing; Typing(w, &typing))
+                out += "typing " + Escaped(typing) + "\n";
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {
                 Native* kn = NativeOf(k);

@@ -167,7 +167,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_kept.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, 20))
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, kPatience))
         << "the generated files";
     const std::string header = FileText(src + "/Account.h");
     EXPECT_NE(header.find("class Account "), std::string::npos) << header;
@@ -217,7 +217,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
                                      "\nIts Body" + rule);
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("the box gone", [](const State& q) { return !q.question; }));
-    EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, 10))
+    EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, kPatience))
         << "the focus on " << focus(r.s) << ", not on Header File";
     EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 1)) << "another box: " << r.s.questionText;
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_focus.png"));
@@ -303,9 +303,9 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_stored.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, 20))
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, kPatience))
         << "the generated files";
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, 20));
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, kPatience));
     // The sample's Account keeps its file names; its class is named as stored, there and where
     // Bank and Savings Account name it.
     const std::string account = FileText(src + "/Account.h"), bank = FileText(src + "/Bank.h");
@@ -368,7 +368,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
         // asked for one.
         ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kDiagram, src));
         const std::string header = src + "/Savings.h";
-        ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, 20))
+        ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, kPatience))
             << "the generated files";
         for (const char* name : {"Account", "Bank", "Savings", "Meta", "Template", "Instance"}) {
             EXPECT_NE(FileText(src + "/" + name + ".h").find(std::string("class ") + name), std::string::npos) << name;

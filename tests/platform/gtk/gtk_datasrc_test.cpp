@@ -89,7 +89,7 @@ TEST_F(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
         ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
         ASSERT_FALSE(p.s.question) << p.s.questionText;
         // The console, wrapping its lines, shows the whole line that went with the box.
-        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20))
+        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, kPatience))
             Activate("Console");
         EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-damaged-index-console.png"));
         // Nothing was written into the damaged index (the program's shut-down is the headless
@@ -297,7 +297,7 @@ TEST_F(GtkDataSource, ADataSourceThisAccountMayOnlyReadIsToldWithThePathAndTheCa
     const std::string ownCfg = own + "/user.cfg", ownProbe = own + "/probe";
     TempDir::Spit(ownCfg, "[Config]\nl SaveOnExit=0\n");
     ASSERT_EQ(std::system(("chown -R " + std::to_string(otheruser::kUid) + " '" + own + "' '" + prog + "/cfg' && chmod -R go-w '" + db + "'").c_str()), 0);
-    Program p(prog, ownProbe, ownCfg, 180, otheruser::Become);
+    Program p(prog, ownProbe, ownCfg, otheruser::Become);
     ASSERT_TRUE(p.started);
     EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-read-only", 3),
               (std::vector<std::string>{"Database does not exist\nThe file " + db + "/datasrc.ix is there, but this "

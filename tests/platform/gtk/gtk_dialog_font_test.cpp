@@ -658,14 +658,14 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                 cls.SetNameString("Account", '\n');
                 char changed = 0;
                 gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps),
-                                            "Escape to close the dialog", 60);
+                                            "Escape to close the dialog", 5 * gtkprobe::kPatience);
             } else {
                 DVBchClsRelSpec rel;
                 rel.SetKind(uint8_t(c.kind));
                 rel.SetNameString("accounts", '\n');
                 char changed = 0;
                 gtkwin::RunModalUntilClosed(new DVBchClsRelDlg(&rel, false, &changed), std::move(steps),
-                                            "Escape to close the dialog", 60);
+                                            "Escape to close the dialog", 5 * gtkprobe::kPatience);
             }
             EXPECT_TRUE(walk.back && walk.last == walk.first) << "the rounds came back to the first field";
             EXPECT_GE(walk.stops, 30) << "Tab stops in both rounds";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,17 @@
 #include <vector>
 
 namespace gtkprobe {
+
+// How long a wait for a state may last before the test gives up on it: a guard against a program
+// that never gets there, never what decides a pass. Generous for a sanitizer build on a machine
+// that other work keeps busy, where what takes a moment here takes many seconds.
+constexpr int kPatience = 120;
+
+// The moment a wait that starts now gives up (seconds from now).
+inline gint64 Deadline(double seconds = kPatience)
+{
+    return g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+}
 
 // The manager's document list shows class diagrams first, then object diagrams, each kind by name,
 // one row of kDocumentRow pixels each: the sample's "The Bank" and "Paying Interest" among them.
@@ -80,6 +92,10 @@ struct Window {
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
     bool scrolled = false;       // a dialog that scrolls within the work area
     Pane view;                   // its view: the part of its client area on the screen
+    // The line being typed in a text edit of the window that takes its keys (a name on a
+    // diagram's sheet), line breaks kept; typingShown: whether one takes them.
+    bool typingShown = false;
+    std::string typing;
 };
 
 struct State {
@@ -206,6 +222,9 @@ inline State Read(const std::string& path)
             s.questionShows = Unescaped(rest());
         } else if (kind == "field") {
             s.questionField = Unescaped(rest());
+        } else if (kind == "typing" && current != nullptr) {
+            current->typingShown = true;
+            current->typing = Unescaped(rest());
         } else if (kind == "end") {
             s.complete = true;
         }
@@ -379,12 +398,12 @@ inline std::string ActiveTitle()
     return "";
 }
 
-// Waits (at most seconds) until the window manager's stacking satisfies cond; the last stacking
-// read is left in stack.
+// Waits until the window manager's stacking satisfies cond (false after seconds); the last
+// stacking read is left in stack.
 inline bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
-                         double seconds = 5)
+                         double seconds = kPatience)
 {
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    const gint64 until = Deadline(seconds);
     for (;;) {
         *stack = Stacking();
         if (cond(*stack))
@@ -453,7 +472,7 @@ inline std::string ShotDir()
 
 inline bool Shot(const std::string& path)
 {
-    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     do {
         GdkWindow* root = gdk_get_default_root_window();
         GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
@@ -491,9 +510,9 @@ inline std::vector<guchar> ShotPixels(const std::string& path, int left, int top
 // running meanwhile, until cond (which may read path) holds: the picture a check needs, taken
 // once the program has drawn it however long that takes. False when it never held within the
 // time; the last picture stays in path.
-inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = 20)
+inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = kPatience)
 {
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    const gint64 until = Deadline(seconds);
     for (;;) {
         if (Shot(path) && cond())
             return true;
@@ -707,13 +726,13 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
 // xdotool acts, the probe file tells where windows, panes and menus are and what they hold.
 class Program {
 public:
-    // Starts dir/brenik with its probe at probe; the whole run has limit seconds.
-    Program(const std::string& dir, const std::string& probe, int limit = 180) : Program(dir, probe, "", limit) {}
+    // Starts dir/brenik with its probe at probe.
+    Program(const std::string& dir, const std::string& probe) : Program(dir, probe, "") {}
     // The same with the user's configuration file cfg (empty: the one found beside the program),
     // and started through setup (see Running::Start) when one is given.
-    Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180,
+    Program(const std::string& dir, const std::string& probe, const std::string& cfg,
             GSpawnChildSetupFunc setup = nullptr)
-        : Program(dir, probe, cfg, {}, limit, setup)
+        : Program(dir, probe, cfg, {}, setup)
     {
     }
     // Variables set in the program's environment besides, by name.
@@ -721,22 +740,22 @@ public:
         std::vector<std::pair<std::string, std::string>> set;
     };
     // The same with those variables set besides.
-    Program(const std::string& dir, const std::string& probe, const Environment& extra, int limit = 180)
-        : Program(dir, probe, "", extra, limit, nullptr)
+    Program(const std::string& dir, const std::string& probe, const Environment& extra)
+        : Program(dir, probe, "", extra, nullptr)
     {
     }
 
     // Whether the probe shows cond within the time given (seconds).
     bool Poll(const std::function<bool(const State&)>& cond, double seconds)
     {
-        const gint64 until = std::min(deadline_, g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC));
-        return started && PollProbe(run_, until, [this] { return Read(probe_); }, s, cond);
+        return started && PollProbe(run_, Deadline(seconds), [this] { return Read(probe_); }, s, cond);
     }
 
-    // Waits (at most 20 s) until the probe shows cond; a failure, with the probe's text, when not.
+    // Waits until the probe shows cond, however long the program takes; a failure, with the
+    // probe's text, when it never does (kPatience) or the program ends.
     bool WaitFor(const std::string& what, const std::function<bool(const State&)>& cond)
     {
-        if (Poll(cond, 20))
+        if (Poll(cond, kPatience))
             return true;
         std::ifstream in(probe_);
         std::stringstream text;
@@ -849,10 +868,11 @@ public:
         return true;
     }
 
-    // Types the answer into the open question and confirms it.
+    // Types the answer into the open question and, once its field shows it whole, confirms it.
     bool Answer(const std::string& text)
     {
-        if (!QuestionKeys({"key", "ctrl+a", "type", text}) || !QuestionKeys({"key", "Return"}))
+        if (!QuestionKeys({"key", "ctrl+a"}) || !TypeInto(text, [](const State& q) { return q.questionField; }) ||
+            !QuestionKeys({"key", "Return"}))
             return false;
         return WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
     }
@@ -861,38 +881,85 @@ public:
     // default button; true when it ended well.
     bool Exit(const std::string& window)
     {
-        if (!Choose(window, 32000, 32009))
-            return false;
-        const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (!Poll(QuestionTakesKeys, 1))
-                continue;
-            const std::string asked = s.questionText;
-            Xdo({"key", "Return"});
-            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
-        }
-        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+        return Choose(window, 32000, 32009) && EndAnswering([] { Xdo({"key", "Return"}); });
     }
     // The same for a run whose console holds what the program said (a console that has text asks
     // to save it): every question is answered with its default button, and the console's text is
     // saved into saveAs in the program's directory.
     bool ExitSavingTheConsole(const std::string& window, const std::string& saveAs)
     {
-        if (!Choose(window, 32000, 32009))
-            return false;
-        const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (!Poll(QuestionTakesKeys, 1))
-                continue;
+        return Choose(window, 32000, 32009) && EndAnswering([&] {
+                   if (s.questionText.find("Save as") != std::string::npos)
+                       PasteInto(saveAs, [](const State& q) { return q.questionField; });
+                   else
+                       Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
+                   Xdo({"key", "Return"});
+               });
+    }
+    // Waits for the program to end, answering each question that comes meanwhile, once it has the
+    // keyboard, with answer; true when the program ended well, false (a failure besides when it
+    // still runs) when not.
+    bool EndAnswering(const std::function<void()>& answer)
+    {
+        while (!run_.exited && Poll(QuestionTakesKeys, kPatience)) {
             const std::string asked = s.questionText;
-            if (asked.find("Save as") != std::string::npos)
-                Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
-            else
-                Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
-            Xdo({"key", "Return"});
-            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
+            answer();
+            if (!Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, kPatience))
+                break;
         }
+        if (!run_.exited)
+            ADD_FAILURE() << "the program did not end";
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+    }
+
+    // Puts text in what shown reads from the probe (a field that has the keys) as a user pastes it
+    // there, whole: this process offers it on the desktop's clipboard, and the field's text is
+    // selected (Ctrl+A) and replaced (Ctrl+V). Waits until the field shows it; false, with a
+    // failure, when it does not.
+    bool PasteInto(const std::string& text, const std::function<std::string(const State&)>& shown)
+    {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+        Xdo({"key", "ctrl+a", "ctrl+v"});
+        return WaitFor("\"" + text + "\" pasted", [&](const State& q) { return shown(q) == text; });
+    }
+
+    // Types text as a user types it into what shown reads from the probe (a field, a name typed on
+    // a diagram's sheet), which holds held before it (empty where the typing replaces what is
+    // selected there), and waits until it shows the text whole. A character beyond ASCII is given
+    // a key of its own first (xdotool would map one only for the moment, and a key the program
+    // reads after that map has gone is lost) and is typed once the field shows what came before
+    // it. False, with a failure, when the text does not arrive whole.
+    bool TypeInto(const std::string& text, const std::function<std::string(const State&)>& shown,
+                  const std::string& held = "")
+    {
+        std::vector<std::string> keys;
+        for (const char* c = text.c_str(); *c != '\0'; c = g_utf8_next_char(c))
+            if (static_cast<unsigned char>(*c) >= 0x80) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(g_utf8_get_char(c)));
+                keys.push_back(name);
+            }
+        if (!keys.empty() && !MapKeysyms(keys)) {
+            ADD_FAILURE() << "no keys for the characters of " << text;
+            return false;
+        }
+        std::string want = held;
+        for (size_t at = 0; at < text.size();) {
+            // A run of ASCII at once, else one character.
+            size_t end = at + 1;
+            if (static_cast<unsigned char>(text[at]) < 0x80)
+                while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+                    ++end;
+            else
+                end = size_t(g_utf8_next_char(text.c_str() + at) - text.c_str());
+            const std::string piece = text.substr(at, end - at);
+            Xdo({"type", "--delay", "20", piece});
+            want += piece;
+            if (!WaitFor("\"" + want + "\" typed", [&](const State& q) { return shown(q) == want; }))
+                return false;
+            at = end;
+        }
+        return true;
     }
 
     // Opens the sample project from the start-up's project list.
@@ -1069,7 +1136,7 @@ public:
 
 private:
     Program(const std::string& dir, const std::string& probe, const std::string& cfg, const Environment& extra,
-            int limit, GSpawnChildSetupFunc setup)
+            GSpawnChildSetupFunc setup)
         : probe_(probe)
     {
         unlink(probe.c_str());
@@ -1079,12 +1146,10 @@ private:
         for (const auto& [name, value] : extra.set)
             env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
         started = run_.Start(dir, dir + "/brenik", env, setup);
-        deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
     }
 
     std::string probe_;
     Running run_;
-    gint64 deadline_ = 0;
 };
 
 // The boxes that come one after the other, each as its dialog shows it, answered with Return once
@@ -1141,16 +1206,17 @@ public:
         p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
         const std::string before = UndoText(p_.s);
         Click(canvas_.left + x, canvas_.top + y);
-        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 20)) {
+        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, kPatience)) {
             ADD_FAILURE() << name << " was not placed: the Undo item still reads \"" << before << "\"";
             return false;
         }
-        if (!p_.Keys(title_, {"type", "--delay", "30", name}))
+        // The name, typed once the diagram has the keyboard, shows as it is typed on the sheet.
+        if (!p_.WaitFor(title_ + " with the keyboard", [this](const State& q) { return Program::TakesKeys(q, title_); }) ||
+            !p_.TypeInto(name, [this](const State& q) { return Typing(q) != nullptr ? *Typing(q) : std::string(); }))
             return false;
         Item(0);
         Click(canvas_.left + 12, canvas_.top + 12);
-        g_usleep(300000);
-        return true;
+        return p_.WaitFor("the name taken", [this](const State& q) { return Typing(q) == nullptr; });
     }
     // The specification of the class at (x, y) opened with a double click (the select tool in
     // hand) and closed with Escape.
@@ -1165,8 +1231,8 @@ public:
     // in front with its buttons shown and the keyboard.
     bool OpenSpec(int x, int y, const std::string& title)
     {
-        ClickAt(12, 12);
-        g_usleep(400000);
+        if (!SelectNothing())
+            return false;
         DoubleClickAt(x, y);
         return p_.WaitFor(title, [&title](const State& q) {
             auto w = q.windows.find(title);
@@ -1175,6 +1241,15 @@ public:
         });
     }
     void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    // A click on the empty sheet at its top left, and the wait until nothing is selected (Cut is
+    // disabled).
+    bool SelectNothing()
+    {
+        ClickAt(12, 12);
+        return p_.WaitFor("nothing selected", [this](const State& q) {
+            return Program::Has(q, title_, kCut) && !Program::Item(q, title_, kCut).enabled;
+        });
+    }
     void DoubleClickAt(int x, int y)
     {
         Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
@@ -1184,8 +1259,8 @@ public:
     // class (none selected) and closed with Escape, shows name in its Name field.
     bool SpecShows(int x, int y, const std::string& name)
     {
-        ClickAt(12, 12);
-        g_usleep(600000);
+        if (!SelectNothing())
+            return false;
         DoubleClickAt(x, y);
         if (!p_.WaitFor("the Class Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("OK") && Program::ModalTakesKeys(q);
@@ -1243,10 +1318,18 @@ public:
     }
 
 private:
+    // The name being typed on the sheet; null while none is.
+    const std::string* Typing(const State& q) const
+    {
+        auto w = q.windows.find(title_);
+        return w != q.windows.end() && w->second.typingShown ? &w->second.typing : nullptr;
+    }
     std::string UndoText(const State& q) const
     {
         return Program::Has(q, title_, 32026) ? Program::Item(q, title_, 32026).text : "";
     }
+
+    static constexpr int kCut = 32027;   // the Edit menu's Cut
 
     Program& p_;
     std::string title_;

@@ -104,7 +104,7 @@ bool ClickOn(const std::string& title)
         return false;
     }
     Click(x, y);
-    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     while (ActiveTitle() != title) {
         if (g_get_monotonic_time() > until) {
             ADD_FAILURE() << title << " did not become active: " << ActiveTitle();
@@ -198,7 +198,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
 
     // A click on the task window's empty area brings it to the front with its documents before it.
     ASSERT_TRUE(ClickOn(kTask));
-    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }, 2))
+    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }))
         << StackingText(stack);
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_task_clicked.png"));
 
@@ -238,7 +238,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
     ASSERT_TRUE(ClickOn(kTask));
-    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }, 2))
+    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
 
     // Typed into, the console asks whether to save its changes when it is closed.
@@ -247,7 +247,10 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     Xdo({"search", "--name", "^Console$", "windowmove", "--sync", "560", "420"});
     ASSERT_TRUE(p.ToFront("Console", "the console in front"));
     ASSERT_TRUE(p.Keys("Console", {"type", "--delay", "30", "note"}));
-    g_usleep(300000);   // the typing, a change to save, stands apart from the window manager's close
+    // The typing, a change to save, is taken before the window manager's close.
+    ASSERT_TRUE(p.WaitFor("the note typed", [](const State& q) {
+        return q.windows.count("Console") && q.windows.at("Console").typing.find("note") != std::string::npos;
+    }));
     ASSERT_TRUE(p.Keys("Console", {"key", "alt+F4"}));
     ASSERT_TRUE(p.WaitFor("the question", [](const State& q) {
         return q.question && q.qx >= 0 && q.questionText == "Save changes to \"Console\" before closing?";
@@ -264,7 +267,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     Click(x, y);
     // The window manager has taken the click by then.
     g_usleep(500000);
-    EXPECT_TRUE(WaitStacking(&stack, questionOnTop, 20)) << StackingText(stack) << "; active: " << ActiveTitle();
+    EXPECT_TRUE(WaitStacking(&stack, questionOnTop)) << StackingText(stack) << "; active: " << ActiveTitle();
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_question.png"));
     // Escape, the question's Cancel, keeps the console open.
     ASSERT_TRUE(p.QuestionKeys({"key", "Escape"}));
@@ -301,11 +304,10 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
     EXPECT_TRUE(Holds(&stack, consoleInFront, 2)) << StackingText(stack) << "; active: " << ActiveTitle();
 
     // The explanation runs over several lines of the console, none of them cut at its right edge.
-    ASSERT_TRUE(p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20));
+    ASSERT_TRUE(p.WaitFor("the console", [](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }));
     const gtkprobe::Window console = p.s.windows.at("Console");
-    g_usleep(300000);
     const std::string shot = ShotDir() + "/gtk_stacking_refusal_console.png";
-    ASSERT_TRUE(Shot(shot));
+    ASSERT_TRUE(ShotSettled(shot));
     const TextArea text = TextIn(shot, console.x, console.y);
     EXPECT_GT(text.right - text.left, 200) << "no text area at the console's centre";
     EXPECT_GE(text.lines.size(), 2u) << "one line, cut at the edge";

@@ -62,7 +62,7 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         DiagramWindow d(p, c.title);
         ASSERT_TRUE(d.Find());
         d.ClickAt(SamplePx(c.x), SamplePx(c.y));
-        g_usleep(500000);
+        ASSERT_TRUE(p.MenuEnabled(c.title, 32027)) << "the element selected (Cut enabled)";
         // Alt+O, the arrows into a submenu, Escape.
         for (const char* k : {"alt+o", "Down", "Down", "Right", "Escape"}) {
             ASSERT_TRUE(p.Keys(c.title, {"key", k}));
@@ -81,7 +81,7 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         // The diagram waits for the clipboard, so the probe stands still: the window manager tells
         // when the diagram has the keyboard.
         p.Raise(c.title);
-        const gint64 raised = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        const gint64 raised = Deadline();
         while (ActiveTitle() != c.title && g_get_monotonic_time() < raised)
             g_usleep(50000);
         ASSERT_EQ(ActiveTitle(), c.title);
@@ -225,7 +225,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
             ASSERT_NE(win, NULL_WIN);
             ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
             Keys(c.keys);
-            EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; }, 20)) << "a menu shown: " << !c.open;
+            EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; })) << "a menu shown: " << !c.open;
         }
         c.close(win);
         ASSERT_TRUE(gtkwin::WaitUntil([&] { return xvtp_gtk_toplevel(win) == nullptr; }));
@@ -234,9 +234,9 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
         gtk_window_present(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_task_win())));
         ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
         Keys({"F10", "Right"});
-        EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20)) << "the task window's menus open";
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); })) << "the task window's menus open";
         Keys({"Escape"});
-        EXPECT_TRUE(gtkwin::WaitUntil([] { return !MenuShown(xvtp_task_win()); }, 20));
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return !MenuShown(xvtp_task_win()); }));
         xvtp_reset();
         xvtp_gtk_stop();
     }
@@ -246,7 +246,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
     ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
     Keys({"F10", "Right"});
-    EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20));
+    EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }));
     xvtp_reset();
     xvtp_gtk_stop();
 }
