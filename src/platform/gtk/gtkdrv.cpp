@@ -2862,6 +2862,21 @@ namespace {
 
 std::string gProbePath;
 std::string gProbeLast;
+// The time of the latest press or key that a widget of the program was given (a menu bar's too),
+// as the display stamped it: a probe that shows a time from after a test's click shows what the
+// click did.
+guint32 gProbeInput = 0;
+
+gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer)
+{
+    if (n > 1 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT)) {
+        const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]));
+        const guint32 t = e != nullptr ? gdk_event_get_time(e) : GDK_CURRENT_TIME;
+        if (t != GDK_CURRENT_TIME && t > gProbeInput)
+            gProbeInput = t;
+    }
+    return TRUE;
+}
 // Root-window coordinates of a point of a widget (GTK's are the desktop's logical pixels, a
 // scaled desktop's root window counts its device pixels); false when it is not on the screen.
 bool RootPoint(GtkWidget* w, int h, int v, int* x, int* y)
@@ -2958,10 +2973,35 @@ void FindEntry(GtkWidget* w, gpointer found)
         gtk_container_foreach(GTK_CONTAINER(w), FindEntry, found);
 }
 
+// Whether a file chooser has caught up with the last change to the text of its field. GTK's
+// chooser takes a changed name in a moment after the change (it then tells that its selection
+// changed); a Return pressed before that moment is lost. The chooser is followed from the first
+// time the probe looks at it.
+bool ChooserSettled(GtkWidget* chooser, GtkWidget* field)
+{
+    static const char* const kFollowed = "brenik-probe-followed";
+    static const char* const kUnsettled = "brenik-probe-unsettled";
+    if (g_object_get_data(G_OBJECT(field), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(field), kFollowed, field);
+        g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer chooser) {
+                             g_object_set_data(G_OBJECT(chooser), kUnsettled, chooser);
+                         }),
+                         chooser);
+    }
+    if (g_object_get_data(G_OBJECT(chooser), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(chooser), kFollowed, chooser);
+        g_signal_connect(chooser, "selection-changed", G_CALLBACK(+[](GtkFileChooser* c, gpointer) {
+                             g_object_set_data(G_OBJECT(c), kUnsettled, nullptr);
+                         }),
+                         nullptr);
+    }
+    return g_object_get_data(G_OBJECT(chooser), kUnsettled) == nullptr;
+}
+
 // What the open question's GTK dialog shows, read from its widgets: "shows <message>" for a
 // message box (as its label has it, without the break opportunities added for the layout) and
 // "field <text>" for the text in a prompt's field, or in the field of a file chooser that has the
-// keys (its name), both with their line breaks escaped.
+// keys (its name) once the chooser has taken it, both with their line breaks escaped.
 void ProbeQuestionShows(std::string* out, GtkWidget* q)
 {
     if (GTK_IS_MESSAGE_DIALOG(q)) {
@@ -2979,7 +3019,7 @@ void ProbeQuestionShows(std::string* out, GtkWidget* q)
         entry = GTK_IS_WINDOW(q) ? gtk_window_get_focus(GTK_WINDOW(q)) : nullptr;
     else
         FindEntry(q, &entry);
-    if (entry != nullptr && GTK_IS_ENTRY(entry))
+    if (entry != nullptr && GTK_IS_ENTRY(entry) && (!GTK_IS_FILE_CHOOSER(q) || ChooserSettled(q, entry)))
         *out += "field " + Escaped(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n";
 }
 
@@ -3034,6 +3074,7 @@ std::string ProbeState()
     std::string out;
     XvtCore& c = xvtp_core();
     out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    out += "input " + std::to_string(gProbeInput) + "\n";
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
         if (w == nullptr)
@@ -3179,6 +3220,12 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     if (probe != nullptr && probe[0] != '\0') {
         gProbePath = probe;
         gDriver->probeSource = g_timeout_add(50, ProbeTick, nullptr);
+        static bool counting = false;
+        if (!counting) {
+            counting = true;
+            for (const char* signal : {"button-press-event", "key-press-event"})
+                g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, nullptr, nullptr);
+        }
     }
     return true;
 }

@@ -72,21 +72,23 @@ TEST_F(GtkClassDiagram, TabEndsANameEditedInPlace)
 
     // The name selected and Tab pressed, then Escape: the name stays.
     auto editName = [&] {
-        d.ClickAt(12, 12);
-        g_usleep(600000);
-        d.ClickAt(200, 180);
-        g_usleep(600000);
+        ASSERT_TRUE(d.SelectNothing());
+        ASSERT_TRUE(d.Select(200, 180));
+        DiagramWindow::PastADoubleClick();
         d.DoubleClickAt(200, 180);
-        g_usleep(400000);
+        ASSERT_TRUE(d.WaitTyping());
     };
-    editName();
-    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab", "sleep", "0.2", "key", "Escape"}));
+    const auto typing = [&d](const State& q) { return d.Typing(q) != nullptr ? *d.Typing(q) : std::string(); };
+    ASSERT_NO_FATAL_FAILURE(editName());
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab"}));
+    ASSERT_TRUE(r.WaitFor("the typing ended", [&d](const State& q) { return d.Typing(q) == nullptr; }));
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Escape"}));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_clsdiag_tab_name.png"));
     EXPECT_TRUE(d.SpecShows(200, 180, "Account")) << "Tab with the name selected keeps the name";
 
     // A new name typed over the selected one, then Tab: the typed name, without a tab.
-    editName();
-    ASSERT_TRUE(r.Keys(kDiagram, {"type", "--delay", "30", "Bank"}));
+    ASSERT_NO_FATAL_FAILURE(editName());
+    ASSERT_TRUE(r.TypeInto("Bank", typing));
     ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab"}));
     EXPECT_TRUE(d.SpecShows(200, 180, "Bank")) << "Tab ends the typed name";
     EXPECT_TRUE(r.Exit(kDiagram));

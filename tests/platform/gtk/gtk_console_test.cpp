@@ -284,10 +284,15 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // File Open of the text file opens an editor; type on its first line, switch to MS-DOS, save.
     choose("Console", {"File", "Open..."});
     waitFor("the file chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
+    // The name is pasted whole (the chooser opens its field with a paste) and taken once the
+    // field shows it.
     if (ok) {
-        Xdo({"type", "--delay", "20", notes});
-        Xdo({"key", "Return"});
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), notes.c_str(), -1);
+        Xdo({"key", "ctrl+v"});
     }
+    waitFor("the name pasted", [&notes](const Probe& q) { return q.questionField == notes; });
+    if (ok)
+        Xdo({"key", "Return"});
     waitFor("the editor", [](const Probe& q) { return !q.question && q.Has("notes.txt"); });
     focus("notes.txt");
     if (ok) {
@@ -360,24 +365,16 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     choose("Console", {"File", "Save As..."});
     waitFor("the save chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
     // The name is pasted whole (typed, a character could go to the chooser's completion), this
-    // process serving the clipboard meanwhile, and taken once the chooser's field shows it.
+    // process serving the clipboard meanwhile, and taken with Enter once the chooser's field shows
+    // it (the probe shows a chooser's field once the chooser has taken its text).
     if (ok) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), saved.c_str(), -1);
         Xdo({"key", "ctrl+a", "ctrl+v"});
     }
     waitFor("the name pasted", [&saved](const Probe& q) { return q.questionField == saved; });
-    // Enter until the chooser takes the name (a completion popup may swallow the first one).
-    const gint64 until = gtkprobe::Deadline();
-    gint64 pressed = 0;
-    while (ok && Slurp(saved).empty() && g_get_monotonic_time() < until) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        if (g_get_monotonic_time() - pressed > 1500000 && ReadProbe(probe).QuestionTakesKeys()) {
-            pressed = g_get_monotonic_time();
-            Xdo({"key", "Return"});
-        }
-        g_usleep(50000);
-    }
+    if (ok)
+        Xdo({"key", "Return"});
+    waitFor("the console saved", [&saved](const Probe& q) { return !q.question && !Slurp(saved).empty(); });
     std::string console = Slurp(saved);
     EXPECT_NE(console.find("ERROR: "), std::string::npos) << console;
     EXPECT_NE(console.find("line#245"), std::string::npos) << "the failed Wrap setting\n" << console;

@@ -121,8 +121,7 @@ struct Session {
         GtkWidget* area = xvtp_gtk_area(top);
         if (area == nullptr || !WaitUntil([&] { return gtk_widget_get_mapped(area); }))
             return false;
-        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 3;
-        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        gtkwin::Settle();
         return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (gtkprobe::ShotDir() + "/" + name).c_str());
     }
     // A screenshot of the menu tag of the menu bar, opened as a click opens it.

@@ -132,8 +132,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     const auto okThenRefresh = [&](int x, int y, bool change, const std::string& what) {
         SCOPED_TRACE(what);
         ++road;
-        d.ClickAt(12, 12);
-        g_usleep(400000);
+        ASSERT_TRUE(d.SelectNothing());
         d.DoubleClickAt(x, y);
         if (!r.WaitFor("the Has Relation Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("More...") && q.controls.at("More...").shown &&

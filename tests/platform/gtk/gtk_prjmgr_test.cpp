@@ -131,12 +131,14 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
                }) &&
                (Click(item(tag)), true);
     };
-    // The open question's answer typed once the question has the keyboard, and confirmed.
+    // The open question's answer typed once the question has the keyboard, and confirmed once
+    // its field shows it whole.
     auto answer = [&](const std::string& text) {
         if (!waitFor("the question with the keyboard", Program::QuestionTakesKeys))
             return;
         Xdo({"key", "ctrl+a", "type", text});
-        Xdo({"key", "Return"});
+        if (waitFor("the answer typed", [&text](const State& q) { return q.questionField == text; }))
+            Xdo({"key", "Return"});
     };
 
     // The project list with the keyboard: a click that reaches it before only activates it.
@@ -153,13 +155,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
         return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
                w->second.menus.at(20147).shown;
     };
-    // Should the click still only activate the list, it is made again until the manager opens.
-    for (int i = 0; i < 3; ++i) {
-        Click(s.controls["Open"]);
-        if (gtkprobe::PollProbe(run, g_get_monotonic_time() + 10 * G_USEC_PER_SEC, [&] { return Read(probe); }, s,
-                                managerOpen))
-            break;
-    }
+    Click(s.controls["Open"]);
     ASSERT_TRUE(waitFor("the project manager", managerOpen));
 
     // Check Out, then a sub-category, so that the tree shows a branch.
@@ -311,23 +307,20 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     };
     const std::string refused = "Deletion of top level item not allowed.";
     const std::string document = "Delete \"The Bank\"?";
-    auto clickCategory = [&] {
-        Click(tree.left + 40, tree.top + 8);
-        g_usleep(300000);
-    };
+    // The program takes the click before the menu's (Delete asks what the click chose).
+    auto clickCategory = [&] { Click(tree.left + 40, tree.top + 8); };
 
     clickCategory();
-    EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_focus_tree.png"));
     EXPECT_NE(deleteSays("after a click on the category").find(refused), std::string::npos);
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_focus_tree.png"));
     ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
-    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_focus_docs.png"));
     EXPECT_NE(deleteSays("after Tab").find(document), std::string::npos);
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_focus_docs.png"));
     ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
     EXPECT_NE(deleteSays("after a second Tab").find(refused), std::string::npos);
 
     // A click on a document, then on the category again.
     Click(docs.left + 40, docs.top + 8);
-    g_usleep(300000);
     EXPECT_NE(deleteSays("after a click on a document").find(document), std::string::npos);
     clickCategory();
     EXPECT_NE(deleteSays("after a click back on the category").find(refused), std::string::npos);
@@ -783,20 +776,8 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
             dark += px[i] < 128 && px[i + 1] < 128 && px[i + 2] < 128;
         return dark;
     };
-    // The list as the screen shows it once it is painted: two screenshots in a row alike.
-    const auto steady = [&](const std::string& shot) {
-        int last = -1;
-        for (int n = 0; n < 50; ++n) {
-            g_usleep(100000);
-            if (!Shot(shot))
-                return -1;
-            const int now = names(shot);
-            if (now == last)
-                return now;
-            last = now;
-        }
-        return -1;
-    };
+    // The list as the screen shows it once it is painted.
+    const auto steady = [&](const std::string& shot) { return ShotSettled(shot) ? names(shot) : -1; };
     Click(tree.left + 40, tree.top + 8);   // "Top Level Category", the category shown: the tree takes the keys
     const std::string before = dir + "/gtk_prjmgr_click_checkin_before.png";
     const int listed = steady(before);
@@ -805,16 +786,12 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     const Spot project = p.Menu(mgr, 20147);
     Click(tree.left + 40, tree.top + 8);   // the same category again
-    // Project at once, opened again should a click only have made the window active.
+    // Project at once (the manager has the keyboard: the click opens the menu).
     const auto menuOrBox = [&](const State& q) {
         return q.question || (Program::Has(q, mgr, 20151) && Program::Item(q, mgr, 20151).shown);
     };
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        Click(project);
-        opened = p.Poll(menuOrBox, 10);
-    }
-    ASSERT_TRUE(opened) << "the Project menu did not open";
+    Click(project);
+    ASSERT_TRUE(p.WaitFor("the Project menu", menuOrBox));
     if (p.s.question) {
         EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_click_checkin_between.png"));
         ADD_FAILURE() << "a box came between the click and the menu: " << p.s.questionText;
@@ -875,7 +852,7 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     plant(bashrc, src + "/Bank.h");
     GenerateCode(p);
     const std::string owner = ", owned by user id " + std::to_string(kFolderOwner);
-    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_links"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_links", 1),
               (std::vector<std::string>{
                   "Generate Code failed 3 times:\n\nError creating backup file Account.h%.\nThe old Account.h%, a "
                   "symbolic link to " + notes + owner + ", cannot be removed: Operation not permitted.\n\nError "
@@ -890,8 +867,7 @@ TEST_F(GtkProjectManager, GenerateCodeWritesThroughNoLinkThatTheOwnerOfASharedSo
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_FALSE(Exists(src + "/Bank.h.orig"));
     EXPECT_EQ(TempDir::Slurp(src + "/Account.h"), account) << "the other classes are generated as before";
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(dir + "/gtk_codegen_planted_links_after.png"));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_codegen_planted_links_after.png"));
     EXPECT_TRUE(p.Exit(mgr));
 }
 
@@ -928,7 +904,7 @@ TEST_F(GtkProjectManager, GenerateCodeEntersNoSourceFolderThatAColleagueSwappedF
               0);
     std::map<std::string, std::string> installed = TempDir::Files(prog);
     GenerateCode(p);
-    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_swapped_source"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_swapped_source", 1),
               (std::vector<std::string>{"Error generating code in the source directory " + src + ".\nIt is a symbolic "
                                         "link to " + prog + ", owned by user id " + std::to_string(kColleague) +
                                         " in a folder that other accounts may write to. Another account may have "
@@ -991,7 +967,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     ASSERT_TRUE(p.Choose(kClasses, 32025, 32031));   // Select All
     ASSERT_TRUE(p.Choose(kClasses, 20314, 20315));   // Generate Code
     ASSERT_TRUE(p.Answer(team));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_folder_link"),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_folder_link", 1),
               (std::vector<std::string>{"Error generating code for class Account.\nAccount.h leads through " + team +
                                         "/inc, a symbolic link to " + home + ", owned by user id " +
                                         std::to_string(kColleague) + " in a folder that other accounts may write to. "

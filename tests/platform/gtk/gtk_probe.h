@@ -100,6 +100,8 @@ struct Window {
 
 struct State {
     int modal = 0;
+    // The display's time of the latest press or key the program has taken (see ServerTime).
+    unsigned long input = 0;
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
     std::map<std::string, std::vector<Pane>> paneBars;   // a pane's own scroll bars, by its title
@@ -152,6 +154,8 @@ inline State Read(const std::string& path)
         };
         if (kind == "modal") {
             ls >> s.modal;
+        } else if (kind == "input") {
+            ls >> s.input;
         } else if (kind == "window") {
             Window w;
             int shown = 0, x = 0, y = 0, front = 0;
@@ -260,6 +264,9 @@ inline void Xdo(const std::vector<std::string>& args)
 // are. xdotool then types them on their keys (without the map changing under it while a window
 // still reads the keys). False when the display or a free keycode is missing.
 bool MapKeysyms(const std::vector<std::string>& names);   // in gtk_probe.cpp
+
+// The display's time now, as it stamps the input that comes after (0: no display).
+unsigned long ServerTime();   // in gtk_probe.cpp
 
 inline void Click(int x, int y)
 {
@@ -722,6 +729,28 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
     return false;
 }
 
+// Clicks the title of a menu of a menu bar (where title() finds it in the probe's reading) until
+// the menu shows what opened looks for; wait polls the probe, into now, until its condition
+// holds. The click is made again when the program took it without opening the menu (a click that
+// only made the window active), as the probe tells: it shows the time of the latest press the
+// program took. False, with a failure, when the menu does not open.
+inline bool ClickMenu(const std::function<Spot()>& title, const std::function<bool(const State&)>& opened,
+                      const std::function<bool(const std::string&, const std::function<bool(const State&)>&)>& wait,
+                      const State& now)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const unsigned long clicked = ServerTime();
+        Click(title());
+        if (!wait("the click on the menu's title taken",
+                  [&](const State& q) { return opened(q) || q.input >= clicked; }))
+            return false;
+        if (opened(now))
+            return true;
+    }
+    ADD_FAILURE() << "the menu did not open";
+    return false;
+}
+
 // One run of the installed program against the sample data source, driven as a user drives it:
 // xdotool acts, the probe file tells where windows, panes and menus are and what they hold.
 class Program {
@@ -835,36 +864,27 @@ public:
     }
 
     // Opens a menu of the window and chooses an item of it (a submenu's item: menu, then sub,
-    // then tag).
+    // then tag), each item once its menu shows it. A click on the menu's title that the program
+    // took without opening the menu (one that only made the window active) is made again.
     bool Choose(const std::string& window, int menu, int tag, int sub = 0)
     {
         auto shown = [&](int t) {
             return [&window, t](const State& q) { return Has(q, window, t) && Item(q, window, t).shown; };
         };
-        const int last = sub != 0 ? sub : tag;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!WaitFor("menu " + std::to_string(menu), shown(menu)))
-                return false;
-            Click(Menu(window, menu));
-            // A click that only made the window active opens nothing: the menu is opened again
-            // (closed first, should it have opened late).
-            if (Poll(shown(last), 10))
-                break;
-            Xdo({"key", "Escape"});
-            Poll([&](const State& q) { return !shown(last)(q); }, 2);
-            // A menu that opened too late for the Escape may leave the window manager's focus on
-            // another window of the program, over this one: it comes back in front first.
-            if (s.windows.count(window) != 0 && !s.windows[window].front) {
-                Raise(window);
-                Poll([&window](const State& q) { return q.windows.count(window) != 0 && q.windows.at(window).front; }, 5);
-            }
-        }
-        if (sub != 0) {
-            Click(Menu(window, sub));
-        }
-        if (!WaitFor("the menu item " + std::to_string(tag), shown(tag)))
+        if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) ||
+            !ClickMenu([&] { return Menu(window, menu); }, shown(sub != 0 ? sub : tag),
+                       [this](const std::string& what, const std::function<bool(const State&)>& cond) {
+                           return WaitFor(what, cond);
+                       },
+                       s))
             return false;
-        Click(Menu(window, tag));
+        for (int item : {sub, tag}) {
+            if (item == 0)
+                continue;
+            if (!WaitFor("the menu item " + std::to_string(item), shown(item)))
+                return false;
+            Click(Menu(window, item));
+        }
         return true;
     }
 
@@ -907,8 +927,13 @@ public:
             if (!Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, kPatience))
                 break;
         }
-        if (!run_.exited)
-            ADD_FAILURE() << "the program did not end";
+        if (!run_.exited) {
+            std::ifstream in(probe_);
+            std::stringstream text;
+            text << in.rdbuf();
+            ADD_FAILURE() << "the program did not end\n" << text.str();
+            Shot(ShotDir() + "/gtk_did_not_end.png");
+        }
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
     }
 
@@ -925,10 +950,10 @@ public:
 
     // Types text as a user types it into what shown reads from the probe (a field, a name typed on
     // a diagram's sheet), which holds held before it (empty where the typing replaces what is
-    // selected there), and waits until it shows the text whole. A character beyond ASCII is given
-    // a key of its own first (xdotool would map one only for the moment, and a key the program
-    // reads after that map has gone is lost) and is typed once the field shows what came before
-    // it. False, with a failure, when the text does not arrive whole.
+    // selected there): one character at a time, each once the field shows every one before it.
+    // A character beyond ASCII is given a key of its own first (xdotool would map one only for the
+    // moment, and a key the program reads after that map has gone is lost). False, with a failure,
+    // when a character does not arrive.
     bool TypeInto(const std::string& text, const std::function<std::string(const State&)>& shown,
                   const std::string& held = "")
     {
@@ -944,20 +969,15 @@ public:
             return false;
         }
         std::string want = held;
-        for (size_t at = 0; at < text.size();) {
-            // A run of ASCII at once, else one character.
-            size_t end = at + 1;
-            if (static_cast<unsigned char>(text[at]) < 0x80)
-                while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
-                    ++end;
-            else
-                end = size_t(g_utf8_next_char(text.c_str() + at) - text.c_str());
-            const std::string piece = text.substr(at, end - at);
-            Xdo({"type", "--delay", "20", piece});
-            want += piece;
+        for (const char* c = text.c_str(); *c != '\0';) {
+            const char* next = g_utf8_next_char(c);
+            const std::string one(c, size_t(next - c));
+            // (xdotool would read the text of a lone "-" from its input.)
+            Xdo(one == "-" ? std::vector<std::string>{"key", "minus"} : std::vector<std::string>{"type", one});
+            want += one;
             if (!WaitFor("\"" + want + "\" typed", [&](const State& q) { return shown(q) == want; }))
                 return false;
-            at = end;
+            c = next;
         }
         return true;
     }
@@ -973,8 +993,7 @@ public:
                    w->second.menus.at(20147).shown;
         };
         // A click that reaches the list before the window manager has given it the focus only
-        // activates it: the click waits for the list's keyboard, and is made again should it
-        // still open nothing.
+        // activates it: the click waits for the list's keyboard.
         auto listTakesKeys = [](const State& q) {
             for (const auto& [title, w] : q.windows)
                 if (title.rfind("Project List", 0) == 0 && w.shown && w.active && !q.question)
@@ -988,11 +1007,7 @@ public:
             if (!WaitFor("the project list with the keyboard", listTakesKeys))
                 return false;
         }
-        for (int i = 0; i < 3; ++i) {
-            Click(s.controls["Open"]);
-            if (Poll(open, 10))
-                return true;
-        }
+        Click(s.controls["Open"]);
         return WaitFor("the project manager", open);
     }
     // Checks the top category out from the manager.
@@ -1187,11 +1202,8 @@ public:
     const Pane& Palette() const { return palette_; }
     const Pane& Canvas() const { return canvas_; }
 
-    void Item(int i)
-    {
-        Click(palette_.CentreX(), palette_.PaletteItemY(i));
-        g_usleep(200000);
-    }
+    // Tool i of the palette, clicked: the program takes it before the clicks and keys that follow.
+    void Item(int i) { Click(palette_.CentreX(), palette_.PaletteItemY(i)); }
     // Sub-item sub (of n) of group item, chosen by holding the group open.
     bool SubItem(int item, int sub, int n) { return p_.SubTool(title_, palette_, item, sub, n); }
     // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
@@ -1241,6 +1253,33 @@ public:
         });
     }
     void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    // A click on what the sheet shows at (x, y), and the wait until it is selected (Cut is
+    // enabled).
+    bool Select(int x, int y)
+    {
+        ClickAt(x, y);
+        return p_.MenuEnabled(title_, kCut);
+    }
+    // The time that keeps the next click from making a double click with the one before, as the
+    // desktop counts it (two clicks that a user makes one after the other, not a double click).
+    static void PastADoubleClick()
+    {
+        int ms = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &ms, nullptr);
+        g_usleep(gulong(ms + 100) * 1000);
+    }
+    // The name being typed on the sheet; null while none is.
+    const std::string* Typing(const State& q) const
+    {
+        auto w = q.windows.find(title_);
+        return w != q.windows.end() && w->second.typingShown ? &w->second.typing : nullptr;
+    }
+    // Waits until a name is being typed on the sheet (the typing began: a click on a name of the
+    // selected shape, a double click on it).
+    bool WaitTyping()
+    {
+        return p_.WaitFor("a name being typed", [this](const State& q) { return Typing(q) != nullptr; });
+    }
     // A click on the empty sheet at its top left, and the wait until nothing is selected (Cut is
     // disabled).
     bool SelectNothing()
@@ -1318,12 +1357,6 @@ public:
     }
 
 private:
-    // The name being typed on the sheet; null while none is.
-    const std::string* Typing(const State& q) const
-    {
-        auto w = q.windows.find(title_);
-        return w != q.windows.end() && w->second.typingShown ? &w->second.typing : nullptr;
-    }
     std::string UndoText(const State& q) const
     {
         return Program::Has(q, title_, 32026) ? Program::Item(q, title_, 32026).text : "";

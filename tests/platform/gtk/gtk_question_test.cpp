@@ -287,6 +287,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     const std::string chosen = std::string(chosenDir) + "/diagram.pdf";
     int step = 0;
     bool clickedPrinter = false;
+    static bool chooserSettled = true;   // the chooser has taken the text of its field
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     AnswerWhenShown([&](GtkWidget* q) {
         GtkWidget* chooser = ShownDialog("Select a filename");
@@ -334,17 +335,28 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
             return false;
         }
         // The name is pasted into the chooser's field, whole (typed, a character could go to the
-        // field's completion instead), and taken with Return once the field shows it.
+        // field's completion instead), and taken with Return once the field shows it and the
+        // chooser has caught up with it: GTK's chooser takes a changed name a moment after the
+        // change, telling so with "selection-changed", and a Return before that is lost.
         if (step == 1) {
             if (chooser == nullptr || !gtk_window_is_active(GTK_WINDOW(chooser)) || field == nullptr)
                 return false;
+            g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer settled) {
+                                 *static_cast<bool*>(settled) = false;
+                             }),
+                             &chooserSettled);
+            g_signal_connect(chooser, "selection-changed", G_CALLBACK(+[](GtkFileChooser*, gpointer settled) {
+                                 *static_cast<bool*>(settled) = true;
+                             }),
+                             &chooserSettled);
             gtk_clipboard_set_text(clipboard, chosen.c_str(), -1);
             gtkprobe::Xdo({"key", "ctrl+a", "ctrl+v"});
             step = 2;
             return false;
         }
         if (step == 2) {
-            if (chooser == nullptr || field == nullptr || chosen != gtk_entry_get_text(GTK_ENTRY(field)))
+            if (chooser == nullptr || field == nullptr || chosen != gtk_entry_get_text(GTK_ENTRY(field)) ||
+                !chooserSettled)
                 return false;
             gtkprobe::Xdo({"key", "Return"});
             step = 3;

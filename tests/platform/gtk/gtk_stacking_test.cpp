@@ -264,9 +264,10 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     // with the keys.
     int x = 0, y = 0;
     ASSERT_TRUE(Uncovered(kMgr, false, &x, &y)) << StackingText(Stacking());
+    const unsigned long clicked = ServerTime();
     Click(x, y);
-    // The window manager has taken the click by then.
-    g_usleep(500000);
+    // The window manager passes the click on once it has acted on it.
+    ASSERT_TRUE(p.WaitFor("the click taken", [clicked](const State& q) { return q.input >= clicked; }));
     EXPECT_TRUE(WaitStacking(&stack, questionOnTop)) << StackingText(stack) << "; active: " << ActiveTitle();
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_question.png"));
     // Escape, the question's Cancel, keeps the console open.

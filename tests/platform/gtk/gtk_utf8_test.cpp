@@ -71,22 +71,17 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
             return nullptr;
         return &w->second.menus.at(tag);
     };
-    // Opens the menu title of window and clicks its item; a click that opened nothing (the window
-    // manager may take the first one) is made again.
+    // Opens the menu title of window and clicks its item once the menu shows it.
     auto choose = [&](const std::string& window, MENU_TAG title, MENU_TAG item) {
-        gint64 clicked = 0;
-        bool open = waitFor("a menu", [&](const State& q) {
-            if (menu(q, window, item) != nullptr)
-                return true;
-            if (menu(q, window, title) != nullptr && g_get_monotonic_time() - clicked > 2 * G_USEC_PER_SEC) {
-                if (clicked != 0)
-                    Xdo({"key", "Escape"});
-                clicked = g_get_monotonic_time();
-                Click(*menu(q, window, title));
-            }
-            return false;
-        });
-        if (open)
+        if (!waitFor("the window's menu", [&](const State& q) { return menu(q, window, title) != nullptr; }))
+            return;
+        ok = gtkprobe::ClickMenu([&] { return *menu(p, window, title); },
+                                 [&](const State& q) { return menu(q, window, item) != nullptr; },
+                                 [&](const std::string& what, const std::function<bool(const State&)>& cond) {
+                                     return waitFor(what.c_str(), cond);
+                                 },
+                                 p);
+        if (ok)
             Click(*menu(p, window, item));
     };
 
@@ -103,10 +98,15 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     });
     choose("Brenik", kFileMenu, kOpen);
     waitFor("the file chooser with the keyboard", gtkprobe::Program::QuestionTakesKeys);
+    // The name is pasted whole (the chooser opens its field with a paste) and taken once the
+    // field shows it.
     if (ok) {
-        Xdo({"type", "--delay", "20", file});
-        Xdo({"key", "Return"});
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), file.c_str(), -1);
+        Xdo({"key", "ctrl+v"});
     }
+    waitFor("the name pasted", [&file](const State& q) { return q.questionField == file; });
+    if (ok)
+        Xdo({"key", "Return"});
     waitFor("the editor", [](const State& q) {
         return !q.question && q.windows.count("gruss.txt") != 0 && q.windows.at("gruss.txt").shown;
     });

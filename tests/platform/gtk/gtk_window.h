@@ -99,6 +99,13 @@ inline bool WaitUntil(const std::function<bool()>& cond, int seconds = gtkprobe:
     return true;
 }
 
+// Runs the toolkit's loop until nothing is left for it to do: what the windows show laid out and
+// painted, for a picture of the state a test waited for.
+inline void Settle()
+{
+    WaitUntil([] { return !g_main_context_pending(nullptr); });
+}
+
 // How many pixels of what the client area of win shows differ from the window's raster (as
 // 0xRRGGBB), or, given a pane of win, from the pane's raster where the pane stands; -1 while the
 // raster does not fit where it should show.
