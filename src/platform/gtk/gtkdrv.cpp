@@ -3220,9 +3220,10 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     if (probe != nullptr && probe[0] != '\0') {
         gProbePath = probe;
         gDriver->probeSource = g_timeout_add(50, ProbeTick, nullptr);
-        static bool counting = false;
-        if (!counting) {
-            counting = true;
+        // Once for the process: the hooks stay with the widget classes.
+        static bool noting = false;
+        if (!noting) {
+            noting = true;
             for (const char* signal : {"button-press-event", "key-press-event"})
                 g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, nullptr, nullptr);
         }

@@ -379,6 +379,46 @@ inline std::vector<Managed> Stacking()
     return all;
 }
 
+// A rectangle of the screen.
+struct ScreenBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Where a top-level window (by its X id, as xprop writes it) lies on the screen: its client area,
+// and with frame its frame too (as the window manager tells its extents).
+inline ScreenBox WindowBox(const std::string& id, bool frame = false)
+{
+    ScreenBox b;
+    gchar* out = nullptr;
+    const std::string cmd = "xwininfo -id " + id;
+    if (!g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr) || out == nullptr)
+        return b;
+    std::istringstream in(out);
+    g_free(out);
+    std::string line;
+    auto value = [&line](const char* key, int* v) {
+        size_t at = line.find(key);
+        if (at != std::string::npos)
+            *v = std::atoi(line.c_str() + at + std::string(key).size());
+    };
+    while (std::getline(in, line)) {
+        value("Absolute upper-left X:", &b.x);
+        value("Absolute upper-left Y:", &b.y);
+        value("Width:", &b.width);
+        value("Height:", &b.height);
+    }
+    if (frame) {
+        const std::string extents = Xprop(id, "_NET_FRAME_EXTENTS");
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const size_t eq = extents.find('=');
+        if (eq != std::string::npos &&
+            std::sscanf(extents.c_str() + eq + 1, " %d , %d , %d , %d", &left, &right, &top, &bottom) == 4)
+            b = ScreenBox{b.x - left, b.y - top, b.width + left + right, b.height + top + bottom};
+    }
+    return b;
+}
+
 // Where the window of that title (a dialog or not, as asked) stands in the stacking, from the
 // bottom; -1 when the window manager keeps none.
 inline int StackedAt(const std::vector<Managed>& stack, const std::string& title, bool dialog = false)
@@ -402,6 +442,17 @@ inline std::string ActiveTitle()
     for (const Managed& m : Stacking())
         if (m.id == id)
             return m.title;
+    return "";
+}
+
+// The title of the top-level window that a click at (x, y) of the screen reaches: the topmost one
+// in the window manager's stacking whose frame holds the point ("" where none does).
+inline std::string TitleAt(int x, int y)
+{
+    const std::vector<Managed> stack = Stacking();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (WindowBox(it->id, true).Holds(x, y))
+            return it->title;
     return "";
 }
 
@@ -731,14 +782,17 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
 
 // Clicks the title of a menu of a menu bar (where title() finds it in the probe's reading) until
 // the menu shows what opened looks for; wait polls the probe, into now, until its condition
-// holds. The click is made again when the program took it without opening the menu (a click that
-// only made the window active), as the probe tells: it shows the time of the latest press the
-// program took. False, with a failure, when the menu does not open.
+// holds. The click is made again, after again() (which may bring the window up), when the program
+// took it without opening the menu (a click that only made the window active, or that another of
+// its windows took), as the probe tells: it shows the time of the latest press the program took.
+// False, with a failure, when the menu does not open.
 inline bool ClickMenu(const std::function<Spot()>& title, const std::function<bool(const State&)>& opened,
                       const std::function<bool(const std::string&, const std::function<bool(const State&)>&)>& wait,
-                      const State& now)
+                      const State& now, const std::function<bool()>& again)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 && !again())
+            return false;
         const unsigned long clicked = ServerTime();
         Click(title());
         if (!wait("the click on the menu's title taken",
@@ -871,12 +925,24 @@ public:
         auto shown = [&](int t) {
             return [&window, t](const State& q) { return Has(q, window, t) && Item(q, window, t).shown; };
         };
-        if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) ||
+        // Where another window lies over the menu's title (its frame, too), the click would go
+        // to that one: this one comes up first.
+        const auto up = [&] {
+            const auto reached = [&](const State&) {
+                const Spot title = Menu(window, menu);
+                return TitleAt(title.x, title.y) == window;
+            };
+            if (!WindowManagerRuns() || reached(s))
+                return true;
+            Raise(window);
+            return WaitFor(window + " over its menu's title", reached);
+        };
+        if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) || !up() ||
             !ClickMenu([&] { return Menu(window, menu); }, shown(sub != 0 ? sub : tag),
                        [this](const std::string& what, const std::function<bool(const State&)>& cond) {
                            return WaitFor(what, cond);
                        },
-                       s))
+                       s, up))
             return false;
         for (int item : {sub, tag}) {
             if (item == 0)
@@ -1168,19 +1234,19 @@ private:
 };
 
 // The boxes that come one after the other, each as its dialog shows it, answered with Return once
-// it has the keyboard; box n is screenshot to <shot>-<n>.png. The first expected boxes are each
-// waited for as long as the program takes (a failure when one does not come); after them, a box
-// more is taken while one comes within a second and a half of the one before (without expected,
-// the first within 10 s), so that a box too many is seen.
-inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected = 0)
+// it has the keyboard; box n is screenshot to <shot>-<n>.png. The expected boxes are each waited
+// for as long as the program takes (a failure when one does not come); after them, a box more is
+// taken while one comes within a second and a half of the one before, so that a box too many is
+// seen (a busy machine can only hide one, never make one).
+inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected)
 {
     std::vector<std::string> said;
-    for (double wait = 10;; wait = 1.5) {
+    for (;;) {
         if (said.size() < expected) {
             if (!p.WaitFor("box " + std::to_string(said.size() + 1) + " of " + std::to_string(expected),
                            Program::QuestionTakesKeys))
                 break;
-        } else if (!p.Poll(Program::QuestionTakesKeys, wait)) {
+        } else if (!p.Poll(Program::QuestionTakesKeys, 1.5)) {
             break;
         }
         said.push_back(p.s.questionShows);

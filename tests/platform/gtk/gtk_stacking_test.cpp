@@ -25,36 +25,6 @@ using namespace gtkprobe;
 
 constexpr const char* kMgr = Program::kManager;
 
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// Where a window's client area lies on the screen.
-Box Geometry(const std::string& id)
-{
-    Box b;
-    gchar* out = nullptr;
-    std::string cmd = "xwininfo -id " + id;
-    if (!g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr) || out == nullptr)
-        return b;
-    std::istringstream in(out);
-    g_free(out);
-    std::string line;
-    auto value = [&line](const char* key, int* v) {
-        size_t at = line.find(key);
-        if (at != std::string::npos)
-            *v = std::atoi(line.c_str() + at + std::string(key).size());
-    };
-    while (std::getline(in, line)) {
-        value("Absolute upper-left X:", &b.x);
-        value("Absolute upper-left Y:", &b.y);
-        value("Width:", &b.width);
-        value("Height:", &b.height);
-    }
-    return b;
-}
-
 // A place of the window of that title that no window stacked over it covers, frames included:
 // where a user's click reaches it. False when there is none.
 bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
@@ -63,16 +33,16 @@ bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
     const int at = StackedAt(stack, title, dialog);
     if (at < 0)
         return false;
-    const Box b = Geometry(stack[static_cast<size_t>(at)].id);
-    std::vector<Box> over;
+    const ScreenBox b = WindowBox(stack[static_cast<size_t>(at)].id);
+    std::vector<ScreenBox> over;
     for (size_t k = static_cast<size_t>(at) + 1; k < stack.size(); ++k) {
-        Box o = Geometry(stack[k].id);
-        over.push_back(Box{o.x - 10, o.y - 40, o.width + 20, o.height + 50});
+        ScreenBox o = WindowBox(stack[k].id);
+        over.push_back(ScreenBox{o.x - 10, o.y - 40, o.width + 20, o.height + 50});
     }
     for (int py = b.y + b.height - 15; py > b.y + 40; py -= 15)
         for (int px = b.x + b.width - 15; px > b.x + 10; px -= 15) {
             bool covered = false;
-            for (const Box& o : over)
+            for (const ScreenBox& o : over)
                 covered = covered || o.Holds(px, py);
             if (!covered) {
                 *x = px;

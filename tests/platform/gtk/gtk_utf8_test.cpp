@@ -80,7 +80,10 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
                                  [&](const std::string& what, const std::function<bool(const State&)>& cond) {
                                      return waitFor(what.c_str(), cond);
                                  },
-                                 p);
+                                 p, [&] {
+                                     gtkprobe::Activate(window);
+                                     return true;
+                                 });
         if (ok)
             Click(*menu(p, window, item));
     };
