@@ -12,9 +12,17 @@ fifo=$(mktemp -u "${TMPDIR:-/tmp}/brenik-xvfb.XXXXXX")
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>"${XVFB_LOG:-/dev/null}" &
 xpid=$!
-display=""
-read -r -t 30 display <"$fifo" || true
+# The server writes its display number once it listens: waited for however long a busy machine
+# takes, while the server runs (one that ended, or closed the pipe without a number, gives none).
+exec 4<"$fifo"
 rm -f "$fifo"
+display=""
+while :; do
+  read -r -t 1 display <&4 && break
+  status=$?
+  [ "$status" -gt 128 ] && kill -0 "$xpid" 2>/dev/null || break
+done
+exec 4<&-
 if [ -z "$display" ]; then
   kill "$xpid" 2>/dev/null
   echo "the virtual X server did not start"
@@ -24,13 +32,17 @@ trap 'kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
 export DISPLAY=":$display" NO_AT_BRIDGE=1 GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY
 # A user has a window manager: focus, stacking and decorations come from it, as on a desktop.
-# openbox is waited for until it owns the screen (it sets _NET_SUPPORTING_WM_CHECK on the root).
+# openbox is waited for until it owns the screen (it sets _NET_SUPPORTING_WM_CHECK on the root),
+# however long that takes, while it runs.
 wmpid=""
 if command -v openbox >/dev/null 2>&1 && [ -z "${BRENIK_NO_WM:-}" ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   wmpid=$!
-  for _ in $(seq 1 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    if ! kill -0 "$wmpid" 2>/dev/null; then
+      echo "the window manager ended before it took the screen"
+      break
+    fi
     sleep 0.05
   done
   trap 'kill "$wmpid" 2>/dev/null; kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT

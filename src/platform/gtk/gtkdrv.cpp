@@ -2886,6 +2886,21 @@ namespace {
 
 std::string gProbePath;
 std::string gProbeLast;
+// The time of the latest press or key that a widget of the program was given (a menu bar's too),
+// as the display stamped it: a probe that shows a time from after a test's click shows what the
+// click did.
+guint32 gProbeInput = 0;
+
+gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer)
+{
+    if (n > 1 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT)) {
+        const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]));
+        const guint32 t = e != nullptr ? gdk_event_get_time(e) : GDK_CURRENT_TIME;
+        if (t != GDK_CURRENT_TIME && t > gProbeInput)
+            gProbeInput = t;
+    }
+    return TRUE;
+}
 // Root-window coordinates of a point of a widget (GTK's are the desktop's logical pixels, a
 // scaled desktop's root window counts its device pixels); false when it is not on the screen.
 bool RootPoint(GtkWidget* w, int h, int v, int* x, int* y)
@@ -2982,9 +2997,35 @@ void FindEntry(GtkWidget* w, gpointer found)
         gtk_container_foreach(GTK_CONTAINER(w), FindEntry, found);
 }
 
+// Whether a file chooser has caught up with the last change to the text of its field. GTK's
+// chooser takes a changed name in a moment after the change (it then tells that its selection
+// changed); a Return pressed before that moment is lost. The chooser is followed from the first
+// time the probe looks at it.
+bool ChooserSettled(GtkWidget* chooser, GtkWidget* field)
+{
+    static const char* const kFollowed = "brenik-probe-followed";
+    static const char* const kUnsettled = "brenik-probe-unsettled";
+    if (g_object_get_data(G_OBJECT(field), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(field), kFollowed, field);
+        g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer chooser) {
+                             g_object_set_data(G_OBJECT(chooser), kUnsettled, chooser);
+                         }),
+                         chooser);
+    }
+    if (g_object_get_data(G_OBJECT(chooser), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(chooser), kFollowed, chooser);
+        g_signal_connect(chooser, "selection-changed", G_CALLBACK(+[](GtkFileChooser* c, gpointer) {
+                             g_object_set_data(G_OBJECT(c), kUnsettled, nullptr);
+                         }),
+                         nullptr);
+    }
+    return g_object_get_data(G_OBJECT(chooser), kUnsettled) == nullptr;
+}
+
 // What the open question's GTK dialog shows, read from its widgets: "shows <message>" for a
 // message box (as its label has it, without the break opportunities added for the layout) and
-// "field <text>" for the text in a prompt's field, both with their line breaks escaped.
+// "field <text>" for the text in a prompt's field, or in the field of a file chooser that has the
+// keys (its name) once the chooser has taken it, both with their line breaks escaped.
 void ProbeQuestionShows(std::string* out, GtkWidget* q)
 {
     if (GTK_IS_MESSAGE_DIALOG(q)) {
@@ -2998,8 +3039,11 @@ void ProbeQuestionShows(std::string* out, GtkWidget* q)
         return;
     }
     GtkWidget* entry = nullptr;
-    FindEntry(q, &entry);
-    if (entry != nullptr && !GTK_IS_FILE_CHOOSER(q))
+    if (GTK_IS_FILE_CHOOSER(q))
+        entry = GTK_IS_WINDOW(q) ? gtk_window_get_focus(GTK_WINDOW(q)) : nullptr;
+    else
+        FindEntry(q, &entry);
+    if (entry != nullptr && GTK_IS_ENTRY(entry) && (!GTK_IS_FILE_CHOOSER(q) || ChooserSettled(q, entry)))
         *out += "field " + Escaped(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n";
 }
 
@@ -3038,11 +3082,23 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
     }
 }
 
+// The paragraph being typed in a text edit that takes the keys of window w or of one of its panes.
+bool Typing(XvtWindow* w, std::string* text)
+{
+    if (xvtp_tx_typing(w, text))
+        return true;
+    for (XvtWindow* k : w->children)
+        if (!IsControl(k->type) && Typing(k, text))
+            return true;
+    return false;
+}
+
 std::string ProbeState()
 {
     std::string out;
     XvtCore& c = xvtp_core();
     out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    out += "input " + std::to_string(gProbeInput) + "\n";
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
         if (w == nullptr)
@@ -3062,6 +3118,10 @@ std::string ProbeState()
             GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
             if (view != nullptr)
                 out += "view " + ProbeBox(view) + "\n";
+            // The line being typed in a text edit of the window that takes its keys (a name on a
+            // diagram's sheet, the console's line).
+            if (std::string typing; Typing(w, &typing))
+                out += "typing " + Escaped(typing) + "\n";
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {
                 Native* kn = NativeOf(k);
@@ -3184,6 +3244,13 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     if (probe != nullptr && probe[0] != '\0') {
         gProbePath = probe;
         gDriver->probeSource = g_timeout_add(50, ProbeTick, nullptr);
+        // Once for the process: the hooks stay with the widget classes.
+        static bool noting = false;
+        if (!noting) {
+            noting = true;
+            for (const char* signal : {"button-press-event", "key-press-event"})
+                g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, nullptr, nullptr);
+        }
     }
     return true;
 }

@@ -93,6 +93,9 @@ void xvtp_tx_window_gone(WINDOW win);
 bool xvtp_tx_caret(WINDOW win, RCT* r);
 // Whether one of the window's text edits takes its keys.
 bool xvtp_tx_active(WINDOW win);
+// The paragraph that holds the caret of the window's text edit that takes its keys, the text being
+// typed (false: none takes them).
+bool xvtp_tx_typing(WINDOW win, std::string* text);
 // The one rule for Return in a dialog's edit field: a multi-line field takes it as a line break
 // with Shift held, and a text area of free text takes it so without Shift too; anywhere else
 // Return presses the dialog's default button. So Return never turns a selected name into a line

@@ -1189,6 +1189,16 @@ bool xvtp_tx_active(WINDOW win)
     return false;
 }
 
+bool xvtp_tx_typing(WINDOW win, std::string* text)
+{
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->Active()) {
+            *text = e->NumPars() > 0 ? e->CaretParagraph() : std::string();
+            return true;
+        }
+    return false;
+}
+
 TXEDIT xvt_R3FNT_tx_create(WINDOW win, const RCT* rctp, unsigned long attrs, const FONT* fontp, int margin,
                            int limit)
 {

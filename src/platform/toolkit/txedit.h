@@ -73,6 +73,8 @@ public:
     int NumChars(int par, int line) const;
     // The line's text, or false when there is no such line.
     bool LineText(int par, int line, std::string* out) const;
+    // The paragraph that holds the caret.
+    const std::string& CaretParagraph() const { return pars_[size_t(caret_.par)].text; }
     std::string& LockBuffer() { return lock_; }
 
     // --- selection

@@ -25,9 +25,9 @@ namespace {
 
 long DialogHandler(WINDOW, EVENT*) { return 0; }
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+bool WaitUntil(const std::function<bool()>& cond, int seconds = gtkprobe::kPatience)
 {
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline(seconds);
     while (!cond()) {
         if (g_get_monotonic_time() > until)
             return false;
@@ -131,7 +131,7 @@ void ShootModal(const std::function<void()>& run, int cancelId, const std::strin
         gint64 until;
         bool pressed = false;
     };
-    auto* p = new Pending{cancelId, path, g_get_monotonic_time() + 10 * G_USEC_PER_SEC};
+    auto* p = new Pending{cancelId, path, gtkprobe::Deadline()};
     guint source = g_timeout_add(30, [](gpointer data) -> gboolean {
         auto* p = static_cast<Pending*>(data);
         WINDOW dlg = xvtp_front_window();

@@ -33,8 +33,9 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
     ASSERT_TRUE(p.ToFront(mgr));
     Pane tree;
     ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
-    Click(tree.left + 40, tree.top + 8);   // the category, with the keyboard focus on the tree
-    g_usleep(300000);
+    // The category, with the keyboard focus on the tree: the program takes the click before the
+    // menu's.
+    Click(tree.left + 40, tree.top + 8);
 
     std::string typed;
     while (typed.size() <= 255)
@@ -73,7 +74,6 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
     Pane docs;
     ASSERT_TRUE(p.DocumentList(&docs));
     Click(docs.left + 40, docs.top + 8);
-    g_usleep(300000);
     ASSERT_TRUE(p.Choose(mgr, 20147, 20154));
     ASSERT_TRUE(p.WaitFor("the question", prompt));
     EXPECT_EQ(p.s.questionField, "The Bank");

@@ -55,7 +55,7 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     Click(r.s.rows["Piece"]);
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
-    d.ClickAt(12, 12);
+    ASSERT_TRUE(d.SelectNothing());
     const std::string attached = dir + "/gtk_class_rename_attached.png";
     ASSERT_TRUE(ShotUntil(attached, [&] { return shape(attached, bx) != shape(placed, bx); }))
         << "the second shape shows the first one's class";
@@ -79,15 +79,23 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     // Then renamed by typing in place in the second shape: a click selects it, a click on its
     // name starts the typing, which replaces the name's letters. The clicks stand further apart
     // than a double click's (which would open the specification).
-    d.ClickAt(bx, y);
-    g_usleep(400000);
+    ASSERT_TRUE(d.SelectNothing());
+    ASSERT_TRUE(d.Select(bx, y));
+    DiagramWindow::PastADoubleClick();
     d.ClickAt(bx, y + 4);
-    g_usleep(400000);
-    ASSERT_TRUE(r.Keys(kDiagram, {"key", "--delay", "30", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "End"}));
+    ASSERT_TRUE(r.WaitFor("the name being typed", [&d](const State& q) {
+        return d.Typing(q) != nullptr && *d.Typing(q) == "Ledger";
+    }));
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "--delay", "30", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
                                   "BackSpace", "BackSpace"}));
-    ASSERT_TRUE(r.Keys(kDiagram, {"type", "--delay", "30", "Part"}));
+    ASSERT_TRUE(r.WaitFor("the name's letters gone", [&d](const State& q) {
+        return d.Typing(q) != nullptr && d.Typing(q)->empty();
+    }));
+    ASSERT_TRUE(r.TypeInto("Part", [&d](const State& q) { return d.Typing(q) != nullptr ? *d.Typing(q) : std::string(); }));
     d.Item(0);
-    d.ClickAt(12, 12);
+    ASSERT_TRUE(d.SelectNothing());
+    ASSERT_TRUE(r.WaitFor("the typing ended", [&d](const State& q) { return d.Typing(q) == nullptr; }));
     const std::string typed = dir + "/gtk_class_rename_typed.png";
     EXPECT_TRUE(ShotUntil(typed, [&] { return shape(typed, ax) != shape(renamed, ax); }))
         << "the first shape shows the name typed in the other one";

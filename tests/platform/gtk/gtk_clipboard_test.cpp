@@ -33,19 +33,27 @@ void Place(Program& p, const std::string& window, int item, int count, const std
     ASSERT_TRUE(p.PaneOf(window, "Palette", &palette));
     ASSERT_TRUE(p.PaneOf(window, "Canvas", &canvas));
     const int step = (palette.bottom - palette.top) / count;
+    // The tool, then the sheet: the program takes the clicks in their order.
     Click(palette.CentreX(), palette.top + step * item + step / 2);
-    g_usleep(200000);
     p.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
     const std::string before = Program::Has(p.s, window, kUndo) ? Program::Item(p.s, window, kUndo).text : "";
     Click(canvas.left + 150, canvas.top + 120);
     ASSERT_TRUE(p.WaitFor(name + " placed", [&](const State& q) {
         return Program::Has(q, window, kUndo) && Program::Item(q, window, kUndo).text != before;
     }));
-    ASSERT_TRUE(p.Keys(window, {"type", "--delay", "30", name}));
+    // The name typed, checked as it shows on the sheet; the select tool and a click on the empty
+    // sheet end the typing.
+    const auto typing = [&window](const State& q) {
+        auto w = q.windows.find(window);
+        return w != q.windows.end() ? w->second.typing : std::string();
+    };
+    ASSERT_TRUE(p.WaitFor(window + " with the keyboard", [&window](const State& q) { return Program::TakesKeys(q, window); }));
+    ASSERT_TRUE(p.TypeInto(name, typing));
     Click(palette.CentreX(), palette.top + step / 2);
-    g_usleep(200000);
     Click(canvas.right - 30, canvas.bottom - 30);
-    g_usleep(200000);
+    ASSERT_TRUE(p.WaitFor("the name taken", [&window](const State& q) {
+        return q.windows.count(window) != 0 && !q.windows.at(window).typingShown;
+    }));
 }
 
 // Edit > Select All, then Ctrl+C.

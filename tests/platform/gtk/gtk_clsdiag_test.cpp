@@ -77,21 +77,23 @@ TEST_F(GtkClassDiagram, TabEndsANameEditedInPlace)
 
     // The name selected and Tab pressed, then Escape: the name stays.
     auto editName = [&] {
-        d.ClickAt(12, 12);
-        g_usleep(600000);
-        d.ClickAt(200, 180);
-        g_usleep(600000);
+        ASSERT_TRUE(d.SelectNothing());
+        ASSERT_TRUE(d.Select(200, 180));
+        DiagramWindow::PastADoubleClick();
         d.DoubleClickAt(200, 180);
-        g_usleep(400000);
+        ASSERT_TRUE(d.WaitTyping());
     };
-    editName();
-    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab", "sleep", "0.2", "key", "Escape"}));
+    const auto typing = [&d](const State& q) { return d.Typing(q) != nullptr ? *d.Typing(q) : std::string(); };
+    ASSERT_NO_FATAL_FAILURE(editName());
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab"}));
+    ASSERT_TRUE(r.WaitFor("the typing ended", [&d](const State& q) { return d.Typing(q) == nullptr; }));
+    ASSERT_TRUE(r.Keys(kDiagram, {"key", "Escape"}));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_clsdiag_tab_name.png"));
     EXPECT_TRUE(d.SpecShows(200, 180, "Account")) << "Tab with the name selected keeps the name";
 
     // A new name typed over the selected one, then Tab: the typed name, without a tab.
-    editName();
-    ASSERT_TRUE(r.Keys(kDiagram, {"type", "--delay", "30", "Bank"}));
+    ASSERT_NO_FATAL_FAILURE(editName());
+    ASSERT_TRUE(r.TypeInto("Bank", typing));
     ASSERT_TRUE(r.Keys(kDiagram, {"key", "Tab"}));
     EXPECT_TRUE(d.SpecShows(200, 180, "Bank")) << "Tab ends the typed name";
     EXPECT_TRUE(r.Exit(kDiagram));
@@ -172,7 +174,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_kept.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, 20))
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Account.cc").size() > 0; }, kPatience))
         << "the generated files";
     const std::string header = FileText(src + "/Account.h");
     EXPECT_NE(header.find("class Account "), std::string::npos) << header;
@@ -222,7 +224,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
                                      "\nIts Body" + rule);
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("the box gone", [](const State& q) { return !q.question; }));
-    EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, 10))
+    EXPECT_TRUE(r.Poll([&](const State& q) { return focus(q) == kHeader; }, kPatience))
         << "the focus on " << focus(r.s) << ", not on Header File";
     EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 1)) << "another box: " << r.s.questionText;
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_focus.png"));
@@ -308,9 +310,9 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_stored.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, 20))
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Vaulttluav.cc").size() > 0; }, kPatience))
         << "the generated files";
-    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, 20));
+    ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Bank.cc").size() > 0; }, kPatience));
     // The sample's Account keeps its file names; its class is named as stored, there and where
     // Bank and Savings Account name it.
     const std::string account = FileText(src + "/Account.h"), bank = FileText(src + "/Bank.h");
@@ -452,7 +454,7 @@ TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
         // asked for one.
         ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kDiagram, src));
         const std::string header = src + "/Savings.h";
-        ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, 20))
+        ASSERT_TRUE(r.Poll([&](const State&) { return FileText(src + "/Instance.cc").size() > 0; }, kPatience))
             << "the generated files";
         for (const char* name : {"Account", "Bank", "Savings", "Meta", "Template", "Instance"}) {
             EXPECT_NE(FileText(src + "/" + name + ".h").find(std::string("class ") + name), std::string::npos) << name;

@@ -56,6 +56,7 @@ struct Probe {
     bool questionActive = false;   // the question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
+    std::string questionField;   // what the question's field holds
     bool complete = false;
 
     bool Has(const std::string& title) const { return windows.count(title) != 0 && windows.at(title).shown; }
@@ -137,6 +138,8 @@ Probe ReadProbe(const std::string& path)
             ls >> shown >> p.qx >> p.qy;
             p.question = shown != 0;
             p.questionText = rest();
+        } else if (kind == "field") {
+            p.questionField = gtkprobe::Unescaped(rest());
         } else if (kind == "end") {
             p.complete = true;
         }
@@ -148,7 +151,7 @@ Probe ReadProbe(const std::string& path)
 // more than one colour.
 bool Screenshot(const std::string& path)
 {
-    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline();
     do {
         if (gtkprobe::ShotSettled(path) && ShotIfVaried(path))
             return true;
@@ -192,13 +195,13 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     const int& status = run.status;
 
     Probe p;
-    gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
     bool ok = true;
-    // Polls until cond holds on a fresh probe; a failed wait ends the road (ok false).
+    // Polls until cond holds on a fresh probe, however long the program takes; a failed wait ends
+    // the road (ok false).
     auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
         if (!ok)
             return false;
-        ok = gtkprobe::WaitForProbe(what, run, deadline, [&] { return ReadProbe(probe); }, p, cond);
+        ok = gtkprobe::WaitForProbe(what, run, gtkprobe::Deadline(), [&] { return ReadProbe(probe); }, p, cond);
         if (!ok && !exited)
             Screenshot(dir + "/gtk_console_stuck.png");
         return ok;
@@ -281,10 +284,15 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // File Open of the text file opens an editor; type on its first line, switch to MS-DOS, save.
     choose("Console", {"File", "Open..."});
     waitFor("the file chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
+    // The name is pasted whole (the chooser opens its field with a paste) and taken once the
+    // field shows it.
     if (ok) {
-        Xdo({"type", "--delay", "20", notes});
-        Xdo({"key", "Return"});
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), notes.c_str(), -1);
+        Xdo({"key", "ctrl+v"});
     }
+    waitFor("the name pasted", [&notes](const Probe& q) { return q.questionField == notes; });
+    if (ok)
+        Xdo({"key", "Return"});
     waitFor("the editor", [](const Probe& q) { return !q.question && q.Has("notes.txt"); });
     focus("notes.txt");
     if (ok) {
@@ -302,7 +310,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         EXPECT_TRUE(Screenshot(dir + "/gtk_editor.png"));
     }
     choose("notes.txt", {"File", "Save"});
-    gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 saveUntil = gtkprobe::Deadline();
     while (ok && Slurp(notes).find("\r\n") == std::string::npos && g_get_monotonic_time() < saveUntil)
         g_usleep(50000);
     // The typed text went where the click put the caret; every line ends in CR LF now.
@@ -356,20 +364,17 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     }
     choose("Console", {"File", "Save As..."});
     waitFor("the save chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });
+    // The name is pasted whole (typed, a character could go to the chooser's completion), this
+    // process serving the clipboard meanwhile, and taken with Enter once the chooser's field shows
+    // it (the probe shows a chooser's field once the chooser has taken its text).
     if (ok) {
-        Xdo({"key", "ctrl+a"});
-        Xdo({"type", "--delay", "20", saved});
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), saved.c_str(), -1);
+        Xdo({"key", "ctrl+a", "ctrl+v"});
     }
-    // Enter until the chooser takes the name (a completion popup may swallow the first one).
-    gint64 until = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
-    gint64 pressed = 0;
-    while (ok && Slurp(saved).empty() && g_get_monotonic_time() < until) {
-        if (g_get_monotonic_time() - pressed > 1500000 && ReadProbe(probe).QuestionTakesKeys()) {
-            pressed = g_get_monotonic_time();
-            Xdo({"key", "Return"});
-        }
-        g_usleep(50000);
-    }
+    waitFor("the name pasted", [&saved](const Probe& q) { return q.questionField == saved; });
+    if (ok)
+        Xdo({"key", "Return"});
+    waitFor("the console saved", [&saved](const Probe& q) { return !q.question && !Slurp(saved).empty(); });
     std::string console = Slurp(saved);
     EXPECT_NE(console.find("ERROR: "), std::string::npos) << console;
     EXPECT_NE(console.find("line#245"), std::string::npos) << "the failed Wrap setting\n" << console;
@@ -378,14 +383,18 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 
     // Exit; questions about unsaved text are answered Discard (the third button) or Enter.
     choose("Console", {"File", "Exit"});
-    gint64 exitUntil = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    gint64 answered = 0;
+    // Each question is answered once, the next once the program has taken the answer (the
+    // question gone or another in its place).
+    const gint64 exitUntil = gtkprobe::Deadline();
+    std::string answered;
     while (!exited && g_get_monotonic_time() < exitUntil) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         Probe q = ReadProbe(probe);
-        if (q.complete && q.QuestionTakesKeys() && g_get_monotonic_time() - answered > 500000) {
-            answered = g_get_monotonic_time();
+        if (q.complete && !q.question)
+            answered.clear();
+        if (q.complete && q.QuestionTakesKeys() && q.questionText != answered) {
+            answered = q.questionText;
             const Item* discard = q.Control("Discard");
             if (discard != nullptr)
                 Click(discard->x, discard->y);
@@ -396,6 +405,9 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     }
     run.EndIfRunning();
     EXPECT_TRUE(WIFEXITED(status));
+    // What this process offered goes: a later program must not wait on an owner that no longer
+    // answers.
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
         ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
         ASSERT_FALSE(p.s.question) << p.s.questionText;
         // The console, wrapping its lines, shows the whole line that went with the box.
-        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20))
+        if (p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, kPatience))
             Activate("Console");
         EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-damaged-index-console.png"));
         // Nothing was written into the damaged index (the program's shut-down is the headless
@@ -177,7 +177,7 @@ TEST_F(GtkDataSource, OneUnreadableDiagramLeavesTheOthersOfItsCategoryOpenable)
         ASSERT_TRUE(p.OpenProject());
         ASSERT_TRUE(p.CheckOut());
         ASSERT_TRUE(p.DoubleClickDocument(0));   // "The Bank"
-        EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-unreadable-sibling-" + c.what), std::vector<std::string>{told});
+        EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-unreadable-sibling-" + c.what, 1), std::vector<std::string>{told});
         EXPECT_TRUE(p.WaitFor("The Bank", [](const State& q) {
             return q.windows.count(kClasses) != 0 && q.windows.at(kClasses).shown;
         }));
@@ -297,7 +297,7 @@ TEST_F(GtkDataSource, ADataSourceThisAccountMayOnlyReadIsToldWithThePathAndTheCa
     const std::string ownCfg = own + "/user.cfg", ownProbe = own + "/probe";
     TempDir::Spit(ownCfg, "[Config]\nl SaveOnExit=0\n");
     ASSERT_EQ(std::system(("chown -R " + std::to_string(otheruser::kUid) + " '" + own + "' '" + prog + "/cfg' && chmod -R go-w '" + db + "'").c_str()), 0);
-    Program p(prog, ownProbe, ownCfg, 180, otheruser::Become);
+    Program p(prog, ownProbe, ownCfg, otheruser::Become);
     ASSERT_TRUE(p.started);
     EXPECT_EQ(Boxes(p, ShotDir() + "/datasrc-read-only", 3),
               (std::vector<std::string>{"Database does not exist\nThe file " + db + "/datasrc.ix is there, but this "
@@ -399,14 +399,12 @@ TEST_F(GtkDataSource, AnEmptyFileNamedAfterTheLastIdIsNamedAndEveryAddGoesOn)
         auto c = q.windows.find("Console");
         return c != q.windows.end() && c->second.shown && c->second.front;
     }));
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-planted-name-console.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-planted-name-console.png"));
     ASSERT_TRUE(p.ToFront(Program::kManager));
     ASSERT_TRUE(p.CheckOut());
     ASSERT_TRUE(p.NewDiagram(20304, "Loans Overview"));
     ASSERT_TRUE(p.OpenDocument(0, "Top Level Category : Loans Overview"));
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-planted-name-diagram.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-planted-name-diagram.png"));
     EXPECT_GT(CounterHolds(counter), 0);
     EXPECT_LT(CounterHolds(counter), 0x10000);
     EXPECT_TRUE(p.ExitSavingTheConsole("Top Level Category : Loans Overview", "console.txt"));
@@ -482,15 +480,13 @@ TEST_F(GtkDataSource, AShapeIdAtTheTopIsSteppedOverAndTheCategoryStillTakesClass
         auto w = q.windows.find(kClasses);
         return c != q.windows.end() && c->second.shown && c->second.front && w != q.windows.end() && w->second.shown;
     }));
-    g_usleep(400000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-shape-id-top-console.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-shape-id-top-console.png"));
     ASSERT_TRUE(p.ToFront(kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
     ASSERT_TRUE(d.PlaceClass(0, x, y, "Vault"));
     EXPECT_FALSE(p.s.question) << p.s.questionText;
-    g_usleep(300000);
-    EXPECT_TRUE(Shot(ShotDir() + "/datasrc-shape-id-top-class.png"));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-shape-id-top-class.png"));
     ASSERT_TRUE(p.Choose(kClasses, 20313, 20151));   // Check In
     ASSERT_TRUE(p.MenuEnabled(kClasses, 20150));
     EXPECT_TRUE(p.ExitSavingTheConsole(kClasses, "console.txt"));

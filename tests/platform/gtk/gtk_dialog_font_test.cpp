@@ -255,11 +255,9 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
             }
         if (id == 8051) {
             // Painted first: the screen shows the dialog in its frame.
-            const gint64 painted = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
-            WaitUntil([&] { return g_get_monotonic_time() > painted; });
             const std::string shot = dir + "/gtk_dialog_font_class_spec_" + GetParam().name;
+            EXPECT_TRUE(gtkprobe::ShotSettled(shot + "_screen.png"));
             EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(dlg), (shot + ".png").c_str()));
-            EXPECT_TRUE(gtkprobe::Shot(shot + "_screen.png"));
         }
         xvt_vobj_destroy(dlg);
         xvtp_run_pending();
@@ -658,14 +656,14 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                 cls.SetNameString("Account", '\n');
                 char changed = 0;
                 gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps),
-                                            "Escape to close the dialog", 60);
+                                            "Escape to close the dialog", 5 * gtkprobe::kPatience);
             } else {
                 DVBchClsRelSpec rel;
                 rel.SetKind(uint8_t(c.kind));
                 rel.SetNameString("accounts", '\n');
                 char changed = 0;
                 gtkwin::RunModalUntilClosed(new DVBchClsRelDlg(&rel, false, &changed), std::move(steps),
-                                            "Escape to close the dialog", 60);
+                                            "Escape to close the dialog", 5 * gtkprobe::kPatience);
             }
             EXPECT_TRUE(walk.back && walk.last == walk.first) << "the rounds came back to the first field";
             EXPECT_GE(walk.stops, 30) << "Tab stops in both rounds";

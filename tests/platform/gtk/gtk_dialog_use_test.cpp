@@ -117,8 +117,8 @@ TEST(GtkDialogUse, TheFirstClickAfterAModalDialogReachesItsWindow)
     });
     user.Start();
     EXPECT_TRUE(WaitUntil([&] { return gDiagram.paletteDowns > 0 || user.Over(); }));
-    // Time for a lost click to show as lost.
-    WaitUntil([] { return gDiagram.paletteDowns > 0; }, 2);
+    // The click on the palette, however long it takes to arrive (a lost one never does).
+    WaitUntil([] { return gDiagram.paletteDowns > 0; });
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(gDiagram.dialogs, 1);
     EXPECT_EQ(gDiagram.paletteDowns, 1) << "the click on the palette was lost";

@@ -41,17 +41,7 @@ namespace {
 constexpr const char* kReadyVar = "BRENIK_CLIP_READY";
 constexpr const char* kDoneVar = "BRENIK_CLIP_DONE";
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 20)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
+using gtkwin::WaitUntil;
 
 bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
@@ -131,8 +121,7 @@ struct Session {
         GtkWidget* area = xvtp_gtk_area(top);
         if (area == nullptr || !WaitUntil([&] { return gtk_widget_get_mapped(area); }))
             return false;
-        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 3;
-        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        gtkwin::Settle();
         return xvtp_gtk_write_png(xvtp_gtk_toplevel(top), (gtkprobe::ShotDir() + "/" + name).c_str());
     }
     // A screenshot of the menu tag of the menu bar, opened as a click opens it.
@@ -144,10 +133,10 @@ struct Session {
             return false;
         GtkWidget* bar = gtk_widget_get_parent(title);
         gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), title);
-        bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); }, 20);
+        bool ok = WaitUntil([&] { return gtk_widget_get_mapped(inside); });
         ok = ok && xvtp_gtk_write_png(inside, (gtkprobe::ShotDir() + "/" + name).c_str());
         gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
-        WaitUntil([&] { return !gtk_widget_get_mapped(inside); }, 20);
+        WaitUntil([&] { return !gtk_widget_get_mapped(inside); });
         return ok;
     }
     void Stop()

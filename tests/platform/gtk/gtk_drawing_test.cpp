@@ -226,8 +226,7 @@ TEST(GtkDrawing, DrawWindowWithPaletteSubPalettePageBreaksAndZoom)
         xvtp_run_pending();
         // The panes are regions of the window: the screen shows the window's raster with theirs over it.
         ASSERT_TRUE(WaitUntil([&] { return gtk_widget_get_mapped(area); }));
-        const gint64 settle = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
-        WaitUntil([&] { return g_get_monotonic_time() > settle; });
+        gtkwin::Settle();
         const std::string name = dir + (level == 9 ? "/gtk_drawing_50.png" : "/gtk_drawing_200.png");
         EXPECT_TRUE(xvtp_gtk_write_png(xvtp_gtk_toplevel(win->GetWindow()), name.c_str()));
     }

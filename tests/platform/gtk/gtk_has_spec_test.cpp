@@ -96,7 +96,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     const std::string prog = root.Path() + "/prog";
     const std::string probe = root.Path() + "/probe";
     ASSERT_TRUE(InstallWithSample(prog));
-    Program r(prog, probe, 240);
+    Program r(prog, probe);
     ASSERT_TRUE(r.OpenNewDiagram(20304, "Cars", kDiagram));
     // The diagram window moved to the right, below the place where the specification opens, so
     // that the classes and relations lie outside the dialog: what the dialog covered is painted
@@ -132,8 +132,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     const auto okThenRefresh = [&](int x, int y, bool change, const std::string& what) {
         SCOPED_TRACE(what);
         ++road;
-        d.ClickAt(12, 12);
-        g_usleep(400000);
+        ASSERT_TRUE(d.SelectNothing());
         d.DoubleClickAt(x, y);
         if (!r.WaitFor("the Has Relation Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("More...") && q.controls.at("More...").shown &&
@@ -240,7 +239,7 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
 TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
 {
     SmallerWorkArea smaller(1024, 768);
-    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     while ((WorkArea().right > 1024 || WorkArea().bottom > 768) && g_get_monotonic_time() < until)
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);
@@ -252,7 +251,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     ASSERT_EQ(mkdir((root.Path() + "/config").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root.Path() + "/config/gtk-3.0").c_str(), 0755), 0);
     std::ofstream(root.Path() + "/config/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name = Sans 16\n";
-    Program r(prog, root.Path() + "/probe", Program::Environment{{{"XDG_CONFIG_HOME", root.Path() + "/config"}}}, 240);
+    Program r(prog, root.Path() + "/probe", Program::Environment{{{"XDG_CONFIG_HOME", root.Path() + "/config"}}});
     ASSERT_TRUE(r.OpenProject());
     ASSERT_TRUE(r.CheckOut());
     ASSERT_TRUE(r.OpenDocument(0, kClasses));
@@ -295,7 +294,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
         return out.str();
     };
 
-    ASSERT_TRUE(r.Poll(nameInView, 20)) << "at opening: " << where();
+    ASSERT_TRUE(r.Poll(nameInView, kPatience)) << "at opening: " << where();
     EXPECT_LT(r.s.windows.at(spec).view.right - r.s.windows.at(spec).view.left,
               r.s.boxes.at(kName).right - r.s.boxes.at(3).left)
         << "at this font the Name field and its label are wider than the view";
@@ -307,7 +306,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled right for Cancel: " << where();
     ASSERT_TRUE(r.ModalKeys({"key", "Tab"}));
     ASSERT_TRUE(r.WaitFor("the focus back on Name", [&](const State& q) { return focus(q) == kName; }));
-    EXPECT_TRUE(r.Poll(nameInView, 20)) << "after Shift+Tab, Tab: " << where();
+    EXPECT_TRUE(r.Poll(nameInView, kPatience)) << "after Shift+Tab, Tab: " << where();
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_name.png"));
 
     // Tab through every stop, each reached in turn, round to Name: Cancel is the last before it.
@@ -326,7 +325,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     ASSERT_FALSE(stops.empty());
     EXPECT_EQ(stops.back(), kCancel);
     EXPECT_GE(stops.size(), 20u) << "Tab stops other than Name";
-    EXPECT_TRUE(r.Poll(nameInView, 20)) << "after a round of Tab: " << where();
+    EXPECT_TRUE(r.Poll(nameInView, kPatience)) << "after a round of Tab: " << where();
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_round.png"));
     ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));

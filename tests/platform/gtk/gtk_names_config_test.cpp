@@ -27,11 +27,11 @@ bool QuestionSays(const State& q, const std::string& text)
     return Program::QuestionTakesKeys(q) && q.questionText == text;
 }
 
-// Replaces the open question's answer with text and confirms it.
+// Replaces the open question's answer with text and confirms it once the field shows it whole.
 void TypeAnswer(Program& p, const std::string& text)
 {
-    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a"}));
-    ASSERT_TRUE(p.QuestionKeys({"type", "--delay", "4", text}));
+    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a", "type", "--delay", "4", text}));
+    ASSERT_TRUE(p.WaitFor("the answer typed", [&text](const State& q) { return q.questionField == text; }));
     ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
 }
 

@@ -43,20 +43,27 @@ public:
         a.insert(a.end(), then.begin(), then.end());
         Act(a);
     }
-    void ClickAt(int dx, int dy) { At(dx, dy, {"click", "1", "sleep", "0.3"}); }
+    void ClickAt(int dx, int dy) { At(dx, dy, {"click", "1"}); }
     void DoubleClickAt(int dx, int dy) { At(dx, dy, {"click", "--repeat", "2", "--delay", "80", "1"}); }
-    // Typed into the dialog open over the diagram, else into the diagram, once it has the keyboard.
+    // Typed into the dialog open over the diagram (until its field shows it), else into the
+    // diagram (checked as it shows on the sheet), once it has the keyboard.
     void Type(const std::string& text)
     {
-        const std::vector<std::string> keys = {"type", "--delay", "30", text};
-        EXPECT_TRUE(s.modal > 0 ? ModalKeys(keys) : Keys(kDiagram, keys));
-        g_usleep(200000);
+        if (s.modal > 0) {
+            EXPECT_TRUE(ModalKeys({"type", "--delay", "30", text}));
+            EXPECT_TRUE(WaitFor("\"" + text + "\" typed", [&text](const State& q) { return q.controls.count(text) != 0; }));
+            return;
+        }
+        const auto typing = [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() ? w->second.typing : std::string();
+        };
+        EXPECT_TRUE(WaitFor(kDiagram + " with the keyboard", [](const State& q) { return TakesKeys(q, kDiagram); }) &&
+                    TypeInto(text, typing));
     }
-    void Act(std::vector<std::string> args)
-    {
-        Xdo(args);
-        g_usleep(200000);
-    }
+    // The user's hand: the program takes the clicks and keys in their order, and what needs the
+    // program to have got somewhere waits for it to show.
+    void Act(const std::vector<std::string>& args) { Xdo(args); }
     // The palette: item k from the top of the diagram window's left edge; a sub-item of the text
     // group opened by holding the button on the group until the sub-palette shows.
     void Tool(int k) { ClickAt(-300, -222 + 17 * k); }
@@ -147,7 +154,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         p.ClickAt(273, 125);
         p.TextTool(1);
         p.At(118, -53, {"mousedown", "1", "sleep", "0.1", "mousemove", p.X(153), p.Y(-40), "sleep", "0.1", "mouseup",
-                        "1", "sleep", "0.3"});
+                        "1"});
         p.Type("balance");
         p.Tool(0);
         p.ClickAt(273, 125);
@@ -163,7 +170,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         // A link dragged from "bank" to "savings", and a message clicked onto its middle.
         p.Tool(3);
         p.At(-57, -62, {"mousedown", "1", "sleep", "0.1", "mousemove", p.X(50), p.Y(-58), "sleep", "0.1", "mousemove",
-                        p.X(163), p.Y(-52), "sleep", "0.1", "mouseup", "1", "sleep", "0.3"});
+                        p.X(163), p.Y(-52), "sleep", "0.1", "mouseup", "1"});
         EXPECT_TRUE(p.WaitFor("the link", [](const State& q) {
             auto w = q.windows.find(kDiagram);
             return w != q.windows.end() && w->second.menus.count(32026) && w->second.menus.at(32026).text == "Undo Shape";

@@ -99,7 +99,12 @@ TEST_F(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomContro
         ASSERT_TRUE(ShotSettled(shot));
         Xdo({"key", "Escape"});
         Xdo({"mousemove", x, y, "mouseup", "1"});
-        g_usleep(300000);
+        ASSERT_TRUE(d.run->WaitFor("the sub-palette to close", [&](const State& q) {
+            for (const auto& [title, pane] : q.panes)
+                if (title.rfind(prefix, 0) == 0 && pane.left >= d.palette.left && pane.right > pane.left)
+                    return false;
+            return true;
+        }));
 
         EXPECT_GE(sub.right - sub.left, kPicture) << "every picture whole";
         // The sub-palette reaches down over the zoom control's bar: there the screen shows the
@@ -147,11 +152,12 @@ TEST_F(GtkPaletteAndZoom, AClickInTheZoomTroughPagesByFourLevels)
     const int x = (d.bar.left + d.bar.right) / 2;
     auto click = [&](int button, int y, int expected, const char* what) {
         Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", std::to_string(button)});
-        d.run->Poll([&](const State& q) {
+        EXPECT_TRUE(d.run->WaitFor("the zoom to change", [&](const State& q) {
             auto b = q.bars.find(std::string(kDiagram) + ": Zoom");
             return b != q.bars.end() && b->second.pos != d.bar.pos;
-        }, 20);
-        g_usleep(300000);   // a second page would come now
+        }));
+        // A second page, were the click taken for a press held, would come now; none may.
+        g_usleep(300000);
         const int level = d.ZoomLevel();
         EXPECT_EQ(level, expected) << what;
         d.bar.pos = level;

@@ -2,6 +2,7 @@
 // every test), and the GTK tests' rule that a GLib or GTK critical ends the run.
 #include "gtk_probe.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -136,6 +137,25 @@ bool FakeClick(int x, int y, int count)
     }
     XSync(d, False);
     return true;
+}
+
+unsigned long ServerTime()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return 0;
+    // The display stamps the change of a property of a window of this connection.
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    const Atom stamp = XInternAtom(d, "BRENIK_TEST_TIME", False);
+    unsigned char byte = 0;
+    XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeReplace, &byte, 1);
+    XEvent e;
+    XWindowEvent(d, w, PropertyChangeMask, &e);
+    const unsigned long t = e.xproperty.time;
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return t;
 }
 
 }  // namespace gtkprobe

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,17 @@
 #include <vector>
 
 namespace gtkprobe {
+
+// How long a wait for a state may last before the test gives up on it: a guard against a program
+// that never gets there, never what decides a pass. Generous for a sanitizer build on a machine
+// that other work keeps busy, where what takes a moment here takes many seconds.
+constexpr int kPatience = 120;
+
+// The moment a wait that starts now gives up (seconds from now).
+inline gint64 Deadline(double seconds = kPatience)
+{
+    return g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+}
 
 // The manager's document list shows class diagrams first, then object diagrams, each kind by name,
 // one row of kDocumentRow pixels each: the sample's "The Bank" and "Paying Interest" among them.
@@ -80,10 +92,16 @@ struct Window {
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
     bool scrolled = false;       // a dialog that scrolls within the work area
     Pane view;                   // its view: the part of its client area on the screen
+    // The line being typed in a text edit of the window that takes its keys (a name on a
+    // diagram's sheet), line breaks kept; typingShown: whether one takes them.
+    bool typingShown = false;
+    std::string typing;
 };
 
 struct State {
     int modal = 0;
+    // The display's time of the latest press or key the program has taken (see ServerTime).
+    unsigned long input = 0;
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
     std::map<std::string, std::vector<Pane>> paneBars;   // a pane's own scroll bars, by its title
@@ -136,6 +154,8 @@ inline State Read(const std::string& path)
         };
         if (kind == "modal") {
             ls >> s.modal;
+        } else if (kind == "input") {
+            ls >> s.input;
         } else if (kind == "window") {
             Window w;
             int shown = 0, x = 0, y = 0, front = 0;
@@ -206,6 +226,9 @@ inline State Read(const std::string& path)
             s.questionShows = Unescaped(rest());
         } else if (kind == "field") {
             s.questionField = Unescaped(rest());
+        } else if (kind == "typing" && current != nullptr) {
+            current->typingShown = true;
+            current->typing = Unescaped(rest());
         } else if (kind == "end") {
             s.complete = true;
         }
@@ -248,6 +271,9 @@ bool MapKeysyms(const std::vector<std::string>& names);   // in gtk_probe.cpp
 // such extension or the key is unknown.
 bool FakeKey(const std::string& key);     // in gtk_probe.cpp
 bool FakeClick(int x, int y, int count);   // in gtk_probe.cpp
+
+// The display's time now, as it stamps the input that comes after (0: no display).
+unsigned long ServerTime();   // in gtk_probe.cpp
 
 inline void Click(int x, int y)
 {
@@ -360,6 +386,46 @@ inline std::vector<Managed> Stacking()
     return all;
 }
 
+// A rectangle of the screen.
+struct ScreenBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Where a top-level window (by its X id, as xprop writes it) lies on the screen: its client area,
+// and with frame its frame too (as the window manager tells its extents).
+inline ScreenBox WindowBox(const std::string& id, bool frame = false)
+{
+    ScreenBox b;
+    gchar* out = nullptr;
+    const std::string cmd = "xwininfo -id " + id;
+    if (!g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr) || out == nullptr)
+        return b;
+    std::istringstream in(out);
+    g_free(out);
+    std::string line;
+    auto value = [&line](const char* key, int* v) {
+        size_t at = line.find(key);
+        if (at != std::string::npos)
+            *v = std::atoi(line.c_str() + at + std::string(key).size());
+    };
+    while (std::getline(in, line)) {
+        value("Absolute upper-left X:", &b.x);
+        value("Absolute upper-left Y:", &b.y);
+        value("Width:", &b.width);
+        value("Height:", &b.height);
+    }
+    if (frame) {
+        const std::string extents = Xprop(id, "_NET_FRAME_EXTENTS");
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const size_t eq = extents.find('=');
+        if (eq != std::string::npos &&
+            std::sscanf(extents.c_str() + eq + 1, " %d , %d , %d , %d", &left, &right, &top, &bottom) == 4)
+            b = ScreenBox{b.x - left, b.y - top, b.width + left + right, b.height + top + bottom};
+    }
+    return b;
+}
+
 // Where the window of that title (a dialog or not, as asked) stands in the stacking, from the
 // bottom; -1 when the window manager keeps none.
 inline int StackedAt(const std::vector<Managed>& stack, const std::string& title, bool dialog = false)
@@ -386,12 +452,23 @@ inline std::string ActiveTitle()
     return "";
 }
 
-// Waits (at most seconds) until the window manager's stacking satisfies cond; the last stacking
-// read is left in stack.
-inline bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
-                         double seconds = 5)
+// The title of the top-level window that a click at (x, y) of the screen reaches: the topmost one
+// in the window manager's stacking whose frame holds the point ("" where none does).
+inline std::string TitleAt(int x, int y)
 {
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    const std::vector<Managed> stack = Stacking();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (WindowBox(it->id, true).Holds(x, y))
+            return it->title;
+    return "";
+}
+
+// Waits until the window manager's stacking satisfies cond (false after seconds); the last
+// stacking read is left in stack.
+inline bool WaitStacking(std::vector<Managed>* stack, const std::function<bool(const std::vector<Managed>&)>& cond,
+                         double seconds = kPatience)
+{
+    const gint64 until = Deadline(seconds);
     for (;;) {
         *stack = Stacking();
         if (cond(*stack))
@@ -460,7 +537,7 @@ inline std::string ShotDir()
 
 inline bool Shot(const std::string& path)
 {
-    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     do {
         GdkWindow* root = gdk_get_default_root_window();
         GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
@@ -498,9 +575,9 @@ inline std::vector<guchar> ShotPixels(const std::string& path, int left, int top
 // running meanwhile, until cond (which may read path) holds: the picture a check needs, taken
 // once the program has drawn it however long that takes. False when it never held within the
 // time; the last picture stays in path.
-inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = 20)
+inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = kPatience)
 {
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    const gint64 until = Deadline(seconds);
     for (;;) {
         if (Shot(path) && cond())
             return true;
@@ -710,17 +787,42 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
     return false;
 }
 
+// Clicks the title of a menu of a menu bar (where title() finds it in the probe's reading) until
+// the menu shows what opened looks for; wait polls the probe, into now, until its condition
+// holds. The click is made again, after again() (which may bring the window up), when the program
+// took it without opening the menu (a click that only made the window active, or that another of
+// its windows took), as the probe tells: it shows the time of the latest press the program took.
+// False, with a failure, when the menu does not open.
+inline bool ClickMenu(const std::function<Spot()>& title, const std::function<bool(const State&)>& opened,
+                      const std::function<bool(const std::string&, const std::function<bool(const State&)>&)>& wait,
+                      const State& now, const std::function<bool()>& again)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 && !again())
+            return false;
+        const unsigned long clicked = ServerTime();
+        Click(title());
+        if (!wait("the click on the menu's title taken",
+                  [&](const State& q) { return opened(q) || q.input >= clicked; }))
+            return false;
+        if (opened(now))
+            return true;
+    }
+    ADD_FAILURE() << "the menu did not open";
+    return false;
+}
+
 // One run of the installed program against the sample data source, driven as a user drives it:
 // xdotool acts, the probe file tells where windows, panes and menus are and what they hold.
 class Program {
 public:
-    // Starts dir/brenik with its probe at probe; the whole run has limit seconds.
-    Program(const std::string& dir, const std::string& probe, int limit = 180) : Program(dir, probe, "", limit) {}
+    // Starts dir/brenik with its probe at probe.
+    Program(const std::string& dir, const std::string& probe) : Program(dir, probe, "") {}
     // The same with the user's configuration file cfg (empty: the one found beside the program),
     // and started through setup (see Running::Start) when one is given.
-    Program(const std::string& dir, const std::string& probe, const std::string& cfg, int limit = 180,
+    Program(const std::string& dir, const std::string& probe, const std::string& cfg,
             GSpawnChildSetupFunc setup = nullptr)
-        : Program(dir, probe, cfg, {}, limit, setup)
+        : Program(dir, probe, cfg, {}, setup)
     {
     }
     // Variables set in the program's environment besides, by name.
@@ -728,23 +830,23 @@ public:
         std::vector<std::pair<std::string, std::string>> set;
     };
     // The same with those variables set besides, started through setup when one is given.
-    Program(const std::string& dir, const std::string& probe, const Environment& extra, int limit = 180,
+    Program(const std::string& dir, const std::string& probe, const Environment& extra,
             GSpawnChildSetupFunc setup = nullptr)
-        : Program(dir, probe, "", extra, limit, setup)
+        : Program(dir, probe, "", extra, setup)
     {
     }
 
     // Whether the probe shows cond within the time given (seconds).
     bool Poll(const std::function<bool(const State&)>& cond, double seconds)
     {
-        const gint64 until = std::min(deadline_, g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC));
-        return started && PollProbe(run_, until, [this] { return Read(probe_); }, s, cond);
+        return started && PollProbe(run_, Deadline(seconds), [this] { return Read(probe_); }, s, cond);
     }
 
-    // Waits (at most 20 s) until the probe shows cond; a failure, with the probe's text, when not.
+    // Waits until the probe shows cond, however long the program takes; a failure, with the
+    // probe's text, when it never does (kPatience) or the program ends.
     bool WaitFor(const std::string& what, const std::function<bool(const State&)>& cond)
     {
-        if (Poll(cond, 20))
+        if (Poll(cond, kPatience))
             return true;
         std::ifstream in(probe_);
         std::stringstream text;
@@ -824,43 +926,47 @@ public:
     }
 
     // Opens a menu of the window and chooses an item of it (a submenu's item: menu, then sub,
-    // then tag).
+    // then tag), each item once its menu shows it. A click on the menu's title that the program
+    // took without opening the menu (one that only made the window active) is made again.
     bool Choose(const std::string& window, int menu, int tag, int sub = 0)
     {
         auto shown = [&](int t) {
             return [&window, t](const State& q) { return Has(q, window, t) && Item(q, window, t).shown; };
         };
-        const int last = sub != 0 ? sub : tag;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!WaitFor("menu " + std::to_string(menu), shown(menu)))
-                return false;
-            Click(Menu(window, menu));
-            // A click that only made the window active opens nothing: the menu is opened again
-            // (closed first, should it have opened late).
-            if (Poll(shown(last), 10))
-                break;
-            Xdo({"key", "Escape"});
-            Poll([&](const State& q) { return !shown(last)(q); }, 2);
-            // A menu that opened too late for the Escape may leave the window manager's focus on
-            // another window of the program, over this one: it comes back in front first.
-            if (s.windows.count(window) != 0 && !s.windows[window].front) {
-                Raise(window);
-                Poll([&window](const State& q) { return q.windows.count(window) != 0 && q.windows.at(window).front; }, 5);
-            }
-        }
-        if (sub != 0) {
-            Click(Menu(window, sub));
-        }
-        if (!WaitFor("the menu item " + std::to_string(tag), shown(tag)))
+        // Where another window lies over the menu's title (its frame, too), the click would go
+        // to that one: this one comes up first.
+        const auto up = [&] {
+            const auto reached = [&](const State&) {
+                const Spot title = Menu(window, menu);
+                return TitleAt(title.x, title.y) == window;
+            };
+            if (!WindowManagerRuns() || reached(s))
+                return true;
+            Raise(window);
+            return WaitFor(window + " over its menu's title", reached);
+        };
+        if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) || !up() ||
+            !ClickMenu([&] { return Menu(window, menu); }, shown(sub != 0 ? sub : tag),
+                       [this](const std::string& what, const std::function<bool(const State&)>& cond) {
+                           return WaitFor(what, cond);
+                       },
+                       s, up))
             return false;
-        Click(Menu(window, tag));
+        for (int item : {sub, tag}) {
+            if (item == 0)
+                continue;
+            if (!WaitFor("the menu item " + std::to_string(item), shown(item)))
+                return false;
+            Click(Menu(window, item));
+        }
         return true;
     }
 
-    // Types the answer into the open question and confirms it.
+    // Types the answer into the open question and, once its field shows it whole, confirms it.
     bool Answer(const std::string& text)
     {
-        if (!QuestionKeys({"key", "ctrl+a", "type", text}) || !QuestionKeys({"key", "Return"}))
+        if (!QuestionKeys({"key", "ctrl+a"}) || !TypeInto(text, [](const State& q) { return q.questionField; }) ||
+            !QuestionKeys({"key", "Return"}))
             return false;
         return WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
     }
@@ -869,38 +975,85 @@ public:
     // default button; true when it ended well.
     bool Exit(const std::string& window)
     {
-        if (!Choose(window, 32000, 32009))
-            return false;
-        const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (!Poll(QuestionTakesKeys, 1))
-                continue;
-            const std::string asked = s.questionText;
-            Xdo({"key", "Return"});
-            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
-        }
-        return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+        return Choose(window, 32000, 32009) && EndAnswering([] { Xdo({"key", "Return"}); });
     }
     // The same for a run whose console holds what the program said (a console that has text asks
     // to save it): every question is answered with its default button, and the console's text is
     // saved into saveAs in the program's directory.
     bool ExitSavingTheConsole(const std::string& window, const std::string& saveAs)
     {
-        if (!Choose(window, 32000, 32009))
-            return false;
-        const gint64 until = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-        while (!run_.exited && g_get_monotonic_time() < until) {
-            if (!Poll(QuestionTakesKeys, 1))
-                continue;
+        return Choose(window, 32000, 32009) && EndAnswering([&] {
+                   if (s.questionText.find("Save as") != std::string::npos)
+                       PasteInto(saveAs, [](const State& q) { return q.questionField; });
+                   else
+                       Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
+                   Xdo({"key", "Return"});
+               });
+    }
+    // Waits for the program to end, answering each question that comes meanwhile, once it has the
+    // keyboard, with answer; true when the program ended well, false (a failure besides when it
+    // still runs) when not.
+    bool EndAnswering(const std::function<void()>& answer)
+    {
+        while (!run_.exited && Poll(QuestionTakesKeys, kPatience)) {
             const std::string asked = s.questionText;
-            if (asked.find("Save as") != std::string::npos)
-                Xdo({"key", "ctrl+a", "type", "--delay", "20", saveAs});
-            else
-                Xdo({"mousemove", std::to_string(s.qx), std::to_string(s.qy)});
-            Xdo({"key", "Return"});
-            Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, 5);
+            answer();
+            if (!Poll([&asked](const State& q) { return !q.question || q.questionText != asked; }, kPatience))
+                break;
+        }
+        if (!run_.exited) {
+            std::ifstream in(probe_);
+            std::stringstream text;
+            text << in.rdbuf();
+            ADD_FAILURE() << "the program did not end\n" << text.str();
+            Shot(ShotDir() + "/gtk_did_not_end.png");
         }
         return run_.exited && WIFEXITED(run_.status) && WEXITSTATUS(run_.status) == 0;
+    }
+
+    // Puts text in what shown reads from the probe (a field that has the keys) as a user pastes it
+    // there, whole: this process offers it on the desktop's clipboard, and the field's text is
+    // selected (Ctrl+A) and replaced (Ctrl+V). Waits until the field shows it; false, with a
+    // failure, when it does not.
+    bool PasteInto(const std::string& text, const std::function<std::string(const State&)>& shown)
+    {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+        Xdo({"key", "ctrl+a", "ctrl+v"});
+        return WaitFor("\"" + text + "\" pasted", [&](const State& q) { return shown(q) == text; });
+    }
+
+    // Types text as a user types it into what shown reads from the probe (a field, a name typed on
+    // a diagram's sheet), which holds held before it (empty where the typing replaces what is
+    // selected there): one character at a time, each once the field shows every one before it.
+    // A character beyond ASCII is given a key of its own first (xdotool would map one only for the
+    // moment, and a key the program reads after that map has gone is lost). False, with a failure,
+    // when a character does not arrive.
+    bool TypeInto(const std::string& text, const std::function<std::string(const State&)>& shown,
+                  const std::string& held = "")
+    {
+        std::vector<std::string> keys;
+        for (const char* c = text.c_str(); *c != '\0'; c = g_utf8_next_char(c))
+            if (static_cast<unsigned char>(*c) >= 0x80) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(g_utf8_get_char(c)));
+                keys.push_back(name);
+            }
+        if (!keys.empty() && !MapKeysyms(keys)) {
+            ADD_FAILURE() << "no keys for the characters of " << text;
+            return false;
+        }
+        std::string want = held;
+        for (const char* c = text.c_str(); *c != '\0';) {
+            const char* next = g_utf8_next_char(c);
+            const std::string one(c, size_t(next - c));
+            // (xdotool would read the text of a lone "-" from its input.)
+            Xdo(one == "-" ? std::vector<std::string>{"key", "minus"} : std::vector<std::string>{"type", one});
+            want += one;
+            if (!WaitFor("\"" + want + "\" typed", [&](const State& q) { return shown(q) == want; }))
+                return false;
+            c = next;
+        }
+        return true;
     }
 
     // Opens the sample project from the start-up's project list.
@@ -914,8 +1067,7 @@ public:
                    w->second.menus.at(20147).shown;
         };
         // A click that reaches the list before the window manager has given it the focus only
-        // activates it: the click waits for the list's keyboard, and is made again should it
-        // still open nothing.
+        // activates it: the click waits for the list's keyboard.
         auto listTakesKeys = [](const State& q) {
             for (const auto& [title, w] : q.windows)
                 if (title.rfind("Project List", 0) == 0 && w.shown && w.active && !q.question)
@@ -929,11 +1081,7 @@ public:
             if (!WaitFor("the project list with the keyboard", listTakesKeys))
                 return false;
         }
-        for (int i = 0; i < 3; ++i) {
-            Click(s.controls["Open"]);
-            if (Poll(open, 10))
-                return true;
-        }
+        Click(s.controls["Open"]);
         return WaitFor("the project manager", open);
     }
     // Checks the top category out from the manager.
@@ -1079,7 +1227,7 @@ public:
 
 private:
     Program(const std::string& dir, const std::string& probe, const std::string& cfg, const Environment& extra,
-            int limit, GSpawnChildSetupFunc setup)
+            GSpawnChildSetupFunc setup)
         : probe_(probe)
     {
         unlink(probe.c_str());
@@ -1089,28 +1237,26 @@ private:
         for (const auto& [name, value] : extra.set)
             env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
         started = run_.Start(dir, dir + "/brenik", env, setup);
-        deadline_ = g_get_monotonic_time() + gint64(limit) * G_USEC_PER_SEC;
     }
 
     std::string probe_;
     Running run_;
-    gint64 deadline_ = 0;
 };
 
 // The boxes that come one after the other, each as its dialog shows it, answered with Return once
-// it has the keyboard; box n is screenshot to <shot>-<n>.png. The first expected boxes are each
-// waited for as long as the program takes (a failure when one does not come); after them, a box
-// more is taken while one comes within a second and a half of the one before (without expected,
-// the first within 10 s), so that a box too many is seen.
-inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected = 0)
+// it has the keyboard; box n is screenshot to <shot>-<n>.png. The expected boxes are each waited
+// for as long as the program takes (a failure when one does not come); after them, a box more is
+// taken while one comes within a second and a half of the one before, so that a box too many is
+// seen (a busy machine can only hide one, never make one).
+inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected)
 {
     std::vector<std::string> said;
-    for (double wait = 10;; wait = 1.5) {
+    for (;;) {
         if (said.size() < expected) {
             if (!p.WaitFor("box " + std::to_string(said.size() + 1) + " of " + std::to_string(expected),
                            Program::QuestionTakesKeys))
                 break;
-        } else if (!p.Poll(Program::QuestionTakesKeys, wait)) {
+        } else if (!p.Poll(Program::QuestionTakesKeys, 1.5)) {
             break;
         }
         said.push_back(p.s.questionShows);
@@ -1132,11 +1278,8 @@ public:
     const Pane& Palette() const { return palette_; }
     const Pane& Canvas() const { return canvas_; }
 
-    void Item(int i)
-    {
-        Click(palette_.CentreX(), palette_.PaletteItemY(i));
-        g_usleep(200000);
-    }
+    // Tool i of the palette, clicked: the program takes it before the clicks and keys that follow.
+    void Item(int i) { Click(palette_.CentreX(), palette_.PaletteItemY(i)); }
     // Sub-item sub (of n) of group item, chosen by holding the group open.
     bool SubItem(int item, int sub, int n) { return p_.SubTool(title_, palette_, item, sub, n); }
     // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
@@ -1151,16 +1294,17 @@ public:
         p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
         const std::string before = UndoText(p_.s);
         Click(canvas_.left + x, canvas_.top + y);
-        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, 20)) {
+        if (!p_.Poll([&](const State& q) { return UndoText(q) != before; }, kPatience)) {
             ADD_FAILURE() << name << " was not placed: the Undo item still reads \"" << before << "\"";
             return false;
         }
-        if (!p_.Keys(title_, {"type", "--delay", "30", name}))
+        // The name, typed once the diagram has the keyboard, shows as it is typed on the sheet.
+        if (!p_.WaitFor(title_ + " with the keyboard", [this](const State& q) { return Program::TakesKeys(q, title_); }) ||
+            !p_.TypeInto(name, [this](const State& q) { return Typing(q) != nullptr ? *Typing(q) : std::string(); }))
             return false;
         Item(0);
         Click(canvas_.left + 12, canvas_.top + 12);
-        g_usleep(300000);
-        return true;
+        return p_.WaitFor("the name taken", [this](const State& q) { return Typing(q) == nullptr; });
     }
     // The specification of the class at (x, y) opened with a double click (the select tool in
     // hand) and closed with Escape.
@@ -1175,8 +1319,8 @@ public:
     // in front with its buttons shown and the keyboard.
     bool OpenSpec(int x, int y, const std::string& title)
     {
-        ClickAt(12, 12);
-        g_usleep(400000);
+        if (!SelectNothing())
+            return false;
         DoubleClickAt(x, y);
         return p_.WaitFor(title, [&title](const State& q) {
             auto w = q.windows.find(title);
@@ -1185,6 +1329,42 @@ public:
         });
     }
     void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    // A click on what the sheet shows at (x, y), and the wait until it is selected (Cut is
+    // enabled).
+    bool Select(int x, int y)
+    {
+        ClickAt(x, y);
+        return p_.MenuEnabled(title_, kCut);
+    }
+    // The time that keeps the next click from making a double click with the one before, as the
+    // desktop counts it (two clicks that a user makes one after the other, not a double click).
+    static void PastADoubleClick()
+    {
+        int ms = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &ms, nullptr);
+        g_usleep(gulong(ms + 100) * 1000);
+    }
+    // The name being typed on the sheet; null while none is.
+    const std::string* Typing(const State& q) const
+    {
+        auto w = q.windows.find(title_);
+        return w != q.windows.end() && w->second.typingShown ? &w->second.typing : nullptr;
+    }
+    // Waits until a name is being typed on the sheet (the typing began: a click on a name of the
+    // selected shape, a double click on it).
+    bool WaitTyping()
+    {
+        return p_.WaitFor("a name being typed", [this](const State& q) { return Typing(q) != nullptr; });
+    }
+    // A click on the empty sheet at its top left, and the wait until nothing is selected (Cut is
+    // disabled).
+    bool SelectNothing()
+    {
+        ClickAt(12, 12);
+        return p_.WaitFor("nothing selected", [this](const State& q) {
+            return Program::Has(q, title_, kCut) && !Program::Item(q, title_, kCut).enabled;
+        });
+    }
     void DoubleClickAt(int x, int y)
     {
         Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
@@ -1194,8 +1374,8 @@ public:
     // class (none selected) and closed with Escape, shows name in its Name field.
     bool SpecShows(int x, int y, const std::string& name)
     {
-        ClickAt(12, 12);
-        g_usleep(600000);
+        if (!SelectNothing())
+            return false;
         DoubleClickAt(x, y);
         if (!p_.WaitFor("the Class Specification", [](const State& q) {
                 return q.modal == 1 && q.controls.count("OK") && Program::ModalTakesKeys(q);
@@ -1257,6 +1437,8 @@ private:
     {
         return Program::Has(q, title_, 32026) ? Program::Item(q, title_, 32026).text : "";
     }
+
+    static constexpr int kCut = 32027;   // the Edit menu's Cut
 
     Program& p_;
     std::string title_;

@@ -122,7 +122,7 @@ Probe ReadProbe(const std::string& path)
 // A window just mapped may not be painted yet: tries again for a few seconds.
 bool Screenshot(const std::string& path)
 {
-    gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline();
     do {
         if (ShotIfVaried(path))
             return true;
@@ -149,21 +149,25 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     const bool& exited = run.exited;
     const int& status = run.status;
 
-    // Polls until cond holds on a fresh probe, or the deadline passes.
+    // Polls until cond holds on a fresh probe, however long the program takes.
     Probe p;
-    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const Probe&)>& cond) {
-        return gtkprobe::WaitForProbe(what, run, deadline, [&] { return ReadProbe(probe); }, p, cond);
+        return gtkprobe::WaitForProbe(what, run, gtkprobe::Deadline(), [&] { return ReadProbe(probe); }, p, cond);
     };
 
-    // Start-up may ask or tell something first (a data source it cannot open): answer with Enter.
-    gint64 lastAnswer = 0;
+    // Start-up may ask or tell something first (a data source it cannot open): answer each with
+    // Enter, once.
+    bool asked = false;
+    std::string answered;
     bool started = waitFor("the task window", [&](const Probe& q) {
-        if (q.question && q.questionActive && g_get_monotonic_time() - lastAnswer > 500000) {
-            if (lastAnswer == 0) {
+        if (!q.question)
+            answered.clear();
+        if (q.question && q.questionActive && q.questionText != answered) {
+            if (!asked) {
                 EXPECT_TRUE(Screenshot(dir + "/gtk_program_message.png"));
             }
-            lastAnswer = g_get_monotonic_time();
+            asked = true;
+            answered = q.questionText;
             RunCommand({"xdotool", "mousemove", std::to_string(q.qx), std::to_string(q.qy), "key", "Return"});
         }
         return q.taskShown && !q.question && q.menus.count("File") != 0 && q.menus.at("File").shown;
@@ -208,7 +212,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         Click(p.menus["Exit"].x, p.menus["Exit"].y);
 
     // The program ends by itself, cleanly.
-    gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline();
     while (!exited && g_get_monotonic_time() < until) {
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);

@@ -24,7 +24,8 @@ namespace {
 long TaskHandler(WINDOW, EVENT*) { return 0; }
 
 // Answers the next dialog GTK shows: once it is on the screen, act on it until act answers true
-// (it may wait for the dialog to get ready); after 30 s the dialog is cancelled.
+// (it may wait for the dialog to get ready), however long that takes; a dialog that never takes
+// the answer (kPatience, a guard) is cancelled.
 void AnswerWhenShown(std::function<bool(GtkWidget*)> act)
 {
     struct Pending {
@@ -32,7 +33,7 @@ void AnswerWhenShown(std::function<bool(GtkWidget*)> act)
         gint64 until;
         GtkWidget* answered = nullptr;
     };
-    auto* p = new Pending{std::move(act), g_get_monotonic_time() + 30 * G_USEC_PER_SEC};
+    auto* p = new Pending{std::move(act), gtkprobe::Deadline()};
     g_timeout_add(20, [](gpointer data) -> gboolean {
         auto* p = static_cast<Pending*>(data);
         GtkWidget* q = xvtp_gtk_open_question();
@@ -260,26 +261,19 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     PRINT_RCD* rcd = xvt_print_create(nullptr);
     rcd->orientation = 1;   // Print Setup chose landscape letter
 
-    // Each step waits for the dialog to be painted (the screen is read between the loop's turns).
-    gint64 since = 0;
-    auto settled = [&since] {
-        if (since == 0)
-            since = g_get_monotonic_time();
-        if (g_get_monotonic_time() - since < 400000)
-            return false;
-        since = 0;
-        return true;
-    };
+    // Each step waits for the state it acts on: the dialog with the keyboard, its printers listed,
+    // the chooser it opens with the keyboard, the name in the chooser's field.
+    const auto ready = [](GtkWidget* q) { return gtk_window_is_active(GTK_WINDOW(q)) != 0; };
     AnswerWhenShown([&](GtkWidget* q) {
         EXPECT_TRUE(GTK_IS_PRINT_UNIX_DIALOG(q));
         if (!GTK_IS_PRINT_UNIX_DIALOG(q))
             return Respond(q, GTK_RESPONSE_CANCEL);
-        if (!settled())
+        if (!ready(q))
             return false;
         GtkPageSetup* s = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(q));
         EXPECT_EQ(gtk_page_setup_get_orientation(s), GTK_PAGE_ORIENTATION_LANDSCAPE);
         EXPECT_NEAR(gtk_page_setup_get_paper_width(s, GTK_UNIT_POINTS), 792, 1);
-        EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_dialog.png"));
+        EXPECT_TRUE(gtkprobe::ShotSettled(shotDir + "/gtk_print_dialog.png"));
         return ClickButton(q, "_Cancel");
     });
     xvtp_clear_questions();
@@ -292,25 +286,35 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     // Print to File: the file button opens a chooser, where the user types the name and folder.
     const std::string chosen = std::string(chosenDir) + "/diagram.pdf";
     int step = 0;
+    bool clickedPrinter = false;
+    static bool chooserSettled = true;   // the chooser has taken the text of its field
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     AnswerWhenShown([&](GtkWidget* q) {
-        if (!settled())
-            return false;
-        if (gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)) == nullptr) {
-            // No printer chosen yet: click the first of the list, "Print to File".
-            GtkWidget* list = FindWidget(q, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w); });
-            GtkTreePath* first = gtk_tree_path_new_first();
-            GdkRectangle cell{};
-            if (list != nullptr)
-                gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), first, nullptr, &cell);
-            gtk_tree_path_free(first);
-            if (list == nullptr || cell.height == 0)
-                return false;   // the printers are still being listed
-            int x = 0, y = 0;
-            gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), &x, &y);
-            gtkprobe::Click(x + cell.x + 40, y + cell.y + cell.height / 2);
-            return false;
-        }
+        GtkWidget* chooser = ShownDialog("Select a filename");
+        // The chooser's field that takes the keys.
+        GtkWidget* field = chooser != nullptr ? gtk_window_get_focus(GTK_WINDOW(chooser)) : nullptr;
+        if (field != nullptr && !GTK_IS_ENTRY(field))
+            field = nullptr;
         if (step == 0) {
+            if (!ready(q))
+                return false;
+            if (gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)) == nullptr) {
+                // No printer chosen yet: a click on the first of the list, "Print to File", once
+                // it shows; then the wait for the dialog to take it.
+                GtkWidget* list = FindWidget(q, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w); });
+                GtkTreePath* first = gtk_tree_path_new_first();
+                GdkRectangle cell{};
+                if (list != nullptr && gtk_widget_get_mapped(list))
+                    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), first, nullptr, &cell);
+                gtk_tree_path_free(first);
+                if (clickedPrinter || list == nullptr || cell.height == 0)
+                    return false;   // the printers are still being listed, or the click being taken
+                int x = 0, y = 0;
+                gdk_window_get_origin(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), &x, &y);
+                gtkprobe::Click(x + cell.x + 40, y + cell.y + cell.height / 2);
+                clickedPrinter = true;
+                return false;
+            }
             GtkWidget* file = ButtonLabelled(q, [](const std::string& l) {
                 return l.size() > 4 && l.compare(l.size() - 4, 4, ".pdf") == 0;
             });
@@ -318,23 +322,49 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
                 ADD_FAILURE() << "no file button";
                 return Respond(q, GTK_RESPONSE_CANCEL);
             }
-            EXPECT_TRUE(gtkwin::ClickWidget(file));
+            // The button is pressed from the keyboard: the dialog lays its options out anew as the
+            // printer is chosen, and a click could find the button elsewhere than it was drawn.
+            if (!gtk_widget_get_mapped(file))
+                return false;
+            if (!gtk_widget_has_focus(file)) {
+                gtk_widget_grab_focus(file);
+                return false;
+            }
+            gtkprobe::Xdo({"key", "space"});
             step = 1;
             return false;
         }
+        // The name is pasted into the chooser's field, whole (typed, a character could go to the
+        // field's completion instead), and taken with Return once the field shows it and the
+        // chooser has caught up with it: GTK's chooser takes a changed name a moment after the
+        // change, telling so with "selection-changed", and a Return before that is lost.
         if (step == 1) {
-            GtkWidget* chooser = ShownDialog("Select a filename");
-            if (chooser == nullptr || !gtk_window_is_active(GTK_WINDOW(chooser)))
+            if (chooser == nullptr || !gtk_window_is_active(GTK_WINDOW(chooser)) || field == nullptr)
                 return false;
-            gtkprobe::Xdo({"key", "ctrl+a"});
-            gtkprobe::Xdo({"type", "--delay", "10", chosen});
-            gtkprobe::Xdo({"key", "Return"});
+            g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer settled) {
+                                 *static_cast<bool*>(settled) = false;
+                             }),
+                             &chooserSettled);
+            g_signal_connect(chooser, "selection-changed", G_CALLBACK(+[](GtkFileChooser*, gpointer settled) {
+                                 *static_cast<bool*>(settled) = true;
+                             }),
+                             &chooserSettled);
+            gtk_clipboard_set_text(clipboard, chosen.c_str(), -1);
+            gtkprobe::Xdo({"key", "ctrl+a", "ctrl+v"});
             step = 2;
             return false;
         }
-        if (ShownDialog("Select a filename") != nullptr)
+        if (step == 2) {
+            if (chooser == nullptr || field == nullptr || chosen != gtk_entry_get_text(GTK_ENTRY(field)) ||
+                !chooserSettled)
+                return false;
+            gtkprobe::Xdo({"key", "Return"});
+            step = 3;
             return false;
-        EXPECT_TRUE(gtkprobe::Shot(shotDir + "/gtk_print_to_file.png"));
+        }
+        if (chooser != nullptr || !ready(q))
+            return false;
+        EXPECT_TRUE(gtkprobe::ShotSettled(shotDir + "/gtk_print_to_file.png"));
         return ClickButton(q, "_Print");
     });
     xvtp_clear_questions();
@@ -355,7 +385,8 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     g_remove(chosen.c_str());
     g_rmdir(chosenDir);
     AnswerWhenShown([&](GtkWidget* q) {
-        if (!settled())
+        // The printer chosen last comes back once the printers are listed.
+        if (!ready(q) || gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)) == nullptr)
             return false;
         EXPECT_NE(gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(q)), nullptr);
         return Respond(q, GTK_RESPONSE_OK);
@@ -364,6 +395,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
     EXPECT_TRUE(Files(work).empty());
 
     xvt_print_destroy(rcd);
+    gtk_clipboard_clear(clipboard);
     EXPECT_EQ(chdir(cwd), 0);
     g_rmdir(work);
     g_free(work);

@@ -52,8 +52,7 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
 
     // Bank's Class Specification, and from its attribute list the relation that the attribute
     // stands for.
-    classes.ClickAt(12, 12);
-    g_usleep(400000);
+    ASSERT_TRUE(classes.SelectNothing());
     classes.DoubleClickAt(SamplePx(44000), SamplePx(10000));
     std::string row;
     ASSERT_TRUE(r.WaitFor("Bank's Class Specification with its attribute", [&](const State& q) {

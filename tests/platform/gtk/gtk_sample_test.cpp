@@ -31,9 +31,8 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
     Running run;
     ASSERT_TRUE(run.Start(prog, prog + "/brenik", SampleEnv(probe)));
     State s;
-    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
-        if (gtkprobe::WaitForProbe(what, run, deadline, [&] { return Read(probe); }, s, cond))
+        if (gtkprobe::WaitForProbe(what, run, Deadline(), [&] { return Read(probe); }, s, cond))
             return true;
         Shot(dir + "/sample-failed.png");
         return false;
@@ -89,7 +88,7 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
 
     // File, Exit in the diagram in front ends the run.
     ASSERT_TRUE(choose(diagrams[1].title, 32000, 32009));
-    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     while (!run.exited && g_get_monotonic_time() < until) {
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(10000);

@@ -61,9 +61,8 @@ TEST_F(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
     gchar** env = g_environ_setenv(SampleEnv(probe), "GDK_SCALE", "2", TRUE);
     ASSERT_TRUE(run.Start(prog, prog + "/brenik", env));
     State s;
-    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
-        if (WaitForProbe(what, run, deadline, [&] { return Read(probe); }, s, cond))
+        if (WaitForProbe(what, run, Deadline(), [&] { return Read(probe); }, s, cond))
             return true;
         Shot(dir + "/gtk_scaled_failed.png");
         return false;

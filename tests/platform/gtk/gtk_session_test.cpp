@@ -398,7 +398,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
     EXPECT_TRUE(s.Done());
     EXPECT_EQ(xvtp_task_win(), NULL_WIN);
     // Every xdotool run has ended.
-    gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline();
     while (gRunning > 0 && g_get_monotonic_time() < until) {
         if (!g_main_context_iteration(nullptr, FALSE))
             g_usleep(1000);

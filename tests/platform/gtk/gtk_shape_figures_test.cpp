@@ -25,6 +25,8 @@
 #include "shapes/polypnt.h"
 #include "shapes/shpcol.h"
 
+#include "gtk_window.h"
+
 namespace {
 
 constexpr float kRes = 96.0f / 10000.0f;
@@ -32,17 +34,7 @@ constexpr double kQuarter = 1.5707963267948966;
 // The scene is 4 by 3 inches.
 constexpr int kSceneW = 384, kSceneH = 288;
 
-bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
-{
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > until)
-            return false;
-        xvt_app_process_pending_events();
-        g_usleep(2000);
-    }
-    return true;
-}
+using gtkwin::WaitUntil;
 
 // A cloud: twelve control points on a wavy ring, smoothed by the base Build.
 class Cloud : public DVFstPgonOutline {

@@ -148,7 +148,7 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
         gint64 until;
         bool pressed = false;
         int width = 0, height = 0;
-    } w{g_get_monotonic_time() + 20 * G_USEC_PER_SEC};
+    } w{gtkprobe::Deadline()};
     GSourceFunc watch = [](gpointer data) -> gboolean {
         auto* w = static_cast<Watch*>(data);
         GtkWidget* q = xvtp_gtk_open_question();
@@ -187,7 +187,7 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
     // Any message box: a word of 5,000 characters wraps, and so many lines scroll.
     for (const std::string& text : {std::string(5000, 'x'), std::string(3000, '\n') + "end"}) {
         w.pressed = false;
-        w.until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        w.until = gtkprobe::Deadline();
         source = g_timeout_add(30, watch, &w);
         xvt_dm_post_error("%s", text.c_str());
         g_source_remove(source);

@@ -25,36 +25,6 @@ using namespace gtkprobe;
 
 constexpr const char* kMgr = Program::kManager;
 
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// Where a window's client area lies on the screen.
-Box Geometry(const std::string& id)
-{
-    Box b;
-    gchar* out = nullptr;
-    std::string cmd = "xwininfo -id " + id;
-    if (!g_spawn_command_line_sync(cmd.c_str(), &out, nullptr, nullptr, nullptr) || out == nullptr)
-        return b;
-    std::istringstream in(out);
-    g_free(out);
-    std::string line;
-    auto value = [&line](const char* key, int* v) {
-        size_t at = line.find(key);
-        if (at != std::string::npos)
-            *v = std::atoi(line.c_str() + at + std::string(key).size());
-    };
-    while (std::getline(in, line)) {
-        value("Absolute upper-left X:", &b.x);
-        value("Absolute upper-left Y:", &b.y);
-        value("Width:", &b.width);
-        value("Height:", &b.height);
-    }
-    return b;
-}
-
 // A place of the window of that title that no window stacked over it covers, frames included:
 // where a user's click reaches it. False when there is none.
 bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
@@ -63,16 +33,16 @@ bool Uncovered(const std::string& title, bool dialog, int* x, int* y)
     const int at = StackedAt(stack, title, dialog);
     if (at < 0)
         return false;
-    const Box b = Geometry(stack[static_cast<size_t>(at)].id);
-    std::vector<Box> over;
+    const ScreenBox b = WindowBox(stack[static_cast<size_t>(at)].id);
+    std::vector<ScreenBox> over;
     for (size_t k = static_cast<size_t>(at) + 1; k < stack.size(); ++k) {
-        Box o = Geometry(stack[k].id);
-        over.push_back(Box{o.x - 10, o.y - 40, o.width + 20, o.height + 50});
+        ScreenBox o = WindowBox(stack[k].id);
+        over.push_back(ScreenBox{o.x - 10, o.y - 40, o.width + 20, o.height + 50});
     }
     for (int py = b.y + b.height - 15; py > b.y + 40; py -= 15)
         for (int px = b.x + b.width - 15; px > b.x + 10; px -= 15) {
             bool covered = false;
-            for (const Box& o : over)
+            for (const ScreenBox& o : over)
                 covered = covered || o.Holds(px, py);
             if (!covered) {
                 *x = px;
@@ -104,7 +74,7 @@ bool ClickOn(const std::string& title)
         return false;
     }
     Click(x, y);
-    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    const gint64 until = Deadline();
     while (ActiveTitle() != title) {
         if (g_get_monotonic_time() > until) {
             ADD_FAILURE() << title << " did not become active: " << ActiveTitle();
@@ -198,7 +168,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
 
     // A click on the task window's empty area brings it to the front with its documents before it.
     ASSERT_TRUE(ClickOn(kTask));
-    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }, 2))
+    EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }))
         << StackingText(stack);
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_task_clicked.png"));
 
@@ -238,7 +208,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
     ASSERT_TRUE(ClickOn(kTask));
-    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }, 2))
+    EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
 
     // Typed into, the console asks whether to save its changes when it is closed.
@@ -247,7 +217,10 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     Xdo({"search", "--name", "^Console$", "windowmove", "--sync", "560", "420"});
     ASSERT_TRUE(p.ToFront("Console", "the console in front"));
     ASSERT_TRUE(p.Keys("Console", {"type", "--delay", "30", "note"}));
-    g_usleep(300000);   // the typing, a change to save, stands apart from the window manager's close
+    // The typing, a change to save, is taken before the window manager's close.
+    ASSERT_TRUE(p.WaitFor("the note typed", [](const State& q) {
+        return q.windows.count("Console") && q.windows.at("Console").typing.find("note") != std::string::npos;
+    }));
     ASSERT_TRUE(p.Keys("Console", {"key", "alt+F4"}));
     ASSERT_TRUE(p.WaitFor("the question", [](const State& q) {
         return q.question && q.qx >= 0 && q.questionText == "Save changes to \"Console\" before closing?";
@@ -261,10 +234,11 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     // with the keys.
     int x = 0, y = 0;
     ASSERT_TRUE(Uncovered(kMgr, false, &x, &y)) << StackingText(Stacking());
+    const unsigned long clicked = ServerTime();
     Click(x, y);
-    // The window manager has taken the click by then.
-    g_usleep(500000);
-    EXPECT_TRUE(WaitStacking(&stack, questionOnTop, 20)) << StackingText(stack) << "; active: " << ActiveTitle();
+    // The window manager passes the click on once it has acted on it.
+    ASSERT_TRUE(p.WaitFor("the click taken", [clicked](const State& q) { return q.input >= clicked; }));
+    EXPECT_TRUE(WaitStacking(&stack, questionOnTop)) << StackingText(stack) << "; active: " << ActiveTitle();
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_question.png"));
     // Escape, the question's Cancel, keeps the console open.
     ASSERT_TRUE(p.QuestionKeys({"key", "Escape"}));
@@ -301,11 +275,10 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
     EXPECT_TRUE(Holds(&stack, consoleInFront, 2)) << StackingText(stack) << "; active: " << ActiveTitle();
 
     // The explanation runs over several lines of the console, none of them cut at its right edge.
-    ASSERT_TRUE(p.Poll([](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }, 20));
+    ASSERT_TRUE(p.WaitFor("the console", [](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }));
     const gtkprobe::Window console = p.s.windows.at("Console");
-    g_usleep(300000);
     const std::string shot = ShotDir() + "/gtk_stacking_refusal_console.png";
-    ASSERT_TRUE(Shot(shot));
+    ASSERT_TRUE(ShotSettled(shot));
     const TextArea text = TextIn(shot, console.x, console.y);
     EXPECT_GT(text.right - text.left, 200) << "no text area at the console's centre";
     EXPECT_GE(text.lines.size(), 2u) << "one line, cut at the edge";

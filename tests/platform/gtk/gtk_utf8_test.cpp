@@ -54,14 +54,13 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     ASSERT_TRUE(run.Start(prog, exe, gtkprobe::UserEnv(probe, cfg)));
 
     State p;
-    gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
     bool ok = true;
-    // Polls until cond holds on a fresh probe (this process's loop runs meanwhile, so that the
-    // clipboard it offers is served); a failed wait ends the road.
+    // Polls until cond holds on a fresh probe, however long the program takes (this process's loop
+    // runs meanwhile, so that the clipboard it offers is served); a failed wait ends the road.
     auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
         if (!ok)
             return false;
-        ok = gtkprobe::WaitForProbe(what, run, deadline, [&] { return gtkprobe::Read(probe); }, p, cond);
+        ok = gtkprobe::WaitForProbe(what, run, gtkprobe::Deadline(), [&] { return gtkprobe::Read(probe); }, p, cond);
         if (!ok)
             gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_utf8_stuck.png");
         return ok;
@@ -72,40 +71,45 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
             return nullptr;
         return &w->second.menus.at(tag);
     };
-    // Opens the menu title of window and clicks its item; a click that opened nothing (the window
-    // manager may take the first one) is made again.
+    // Opens the menu title of window and clicks its item once the menu shows it.
     auto choose = [&](const std::string& window, MENU_TAG title, MENU_TAG item) {
-        gint64 clicked = 0;
-        bool open = waitFor("a menu", [&](const State& q) {
-            if (menu(q, window, item) != nullptr)
-                return true;
-            if (menu(q, window, title) != nullptr && g_get_monotonic_time() - clicked > 2 * G_USEC_PER_SEC) {
-                if (clicked != 0)
-                    Xdo({"key", "Escape"});
-                clicked = g_get_monotonic_time();
-                Click(*menu(q, window, title));
-            }
-            return false;
-        });
-        if (open)
+        if (!waitFor("the window's menu", [&](const State& q) { return menu(q, window, title) != nullptr; }))
+            return;
+        ok = gtkprobe::ClickMenu([&] { return *menu(p, window, title); },
+                                 [&](const State& q) { return menu(q, window, item) != nullptr; },
+                                 [&](const std::string& what, const std::function<bool(const State&)>& cond) {
+                                     return waitFor(what.c_str(), cond);
+                                 },
+                                 p, [&] {
+                                     gtkprobe::Activate(window);
+                                     return true;
+                                 });
+        if (ok)
             Click(*menu(p, window, item));
     };
 
-    // Start-up may tell something first: answer with Enter.
-    gint64 answered = 0;
+    // Start-up may tell something first: answer each with Enter, once.
+    std::string answered;
     waitFor("the task window", [&](const State& q) {
-        if (gtkprobe::Program::QuestionTakesKeys(q) && g_get_monotonic_time() - answered > 500000) {
-            answered = g_get_monotonic_time();
+        if (!q.question)
+            answered.clear();
+        if (gtkprobe::Program::QuestionTakesKeys(q) && q.questionText != answered) {
+            answered = q.questionText;
             Xdo({"key", "Return"});
         }
         return !q.question && menu(q, "Brenik", kFileMenu) != nullptr;
     });
     choose("Brenik", kFileMenu, kOpen);
     waitFor("the file chooser with the keyboard", gtkprobe::Program::QuestionTakesKeys);
+    // The name is pasted whole (the chooser opens its field with a paste) and taken once the
+    // field shows it.
     if (ok) {
-        Xdo({"type", "--delay", "20", file});
-        Xdo({"key", "Return"});
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), file.c_str(), -1);
+        Xdo({"key", "ctrl+v"});
     }
+    waitFor("the name pasted", [&file](const State& q) { return q.questionField == file; });
+    if (ok)
+        Xdo({"key", "Return"});
     waitFor("the editor", [](const State& q) {
         return !q.question && q.windows.count("gruss.txt") != 0 && q.windows.at("gruss.txt").shown;
     });
@@ -145,7 +149,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_utf8_editor.png"));
     }
     choose("gruss.txt", kFileMenu, kSave);
-    gint64 saveUntil = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 saveUntil = gtkprobe::Deadline();
     while (ok && TempDir::Slurp(file) == original && g_get_monotonic_time() < saveUntil) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
@@ -154,14 +158,18 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     EXPECT_EQ(TempDir::Slurp(file), original + "\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xBC\xC3\x9F\xE2\x82\xAC\tx" "\xC3\xA9\xC3\xB4\xC5\x93" "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n");
 
     choose("gruss.txt", kFileMenu, kExit);
-    gint64 exitUntil = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    answered = 0;
+    // Each question is answered once, the next once the program has taken the answer (the
+    // question gone or another in its place).
+    const gint64 exitUntil = gtkprobe::Deadline();
+    std::string asked;
     while (!run.exited && g_get_monotonic_time() < exitUntil) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         State q = gtkprobe::Read(probe);
-        if (q.complete && gtkprobe::Program::QuestionTakesKeys(q) && g_get_monotonic_time() - answered > 500000) {
-            answered = g_get_monotonic_time();
+        if (q.complete && !q.question)
+            asked.clear();
+        if (q.complete && gtkprobe::Program::QuestionTakesKeys(q) && q.questionText != asked) {
+            asked = q.questionText;
             auto discard = q.controls.find("Discard");
             if (discard != q.controls.end() && discard->second.shown)
                 Click(discard->second);
@@ -203,7 +211,7 @@ void XdoHere(const std::vector<std::string>& args)
         *static_cast<bool*>(d) = true;
         g_spawn_close_pid(p);
     }, &done);
-    EXPECT_TRUE(WaitUntil([&] { return done; }, 20));
+    EXPECT_TRUE(WaitUntil([&] { return done; }));
 }
 
 TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)

@@ -85,10 +85,11 @@ inline void StartApp(DVTopLevelWindow*& app)
     ASSERT_NE(xvtp_app_start(0, nullptr, DispatchEvent, &cfg), NULL_WIN);
 }
 
-// Runs the toolkit's loop until cond holds; false after the time-out.
-inline bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
+// Runs the toolkit's loop until cond holds, however long that takes; false when it never does
+// (after seconds, a guard).
+inline bool WaitUntil(const std::function<bool()>& cond, int seconds = gtkprobe::kPatience)
 {
-    gint64 until = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    const gint64 until = gtkprobe::Deadline(seconds);
     while (!cond()) {
         if (g_get_monotonic_time() > until)
             return false;
@@ -96,6 +97,13 @@ inline bool WaitUntil(const std::function<bool()>& cond, int seconds = 10)
         g_usleep(2000);
     }
     return true;
+}
+
+// Runs the toolkit's loop until nothing is left for it to do: what the windows show laid out and
+// painted, for a picture of the state a test waited for.
+inline void Settle()
+{
+    WaitUntil([] { return !g_main_context_pending(nullptr); });
 }
 
 // How many pixels of what the client area of win shows differ from the window's raster (as
@@ -147,14 +155,14 @@ inline bool QuestionActive()
 // Runs the toolkit's loop until win, or the open question, has the keyboard; false, with a
 // failure, when it has not within the time. Keys typed before then go to whichever window had
 // it: one that is closing, or the one the window manager has not yet taken it from.
-inline bool WaitForKeys(WINDOW win, int seconds = 20)
+inline bool WaitForKeys(WINDOW win, int seconds = gtkprobe::kPatience)
 {
     if (WaitUntil([win] { return Active(win); }, seconds))
         return true;
     ADD_FAILURE() << "waiting for the keyboard in " << (xvtp_win(win) != nullptr ? xvtp_win(win)->title : "a window gone");
     return false;
 }
-inline bool WaitForQuestionKeys(int seconds = 20)
+inline bool WaitForQuestionKeys(int seconds = gtkprobe::kPatience)
 {
     if (WaitUntil(QuestionActive, seconds))
         return true;
@@ -226,8 +234,9 @@ inline bool ClickRow(GtkWidget* view, int row)
 // included: run from a GLib timeout, each step waits until its condition holds, then acts (one
 // step a tick). A step that types waits in its condition for the window that takes the keys to
 // have them (Active, QuestionActive; RunModal's steps wait for the dialog's), or types through
-// KeysTo. A step still waiting at the deadline is a failure: what OnGiveUp was given runs, and a
-// modal dialog still open then is destroyed so that its loop returns.
+// KeysTo. A step still waiting after seconds (a guard: each step waits as long as the program
+// takes) is a failure: what OnGiveUp was given runs, and a modal dialog still open then is
+// destroyed so that its loop returns.
 class Script {
 public:
     struct Step {
@@ -235,7 +244,10 @@ public:
         std::function<bool()> ready;   // null: at once
         std::function<void()> act;
     };
-    explicit Script(std::vector<Step> steps, int seconds = 20) : steps_(std::move(steps)), seconds_(seconds) {}
+    explicit Script(std::vector<Step> steps, int seconds = gtkprobe::kPatience)
+        : steps_(std::move(steps)), seconds_(seconds)
+    {
+    }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
     ~Script()
@@ -250,7 +262,7 @@ public:
     void Start()
     {
         start_ = g_get_monotonic_time();
-        until_ = start_ + seconds_ * G_USEC_PER_SEC;
+        until_ = gtkprobe::Deadline(seconds_);
         source_ = g_timeout_add(20, Tick, this);
     }
     bool Done() const { return next_ == steps_.size(); }
@@ -267,6 +279,7 @@ private:
             Step& step = s->steps_[s->next_];
             if (!s->gaveUp_ && (!step.ready || step.ready())) {
                 ++s->next_;
+                s->until_ = gtkprobe::Deadline(s->seconds_);
                 if (s->trace_)
                     std::fprintf(stderr, "%6.2f s  %s\n", double(g_get_monotonic_time() - s->start_) / 1e6,
                                  step.what.c_str());
@@ -333,7 +346,7 @@ inline WINDOW FrontModal()
 // Creates the modal dialog d and takes the user's steps in its loop, each once the dialog is in
 // front with the focus (FrontModal answers it then); every step is taken before the dialog
 // closes, and a step that waits in vain takes the dialog down.
-inline void RunModal(DVDialog* d, std::vector<Script::Step> steps, int seconds = 20)
+inline void RunModal(DVDialog* d, std::vector<Script::Step> steps, int seconds = gtkprobe::kPatience)
 {
     for (Script::Step& step : steps)
         step.ready = [ready = std::move(step.ready)] { return FrontModal() != NULL_WIN && (!ready || ready()); };
@@ -347,7 +360,7 @@ inline void RunModal(DVDialog* d, std::vector<Script::Step> steps, int seconds =
 // dialog to close (closed names that wait), and a dialog still open at the deadline is a failure
 // and is taken down.
 inline void RunModalUntilClosed(DVDialog* d, std::vector<Script::Step> steps, const std::string& closed,
-                                int seconds = 20)
+                                int seconds = gtkprobe::kPatience)
 {
     for (Script::Step& step : steps)
         step.ready = [ready = std::move(step.ready)] { return FrontModal() != NULL_WIN && ready(); };

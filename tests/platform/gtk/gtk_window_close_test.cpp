@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,17 +22,6 @@
 namespace {
 
 using namespace gtkprobe;
-
-// Runs this process's loop (serving what it offers on the clipboard) for a while.
-void Serve(double seconds)
-{
-    const gint64 until = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
-    while (g_get_monotonic_time() < until) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(10000);
-    }
-}
 
 // The user asks to close a diagram (Alt+F4) while the program waits for the clipboard of another
 // program (this process, which answers late), and goes on: F10 and the arrows open the diagram's
@@ -62,11 +52,23 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         DiagramWindow d(p, c.title);
         ASSERT_TRUE(d.Find());
         d.ClickAt(SamplePx(c.x), SamplePx(c.y));
-        g_usleep(500000);
-        // Alt+O, the arrows into a submenu, Escape.
+        ASSERT_TRUE(p.MenuEnabled(c.title, 32027)) << "the element selected (Cut enabled)";
+        // Alt+O, the arrows into a submenu, Escape: each key that opens or closes a menu is
+        // followed by the wait for the menus to show it.
+        const auto menusShown = [&c](const State& q) {
+            int n = 0;
+            if (auto w = q.windows.find(c.title); w != q.windows.end())
+                for (const auto& [tag, m] : w->second.menus)
+                    n += m.shown;
+            return n;
+        };
         for (const char* k : {"alt+o", "Down", "Down", "Right", "Escape"}) {
+            const int before = menusShown(p.s);
             ASSERT_TRUE(p.Keys(c.title, {"key", k}));
-            g_usleep(300000);
+            if (std::string(k) != "Down") {
+                ASSERT_TRUE(p.WaitFor(std::string("the menus after ") + k,
+                                      [&](const State& q) { return menusShown(q) != before; }));
+            }
         }
         ASSERT_TRUE(p.ToFront(Program::kManager));
 
@@ -81,19 +83,15 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         // The diagram waits for the clipboard, so the probe stands still: the window manager tells
         // when the diagram has the keyboard.
         p.Raise(c.title);
-        const gint64 raised = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        const gint64 raised = Deadline();
         while (ActiveTitle() != c.title && g_get_monotonic_time() < raised)
             g_usleep(50000);
         ASSERT_EQ(ActiveTitle(), c.title);
-        Xdo({"key", "alt+F4"});
-        g_usleep(500000);
-        for (const char* k : {"F10", "Down", "Right"}) {
-            Xdo({"key", k});
-            g_usleep(300000);
-        }
+        // The keys queue up behind the program's wait, the close first (the window manager's).
+        Xdo({"key", "alt+F4", "key", "F10", "Down", "Right"});
         EXPECT_TRUE(Shot(ShotDir() + "/" + c.shot + "_pending.png"));
 
-        Serve(1);
+        // This process serves the clipboard while it waits.
         ASSERT_TRUE(p.WaitFor("the diagram to close", [&c](const State& q) { return q.windows.count(c.title) == 0; }));
         EXPECT_TRUE(ShotSettled(ShotDir() + "/" + c.shot + "_closed.png"));
         ASSERT_TRUE(p.ToFront(Program::kManager));
@@ -145,13 +143,27 @@ void Pump(double seconds)
     }
 }
 
-// The user's keys, each given its time.
+// The keys this process's toolkit has let go (each key of a combination counts), through
+// CountingReleases.
+int gReleased = 0;
+void CountingReleases(GdkEvent* e, gpointer)
+{
+    if (e->type == GDK_KEY_RELEASE)
+        ++gReleased;
+    gtk_main_do_event(e);
+}
+
+// The user's keys, each taken by this process before the next is pressed: the wait is for its
+// release (of every key of a combination such as alt+o) to have gone through the toolkit.
 void Keys(const std::vector<std::string>& keys)
 {
+    gdk_event_handler_set(CountingReleases, nullptr, nullptr);
     for (const std::string& k : keys) {
+        const int expected = gReleased + 1 + int(std::count(k.begin(), k.end(), '+'));
         Xdo({"key", k});
-        Pump(0.3);
+        EXPECT_TRUE(gtkwin::WaitUntil([expected] { return gReleased >= expected; })) << k << " never reached the window";
     }
+    gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
 }
 
 long Quiet(WINDOW, EVENT*) { return 0; }
@@ -225,7 +237,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
             ASSERT_NE(win, NULL_WIN);
             ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
             Keys(c.keys);
-            EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; }, 20)) << "a menu shown: " << !c.open;
+            EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; })) << "a menu shown: " << !c.open;
         }
         c.close(win);
         ASSERT_TRUE(gtkwin::WaitUntil([&] { return xvtp_gtk_toplevel(win) == nullptr; }));
@@ -234,9 +246,9 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
         gtk_window_present(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_task_win())));
         ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
         Keys({"F10", "Right"});
-        EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20)) << "the task window's menus open";
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); })) << "the task window's menus open";
         Keys({"Escape"});
-        EXPECT_TRUE(gtkwin::WaitUntil([] { return !MenuShown(xvtp_task_win()); }, 20));
+        EXPECT_TRUE(gtkwin::WaitUntil([] { return !MenuShown(xvtp_task_win()); }));
         xvtp_reset();
         xvtp_gtk_stop();
     }
@@ -246,7 +258,7 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
     ASSERT_NO_FATAL_FAILURE(gtkwin::StartApp(app));
     ASSERT_TRUE(gtkwin::WaitUntil([] { return gtkwin::Active(xvtp_task_win()); }));
     Keys({"F10", "Right"});
-    EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }, 20));
+    EXPECT_TRUE(gtkwin::WaitUntil([] { return MenuShown(xvtp_task_win()); }));
     xvtp_reset();
     xvtp_gtk_stop();
 }

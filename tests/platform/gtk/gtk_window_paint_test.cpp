@@ -94,16 +94,16 @@ TEST(GtkWindowPainting, TheRaisedTaskWindowStaysBehindAndShowsOnlyItsOwnRaster)
     ASSERT_NE(top, nullptr);
     gtkprobe::Xdo({"windowactivate", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top)))});
     // The document stays in front of it, and the document shows where it lies.
-    EXPECT_TRUE(WaitUntil([&] { return gtkwin::Active(task); }, 20));
+    EXPECT_TRUE(WaitUntil([&] { return gtkwin::Active(task); }));
     const std::vector<gtkprobe::Managed> stack = gtkprobe::Stacking();
     EXPECT_GT(gtkprobe::StackedAt(stack, "Document"), gtkprobe::StackedAt(stack, "Brenik"))
         << gtkprobe::StackingText(stack);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(doc) == 0; }, 20));
+    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(doc) == 0; }));
     // The task window paints its own raster, nothing of the document's, also where the document
     // lies over it; beside the document the screen shows it.
     EXPECT_EQ(gtkwin::DifferingPixels(task), 0);
     const RCT beside{static_cast<int16_t>(outer.bottom + 30), 0, static_cast<int16_t>(outer.bottom + 130), 400};
-    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(task, &beside) == 0; }, 20))
+    EXPECT_TRUE(WaitUntil([&] { return ScreenDiffers(task, &beside) == 0; }))
         << ScreenDiffers(task, &beside) << " pixels of the task window show something else";
     EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_task_raised.png"));
 
@@ -216,10 +216,10 @@ TEST(GtkWindowPainting, WhatAClosedDialogCoveredIsPaintedAgain)
             }
         return left;
     };
-    EXPECT_TRUE(WaitUntil([&] { return stillMarked() == 0; }, 20))
+    EXPECT_TRUE(WaitUntil([&] { return stillMarked() == 0; }))
         << stillMarked() << " of the " << under << " marks the dialog covered are still there";
     EXPECT_GT(under, 0) << "the dialog lay over the canvas";
-    EXPECT_TRUE(WaitUntil([&] { return screenDiffers() == 0; }, 20)) << "the screen shows the canvas as painted";
+    EXPECT_TRUE(WaitUntil([&] { return screenDiffers() == 0; })) << "the screen shows the canvas as painted";
     EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_dialog_closed_over_canvas.png"));
 
     xvtp_reset();
