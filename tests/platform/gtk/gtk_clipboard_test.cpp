@@ -157,7 +157,7 @@ TEST_F(GtkDiagramClipboard, ShapesCopiedAndPastedWithinAndBetweenDiagramsAndProg
     EXPECT_TRUE(a.Poll([](const State&) {
         const std::vector<std::string> t = DesktopTargets();
         return Offers(t, "image/png") && !Offers(t, "application/x-brenik-DVCN");
-    }, 10)) << "only the class diagram's picture is on the desktop's clipboard";
+    }, kPatience)) << "only the class diagram's picture is on the desktop's clipboard";
     EXPECT_TRUE(a.WaitMenu(classes, kPaste, false));
     ASSERT_TRUE(b.ToFront(first));
     EXPECT_TRUE(b.WaitMenu(first, kPaste, false));

@@ -187,7 +187,7 @@ TEST(GtkDialogTitles, EveryDialogShowsItsWholeTitle)
             if (bar != nullptr)
                 g_object_unref(bar);
             return shown;
-        }, 2);
+        });
         EXPECT_TRUE(shown) << "the title bar shows the title cut short";
         if (!shown) {
             if (GdkPixbuf* bar = TitleBar(top)) {

@@ -27,6 +27,7 @@
 
 namespace {
 
+using gtkprobe::DoubleClick;
 using gtkprobe::HaveXdotool;
 using gtkprobe::Xdo;
 using gtkwin::Active;
@@ -105,11 +106,10 @@ TEST(GtkDialogUse, TheFirstClickAfterAModalDialogReachesItsWindow)
 
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(xvtp_gtk_area(gDiagram.top)), &ox, &oy);
-    const std::string cx = std::to_string(ox + 270), cy = std::to_string(oy + 200);
     const std::string px = std::to_string(ox + 20), py = std::to_string(oy + 100);
     // Double-click the canvas, close the dialog with Escape, click the palette once.
     Script user({
-        {"", nullptr, [&] { Xdo({"mousemove", cx, cy, "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"}); }},
+        {"", nullptr, [&] { DoubleClick(ox + 270, oy + 200); }},
         {"the dialog", [] { return gtkwin::FrontModal() != NULL_WIN; },
          [] { Xdo({"key", "Escape"}); }},
         {"the dialog to close", [] { return xvt_vobj_get_type(xvtp_front_window()) != WD_MODAL; },

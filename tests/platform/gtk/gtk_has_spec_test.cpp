@@ -222,7 +222,7 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
         copied = t != nullptr ? t : "";
         g_free(t);
         return copied.rfind("owned", 0) == 0;
-    }, 5)) << "the clipboard holds \"" << copied << "\"";
+    }, kPatience)) << "the clipboard holds \"" << copied << "\"";
     EXPECT_EQ(copied, "owned\naccounts");
     ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0; }));

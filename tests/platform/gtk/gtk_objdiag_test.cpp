@@ -44,7 +44,7 @@ public:
         Act(a);
     }
     void ClickAt(int dx, int dy) { At(dx, dy, {"click", "1"}); }
-    void DoubleClickAt(int dx, int dy) { At(dx, dy, {"click", "--repeat", "2", "--delay", "80", "1"}); }
+    void DoubleClickAt(int dx, int dy) { DoubleClick(s.windows[kDiagram].x + dx, s.windows[kDiagram].y + dy); }
     // Typed into the dialog open over the diagram (until its field shows it), else into the
     // diagram (checked as it shows on the sheet), once it has the keyboard.
     void Type(const std::string& text)

@@ -849,7 +849,7 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
     }));
     EXPECT_EQ(p.s.questionShows, asked);
     Xdo({"key", "Tab", "key", "Return"});
-    p.Poll([](const State&) { return false; }, 20);
+    p.Poll([](const State&) { return false; }, kPatience);   // until the program ends
     EXPECT_TRUE(p.EndedWell()) << "Exit Anyway did not end the run well";
     EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
 }

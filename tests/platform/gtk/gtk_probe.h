@@ -280,6 +280,16 @@ inline void Click(int x, int y)
     Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
 }
 
+// A double click at (x, y) of the root window: the pointer moved there first, then both clicks
+// given in one request, so that however long the machine keeps this process waiting the display
+// stamps them as one double click.
+inline void DoubleClick(int x, int y)
+{
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1"});
+    if (!FakeClick(x, y, 2))
+        ADD_FAILURE() << "no double click: the display takes no made-up input";
+}
+
 inline void Click(const Spot& s)
 {
     if (!s.shown) {
@@ -1176,8 +1186,7 @@ public:
         Pane list;
         if (!DocumentList(&list))
             return false;
-        Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 8 + kDocumentRow * k), "sleep", "0.1",
-             "click", "--repeat", "2", "--delay", "80", "1"});
+        DoubleClick(list.left + 40, list.top + 8 + kDocumentRow * k);
         return true;
     }
 
@@ -1367,8 +1376,7 @@ public:
     }
     void DoubleClickAt(int x, int y)
     {
-        Xdo({"mousemove", std::to_string(canvas_.left + x), std::to_string(canvas_.top + y), "sleep", "0.1", "click",
-             "--repeat", "2", "--delay", "80", "1"});
+        DoubleClick(canvas_.left + x, canvas_.top + y);
     }
     // Whether the Class Specification of the class at (x, y), opened with a double click on the
     // class (none selected) and closed with Escape, shows name in its Name field.

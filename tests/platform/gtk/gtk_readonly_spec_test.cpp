@@ -64,8 +64,7 @@ TEST_F(GtkReadOnlySpecs, OpenAndCloseWithEscapeWithoutAWordFromGtk)
         return false;
     }));
     const Spot at = r.s.rows[row];
-    Xdo({"mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.1", "click", "--repeat", "2", "--delay",
-         "80", "1"});
+    DoubleClick(at.x, at.y);
     ASSERT_TRUE(r.WaitFor("the attribute's Has Relation Specification", [](const State& q) {
         auto w = q.windows.find("Has Relation Specification");
         return q.modal == 2 && w != q.windows.end() && w->second.shown && w->second.front && w->second.active;

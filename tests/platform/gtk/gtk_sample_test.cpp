@@ -78,8 +78,7 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
         }
         const Pane list = s.panes[docList];
         const int y = list.top + 8 + kDocumentRow * d.row;
-        Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(y), "sleep", "0.1", "click", "--repeat", "2",
-             "--delay", "80", "1"});
+        DoubleClick(list.left + 40, y);
         ASSERT_TRUE(waitFor(d.title, [&](const State& q) {
             return shown(q, d.title) && q.panes.count(std::string(d.title) + ": Canvas") && q.windows.at(d.title).front;
         }));

@@ -379,7 +379,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
         {"the Edit menu closed",
          [&] { return !gtk_widget_get_mapped(xvtp_gtk_menu_item(task(), kGrid)) && gtkwin::Active(task()); },
          [&] { Xdotool({"key", "ctrl+q"}); }},
-    }, 60);
+    });
     s.OnGiveUp(GiveUp);
     s.Trace();
     s.Start();
