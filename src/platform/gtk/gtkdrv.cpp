@@ -1263,11 +1263,18 @@ struct MenuTarget {
     MENU_TAG tag;
 };
 
+// How many menu items the user has chosen (a click, a key, an accelerator) and the last one's tag:
+// the probe shows them, so that a test knows its click on an item chose it.
+unsigned gMenuChoices = 0;
+MENU_TAG gLastMenuChoice = 0;
+
 void OnMenuActivate(GtkMenuItem*, gpointer data)
 {
     auto* t = static_cast<MenuTarget*>(data);
     if (gDriver->syncing != 0)
         return;
+    ++gMenuChoices;
+    gLastMenuChoice = t->tag;
     GdkModifierType state{};
     gtk_get_current_event_state(&state);
     bool shift = (state & GDK_SHIFT_MASK) != 0;
@@ -2888,16 +2895,20 @@ std::string gProbePath;
 std::string gProbeLast;
 // The time of the latest press or key that a widget of the program was given (a menu bar's too),
 // as the display stamped it: a probe that shows a time from after a test's click shows what the
-// click did.
+// click did. The same of the latest release of a button: what a click on a menu item chose is
+// done by then.
 guint32 gProbeInput = 0;
+guint32 gProbeRelease = 0;
 
-gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer)
+// Notes the time of an event a widget is given into the time that data points to.
+gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer data)
 {
+    auto* latest = static_cast<guint32*>(data);
     if (n > 1 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT)) {
         const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]));
         const guint32 t = e != nullptr ? gdk_event_get_time(e) : GDK_CURRENT_TIME;
-        if (t != GDK_CURRENT_TIME && t > gProbeInput)
-            gProbeInput = t;
+        if (t != GDK_CURRENT_TIME && t > *latest)
+            *latest = t;
     }
     return TRUE;
 }
@@ -3099,6 +3110,8 @@ std::string ProbeState()
     XvtCore& c = xvtp_core();
     out += "modal " + std::to_string(c.modalStack.size()) + "\n";
     out += "input " + std::to_string(gProbeInput) + "\n";
+    out += "release " + std::to_string(gProbeRelease) + "\n";
+    out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
         if (w == nullptr)
@@ -3249,7 +3262,10 @@ bool xvtp_gtk_start(int* argc, char*** argv)
         if (!noting) {
             noting = true;
             for (const char* signal : {"button-press-event", "key-press-event"})
-                g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, nullptr, nullptr);
+                g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, &gProbeInput,
+                                           nullptr);
+            g_signal_add_emission_hook(g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0, NoteInput,
+                                       &gProbeRelease, nullptr);
         }
     }
     return true;

@@ -100,8 +100,13 @@ struct Window {
 
 struct State {
     int modal = 0;
-    // The display's time of the latest press or key the program has taken (see ServerTime).
+    // The display's time of the latest press or key the program has taken (see ServerTime), and
+    // of the latest release of a button.
     unsigned long input = 0;
+    unsigned long release = 0;
+    // How many menu items the user has chosen in the run, and the last one's tag.
+    unsigned choices = 0;
+    int choice = 0;
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
     std::map<std::string, std::vector<Pane>> paneBars;   // a pane's own scroll bars, by its title
@@ -156,6 +161,10 @@ inline State Read(const std::string& path)
             ls >> s.modal;
         } else if (kind == "input") {
             ls >> s.input;
+        } else if (kind == "release") {
+            ls >> s.release;
+        } else if (kind == "chosen") {
+            ls >> s.choices >> s.choice;
         } else if (kind == "window") {
             Window w;
             int shown = 0, x = 0, y = 0, front = 0;
@@ -955,21 +964,47 @@ public:
             Raise(window);
             return WaitFor(window + " over its menu's title", reached);
         };
-        if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) || !up() ||
-            !ClickMenu([&] { return Menu(window, menu); }, shown(sub != 0 ? sub : tag),
-                       [this](const std::string& what, const std::function<bool(const State&)>& cond) {
-                           return WaitFor(what, cond);
-                       },
-                       s, up))
-            return false;
-        for (int item : {sub, tag}) {
-            if (item == 0)
-                continue;
-            if (!WaitFor("the menu item " + std::to_string(item), shown(item)))
+        // The menu is opened and the item clicked until the program has taken a release of the
+        // button after the click: then the click chose the item, or missed it (the menu still
+        // open: clicked again where the item shows now; closed: opened again). A disabled item
+        // is clicked once, as a user tries it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!WaitFor("menu " + std::to_string(menu) + " of " + window, shown(menu)) || !up() ||
+                !ClickMenu([&] { return Menu(window, menu); }, shown(sub != 0 ? sub : tag),
+                           [this](const std::string& what, const std::function<bool(const State&)>& cond) {
+                               return WaitFor(what, cond);
+                           },
+                           s, up))
                 return false;
-            Click(Menu(window, item));
+            if (sub != 0) {
+                Click(Menu(window, sub));
+                if (!WaitFor("the menu item " + std::to_string(tag), shown(tag)))
+                    return false;
+            }
+            if (!Item(s, window, tag).enabled) {
+                Click(Menu(window, tag));
+                return true;
+            }
+            const unsigned before = s.choices;
+            for (int click = 0; click < 3 && shown(tag)(s); ++click) {
+                const unsigned long clicked = ServerTime();
+                Click(Menu(window, tag));
+                if (!Poll([&](const State& q) { return q.choices != before || q.release >= clicked; }, kPatience)) {
+                    if (run_.exited)   // the choice ended the run before the probe could tell
+                        return true;
+                    ADD_FAILURE() << "the click on the menu item " << tag << " taken: timed out";
+                    return false;
+                }
+                if (s.choices != before) {
+                    if (s.choice == tag)
+                        return true;
+                    ADD_FAILURE() << "the click on the menu item " << tag << " chose " << s.choice;
+                    return false;
+                }
+            }
         }
-        return true;
+        ADD_FAILURE() << "the menu item " << tag << " was not chosen";
+        return false;
     }
 
     // Types the answer into the open question and, once its field shows it whole, confirms it.
