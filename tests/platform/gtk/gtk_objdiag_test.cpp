@@ -107,12 +107,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
             return w != q.windows.end() && w->second.menus.count(20151) && w->second.menus.at(20151).enabled;
         }));
         // Project > New > Object Diagram, named in the question.
-        ASSERT_TRUE(p.Choose(kMgr, 20147, 20303));
-        ASSERT_TRUE(p.WaitFor("the New menu", [](const State& q) {
-            auto w = q.windows.find(kMgr);
-            return w != q.windows.end() && w->second.menus.count(20305) && w->second.menus.at(20305).shown;
-        }));
-        Click(p.Menu(kMgr, 20305));
+        ASSERT_TRUE(p.Choose(kMgr, 20147, 20305, 20303));
         ASSERT_TRUE(p.Answer("Bank objects"));
         ASSERT_TRUE(p.OpenDocument(1, kDiagram));
         EXPECT_TRUE(p.s.windows[kDiagram].menus.count(20357)) << "the object diagram's View menu";

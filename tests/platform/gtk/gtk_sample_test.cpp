@@ -28,72 +28,24 @@ TEST_F(GtkSampleProject, BothDiagramsOpenFromTheManagersDocumentList)
     const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
     ASSERT_TRUE(InstallWithSample(prog));
 
-    Running run;
-    ASSERT_TRUE(run.Start(prog, prog + "/brenik", SampleEnv(probe)));
-    State s;
-    auto waitFor = [&](const char* what, const std::function<bool(const State&)>& cond) {
-        if (gtkprobe::WaitForProbe(what, run, Deadline(), [&] { return Read(probe); }, s, cond))
-            return true;
-        Shot(dir + "/sample-failed.png");
-        return false;
-    };
-    auto shown = [](const State& q, const std::string& title) {
-        auto w = q.windows.find(title);
-        return w != q.windows.end() && w->second.shown;
-    };
-
-    ASSERT_TRUE(waitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }));
-    Click(s.controls["Open"]);
-    ASSERT_TRUE(waitFor("the project manager", [&](const State& q) {
-        return shown(q, kMgr) && q.windows.at(kMgr).menus.count(20147) && q.windows.at(kMgr).menus.at(20147).shown;
-    }));
-    std::string docList;
-    for (const auto& [title, p] : s.panes)
-        if (title.rfind(kMgr, 0) == 0 && title.find("LeafWin") != std::string::npos)
-            docList = title;
-    ASSERT_FALSE(docList.empty());
+    Program p(prog, probe);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
 
     // The class diagram first, then the object diagram; a double click on a row opens it.
-    const struct {
-        int row;
-        const char* title;
-        const char* shot;
-    } diagrams[] = {{0, kClasses, "sample-classes.png"},
-                    {1, kObjects, "sample-objects.png"}};
-    auto choose = [&](const std::string& window, int menu, int tag) {
-        Click(s.windows[window].menus[menu]);
-        return waitFor("the menu item", [&](const State& q) {
-                   return shown(q, window) && q.windows.at(window).menus.count(tag) &&
-                          q.windows.at(window).menus.at(tag).shown;
-               }) &&
-               (Click(s.windows[window].menus[tag]), true);
-    };
-    for (const auto& d : diagrams) {
-        if (d.row > 0) {
-            // Project, Project Manager... in the class diagram brings the manager back to the front.
-            ASSERT_TRUE(choose(diagrams[0].title, 20313, 20155));
-            ASSERT_TRUE(waitFor("the manager in front with the keyboard", [&](const State& q) {
-                return shown(q, kMgr) && q.windows.at(kMgr).front && q.windows.at(kMgr).active;
-            }));
-        }
-        const Pane list = s.panes[docList];
-        const int y = list.top + 8 + kDocumentRow * d.row;
-        DoubleClick(list.left + 40, y);
-        ASSERT_TRUE(waitFor(d.title, [&](const State& q) {
-            return shown(q, d.title) && q.panes.count(std::string(d.title) + ": Canvas") && q.windows.at(d.title).front;
-        }));
-        EXPECT_TRUE(ShotSettled(dir + "/" + d.shot));
-    }
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    EXPECT_TRUE(ShotSettled(dir + "/sample-classes.png"));
+    // Project, Project Manager... in the class diagram brings the manager back to the front.
+    ASSERT_TRUE(p.Choose(kClasses, 20313, 20155));
+    ASSERT_TRUE(p.WaitFor("the manager in front with the keyboard", [](const State& q) {
+        auto w = q.windows.find(kMgr);
+        return w != q.windows.end() && w->second.shown && w->second.front && w->second.active;
+    }));
+    ASSERT_TRUE(p.OpenDocument(1, kObjects));
+    EXPECT_TRUE(ShotSettled(dir + "/sample-objects.png"));
 
     // File, Exit in the diagram in front ends the run.
-    ASSERT_TRUE(choose(diagrams[1].title, 32000, 32009));
-    const gint64 until = Deadline();
-    while (!run.exited && g_get_monotonic_time() < until) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(10000);
-    }
-    run.EndIfRunning();
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+    EXPECT_TRUE(p.Exit(kObjects));
 }
 
 // A user whose locale puts a ',' before the decimals (the sample's files, like every other
