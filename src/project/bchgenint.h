@@ -1,0 +1,154 @@
+// What the files of the code generator share: the helpers that more than one of them uses, each
+// defined once beside the code it serves most, the folders of a class's files, and what a run of
+// Generate Code gathers. The writers of a class's header and body are bchgen.cpp; its protected
+// regions and markers bchgen_region.cpp; its files in the source directory, their steps and backups,
+// and the generation of one class bchgen_files.cpp; the opening text bchgen_open.cpp; the run over
+// the classes bchgen_run.cpp.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/dvstring.h"
+#include "foundation/utility.h"
+
+class DVBchOutFile;
+
+namespace bchgen {
+
+// ---- the writers (bchgen.cpp)
+constexpr int kLineBuffer = 1024;
+const char kStars[] = "******************************************************************************";  // 78
+
+const char* TextOr(const char* t);
+bool IsEmpty(const DVString& s);
+bool LooksLikeMarker(const std::string& line);
+
+// ---- protected regions and their markers (bchgen_region.cpp)
+void WriteRetained(DVBchOutFile* out, FILE* own, FILE* other, const char* name, int32_t id1, int32_t id2,
+                   const char* label);
+bool HoldsMarkersOf(FILE* f, uint32_t group, uint32_t sid, uint32_t lid);
+
+using RegionKey = std::tuple<std::string, uint32_t, uint32_t>;
+// The retained regions of the new files with the text placed in each.
+using PlacedRegions = std::map<RegionKey, std::vector<std::string>>;
+
+void AddPlacedRegions(const DVBchOutFile* out, PlacedRegions& placed);
+void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const PlacedRegions& own,
+                     const PlacedRegions& other, uint32_t sid, uint32_t lid);
+
+// ---- a class's files in the source directory (bchgen_files.cpp)
+// A name as a box of the run quotes it: several may stand in one box.
+constexpr size_t kShownName = 60;
+
+std::string InDir(const char* dir, const DVString& name);
+std::string ReadWhole(FILE* f);
+
+// The folders of one class's files, each reached from the source directory, and the source
+// directory itself from the root, one name at a time, through no folder link that another account
+// may have planted (ReachFile): anywhere on the way, such a link in a team's folder could turn the
+// files onto a folder of the user's own. Each file is then named through a descriptor of its
+// folder ("/proc/self/fd/N/name"), so that every later step of it (reading the previous version,
+// the save's temporary file and rename, a backup, a kept copy) happens in the folder that was
+// reached, whatever another account renames or links into the path meanwhile.
+class SourceFolders {
+public:
+    SourceFolders() = default;
+    SourceFolders(const SourceFolders&) = delete;
+    SourceFolders& operator=(const SourceFolders&) = delete;
+    ~SourceFolders()
+    {
+        for (const Held& h : held_)
+            close(h.fd);
+    }
+
+    // Opens the source directory dir (the current directory when empty). False when it cannot be
+    // opened; failed then tells why (ReachFile), errno too.
+    bool Open(const char* dir, ReachedFile& failed)
+    {
+        char cwd[PATH_MAX];
+        const std::string path = dir && *dir ? dir : ".";
+        std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) ? cwd : ".";
+        ReachedFile& r = failed;
+        if (!ReachFile(AT_FDCWD, from, path, true, r))
+            return false;
+        source_ = r.name == "." ? r.folder : openat(r.folder, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        if (source_ != r.folder)
+            close(r.folder);
+        if (source_ < 0) {
+            errno = err;
+            return false;
+        }
+        real_ = r.real;
+        held_.push_back(Held{Prefix(source_), real_, source_});
+        return true;
+    }
+
+    // The name by which a file of the class (name, below the source directory) is read and
+    // written, and its path with every link resolved (real); with followLast the file that the
+    // name's own links lead to, else the name itself. False when its folder cannot be reached;
+    // failed then tells why (ReachFile), errno too.
+    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, ReachedFile& failed)
+    {
+        ReachedFile& r = failed;
+        if (!ReachFile(source_, real_, name, followLast, r))
+            return false;
+        const std::string folderReal =
+            r.name == "." ? r.real : r.real.size() == r.name.size() + 1 ? "/" : r.real.substr(0, r.real.size() - r.name.size() - 1);
+        held_.push_back(Held{Prefix(r.folder), folderReal, r.folder});
+        at = held_.back().prefix + "/" + r.name;
+        real = r.real;
+        return true;
+    }
+
+    // A text for the user with the descriptors' names of the folders replaced by their paths.
+    std::string Shown(std::string text) const
+    {
+        for (const Held& h : held_)
+            for (size_t at = 0; (at = text.find(h.prefix + "/", at)) != std::string::npos; at += h.real.size())
+                text.replace(at, h.prefix.size(), h.real);
+        return text;
+    }
+
+private:
+    struct Held {
+        std::string prefix, real;
+        int fd;
+    };
+    static std::string Prefix(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+    int source_ = -1;
+    std::string real_;
+    std::vector<Held> held_;
+};
+
+// ---- a run of Generate Code (bchgen_run.cpp)
+// What a run of Generate Code gathers over its classes: the failures and remarks for its box, the
+// opening texts it read, and the user's answers about source directories, by category.
+struct OpeningText {
+    bool found = false;   // a file whose text goes into the generated files
+    std::string text;
+};
+struct RunState {
+    std::vector<std::string> failures;
+    std::vector<std::string> remarks;
+    bool stopped = false;
+    std::map<std::string, OpeningText> openings;
+    std::map<int32_t, bool> sources;
+};
+
+extern RunState* gRun;
+
+// ---- the opening text (bchgen_open.cpp)
+bool FindOpeningText(SourceFolders& folders, const char* dir, const char* fileName, std::map<std::string, OpeningText>& read,
+                     const OpeningText*& found, ReachedFile& failed);
+
+}  // namespace bchgen
