@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "foundation/quoted.h"
 #include "foundation/refusal.h"
+#include "foundation/walk.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
@@ -169,39 +169,6 @@ std::string AccountName(uint32_t uid)
 
 namespace {
 
-// Whether the group gid is this user's own: the group named as the user that the system gives each
-// user, which no other account belongs to besides.
-bool IsUsersOwnGroup(gid_t gid)
-{
-    if (gid != getegid())
-        return false;
-    struct passwd pw;
-    struct passwd* user = nullptr;
-    char userBuffer[1024];
-    struct group gr;
-    struct group* group = nullptr;
-    char groupBuffer[4096];
-    if (getpwuid_r(geteuid(), &pw, userBuffer, sizeof userBuffer, &user) != 0 || user == nullptr ||
-        getgrgid_r(gid, &gr, groupBuffer, sizeof groupBuffer, &group) != 0 || group == nullptr ||
-        strcmp(group->gr_name, user->pw_name) != 0)
-        return false;
-    for (char** member = group->gr_mem; *member != nullptr; ++member)
-        if (strcmp(*member, user->pw_name) != 0)
-            return false;
-    return true;
-}
-
-}  // namespace
-
-bool OthersMayWrite(const struct stat& folder)
-{
-    if ((folder.st_mode & S_IWOTH) != 0 || (folder.st_uid != geteuid() && folder.st_uid != 0))
-        return true;
-    return (folder.st_mode & S_IWGRP) != 0 && !IsUsersOwnGroup(folder.st_gid);
-}
-
-namespace {
-
 // Writes all n bytes to fd through the file seam; false (errno set) on failure.
 bool WriteAll(int fd, const char* data, size_t n)
 {
@@ -337,11 +304,6 @@ void SyncDirectoryOf(const char* path)
     close(dfd);
 }
 
-// Why a link was not followed, after what names it.
-const char kLinkNotFollowed[] =
-    " in a folder that other accounts may write to. Another account may have put it there, so it was not followed "
-    "and nothing was written";
-
 // The reason told with the path of a link that a walk refused (TellRefusedFile).
 std::string LinkNotFollowedReason(const ReachedFile& r)
 {
@@ -363,221 +325,6 @@ std::string LinkNotFollowedReason(const std::string& link)
     r.refusedOwner = lstat(link.c_str(), &st) == 0 ? st.st_uid : 0;
     return LinkNotFollowedReason(r);
 }
-
-// Links followed before a save gives up, as the system gives up on a path (ELOOP).
-constexpr int kMaxLinks = 40;
-
-// Whether a link may be followed: only where no other account can have put it at its name. A
-// link's owner says who made it, not who put it there: in a folder that another account may write
-// to (group- or world-writable, or another account's), that account may have renamed any link into
-// place, the user's own one too, to turn this user's save onto a file of this user's own (a
-// ~/.bashrc). There no link is followed, unless the folder is sticky and the user's or the system
-// administrator's: then only its owner, the administrator and each link's owner may rename an
-// entry, and the user's own links are followed. In a folder of the user's (or the administrator's)
-// that no other account may write to, any link is.
-bool MayFollowIn(const struct stat& link, const struct stat& folder)
-{
-    if (!OthersMayWrite(folder))
-        return true;
-    const uid_t me = geteuid();
-    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_uid == me || folder.st_uid == 0) && link.st_uid == me;
-}
-
-bool MayFollow(const std::string& link, const struct stat& st)
-{
-    const size_t slash = link.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
-    struct stat d;
-    return stat(dir.c_str(), &d) == 0 && MayFollowIn(st, d);
-}
-
-// A path's names, in order; empty names (of "//") are left out, and a final '/' after a name
-// stands as "." after it, so that the name is walked as a folder, as the system walks it.
-void PushNames(const std::string& path, std::vector<std::string>& names)
-{
-    for (size_t start = 0; start < path.size();) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash > start)
-            names.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    if (!names.empty() && path.back() == '/')
-        names.push_back(".");
-}
-
-std::string JoinedPath(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// A folder's path less its last name ("/" stays "/").
-std::string ParentPath(const std::string& folder)
-{
-    const size_t slash = folder.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
-}
-
-int OpenPathOnly(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
-
-}  // namespace
-
-bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
-{
-    out = path;
-    if (refused != nullptr)
-        refused->clear();
-    for (int hops = 0;; ++hops) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        if (hops == kMaxLinks) {
-            errno = ELOOP;
-            return false;
-        }
-        if (!MayFollow(out, st)) {
-            if (refused != nullptr)
-                *refused = out;
-            errno = EACCES;
-            return false;
-        }
-        char target[PATH_MAX];
-        const ssize_t n = IoSeamEnter(kIoRead) ? -1 : readlink(out.c_str(), target, sizeof target);
-        if (n < 0)
-            return false;
-        if (n == 0 || static_cast<size_t>(n) == sizeof target) {
-            errno = n == 0 ? ENOENT : ENAMETOOLONG;
-            return false;
-        }
-        std::string next(target, static_cast<size_t>(n));
-        const size_t slash = out.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos)
-            next.insert(0, out, 0, slash + 1);
-        out.swap(next);
-    }
-}
-
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out)
-{
-    out = ReachedFile{};
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    const bool absolute = path[0] == '/';
-    int folder = OpenPathOnly(absolute ? AT_FDCWD : at, absolute ? "/" : ".");
-    if (folder < 0)
-        return false;
-    std::string real = absolute ? std::string("/") : atPath;
-    // The names still to walk, the next last: a link's target takes the place of the link.
-    std::vector<std::string> names;
-    PushNames(path, names);
-    std::reverse(names.begin(), names.end());
-    // The names of path itself still to walk: the bottom of the stack, under a link's target.
-    size_t ofPath = names.size();
-    int links = 0;
-    auto fail = [&](int err) {
-        close(folder);
-        errno = err;
-        return false;
-    };
-    while (!names.empty()) {
-        const bool isPathsOwn = names.size() == ofPath;
-        const std::string name = names.back();
-        names.pop_back();
-        if (isPathsOwn)
-            --ofPath;
-        const bool last = names.empty();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            const int up = OpenPathOnly(folder, "..");
-            if (up < 0)
-                return fail(errno);
-            close(folder);
-            folder = up;
-            real = ParentPath(real);
-            continue;
-        }
-        // The entry itself is opened, whatever it is (a link as the link): what is judged, read
-        // and entered below is one and the same, whatever another account puts at the name meanwhile.
-        const int entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st;
-        if (entry < 0 || fstat(entry, &st) != 0) {
-            const int err = errno;
-            if (entry >= 0)
-                close(entry);
-            if (!last || err != ENOENT) {
-                if (err == ENOENT)
-                    out.missing = JoinedPath(real, name);
-                return fail(err);
-            }
-            st.st_mode = 0;   // a file yet to be made
-        }
-        if (S_ISLNK(st.st_mode) && (!last || followLast)) {
-            struct stat in;
-            char target[PATH_MAX];
-            ssize_t n = -1;
-            int err = 0;
-            if (++links > kMaxLinks) {
-                err = ELOOP;
-            } else if (fstat(folder, &in) != 0) {
-                err = errno;
-            } else if (!MayFollowIn(st, in)) {
-                // Told as it was met, whatever stands at the name when the user reads it.
-                out.refused = JoinedPath(real, name);
-                n = readlinkat(entry, "", target, sizeof target);
-                if (n > 0 && static_cast<size_t>(n) < sizeof target)
-                    out.refusedTarget.assign(target, static_cast<size_t>(n));
-                out.refusedOwner = st.st_uid;
-                out.refusedIsName = last && isPathsOwn;
-                err = EACCES;
-            } else if ((n = IoSeamEnter(kIoRead) ? -1 : readlinkat(entry, "", target, sizeof target)) <= 0 ||
-                       static_cast<size_t>(n) == sizeof target) {
-                err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-            }
-            close(entry);
-            if (err != 0)
-                return fail(err);
-            const std::string to(target, static_cast<size_t>(n));
-            std::vector<std::string> more;
-            PushNames(to, more);
-            names.insert(names.end(), more.rbegin(), more.rend());
-            if (to[0] == '/') {
-                const int root = OpenPathOnly(AT_FDCWD, "/");
-                if (root < 0)
-                    return fail(errno);
-                close(folder);
-                folder = root;
-                real = "/";
-            }
-            continue;
-        }
-        if (last) {
-            if (entry >= 0)
-                close(entry);
-            out.folder = folder;
-            out.name = name;
-            out.real = JoinedPath(real, name);
-            return true;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            close(entry);
-            return fail(ENOTDIR);
-        }
-        close(folder);
-        folder = entry;
-        real = JoinedPath(real, name);
-    }
-    // The path names a folder ("/", ".", a name and "/.."): the folder itself.
-    out.folder = folder;
-    out.name = ".";
-    out.real = real;
-    return true;
-}
-
-namespace {
 
 // Read and write for all, less the file-creation mask: the mode of any program's new file.
 int MaskedFileMode()
@@ -698,20 +445,6 @@ int SharedFileMode(const char* path)
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
     return PutWholeFile(path, bytes, n, mode, true);
-}
-
-std::string LinkShown(const std::string& to, const std::string& owner)
-{
-    std::string text = "a symbolic link to " + (!to.empty() ? QuotedText(to) : std::string("a name that cannot be read"));
-    if (!owner.empty())
-        text += ", owned by " + owner;
-    return text;
-}
-
-std::string RefusedLinkText(const std::string& subject, const ReachedFile& r)
-{
-    return subject + (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") +
-           LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed;
 }
 
 namespace {

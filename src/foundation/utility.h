@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-struct stat;
+// The walk of a path and its rule for links (ReachFile, FollowSavedLinks), by which the saves
+// below reach their files.
+#include "foundation/walk.h"
 
 // Characters are taken as bytes 0-255 whatever the signedness of char, so that bytes above 127
 // never reach the runtime's character tables as negative values.
@@ -47,11 +49,6 @@ bool ReadLineString(FILE* file, std::string* line);
 std::string FileOwnerName(const char* path);
 // The account of user id uid, named as FileOwnerName names it.
 std::string AccountName(uint32_t uid);
-// Whether an account other than this user (and the system administrator, who may write anywhere
-// anyway) may write to the folder st: one that is world-writable, another account's, or writable by
-// a group other than the user's own (the group named as the user that the system gives each user,
-// which no other account belongs to besides).
-bool OthersMayWrite(const struct stat& folder);
 
 // How ReplaceFile ended; on a failure errno tells why.
 enum class ReplaceFileResult {
@@ -91,51 +88,6 @@ constexpr int kModeOfReplacedOrMasked = -3;
 // account may have planted is not followed (see FollowSavedLinks): it is told through
 // TellRefusedFile, the save fails with errno EACCES and nothing is written.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
-// The file that a save through path writes (out): path itself when it is no symbolic link, else
-// the file that its links lead to, a relative one taken from its link's directory (the last need
-// not exist). A link is followed only where no other account can have put it at its name: in a
-// folder of this user's (or the administrator's) that no other account may write to, or, of the
-// user's own links only, in such a folder that others may write to but that is sticky. In any other
-// folder that others may write to, another account may have made the link, or renamed one of the
-// user's own into place, to turn the save onto a file of this user's. False, errno telling why, when
-// a link cannot be read, the links go round in a loop, or one may not be followed (EACCES; refused,
-// when given, then names that link). Nothing is told here.
-bool FollowSavedLinks(const char* path, std::string& out, std::string* refused = nullptr);
-// Where path leads, walked one name at a time from the folder at (a descriptor, or AT_FDCWD; an
-// absolute path from the root), so that no folder of it is reached through a symbolic link that
-// the rule of FollowSavedLinks refuses: every link on the way, not only the last name's, is judged
-// by whose it is and by the folder that holds it. The last name's links are followed likewise
-// when followLast. A path that ends in '/' names a folder, as it does for the system: its last
-// name must be one (a file there fails with ENOTDIR), and its links are followed. On true, folder
-// is a descriptor (O_PATH) of the folder that holds the file, for the caller to close, name the
-// file's name in it (the last one walked, which need not exist and, without followLast, may be a
-// link; "." when path names a folder) and real the file's path with every link resolved, from
-// atPath (the path of at). False, errno telling why, when a folder cannot be opened, the links go
-// round in a loop, or a link may not be followed (EACCES; refused then names that link as the path
-// walked to it, refusedTarget where it led, empty when that could not be read, refusedOwner whose
-// it was, and refusedIsName whether it stood at path's own last name rather than on its way). A
-// folder on the way that does not exist (ENOENT) is named in missing, as the path walked to it.
-struct ReachedFile {
-    int folder = -1;
-    std::string name;
-    std::string real;
-    std::string refused;
-    std::string refusedTarget;
-    uint32_t refusedOwner = 0;
-    bool refusedIsName = false;
-    std::string missing;
-};
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out);
-// The refused link of r (ReachFile) for the user, as a sentence about the file it stood in the way
-// of (subject: how the sentence names that file, "Bank.h", "It"), without its full stop: "Bank.h is
-// a symbolic link to T, owned by O in a folder that other accounts may write to. Another account
-// may have put it there, so it was not followed and nothing was written" when the link stood at the
-// file's own name, else "Bank.h leads through L, a symbolic link to T, ...". Every refused link is
-// told in these words.
-std::string RefusedLinkText(const std::string& subject, const ReachedFile& r);
-// A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner, a
-// name; empty: nobody's that the system knows), for the user: "a symbolic link to T, owned by O".
-std::string LinkShown(const std::string& to, const std::string& owner);
 // A save of a file that the user named outside a data source (a report, a text from the editor, a
 // document of the user's own): path is walked from the current directory as ReachFile walks it,
 // its links too, and the file is saved (ReplaceFile, mode as there) in the folder reached, so that
