@@ -1,14 +1,24 @@
-// Shared between the files of the GTK driver.
+// Shared between the files of the GTK driver: gtkdrv.cpp (the driver's windows through their
+// lives, what it shows when the loop waits, its timers and its start), gtkinput.cpp (keys, the
+// input method, the mouse and the wheel, the areas' drawing, scroll bars), gtkctl.cpp (dialogs'
+// controls and panes' widgets), gtkfocus.cpp (the keys and focus of dialogs, and dialogs that
+// scroll), gtkmenu.cpp (menu bars), gtktop.cpp (top-level windows), gtkprobe.cpp (what the driver
+// shows, for tests), gtkask.cpp (GTK's own dialogs), gtkclip.cpp (the desktop clipboard) and
+// gtkprint.cpp (printing).
 #pragma once
 
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/os/utf8.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/drive.h"
-
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GtkWindow GtkWindow;
-typedef struct _GtkPageSetup GtkPageSetup;
 
 // A text GTK hands out (UTF-8, as the toolkit's texts are), null as empty.
 inline std::string GtkText(const char* s) { return s != nullptr ? s : ""; }
@@ -39,3 +49,163 @@ XvtAnswer xvtp_gtk_print_dialog(const XvtQuestion& q, GtkWindow* parent);
 // The run wrote the spool file of the last print dialog: send it to the printer chosen there and
 // answer whether the print system took it.
 bool xvtp_gtk_printed(const char* path);
+
+// ---------------------------------------------------------------------------------------------
+// The driver's own state, and the helpers that more than one of its files uses, each defined once
+// beside the code it serves most.
+
+void RepaintUncovered(const GdkRectangle& r);
+
+namespace gtkdrv {
+
+// What the driver made for one core window.
+struct Native {
+    GtkWidget* top = nullptr;       // GtkWindow of a top-level window or dialog
+    GtkWidget* fixed = nullptr;     // holds the area and the controls of a window with controls
+    GtkWidget* scroller = nullptr;  // scrolls the fixed of a dialog larger than the screen
+    GtkWidget* overlay = nullptr;   // holds the area of a resizable window and its panes' controls
+    GtkWidget* area = nullptr;      // shows the raster
+    GtkIMContext* im = nullptr;     // the area's input method
+    bool imShift = false;           // the modifiers of the key the input method last read
+    bool imControl = false;
+    GdkRectangle imSpot{-1, -1, 0, 0};   // the caret as last told to the input method
+    GtkWidget* menubar = nullptr;
+    GtkWidget* hbar = nullptr;      // the window's own scroll bars
+    GtkWidget* vbar = nullptr;
+    GtkAccelGroup* accel = nullptr;
+    std::map<MENU_TAG, GtkWidget*> items;
+    std::string menuShape;          // tags and nesting the menu widgets were built for
+    std::set<MENU_TAG> checkable;   // items that have shown a check mark: they keep its room
+    GtkWidget* widget = nullptr;    // a control's widget (the scrolled window of a list box or
+                                    // of a multi-line edit field)
+    GtkWidget* inner = nullptr;     // a list box's tree view, a multi-line edit field's text view
+    GtkWidget* ghost = nullptr;     // a radio button's hidden partner, active while it is not
+    GtkWidget* lid = nullptr;       // a pane's raster shown over the widgets of panes under it
+    GtkListStore* store = nullptr;
+    std::pair<int, int> shownSel{-1, -1};   // an edit field's selection as last shown or taken
+    bool takeQueued = false;        // an edit field's change waits for the core
+    bool taking = false;            // the core is taking an edit field's change
+    bool shown = false;
+    int posLeft = 0;                // the position last given to the window manager
+    int posTop = 0;
+    int viewW = 0;                  // a scrolled dialog's view as last laid out (0: not yet)
+    int viewH = 0;
+    unsigned long paints = 0;       // the paint count of the rasters the area last showed
+};
+
+class GtkDriver : public XvtDriver {
+public:
+    std::map<WINDOW, Native> natives;
+    bool motionQueued = false;
+    std::function<void()> motion;   // the newest mouse move not yet delivered
+    int syncing = 0;
+    bool dirty = true;
+    WINDOW front = nullptr;
+    gint64 startUs = 0;
+    guint timerSource = 0;
+    guint probeSource = 0;
+    GtkCssProvider* css = nullptr;
+    GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
+    WINDOW shownFocus = nullptr;         // the core's focus as last given to GTK
+    unsigned shownAsks = 0;              // and the core's count of asks for it then
+
+    void WindowCreated(WINDOW win) override;
+    void WindowDestroyed(WINDOW win) override;
+    void WindowChanged(WINDOW win) override;
+    void MenuChanged(WINDOW win) override;
+    void RasterChanged(WINDOW win, const RCT& rct) override;
+    void Beep() override;
+    bool WaitForInput(bool block) override;
+    void ClipboardWritten() override { xvtp_gtk_clip_written(); }
+    void ClipboardReading() override { xvtp_gtk_clip_reading(); }
+    bool Printed(const char* path) override { return xvtp_gtk_printed(path); }
+    bool DialogFont(long* avgWidth, long* height) override;
+
+    void Queue(std::function<void()> fn);
+    void PutAwayUnshownMenus();
+    void Flush();
+    void ShowChanges();
+    void SyncFocus();
+    void ShowCaret(XvtWindow* w, Native& n);
+    bool AdvanceClock();
+    void ArmTimer();
+    void MakeTop(XvtWindow* w);
+    void MakeControl(XvtWindow* k);
+    void SyncTop(XvtWindow* w, Native& n);
+    void KeepInFront(XvtWindow* w, Native& n);
+    void FitTitle(XvtWindow* w, Native& n);
+    void FitScreen(XvtWindow* w, Native& n);
+    void MoveTop(XvtWindow* w, Native& n);
+    void SyncControl(XvtWindow* k, Native& n);
+    void SyncScroll(GtkWidget* bar, const XvtScrollBar& s, bool windowBar = true);
+    void MakePaneBars(XvtWindow* w);
+    void SyncLids(XvtWindow* w, Native& n);
+    void SyncPaneBars(XvtWindow* w, Native& n);
+    void BuildMenus(XvtWindow* w, Native& n);
+    void SyncMenus(XvtWindow* w, Native& n);
+    void Redraw(XvtWindow* w);
+};
+
+// ---- gtkdrv.cpp
+bool IsControl(WIN_TYPE t);
+bool IsDialog(WIN_TYPE t);
+extern GtkDriver* gDriver;
+XvtWindow* TopOf(XvtWindow* w);
+bool WantsTop(XvtWindow* w);
+bool IsPane(XvtWindow* k);
+Native* NativeOf(WINDOW win);
+std::string Mnemonic(const std::string& text);
+
+// ---- gtkinput.cpp
+gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data);
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data);
+gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data);
+void OnImCommit(GtkIMContext*, gchar* text, gpointer data);
+void OnImRealize(GtkWidget* area, gpointer im);
+void OnImUnrealize(GtkWidget*, gpointer im);
+gboolean OnImFocus(GtkWidget*, GdkEventFocus* e, gpointer im);
+gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data);
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data);
+gboolean OnTopMapped(GtkWidget*, GdkEvent*, gpointer);
+gboolean OnFocusIn(GtkWidget* top, GdkEventFocus*, gpointer data);
+void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data);
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
+GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);
+gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data);
+
+// ---- gtkfocus.cpp
+GtkWidget* FocusWidget(Native& n);
+std::vector<XvtWindow*> TabStops(XvtWindow* w, XvtWindow* focused);
+bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
+gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure* e, gpointer data);
+gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data);
+void OnScrolledFocus(GtkWindow* top, GtkWidget* focus, gpointer data);
+void OnScrolledSize(GtkWidget* scroller, GdkRectangle* at, gpointer data);
+
+// ---- gtkmenu.cpp
+void ReadyToShow(GtkWidget* menu);
+extern unsigned gMenuChoices;
+extern MENU_TAG gLastMenuChoice;
+void CloseMenus(Native& n);
+
+// ---- gtktop.cpp
+// What the screen's work area leaves a window: the work area less what the window manager puts
+// around a window (as it framed the program's windows shown so far).
+struct ScreenRoom {
+    int left = 0, top = 0;             // the work area's corner
+    int width = INT_MAX, height = INT_MAX;
+    int frameW = 0, frameH = 0;        // the window manager's frame, across and down
+    // Whether w's client area is larger than the room.
+    bool Short(const XvtWindow* w) const { return w->client_width > width || w->client_height > height; }
+};
+
+ScreenRoom Room();
+
+// ---- gtkprobe.cpp
+extern std::string gProbePath;
+extern guint32 gProbeInput;
+extern guint32 gProbeRelease;
+gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer data);
+gboolean ProbeTick(gpointer);
+
+}  // namespace gtkdrv

@@ -1,0 +1,521 @@
+// Looking at what the driver shows, for tests: the widgets of windows, where top-level windows stand
+// on the screen, pictures of windows, and the probe file that a test outside the process reads.
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gtk/gtkdrv.h"
+#include "platform/gtk/gtkint.h"
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/draw/canvas.h"
+
+using namespace gtkdrv;
+
+// ---------------------------------------------------------------------------------------------
+// Where top-level windows stand on the screen
+
+namespace {
+
+// Where each top-level window was last seen on the root window, since when (ms), and whether that
+// is still where it stands. The X server is asked again only after GDK told of a move, a resize,
+// a map or an unmap of the window, so that looking up where things are asks the server nothing
+// while nothing moves. Forgotten when the window is unmapped or freed.
+struct Seen {
+    int x, y;
+    gint64 since;
+    bool current;
+};
+std::map<GdkWindow*, Seen> gSeen;
+
+void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
+
+void MayHaveMoved(GtkWidget* top, gpointer)
+{
+    GdkWindow* gw = gtk_widget_get_window(top);
+    auto it = gw != nullptr ? gSeen.find(gw) : gSeen.end();
+    if (it != gSeen.end())
+        it->second.current = false;
+}
+
+gboolean OnTopConfigured(GtkWidget* top, GdkEvent*, gpointer)
+{
+    MayHaveMoved(top, nullptr);
+    return FALSE;
+}
+
+// Where top shows on the root window, asked of the X server the first time and after each change
+// GDK told of; null while it is not shown.
+const Seen* Look(GtkWidget* top)
+{
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (gw == nullptr)
+        return nullptr;
+    auto it = gSeen.find(gw);
+    if (!gtk_widget_get_mapped(top) || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+        if (it != gSeen.end()) {
+            g_object_weak_unref(G_OBJECT(gw), ForgetSeen, nullptr);
+            gSeen.erase(it);
+        }
+        return nullptr;
+    }
+    if (it != gSeen.end() && it->second.current)
+        return &it->second;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    const gint64 now = g_get_monotonic_time() / 1000;
+    if (it == gSeen.end()) {
+        it = gSeen.emplace(gw, Seen{x, y, now, true}).first;
+        g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
+        static const char kWatched[] = "brenik-placement-watched";
+        if (g_object_get_data(G_OBJECT(top), kWatched) == nullptr) {
+            g_object_set_data(G_OBJECT(top), kWatched, GINT_TO_POINTER(1));
+            g_signal_connect(top, "configure-event", G_CALLBACK(OnTopConfigured), nullptr);
+            g_signal_connect(top, "map", G_CALLBACK(MayHaveMoved), nullptr);
+            g_signal_connect(top, "unmap", G_CALLBACK(MayHaveMoved), nullptr);
+        }
+    } else if (it->second.x != x || it->second.y != y) {
+        it->second = Seen{x, y, now, true};
+    } else {
+        it->second.current = true;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The probe: with BRENIK_GTK_PROBE naming a file, the driver keeps in it, line by line, what the
+// core holds and where GTK shows it on the screen, so that a test outside the process can drive
+// the program with synthesized X input and check the outcome. Written every 50 ms when it changed,
+// whichever loop runs (a GTK message box runs its own), by renaming a complete file into place. A
+// tick asks the X server nothing while no window moves (Look): a question that waits for the
+// server's answer at each of hundreds of items held the loop for seconds on a loaded machine.
+
+namespace gtkdrv {
+
+std::string gProbePath;
+
+}  // namespace gtkdrv
+
+namespace {
+
+std::string gProbeLast;
+
+}  // namespace
+
+namespace gtkdrv {
+
+// The time of the latest press or key that a widget of the program was given (a menu bar's too),
+// as the display stamped it: a probe that shows a time from after a test's click shows what the
+// click did. The same of the latest release of a button: what a click on a menu item chose is
+// done by then.
+guint32 gProbeInput = 0;
+guint32 gProbeRelease = 0;
+
+// Notes the time of an event a widget is given into the time that data points to.
+gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer data)
+{
+    auto* latest = static_cast<guint32*>(data);
+    if (n > 1 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT)) {
+        const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]));
+        const guint32 t = e != nullptr ? gdk_event_get_time(e) : GDK_CURRENT_TIME;
+        if (t != GDK_CURRENT_TIME && t > *latest)
+            *latest = t;
+    }
+    return TRUE;
+}
+
+}  // namespace gtkdrv
+
+namespace {
+
+// Root-window coordinates of a point of a widget (GTK's are the desktop's logical pixels, a
+// scaled desktop's root window counts its device pixels); false when it is not on the screen.
+bool RootPoint(GtkWidget* w, int h, int v, int* x, int* y)
+{
+    if (w == nullptr || !gtk_widget_get_mapped(w))
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (gw == nullptr || !xvtp_gtk_placed(top))
+        return false;
+    const Seen* seen = Look(top);
+    if (seen == nullptr)
+        return false;
+    const int ox = seen->x;
+    const int oy = seen->y;
+    int tx = 0;
+    int ty = 0;
+    if (!gtk_widget_translate_coordinates(w, top, h, v, &tx, &ty))
+        return false;
+    const int scale = gdk_window_get_scale_factor(gw);
+    *x = (ox + tx) * scale;
+    *y = (oy + ty) * scale;
+    return true;
+}
+
+// Root-window coordinates of a widget's centre; false when it is not on the screen.
+bool RootCentre(GtkWidget* w, int* x, int* y)
+{
+    if (w == nullptr || !gtk_widget_get_mapped(w))
+        return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    return RootPoint(w, a.width / 2, a.height / 2, x, y);
+}
+
+// The root-window rectangle of a shown widget, as "left top right bottom" ("-1 -1 -1 -1" when it
+// is not on the screen).
+std::string ProbeBox(GtkWidget* w)
+{
+    GtkAllocation a{0, 0, 0, 0};
+    if (w != nullptr)
+        gtk_widget_get_allocation(w, &a);
+    int left = -1, top = -1, right = -1, bottom = -1;
+    if (!RootPoint(w, 0, 0, &left, &top) || !RootPoint(w, a.width, a.height, &right, &bottom))
+        left = top = right = bottom = -1;
+    return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+           std::to_string(bottom);
+}
+
+std::string OneLine(std::string s)
+{
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    return s;
+}
+
+void ProbeMenus(std::string* out, WINDOW win, const std::vector<XvtMenuItem>& items, Native& n)
+{
+    for (const XvtMenuItem& m : items) {
+        if (m.separator)
+            continue;
+        auto it = n.items.find(m.tag);
+        int x = -1;
+        int y = -1;
+        bool shown = it != n.items.end() && RootCentre(it->second, &x, &y);
+        *out += "menu " + std::to_string(m.tag) + " " + std::to_string(m.enabled) + " " +
+                std::to_string(m.checked) + " " + std::to_string(shown) + " " + std::to_string(x) + " " +
+                std::to_string(y) + " " + OneLine(xvtp_menu_text(m.text).label) + "\n";
+        ProbeMenus(out, win, m.items, n);
+    }
+}
+
+// A text on one line with its line breaks kept: "\n" for each, "\\" for a backslash.
+std::string Escaped(const std::string& s)
+{
+    std::string r;
+    for (char ch : s) {
+        if (ch == '\n')
+            r += "\\n";
+        else if (ch == '\\')
+            r += "\\\\";
+        else if (ch != '\r')
+            r += ch;
+    }
+    return r;
+}
+
+void FindEntry(GtkWidget* w, gpointer found)
+{
+    if (GTK_IS_ENTRY(w))
+        *static_cast<GtkWidget**>(found) = w;
+    else if (GTK_IS_CONTAINER(w))
+        gtk_container_foreach(GTK_CONTAINER(w), FindEntry, found);
+}
+
+// Whether a file chooser has caught up with the last change to the text of its field. GTK's
+// chooser takes a changed name in a moment after the change (it then tells that its selection
+// changed); a Return pressed before that moment is lost. The chooser is followed from the first
+// time the probe looks at it.
+bool ChooserSettled(GtkWidget* chooser, GtkWidget* field)
+{
+    static const char* const kFollowed = "brenik-probe-followed";
+    static const char* const kUnsettled = "brenik-probe-unsettled";
+    if (g_object_get_data(G_OBJECT(field), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(field), kFollowed, field);
+        g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer chooser) {
+                             g_object_set_data(G_OBJECT(chooser), kUnsettled, chooser);
+                         }),
+                         chooser);
+    }
+    if (g_object_get_data(G_OBJECT(chooser), kFollowed) == nullptr) {
+        g_object_set_data(G_OBJECT(chooser), kFollowed, chooser);
+        g_signal_connect(chooser, "selection-changed", G_CALLBACK(+[](GtkFileChooser* c, gpointer) {
+                             g_object_set_data(G_OBJECT(c), kUnsettled, nullptr);
+                         }),
+                         nullptr);
+    }
+    return g_object_get_data(G_OBJECT(chooser), kUnsettled) == nullptr;
+}
+
+// What the open question's GTK dialog shows, read from its widgets: "shows <message>" for a
+// message box (as its label has it, without the break opportunities added for the layout) and
+// "field <text>" for the text in a prompt's field, or in the field of a file chooser that has the
+// keys (its name) once the chooser has taken it, both with their line breaks escaped.
+void ProbeQuestionShows(std::string* out, GtkWidget* q)
+{
+    if (GTK_IS_MESSAGE_DIALOG(q)) {
+        gchar* text = nullptr;
+        g_object_get(q, "text", &text, nullptr);
+        std::string shown = text != nullptr ? text : "";
+        g_free(text);
+        for (size_t at = shown.find("\u200B"); at != std::string::npos; at = shown.find("\u200B", at))
+            shown.erase(at, 3);
+        *out += "shows " + Escaped(shown) + "\n";
+        return;
+    }
+    GtkWidget* entry = nullptr;
+    if (GTK_IS_FILE_CHOOSER(q))
+        entry = GTK_IS_WINDOW(q) ? gtk_window_get_focus(GTK_WINDOW(q)) : nullptr;
+    else
+        FindEntry(q, &entry);
+    if (entry != nullptr && GTK_IS_ENTRY(entry) && (!GTK_IS_FILE_CHOOSER(q) || ChooserSettled(q, entry)))
+        *out += "field " + Escaped(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n";
+}
+
+// The child windows (panes) drawn in a window's area, at any depth: "pane left top right bottom
+// title" in root-window coordinates.
+void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int dy = 0)
+{
+    int ox = 0;
+    int oy = 0;
+    if (area == nullptr || !RootPoint(area, 0, 0, &ox, &oy))
+        return;
+    const int scale = gtk_widget_get_scale_factor(area);
+    for (XvtWindow* k : w->children) {
+        if (k->type != W_PLAIN)
+            continue;
+        const int left = dx + k->outer.left;
+        const int top = dy + k->outer.top;
+        *out += "pane " + std::to_string(ox + left * scale) + " " + std::to_string(oy + top * scale) + " " +
+                std::to_string(ox + (dx + k->outer.right) * scale) + " " +
+                std::to_string(oy + (dy + k->outer.bottom) * scale) + " " + OneLine(k->title) + "\n";
+        // Its scroll bars where GTK shows them: "panebar left top right bottom title".
+        if (Native* kn = NativeOf(k)) {
+            for (GtkWidget* bar : {kn->vbar, kn->hbar}) {
+                int bx = 0;
+                int by = 0;
+                if (bar == nullptr || !gtk_widget_get_visible(bar) || !RootPoint(bar, 0, 0, &bx, &by))
+                    continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(bar, &a);
+                *out += "panebar " + std::to_string(bx) + " " + std::to_string(by) + " " +
+                        std::to_string(bx + a.width * scale) + " " + std::to_string(by + a.height * scale) + " " +
+                        OneLine(k->title) + "\n";
+            }
+        }
+        ProbePanes(out, k, area, left, top);
+    }
+}
+
+// The paragraph being typed in a text edit that takes the keys of window w or of one of its panes.
+bool Typing(XvtWindow* w, std::string* text)
+{
+    if (xvtp_tx_typing(w, text))
+        return true;
+    for (XvtWindow* k : w->children)
+        if (!IsControl(k->type) && Typing(k, text))
+            return true;
+    return false;
+}
+
+std::string ProbeState()
+{
+    std::string out;
+    XvtCore& c = xvtp_core();
+    out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    out += "input " + std::to_string(gProbeInput) + "\n";
+    out += "release " + std::to_string(gProbeRelease) + "\n";
+    out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
+    for (auto& [win, n] : gDriver->natives) {
+        XvtWindow* w = xvtp_win(win);
+        if (w == nullptr)
+            continue;
+        if (n.top != nullptr) {
+            int x = -1;
+            int y = -1;
+            bool shown = RootCentre(n.area, &x, &y);
+            out += "window " + std::to_string(w->type) + " " + std::to_string(shown) + " " +
+                   std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
+            if (gtk_window_is_active(GTK_WINDOW(n.top)))
+                out += "active\n";
+            ProbeMenus(&out, win, w->menubar, n);
+            ProbePanes(&out, w, n.area);
+            // A scrolled dialog's view: the part of its client area on the screen.
+            GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
+            if (view != nullptr)
+                out += "view " + ProbeBox(view) + "\n";
+            // The line being typed in a text edit of the window that takes its keys (a name on a
+            // diagram's sheet, the console's line).
+            if (std::string typing; Typing(w, &typing))
+                out += "typing " + Escaped(typing) + "\n";
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
+            for (XvtWindow* k : w->children) {
+                Native* kn = NativeOf(k);
+                if (focus != nullptr && kn != nullptr && kn->widget != nullptr &&
+                    (kn->widget == focus || gtk_widget_is_ancestor(focus, kn->widget)))
+                    out += "focus " + std::to_string(k->ctl.id) + "\n";
+            }
+        } else if (n.widget != nullptr) {
+            int x = -1;
+            int y = -1;
+            bool shown = RootCentre(n.widget, &x, &y);
+            std::string text = w->type == WC_LBOX ? std::to_string(w->ctl.elts.size()) + " elements"
+                               : w->type == WC_LISTBUTTON
+                                   ? std::to_string(w->ctl.elts.size()) + " elements, " + xvtp_ctl_shown_text(w)
+                                   : xvtp_ctl_shown_text(w);
+            out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
+                   std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                   OneLine(text) + "\n";
+            // Its whole rectangle, scrolled out of a dialog's view or not.
+            if (shown)
+                out += "box " + std::to_string(w->ctl.id) + " " + ProbeBox(n.widget) + "\n";
+            // A list box's rows, each where it shows on the screen (-1 -1 while scrolled out of
+            // sight).
+            if (w->type == WC_LBOX && shown && n.inner != nullptr && GTK_IS_TREE_VIEW(n.inner) &&
+                gtk_widget_get_realized(n.inner)) {
+                GtkTreeView* view = GTK_TREE_VIEW(n.inner);
+                const int visible = gdk_window_get_height(gtk_tree_view_get_bin_window(view));
+                for (size_t i = 0; i < w->ctl.elts.size(); ++i) {
+                    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
+                    GdkRectangle cell{0, 0, 0, 0};
+                    gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+                    gtk_tree_path_free(path);
+                    int rx = -1;
+                    int ry = -1;
+                    int vx = 0;
+                    int vy = 0;
+                    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + cell.width / 2,
+                                                                      cell.y + cell.height / 2, &vx, &vy);
+                    const bool inSight = cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible &&
+                                         RootPoint(n.inner, vx, vy, &rx, &ry);
+                    out += "row " + std::to_string(w->ctl.id) + " " + std::to_string(inSight ? rx : -1) + " " +
+                           std::to_string(inSight ? ry : -1) + " " + OneLine(w->ctl.elts[i].text) + "\n";
+                }
+            }
+            // A scroll-bar control: its position, and its place on the screen, under the title of
+            // the pane it belongs to.
+            if ((w->type == WC_HSCROLL || w->type == WC_VSCROLL) && shown && w->parent != nullptr) {
+                GtkAllocation a;
+                gtk_widget_get_allocation(n.widget, &a);
+                out += "bar " + std::to_string(w->ctl.sbar.pos) + " " + std::to_string(x - a.width / 2) + " " +
+                       std::to_string(y - a.height / 2) + " " + std::to_string(x - a.width / 2 + a.width) + " " +
+                       std::to_string(y - a.height / 2 + a.height) + " " + OneLine(w->parent->title) + "\n";
+            }
+        }
+    }
+    if (GtkWidget* q = xvtp_gtk_open_question()) {
+        int x = -1;
+        int y = -1;
+        bool shown = RootCentre(q, &x, &y);
+        std::string text = c.questions.empty() ? std::string() : c.questions.back().text;
+        if (!c.questions.empty() && c.questions.back().kind == XvtAskKind::About)
+            text += " " + c.questions.back().default_text;
+        out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
+               " " + OneLine(text) + "\n";
+        if (GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q)))
+            out += "questionactive\n";
+        ProbeQuestionShows(&out, q);
+    }
+    out += "end\n";
+    return out;
+}
+
+}  // namespace
+
+namespace gtkdrv {
+
+gboolean ProbeTick(gpointer)
+{
+    if (gDriver == nullptr)
+        return G_SOURCE_REMOVE;
+    std::string state = ProbeState();
+    if (state == gProbeLast)
+        return G_SOURCE_CONTINUE;
+    std::string tmp = gProbePath + ".tmp";
+    if (g_file_set_contents(tmp.c_str(), state.data(), static_cast<gssize>(state.size()), nullptr) &&
+        std::rename(tmp.c_str(), gProbePath.c_str()) == 0)
+        gProbeLast = state;
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace gtkdrv
+
+GtkWidget* xvtp_gtk_toplevel(WINDOW win)
+{
+    Native* n = NativeOf(win);
+    return n != nullptr ? n->top : nullptr;
+}
+
+GtkWidget* xvtp_gtk_control(WINDOW ctl)
+{
+    Native* n = NativeOf(ctl);
+    if (n == nullptr)
+        return nullptr;
+    return n->inner != nullptr ? n->inner : n->widget;
+}
+
+GtkWidget* xvtp_gtk_menu_item(WINDOW win, MENU_TAG tag)
+{
+    Native* n = NativeOf(win);
+    if (n == nullptr)
+        return nullptr;
+    auto it = n->items.find(tag);
+    return it != n->items.end() ? it->second : nullptr;
+}
+
+GtkWidget* xvtp_gtk_area(WINDOW win)
+{
+    Native* n = NativeOf(win);
+    return n != nullptr ? n->area : nullptr;
+}
+
+bool xvtp_gtk_placed(GtkWidget* widget)
+{
+    GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    const Seen* seen = top != nullptr ? Look(top) : nullptr;
+    // The window manager places a window within moments of its map.
+    return seen != nullptr && g_get_monotonic_time() / 1000 - seen->since >= 100;
+}
+
+bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
+{
+    if (widget == nullptr || path == nullptr)
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!gtk_widget_get_mapped(top))
+        return false;
+    // Lay out what was just shown or changed before drawing it, at the size the window has now
+    // (a window that asked the window manager for another size waits for its answer).
+    if (GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
+    GtkAllocation now;
+    gtk_widget_get_allocation(top, &now);
+    if (now.width <= 0 || now.height <= 0)
+        return false;
+    gtk_widget_size_allocate(top, &now);
+    const int width = now.width;
+    const int height = now.height;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(top, cr);
+    cairo_destroy(cr);
+    bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
