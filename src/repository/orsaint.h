@@ -22,17 +22,24 @@ void ReportAndClear();
 void NameIn(DVFile& file, DIRECTORY* dir, const char* name);
 void CloseKeeping(DVFile& file);
 
-// ---- ids and the names of the files that carry them (orsaids.cpp)
+// ---- how ids are spelled (orsahex.cpp)
 bool HexId(const char* eight, int32_t* id);
 bool MadeHexFileNumber(const char* prefix, const char* name, int32_t* id);
 bool RecordFileId(const char* name, int32_t* id);
+
+// ---- ids (orsaids.cpp)
 // The names that a reindex gives a file that it moves into the folder of unrecorded files where
 // its own name is taken there: the name, then a point and a number from 1 to kAsideNames - 1.
 constexpr int kAsideNames = 1000;
 
-// ---- what the checks found, and how records are named to the user (orsacheck.cpp)
+// ---- what the checks found (orsacheck.cpp)
 void ReportDamagedRecords(DVORSARefusal& refusal, DVDbase& base, DVFile& index, DVFile& data,
                           const std::string& dataDamage);
+
+// ---- how records are named to the user (orsanames.cpp)
+std::string RecordKind(DVObjRecData* r);
+std::string RecordName(DVObjRecData* r);
+std::string RecordState(DVObjRecData* r);
 std::string RecordWhat(DVObjRecData* r);
 std::string ListOf(const std::vector<std::string>& items);
 std::string Says(const std::string& name, const std::string& state, const std::string& otherName,
@@ -81,5 +88,11 @@ public:
 private:
     DVObjRecData& record_;
 };
+
+// ---- the versions of records in the data file (orsaread.cpp)
+int32_t CounterFileValue(const char* path);
+DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii);
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out);
 
 }  // namespace orsa

@@ -1,0 +1,289 @@
+// The versions of the ORSA data source's records in its data file: each read whole without the
+// index, which of a record's versions is the newer, and how the versions kept and open are told.
+#include "repository/orsadb.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/memstrm.h"
+#include "platform/os/dosfile.h"
+#include "repository/lcldb.h"
+#include "repository/orsaint.h"
+
+#define DV_ERR_PKG kPkgApp
+#define DV_ERR_FILE 23
+
+using namespace orsa;
+
+namespace {
+
+// A new record object of a project record type; null for any other type.
+DVObjRecData* NewRecordOfType(int16_t type)
+{
+    switch (type) {
+    case kObjTypePrj: return new DVPrjRecData;
+    case kObjTypePrjEntry: return new DVPrjEntryData;
+    case kObjTypeDocGrp: return new DVDocGrpRecData;
+    case kObjTypeDoc: return new DVDocRecData;
+    case kObjTypeExpObj: return new DVExpObjRecData;
+    default: return nullptr;
+    }
+}
+
+// The record's own coding, as a write of it stores it.
+std::string CodingOf(DVObjRecData& r, bool ascii)
+{
+    DVMemStream coded;
+    coded.SetASCII(ascii);
+    r.WriteFields(coded);
+    if (ErrorPending()) {
+        gError.Clear();
+        return std::string();
+    }
+    return std::string(coded.GetBuffer(), static_cast<size_t>(coded.GetPosition()));
+}
+
+}  // namespace
+
+namespace orsa {
+
+// The last id that the counter file at path holds; 0 when it cannot be read (see DVStreamCounter:
+// a format byte 2, then the id, 4 bytes big-endian).
+int32_t CounterFileValue(const char* path)
+{
+    const int fd = path != nullptr ? OpenPlainFile(path, O_RDONLY, 0, nullptr) : -1;
+    if (fd < 0)
+        return 0;
+    unsigned char bytes[5] = {};
+    const bool read5 = read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    close(fd);
+    if (!read5 || bytes[0] != 2)
+        return 0;
+    const uint32_t v = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 8) | bytes[4];
+    return v <= 0x7FFFFFFFu ? static_cast<int32_t>(v) : 0;
+}
+
+// The record that a block in use holds, recognised without the index: a record of a project type
+// whose own coding, made again from the fields read, is the block's first bytes. See
+// DVORSAConnection::ReadDataFileWhole for a category's store session.
+// The type and id that a block in use begins with (0 where it holds none).
+DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii)
+{
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
+    DVRecTypeProbe probe;
+    probe.ReadFields(block);
+    gError.Clear();
+    return probe;
+}
+
+bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
+                      DVORSAConnection::FoundVersion& out)
+{
+    DVObjRecData* r = NewRecordOfType(ProbeOf(v, bytes, ascii).type);
+    if (r == nullptr)
+        return false;
+    RefCntObj held(r);
+    DVFixedMemStream block(const_cast<char*>(bytes), v.room);
+    block.SetASCII(ascii);
+    block.SetSize(v.room);
+    r->ReadFields(block);
+    const bool whole = !ErrorPending();
+    gError.Clear();
+    auto* group = r->GetObjType() == kObjTypeDocGrp ? static_cast<DVDocGrpRecData*>(r) : nullptr;
+    // The codings that the block may begin with: a category's with and without the long after it.
+    std::vector<int32_t> sessions;
+    if (group != nullptr) {
+        if (whole && group->StoreSessionId != 0)
+            sessions.push_back(group->StoreSessionId);
+        sessions.push_back(0);
+    } else if (!whole) {
+        return false;
+    }
+    int32_t chosen = -1;
+    int32_t length = 0;
+    const size_t tries = group != nullptr ? sessions.size() : 1;
+    for (size_t i = 0; i < tries; ++i) {
+        if (group != nullptr)
+            group->StoreSessionId = sessions[i];
+        const std::string coded = CodingOf(*r, ascii);
+        if (coded.empty() || coded.size() > static_cast<size_t>(v.room) || memcmp(coded.data(), bytes, coded.size()) != 0)
+            continue;
+        const int32_t n = static_cast<int32_t>(coded.size());
+        // The length that the index gives the block settles it; otherwise the session must be one
+        // that was handed out, after the category was made.
+        const bool named = v.namedLength == n;
+        const bool plausible = group == nullptr || sessions[i] == 0 ||
+                               (sessions[i] > r->GetObjId() && sessions[i] <= counter);
+        if (chosen < 0 ? (named || plausible) : named) {
+            chosen = static_cast<int32_t>(i);
+            length = n;
+        }
+    }
+    if (chosen < 0 || r->GetObjId() <= 0)
+        return false;
+    if (group != nullptr)
+        group->StoreSessionId = sessions[static_cast<size_t>(chosen)];
+    out.position = v.position;
+    out.length = length;
+    out.record = held;
+    out.namedLength = v.namedLength;
+    out.namedAsData = v.namedAsData;
+    out.namedBy = v.namedBy;
+    return true;
+}
+
+}  // namespace orsa
+
+bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
+{
+    versions.clear();
+    notWhole = 0;
+    const int32_t counter = CounterFileValue(counterFile);
+    return base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            FoundVersion found;
+            if (ReadWholeVersion(v, bytes, ascii, counter, found))
+                versions.push_back(found);
+            else
+                ++notWhole;
+        },
+        order);
+}
+
+// What tells which of two versions of a record is the newer, most surely first: the order in which
+// the data file's blocks were handed out; for a category, the session of its store that each
+// names (a later save names a later session); of two versions that the index knows as they are,
+// the one it names as current. A version that it does not know was written after it, but one that
+// it knows may have been written again since, into the same block with the same length (a
+// record reserved frees its previous block, which its next version then takes): that alone tells
+// nothing.
+DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
+                                                                const std::vector<bool>& known,
+                                                                const DVDbWriteOrder& order)
+{
+    const size_t n = versions.size();
+    // 1: version i is the newer, -1: version j, 0: nothing tells.
+    auto newer = [&](size_t i, size_t j) {
+        const bool after = order.WrittenAfter(versions[i].position, versions[j].position);
+        if (after != order.WrittenAfter(versions[j].position, versions[i].position))
+            return after ? 1 : -1;
+        auto* gi = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+        auto* gj = dynamic_cast<DVDocGrpRecData*>(versions[j].record.Get());
+        if (gi != nullptr && gj != nullptr && gi->StoreSessionId != 0 && gj->StoreSessionId != 0 &&
+            gi->StoreSessionId != gj->StoreSessionId)
+            return gi->StoreSessionId > gj->StoreSessionId ? 1 : -1;
+        if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
+            return versions[i].namedAsData ? 1 : -1;
+        return 0;
+    };
+    VersionChoice choice;
+    choice.prev = n;
+    if (n == 0)
+        return choice;
+    // A record has its current and its previous version, and what killed programs left: a file
+    // with more is made up, and only the first that no other beats is looked for.
+    constexpr size_t kCompared = 64;
+    if (n > kCompared) {
+        for (size_t i = 1; i < n; ++i)
+            if (newer(i, choice.kept) > 0)
+                choice.kept = i;
+        choice.prev = choice.kept == 0 ? 1 : 0;
+        return choice;
+    }
+    // The versions that no other is shown to be newer than (all of them when the files say that
+    // they are newer in a round, as only a made-up file can).
+    auto unbeaten = [&](size_t left) {
+        std::vector<size_t> top;
+        for (size_t i = 0; i < n; ++i) {
+            bool beaten = i == left;
+            for (size_t j = 0; j < n && !beaten; ++j)
+                beaten = j != i && j != left && newer(j, i) > 0;
+            if (!beaten)
+                top.push_back(i);
+        }
+        return top;
+    };
+    std::vector<size_t> top = unbeaten(n);
+    if (top.empty())
+        for (size_t i = 0; i < n; ++i)
+            top.push_back(i);
+    // Of those, a category checked in first (it keeps nobody out, and its owner may check it out
+    // again): the one kept where the user is not asked, and the first offered where the user is.
+    std::stable_sort(top.begin(), top.end(), [&](size_t a, size_t b) {
+        auto out = [&](size_t i) {
+            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+            return g != nullptr && g->IsCheckedOut();
+        };
+        return !out(a) && out(b);
+    });
+    choice.kept = top.front();
+    for (size_t i : top)
+        if (!RecordSays(AsRecord(versions[i].record), AsRecord(versions[choice.kept].record)).empty()) {
+            choice.open = top;
+            break;
+        }
+    std::vector<size_t> next = unbeaten(choice.kept);
+    choice.prev = !next.empty() ? next.front() : choice.kept == 0 ? 1 : 0;
+    if (choice.prev >= n)
+        choice.prev = n;
+    return choice;
+}
+
+std::string DVORSAConnection::ChosenWhat(const RecordVersions& record, const char* note)
+{
+    DVObjRecData* kept = AsRecord(record.versions[record.choice.kept].record);
+    std::vector<std::string> notes;
+    if (note != nullptr && note[0] != '\0')
+        notes.push_back(note);
+    if (record.choice.open.size() < 2)
+        return RecordWhat(kept) + (notes.empty() ? "" : " (" + notes.front() + ")");
+    // What tells the open versions apart: their names, else their states.
+    std::vector<std::string> names, states;
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        const std::string name = "\"" + RecordName(r) + "\"";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        if (std::find(states.begin(), states.end(), RecordState(r)) == states.end())
+            states.push_back(RecordState(r));
+    }
+    auto either = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? "" : " or ") + items[i];
+        return text;
+    };
+    std::string what = names.size() > 1 ? RecordKind(kept) + " " + either(names) : RecordWhat(kept);
+    if (names.size() < 2)
+        notes.insert(notes.begin(), either(states));
+    notes.push_back("the data file does not tell which is the newer");
+    std::string told;
+    for (const std::string& n : notes)
+        told += (told.empty() ? "" : "; ") + n;
+    return what + " (" + told + ")";
+}
+
+DVOpenVersions DVORSAConnection::OpenOf(int32_t id, const RecordVersions& record)
+{
+    DVOpenVersions o;
+    o.id = id;
+    o.kind = RecordKind(AsRecord(record.versions[record.choice.kept].record));
+    for (size_t i : record.choice.open) {
+        DVObjRecData* r = AsRecord(record.versions[i].record);
+        o.positions.push_back(record.versions[i].position);
+        o.names.push_back(RecordName(r));
+        o.states.push_back(RecordState(r));
+    }
+    return o;
+}
