@@ -1,4 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Subsystems.cmake)
+# The symbol check finds the source of each object that an archive holds in the compile database.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # brenik_package(NAME) builds every .cpp/.c under the part's folder of src/ into the static library
 # brenik_<NAME>, which links the parts it builds on (Subsystems.cmake). Sources named main.cpp are
@@ -33,6 +35,55 @@ function(brenik_part_of target part)
   set_property(GLOBAL APPEND PROPERTY BRENIK_PART_TARGETS ${target})
 endfunction()
 
+# brenik_outside_order(TARGET... REASON <why>): the targets stand outside the parts' order (the
+# benchmarks, the fuzz targets): each may link every part's library, as the program does, but holds
+# no source of src/ and is linked by no target of a part. Every other target that builds something
+# stands at a part (brenik_part_of): brenik_check_links refuses one that does neither.
+function(brenik_outside_order)
+  cmake_parse_arguments(_BO "" "REASON" "" ${ARGN})
+  if(NOT _BO_REASON OR NOT _BO_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "brenik_outside_order(<target>... REASON <why>): name the targets and why they "
+                        "stand outside the parts' order")
+  endif()
+  foreach(target IN LISTS _BO_UNPARSED_ARGUMENTS)
+    set_target_properties(${target} PROPERTIES BRENIK_OUTSIDE_ORDER "${_BO_REASON}")
+  endforeach()
+endfunction()
+
+# Every target made in the folder dir and the folders under it (imported ones are not made).
+function(brenik_targets_under dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    brenik_targets_under(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# brenik_tests_when_built(TARGET LABEL NAME TESTS): the tests under LABEL asked for while the test
+# program TARGET is not built (after `make run`, or a build of another target) are one test, NAME,
+# that fails saying how to build it, so that `ctest -L <label>` never passes on no test and never
+# runs a program that is not there. TESTS: the CTest script text that registers the program's tests
+# once it is built ("" when they are registered otherwise).
+function(brenik_tests_when_built target label name tests)
+  set(says ${CMAKE_CURRENT_BINARY_DIR}/${target}_not_built.cmake)
+  file(CONFIGURE OUTPUT ${says} CONTENT [==[
+message(FATAL_ERROR "The ${label} tests' program ${target} is not built: build it with
+  cmake --build ${PROJECT_BINARY_DIR} --target ${target}
+(or every test program with cmake --build ${PROJECT_BINARY_DIR}) and run the tests again.")
+]==])
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake CONTENT "\
+if(NOT EXISTS [[$<TARGET_FILE:${target}>]])
+  add_test([[${name}]] [[${CMAKE_COMMAND}]] -P [[${says}]])
+  set_tests_properties([[${name}]] PROPERTIES LABELS [[${label}]])
+else()
+${tests}
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake)
+endfunction()
+
 # brenik_tests(NAME) builds every .cpp under the part's folder of tests/ into test_<NAME>, which
 # links the part's library (the tools add the helpers a test program needs, each at or below its
 # part), and registers its cases with CTest, labelled with the part (ctest -L <part>).
@@ -51,22 +102,9 @@ function(brenik_tests name)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${name})
   # The part's tests asked for while its test program is not built (after `make run`, or a build of
-  # another target): one test under the part's label fails and says how to build it, so that
-  # `ctest -L <part>` never passes on no test. CTest reads this after the program's list of cases.
-  set(says ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_not_built.cmake)
-  file(CONFIGURE OUTPUT ${says} CONTENT [==[
-message(FATAL_ERROR "The ${name} tests' program test_${name} is not built: build it with
-  cmake --build ${PROJECT_BINARY_DIR} --target test_${name}
-(or every test program with cmake --build ${PROJECT_BINARY_DIR}) and run the tests again.")
-]==])
-  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_placeholder.cmake CONTENT "\
-if(NOT EXISTS [[$<TARGET_FILE:test_${name}>]])
-  add_test([[${name}.test_program_not_built]] [[${CMAKE_COMMAND}]] -P [[${says}]])
-  set_tests_properties([[${name}.test_program_not_built]] PROPERTIES LABELS [[${name}]])
-endif()
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-               ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_placeholder.cmake)
+  # another target) fail in one test that says how to build it. CTest reads this after the
+  # program's list of cases.
+  brenik_tests_when_built(test_${name} ${name} ${name}.test_program_not_built "")
 endfunction()
 
 # The part whose folder of src/ or tests/ holds a file, given by its real path ("" when none does;
@@ -106,11 +144,14 @@ function(brenik_target_sources target out)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# Every target that stands at a part builds and links only what that part builds on: the libraries of
-# the parts, the helpers of the tools, the tools and the test programs. Run once every target is
-# known, at the end of the top-level configuration. What a target's code needs of the others is
-# judged after the build, by the symbols of what the build made (CheckSymbols.cmake), however the
-# link was written; here the configuration refuses, at once:
+# Every target of the build that builds something stands at a part, and builds and links only what
+# that part builds on: the libraries of the parts, the helpers of the tools, the tools and the test
+# programs; the few that stand outside the order (the benchmarks, the fuzz targets) are listed so,
+# with their reason. Run once every target is known, at the end of the top-level configuration. What
+# a target's code needs of the others is judged after the build, by the symbols of what the build
+# made (CheckSymbols.cmake), however the link was written; here the configuration refuses, at once:
+#   - A target that stands at no part and is not listed outside the order (brenik_outside_order); a
+#     target outside the order that holds a source of src/, or that a target of a part links.
 #   - A part's library (brenik_<part>) holds only the sources of its part's folder of src/ (links
 #     resolved); any other target of a part holds no source of a part that its part does not build on;
 #     a source holds in every configuration (no generator expression).
@@ -122,7 +163,40 @@ function(brenik_check_links)
   get_property(targets GLOBAL PROPERTY BRENIK_PART_TARGETS)
   set(faults "")
   set(rule_genex "a generator expression: what a part builds holds in every configuration")
+  string(CONCAT rule_no_part "stands at no part of cmake/Subsystems.cmake: give it its part (brenik_part_of) "
+                "or list it outside the order with its reason (brenik_outside_order)")
+  set(rule_outside_source "a source of src/ is built into its part's library only")
   file(REAL_PATH "${PROJECT_SOURCE_DIR}" tree)   # sources are judged where they really live
+  # Every target of the build that builds something stands at a part, or is listed outside the
+  # order with its reason; one listed outside holds no source of src/.
+  brenik_targets_under(${PROJECT_SOURCE_DIR} all)
+  foreach(target IN LISTS all)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(part ${target} BRENIK_PART)
+    get_target_property(outside ${target} BRENIK_OUTSIDE_ORDER)
+    if(NOT part AND NOT outside)
+      list(APPEND faults "${target}: ${rule_no_part}")
+    elseif(NOT part)
+      get_target_property(dir ${target} SOURCE_DIR)
+      brenik_target_sources(${target} sources)
+      foreach(s IN LISTS sources)
+        if(s MATCHES "\\$<")
+          continue()
+        endif()
+        get_filename_component(path "${s}" ABSOLUTE BASE_DIR "${dir}")
+        if(EXISTS "${path}")
+          file(REAL_PATH "${path}" path)
+        endif()
+        file(RELATIVE_PATH rel "${tree}/src" "${path}")
+        if(NOT rel MATCHES "^\\.\\./")
+          list(APPEND faults "${target} (outside the order): source ${s}: ${rule_outside_source}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
   foreach(target IN LISTS targets)
     get_target_property(part ${target} BRENIK_PART)
     get_target_property(dir ${target} SOURCE_DIR)
@@ -165,7 +239,11 @@ function(brenik_check_links)
         if(item AND TARGET ${item})
           get_target_property(imported ${item} IMPORTED)
           get_target_property(i_part ${item} BRENIK_PART)
-          if(NOT imported AND NOT i_part)
+          get_target_property(i_outside ${item} BRENIK_OUTSIDE_ORDER)
+          if(i_outside AND NOT i_part)
+            list(APPEND faults
+                 "${target} (${part}): ${prop} ${item}: links a target that stands outside the parts' order")
+          elseif(NOT imported AND NOT i_part)
             list(APPEND faults
                  "${target} (${part}): ${prop} ${item}: links a target that stands at no part of cmake/Subsystems.cmake")
           endif()
@@ -204,7 +282,7 @@ function(brenik_check_links)
       message("${f}")
     endforeach()
     list(LENGTH faults n)
-    message(FATAL_ERROR "${n} source(s) or link(s) run against the parts' order (cmake/Subsystems.cmake)")
+    message(FATAL_ERROR "${n} target(s), source(s) or link(s) run against the parts' order (cmake/Subsystems.cmake)")
   endif()
 endfunction()
 
@@ -240,9 +318,10 @@ function(brenik_write_tool_parts)
 endfunction()
 
 # Every target that stands at a part, for the symbol check (BrenikTargets.cmake in the build, written
-# when the build is generated): its part, its kind, the file it builds and, for one that links (a
-# program), the objects of its own sources; the include check reads the part of a target whose
-# folder of objects holds a generated source (a precompiled header).
+# when the build is generated): its part, its kind, the file it builds and the objects of its own
+# sources (the members that an archive ought to hold, the objects that a program is given); the
+# include check reads the part of a target whose folder of objects holds a generated source (a
+# precompiled header).
 function(brenik_write_part_targets)
   get_property(targets GLOBAL PROPERTY BRENIK_PART_TARGETS)
   set(text "# Written by the configuration: the targets that stand at a part (cmake/Brenik.cmake).\n")
@@ -262,10 +341,9 @@ function(brenik_write_part_targets)
     if(NOT type STREQUAL "OBJECT_LIBRARY")
       string(APPEND text "set(BRENIK_TARGET_FILE_${target} [==[$<TARGET_FILE:${target}>]==])\n")
     endif()
-    if(NOT type STREQUAL "STATIC_LIBRARY")
-      string(APPEND text "set(BRENIK_TARGET_OBJECTS_${target} [==[$<TARGET_OBJECTS:${target}>]==])\n")
-    endif()
+    string(APPEND text "set(BRENIK_TARGET_OBJECTS_${target} [==[$<TARGET_OBJECTS:${target}>]==])\n")
   endforeach()
-  string(APPEND text "set(BRENIK_PART_TARGET_LIST ${listed})\n")
+  string(APPEND text "set(BRENIK_PART_TARGET_LIST ${listed})\n"
+                     "set(BRENIK_SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])\n")
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/BrenikTargets.cmake CONTENT "${text}")
 endfunction()

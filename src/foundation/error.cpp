@@ -9,7 +9,8 @@
 // gErrnoError is constructed before gError and destroyed after it (declaration order).
 DVErrnoError gErrnoError;
 DVCodeError gError;
-DVErrorLocator* gErrorLocator = nullptr;
+// Where reports are placed: reached only through SetErrorLocator and DeleteErrorLocator.
+static DVErrorLocator* gErrorLocator = nullptr;
 int32_t gDebugLevel = kDebugLow;
 
 void DVError::Report(int packageId, int fileIndex, int line, int level)

@@ -113,7 +113,6 @@ public:
 
 extern DVCodeError gError;
 extern DVErrnoError gErrnoError;
-extern DVErrorLocator* gErrorLocator;
 extern int32_t gDebugLevel;
 
 // Installs where reports are placed and answers the locator it replaces (DeleteErrorLocator deletes

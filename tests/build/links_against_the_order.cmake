@@ -24,7 +24,10 @@ foreach(expected IN ITEMS
     "brenik_shapes (shapes): source ${WORK}/tree/src/diagrams/bchnote.cpp: a part's library holds only the sources of its folder, src/shapes"
     "brenik_shapes (shapes): source ${WORK}/tree/src/shapes/zzmsg.cpp: a part's library holds only the sources of its folder, src/shapes"
     "test_persistence (persistence): source $<$<CONFIG:Debug>:${WORK}/tree/src/console/appcnsol.cpp>: a generator expression: what a part builds holds in every configuration"
-    "test_shapes (shapes): links brenik_console (console), which shapes does not build on")
+    "test_shapes (shapes): links brenik_console (console), which shapes does not build on"
+    "test_unlisted: stands at no part of cmake/Subsystems.cmake: give it its part (brenik_part_of) or list it outside the order with its reason (brenik_outside_order)"
+    "outside_helper (outside the order): source ${WORK}/tree/src/diagrams/bchnote.cpp: a source of src/ is built into its part's library only"
+    "brenik_shapes (shapes): LINK_LIBRARIES outside_helper: links a target that stands outside the parts' order")
   string(FIND "${out}" "${expected}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "not named: ${expected}")

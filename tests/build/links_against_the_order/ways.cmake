@@ -13,3 +13,10 @@ target_link_libraries(brenik_repository PRIVATE stray_diagrams)
 target_link_libraries(test_shapes PRIVATE brenik_console)
 # A console source, in one configuration only.
 target_sources(test_persistence PRIVATE $<$<CONFIG:Debug>:${PROJECT_SOURCE_DIR}/src/console/appcnsol.cpp>)
+# A test program that stands at no part and links the diagrams.
+add_executable(test_unlisted ${PROJECT_SOURCE_DIR}/tests/shapes/shape_test.cpp)
+target_link_libraries(test_unlisted PRIVATE brenik_diagrams GTest::gtest GTest::gtest_main)
+# A library listed outside the order, which builds a diagrams source and which the shapes link.
+add_library(outside_helper STATIC ${PROJECT_SOURCE_DIR}/src/diagrams/bchnote.cpp)
+brenik_outside_order(outside_helper REASON "a helper of the benchmarks")
+target_link_libraries(brenik_shapes PRIVATE outside_helper)

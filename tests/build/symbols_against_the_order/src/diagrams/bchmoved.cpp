@@ -1,0 +1,1 @@
+int DiagramsMoved() { return 5; }
