@@ -207,6 +207,10 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
     gchar** env = g_get_environ();
     env = g_environ_setenv(env, kReadyVar, ready.c_str(), TRUE);
     env = g_environ_setenv(env, kDoneVar, done.c_str(), TRUE);
+    // The session runs in shards: the copying process, started with its own filter, runs its one
+    // test whichever shard this is.
+    env = g_environ_unsetenv(env, "GTEST_TOTAL_SHARDS");
+    env = g_environ_unsetenv(env, "GTEST_SHARD_INDEX");
     gchar filter[] = "--gtest_filter=GtkDrawClipboard.CopyingProcess";
     gchar* argv[] = {self, filter, nullptr};
     GPid pid = 0;

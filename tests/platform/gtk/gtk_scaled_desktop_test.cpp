@@ -67,8 +67,13 @@ TEST_F(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
         Shot(dir + "/gtk_scaled_failed.png");
         return false;
     };
-    ASSERT_TRUE(waitFor("the project list", [](const State& q) {
-        return q.controls.count("Open") && q.controls.at("Open").shown;
+    // The project list with the keyboard: a click that reaches it before the window manager has
+    // given it the focus only activates it.
+    ASSERT_TRUE(waitFor("the project list with the keyboard", [](const State& q) {
+        bool active = false;
+        for (const auto& [title, w] : q.windows)
+            active = active || (title.rfind("Project List", 0) == 0 && w.shown && w.active);
+        return active && q.controls.count("Open") && q.controls.at("Open").shown;
     }));
     Frame list;
     ASSERT_TRUE(Geometry("^Project List", &list));
