@@ -239,6 +239,36 @@ void DVFile::LockBytes(int32_t offset, int32_t length) { LockRange(offset, lengt
 
 void DVFile::TryLockBytes(int32_t offset, int32_t length) { LockRange(offset, length, 0); }
 
+void DVFile::HoldMark(int64_t at, bool ofProcess)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    if (DosSetMark(handle_, at, true, ofProcess) != NO_ERROR)
+        DV_SET_CODE(kErrFileLockBytes);
+}
+
+void DVFile::FreeMark(int64_t at)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return;
+    if (DosSetMark(handle_, at, false) != NO_ERROR)
+        DV_SET_CODE(kErrFileUnlockBytes);
+}
+
+int64_t DVFile::FindLocked(int64_t from, int64_t to)
+{
+    if (ErrorPending() || !CheckOpen(__LINE__))
+        return -1;
+    int64_t at = -1;
+    if (DosFindLocked(handle_, from, to, &at) != NO_ERROR) {
+        DV_SET_CODE(kErrFileLockBytes);
+        return -1;
+    }
+    return at;
+}
+
+bool DVFile::LockHolder(int64_t at, uint32_t* uid) { return open_ && !ErrorPending() && DosLockHolder(handle_, at, uid); }
+
 void DVFile::LockRange(int32_t offset, int32_t length, uint32_t timeoutMs)
 {
     if (ErrorPending() || !CheckOpen(__LINE__))

@@ -28,6 +28,23 @@ DVPrjData* PrjOf(const RefCntObj& handle) { return dynamic_cast<DVPrjData*>(hand
 
 DVDocGrpRecData* GroupOf(const RefCntObj& handle) { return dynamic_cast<DVDocGrpRecData*>(handle.Get()); }
 
+// The titles of the Project menu's Check Out and Check In, as the menu bar's resource gives them.
+const std::string kCheckOutTitle = "Check ~Out";
+const std::string kCheckInTitle = "Check ~In";
+
+// What a greyed Check Out or Check In adds to its title: who has the category checked out. A name
+// that the record holds otherwise than a user name is made (a restored or crafted one) is shown
+// cut as a message quotes it, without the marks that a menu title reads as its own (a mnemonic, an
+// accelerator).
+std::string HolderInTitle(const char* owner)
+{
+    std::string shown = QuotedText(owner, kQuotedTextLeast);
+    for (char& c : shown)
+        if (c == '~' || c == '\t')
+            c = ' ';
+    return " (checked out by " + shown + ")";
+}
+
 // The record handle that a row's data holds.
 RefCntObj* HandleOf(void* data) { return static_cast<RefCntObj*>(data); }
 
@@ -527,6 +544,10 @@ long DVBchPrjMgrWin::OnUpdateMenus(DVTopLevelWindow*, int16_t enable, int16_t*)
     bool on = enable != 0 && group != nullptr;
     EnableMenuItem(kCheckOutItemTag, on && !group->IsCheckedOut());
     EnableMenuItem(kCheckInItemTag, on && group->IsCheckedOutByMe());
+    // A Check Out or Check In greyed because the category is checked out says by whom.
+    const std::string holder = on && group->IsCheckedOut() ? HolderInTitle(group->Owner.CStr()) : std::string();
+    SetMenuItemTitle(kCheckOutItemTag, (kCheckOutTitle + holder).c_str());
+    SetMenuItemTitle(kCheckInItemTag, (kCheckInTitle + (on && group->IsCheckedOutByMe() ? "" : holder)).c_str());
     EnableMenuItem(kOpenDocItemTag, on && docs_->SelectedCount() > 0);
     EnableMenuItem(kNewMenuTag, on);
     EnableMenuItem(kNewClassDiagramItemTag, on);
@@ -942,8 +963,10 @@ void DVBchPrjMgrWin::Reindex()
     prj->DumpBTrees();
     gError.Clear();
     ConsolePrintf("Now reindexing the database...\n");
-    prj->FixRecordCount();
+    const int32_t failed = prj->FixRecordCount();
     gError.Clear();
+    if (failed != 0)
+        return;   // refused or cut short: the console says why, and there is no "after" to show
     ConsolePrintf("Btrees after reindexing...\n");
     prj->DumpBTrees();
     gError.Clear();

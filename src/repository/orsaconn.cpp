@@ -3,12 +3,15 @@
 #include "repository/orsadb.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,7 +19,9 @@
 #include "foundation/error.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
+#include "framework/appl.h"
 #include "framework/dvdir.h"
+#include "platform/os/dosfile.h"
 #include "repository/orsaint.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -95,10 +100,15 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
             DV_FAIL(kErrIO);
         treeNumbers_[i] = n;
     }
+    if (!ErrorPending()) {
+        // The handle that holds the session's mark stays open for the connection's life.
+        NameIn(mark_, &dbDir_, ds.GetDataFileName().CStr());
+        mark_.Open(kFileReadWrite);
+    }
     if (!ErrorPending())
         MakeQueryFile();
     if (!ErrorPending())
-        RemoveLeftoverQueryFiles();
+        RemoveLeftoverQueryFiles(/*atStart=*/!forRebuild);   // a reindex tells no one: it leaves the notes
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
             prjDir_ = *prjDir;
@@ -125,19 +135,37 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
     ds.SetRefusal(refusal_);
 }
 
-// The session's query file is made new, never taken over: a file already there under its name (one
+// The session's mark is taken first, then its query file is made new, never taken over: a mark
+// that another handle holds (a lock put there by hand) or a file already there under its name (one
 // that a program left behind an index restored from a backup, or one that somebody put there) is
-// left as it is, and the session takes the next number until the name is free. When none is, or
-// the file cannot be made, a box names the file and why, and the connection fails. Another program
-// of this account that tidies query files (RemoveLeftoverQueryFiles) may take the file for a dead
-// session's between its making and its lock: one that is no longer there once locked is made
-// again, so that the lock is always held on the file that other programs look at.
+// left as it is, and the session takes the next number until both are free. When none is, or the
+// file cannot be made, a box names the file and why, and the connection fails. Once the mark is
+// held nothing takes the session for gone; a query file that somebody removes or replaces between
+// its making and its lock is made again all the same, so that the lock that programs of earlier
+// versions look at is held on the file they look at.
 void DVORSAConnection::MakeQueryFile()
 {
     char name[32];
     int remade = 0;
     for (int tries = 1;; ++tries) {
-        MakeHexFileName("qry", static_cast<uint32_t>(base_->GetSessionId()), name);
+        const int32_t session = base_->GetSessionId();
+        if (!TakeMark(session)) {
+            if (ErrorPending())
+                return;
+            if (tries == kQueryFileTries) {
+                xvt_dm_post_error("Cannot open the project: the marks of %d sessions in a row in %s are held by "
+                                  "other programs (%s).",
+                                  tries, mark_.GetName() != nullptr ? mark_.GetName() : "",
+                                  HeldByLine(mark_, &dbDir_, session).c_str());
+                DV_FAIL(kErrIO);
+                return;
+            }
+            base_->TakeNextSession();
+            if (ErrorPending())
+                return;
+            continue;
+        }
+        MakeHexFileName("qry", static_cast<uint32_t>(session), name);
         NameIn(qry_, &dbDir_, name);
         qry_.Create();
         if (!ErrorPending()) {
@@ -145,8 +173,13 @@ void DVORSAConnection::MakeQueryFile()
             qry_.Open(kFileReadWrite);
             if (!ErrorPending())
                 qry_.LockBytes(0, 1);
-            if (!ErrorPending() && qry_.StillNamed())
+            if (!ErrorPending() && qry_.StillNamed()) {
+                // The process lock that names this program's account to whoever asks who holds
+                // the session; without it only the account goes untold.
+                qry_.HoldMark(1, /*ofProcess=*/true);
+                gError.Clear();
                 return;
+            }
             const bool removed = access(qry_.GetName(), F_OK) != 0 && errno == ENOENT;
             if (ErrorPending() && !removed)
                 return;
@@ -180,17 +213,55 @@ void DVORSAConnection::MakeQueryFile()
             return;
         }
         gError.Clear();
+        LetGoOfMark();
         base_->TakeNextSession();
         if (ErrorPending())
             return;
     }
 }
 
-// The query files that sessions of this account left when their programs were killed: each empty
-// file named as a session's query file, other than this connection's, that is this account's and
-// that no program holds locked (RemoveIfLeftOver, the rule of a save's temporary files). Another
-// account's are left for their owner or a repair. Only tidying: it sets no code.
-void DVORSAConnection::RemoveLeftoverQueryFiles()
+bool DVORSAConnection::TakeMark(int32_t session)
+{
+    if (ErrorPending())
+        return false;
+    const int64_t at = kMarkBase + session;
+    mark_.HoldMark(at);
+    if (!ErrorPending()) {
+        markedSession_ = session;
+        return true;
+    }
+    // Refused because another handle holds it, or failed.
+    gError.Clear();
+    const int64_t held = mark_.FindLocked(at, at);
+    if (!ErrorPending() && held < 0)
+        DV_FAIL(kErrIO);
+    else if (!ErrorPending())
+        return false;
+    xvt_dm_post_error("Cannot open the project: no lock can be taken in its data file %s (%s).",
+                      mark_.GetName() != nullptr ? mark_.GetName() : "", strerror(errno));
+    return false;
+}
+
+void DVORSAConnection::LetGoOfMark()
+{
+    if (markedSession_ == 0)
+        return;
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    mark_.FreeMark(kMarkBase + markedSession_);
+    ReportAndClear();
+    gError.SetCode(entry);
+    markedSession_ = 0;
+}
+
+// The query files that sessions of this account left when their programs were killed: each file
+// named as a session's query file, other than this connection's, that is this account's, whose
+// session is gone (SessionAlive) and that no program holds locked (RemoveIfLeftOver, the rule of a
+// save's temporary files). An empty one goes; one that notes a Check In of this user goes at a
+// connection's start, its note kept for TakeCutCheckIns; one that notes another user's (another
+// user name of the same account) stays for that user. Another account's are left for their owner
+// or a repair. Only tidying: it sets no code.
+void DVORSAConnection::RemoveLeftoverQueryFiles(bool atStart)
 {
     const int32_t entry = gError.GetCode();
     gError.Clear();
@@ -203,13 +274,104 @@ void DVORSAConnection::RemoveLeftoverQueryFiles()
                 continue;
             const std::string path = std::string(dbDir_.path) + "/" + e->d_name;
             struct stat st {};
-            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-                RemoveIfLeftOver(path.c_str());
+            // A live session's file is never opened here: that would let go of its process lock
+            // when it is one of this program's.
+            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                (st.st_size != 0 && !atStart) || SessionAlive(session))
+                continue;
+            CutCheckIn noted;
+            const bool note = st.st_size != 0 && ReadCheckInNote(path.c_str(), noted);
+            if (st.st_size != 0 && !note)
+                continue;   // not a note of this user's
+            if (RemoveIfLeftOver(path.c_str()) && note)
+                cutCheckIns_.push_back(noted);
         }
         closedir(d);
     }
     gError.Clear();
     gError.SetCode(entry);
+}
+
+// The note that a Check In keeps in its session's query file while it runs.
+namespace {
+
+constexpr const char* kCheckInNote = "CheckIn";
+constexpr int32_t kNoteMost = 4096;   // a note is a line; a larger file holds none
+
+const char* UserName()
+{
+    DVApp* app = GetDVApp();
+    const char* user = app != nullptr ? app->GetUserName() : nullptr;
+    return user != nullptr ? user : "";
+}
+
+}  // namespace
+
+bool DVORSAConnection::ReadCheckInNote(const char* path, CutCheckIn& noted)
+{
+    bool notPlain = false;
+    const int fd = OpenPlainFile(path, O_RDONLY, 0, &notPlain);
+    if (fd < 0)
+        return false;
+    char text[kNoteMost + 1];
+    const ssize_t n = pread(fd, text, kNoteMost, 0);
+    close(fd);
+    if (n <= 0 || n >= kNoteMost || text[n - 1] != '\n')
+        return false;
+    const std::string line(text, static_cast<size_t>(n - 1));
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos)
+            break;
+        from = tab + 1;
+    }
+    if (fields.size() != 4 || fields[0] != kCheckInNote || fields[2] != UserName() || fields[1].empty() ||
+        fields[1].size() > 10 || fields[1].find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long id = std::stoll(fields[1]);
+    if (id <= 0 || id > INT32_MAX)
+        return false;
+    noted.groupId = static_cast<int32_t>(id);
+    noted.name = fields[3];
+    return true;
+}
+
+void DVORSAConnection::NoteCheckIn(int32_t groupId, const char* name)
+{
+    if (!qryExists_ || !qry_.IsOpen())
+        return;
+    std::string note = std::string(kCheckInNote) + "\t" + std::to_string(groupId) + "\t" + UserName() + "\t";
+    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c)
+        note += *c == '\t' || *c == '\n' ? ' ' : *c;
+    note += '\n';
+    if (note.size() >= static_cast<size_t>(kNoteMost))
+        return;
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    qry_.SetPosition(0, 0);
+    qry_.WriteBytes(note.data(), static_cast<int32_t>(note.size()));
+    gError.Clear();
+    gError.SetCode(entry);
+}
+
+void DVORSAConnection::DropCheckInNote()
+{
+    if (!qryExists_ || !qry_.IsOpen())
+        return;
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    qry_.SetSize(0);
+    gError.Clear();
+    gError.SetCode(entry);
+}
+
+std::vector<DVORSAConnection::CutCheckIn> DVORSAConnection::TakeCutCheckIns()
+{
+    std::vector<CutCheckIn> taken;
+    taken.swap(cutCheckIns_);
+    return taken;
 }
 
 DVORSAConnection::~DVORSAConnection()
@@ -233,6 +395,10 @@ DVORSAConnection::~DVORSAConnection()
         qry_.Remove();
         ReportAndClear();
     }
+    // The mark goes last, once nothing of the session is left: it is let go of, not only closed,
+    // so that a child process that shares the handle does not keep the session alive.
+    LetGoOfMark();
+    CloseKeeping(mark_);
     gError.SetCode(entry);
 }
 

@@ -9,7 +9,9 @@
 //   DatabaseName.db        record data                     DVDbase
 //   DatabaseName.bt        the b-trees (table, then nodes)  DVDiskTree
 //   DatabaseName.ctr       last object id handed out        DVStreamCounter
-//   qrySSSSS.SSS           one empty file per connection, named after its database session
+//   qrySSSSS.SSS           one file per connection, named after its database session: empty, or
+//                          while a Check In runs "CheckIn", its category's id (decimal), the
+//                          user's name and the category's name, a tab between them, and a line end
 //
 // The eleven indexes; every entry's value is the record's RecNum, keys are upper-case hex
 // ("%08lX" of the ObjId, or "%08lX%08lX" of a reference field and the ObjId):
@@ -46,11 +48,22 @@
 // administrator's repair of a worn-out counter has it) takes the store's own value instead of a
 // restore: the store's file holds every session of its objects, so nothing is lost.
 //
-// Query files. A connection keeps its query file open and holds a byte lock on it for as long as
-// it lives, so the file tells whether its connection is still alive: index repair refuses while
-// another connection's file is locked, and removes files whose program is gone before it ends
-// their reservations. A shared data source therefore needs working byte locks, and its files are
-// guarded by the file permissions of DatabaseDir; the data source has no login of its own.
+// Sessions and their marks. A connection holds its session's mark, a lock on byte kMarkBase +
+// session of the data file (past every position of the file, whose positions are 32-bit, so that
+// no byte changes), from before its session reserves anything until it ends, on a handle of the
+// data file that it keeps open: the system lets go of it when the program ends, however it ends,
+// and no program removes the data file, nor does anything done to a file's name take the mark from
+// a live program. Every caller judges a session by it (SessionAlive): a reservation of a session
+// whose program is gone is taken over, a reindex or a recovery is refused while another session
+// lives, and the query files of gone sessions are tidied. A shared data source therefore needs
+// working byte locks, and its files are guarded by the file permissions of DatabaseDir; the data
+// source has no login of its own.
+//
+// Query files. A connection also keeps its query file open, with a lock of its open file on the
+// first byte (which is how programs of earlier versions tell that it runs, and how it tells
+// theirs) and a process lock on the second, which the system's table of locks names with its
+// process: the account to name when the session's holder is asked for. A missing or replaced query
+// file makes no live session dead.
 #pragma once
 
 #include <cstdint>
@@ -234,9 +247,41 @@ public:
     int32_t DeleteObj(const RefCntObj& record);
     // The last failed LockObj met another session's reservation (no failure of the files).
     bool LockRefused() const { return lockRefused_; }
-    // After LockRefused: the account of the program that holds the record (the owner of its
-    // session's query file); empty when that cannot be told.
+    // After LockRefused: the account of the program that holds the record (SessionHolder); empty
+    // when the system does not tell it for certain.
     std::string LockHolder();
+
+    // ---- a Check In under way, noted in the query file (DVPrjData::NoteCheckIn)
+    void NoteCheckIn(int32_t groupId, const char* name);
+    void DropCheckInNote();
+    // The Check Ins that this user's programs that are gone left noted, found at this
+    // connection's start (whose query files are then removed); each is handed out once.
+    struct CutCheckIn {
+        int32_t groupId = 0;
+        std::string name;
+    };
+    std::vector<CutCheckIn> TakeCutCheckIns();
+
+    // ---- sessions (see "Sessions and their marks" above)
+    static constexpr int64_t kMarkBase = int64_t{1} << 31;
+    // Whether the program of the session runs, as every caller judges it, asked of the system
+    // through data (an open handle of the data file) without waiting: its mark is held by another
+    // handle. A session without a mark is alive while a lock covers the first byte of its query
+    // file (a program of an earlier version, which holds only that, or a lock put there by hand).
+    // A mark that the system cannot be asked about counts as held.
+    static bool SessionAlive(DVFile& data, DIRECTORY* dbDir, int32_t session);
+    // A session other than those of data's own marks whose program runs, judged as SessionAlive
+    // judges it; 0 when none, -1 when the system cannot be asked. ownQueryFile (a name in dbDir) is
+    // not looked at.
+    static int32_t LiveSession(DVFile& data, DIRECTORY* dbDir, const char* ownQueryFile);
+    // The account whose program holds the session's mark (or, without one, its query file's
+    // lock), where the system tells it for certain: a lock of the data file's mark is found in the
+    // system's table of locks or in the open files of the processes that this program may look
+    // into, else the process lock on the session's query file names its process. Empty when
+    // nothing tells.
+    static std::string SessionHolder(DVFile& data, DIRECTORY* dbDir, int32_t session);
+    // A console line that names the holder of a live session ("... is held by a program of ann.").
+    static std::string HeldByLine(DVFile& data, DIRECTORY* dbDir, int32_t session);
     // The last failed LockObj found the record deleted (by another session): nobody holds it, and
     // no wait brings it back.
     bool RecordGone() const { return recordGone_; }
@@ -430,10 +475,15 @@ private:
     static bool HasEntry(DVObjRecData& r, int tree, const char* key);
     int ReadEntryRecord(int tree, const char* key, int32_t recNum, int16_t objType, RefCntObj& out);
     int32_t ReserveForDelete(const RefCntObj& record, std::vector<RefCntObj>& doomed);
+    // SessionAlive over this connection's own handle of the data file; its own session lives.
     bool SessionAlive(int32_t session);
-    // The account whose program opened the session (the owner of its query file); empty when
-    // its file is gone.
+    // The account whose program opened a session that is gone (the owner of its query file, all
+    // that is left of it); empty when its file is gone.
     std::string SessionUser(int32_t session);
+    // Holds the session's mark on mark_; false when another handle holds it (no code) or the lock
+    // fails (code pending).
+    bool TakeMark(int32_t session);
+    void LetGoOfMark();
     // Ends the reservations of every session whose program is gone, as the start of a session
     // does: their records go back to their committed versions.
     void ClearDeadSessions();
@@ -443,7 +493,11 @@ private:
     // holder's session is kept in refusedBy_.
     bool ReserveTakingOver(DVObjRecData& r);
     void MakeQueryFile();
-    void RemoveLeftoverQueryFiles();
+    // atStart: the connection's start, which also takes the Check In notes of this user's programs
+    // that are gone (TakeCutCheckIns); other tidies leave such files for it.
+    void RemoveLeftoverQueryFiles(bool atStart = false);
+    // The Check In that a query file notes, when it is this user's; false for any other content.
+    static bool ReadCheckInNote(const char* path, CutCheckIn& noted);
     bool RecordExists(int16_t objType, int32_t objId);
     int32_t RemoveUnreachable(std::vector<RefCntObj>& records);
     // Makes every b-tree object anew over the b-tree file (after its table was written).
@@ -458,8 +512,9 @@ private:
     // Applies op to every dependant of the record, in the order of its trees.
     template <class Op> int32_t ForEachDependant(DVObjRecData& r, Op op);
     int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
-    // Another connection's query file is locked: its program is alive. Stale files are removed.
-    bool OtherConnectionAlive();
+    // Another session lives (LiveSession); when none does, the query files of the gone ones are
+    // removed, but for those that hold a note for their owner's next start.
+    int32_t OtherConnectionAlive();
     // The ids that the data source uses, for its counter: in its records, its index entries, the
     // names of the document and store files in the project directory and its folder of unrecorded
     // files, and the sessions that the stores hold (named in their groups' records, else read from
@@ -480,6 +535,9 @@ private:
     DVFileStream bt_;
     DVFileStream qry_;
     bool qryExists_ = false;
+    std::vector<CutCheckIn> cutCheckIns_;
+    DVFile mark_;                // the data file, open for the connection's life
+    int32_t markedSession_ = 0;  // the session whose mark mark_ holds; 0: none
     DVDbase* base_ = nullptr;
     DVDiskTree* trees_[kTreeCount] = {};
     int32_t treeNumbers_[kTreeCount] = {};

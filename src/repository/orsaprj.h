@@ -14,6 +14,10 @@ public:
     DVORSAPrj(DVORSADataSource* dataSource, const RefCntObj& project)
         : P(dataSource, project), DVORSAConnection(*dataSource)
     {
+        // What the connection's start found of this user's Check Ins that a program of theirs
+        // did not see end, told once the project data can read their categories.
+        for (const CutCheckIn& cut : TakeCutCheckIns())
+            DVPrjData::TellCutCheckIn(cut.groupId, cut.name);
     }
 
     // ---- names of both: the project data's transactional operations are the public ones
@@ -34,6 +38,8 @@ public:
     bool LockRefused() override { return DVORSAConnection::LockRefused(); }
     std::string LockHolder() override { return DVORSAConnection::LockHolder(); }
     bool RecordGone() override { return DVORSAConnection::RecordGone(); }
+    void NoteCheckIn(int32_t groupId, const char* name) override { DVORSAConnection::NoteCheckIn(groupId, name); }
+    void DropCheckInNote() override { DVORSAConnection::DropCheckInNote(); }
     int32_t OpenFiles() override { return DVORSAConnection::OpenFiles(); }
     int32_t CloseFiles() override { return DVORSAConnection::CloseFiles(); }
     int Commit() override { return DVORSAConnection::Commit(); }

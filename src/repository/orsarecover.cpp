@@ -37,39 +37,42 @@ using namespace orsa;
 
 namespace {
 
-// Another program's query file is locked: that program is connected. The files of programs that
-// are gone are removed. own: this connection's query file, not looked at.
-bool OtherConnectionAliveIn(DIRECTORY* dbDir, const char* own)
+// Once no other session lives: the query files that gone sessions left, whoever's they are (a
+// repair is the administrator's tidy), but for one that holds what its owner is to be told at the
+// next start. own: this connection's query file, not looked at. Only tidying: it sets no code.
+void RemoveGoneQueryFiles(DVFile& data, DIRECTORY* dbDir, const char* own)
 {
-    DIR* d = opendir(dbDir->path);
-    if (d == nullptr)
-        return false;
-    bool alive = false;
-    while (dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (strncmp(n, "qry", 3) != 0 || strlen(n) != 12 || n[8] != '.' || strcmp(n, own) == 0)
-            continue;
-        DVFile other;
-        NameIn(other, dbDir, n);
-        other.Open(kFileReadWrite);
-        if (ErrorPending()) {   // gone meanwhile
-            gError.Clear();
-            continue;
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    if (DIR* d = opendir(dbDir->path)) {
+        while (dirent* e = readdir(d)) {
+            int32_t session = 0;
+            if (!MadeHexFileNumber("qry", e->d_name, &session) || strcmp(e->d_name, own) == 0)
+                continue;
+            const std::string path = std::string(dbDir->path) + "/" + e->d_name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+                !DVORSAConnection::SessionAlive(data, dbDir, session))
+                unlink(path.c_str());
         }
-        other.LockBytes(0, 1);
-        const bool locked = ErrorPending();
-        gError.Clear();
-        other.Close();
-        gError.Clear();
-        if (locked) {
-            alive = true;
-            continue;
-        }
-        other.Remove();   // its program is gone
-        gError.Clear();
+        closedir(d);
     }
-    closedir(d);
-    return alive;
+    gError.SetCode(entry);
+}
+
+// The refusal of a repair while another session lives: the console line, the line that names the
+// holder of that session where the system tells it, and the box.
+void TellInUse(DVFile& data, DIRECTORY* dbDir, int32_t live, const char* line)
+{
+    ConsolePutLineOrHold(line);
+    const std::string holder = live > 0 ? DVORSAConnection::SessionHolder(data, dbDir, live) : std::string();
+    if (live > 0)
+        ConsolePutLineOrHold(DVORSAConnection::HeldByLine(data, dbDir, live).c_str());
+    if (holder.empty())
+        xvt_dm_post_error("The database is in use by another program: close the project there first.");
+    else
+        xvt_dm_post_error("The database is in use by %s in another program: close the project there first.",
+                          holder.c_str());
 }
 
 // A connection that serves only a reindex: no project, no cache, and no record read for anyone
@@ -370,9 +373,8 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
         }
         std::map<int32_t, DVORSAConnection::RecordVersions> found;
         int32_t notWhole = 0;
-        if (OtherConnectionAliveIn(&dbDir_, "")) {
-            ConsolePutLineOrHold("Database in use by another program: the data source is not recovered");
-            xvt_dm_post_error("The database is in use by another program: close the project there first.");
+        if (const int32_t live = DVORSAConnection::LiveSession(db_, &dbDir_, ""); live != 0) {
+            TellInUse(db_, &dbDir_, live, "Database in use by another program: the data source is not recovered");
             told = true;
         } else if (ErrorPending() || !DVORSAConnection::ReadRecordsWhole(base, db_.IsASCII(), counter.get(), trees,
                                                                           found, notWhole)) {
@@ -492,10 +494,14 @@ int32_t DVORSAConnection::DumpBTrees()
     return gError.GetCode();
 }
 
-bool DVORSAConnection::OtherConnectionAlive()
+int32_t DVORSAConnection::OtherConnectionAlive()
 {
-    const char* own = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
-    return OtherConnectionAliveIn(&dbDir_, own != nullptr ? own + 1 : "");
+    const char* slash = strrchr(qry_.GetName() != nullptr ? qry_.GetName() : "", '/');
+    const char* own = slash != nullptr ? slash + 1 : "";
+    const int32_t live = LiveSession(mark_, &dbDir_, own);
+    if (live == 0)
+        RemoveGoneQueryFiles(mark_, &dbDir_, own);
+    return live;
 }
 
 int32_t DVORSAConnection::FixRecordCount()
@@ -505,9 +511,8 @@ int32_t DVORSAConnection::FixRecordCount()
     movedAside_.clear();
     if (ErrorPending() || base_ == nullptr)
         return gError.GetCode();
-    if (OtherConnectionAlive()) {
-        ConsolePutLineOrHold("Database in use by another program: indexes not rebuilt");
-        xvt_dm_post_error("The database is in use by another program: close the project there first.");
+    if (const int32_t live = OtherConnectionAlive(); live != 0) {
+        TellInUse(mark_, &dbDir_, live, "Database in use by another program: indexes not rebuilt");
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }

@@ -3,8 +3,12 @@
 // gone holds is taken over.
 #include "repository/orsadb.h"
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "foundation/utility.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
+#include "platform/os/dosfile.h"
 #include "repository/orsaint.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -34,42 +39,98 @@ const char* UserName()
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Reservations
+// Sessions
 
-// A session is alive while its program holds the lock on its query file (taken before the
-// session reserves anything). The files of dead sessions stay for the repair to remove: a file
-// just made and not yet locked must not go.
-bool DVORSAConnection::SessionAlive(int32_t session)
+bool DVORSAConnection::SessionAlive(DVFile& data, DIRECTORY* dbDir, int32_t session)
 {
-    if (session == base_->GetSessionId())
-        return true;
-    char name[32];
-    MakeHexFileName("qry", static_cast<uint32_t>(session), name);
     const int32_t entry = gError.GetCode();
     gError.Clear();
-    DVFile other;
-    NameIn(other, &dbDir_, name);
-    bool alive = false;
-    if (!ErrorPending() && other.Exists() && !ErrorPending()) {
-        other.Open(kFileReadWrite);
-        if (!ErrorPending()) {
-            other.TryLockBytes(0, 1);   // a live program holds it: no wait tells more
-            alive = ErrorPending();
-            gError.Clear();
-            if (!alive)
-                other.UnlockBytes(0, 1);
-            gError.Clear();
-            other.Close();
-        } else {
-            // A file that cannot be opened (its program just removing it, or no rights to it)
-            // is taken for alive: clearing a live session's reservations would make two owners.
-            alive = true;
-        }
+    // What the system cannot be asked counts as alive: clearing a live session's reservations
+    // would make two owners.
+    bool alive = true;
+    const int64_t marked = data.FindLocked(kMarkBase + session, kMarkBase + session);
+    if (!ErrorPending() && marked < 0) {
+        char name[32];
+        MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+        std::unique_ptr<char[]> path(DirFilePath(dbDir, name));
+        int64_t locked = -1;
+        // No mark: only a lock on the first byte of its query file may still tell it. A file
+        // that is not there, that is no plain file or that this account may not read tells
+        // nothing.
+        alive = path != nullptr && DosFindLockedAt(path.get(), 0, 0, &locked) == NO_ERROR && locked >= 0;
     }
     gError.Clear();
     gError.SetCode(entry);
     return alive;
 }
+
+int32_t DVORSAConnection::LiveSession(DVFile& data, DIRECTORY* dbDir, const char* ownQueryFile)
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    int32_t live = 0;
+    const int64_t marked = data.FindLocked(kMarkBase + 1, kMarkBase + INT32_MAX);
+    if (ErrorPending()) {
+        live = -1;
+    } else if (marked >= 0) {
+        live = static_cast<int32_t>(marked - kMarkBase);
+    } else if (DIR* d = opendir(dbDir->path)) {
+        // Sessions without a mark: a lock on the first byte of a query file.
+        while (live == 0) {
+            dirent* e = readdir(d);
+            if (e == nullptr)
+                break;
+            int32_t session = 0;
+            if (MadeHexFileNumber("qry", e->d_name, &session) && strcmp(e->d_name, ownQueryFile) != 0 &&
+                SessionAlive(data, dbDir, session))
+                live = session;
+        }
+        closedir(d);
+    }
+    gError.Clear();
+    gError.SetCode(entry);
+    return live;
+}
+
+std::string DVORSAConnection::SessionHolder(DVFile& data, DIRECTORY* dbDir, int32_t session)
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    uint32_t uid = 0;
+    std::string holder;
+    char name[32];
+    MakeHexFileName("qry", static_cast<uint32_t>(session), name);
+    std::unique_ptr<char[]> query(DirFilePath(dbDir, name));
+    const int64_t marked = data.FindLocked(kMarkBase + session, kMarkBase + session);
+    if (data.LockHolder(kMarkBase + session, &uid)) {
+        holder = AccountName(uid);
+    } else if (query != nullptr && !ErrorPending() && marked >= 0 && DosProcessLockHolder(query.get(), 1, &uid)) {
+        // The process lock that the session's program holds on its query file.
+        holder = AccountName(uid);
+    } else if (query != nullptr && !ErrorPending() && marked < 0 && DosLockHolderAt(query.get(), 0, &uid)) {
+        // No mark: the lock on the query file's first byte is what keeps the session alive.
+        holder = AccountName(uid);
+    }
+    gError.Clear();
+    gError.SetCode(entry);
+    return holder;
+}
+
+std::string DVORSAConnection::HeldByLine(DVFile& data, DIRECTORY* dbDir, int32_t session)
+{
+    const std::string holder = session > 0 ? SessionHolder(data, dbDir, session) : std::string();
+    return "Session " + std::to_string(session) + " is held by a program " +
+           (holder.empty() ? std::string("whose account the system does not tell") : "of " + holder) + ".";
+}
+
+bool DVORSAConnection::SessionAlive(int32_t session)
+{
+    return session == markedSession_ || (base_ != nullptr && session == base_->GetSessionId()) ||
+           SessionAlive(mark_, &dbDir_, session);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reservations
 
 std::string DVORSAConnection::SessionUser(int32_t session)
 {
@@ -89,8 +150,8 @@ void DVORSAConnection::ClearDeadSessions()
     });
 }
 
-// A dead program is told from a live one by the lock on its session's query file, never by how
-// long it has held the record: the record is taken over on the first refusal, and the program
+// A dead program is told from a live one by its session's mark (SessionAlive), never by how long
+// it has held the record: the record is taken over on the first refusal, and the program
 // that needs it never waits for it.
 bool DVORSAConnection::ReserveTakingOver(DVObjRecData& r)
 {
@@ -120,15 +181,24 @@ bool DVORSAConnection::ReserveTakingOver(DVObjRecData& r)
         refusedBy_ = base_->RefusedBy();
         return false;
     }
+    // What the take-over did: the record is as it was last committed (what that program had not
+    // committed is undone); a category says how that leaves it. A save of its files that the
+    // program cut short is finished, and told, by the opening of the category.
+    std::string state;
+    if (const auto* g = dynamic_cast<const DVDocGrpRecData*>(&r))
+        state = g->IsCheckedOut() ? " (checked out by " + QuotedText(g->Owner.CStr()) + ")" : " (checked in)";
     const std::string line = "Took over " + RecordWhat(&r) + " from " +
                              (user.empty() ? std::string("a program") : "a program of " + user) +
-                             " that is gone (session " + std::to_string(holder) +
-                             "): what it left unfinished in the data source is undone.";
+                             " that is gone (session " + std::to_string(holder) + "): its record is back as last committed" +
+                             state + ".";
     ConsolePutLineOrHold(line.c_str());
     return true;
 }
 
-std::string DVORSAConnection::LockHolder() { return lockRefused_ && refusedBy_ != 0 ? SessionUser(refusedBy_) : ""; }
+std::string DVORSAConnection::LockHolder()
+{
+    return lockRefused_ && refusedBy_ != 0 ? SessionHolder(mark_, &dbDir_, refusedBy_) : "";
+}
 
 int32_t DVORSAConnection::LockObj(const RefCntObj& record)
 {

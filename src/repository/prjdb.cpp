@@ -1311,6 +1311,13 @@ int DVPrjData::SaveGroup(int32_t groupId, bool briefly)
 int32_t DVPrjData::CheckIn(int32_t groupId)
 {
     ClearFileFault();
+    // Noted until the Check In has ended, told at this user's next start should the program end
+    // first (TellCutCheckIn).
+    struct Noted {
+        DVPrjData& prj;
+        ~Noted() { prj.DropCheckInNote(); }
+    } noted{*this};
+    NoteCheckIn(groupId, GroupName(groupId, RefCntObj()).CStr());
     if (!ErrorPending() && SaveGroup(groupId, /*briefly=*/true) != 0) {
         gError.Clear();
         return gError.GetCode();
@@ -1353,6 +1360,36 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
+}
+
+// A Check In cut short ends whole either way: its record's commit, the last of its steps, checks
+// the category in with every file saved, and without it the category stays checked out by this
+// user, its files as the last save that stands wrote them (one that the program cut short among
+// its renames is finished by the next program to open the category).
+void DVPrjData::TellCutCheckIn(int32_t groupId, const std::string& name)
+{
+    const int32_t entry = gError.GetCode();
+    gError.Clear();
+    RefCntObj group = ReloadObj(groupId, kObjTypeDocGrp);
+    gError.Clear();
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+    const std::string shown = QuotedText(g != nullptr ? g->GrpName.CStr() : name.c_str());
+    std::string line;
+    if (g == nullptr)
+        line = "Your Check In of category \"" + shown + "\" did not finish before your program ended, and the "
+               "category is no longer there.";
+    else if (!g->IsCheckedOut())
+        line = "Your Check In of category \"" + shown + "\" was done before your program ended: the category is "
+               "checked in.";
+    else if (g->IsCheckedOutByMe())
+        line = "Your Check In of category \"" + shown + "\" did not finish: your program ended first. The "
+               "category is still checked out by you, its diagrams as they were last saved: check it in again.";
+    else
+        line = "Your Check In of category \"" + shown + "\" was done before your program ended; the category "
+               "has since been checked out by " + QuotedText(g->Owner.CStr()) + ".";
+    ConsolePutLineOrHold(line.c_str());
+    xvt_dm_post_note("%s", line.c_str());
+    gError.SetCode(entry);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -179,6 +179,16 @@ public:
     // Says why Reserve failed for the record: that its category or document was deleted by
     // another user, or "Cannot reserve document"; nothing after the user cancelled ReserveAsking.
     void TellNotReserved(const RefCntObj& record);
+    // A Check In under way, noted by the data source where this user's next start finds it should
+    // the program end before the Check In does (NoteCheckIn), and the note dropped once it has
+    // ended either way (DropCheckInNote). Neither fails: a note that cannot be written only goes
+    // untold.
+    virtual void NoteCheckIn(int32_t /*groupId*/, const char* /*name*/) {}
+    virtual void DropCheckInNote() {}
+    // At the start of this user's next session, for each Check In that an ended program of theirs
+    // left noted: says whether it was done (the category checked in) or not (still checked out by
+    // this user, its diagrams as they were last saved), in a box and on the console.
+    void TellCutCheckIn(int32_t groupId, const std::string& name);
 
     // ---- project documents and local databases: files in the project directory named from the
     // record's ObjId ("doc" and eight hexadecimal digits, a point before the last three). Those that

@@ -587,6 +587,102 @@ TEST_F(CategorySweep, AProgramAlreadyRunningTakesOverTheCategoryOfAKilledOneAtOn
     }
 }
 
+// ann's Check In is killed at the rename of its save's journal (the save not yet in place), at the
+// rename of its first drawing (the journal whole), or after its record's commit. bob's program,
+// already running, opens the drawing: where ann's program still held the category it takes it
+// over, and its console says what was done, the category's record back as last committed (checked
+// out by ann) and, where the journal was whole, the save completed. The category ends whole,
+// checked in with the edits or checked out by ann with what was last saved; at ann's next start
+// she is told which, once.
+TEST_F(CategorySweep, ACheckInCutShortEndsWholeAndEachMemberIsToldWhatWasDone)
+{
+    // Each case starts from G checked out by ann, before her check-in, as the kills below that find
+    // the accesses leave it otherwise.
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    Keep();
+    for (const char* d : {"db", "prj"})
+        fs::copy(dir.File(std::string("keep-") + d), dir.File(std::string("clean-") + d), fs::copy_options::recursive);
+    int64_t firstRename = 0, committed = 0;
+    ASSERT_FALSE(KillCheckInLeaving([this] { return JournalPath(); }, nullptr, kIoWrite, &firstRename).empty());
+    // The first truncation whose kill leaves the category checked in: the end of the Check In's
+    // note, after the record's commit. Looked at by carl, whose start leaves ann's note alone.
+    ASSERT_FALSE(KillCheckInLeaving(
+                     [this] {
+                         SetUser("carl");
+                         const std::string owner = StoredOwner();
+                         SetUser("ann");
+                         return owner.empty() ? std::string("checked in") : std::string();
+                     },
+                     nullptr, kIoSize, &committed)
+                     .empty());
+    for (const char* d : {"db", "prj"}) {
+        fs::remove_all(dir.File(std::string("keep-") + d));
+        fs::copy(dir.File(std::string("clean-") + d), dir.File(std::string("keep-") + d), fs::copy_options::recursive);
+    }
+    const std::string tookOver =
+        "Took over category \"G\" from a program of " + AccountName(geteuid()) + " that is gone (session ";
+    const std::string asCommitted = "): its record is back as last committed (checked out by ann).\n";
+    const std::string completed =
+        "Completed the interrupted save of category \"G\": \"diagram\", the category's store.\n";
+    const std::string notFinished = "Your Check In of category \"G\" did not finish: your program ended first. The "
+                                    "category is still checked out by you, its diagrams as they were last saved: "
+                                    "check it in again.";
+    const std::string done =
+        "Your Check In of category \"G\" was done before your program ended: the category is checked in.";
+    struct Case {
+        const char* what;
+        int64_t at;   // the access of kind on that the kill is made at
+        IoSeamOp on;
+        bool heldAtTheKill, saved;
+        const char* owner;
+        const std::string& told;
+    } cases[] = {
+        {"at the journal's rename", firstRename - 1, kIoWrite, true, false, "ann", notFinished},
+        {"at its first drawing's rename", firstRename, kIoWrite, true, true, "ann", notFinished},
+        {"after its record's commit", committed, kIoSize, false, true, "", done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        SetUser("bob");
+        prj = Open();   // bob's program, already running
+        SetUser("ann");
+        EXPECT_TRUE(CheckInKilledAt(c.at, c.on).killed);
+
+        SetUser("bob");
+        CaptureConsole console;
+        xvtp_clear_questions();
+        auto* d = dynamic_cast<GroupDoc*>(P().OpenDoc(docId));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{});
+        const std::string said = console.Text();
+        const size_t at = said.find(tookOver);
+        EXPECT_EQ(at != std::string::npos, c.heldAtTheKill) << said;
+        if (at != std::string::npos) {
+            EXPECT_EQ(said.find(asCommitted, at), said.find(')', at)) << said;
+        }
+        EXPECT_EQ(said.find(completed) != std::string::npos, c.heldAtTheKill && c.saved) << said;
+        EXPECT_EQ(d->text == "edited", c.saved);
+        EXPECT_EQ(d->ReadOnly, 1);
+        d->CloseWindow();
+        prj = nullptr;
+        EXPECT_EQ(StoredOwner(), c.owner);
+
+        // ann starts again.
+        SetUser("ann");
+        CaptureConsole hers;
+        xvtp_clear_questions();
+        prj = Open();
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{c.told});
+        EXPECT_NE(hers.Text().find(c.told + "\n"), std::string::npos) << hers.Text();
+        prj = nullptr;
+        xvtp_clear_questions();
+        prj = Open();
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{}) << "told once";
+        prj = nullptr;
+    }
+}
+
 // The same on a data source shared with a team (its directories the group's, group-writable and
 // set-group-ID): ann's check-in is killed among its renames, and dora, another account of the
 // group, opens the drawing next. She finishes ann's save; where she cannot (a journal readable by

@@ -24,6 +24,7 @@
 #include "bchprjvw_fixture.h"
 #include "console/dvtxedit.h"
 #include "diagrams/bchclsdl.h"
+#include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "project/bchcls.h"
@@ -602,11 +603,17 @@ TEST_F(BchGenTest, SecondUserChild)
     Scope(4);
     Choose(kGenerateCodeItemTag);
     EXPECT_EQ(console.Text(), "Please check out category \"Top Level Category\" before this operation.\n");
-    // Reindexing is refused while the first user's program has the project open.
+    // Reindexing is refused while the first user's program has the project open, naming the
+    // account of that program, and the console shows no b-trees "after" a reindex that was not made.
     xvtp_clear_questions();
+    console.Clear();
     responder.PushButton(RESP_2);
     Choose(kExpandBranchItemTag, true, true);
-    EXPECT_EQ(Questions().back(), "The database is in use by another program: close the project there first.");
+    EXPECT_EQ(Questions().back(),
+              "The database is in use by " + AccountName(geteuid()) + " in another program: close the project there first.");
+    EXPECT_NE(console.Text().find("Database in use by another program: indexes not rebuilt\n"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(console.Text().find("Btrees after reindexing"), std::string::npos) << console.Text();
 }
 
 TEST_F(BchGenTest, ASecondUserInAnotherProcessIsRefused)

@@ -1,12 +1,19 @@
 #include "platform/os/dosfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 
 #include "platform/os/ioseam.h"
 
@@ -400,3 +407,246 @@ APIRET DosClose(HFILE handle)
 void DosSetLockTimeoutOverride(int32_t ms) { gLockTimeoutOverride = ms < 0 ? -1 : ms; }
 
 int32_t DosGetLockTimeoutOverride() { return gLockTimeoutOverride; }
+
+// ---------------------------------------------------------------------------------------------
+// Marks and the holders of locks
+
+namespace {
+
+// One look at the lock that covers from .. to against fd: 0 with *found (l_type F_UNLCK: none),
+// or errno.
+int LockAgainst(int fd, int64_t from, int64_t to, struct flock* found)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;   // conflicts with every kind of lock
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(from);
+    fl.l_len = static_cast<off_t>(to - from + 1);
+    fl.l_pid = 0;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return errno;
+    *found = fl;
+    return 0;
+}
+
+APIRET FindLockedIn(int fd, int64_t from, int64_t to, int64_t* at)
+{
+    struct flock fl = {};
+    const int err = LockAgainst(fd, from, to, &fl);
+    if (err != 0)
+        return FromErrno(err, ERROR_LOCK_VIOLATION);
+    *at = fl.l_type == F_UNLCK ? -1 : fl.l_start > from ? static_cast<int64_t>(fl.l_start) : from;
+    return NO_ERROR;
+}
+
+// The effective user id of a running process, from its status; false when it cannot be read.
+bool ProcessUid(long pid, uint32_t* uid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/status", pid);
+    FILE* f = fopen(path, "re");
+    if (f == nullptr)
+        return false;
+    char line[256];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, f) != nullptr) {
+        unsigned long real = 0, effective = 0;
+        if (sscanf(line, "Uid: %lu %lu", &real, &effective) == 2) {
+            *uid = static_cast<uint32_t>(effective);
+            found = true;
+        }
+    }
+    fclose(f);
+    return found;
+}
+
+// A lock as a line of the system's table of locks (/proc/locks, or an open file's "lock:" lines)
+// tells it.
+struct LockLine {
+    std::string kind;   // POSIX (a process's), OFDLCK (an open file's), FLOCK, ...
+    long pid = 0;       // -1: an open file's lock, which names no process
+    unsigned int major = 0, minor = 0;   // of the file's device
+    unsigned long long inode = 0;
+    long long start = 0;
+    long long end = -1; // -1: to the end of every file
+};
+
+bool ParseLockLine(const char* text, LockLine& line)
+{
+    const char* colon = strchr(text, ':');
+    if (colon == nullptr || strstr(text, "->") != nullptr)   // a waiter, which holds nothing
+        return false;
+    char kind[16], mode[16], access[16], end[32];
+    if (sscanf(colon + 1, " %15s %15s %15s %ld %x:%x:%llu %lld %31s", kind, mode, access, &line.pid, &line.major,
+               &line.minor, &line.inode, &line.start, end) != 9)
+        return false;
+    line.kind = kind;
+    line.end = strcmp(end, "EOF") == 0 ? -1 : strtoll(end, nullptr, 10);
+    return true;
+}
+
+bool Covers(const LockLine& line, int64_t at) { return line.start <= at && (line.end < 0 || at <= line.end); }
+
+// The processes whose process locks on the file (its device and inode) cover at, in the system's
+// table of locks.
+std::set<long> ProcessLocksOn(dev_t device, ino_t inode, int64_t at)
+{
+    std::set<long> pids;
+    FILE* f = fopen("/proc/locks", "re");
+    if (f == nullptr)
+        return pids;
+    char text[512];
+    while (fgets(text, sizeof text, f) != nullptr) {
+        LockLine line;
+        if (ParseLockLine(text, line) && line.kind == "POSIX" && line.pid > 0 && line.inode == inode &&
+            line.major == major(device) && line.minor == minor(device) && Covers(line, at))
+            pids.insert(line.pid);
+    }
+    fclose(f);
+    return pids;
+}
+
+// The accounts of the processes that this program may look into whose open files of the file
+// (device, inode) hold an open file's lock covering at.
+std::set<uint32_t> OpenFileLockHolders(dev_t device, ino_t inode, int64_t at)
+{
+    std::set<uint32_t> uids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return uids;
+    while (dirent* p = readdir(proc)) {
+        char* endp = nullptr;
+        const long pid = strtol(p->d_name, &endp, 10);
+        if (pid <= 0 || *endp != '\0')
+            continue;
+        const std::string base = std::string("/proc/") + p->d_name;
+        DIR* fds = opendir((base + "/fd").c_str());
+        if (fds == nullptr)
+            continue;   // another account's process: the system does not let this program look
+        bool holds = false;
+        while (!holds) {
+            dirent* e = readdir(fds);
+            if (e == nullptr)
+                break;
+            if (e->d_name[0] == '.')
+                continue;
+            struct stat st {};
+            if (stat((base + "/fd/" + e->d_name).c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
+                continue;
+            FILE* info = fopen((base + "/fdinfo/" + e->d_name).c_str(), "re");
+            if (info == nullptr)
+                continue;
+            char text[512];
+            while (!holds && fgets(text, sizeof text, info) != nullptr) {
+                LockLine line;
+                holds = strncmp(text, "lock:", 5) == 0 && ParseLockLine(text + 5, line) && line.kind == "OFDLCK" &&
+                        Covers(line, at);
+            }
+            fclose(info);
+        }
+        closedir(fds);
+        uint32_t uid = 0;
+        if (holds && ProcessUid(pid, &uid))
+            uids.insert(uid);
+    }
+    closedir(proc);
+    return uids;
+}
+
+}  // namespace
+
+APIRET DosSetMark(HFILE handle, int64_t at, bool hold, bool ofProcess)
+{
+    if (at < 0)
+        return ERROR_INVALID_PARAMETER;
+    if (IoSeamEnter(kIoLock))
+        return ERROR_LOCK_VIOLATION;
+    struct flock fl = {};
+    fl.l_type = hold ? F_WRLCK : F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(at);
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    if (fcntl(static_cast<int>(handle), ofProcess ? F_SETLK : F_OFD_SETLK, &fl) == 0)
+        return NO_ERROR;
+    return errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : FromErrno(errno, ERROR_LOCK_VIOLATION);
+}
+
+APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at)
+{
+    if (at == nullptr || from < 0 || to < from)
+        return ERROR_INVALID_PARAMETER;
+    *at = -1;
+    if (IoSeamEnter(kIoLock))
+        return ERROR_LOCK_VIOLATION;
+    return FindLockedIn(static_cast<int>(handle), from, to, at);
+}
+
+APIRET DosFindLockedAt(const char* path, int64_t from, int64_t to, int64_t* at)
+{
+    if (path == nullptr || at == nullptr || from < 0 || to < from)
+        return ERROR_INVALID_PARAMETER;
+    *at = -1;
+    if (IoSeamEnter(kIoLock))
+        return ERROR_LOCK_VIOLATION;
+    bool notPlain = false;
+    const int fd = OpenPlainFile(path, O_RDONLY, 0, &notPlain);
+    if (fd < 0)
+        return notPlain ? ERROR_NOT_PLAIN_FILE : FromErrno(errno, ERROR_OPEN_FAILED);
+    const APIRET rc = FindLockedIn(fd, from, to, at);
+    close(fd);
+    return rc;
+}
+
+bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid)
+{
+    const int fd = static_cast<int>(handle);
+    struct stat st {};
+    struct flock fl = {};
+    if (uid == nullptr || at < 0 || fstat(fd, &st) != 0 || LockAgainst(fd, at, at, &fl) != 0 || fl.l_type == F_UNLCK)
+        return false;
+    if (fl.l_pid > 0) {
+        // A process's lock: the system's table names its process. That process is the holder
+        // only while the table shows it there, after its account was read (a process that ended
+        // meanwhile may have passed its number on).
+        const long pid = fl.l_pid;
+        uint32_t account = 0;
+        if (ProcessLocksOn(st.st_dev, st.st_ino, at).count(pid) == 0 || !ProcessUid(pid, &account) ||
+            ProcessLocksOn(st.st_dev, st.st_ino, at).count(pid) == 0)
+            return false;
+        *uid = account;
+        return true;
+    }
+    const std::set<uint32_t> uids = OpenFileLockHolders(st.st_dev, st.st_ino, at);
+    if (uids.size() != 1)
+        return false;
+    *uid = *uids.begin();
+    return true;
+}
+
+bool DosLockHolderAt(const char* path, int64_t at, uint32_t* uid)
+{
+    if (path == nullptr)
+        return false;
+    const int fd = OpenPlainFile(path, O_RDONLY, 0, nullptr);
+    if (fd < 0)
+        return false;
+    const bool told = DosLockHolder(static_cast<HFILE>(fd), at, uid);
+    close(fd);
+    return told;
+}
+
+bool DosProcessLockHolder(const char* path, int64_t at, uint32_t* uid)
+{
+    struct stat st {};
+    if (path == nullptr || uid == nullptr || at < 0 || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::set<long> pids = ProcessLocksOn(st.st_dev, st.st_ino, at);
+    if (pids.size() != 1)
+        return false;
+    uint32_t account = 0;
+    if (!ProcessUid(*pids.begin(), &account) || ProcessLocksOn(st.st_dev, st.st_ino, at).count(*pids.begin()) == 0)
+        return false;
+    *uid = account;
+    return true;
+}

@@ -101,6 +101,40 @@ APIRET DosSetFileSize(HFILE handle, ULONG size);
 // A range must have a non-negative offset and a length of at least 1.
 APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
                        ULONG flags);
+// ---- Marks: locks on one byte at a 64-bit position, which may lie past every position that the
+// 32-bit transfers reach, so that a mark changes no byte of the file and no transfer meets it. A
+// program holds a mark on a file that it keeps open to tell other programs that it runs: the
+// system lets go of it when the program ends, however it ends, and no removal, rename or
+// replacement of the file's name takes it from a handle that holds the file open.
+//
+// Takes (hold) or lets go of the mark at position at, without waiting: ERROR_LOCK_VIOLATION while
+// another handle holds it. The handle must be open for writing. A mark of the handle's open file
+// goes with the last handle of that open file; one taken ofProcess belongs to the process, which
+// the system names to every program that asks who holds it, and goes as soon as the process closes
+// any handle of the same file: only for a file that nothing else of the process opens.
+APIRET DosSetMark(HFILE handle, int64_t at, bool hold, bool ofProcess = false);
+// The first position from `from` to `to` (both included) that a lock of another handle covers, in
+// *at; -1 when none does. Takes nothing and writes nothing.
+APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at);
+// The same for the file at path, opened for reading only to look (a plain file, its link not
+// followed): ERROR_FILE_NOT_FOUND when there is none, ERROR_NOT_PLAIN_FILE for another kind of file.
+APIRET DosFindLockedAt(const char* path, int64_t from, int64_t to, int64_t* at);
+// The user id of the process that holds the lock that covers position at of the handle's file
+// against it, as far as the system tells it for certain: the system's table of locks names the
+// process of a process's lock; the lock of an open file is found in the open files of the
+// processes that this program may look into (its own account's, or every one for the system's
+// administrator). False when the system does not tell, when nothing holds the position, or when
+// processes of different accounts share the open file that holds it.
+bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid);
+// DosLockHolder for the file at path, opened for reading only to look (a plain file, its link not
+// followed). Opening it lets go of this process's own process locks on it: not for a file that
+// this process holds such a lock on.
+bool DosLockHolderAt(const char* path, int64_t at, uint32_t* uid);
+// The user id of the process whose process lock covers position at of the file at path (its link
+// not followed), from the system's table of locks alone: the file is not opened, so that no lock
+// of this process on it goes. False when no process lock covers it.
+bool DosProcessLockHolder(const char* path, int64_t at, uint32_t* uid);
+
 // Writes the file's buffers through to the disk.
 APIRET DosResetBuffer(HFILE handle);
 APIRET DosClose(HFILE handle);

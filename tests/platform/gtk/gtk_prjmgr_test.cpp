@@ -612,6 +612,44 @@ TEST_F(GtkHeldCategory, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHol
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
+// Another member's program (bob's) checked the category out and ended, as one killed in its Check In
+// leaves it. In the user's manager Check Out and Check In are greyed, and each names who has the
+// category checked out. Screenshot: gtk_prjmgr_greyed_holder.png (the Project menu open).
+TEST_F(GtkProjectManager, AGreyedCheckOutOrCheckInNamesWhoHasTheCategory)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    fflush(nullptr);
+    const pid_t bob = fork();
+    ASSERT_NE(bob, -1);
+    if (bob == 0) {
+        InstalledSample other(prog, "bob");
+        DVPrjData* prj = other.Project();
+        _exit(prj != nullptr && prj->CheckOut(2) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(bob, &status, 0), bob);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bob's check-out";
+
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    const std::string mgr = Program::kManager;
+    Click(p.Menu(mgr, 20147));
+    ASSERT_TRUE(p.WaitFor("the Project menu", [&](const State& q) {
+        return Program::Item(q, mgr, 20150).shown && Program::Item(q, mgr, 20151).shown;
+    }));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_greyed_holder.png"));
+    EXPECT_EQ(p.Menu(mgr, 20150).text, "Check Out (checked out by bob)");
+    EXPECT_EQ(p.Menu(mgr, 20151).text, "Check In (checked out by bob)");
+    EXPECT_FALSE(p.Menu(mgr, 20150).enabled);
+    EXPECT_FALSE(p.Menu(mgr, 20151).enabled);
+    Xdo({"key", "Escape"});
+    EXPECT_TRUE(p.Exit(mgr));
+}
+
 // A colleague's manager shows the category with a sub-category; then the team's write permission on
 // the data source's files is taken away. Expand Branch says why in a box, and the tree stays as it
 // was rather than showing the category without its sub-categories. A click on the sub-category

@@ -1,6 +1,8 @@
 #include "platform/os/dosfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 
 #include "platform/os/ioseam.h"
 #include "support/ends_within.h"
+#include "support/held_elsewhere.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -162,6 +166,104 @@ TEST_F(DosFileTest, LocksOfTwoHandlesConflictAndCloseDropsOnlyItsOwn)
     EXPECT_EQ(DosSetFileLocks(c, nullptr, &empty, 0, 0), ERROR_INVALID_PARAMETER);
     DosClose(a);
     DosClose(c);
+}
+
+// A mark lies past every position that a transfer reaches and changes no byte; another handle finds
+// it, and its holder's account is told only where the system tells it for certain: a process's
+// lock by its process, an open file's lock by the open files of the processes that the asker may
+// look into, and nobody when processes of two accounts share the open file that holds it.
+TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
+{
+    constexpr int64_t kAt = (int64_t{1} << 31) + 7;
+    HFILE asker = OpenRw();
+    HFILE mine = OpenRw();
+    int64_t found = 0;
+    ASSERT_EQ(DosSetMark(mine, kAt, true), NO_ERROR);
+    EXPECT_EQ(DosSetMark(asker, kAt, true), ERROR_LOCK_VIOLATION);
+    ASSERT_EQ(DosFindLocked(asker, kAt - 5, kAt + 5, &found), NO_ERROR);
+    EXPECT_EQ(found, kAt);
+    ASSERT_EQ(DosFindLocked(mine, kAt - 5, kAt + 5, &found), NO_ERROR);
+    EXPECT_EQ(found, -1) << "a handle's own mark is not another's";
+    uint32_t uid = 12345;
+    EXPECT_TRUE(DosLockHolder(asker, kAt, &uid));
+    EXPECT_EQ(uid, geteuid());
+    EXPECT_FALSE(DosLockHolder(asker, kAt + 1, &uid));
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+    ASSERT_EQ(DosSetMark(mine, kAt, false), NO_ERROR);
+    ASSERT_EQ(DosFindLocked(asker, kAt, kAt, &found), NO_ERROR);
+    EXPECT_EQ(found, -1);
+    if (!otheruser::CanSwitch()) {
+        DosClose(asker);
+        DosClose(mine);
+        GTEST_SKIP() << "needs root to act as another account";
+    }
+
+    // Held by a child that takes another account; asked by this process, or by a child of a third
+    // account that may not look into the others' open files.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    auto askedAs = [&](uid_t who) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            uint32_t told = 0;
+            close(static_cast<int>(mine));   // another program: it shares none of this one's files
+            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(who) != 0)
+                _exit(254);
+            _exit(DosLockHolder(asker, kAt, &told) ? static_cast<int>(told - otheruser::kUid) : 200);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    };
+    const uid_t other = otheruser::kUid, third = otheruser::kUid + 1;
+    struct Case {
+        const char* what;
+        bool ofProcess;   // the child's own process lock, else its own open file's
+        bool shared;      // else the open file of this process, which the child shares
+        int byThis;       // what this process is told: the holder's uid less other's, 200: nothing
+        int byThird;
+    } cases[] = {
+        {"a process lock of another account", true, false, 0, 0},
+        {"an open file's lock of another account", false, false, 0, 200},
+        {"an open file's lock that processes of two accounts share", false, true, 200, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldElsewhere held;
+        ASSERT_TRUE(held.Hold(
+            [&] {
+                if (c.shared && DosSetMark(mine, kAt, true) != NO_ERROR)
+                    return false;
+                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(other) != 0 ||
+                    prctl(PR_SET_DUMPABLE, 1) != 0)
+                    return false;
+                HFILE h = mine;
+                ULONG action = 0;
+                if (!c.shared && DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, OPEN_ACCESS_READONLY, nullptr) != NO_ERROR)
+                    return false;
+                struct flock fl = {};
+                fl.l_type = F_RDLCK;
+                fl.l_whence = SEEK_SET;
+                fl.l_start = kAt;
+                fl.l_len = 1;
+                return c.shared || fcntl(static_cast<int>(h), c.ofProcess ? F_SETLK : F_OFD_SETLK, &fl) == 0;
+            },
+            [] {}));
+        uid = 0;
+        const bool told = DosLockHolder(asker, kAt, &uid);
+        EXPECT_EQ(told ? static_cast<int>(uid - other) : 200, c.byThis);
+        EXPECT_EQ(askedAs(third), c.byThird);
+        held.Release();
+        if (c.shared) {
+            // The child is gone: the open file is this process's alone again.
+            EXPECT_TRUE(DosLockHolder(asker, kAt, &uid));
+            EXPECT_EQ(uid, geteuid());
+            EXPECT_EQ(DosSetMark(mine, kAt, false), NO_ERROR);
+        }
+    }
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+    DosClose(asker);
+    DosClose(mine);
 }
 
 TEST_F(DosFileTest, LockTimeoutOverrideShortensTheWait)
