@@ -402,33 +402,59 @@ int DVApp::CloseAllDocuments()
     // group's local store goes with the last document that holds it), so the walk starts again
     // after every close. A document that handles share (a local store) is left to its holders.
     // A window whose closing waits for the end of a repaint keeps its document meanwhile: each
-    // document is closed once.
+    // document is closed once. A document whose changes could not be saved keeps them, and so do
+    // those that share its group's store, which are not asked again: the walk goes on with the
+    // others, so that the one question after it names every category and window whose changes
+    // could not be saved, and the user answers knowing all of them.
     std::vector<DVEventHandler*> closed;
-    for (DVEventHandler* c = FirstChild(); c != nullptr;) {
-        auto* doc = dynamic_cast<DVDocument*>(c);
-        auto* shared = dynamic_cast<DVRefCntData*>(c);
-        if (doc == nullptr || (shared != nullptr && shared->RefCnt > 0) ||
-            std::find(closed.begin(), closed.end(), c) != closed.end()) {
-            c = NextChild(c);
-            continue;
-        }
-        if (!doc->CanClose()) {
-            if (doc->NotSavedAtClose().empty() || !EndWithoutChanges(doc))
-                return 0;
-            // The user let the changes go: the windows that hold them close unsaved, and the other
-            // documents are still saved.
-            for (DVDocument* dropped : KeptBy(doc)) {
-                closed.push_back(dropped);
-                CloseDocument(dropped);
+    for (;;) {
+        std::vector<NotSaved> refused;
+        std::vector<DVDocument*> kept;
+        for (DVEventHandler* c = FirstChild(); c != nullptr;) {
+            auto* doc = dynamic_cast<DVDocument*>(c);
+            auto* shared = dynamic_cast<DVRefCntData*>(c);
+            if (doc == nullptr || (shared != nullptr && shared->RefCnt > 0) ||
+                std::find(closed.begin(), closed.end(), c) != closed.end() ||
+                std::find(kept.begin(), kept.end(), doc) != kept.end()) {
+                c = NextChild(c);
+                continue;
             }
+            if (!doc->CanClose()) {
+                // The user chose to keep it open: the run goes on.
+                if (doc->NotSavedAtClose().empty())
+                    return 0;
+                // What the save's box said, with its reason, before the next save notes its own.
+                refused.push_back(NotSaved{doc, NotSavedText(doc->NotSavedAtClose())});
+                for (DVDocument* k : KeptBy(doc))
+                    kept.push_back(k);
+                c = FirstChild();
+                continue;
+            }
+            closed.push_back(doc);
+            CloseDocument(doc);
             c = FirstChild();
-            continue;
         }
-        closed.push_back(doc);
-        CloseDocument(doc);
-        c = FirstChild();
+        if (refused.empty())
+            return 1;
+        if (!EndWithoutChanges(refused))
+            return 0;
+        // The user let the changes go: the windows that hold them close unsaved, and whatever is
+        // left after them (a store that they held) is still asked.
+        for (DVDocument* dropped : kept) {
+            if (std::find(closed.begin(), closed.end(), dropped) != closed.end() || !HoldsDocument(dropped))
+                continue;
+            closed.push_back(dropped);
+            CloseDocument(dropped);
+        }
     }
-    return 1;
+}
+
+bool DVApp::HoldsDocument(DVDocument* doc)
+{
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c))
+        if (c == doc)
+            return true;
+    return false;
 }
 
 std::vector<DVDocument*> DVApp::KeptBy(DVDocument* refused)
@@ -443,33 +469,44 @@ std::vector<DVDocument*> DVApp::KeptBy(DVDocument* refused)
     return kept;
 }
 
-// Every caller of CloseAllDocuments is ending the run. When a save stops it, the boxes of the save
+// Every caller of CloseAllDocuments is ending the run. When saves stop it, the boxes of the saves
 // said what failed; this one says what it means: the program goes on running, and where the
-// changes are: the windows of the documents that could not be saved which hold changes, or all of
+// changes are: for each document that could not be saved, the windows that hold changes, or all of
 // them when the changes are the category's alone (its store's, which every diagram of it shows).
-// Where they can never be saved (the data source gone for good), only the user's answer ends the
-// run without them; the default keeps it running.
-bool DVApp::EndWithoutChanges(DVDocument* refused)
+// Every category and window is named in the one question. Where they can never be saved (the data
+// source gone for good), only the user's answer ends the run without them; the default keeps it
+// running.
+bool DVApp::EndWithoutChanges(const std::vector<NotSaved>& refused)
 {
     const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
-    std::string all, changed;
-    for (DVDocument* doc : KeptBy(refused)) {
-        DVTopLevelWindow* w = doc->GetDocWindow();
-        if (w == nullptr)
-            continue;
-        const std::string title = std::string("\"") + (w->GetTitle() != nullptr ? w->GetTitle() : "") + "\"";
-        all += (all.empty() ? "" : ", ") + title;
-        if (doc->ChangeCount > 0 && !doc->IsReadOnly())
-            changed += (changed.empty() ? "" : ", ") + title;
+    std::string notSaved, windows;
+    std::vector<DVTopLevelWindow*> named;
+    for (const NotSaved& r : refused) {
+        notSaved += (notSaved.empty() ? "" : "\n") + r.text;
+        std::vector<DVTopLevelWindow*> all, changed;
+        for (DVDocument* doc : KeptBy(r.doc)) {
+            DVTopLevelWindow* w = doc->GetDocWindow();
+            if (w == nullptr)
+                continue;
+            all.push_back(w);
+            if (doc->ChangeCount > 0 && !doc->IsReadOnly())
+                changed.push_back(w);
+        }
+        for (DVTopLevelWindow* w : changed.empty() ? all : changed) {
+            if (std::find(named.begin(), named.end(), w) != named.end())
+                continue;
+            named.push_back(w);
+            windows += std::string(windows.empty() ? "" : ", ") + "\"" + (w->GetTitle() != nullptr ? w->GetTitle() : "") +
+                       "\"";
+        }
     }
-    const std::string& windows = changed.empty() ? all : changed;
     std::string kept = std::string(name) + " is still running";
     kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
     const std::string lost = windows.empty() ? "the changes are lost" : "the windows close and their changes are lost";
     return xvt_dm_post_ask("Don't Exit", "Exit Anyway", nullptr,
                            "%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can "
                            "be saved, or exit anyway without them: %s.",
-                           name, NotSavedText(refused->NotSavedAtClose()).c_str(), kept.c_str(), lost.c_str()) == RESP_2;
+                           name, notSaved.c_str(), kept.c_str(), lost.c_str()) == RESP_2;
 }
 
 // Every end of the run that may be refused comes here (Exit, the task window's close, a quit the

@@ -203,9 +203,16 @@ private:
     // The documents whose changes a refused close keeps: the refused one and those that share its
     // group's store.
     std::vector<DVDocument*> KeptBy(DVDocument* refused);
-    // Says that the run did not end and where the changes are, and asks: true when the user lets
-    // them go (Exit Anyway).
-    bool EndWithoutChanges(DVDocument* refused);
+    bool HoldsDocument(DVDocument* doc);
+    // A document whose close was refused because its changes could not be saved, and the sentence
+    // that says so with why (as the save's box said it).
+    struct NotSaved {
+        DVDocument* doc;
+        std::string text;
+    };
+    // Says that the run did not end, what could not be saved and where the changes are, for every
+    // refused document in one question, and asks: true when the user lets them go (Exit Anyway).
+    bool EndWithoutChanges(const std::vector<NotSaved>& refused);
     int ReadyToEnd();
     bool EndWithoutConfig();
 };

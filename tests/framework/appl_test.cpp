@@ -357,6 +357,83 @@ TEST_F(ApplTest, ExitWithARefusingDocumentKeepsTheApplicationRunning)
     EXPECT_FALSE(Running());
 }
 
+// A category's store whose save answers as told, and a note of the category.
+class CategoryStore : public DVRefCntData, public DVGroupStore {
+public:
+    explicit CategoryStore(std::string name) : name_(std::move(name)) {}
+    int saveResult = 0;
+    int saves = 0;
+    const char* GetName() override { return name_.c_str(); }
+    int SaveGroup(bool) override
+    {
+        ++saves;
+        return saveResult;
+    }
+    void RevertGroup() override {}
+    bool GroupDeleted() const override { return false; }
+    std::string SavedWhat() override { return "Category \"" + name_ + "\""; }
+
+private:
+    std::string name_;
+};
+
+class CategoryNote : public NoteDoc {
+public:
+    RefCntObj store;
+    RefCntObj GetLclDB() override { return store; }
+};
+
+// Exit with two categories whose changes cannot be saved, and a third that saves: one question
+// names both categories and the windows that keep their changes, asked once every save was tried,
+// so that the answer is given knowing all of them. Don't Exit (the default) keeps both windows open;
+// Exit Anyway ends the run with no second question. The category that saved is closed either way.
+TEST_F(ApplTest, ExitWithTwoCategoriesThatCannotBeSavedAsksOnceNamingBoth)
+{
+    for (ASK_RESPONSE answer : {RESP_DEFAULT, RESP_2}) {
+        SCOPED_TRACE(answer);
+        Start(false);
+        std::vector<CategoryStore*> stores;
+        std::vector<RefCntObj> held;   // each store outlives its note, for its count of saves
+        std::vector<CategoryNote*> notes;
+        for (const char* name : {"Accounts", "Saved", "Ledgers"}) {
+            auto* store = new CategoryStore(name);
+            held.emplace_back(store);
+            store->saveResult = std::string(name) == "Saved" ? 0 : 1;
+            auto* note = new CategoryNote;
+            note->store = store;
+            ASSERT_EQ(note->OpenWindow(), 0);
+            note->Edit(name);
+            stores.push_back(store);
+            notes.push_back(note);
+        }
+        const std::string title = app->XvtConfig.taskwin_title;
+        const std::string first = notes[0]->GetDocWindow()->GetTitle();
+        const std::string third = notes[2]->GetDocWindow()->GetTitle();
+        xvtp_clear_questions();
+        responder.PushButton(answer);
+        ASSERT_TRUE(xvtp_choose(task, kExitItemTag));
+        xvtp_run_pending();
+        EXPECT_EQ(QuestionTexts(),
+                  std::vector<std::string>{title + " did not exit, because changes could not be saved.\n"
+                                                   "Category \"Accounts\" could not be saved.\n"
+                                                   "Category \"Ledgers\" could not be saved.\n" +
+                                           title + " is still running, and the changes are kept in the windows still "
+                                                   "open: \"" + first + "\", \"" + third + "\". Exit again once they "
+                                                   "can be saved, or exit anyway without them: the windows close and "
+                                                   "their changes are lost."});
+        EXPECT_EQ(Running(), answer == RESP_DEFAULT);
+        for (CategoryStore* store : stores)
+            EXPECT_EQ(store->saves, 1) << store->GetName();
+        if (answer == RESP_DEFAULT) {
+            EXPECT_EQ(Notes(), (std::vector<NoteDoc*>{notes[0], notes[2]}));
+        }
+        // Saved at the end of the run.
+        for (CategoryStore* store : stores)
+            store->saveResult = 0;
+        Stop();
+    }
+}
+
 TEST_F(ApplTest, InterruptOnlyRaisesAFlagThatTheNextTimerTickActsOn)
 {
     Start(false);

@@ -892,6 +892,65 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
     EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
 }
 
+// Classes placed in diagrams of two categories, "Vaults" and the top category, are unsaved when the
+// share that holds the data source is lost (its folder moved away). File, Exit tries both saves,
+// each saying in its box that its category could not be saved, then asks once, naming both
+// categories and both windows, so that the answer is given knowing all that would be lost. The
+// default keeps Brenik running with both windows open; once the share is back, Exit saves both.
+TEST_F(GtkProjectManager, AnExitThatCannotSaveTwoCategoriesAsksOnceNamingBoth)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    const std::string db = prog + "/db/sampledb", away = root.Path() + "/away";
+    const std::string mgr = Program::kManager, vaults = "Vaults : VaultPlan";
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults"));
+    Pane tree;
+    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
+    Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // "Vaults", below the top category
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.NewDiagram(20304, "VaultPlan"));
+    ASSERT_TRUE(p.OpenDocument(0, vaults));
+    DiagramWindow plan(p, vaults);
+    ASSERT_TRUE(plan.Find());
+    ASSERT_TRUE(plan.PlaceClass(0, 200, 150, "Strongroom"));
+    ASSERT_TRUE(p.ToFront(mgr));
+    Click(tree.left + 40, tree.top + 8);   // the top category
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow bank(p, kClasses);
+    ASSERT_TRUE(bank.Find());
+    ASSERT_TRUE(bank.PlaceClass(0, 420, 330, "Teller"));
+    ASSERT_EQ(rename(db.c_str(), away.c_str()), 0);
+
+    ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+    const auto notSaved = [&](const std::string& category) {
+        return "Category \"" + category + "\" could not be saved: the data source could not be opened: its directory " +
+               db + " is not there.";
+    };
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_two_categories_exit", 3),
+              (std::vector<std::string>{
+                  "Error saving document group.\n" + notSaved("Vaults"),
+                  "Error saving document group.\n" + notSaved("Top Level Category"),
+                  "Brenik did not exit, because changes could not be saved.\n" + notSaved("Vaults") + "\n" +
+                      notSaved("Top Level Category") +
+                      "\nBrenik is still running, and the changes are kept in the windows still open: \"" + vaults +
+                      "\", \"" + kClasses + "\". Exit again once they can be saved, or exit anyway without them: the "
+                      "windows close and their changes are lost."}));
+    EXPECT_FALSE(p.Ended()) << "the default answer ended the run";
+    EXPECT_TRUE(p.s.windows[vaults].shown && p.s.windows[kClasses].shown) << "a diagram with a class closed";
+
+    ASSERT_EQ(rename(away.c_str(), db.c_str()), 0);
+    EXPECT_TRUE(p.Exit(kClasses));
+    std::string saved;
+    for (const auto& [name, bytes] : TempDir::Files(db))
+        saved += bytes;
+    EXPECT_NE(saved.find("Strongroom"), std::string::npos) << "the class of \"Vaults\" is not saved";
+    EXPECT_NE(saved.find("Teller"), std::string::npos) << "the class of \"The Bank\" is not saved";
+}
+
 // The same colleague, with the data source turned read-only, clicks the category shown and goes
 // straight on to Project, Check In, without waiting for anything. The click cannot read the
 // category's documents again, but they are not gone: the list keeps them and no box comes between
