@@ -22,6 +22,12 @@ DVDbDrawDoc::~DVDbDrawDoc()
 
 DVPrjData* DVDbDrawDoc::GetProject() const { return dynamic_cast<DVPrjData*>(PrjData.Get()); }
 
+bool DVDbDrawDoc::DataSourceInPlace()
+{
+    DVPrjData* prj = GetProject();
+    return prj == nullptr || prj->InPlace();
+}
+
 DVDocRecData* DVDbDrawDoc::GetRecord() const { return dynamic_cast<DVDocRecData*>(DocRecord.Get()); }
 
 int32_t DVDbDrawDoc::GetGroupId() const

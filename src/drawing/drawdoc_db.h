@@ -45,6 +45,8 @@ public:
     int UsesLclDB() override { return 1; }
     void SetLclDB(const RefCntObj& lcl) override { LclDB = lcl; }
     RefCntObj GetLclDB() override { return LclDB; }
+    // Its project's data source as opened is still in place (DVPrjData::InPlace).
+    bool DataSourceInPlace() override;
 
     long OnCommand(int16_t tag, int16_t shift, int16_t control) override;
     // `Diagram "<name>" of category "<category>"`.

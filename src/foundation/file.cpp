@@ -130,6 +130,8 @@ bool DVFile::StillNamed()
            held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+bool DVFile::Stat(struct stat* st) { return open_ && st != nullptr && fstat(static_cast<int>(handle_), st) == 0; }
+
 void DVFile::Remove()
 {
     if (!ClosedAndNamed())

@@ -21,6 +21,8 @@
 
 #include "foundation/error.h"
 
+struct stat;
+
 // Error identifiers of files (string-table ids).
 enum DVFileError : int32_t {
     kErrFileSetName = 20051,
@@ -108,6 +110,9 @@ public:
     // The open file is still the one that its name leads to: false once another program removed
     // it (or put another file in its place). Sets no code.
     bool StillNamed();
+    // The open file's status as the system has it (its device and inode tell which file it is);
+    // false while it is closed or when the system refuses. Sets no code.
+    bool Stat(struct stat* st);
 
     const char* GetName() const { return name_; }
     int32_t GetLastCount() const { return lastCount_; }

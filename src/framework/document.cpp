@@ -473,6 +473,10 @@ int32_t DVDocument::WriteFile(FILE_SPEC* spec)
     if (path == nullptr)
         return Pending();
     ClearFileFault();
+    if (InDataSource() && !DataSourceInPlace()) {
+        DV_FAIL(kErrIO);
+        return Pending();
+    }
     // The whole image is made in memory first, so that nothing touches the file system until it
     // is complete.
     DVMemStream image;

@@ -146,6 +146,11 @@ public:
     // store): made new, it is then written by whom its directory lets write; any other file made
     // new takes the file-creation mask (see DVWriteFileSafely).
     virtual int InDataSource() { return IsProjectDocument() || UsesLclDB(); }
+    // Whether the data source that holds the document's file is still the one that was opened
+    // (not another copy put in its place), so that the file may be written there; false with the
+    // path at fault and why noted (NoteFileFault). Asked before every write of a file of a data
+    // source; a document that knows of no data source answers true.
+    virtual bool DataSourceInPlace() { return true; }
 
     // ---- File menu items of the document's window
     virtual void EnableSaveAs(int enable);

@@ -12,6 +12,7 @@
 #include "framework/appldlg.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
+#include "repository/dsident.h"
 #include "repository/lcldb.h"
 #include "repository/prjdb.h"
 #include "repository/prjlist.h"
@@ -33,7 +34,16 @@ int DVDataSource::Open()
     whyNotOpened_.clear();
     if (CheckPrjDir() && Login())
         open_ = 1;
+    if (open_ != 0 && Identity() != nullptr)
+        identity_->HoldFolder(prjDir_.path);
     return open_;
+}
+
+DVDataSourceIdentity* DVDataSource::Identity()
+{
+    if (identity_ == nullptr)
+        identity_.reset(new (std::nothrow) DVDataSourceIdentity);
+    return identity_.get();
 }
 
 int DVDataSource::Connect(const DVString&, const DVString&) { return 1; }

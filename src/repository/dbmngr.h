@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/dvstring.h"
@@ -21,6 +22,7 @@
 #include "framework/appl.h"
 #include "platform/toolkit/toolkit.h"
 
+class DVDataSourceIdentity;
 class DVDocument;
 class DVPrjRecCol;
 class DVProjectListDialog;
@@ -61,14 +63,21 @@ public:
     const DIRECTORY* GetPrjDir();
     DVString GetUserName();
     DVString GetPassword();
+    // The data source as its open found it (null before): every write into it, by its projects'
+    // connections and documents too, passes it (repository/dsident.h).
+    const std::shared_ptr<DVDataSourceIdentity>& GetIdentity() const { return identity_; }
 
 protected:
+    // The identity that the open fills in, made at the first call (null when there is no memory).
+    DVDataSourceIdentity* Identity();
+
     DVString name_;
     uint8_t open_ = 0;
     DIRECTORY prjDir_{};
     DVString userName_;
     DVString password_;
     std::string whyNotOpened_;
+    std::shared_ptr<DVDataSourceIdentity> identity_;
 };
 
 // An environment entry of the manager's collection; the system makes none.

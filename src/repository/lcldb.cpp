@@ -1099,6 +1099,12 @@ int32_t DVLclDBData::GetGroupId()
 
 DVPrjData* DVLclDBData::GetProjectData() const { return dynamic_cast<DVPrjData*>(prjData_.Get()); }
 
+bool DVLclDBData::DataSourceInPlace()
+{
+    DVPrjData* prj = GetProjectData();
+    return prj == nullptr || prj->InPlace();
+}
+
 int DVLclDBData::ForEach(DVLclObjFunctor& f) { return mngr_ != nullptr ? mngr_->ForEach(f) : 0; }
 
 DVLclObj* DVLclDBData::FindByLclId(int32_t lclId)
@@ -1579,6 +1585,10 @@ void DVLclDBData::SaveAsOneSet(DVPrjData& prj, int32_t groupId)
         app->ForEachDocument(save);
     if (!ErrorPending() && ChangeCount > 0)
         DoSave();
+    // The set's journal and renames go where its files were written, and only while the data
+    // source stands there as opened.
+    if (!ErrorPending() && !prj.InPlace())
+        DV_FAIL(kErrIO);
     if (ErrorPending()) {
         AbandonReplaceSet();
     } else {

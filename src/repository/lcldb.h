@@ -479,6 +479,8 @@ public:
     const char* GetDocTypeVersion() override { return "2"; }
     void Print() override;
     int InDataSource() override { return 1; }
+    // Its project's data source as opened is still in place (DVPrjData::InPlace).
+    bool DataSourceInPlace() override;
 
     // ---- DVRefCntData
     int32_t ObjId() override { return 0; }

@@ -74,6 +74,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
     if (ErrorPending())
         return;
     dbDir_ = *ds.GetDatabaseDir();
+    identity_ = ds.GetIdentity();
     NameIn(ix_, &dbDir_, ds.GetIndexFileName().CStr());
     NameIn(db_, &dbDir_, ds.GetDataFileName().CStr());
     NameIn(bt_, &dbDir_, ds.GetBTreeFileName().CStr());
@@ -391,8 +392,12 @@ DVORSAConnection::~DVORSAConnection()
     gError.Clear();
     CloseFiles();
     if (qryExists_) {
+        // Only the file that this connection made goes: whatever stands at its name in another
+        // data source put in this one's place is left as it is.
+        const bool own = qry_.StillNamed();
         CloseKeeping(qry_);
-        qry_.Remove();
+        if (own)
+            qry_.Remove();
         ReportAndClear();
     }
     // The mark goes last, once nothing of the session is left: it is let go of, not only closed,
@@ -413,6 +418,11 @@ int32_t DVORSAConnection::OpenFiles()
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
+    // Another data source put in the place of the one opened is neither read nor written.
+    if (!InPlace(identity_.get(), {})) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
     for (DVFileStream* f : {&ix_, &db_, &bt_}) {
         if (!f->IsOpen())
             f->Open(kFileReadWrite);
@@ -422,6 +432,10 @@ int32_t DVORSAConnection::OpenFiles()
                 NoteUnopenedFile(f->GetName());
             break;
         }
+    }
+    if (!ErrorPending() && !InPlace(identity_.get(), {&ix_, &db_, &bt_})) {
+        CloseFiles();
+        DV_FAIL(kErrIO);
     }
     return gError.GetCode();
 }

@@ -12,6 +12,7 @@
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "framework/dvdir.h"
+#include "repository/dsident.h"
 #include "repository/orsaint.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -39,6 +40,18 @@ void NameIn(DVFile& file, DIRECTORY* dir, const char* name)
     }
     file.SetName(path);
     delete[] path;
+}
+
+bool InPlace(const DVDataSourceIdentity* identity, std::initializer_list<DVFile*> open)
+{
+    if (identity == nullptr)
+        return true;
+    if (open.size() == 0)
+        return identity->InPlace();
+    for (DVFile* f : open)
+        if (!identity->Holds(*f))
+            return false;
+    return true;
 }
 
 // Closes a file, reporting and dropping what closing raised.
@@ -105,7 +118,7 @@ int32_t DVORSADataSource::OpenFiles()
 {
     if (ErrorPending())
         return gError.GetCode();
-    if (!DirExists(&dbDir_)) {
+    if (!DirExists(&dbDir_) || !InPlace(identity_.get(), {})) {
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
@@ -113,6 +126,10 @@ int32_t DVORSADataSource::OpenFiles()
         f->Open(kFileReadWrite);
         if (ErrorPending())
             break;
+    }
+    if (!ErrorPending() && !InPlace(identity_.get(), {&ix_, &db_, &bt_})) {
+        CloseFiles();
+        DV_FAIL(kErrIO);
     }
     return gError.GetCode();
 }
@@ -214,6 +231,17 @@ int DVORSADataSource::OpenDatabase()
         DV_FAIL(kErrOutOfMemory);
     else
         DVORSAConnection::OpenChecked(name_.CStr(), *base_, ix_, db_, bt_, trees, &prjDir_, found, refusal_);
+    // The data source is known from now on as this open found it: its folders as first opened, its
+    // files as they are now (a repair that made one anew opens it again here).
+    if (!ErrorPending() && Identity() != nullptr) {
+        identity_->HoldFolder(prjDir_.path);
+        identity_->HoldFolder(dbDir_.path);
+        for (DVFileStream* f : {&ix_, &db_, &bt_})
+            if (f->GetName() != nullptr)
+                identity_->HoldFile(f->GetName());
+        if (!InPlace(identity_.get(), {&ix_, &db_, &bt_}))
+            DV_FAIL(kErrIO);
+    }
     // The project list is read from the tree of projects; the others served the check.
     prjTree_ = trees[DVORSAConnection::kPrj];
     trees[DVORSAConnection::kPrj] = nullptr;

@@ -530,6 +530,8 @@ private:
     DIRECTORY dbDir_{};
     DIRECTORY prjDir_{};
     bool havePrjDir_ = false;
+    // The data source as it was opened: the connection opens its files only there.
+    std::shared_ptr<DVDataSourceIdentity> identity_;
     DVFileStream ix_;
     DVFileStream db_;
     DVFileStream bt_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 
+class DVDataSourceIdentity;
+
 namespace orsa {
 
 constexpr int32_t kAllResults = 0x7FFFFFFF;
@@ -21,6 +24,10 @@ constexpr int32_t kAllResults = 0x7FFFFFFF;
 void ReportAndClear();
 void NameIn(DVFile& file, DIRECTORY* dir, const char* name);
 void CloseKeeping(DVFile& file);
+// Whether the data source as opened (identity; null: not known, nothing to judge) is still in place:
+// without files, its folders and files at their paths; with files (open), that each is the one held
+// under its name. False with the path at fault noted.
+bool InPlace(const DVDataSourceIdentity* identity, std::initializer_list<DVFile*> open);
 
 // ---- how ids are spelled (orsahex.cpp)
 bool HexId(const char* eight, int32_t* id);

@@ -24,6 +24,7 @@
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "repository/lcldb.h"
+#include "repository/dsident.h"
 #include "repository/orsaint.h"
 #include "repository/prjdb.h"
 
@@ -456,6 +457,9 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
     if (ok) {
         const ReplaceFileResult r = ReplaceFile(ixPath.c_str(), image.data(), image.size(), kModeOfReplaced);
         ok = r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable;
+        // The record index made here is the data source's from now on.
+        if (ok && identity_ != nullptr)
+            identity_->HoldFile(ixPath);
         if (!ok)
             ConsolePutLineOrHold(("Record index " + ixPath + " cannot be written: " + ReplaceFileFailure(errno) +
                                   ". Nothing was recovered.")

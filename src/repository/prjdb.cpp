@@ -15,6 +15,7 @@
 #include "framework/dialog.h"
 #include "repository/grpvisit.h"
 #include "repository/dbmngr.h"
+#include "repository/dsident.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
 #include "repository/lcldb.h"
@@ -129,10 +130,13 @@ DVPrjData::DVPrjData(DVDataSource* dataSource, const RefCntObj& project) : proje
     if (dataSource == nullptr)
         return;
     dataSourceName_ = dataSource->GetName();
+    identity_ = dataSource->GetIdentity();
     const DIRECTORY* dir = dataSource->GetPrjDir();
     if (dir != nullptr)
         prjDir_ = *dir;
 }
+
+bool DVPrjData::InPlace() const { return identity_ == nullptr || identity_->InPlace(); }
 
 DVPrjData::~DVPrjData()
 {
@@ -617,6 +621,11 @@ int32_t DVPrjData::DeleteDocFile(int32_t objId)
         DV_FAIL(kErrInternal);
         return gError.GetCode();
     }
+    // Another data source put in this one's place keeps its files.
+    if (!InPlace()) {
+        DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
     FILE_SPEC spec;
     RecordFileSpec(objId, &spec);
     if (DVDocument* open = app->FindDocumentByFile(&spec))
@@ -875,7 +884,9 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
-        if (made) {
+        // The file this add made goes, in the data source where it made it: a file of that name
+        // in another one put in its place is not this add's.
+        if (made && InPlace()) {
             FILE_SPEC spec;
             RecordFileSpec(id, &spec);
             RemoveFile(&spec);
@@ -1071,6 +1082,9 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     bool failed = true;
     bool cancelled = false;
     DVString name;
+    // The name as this program last saw it, for a box of a record that cannot be read now.
+    GetObjectName(name, record);
+    ClearFileFault();
     CURSOR cursor = win != NULL_WIN ? xvt_win_get_cursor(win) : CURSOR_ARROW;
     if (ReadObj(record) == 0) {
         GetObjectName(name, record);
@@ -1091,7 +1105,7 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     if (failed) {
         DV_FAIL(kErrIO);
         if (ask && !cancelled)
-            xvt_dm_post_error("Error deleting \"%s\"", QuotedText(name.CStr()).c_str());
+            xvt_dm_post_error("Error deleting \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
     }
     return gError.GetCode();
 }
@@ -1138,9 +1152,10 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     DVString seen;
     DVString name;
     GetObjectName(seen, record);
+    ClearFileFault();
     if (newName == nullptr) {
         if (ReadObj(record) != 0) {
-            xvt_dm_post_error("Error renaming \"%s\"", QuotedText(seen.CStr()).c_str());
+            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedText(seen.CStr()).c_str(), FileFaultLine().c_str());
             return gError.GetCode();
         }
         GetObjectName(seen, record);
@@ -1180,12 +1195,14 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     if (End() != 0)
         failed = true;
     if (failed) {
+        // Why, as the failure noted it, before the record is read again.
+        const std::string why = FileFaultLine();
         // The record in memory follows what is stored again.
         if (AsRecord(record) != nullptr && ReadObj(record) != 0)
             SetObjectName(record, seen.CStr());
         gError.Clear();
         if (!told)
-            xvt_dm_post_error("Error renaming \"%s\"", QuotedText(seen.CStr()).c_str());
+            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedText(seen.CStr()).c_str(), why.c_str());
         DV_FAIL(kErrIO);
     } else if (!told) {
         // The open windows that name the record (its category's diagrams, or the document's own)
@@ -1421,11 +1438,20 @@ int32_t DVPrjData::FixRecordCount()
     if (ErrorPending())
         return gError.GetCode();
     bool failed = true;
-    if (Begin() == 0)
+    bool begun = false;
+    ClearFileFault();
+    if (Begin() == 0) {
+        begun = true;
         failed = RepairIndexes() != 0;
+    }
     if (End() != 0)
         failed = true;
     TellIndexRepair();
+    // A reindex that could not begin says why where every reindex says how it ended.
+    if (!begun) {
+        const std::string why = FileFaultReason();
+        ConsolePutLineOrHold(("The data source was not reindexed" + (why.empty() ? std::string() : ": " + why) + ".").c_str());
+    }
     if (failed) {
         DV_FAIL(kErrIO);
     }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "repository/prjrec.h"
 
 class DVDataSource;
+class DVDataSourceIdentity;
 class DVDocument;
 class DVLclDBData;
 class DVPrjData;
@@ -123,6 +125,10 @@ public:
     const RefCntObj& GetProject() const { return project_; }
     DIRECTORY* GetPrjDir() { return &prjDir_; }
     int32_t GetDepth() const { return depth_; }
+    // Whether the data source stands where it was opened, as every write into it asks first (its
+    // folders and files, not another copy put in their place: repository/dsident.h); false with
+    // the path at fault noted. A project of no data source known: true.
+    bool InPlace() const;
 
     // ---- records and names
     int32_t CreateRecord(RefCntObj& result, int16_t objType) override;
@@ -291,6 +297,7 @@ private:
     RefCntObj project_;
     int32_t depth_ = 0;
     DIRECTORY prjDir_{};
+    std::shared_ptr<DVDataSourceIdentity> identity_;
     DVPrjClient* client_ = nullptr;
     bool reserveCancelled_ = false;   // the user cancelled the last ReserveAsking
 };

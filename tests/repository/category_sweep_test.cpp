@@ -55,6 +55,8 @@ protected:
             fs::copy(dir.File(d), dir.File(std::string("keep-") + d), fs::copy_options::recursive);
         }
     }
+    // The data source put back is another than the one opened (a program writes only into the one
+    // it opened): every program opens it afresh, as after a restore from a backup.
     void Restore()
     {
         prj = nullptr;
@@ -62,6 +64,9 @@ protected:
             fs::remove_all(dir.File(d));
             fs::copy(dir.File(std::string("keep-") + d), dir.File(d), fs::copy_options::recursive);
         }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 1);
     }
 
     // The category with that name under the top-level category, or with id, as a fresh program

@@ -892,6 +892,57 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
     EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
 }
 
+// An older copy of the data source is put in its place while a class placed in "The Bank" is
+// unsaved: the folder is renamed and the backup made before the run put back at its name, writable
+// as the one opened. File, Exit writes nothing into the copy: the save's box says that the
+// category could not be saved because the data source's directory is not the one that was opened,
+// and the question asks as for every failed save; the default keeps Brenik running with the window
+// open. Once the data source opened is put back, Exit saves the class into it and ends; the copy
+// keeps every byte it had.
+TEST_F(GtkProjectManager, AnExitWithAnotherDataSourceInPlaceWritesNothingIntoIt)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    const std::string db = prog + "/db/sampledb";
+    const std::string backup = root.Path() + "/backup", opened = root.Path() + "/opened";
+    std::filesystem::copy(db, backup, std::filesystem::copy_options::recursive);
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 420, 330, "Vault"));
+    ASSERT_EQ(rename(db.c_str(), opened.c_str()), 0);
+    ASSERT_EQ(rename(backup.c_str(), db.c_str()), 0);
+    const auto copy = TempDir::Files(db);
+
+    ASSERT_TRUE(p.ToFront(kClasses));
+    ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+    const std::string notSaved = "Category \"Top Level Category\" could not be saved: the data source's directory " + db +
+                                 " is not the one that was opened: another directory (a copy, or a backup put back) "
+                                 "stands in its place, and nothing is written to it.";
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_another_in_place_exit", 2),
+              (std::vector<std::string>{
+                  "Error saving document group.\n" + notSaved,
+                  "Brenik did not exit, because changes could not be saved.\n" + notSaved +
+                      "\nBrenik is still running, and the changes are kept in the windows still open: \"" + kClasses +
+                      "\". Exit again once they can be saved, or exit anyway without them: the windows close and "
+                      "their changes are lost."}));
+    EXPECT_FALSE(p.Ended()) << "the default answer ended the run";
+    EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram with the class stays open";
+    EXPECT_TRUE(TempDir::Files(db) == copy) << "a file of the copy was written";
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_another_in_place_after.png"));
+
+    // The data source opened, put back at its name: Exit saves the class into it.
+    ASSERT_EQ(rename(db.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(rename(opened.c_str(), db.c_str()), 0);
+    EXPECT_TRUE(p.Exit(kClasses));
+    EXPECT_NE(TempDir::Slurp(db + "/doc00000.002").find("Vault"), std::string::npos) << "the class is not saved";
+    EXPECT_TRUE(TempDir::Files(backup) == copy) << "a file of the copy was written";
+}
+
 // Classes placed in diagrams of two categories, "Vaults" and the top category, are unsaved when the
 // share that holds the data source is lost (its folder moved away). File, Exit tries both saves,
 // each saying in its box that its category could not be saved, then asks once, naming both
