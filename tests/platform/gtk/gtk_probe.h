@@ -1129,11 +1129,25 @@ public:
         Click(s.controls["Open"]);
         return WaitFor("the project manager", open);
     }
-    // Checks the top category out from the manager.
+    // Checks the top category out from the manager. A category that this user's earlier run left
+    // checked out is held already: Check Out is greyed and Check In offered. A click on the greyed
+    // item leaves the menu open, and it would take the click that the test makes next: it is closed.
     bool CheckOut()
     {
-        return Choose(kManager, 20147, 20150) && MenuEnabled(kManager, 20151);
+        if (!WaitFor("the manager's menu items", [](const State& q) { return Has(q, kManager, 20151); }))
+            return false;
+        if (Item(s, kManager, 20151).enabled && !Item(s, kManager, 20150).enabled)
+            return true;
+        if (!Choose(kManager, 20147, 20150))
+            return false;
+        if (Item(s, kManager, 20150).shown) {
+            Xdo({"key", "Escape"});
+            if (!WaitFor("the Project menu closed", [](const State& q) { return !Item(q, kManager, 20150).shown; }))
+                return false;
+        }
+        return MenuEnabled(kManager, 20151);
     }
+
     // Project > New > the diagram kind (20304 class, 20305 object diagram), named in the question.
     bool NewDiagram(int kind, const std::string& name) { return Choose(kManager, 20147, kind, 20303) && Answer(name); }
     // Opens the sample project, checks its top category out, makes a diagram of that kind and name
