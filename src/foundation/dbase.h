@@ -90,11 +90,14 @@ struct DVDbVersion {
 
 // The order in which the versions in the data file were written, as far as its blocks tell it. A
 // block's header keeps the next block of its free list as the list stood when the block was last
-// freed or handed out: nothing writes it while the block is in use. A list hands out its head, the
-// block freed last, so every block reached from a block in use through those links was free at some
-// time after that block was handed out: a version in such a block, in use now, was written after
-// the first one's. Of two versions that neither reaches (blocks freed and handed out again in
-// between) the blocks tell nothing.
+// freed or handed out (or, while it is a list's head, below which a block was freed last): nothing
+// writes it while the block is in use. A list hands out its head, and a block freed goes just below
+// the head, so every block reached from a block in use through those links was free at some time
+// after that block was handed out: a version in such a block, in use now, was written after the
+// first one's; and a block in use links to the block handed out next, so a record written twice in
+// a row tells which version came last. Of two versions that neither reaches (blocks freed and handed
+// out again in between, or a file written by an earlier version, which handed a freed block out
+// again at once) the blocks tell nothing.
 class DVDbWriteOrder {
 public:
     // Whether the version at data position later was written after the one at earlier; false when

@@ -289,6 +289,26 @@ void DVStreamAlloc::Push(int32_t position)
     int32_t block = position - 2 * longWidth_;
     int32_t entry = tablePos_ + cls * longWidth_;
     int32_t head = ReadLongAt(s, entry);
+    if (ErrorPending() || head == block)
+        return;   // the list's head already: free
+    // A block freed goes just below the list's head, which is handed out first: a freed block is
+    // never handed out again at once (a record's next version does not take the block that its
+    // own reservation freed), and each block keeps, in its link when it is handed out, the block
+    // handed out after it, which is what DVDbWriteOrder reads of the order of versions. The link
+    // of the block freed is written first: a kill before the head's leaves it only out of the list.
+    // A head that is no block of its class (a damaged list) is not written into: the block goes
+    // on top of it, as on an empty list.
+    const int64_t firstBlock = static_cast<int64_t>(tablePos_) + static_cast<int64_t>(classCount_ + 1) * longWidth_;
+    const int64_t size = s.GetSize();
+    if (!ErrorPending() && head != 0 && head >= firstBlock && head + static_cast<int64_t>(BlockSize(cls)) <= size &&
+        ReadLongAt(s, head + longWidth_) == cls && !ErrorPending()) {
+        const int32_t next = ReadLongAt(s, head);
+        if (!ErrorPending() && next != block)
+            WriteLongAt(s, block, next);
+        if (!ErrorPending() && next != block)
+            WriteLongAt(s, head, block);
+        return;
+    }
     if (!ErrorPending())
         WriteLongAt(s, block, head);
     if (!ErrorPending())

@@ -13,9 +13,12 @@
 // Block allocator layout:
 //   table position: K + 1 longs; entry j is the head of the free list of class j (0 = empty)
 //   class j < K:    blocks of (j + 1) * G bytes; class K: blocks of 32000 bytes
-//   every block:    long  next free block of its class (meaningless while in use)
+//   every block:    long  next free block of its class (while in use: the next as the list stood
+//                         when the block was handed out)
 //                   int   its class
 //                   the caller's data (a record of n bytes goes to class (n + 2L) div G, or K)
+// A list hands out its head; a block freed goes just below the head (on top of an empty list), so
+// that it is not handed out again at once.
 //
 // Failures inside Allocate and Free are reported and cleared there: Allocate then answers 0 and
 // Free changes nothing visible to its caller, so callers test Allocate's result.

@@ -166,8 +166,8 @@ bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* 
 // names (a later save names a later session); of two versions that the index knows as they are,
 // the one it names as current. A version that it does not know was written after it, but one that
 // it knows may have been written again since, into the same block with the same length (a
-// record reserved frees its previous block, which its next version then takes): that alone tells
-// nothing.
+// record reserved frees its previous block, which its next version takes where the free list was
+// empty, or in a file written by an earlier version): that alone tells nothing.
 DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
                                                                 const std::vector<bool>& known,
                                                                 const DVDbWriteOrder& order)

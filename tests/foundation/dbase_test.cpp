@@ -593,9 +593,10 @@ TEST_F(DbaseTest, AnIndexMadeAgainFromTheVersionsInUseIsTheIndexByteForByte)
 }
 
 // What the blocks tell of the order in which versions were written: a version written into a block
-// that the free list handed out after another's is told as the later one; a block freed and handed
-// out again at once (a record reserved, then written) tells nothing; links that go round (a crafted
-// file) tell nothing either way, and the walk ends.
+// that the free list handed out after another's is told as the later one, also where the record was
+// reserved, then written (its version does not take the block that its reservation freed, which
+// went below the list's head); links that go round (a crafted file) tell nothing either way, and
+// the walk ends.
 TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
 {
     auto rewrite = [&](const char* text) {
@@ -607,7 +608,7 @@ TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
         ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
     }
     ASSERT_NO_FATAL_FAILURE(rewrite("one, again"));
-    ASSERT_NO_FATAL_FAILURE(rewrite("one, thrice"));   // into the block of "one", freed by the reservation
+    ASSERT_NO_FATAL_FAILURE(rewrite("one, thrice"));   // not into the block of "one", freed by the reservation
     auto walk = [&](std::map<std::string, int32_t>& at, DVDbWriteOrder& order) {
         Session s(dir);
         at.clear();
@@ -631,7 +632,7 @@ TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
         {"two", "one, thrice", false},   // added before, into the block after it
         {"one, again", "two", true},
         {"one, again", "three", true},
-        {"one, thrice", "one, again", false},   // its block was freed and handed out again
+        {"one, thrice", "one, again", true},   // the block handed out after it
         {"one, again", "one, thrice", false},
     };
     for (const Pair& p : pairs)

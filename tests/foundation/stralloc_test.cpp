@@ -159,7 +159,12 @@ TEST_F(StreamAllocTest, BlockBatchesAndFreeLists)
 
     a.Free(big);
     EXPECT_EQ(LongAt(f, 100 * 4), big - 8);
+    // A block freed goes below the list's head: the head first, then the block.
     a.Free(first);
+    EXPECT_EQ(LongAt(f, 0), 404 + 128);
+    EXPECT_EQ(LongAt(f, 404 + 128), 404);
+    EXPECT_EQ(LongAt(f, 404), 404 + 256);
+    EXPECT_EQ(a.Allocate(1), 404 + 128 + 8);
     EXPECT_EQ(a.Allocate(1), first);
     EXPECT_EQ(a.Allocate(20000), big);
     EXPECT_FALSE(ErrorPending());

@@ -797,9 +797,9 @@ TEST_F(CategorySweep, TemporariesThatAKilledCheckInLeftAreRemovedByTheirOwnerOnl
 // refused as a damaged data file: the question says that both index files are older than the
 // data file, Cancel leaves every file as it was, and Recover, its default, makes them again from
 // the data file: H and its drawing are back, no drawing or store file is moved aside, and the
-// two older files are kept beside them. Nothing tells which of H's last two versions (checked in,
-// checked out by bob, with the same session of its store) is the newer: the question names both,
-// and Recover asks which to keep, offering the one checked in first.
+// two older files are kept beside them. Of H's last two versions (checked in, checked out by bob,
+// with the same session of its store) the order in which the data file handed out their blocks
+// tells the newer: the category checked in as the day left it, kept without a question.
 TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFromTheDataFile)
 {
     const std::string dbDir = dir.File("db");
@@ -911,9 +911,7 @@ TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFrom
     EXPECT_EQ(asked.text.rfind("The record index " + ix + " and the b-tree file " + bt + " are older than the data file: ", 0),
               0u)
         << asked.text;
-    EXPECT_NE(asked.text.find("category \"H\" (checked in or checked out by bob; the data file does not tell which is "
-                              "the newer) and document \"plan\""),
-              std::string::npos)
+    EXPECT_NE(asked.text.find("category \"G\" (saved since), category \"H\" and document \"plan\""), std::string::npos)
         << asked.text;
     EXPECT_EQ(asked.buttons[0], "Recover");
     EXPECT_EQ(console.Text().find(" is damaged"), std::string::npos) << console.Text();
@@ -921,14 +919,10 @@ TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFrom
 
     xvtp_clear_questions();
     responder.PushButton(RESP_DEFAULT);   // Recover
-    responder.PushButton(RESP_DEFAULT);   // H checked in
     ASSERT_EQ(ds->Open(), 1) << console.Text();
-    ASSERT_EQ(QuestionTexts().size(), 3u) << ::testing::PrintToString(QuestionTexts());
-    EXPECT_EQ(QuestionTexts()[1], "The data file holds two versions of category \"H\", and nothing tells which of them "
-                                  "is the newer: the first is checked in, the second is checked out by bob.\n\nWhich of "
-                                  "them does the recovered record index keep?");
-    EXPECT_EQ(QuestionTexts()[2].rfind("The data source was recovered: the record index " + ix, 0), 0u)
-        << QuestionTexts()[2];
+    ASSERT_EQ(QuestionTexts().size(), 2u) << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(QuestionTexts()[1].rfind("The data source was recovered: the record index " + ix, 0), 0u)
+        << QuestionTexts()[1];
     EXPECT_TRUE(TempDir::Slurp(ix + ".older") == backupIx);
     EXPECT_TRUE(TempDir::Slurp(bt + ".older") == backupBt);
     EXPECT_TRUE(TempDir::Files(prjDir) == documents) << "a document or store file was moved or written";

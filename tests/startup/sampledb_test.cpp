@@ -1472,9 +1472,69 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
     }
 }
 
-// Where nothing tells which of two versions written since the backup is the newer (a diagram
-// renamed twice, whose second version took the block that the first rename freed; the category
-// checked out, into the block of its previous version), the question before Recover names both,
+// "The Bank" renamed since a backup, twice ("Bank2", then "Bank3") or three times, and the backup's
+// record index put back, alone and with its b-tree file. The data file holds the diagram's last two
+// names, and the order in which it handed out their blocks tells which is the newer: Recover, the
+// question's default, keeps the newest name without asking which, and the data source then opens
+// without a question.
+TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    struct Case {
+        const char* what;
+        std::vector<const char*> names;
+        bool withBTree;
+    } cases[] = {
+        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false},
+        {"renamed twice, the record index put back with its b-tree file", {"Bank2", "Bank3"}, true},
+        {"renamed three times, the record index put back alone", {"Bank2", "Bank3", "Bank4"}, false},
+        {"renamed three times, the record index put back with its b-tree file", {"Bank2", "Bank3", "Bank4"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const std::string olderIx = TempDir::Slurp(ix), olderBt = TempDir::Slurp(bt);
+        const int32_t bank = Documents().at("The Bank").second;
+        for (const char* name : c.names) {
+            RefCntObj diagram;
+            ASSERT_EQ(P().Begin(), 0);
+            P().FindObj(diagram, bank, kObjTypeDoc);
+            P().End();
+            ASSERT_EQ(P().Rename(diagram, name), 0);
+        }
+        const std::string newest = c.names.back(), before = c.names[c.names.size() - 2];
+        const auto expected = Documents();
+        ASSERT_EQ(expected.count(newest), 1u);
+        prj = RefCntObj();
+        ds.reset();
+        TempDir::Spit(ix, olderIx);
+        if (c.withBTree)
+            TempDir::Spit(bt, olderBt);
+
+        CaptureConsole console;
+        std::vector<std::string> asked;
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+        EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+        EXPECT_NE(asked[0].find("document \"" + newest + "\""), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[0].find("\"" + before + "\""), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[1].rfind("The data source was recovered", 0), 0u) << asked[1];
+        EXPECT_EQ(Documents(), expected);
+        EXPECT_EQ(console.Text().find("does not tell which is the newer"), std::string::npos) << console.Text();
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    }
+}
+
+// Where nothing tells which of two versions is the newer (a diagram there at the backup, whose
+// entry names its version twice, renamed once since, the blocks between the two versions freed and
+// handed out again by the renames of a diagram added since; the category checked out, into the
+// block of its previous version), the question before Recover names both,
 // and Recover asks which to keep: Cancel there writes nothing, and the version chosen, whichever
 // it is, is the one that the recovered index names. The category chosen checked out is so with its
 // store as it is, and the data source then opens without a question.
@@ -1499,28 +1559,47 @@ TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTh
         std::string choice;   // the question that asks which to keep
         std::function<void()> kept;   // the second version, chosen
     } cases[] = {
-        {"a diagram added and renamed twice",
+        {"a diagram there at the backup renamed once between two renames of one added since",
          [&] {
+             auto rename = [&](int32_t id, const char* name) {
+                 RefCntObj diagram;
+                 ASSERT_EQ(P().Begin(), 0);
+                 P().FindObj(diagram, id, kObjTypeDoc);
+                 P().End();
+                 ASSERT_EQ(P().Rename(diagram, name), 0);
+             };
              const int32_t id = AddDiagram("BobDiag");
-             RefCntObj diagram;
-             ASSERT_EQ(P().Begin(), 0);
-             P().FindObj(diagram, id, kObjTypeDoc);
-             P().End();
-             ASSERT_EQ(P().Rename(diagram, "BobRen"), 0);
-             ASSERT_EQ(P().Rename(diagram, "BobRe2"), 0);
+             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRen"));
+             ASSERT_NO_FATAL_FAILURE(rename(Documents().at("The Bank").second, "Bank2"));
+             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRe2"));
          },
-         "document \"BobRe2\" or \"BobRen\" (the data file does not tell which is the newer)",
+         "document \"The Bank\" or \"Bank2\" (saved since; the data file does not tell which is the newer) and "
+         "document \"BobRe2\"",
          "The data file holds two versions of a document, and nothing tells which of them is the newer: the first "
-         "is named \"BobRe2\", the second is named \"BobRen\".\n\nWhich of them does the recovered record index keep?",
+         "is named \"The Bank\", the second is named \"Bank2\".\n\nWhich of them does the recovered record index "
+         "keep?",
          [&] {
              const auto documents = Documents();
-             EXPECT_EQ(documents.count("BobRen"), 1u);
-             EXPECT_EQ(documents.count("BobRe2"), 0u);
+             EXPECT_EQ(documents.count("Bank2"), 1u);
+             EXPECT_EQ(documents.count("The Bank"), 0u);
+             EXPECT_EQ(documents.count("BobRe2"), 1u);
          }},
-        {"the category checked out",
-         [&] { ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0); },
-         "category \"Top Level Category\" (checked in or checked out by newcomer; the data file does not tell "
-         "which is the newer)",
+        {"the category checked out between two renames of a diagram added since",
+         [&] {
+             auto rename = [&](int32_t id, const char* name) {
+                 RefCntObj diagram;
+                 ASSERT_EQ(P().Begin(), 0);
+                 P().FindObj(diagram, id, kObjTypeDoc);
+                 P().End();
+                 ASSERT_EQ(P().Rename(diagram, name), 0);
+             };
+             const int32_t id = AddDiagram("BobDiag");
+             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRen"));
+             ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRe2"));
+         },
+         "category \"Top Level Category\" (checked in or checked out by newcomer; saved since; the data file does "
+         "not tell which is the newer) and document \"BobRe2\"",
          "The data file holds two versions of category \"Top Level Category\", and nothing tells which of them is "
          "the newer: the first is checked in, the second is checked out by newcomer.\n\nWhich of them does the "
          "recovered record index keep?",
