@@ -646,8 +646,12 @@ bool xvtp_char(WINDOW win, char32_t c, bool shift, bool control)
 bool xvtp_close(WINDOW win)
 {
     XvtWindow* w = xvtp_win(win);
-    if (w == nullptr || !xvtp_reachable(win))
+    if (w == nullptr)
         return false;
+    if (!xvtp_reachable(win)) {
+        xvtp_close_when_dialogs_return(w);
+        return false;
+    }
     EVENT ev{};
     ev.type = E_CLOSE;
     xvtp_dispatch(win, ev);

@@ -48,6 +48,8 @@ struct XvtCore {
     bool quitQuery = false;
     bool quitAllowed = false;
     bool quitWaits = false;              // the run was asked to end while a modal dialog ran
+    std::vector<XvtWindow*> closesWait;  // windows asked to close while a modal dialog ran, oldest
+                                         // first (a window leaves it as it goes)
     int beeps = 0;
 
     std::map<long, long> attrs;          // attributes set with xvt_vobj_set_attr
@@ -75,6 +77,11 @@ void xvtp_changed(WINDOW win);
 // Whether user input may reach win now: a running modal dialog takes all input, and while the loop
 // of one that has gone returns to the code that opened it, no window takes any.
 bool xvtp_reachable(WINDOW win);
+// Window w, asked to close while a modal dialog runs, is closed once every dialog has returned to
+// the code that opened it (which may still work on w) and no handler runs. Only a window behind
+// the dialogs waits so (a document's, the task window); a dialog that another was opened from
+// goes with its own loop.
+void xvtp_close_when_dialogs_return(XvtWindow* w);
 // A modal dialog or question that took all input has gone. When the window that trapped the
 // pointer before it (trapped) still holds it, the release of that press went to the dialog: the
 // trap ends, and the window is given its mouse-up through the queue.

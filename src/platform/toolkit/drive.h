@@ -153,7 +153,10 @@ bool xvtp_mouse(WINDOW win, EVENT_TYPE type, int h, int v, bool shift = false, b
 // xvtp_char: the character of Unicode code point c, whatever its value (virtual_key clear).
 bool xvtp_key(WINDOW win, int ch, bool shift = false, bool control = false);
 bool xvtp_char(WINDOW win, char32_t c, bool shift = false, bool control = false);
-// Asks win to close (E_CLOSE), as the window frame's close box does.
+// Asks win to close (E_CLOSE), as the window frame's close box does; answers whether it was asked
+// now. A window behind a running modal dialog (a document's window, the task window) is asked once
+// every dialog has returned to the code that opened it and no handler runs, at the next step of a
+// loop, as xvtp_request_quit waits; a dialog behind another is not asked.
 bool xvtp_close(WINDOW win);
 // Resizes a window's client area (E_SIZE, then an update of the whole client area).
 bool xvtp_resize(WINDOW win, int width, int height);

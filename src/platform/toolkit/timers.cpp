@@ -70,6 +70,7 @@ void xvtp_reset()
     c.quitQuery = false;
     c.quitAllowed = false;
     c.quitWaits = false;
+    c.closesWait.clear();
     c.beeps = 0;
     c.attrs.clear();
     c.clock = 0;

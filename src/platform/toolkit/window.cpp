@@ -140,6 +140,7 @@ void Destroy(XvtWindow* w)
         c.trap = nullptr;
     if (c.focus == w)
         c.focus = nullptr;
+    c.closesWait.erase(std::remove(c.closesWait.begin(), c.closesWait.end(), w), c.closesWait.end());
 
     bool wasFront = !c.zOrder.empty() && c.zOrder.back() == w;
     c.zOrder.erase(std::remove(c.zOrder.begin(), c.zOrder.end(), w), c.zOrder.end());
@@ -236,24 +237,57 @@ bool ModalReturning()
     return d == nullptr || d->modal_done;
 }
 
-// A request to end the run that waited for the modal dialogs is made once none runs and no
-// handler waits for anything (the code that opened the last dialog has returned too).
+// Whether no modal dialog runs and no handler waits for anything (the code that opened the last
+// dialog has returned too): what was asked while a dialog ran may be made now.
+bool NothingWaits()
+{
+    const XvtCore& c = xvtp_core();
+    return c.modalStack.empty() && c.dispatchDepth == 0 && c.destroyDepth == 0;
+}
+
+// A close of a window that waited for the modal dialogs is made once nothing waits, one a step,
+// in the order asked.
+bool CloseThatWaited()
+{
+    XvtCore& c = xvtp_core();
+    if (c.closesWait.empty() || !NothingWaits())
+        return false;
+    XvtWindow* w = c.closesWait.front();
+    c.closesWait.erase(c.closesWait.begin());
+    xvtp_close(w);
+    return true;
+}
+
+}  // namespace
+
+void xvtp_close_when_dialogs_return(XvtWindow* w)
+{
+    XvtCore& c = xvtp_core();
+    if (c.modalStack.empty() || IsDialog(w->type) || IsControl(w->type) || w->destroying ||
+        std::find(c.closesWait.begin(), c.closesWait.end(), w) != c.closesWait.end())
+        return;
+    c.closesWait.push_back(w);
+}
+
+namespace {
+
+// A request to end the run that waited for the modal dialogs is made likewise, after the closes.
 bool QuitThatWaited()
 {
     XvtCore& c = xvtp_core();
-    if (!c.quitWaits || !c.modalStack.empty() || c.dispatchDepth != 0 || c.destroyDepth != 0)
+    if (!c.quitWaits || !NothingWaits())
         return false;
     c.quitWaits = false;
     xvtp_request_quit();
     return true;
 }
 
-// One step of a loop: a request to end the run that waited, else a queued event, else an update,
-// else the user's next action.
+// One step of a loop: a close or a request to end the run that waited, else a queued event, else
+// an update, else the user's next action.
 bool DeliverOne()
 {
     XvtCore& c = xvtp_core();
-    if (QuitThatWaited())
+    if (CloseThatWaited() || QuitThatWaited())
         return true;
     if (!c.queue.empty()) {
         XvtQueued q = c.queue.front();
@@ -1072,6 +1106,7 @@ void xvtp_app_shutdown()
     c.queue.clear();
     c.input.clear();
     c.quitWaits = false;
+    c.closesWait.clear();
 }
 
 void xvt_app_allow_quit(void)

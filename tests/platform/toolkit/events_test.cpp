@@ -478,6 +478,34 @@ TEST_F(OpenerTest, AnEndAskedWhileADialogRunsWaitsUntilItsOpenerHasReturned)
     }
 }
 
+// A window's close asked while a dialog runs (as the window manager's close of a document's window
+// comes), again, and together with the dialog's OK: the window is not closed under the code that
+// opened the dialog, and is asked once, at the next step of a loop after that code returned. A
+// window that goes while its close waits is not asked.
+TEST_F(OpenerTest, AWindowsCloseAskedWhileADialogRunsIsMadeOnceItsOpenerHasReturned)
+{
+    WINDOW other = NewWin("other", NULL_WIN, W_DOC);
+    int step = 0;
+    std::vector<bool> closed;
+    xvtp_set_idle_hook([&](WINDOW looping) {
+        if (++step < 3) {
+            closed.push_back(xvtp_close(doc) || xvtp_close(other));
+            if (step == 2)
+                xvt_vobj_destroy(other);
+            return true;
+        }
+        xvtp_click(xvt_win_get_ctl(looping, 1));
+        closed.push_back(xvtp_close(doc));
+        return true;
+    });
+    xvtp_mouse(doc, E_MOUSE_DBL, 5, 5);
+    xvtp_set_idle_hook(nullptr);
+    EXPECT_THAT(closed, ElementsAre(false, false, false));
+    EXPECT_THAT(log, ElementsAre("opened over 0", "returned"));
+    xvtp_run_pending();
+    EXPECT_THAT(log, ElementsAre("opened over 0", "returned", "close"));
+}
+
 TEST_F(ToolkitTest, QuitIsAQueryThenTheRealQuit)
 {
     StartApp();
