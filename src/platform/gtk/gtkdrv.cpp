@@ -439,6 +439,7 @@ bool xvtp_gtk_start(int* argc, char*** argv)
         xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_HEIGHT, geo.height);
     }
     xvtp_set_driver(gDriver);
+    gdk_event_handler_set(OnDisplayEvent, nullptr, nullptr);
     xvtp_gtk_install_responder();
     const char* probe = g_getenv("BRENIK_GTK_PROBE");
     if (probe != nullptr && probe[0] != '\0') {
@@ -464,6 +465,7 @@ void xvtp_gtk_stop()
         return;
     xvtp_gtk_remove_responder();
     xvtp_gtk_clip_stop();
+    gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
     if (xvtp_driver() == gDriver)
         xvtp_set_driver(nullptr);
     for (auto& [win, n] : gDriver->natives) {

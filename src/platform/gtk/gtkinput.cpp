@@ -214,6 +214,27 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+// Every event of the display goes through here to GTK. GTK drops the window manager's close of a
+// window while a modal window of its group holds the grab (a running dialog, a question): the
+// driver takes that close itself, as the window's own, so that it reaches the core, which makes it
+// once every dialog has returned.
+void OnDisplayEvent(GdkEvent* e, gpointer)
+{
+    if (e->type == GDK_DELETE && gDriver != nullptr && e->any.window != nullptr) {
+        for (auto& [win, n] : gDriver->natives) {
+            if (n.top == nullptr || gtk_widget_get_window(n.top) != e->any.window)
+                continue;
+            GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(n.top)));
+            if (grab != nullptr && gtk_widget_get_toplevel(grab) != n.top) {
+                OnDelete(n.top, e, win);
+                return;
+            }
+            break;
+        }
+    }
+    gtk_main_do_event(e);
+}
+
 }  // namespace gtkdrv
 
 namespace {

@@ -166,6 +166,7 @@ void OnImUnrealize(GtkWidget*, gpointer im);
 gboolean OnImFocus(GtkWidget*, GdkEventFocus* e, gpointer im);
 gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data);
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data);
+void OnDisplayEvent(GdkEvent* e, gpointer);
 gboolean OnTopMapped(GtkWidget*, GdkEvent*, gpointer);
 gboolean OnFocusIn(GtkWidget* top, GdkEventFocus*, gpointer data);
 void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data);

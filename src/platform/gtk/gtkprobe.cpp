@@ -417,6 +417,11 @@ std::string ProbeState()
             }
         }
     }
+    // The closes and the end of the run that wait for the modal dialogs to return.
+    for (const XvtWindow* w : c.closesWait)
+        out += "closing " + OneLine(w->title) + "\n";
+    if (c.quitWaits)
+        out += "quitting\n";
     if (GtkWidget* q = xvtp_gtk_open_question()) {
         int x = -1;
         int y = -1;

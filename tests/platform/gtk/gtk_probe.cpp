@@ -158,4 +158,22 @@ unsigned long ServerTime()
     return t;
 }
 
+bool ManagerCloses(const std::string& id)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<::Window>(std::strtoul(id.c_str(), nullptr, 0));
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;   // asked by the user through a tool of the desktop
+    const Status sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent != 0;
+}
+
 }  // namespace gtkprobe

@@ -124,6 +124,10 @@ struct State {
     // prompt's field.
     std::string questionShows;
     std::string questionField;
+    // The windows (by title) whose close, and whether the end of the run, waits for the modal
+    // dialogs to return.
+    std::vector<std::string> closing;
+    bool quitting = false;
     bool complete = false;
 };
 
@@ -238,6 +242,10 @@ inline State Read(const std::string& path)
         } else if (kind == "typing" && current != nullptr) {
             current->typingShown = true;
             current->typing = Unescaped(rest());
+        } else if (kind == "closing") {
+            s.closing.push_back(rest());
+        } else if (kind == "quitting") {
+            s.quitting = true;
         } else if (kind == "end") {
             s.complete = true;
         }
@@ -283,6 +291,11 @@ bool FakeClick(int x, int y, int count);   // in gtk_probe.cpp
 
 // The display's time now, as it stamps the input that comes after (0: no display).
 unsigned long ServerTime();   // in gtk_probe.cpp
+
+// Asks the window manager to close the top-level window of that X id (as xprop writes it), as a
+// click on its frame's close button does: the manager asks the window's program with
+// WM_DELETE_WINDOW. False when the request could not be sent.
+bool ManagerCloses(const std::string& id);   // in gtk_probe.cpp
 
 inline void Click(int x, int y)
 {

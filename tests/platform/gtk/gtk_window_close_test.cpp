@@ -3,7 +3,8 @@
 // another program's clipboard, and the user goes on with F10 and the arrows into the diagram's
 // menus before the close is done; in this process, each kind of window is closed with its menu
 // bar's menus or a drop-down list open, or just closed, and a menu bar is rebuilt while open.
-// Afterwards F10 and the arrows work the menus of the window that is left.
+// Afterwards F10 and the arrows work the menus of the window that is left. The window manager's
+// close of a diagram or of the task window while a specification runs is made once it has closed.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -107,6 +108,67 @@ TEST(GtkWindowClose, ADiagramAskedToCloseGoesWithItsMenusOpenAndF10WorksTheNextW
         Xdo({"key", "Escape"});
         gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
         EXPECT_TRUE(p.Exit(Program::kManager));
+    }
+}
+
+// The X id of the program's top-level window of that title that is not a dialog, as the window
+// manager keeps it ("" when it keeps none).
+std::string ManagedId(const std::string& title)
+{
+    for (const Managed& m : Stacking())
+        if (m.title == title && !m.dialog)
+            return m.id;
+    return "";
+}
+
+// The window manager's close of a diagram's window, then of the task window, each asked while a
+// specification opened over the diagram runs: the close waits, the diagram and the dialog stay
+// (gtk_close_under_dialog_<window>_waiting.png), and it is made once the dialog has closed with
+// Escape: the diagram's window goes (gtk_close_under_dialog_diagram_made.png), and the run ends.
+TEST(GtkWindowClose, AWindowManagersCloseUnderADialogIsMadeOnceTheDialogHasClosed)
+{
+    if (std::string why = Unfit(true); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_TRUE(p.OpenProject());
+    const struct {
+        const char* name;
+        const char* closed;      // the window the window manager closes
+        const char* spec;
+        int x, y;                // the element whose specification runs, in the sample's units
+    } cases[] = {{"diagram", kClasses, "Class Specification", 12000, 10000},
+                 {"task", kTask, "Object Specification", 12000, 12000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string closed = c.closed;
+        const bool task = closed == kTask;
+        const char* diagram = task ? kObjects : kClasses;
+        ASSERT_TRUE(p.OpenDocument(diagram == kClasses ? 0 : 1, diagram));
+        DiagramWindow d(p, diagram);
+        ASSERT_TRUE(d.Find());
+        ASSERT_TRUE(d.OpenSpec(SamplePx(c.x), SamplePx(c.y), c.spec));
+        const std::string id = ManagedId(c.closed);
+        ASSERT_FALSE(id.empty()) << "the window manager keeps no window " << c.closed;
+        ASSERT_TRUE(ManagerCloses(id));
+        ASSERT_TRUE(p.WaitFor("the close to wait for the dialog", [&](const State& q) {
+            return task ? q.quitting
+                                   : std::find(q.closing.begin(), q.closing.end(), closed) != q.closing.end();
+        }));
+        EXPECT_TRUE(p.s.windows.count(diagram) && p.s.windows.count(c.spec) && p.s.modal == 1)
+            << "the diagram and its specification are there while the close waits";
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_close_under_dialog_" + c.name + "_waiting.png"));
+        ASSERT_TRUE(p.ModalKeys({"key", "Escape"}));
+        if (task) {
+            EXPECT_TRUE(p.EndAnswering([] { Xdo({"key", "Return"}); })) << "the run ends";
+            continue;
+        }
+        ASSERT_TRUE(p.WaitFor("the diagram closed", [&](const State& q) {
+            return q.modal == 0 && q.windows.count(diagram) == 0 && q.closing.empty();
+        }));
+        EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_close_under_dialog_" + c.name + "_made.png"));
     }
 }
 
