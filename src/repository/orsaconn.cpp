@@ -78,8 +78,15 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
     NameIn(ix_, &dbDir_, ds.GetIndexFileName().CStr());
     NameIn(db_, &dbDir_, ds.GetDataFileName().CStr());
     NameIn(bt_, &dbDir_, ds.GetBTreeFileName().CStr());
-    if (!ErrorPending())
+    if (!ErrorPending()) {
+        if (!forRebuild)
+            ClearFileFault();
         OpenFiles();
+        // A project is not opened in another data source put in the place of the one opened (its
+        // session would be taken and its query file made there): said, as every refused open is.
+        if (notInPlace_ && !forRebuild)
+            xvt_dm_post_error("Cannot open the project: %s.", FileFaultReason());
+    }
     IndexCheck found;
     if (!ErrorPending()) {
         base_ = new (std::nothrow) DVDbase(&ix_, &db_);
@@ -419,7 +426,8 @@ int32_t DVORSAConnection::OpenFiles()
         return gError.GetCode();
     }
     // Another data source put in the place of the one opened is neither read nor written.
-    if (!InPlace(identity_.get(), {})) {
+    notInPlace_ = !InPlace(identity_.get(), {});
+    if (notInPlace_) {
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
@@ -434,6 +442,7 @@ int32_t DVORSAConnection::OpenFiles()
         }
     }
     if (!ErrorPending() && !InPlace(identity_.get(), {&ix_, &db_, &bt_})) {
+        notInPlace_ = true;
         CloseFiles();
         DV_FAIL(kErrIO);
     }

@@ -532,6 +532,7 @@ private:
     bool havePrjDir_ = false;
     // The data source as it was opened: the connection opens its files only there.
     std::shared_ptr<DVDataSourceIdentity> identity_;
+    bool notInPlace_ = false;   // the last OpenFiles found another data source in its place
     DVFileStream ix_;
     DVFileStream db_;
     DVFileStream bt_;

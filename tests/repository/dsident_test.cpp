@@ -183,4 +183,28 @@ TEST_F(AnotherDataSourceInPlace, EveryWriteIsRefusedNamedAndLeavesTheCopyAsItWas
     }
 }
 
+// A project opened from the list that the data source showed, once an older copy was put in its
+// place, takes no session and makes no query file in the copy: the open is refused with a box that
+// names the folder and why.
+TEST_F(AnotherDataSourceInPlace, AProjectOpenedWithAnotherInPlaceIsRefusedAndTold)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    prj = nullptr;
+    DVPrjRecCol list;
+    ASSERT_EQ(ds->GetPrjList(list), 0);
+    ASSERT_GT(list.Count(), 0);
+    for (const std::string& d : {dbDir, prjDir}) {
+        ASSERT_EQ(rename(d.c_str(), (d + ".opened").c_str()), 0);
+        ASSERT_EQ(rename((d + ".older").c_str(), d.c_str()), 0);
+    }
+    const auto copy = Snapshot({dbDir, prjDir});
+    xvtp_clear_questions();
+    RefCntObj p(new DocProject(ds, list.RefAt(0)));
+    EXPECT_TRUE(ErrorPending()) << "opened";
+    gError.Clear();
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Cannot open the project: the " + Why("directory", prjDir) + "."});
+    p = nullptr;
+    EXPECT_TRUE(Snapshot({dbDir, prjDir}) == copy) << "the copy was written";
+}
+
 }  // namespace
