@@ -520,9 +520,36 @@ void ShowFocusedControl(XvtWindow* w, Native& n)
 
 namespace gtkdrv {
 
-// The keyboard focus moved to another control of a scrolled dialog (Tab, a click, the program).
+// Whether GTK handles a press or release of the pointer now (the focus that moves now moves to
+// what the pointer pressed).
+bool ByPointer()
+{
+    GdkEvent* e = gtk_get_current_event();
+    if (e == nullptr)
+        return false;
+    const GdkEventType type = e->type;
+    gdk_event_free(e);
+    switch (type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_END:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keyboard focus moved to another control of a scrolled dialog: the view follows it where the
+// keyboard (Tab, a mnemonic, the arrows) or the program moved it. A click never moves what is under
+// the pointer: the control that a press gave the focus stays where it is, so that the second click
+// of a double click lands where the first did.
 void OnScrolledFocus(GtkWindow*, GtkWidget*, gpointer data)
 {
+    if (ByPointer())
+        return;
     auto* w = static_cast<XvtWindow*>(data);
     Native* n = NativeOf(w);
     if (xvtp_win(w) != nullptr && n != nullptr && n->scroller != nullptr && n->fixed != nullptr)

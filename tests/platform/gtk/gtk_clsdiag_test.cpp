@@ -410,6 +410,59 @@ TEST_F(GtkClassDiagram, ANameHeldRawIsDrawnAsTheCodeHasItWithANoteAtTheOpening)
     EXPECT_TRUE(r.Exit(kClasses));
 }
 
+// "Sans 20" (the desktop's font given to the program by its settings) on the 1280 x 1024 screen: the
+// sample Account's Class Specification is larger than the screen and scrolls. A double click on
+// the first row of its operations, where the dialog draws it, opens that operation's
+// specification (gtk_double_click_scrolled_sans20.png): the first click gives the list the focus
+// and the view stays where it is, so that the second lands on the same row. The row is where it
+// was once the Operation Specification has closed.
+TEST_F(GtkClassDiagram, ADoubleClickOnARowOfAScrolledDialogOpensItsSpecification)
+{
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir((root.Path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root.Path() + "/config/gtk-3.0").c_str(), 0755), 0);
+    std::ofstream(root.Path() + "/config/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name = Sans 20\n";
+    Program r(prog, root.Path() + "/probe", Program::Environment{{{"XDG_CONFIG_HOME", root.Path() + "/config"}}});
+    DiagramWindow d(r, kClasses);
+    ASSERT_NO_FATAL_FAILURE(OpenTheBank(r, d));
+    const std::string spec = "Class Specification", op = "Operation Specification";
+    ASSERT_TRUE(d.OpenSpec(SamplePx(12000), SamplePx(10000), spec));
+    // The first operation's row, drawn within the dialog's scrolled view.
+    std::string row;
+    Spot at;
+    const auto drawn = [&](const State& q) {
+        auto w = q.windows.find(spec);
+        if (w == q.windows.end() || !w->second.scrolled)
+            return false;
+        const Pane& v = w->second.view;
+        for (const auto& [text, s] : q.rows)
+            if (text.rfind("Deposit(", 0) == 0 && s.shown && v.left < s.x && s.x < v.right && v.top < s.y &&
+                s.y < v.bottom) {
+                row = text;
+                at = s;
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(r.WaitFor("the row of Deposit drawn in the scrolled view", drawn));
+    DoubleClick(at.x, at.y);
+    ASSERT_TRUE(r.WaitFor(op + " opened by the double click", [&](const State& q) {
+        auto w = q.windows.find(op);
+        return q.modal == 2 && w != q.windows.end() && w->second.shown && w->second.front;
+    }));
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_double_click_scrolled_sans20.png"));
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
+    ASSERT_TRUE(r.WaitFor("the Class Specification in front again", [&](const State& q) {
+        return q.modal == 1 && q.windows.count(op) == 0 && q.rows.count(row);
+    }));
+    EXPECT_EQ(r.s.rows.at(row).y, at.y) << "the click moved the row under the pointer";
+    ASSERT_TRUE(r.ModalKeys({"key", "Escape"}));
+    ASSERT_TRUE(r.WaitFor("the Class Specification closed", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(r.Exit(kClasses));
+}
+
 TEST_F(GtkClassDiagram, MainRoadInTheRealProgram)
 {
     std::string dir = gtkprobe::ShotDir();
