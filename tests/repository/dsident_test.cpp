@@ -207,4 +207,31 @@ TEST_F(AnotherDataSourceInPlace, AProjectOpenedWithAnotherInPlaceIsRefusedAndTol
     EXPECT_TRUE(Snapshot({dbDir, prjDir}) == copy) << "the copy was written";
 }
 
+// A copy taken while the program runs (a backup of the share made then) holds the session's query
+// file under its name. With that copy put in place, the end of the project and of the data source
+// removes nothing from it and writes nothing into it: the query file that goes is only the one the
+// session made.
+TEST_F(AnotherDataSourceInPlace, TheEndOfTheSessionLeavesACopyMadeWhileItRanAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    for (const std::string& d : {dbDir, prjDir}) {
+        fs::remove_all(d + ".older");
+        fs::copy(d, d + ".older", fs::copy_options::recursive);
+        ASSERT_EQ(rename(d.c_str(), (d + ".opened").c_str()), 0);
+        ASSERT_EQ(rename((d + ".older").c_str(), d.c_str()), 0);
+    }
+    const auto copy = Snapshot({dbDir, prjDir});
+    bool heldQueryFile = false;
+    for (const auto& [path, bytes] : copy)
+        heldQueryFile = heldQueryFile || fs::path(path).filename().string().rfind("qry", 0) == 0;
+    ASSERT_TRUE(heldQueryFile) << "the copy holds no query file";
+    xvtp_clear_questions();
+    prj = nullptr;
+    delete ds;
+    ds = nullptr;
+    gError.Clear();
+    EXPECT_TRUE(Snapshot({dbDir, prjDir}) == copy) << "the copy was written";
+}
+
 }  // namespace
