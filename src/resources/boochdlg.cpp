@@ -56,51 +56,58 @@ ResTemplate ClassSpecDialog()
 
 // ---- Category Specification (8057) ---------------------------------------------------------
 // Given bottom-up at 333 by 50 with 8- and 9-unit fields: turned top-down, with the heights the
-// display's entries, labels and check boxes need and the rows moved apart to match.
+// display's entries, labels and check boxes need and the rows moved apart to match. 288 units
+// across (the fields and the buttons moved in to match) so that at a large desktop font ("Sans
+// 16") it fits a 1024 x 768 screen whole, as the other small dialogs do: 333 units there are
+// wider than the screen, and the dialog scrolled across with its labels or Cancel cut.
 
 ResTemplate CategorySpecDialog()
 {
-    return ResDialog(8057, "Category Specification", 333, 62,
+    return ResDialog(8057, "Category Specification", 288, 62,
                      {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
-                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12, kResCtlMultiline),
+                      ResCtl(K::Edit, 4, "", 55, 6, 227, 12, kResCtlMultiline),
                       ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
-                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12, kResCtlMultiline),
+                      ResCtl(K::Edit, 6, "", 55, 22, 227, 12, kResCtlMultiline),
                       ResCtl(K::CheckBox, 7, "Global", 6, 42, 48, 13),
                       ResCtl(K::PushButton, 8, "Show", 58, 41, 46, 14),
                       ResCtl(K::PushButton, 9, "Attach...", 110, 41, 46, 14),
-                      ResCtl(K::PushButton, 1, "OK", 226, 41, 46, 14, kResCtlDefault),
-                      ResCtl(K::PushButton, 2, "Cancel", 280, 41, 46, 14)});
+                      ResCtl(K::PushButton, 1, "OK", 182, 41, 46, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 236, 41, 46, 14)});
 }
 // ---- end of Category Specification ---------------------------------------------------------
 
 // ---- Object Specification (8056) -----------------------------------------------------------
 // Given bottom-up at 333 by 50 with 8- and 9-unit fields: turned top-down, with the heights the
-// display's entries, labels and check boxes need, as the Category Specification. The name and the
-// definition hold lines, as the object's label and definition do.
+// display's entries, labels and check boxes need, and 288 units across, as the Category
+// Specification (which fits a 1024 x 768 screen whole at "Sans 16"). The name and the definition
+// hold lines, as the object's label and definition do.
 
 ResTemplate ObjectSpecDialog()
 {
-    return ResDialog(8056, "Object Specification", 333, 62,
+    return ResDialog(8056, "Object Specification", 288, 62,
                      {ResCtl(K::Text, 3, "Name:", 6, 8, 46, 10),
-                      ResCtl(K::Edit, 4, "", 55, 6, 269, 12, kResCtlMultiline),
+                      ResCtl(K::Edit, 4, "", 55, 6, 227, 12, kResCtlMultiline),
                       ResCtl(K::Text, 5, "Definition:", 6, 24, 46, 10),
-                      ResCtl(K::Edit, 6, "", 55, 22, 269, 12, kResCtlMultiline),
+                      ResCtl(K::Edit, 6, "", 55, 22, 227, 12, kResCtlMultiline),
                       ResCtl(K::CheckBox, 7, "Multiple Instances", 6, 42, 100, 13),
-                      ResCtl(K::PushButton, 1, "OK", 226, 41, 46, 14, kResCtlDefault),
-                      ResCtl(K::PushButton, 2, "Cancel", 280, 41, 46, 14)});
+                      ResCtl(K::PushButton, 1, "OK", 182, 41, 46, 14, kResCtlDefault),
+                      ResCtl(K::PushButton, 2, "Cancel", 236, 41, 46, 14)});
 }
 // ---- end of Object Specification -----------------------------------------------------------
 
 // ---- Relation Specifications (8058-8061) ----------------------------------------------------
 // One layout for the four relation kinds; each dialog holds only its kind's controls. The end
 // texts stand in a frame with a source and a target column; the display flags in a frame of
-// their own, the buttons under it.
+// their own, the buttons under it. 284 units across: at a large desktop font ("Sans 16" on a
+// 1024 x 768 screen, "Sans 20" on 1280 x 1024) the dialog is higher than the screen and scrolls
+// down, but each field shows whole in its view together with the texts that name it (a target
+// field with its row's label at the left and its column's title), and none scrolls across.
 
 ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
 {
     const bool association = kind == 0, has = kind == 2, inheritance = kind == 3;
-    const int width = inheritance ? 240 : 330;
-    const int src = 90, trg = 208, col = 110;   // the two columns of the end texts
+    const int width = inheritance ? 240 : 284;
+    const int src = 90, trg = 185, col = 87;   // the two columns of the end texts
     std::vector<ResControl> c;
     int y = 6;
     if (!inheritance) {
@@ -136,12 +143,12 @@ ResTemplate RelationSpecDialog(int32_t id, const char* title, int kind)
         c.push_back(ResCtl(K::ListButton, 26, "", trg, y, col, 14));
         y += 18;
         if (association) {
-            c.push_back(ResCtl(K::CheckBox, 30, "Friend", src, y, 52, 13));
-            c.push_back(ResCtl(K::CheckBox, 31, "Static", src + 56, y, 52, 13));
+            c.push_back(ResCtl(K::CheckBox, 30, "Friend", src, y, 41, 13));
+            c.push_back(ResCtl(K::CheckBox, 31, "Static", src + 45, y, 41, 13));
         }
-        c.push_back(ResCtl(K::CheckBox, 32, "Friend", trg, y, 52, 13));
+        c.push_back(ResCtl(K::CheckBox, 32, "Friend", trg, y, 41, 13));
         if (association || has)
-            c.push_back(ResCtl(K::CheckBox, 33, "Static", trg + 56, y, 52, 13));
+            c.push_back(ResCtl(K::CheckBox, 33, "Static", trg + 45, y, 41, 13));
         y += 19;
         c[frame].height = static_cast<int16_t>(y - top);
         y += 6;

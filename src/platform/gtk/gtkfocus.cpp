@@ -50,6 +50,9 @@ bool TakesFocus(XvtWindow* k)
     default:
         return false;
     }
+    // GTK makes a drop-down list with nothing to choose insensitive: it takes no focus.
+    if (k->type == WC_LISTBUTTON && k->ctl.elts.empty())
+        return false;
     Native* n = NativeOf(k);
     return k->visible && k->enabled && n != nullptr && n->widget != nullptr;
 }
@@ -297,12 +300,12 @@ struct Span {
 // Moves adjustment a to show a control that spans c, with the spans of the texts that name it
 // (names); edge is where the dialog's first column (or row) of controls begins, and what begins
 // there comes with the dialog's margin before it. Where the control and its names fit the view
-// together they all show. Else, in turn, as far as the view has room: the control from its start
-// as far as half of it (or half a view, where that is less), each name whole, nearest to the
-// control first, the dialog's margin, the rest of the control, and as much of the nearest name
-// that did not fit, on the side nearest the control. The view moves as little as that takes. So a
-// dialog that scrolls stays at its top left while the control that has the focus there shows, and
-// comes back to it whenever the focus does, however the view was scrolled before.
+// together they all show. Else, in turn, as far as the view has room: the control whole (from its
+// start, where it is larger than the view), each name whole, nearest to the control first, the
+// dialog's margin, and as much of the nearest name that did not fit, on the side nearest the
+// control. The view moves as little as that takes. So a dialog that scrolls stays at its top left
+// while the control that has the focus there shows, and comes back to it whenever the focus does,
+// however the view was scrolled before; the control that has the focus is never cut.
 void ShowSpan(GtkAdjustment* a, Span c, std::vector<Span> names, double edge)
 {
     const double lower = gtk_adjustment_get_lower(a);
@@ -312,7 +315,7 @@ void ShowSpan(GtkAdjustment* a, Span c, std::vector<Span> names, double edge)
         return;
     const auto gap = [&c](const Span& n) { return std::max({0.0, n.from - c.to, c.from - n.to}); };
     std::stable_sort(names.begin(), names.end(), [&](const Span& x, const Span& y) { return gap(x) < gap(y); });
-    Span show{c.from, c.from + std::min((c.to - c.from) / 2, page / 2)};
+    Span show{c.from, c.from + std::min(c.to - c.from, page)};
     // Takes span n into what shows where the two fit the view together.
     const auto whole = [&](const Span& n) {
         const Span both{std::min(show.from, n.from), std::max(show.to, n.to)};
@@ -336,7 +339,6 @@ void ShowSpan(GtkAdjustment* a, Span c, std::vector<Span> names, double edge)
         }
     if (show.from <= edge)
         whole({lower, show.from});
-    part(c);
     if (cut != nullptr)
         part(*cut);
     double want = at;

@@ -5,7 +5,8 @@
 // the Class Specification is larger than the screen: it scrolls, and Tab brings every control it
 // reaches into view. A dialog that scrolls opens at its top left, its labels in view. At "Sans 16"
 // in a work area of 1024 x 768 and at "Sans 20" on the whole screen, every dialog lies within the
-// work area and the button that has the focus shows whole, the one GTK gives it as it opens too.
+// work area and the control that has the focus shows whole, the one GTK gives it as it opens too,
+// and only the Class Specification scrolls across.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -289,12 +290,18 @@ long OnlyTheLastButton(WINDOW dlg, EVENT* e)
     return 0;
 }
 
+// The dialogs larger than the screens below, which scroll across as well as down: the Class
+// Specification and the relation specifications with a table of end texts.
+constexpr int kScrollAcross[] = {8051};
+
 // Every dialog of the resources on each of the screens lies within the work area, and each of its
-// buttons that has the keyboard focus shows whole in the dialog's view, its text whole: the last
-// one, which has the focus as the dialog opens with only it enabled (the Object Specification
-// opened read-only, gtk_dialog_fits_object_spec_<screen>.png), then each button that Shift+Tab
-// reaches once all of them are enabled.
-TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedButtonWhole)
+// controls that has the keyboard focus shows whole in the dialog's view: the last button, which
+// has the focus as the dialog opens with only it enabled (the Object Specification opened
+// read-only, gtk_dialog_fits_object_spec_<screen>.png), then each control that Shift+Tab reaches
+// round back to it once all of them are enabled, a button with its text whole. A dialog other than
+// the large ones (kScrollAcross) shows its whole width, with no scroll bar across: the Object and
+// Category Specifications among them.
+TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedControlWhole)
 {
     DVTopLevelWindow* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartApp(app));
@@ -317,7 +324,14 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedButtonWhole)
             SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
             WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, OnlyTheLastButton, nullptr);
             ASSERT_NE(dlg, NULL_WIN);
-            // The part of the client area that the dialog shows.
+            // The part of the client area that the dialog shows, and its scrolled window (null
+            // where the dialog does not scroll).
+            const auto scroller = [dlg]() -> GtkWidget* {
+                for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg)); p != nullptr; p = gtk_widget_get_parent(p))
+                    if (GTK_IS_SCROLLED_WINDOW(p))
+                        return p;
+                return nullptr;
+            };
             const auto view = [dlg] {
                 GtkWidget* area = xvtp_gtk_area(dlg);
                 for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
@@ -325,18 +339,20 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedButtonWhole)
                         return OnScreen(p);
                 return OnScreen(area);
             };
-            // Button b of the template with the focus, whole in the view within the work area.
-            const auto focusedWhole = [&](int b) {
-                GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(dlg, b));
-                SCOPED_TRACE(testing::Message() << "button " << b);
+            // Control c of the template with the focus, whole in the view within the work area.
+            const auto focusedWhole = [&](int c) {
+                GtkWidget* w = Outer(xvt_win_get_ctl(dlg, c));
+                SCOPED_TRACE(testing::Message() << "control " << c);
                 if (!WaitUntil([&] {
-                        return FocusedId(dlg) == b && gtk_widget_get_mapped(w) && view().Holds(OnScreen(w)) &&
+                        return FocusedId(dlg) == c && gtk_widget_get_mapped(w) && view().Holds(OnScreen(w)) &&
                                WorkArea().Holds(OnScreen(w));
                     })) {
-                    ADD_FAILURE() << "with the focus on " << FocusedId(dlg) << ", the button at " << OnScreen(w)
+                    ADD_FAILURE() << "with the focus on " << FocusedId(dlg) << ", the control at " << OnScreen(w)
                                   << " is not whole in the view " << view() << " within the work area " << WorkArea();
                     return;
                 }
+                if (xvt_vobj_get_type(xvt_win_get_ctl(dlg, c)) != WC_PUSHBUTTON)
+                    return;
                 int needW = 0, needH = 0;
                 Needs(WC_PUSHBUTTON, w, nullptr, gtk_widget_get_allocated_width(w), &needW, &needH);
                 EXPECT_LE(needW, gtk_widget_get_allocated_width(w)) << "its text is cut across";
@@ -350,12 +366,33 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedButtonWhole)
                 EXPECT_TRUE(
                     gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_fits_object_spec_" + sc.name + ".png"));
             }
-            for (int b : buttons)
-                xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, b), TRUE);
-            for (size_t k = buttons.size() - 1; k-- > 0;) {
-                Xdo({"key", "shift+Tab"});
-                focusedWhole(buttons[k]);
+            if (std::count(std::begin(kScrollAcross), std::end(kScrollAcross), id) == 0) {
+                const Box client = OnScreen(xvtp_gtk_area(dlg));
+                GtkWidget* sw = scroller();
+                GtkWidget* bar = sw != nullptr ? gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(sw)) : nullptr;
+                EXPECT_FALSE(bar != nullptr && gtk_widget_get_mapped(bar)) << "a scroll bar across";
+                EXPECT_LE(client.right - client.left, view().right - view().left)
+                    << "the dialog " << client.right - client.left << " pixels across shows " << view();
             }
+            // Every control enabled, the focus goes back from the last button round to it.
+            for (const XvtWindow* k : xvtp_win(dlg)->children)
+                xvt_vobj_set_enabled(const_cast<XvtWindow*>(k), TRUE);
+            std::vector<int> stops;
+            for (int was = buttons.back(); stops.size() < 80;) {
+                Xdo({"key", "shift+Tab"});
+                if (!WaitUntil([&] { return FocusedId(dlg) != was && FocusedId(dlg) != -1; })) {
+                    ADD_FAILURE() << "Shift+Tab from " << was << " moved the focus nowhere";
+                    break;
+                }
+                was = FocusedId(dlg);
+                focusedWhole(was);
+                stops.push_back(was);
+                if (was == buttons.back())
+                    break;
+            }
+            EXPECT_EQ(stops.empty() ? -1 : stops.back(), buttons.back()) << "Shift+Tab came round to the last button";
+            for (int b : buttons)
+                EXPECT_EQ(std::count(stops.begin(), stops.end(), b), 1) << "Shift+Tab reaches button " << b << " once";
             xvt_vobj_destroy(dlg);
             xvtp_run_pending();
         }
@@ -448,7 +485,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
 // A dialog too large for the work area opens at its top left, with the focused field in view: the
 // Has Relation Specification at "Sans 16" in a work area of 1024 x 768 and at "Sans 20" on the
 // whole 1280 x 1024 screen shows its labels "Name:", "Definition:" and "Cardinality:" whole, and
-// the Name field that has the focus (gtk_dialog_font_has_relation_<case>.png).
+// the Name field that has the focus whole (gtk_dialog_font_has_relation_<case>.png).
 TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
 {
     for (const Screen& c : kScreens) {
@@ -486,8 +523,8 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
               },
               [&] {
                   const Box client = OnScreen(xvtp_gtk_area(dlg()));
-                  EXPECT_GT(client.right - client.left, view().right - view().left)
-                      << "at this font the dialog is wider than the work area and scrolls";
+                  EXPECT_GT(client.bottom - client.top, view().bottom - view().top)
+                      << "at this font the dialog is higher than the work area and scrolls";
                   EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_dialog_font_has_relation_" + c.name +
                                              ".png"));
                   for (int label : {3, 5, 12}) {
@@ -497,9 +534,8 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
                           << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
                   }
                   const Box name = shown(DVBchClsRelDlg::kName);
-                  EXPECT_TRUE(view().left <= name.left && view().top <= name.top && name.left < view().right &&
-                              name.bottom <= view().bottom)
-                      << "the focused Name field at " << name << " is not in view " << view();
+                  EXPECT_TRUE(view().Holds(name)) << "the focused Name field at " << name << " is not whole in view "
+                                                  << view();
                   Xdo({"key", "Escape"});
               }}},
             "Escape to close the dialog");
@@ -533,11 +569,12 @@ const std::vector<Naming> kClassNames{
 
 // "Sans 16" in a work area of 1024 x 768, and "Sans 20" on the whole 1280 x 1024 screen: the three
 // relation dialogs with a table of end texts (Association, Has, Using) and the Class Specification
-// scroll. A round of Tab from the first field back to it, then a round of Shift+Tab, and at every
-// stop the focused control shows in the view from its start (at least half of it, or half the
-// view where that is less) with the whole text of everything that names it: "Cardinality:" and
-// "Target" with the Target cardinality, "Access:" and "Source" with the Source access reached back
-// from the Target's, the frame's title "Cardinality" with the class's cardinality field.
+// scroll, but for the Association and Using Specifications at "Sans 20", which fit the screen
+// whole. A round of Tab from the first field back to it, then a round of Shift+Tab, and at every
+// stop the focused control shows whole in the view with the whole text of everything that names
+// it: "Cardinality:" and "Target" with the Target cardinality, "Access:" and "Source" with the
+// Source access reached back from the Target's, the frame's title "Cardinality" with the class's
+// cardinality field.
 // Screenshots gtk_dialog_focus_<dialog>_<control>[_back]_<screen>.png show some of these stops.
 TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
 {
@@ -546,10 +583,11 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
         int kind;   // the relation's kind; -1: the Class Specification
         const std::vector<Naming>* names;
         std::vector<int> shots;   // the controls screenshot when they take the focus
-    } dialogs[] = {{"association", kRelAssociation, &kRelationNames, {26, 25}},
-                   {"has", kRelHas, &kRelationNames, {17}},
-                   {"using", kRelUsing, &kRelationNames, {23}},
-                   {"class", -1, &kClassNames, {26}}};
+        const char* fits;         // the screen on which it fits whole, if any
+    } dialogs[] = {{"association", kRelAssociation, &kRelationNames, {26, 25}, "sans20"},
+                   {"has", kRelHas, &kRelationNames, {17}, ""},
+                   {"using", kRelUsing, &kRelationNames, {23}, "sans20"},
+                   {"class", -1, &kClassNames, {26}, ""}};
     for (const Screen& sc : kScreens) {
         SCOPED_TRACE(sc.name);
         const OnTheScreen screen(sc);
@@ -601,12 +639,8 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                 ++walk.stops;
                 const std::string round = walk.back ? "Shift+Tab" : "Tab";
                 const Box v = view();
-                const Box whole = OnScreen(Outer(xvt_win_get_ctl(dlg(), id)));
-                // At least from its start as far as half of it (half the view, where that is less).
-                Box at = whole;
-                at.right = at.left + std::min(whole.right - whole.left, v.right - v.left) / 2;
-                at.bottom = at.top + std::min(whole.bottom - whole.top, v.bottom - v.top) / 2;
-                EXPECT_TRUE(v.Holds(at)) << round << ": control " << id << " at " << at << " is not in view " << v;
+                const Box at = OnScreen(Outer(xvt_win_get_ctl(dlg(), id)));
+                EXPECT_TRUE(v.Holds(at)) << round << ": control " << id << " at " << at << " is not whole in view " << v;
                 for (const Naming& n : *c.names) {
                     if (n.control != id)
                         continue;
@@ -631,9 +665,10 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                  [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
                  [&] {
                      const Box client = OnScreen(xvtp_gtk_area(dlg()));
-                     EXPECT_TRUE(client.right - client.left > view().right - view().left ||
-                                 client.bottom - client.top > view().bottom - view().top)
-                         << "at this font the dialog is larger than the work area and scrolls";
+                     EXPECT_EQ(client.right - client.left > view().right - view().left ||
+                                   client.bottom - client.top > view().bottom - view().top,
+                               std::string(c.fits) != sc.name)
+                         << "at this font the dialog scrolls unless it fits the work area whole";
                      walk.first = walk.last = FocusedId(dlg());
                      Xdo({"key", "Tab"});
                  }},

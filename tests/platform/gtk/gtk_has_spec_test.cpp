@@ -231,8 +231,8 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
 
 // "Sans 16" on a 1024 x 768 screen (the desktop's font given to the program by its settings, the
 // work area made smaller by a dock): the Has Relation Specification of the sample's "accounts" is
-// wider than the work area and scrolls, and its Name field with its label is wider than the view.
-// At opening, after Shift+Tab to Cancel (the view scrolled right, gtk_has_spec_sans16_cancel.png)
+// higher than the work area and scrolls, Cancel out of view as it opens.
+// At opening, after Shift+Tab to Cancel (the view scrolled down, gtk_has_spec_sans16_cancel.png)
 // and Tab back to Name (gtk_has_spec_sans16_name.png), and after Tab through every stop round to
 // Name again (gtk_has_spec_sans16_round.png), the labels "Name:", "Definition:", "Cardinality:"
 // and "Roles:" and the start of the focused Name field are in view.
@@ -266,7 +266,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
         auto w = q.windows.find(spec);
         return w != q.windows.end() ? w->second.focus : -1;
     };
-    // The focused Name field shows from its start with the four labels, whole in the view.
+    // The focused Name field shows whole with the four labels in the view.
     const auto nameInView = [&](const State& q) {
         auto w = q.windows.find(spec);
         if (w == q.windows.end() || !w->second.scrolled || focus(q) != kName || !q.boxes.count(kName))
@@ -276,7 +276,7 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
             if (!q.boxes.count(id) || !v.Holds(q.boxes.at(id)))
                 return false;
         const Pane& name = q.boxes.at(kName);
-        return v.left <= name.left && v.top <= name.top && name.left < v.right && name.bottom <= v.bottom;
+        return v.Holds(name);
     };
     // What the view and the labels show, for a failure.
     const auto where = [&] {
@@ -295,15 +295,14 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
     };
 
     ASSERT_TRUE(r.Poll(nameInView, kPatience)) << "at opening: " << where();
-    EXPECT_LT(r.s.windows.at(spec).view.right - r.s.windows.at(spec).view.left,
-              r.s.boxes.at(kName).right - r.s.boxes.at(3).left)
-        << "at this font the Name field and its label are wider than the view";
+    EXPECT_TRUE(r.s.boxes.count(kCancel) && r.s.boxes.at(kCancel).bottom > r.s.windows.at(spec).view.bottom)
+        << "at this font Cancel lies below the view as the dialog opens";
     ASSERT_TRUE(r.ModalKeys({"key", "shift+Tab"}));
     ASSERT_TRUE(r.WaitFor("Cancel focused and in view", [&](const State& q) {
         return focus(q) == kCancel && q.boxes.count(kCancel) && q.windows.at(spec).view.Holds(q.boxes.at(kCancel));
     }));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_cancel.png"));
-    EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled right for Cancel: " << where();
+    EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled down for Cancel: " << where();
     ASSERT_TRUE(r.ModalKeys({"key", "Tab"}));
     ASSERT_TRUE(r.WaitFor("the focus back on Name", [&](const State& q) { return focus(q) == kName; }));
     EXPECT_TRUE(r.Poll(nameInView, kPatience)) << "after Shift+Tab, Tab: " << where();
