@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       libcairo2-dev libpango1.0-dev libgtk-3-dev fonts-dejavu-core
       clang libclang-rt-14-dev libsqlite3-dev
-      xvfb xauth xdotool libxtst-dev x11-utils openbox poppler-utils)
+      xvfb xauth xdotool libxtst-dev x11-utils openbox poppler-utils acl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

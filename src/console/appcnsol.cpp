@@ -18,6 +18,7 @@
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/reach.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 12
@@ -306,7 +307,7 @@ int32_t DVConsoleDoc::ReadData()
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    FILE* f = fopen(path.get(), "rb");
+    FILE* f = FopenReached(path.get());
     if (f == nullptr) {
         DV_FAIL_ERRNO(kErrIO);
         return gError.GetCode();

@@ -12,6 +12,7 @@
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "platform/os/cnumbers.h"
 
@@ -595,9 +596,12 @@ int32_t DVConfig::Load(const char* path, bool includeSecurity)
 {
     if (gError.IsPending())
         return gError.GetCode();
-    FILE* file = fopen(path, "r");
+    // Reached as every file of the user's outside a data source: a link that another account may
+    // have put on the way is not followed.
+    std::string why;
+    FILE* file = FopenReached(path, "it", &why);
     if (!file) {
-        fault_ = std::string("it cannot be opened (") + strerror(errno) + ")";
+        fault_ = !why.empty() ? why : std::string("it cannot be opened (") + strerror(errno) + ")";
         DV_FAIL_ERRNO(kErrIO);
         return gError.GetCode();
     }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "foundation/reach.h"
+
 namespace {
 
 RefusedFileTeller gTeller = nullptr;
@@ -20,7 +22,7 @@ const char* const kEmptyDocumentReason = "it is empty (0 bytes), so it holds no 
 const char* NotPlainFileReason(const char* path)
 {
     struct stat st;
-    return path != nullptr && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) ? kFolderReason : kNotPlainFileReason;
+    return path != nullptr && StatReached(path, st, false) && S_ISDIR(st.st_mode) ? kFolderReason : kNotPlainFileReason;
 }
 
 RefusedFileTeller SetRefusedFileTeller(RefusedFileTeller teller)
@@ -43,10 +45,9 @@ void TellRefusedFile(const char* path, const char* reason)
     const std::string byDescriptor = "/proc/self/fd/";
     if (full.compare(0, byDescriptor.size(), byDescriptor) == 0) {
         const size_t slash = full.find('/', byDescriptor.size());
-        char folder[PATH_MAX];
-        const ssize_t n = readlink(full.substr(0, slash).c_str(), folder, sizeof folder);
-        if (n > 0 && static_cast<size_t>(n) < sizeof folder && folder[0] == '/')
-            full = std::string(folder, static_cast<size_t>(n)) + (slash == std::string::npos ? "" : full.substr(slash));
+        std::string folder;
+        if (ReadLinkReached(full.substr(0, slash).c_str(), folder) && !folder.empty() && folder[0] == '/')
+            full = folder + (slash == std::string::npos ? "" : full.substr(slash));
     }
     gTeller(full.c_str(), reason != nullptr ? reason : "");
 }

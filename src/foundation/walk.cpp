@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,73 +15,43 @@
 
 #include "foundation/quoted.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "platform/os/ioseam.h"
 
 namespace {
 
-// Whether the group gid is this user's own: the group named as the user that the system gives each
-// user, which no other account belongs to besides.
-bool IsUsersOwnGroup(gid_t gid)
-{
-    if (gid != getegid())
-        return false;
-    struct passwd pw;
-    struct passwd* user = nullptr;
-    char userBuffer[1024];
-    struct group gr;
-    struct group* group = nullptr;
-    char groupBuffer[4096];
-    if (getpwuid_r(geteuid(), &pw, userBuffer, sizeof userBuffer, &user) != 0 || user == nullptr ||
-        getgrgid_r(gid, &gr, groupBuffer, sizeof groupBuffer, &group) != 0 || group == nullptr ||
-        strcmp(group->gr_name, user->pw_name) != 0)
-        return false;
-    for (char** member = group->gr_mem; *member != nullptr; ++member)
-        if (strcmp(*member, user->pw_name) != 0)
-            return false;
-    return true;
-}
-
-}  // namespace
-
-bool OthersMayWrite(const struct stat& folder)
-{
-    if ((folder.st_mode & S_IWOTH) != 0 || (folder.st_uid != geteuid() && folder.st_uid != 0))
-        return true;
-    return (folder.st_mode & S_IWGRP) != 0 && !IsUsersOwnGroup(folder.st_gid);
-}
-
-namespace {
-
-// Why a link was not followed, after what names it.
+// Why a link was not followed, after what names it; then what was not done.
 const char kLinkNotFollowed[] =
     " in a folder that other accounts may write to. Another account may have put it there, so it was not followed "
-    "and nothing was written";
+    "and nothing was ";
 
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
 // Whether a link may be followed: only where no other account can have put it at its name. A
 // link's owner says who made it, not who put it there: in a folder that another account may write
-// to (group- or world-writable, or another account's), that account may have renamed any link into
-// place, the user's own one too, to turn this user's save onto a file of this user's own (a
-// ~/.bashrc). There no link is followed, unless the folder is sticky and the user's or the system
+// to (by its mode, its ACL or its group, or another account's), that account may have renamed any
+// link into place, the user's own one too, to turn this user's save onto a file of this user's own
+// (a ~/.bashrc). There no link is followed, unless the folder is sticky and the user's or the system
 // administrator's: then only its owner, the administrator and each link's owner may rename an
 // entry, and the user's own links are followed. In a folder of the user's (or the administrator's)
-// that no other account may write to, any link is.
-bool MayFollowIn(const struct stat& link, const struct stat& folder)
+// that no other account may write to, any link is. The folder is judged open (folder, a
+// descriptor), so that what is judged is the folder that holds the link.
+bool MayFollowIn(const struct stat& link, int folder)
 {
-    if (!OthersMayWrite(folder))
-        return true;
-    const uid_t me = geteuid();
-    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_uid == me || folder.st_uid == 0) && link.st_uid == me;
+    return !OthersMayHavePut(folder, link.st_uid);
 }
 
 bool MayFollow(const std::string& link, const struct stat& st)
 {
     const size_t slash = link.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash == 0 ? 1 : slash);
-    struct stat d;
-    return stat(dir.c_str(), &d) == 0 && MayFollowIn(st, d);
+    const int d = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0)
+        return false;
+    const bool may = MayFollowIn(st, d);
+    close(d);
+    return may;
 }
 
 // A path's names, in order; empty names (of "//") are left out, and a final '/' after a name
@@ -211,15 +179,12 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             st.st_mode = 0;   // a file yet to be made
         }
         if (S_ISLNK(st.st_mode) && (!last || followLast)) {
-            struct stat in;
             char target[PATH_MAX];
             ssize_t n = -1;
             int err = 0;
             if (++links > kMaxLinks) {
                 err = ELOOP;
-            } else if (fstat(folder, &in) != 0) {
-                err = errno;
-            } else if (!MayFollowIn(st, in)) {
+            } else if (!MayFollowIn(st, folder)) {
                 // Told as it was met, whatever stands at the name when the user reads it.
                 out.refused = JoinedPath(real, name);
                 n = readlinkat(entry, "", target, sizeof target);
@@ -280,8 +245,8 @@ std::string LinkShown(const std::string& to, const std::string& owner)
     return text;
 }
 
-std::string RefusedLinkText(const std::string& subject, const ReachedFile& r)
+std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading)
 {
     return subject + (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") +
-           LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed;
+           LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed + (reading ? "read" : "written");
 }

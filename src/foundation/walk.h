@@ -8,12 +8,8 @@
 #include <cstdint>
 #include <string>
 
-struct stat;
-// Whether an account other than this user (and the system administrator, who may write anywhere
-// anyway) may write to the folder st: one that is world-writable, another account's, or writable by
-// a group other than the user's own (the group named as the user that the system gives each user,
-// which no other account belongs to besides).
-bool OthersMayWrite(const struct stat& folder);
+#include "foundation/writers.h"
+
 // The file that a save through path writes (out): path itself when it is no symbolic link, else
 // the file that its links lead to, a relative one taken from its link's directory (the last need
 // not exist). A link is followed only where no other account can have put it at its name: in a
@@ -54,8 +50,8 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
 // a symbolic link to T, owned by O in a folder that other accounts may write to. Another account
 // may have put it there, so it was not followed and nothing was written" when the link stood at the
 // file's own name, else "Bank.h leads through L, a symbolic link to T, ...". Every refused link is
-// told in these words.
-std::string RefusedLinkText(const std::string& subject, const ReachedFile& r);
+// told in these words; of a file that was to be read (reading), "... and nothing was read".
+std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading = false);
 // A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner, a
 // name; empty: nobody's that the system knows), for the user: "a symbolic link to T, owned by O".
 std::string LinkShown(const std::string& to, const std::string& owner);

@@ -15,6 +15,7 @@
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -372,7 +373,7 @@ bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
 {
     struct stat st;
     std::string why;
-    if ((followLink ? stat(path, &st) : lstat(path, &st)) != 0) {
+    if (!StatReached(path, st, followLink)) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
         why = strerror(errno);   // a directory on the way that this account may not search
@@ -382,14 +383,12 @@ bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
         why = followLink ? "it is not a plain file (a pipe, a device or a directory)"
                          : "it is not a plain file (a link, a pipe, a device or a directory)";
     } else {
-        // Opened again for the system's reason: the failed open kept none.
-        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+        // Asked again for the system's reason: the failed open kept none.
+        const bool readable = AccessReached(path, R_OK, followLink);
         const int err = errno;
-        if (fd >= 0)
-            close(fd);
         char mode[8];
         snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        why = std::string(fd >= 0 ? "it could not be opened" : strerror(err)) + " (owned by " +
+        why = std::string(readable ? "it could not be opened" : strerror(err)) + " (owned by " +
               AccountName(st.st_uid) + ", permissions " + mode + ")";
     }
     const std::string line = std::string("File cannot be read: ") + path + ": " + why + ".";

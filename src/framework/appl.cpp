@@ -17,6 +17,7 @@
 #include "framework/window.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -107,6 +108,7 @@ DVApp::DVApp()
     gApp = this;
     SetRefusedFileTeller(&TellRefusedFileInBox);
     xvt_print_set_file_opener(&OpenPrintFile);
+    xvt_fsys_set_dir_opener(&ReachedFolderToEnter);
     SetPixmapSource(&PixManager, &ConfigDir);
     SetWantsFocus(true);
     XvtConfig.menu_bar_ID = 20126;
@@ -130,6 +132,7 @@ DVApp::~DVApp()
         gApp = nullptr;
         SetRefusedFileTeller(nullptr);
         xvt_print_set_file_opener(nullptr);
+        xvt_fsys_set_dir_opener(nullptr);
         ConsoleSetBringUp(nullptr);
         ConsoleDropHeldLines();
         gConsoleUpPosted = false;

@@ -25,6 +25,7 @@
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "framework/apperr.h"
 #include "framework/appldlg.h"
@@ -50,7 +51,7 @@ std::string Join(const char* dir, const char* name)
 bool IsDirectory(const char* path)
 {
     struct stat st;
-    return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return path != nullptr && StatReached(path, st) && S_ISDIR(st.st_mode);
 }
 
 char* Copy(const std::string& s) { return strdup(s.c_str()); }
@@ -72,11 +73,12 @@ bool ReportAndClear()
 
 int DVApp::FindAppDir()
 {
-    char exe[SZ_PATH + 1];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
+    // The system names the running program's file.
+    std::string program;
+    if (!ReadLinkReached("/proc/self/exe", program) || program.empty() || program.size() > SZ_PATH)
         return 0;
-    exe[n] = '\0';
+    char exe[SZ_PATH + 1];
+    snprintf(exe, sizeof exe, "%s", program.c_str());
     char* slash = strrchr(exe, '/');
     if (slash == nullptr)
         return 0;
@@ -149,7 +151,7 @@ int DVApp::FindUserName()
     }
     if (!found) {
         std::string file = Join(ConfigDir.path, "username");
-        if (FILE* f = fopen(file.c_str(), "r")) {
+        if (FILE* f = FopenReached(file.c_str())) {
             if (ReadLine(name, sizeof name, f) != nullptr) {
                 size_t n = strlen(name);
                 if (n > 0 && name[n - 1] == '\n')
@@ -176,9 +178,7 @@ int DVApp::FindUserName()
                     delete dlg;
                 if (newUser && ValidateUserName(name)) {
                     // The new user's empty file makes the name a known user from now on.
-                    int fd = open(Join(local.c_str(), name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-                    if (fd >= 0)
-                        close(fd);
+                    CreateReachedFile(Join(local.c_str(), name).c_str(), 0600);
                 }
                 xvt_slist_destroy(users);
             }
@@ -223,7 +223,7 @@ char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
 // configuration leaves the code pending, and only what loaded whole may replace the global one.
 void ReadConfigFile(const char* path, DVConfig& into)
 {
-    if (path == nullptr || access(path, R_OK) != 0)
+    if (path == nullptr || !AccessReached(path, R_OK))
         DV_FAIL(kErrIO);
     else
         into.Load(path);
@@ -252,7 +252,7 @@ int DVApp::LoadConfig()
         ConsolePutLineOrHold(line.c_str());
     };
     auto load = [&name](DVConfig& config, const char* path) {
-        if (path == nullptr || access(path, R_OK) != 0)
+        if (path == nullptr || !AccessReached(path, R_OK))
             return true;
         config.Load(path);
         if (!ErrorPending())
@@ -310,7 +310,7 @@ int DVApp::SaveConfig()
     } else {
         // Saving is off: the file keeps what it holds and only records that saving is off.
         DVConfig stored;
-        bool exists = access(local, F_OK) == 0;
+        bool exists = AccessReached(local, F_OK);
         if (exists)
             stored.Load(local);
         if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {

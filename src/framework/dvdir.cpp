@@ -14,6 +14,7 @@
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "foundation/file.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "platform/os/ioseam.h"
 #include "platform/os/utf8.h"
@@ -116,37 +117,35 @@ std::string DirectoryFault(const char* path)
     struct stat st;
     if (path == nullptr || path[0] == '\0')
         return "is not named";
-    if (stat(path, &st) == 0) {
+    if (StatReached(path, st)) {
         if (!S_ISDIR(st.st_mode))
             return "is not a directory";
-        return access(path, X_OK) == 0 ? "" : "cannot be entered by this account";
+        return AccessReached(path, X_OK) ? "" : "cannot be entered by this account";
     }
     const int err = errno;
     if (err == EACCES)
         return "cannot be reached by this account";
     if (err != ENOENT && err != ENOTDIR)
         return std::string("cannot be reached (") + strerror(err) + ")";
-    char target[4096];
-    const ssize_t n = readlink(path, target, sizeof target - 1);
-    if (n <= 0)
+    std::string target;
+    if (!ReadLinkReached(path, target) || target.empty())
         return kNotThere;
-    target[n] = '\0';
-    return std::string("is a link to ") + target + ", which is not there";
+    return "is a link to " + target + ", which is not there";
 }
 
 std::string ReadWriteFault(const char* path)
 {
     struct stat st;
-    if (path == nullptr || lstat(path, &st) != 0)
+    if (path == nullptr || !StatReached(path, st, false))
         return kNotThere;
-    if (access(path, R_OK | W_OK) == 0)
+    if (AccessReached(path, R_OK | W_OK))
         return "";
     if (errno == EROFS)
         return "is on a file system that is mounted read-only";
     if (errno != EACCES && errno != EPERM)
         return "";
-    return access(path, R_OK) == 0 ? "is there, but this account may only read it"
-                                    : "is there, but this account may neither read nor write it";
+    return AccessReached(path, R_OK) ? "is there, but this account may only read it"
+                                     : "is there, but this account may neither read nor write it";
 }
 
 bool FileExistsIn(const char* name, DIRECTORY* dir)
@@ -170,12 +169,14 @@ bool FileExists(FILE_SPEC* spec)
 
 bool MakeDirectory(DIRECTORY* parent, const char* name)
 {
-    if (!name)
+    // A parent that cannot be entered is no failure to report: the caller tells what it means.
+    struct stat st;
+    if (!name || !parent || parent->path[0] == '\0' || !StatReached(parent->path, st) || !S_ISDIR(st.st_mode))
         return false;
-    DirKeeper keep;
-    if (!xvt_fsys_set_dir(parent))
-        return false;
-    if (mkdir(name, 0777) != 0) {
+    char* path = JoinPath(parent->path, name);
+    const bool made = path != nullptr && MakeReachedFolder(path, 0777);
+    delete[] path;
+    if (!made) {
         gErrnoError.Report(DV_ERR_PKG, DV_ERR_FILE, __LINE__, kDebugHigh);
         return false;
     }
@@ -201,7 +202,7 @@ int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
         DV_FAIL(kErrOutOfMemory);
         return gError.GetCode();
     }
-    const int fd = IoSeamEnter(kIoOpen) ? -1 : open(source, O_RDONLY | O_CLOEXEC);
+    const int fd = OpenReachedForReading(source);
     if (fd < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
         delete[] source;
@@ -244,9 +245,10 @@ int32_t RemoveFile(FILE_SPEC* spec)
 {
     if (ErrorPending())
         return gError.GetCode();
-    DirKeeper keep;
-    if (!spec || !xvt_fsys_set_dir(&spec->dir) || IoSeamEnter(kIoRemove) || remove(spec->name) != 0)
+    char* path = spec != nullptr && spec->dir.path[0] != '\0' ? JoinPath(spec->dir.path, spec->name) : nullptr;
+    if (path == nullptr || !RemoveReachedFile(path))
         DV_FAIL(kErrIO);
+    delete[] path;
     return gError.GetCode();
 }
 
@@ -260,11 +262,11 @@ std::string DirectoryRefusal(const char* answer)
     const std::string quoted = std::string("\"") + answer + "\"";
     if (answer[0] == '\0')
         return "No directory was given.";
-    if (!xvt_fsys_convert_str_to_dir(answer, &dir) || stat(dir.path, &st) != 0)
+    if (!xvt_fsys_convert_str_to_dir(answer, &dir) || !StatReached(dir.path, st))
         return "The directory " + quoted + " does not exist.";
     if (!S_ISDIR(st.st_mode))
         return quoted + " is not a directory.";
-    if (access(dir.path, W_OK | X_OK) != 0)
+    if (!AccessReached(dir.path, W_OK | X_OK))
         return "The directory " + quoted + " cannot be written.";
     return std::string();
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/error.h"
+#include "foundation/reach.h"
 #include "framework/dvpcx.h"
 #include "framework/window.h"
 
@@ -148,7 +149,7 @@ FILE* DVPixmap::OpenPCXFile()
         int n = snprintf(path, sizeof path, "%s/pcx/%s", gConfigDir->path, names[k]);
         if (n < 0 || static_cast<size_t>(n) >= sizeof path)
             return nullptr;
-        if (FILE* f = fopen(path, "rb"))
+        if (FILE* f = FopenReached(path))
             return f;
     }
     return nullptr;

@@ -326,8 +326,11 @@ bool MayGenerateIn(DVBchClsSpec& cls, const DVString& dir)
 
 }  // namespace
 
+// Each within a run (the caller's, else one of its own), so that the source directory judged is
+// the one that the files go into.
 void DVBchClsSpec::MakeBackups()
 {
+    DVBchGenRun run;
     DVString dir;
     if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
         MakeBackupsIn(dir.CStr());
@@ -337,6 +340,7 @@ void DVBchClsSpec::GenerateCode()
 {
     if (Access == kAccessImported || GetCppName().Length() == 0)
         return;
+    DVBchGenRun run;
     DVString dir;
     if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
         GenerateCodeIn(dir.CStr());

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "foundation/error.h"
+#include "foundation/reach.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
@@ -88,27 +89,11 @@ bool DVBchOutFile::Close()
     return false;
 }
 
-FILE* GenOpenRead(const char* path)
+FILE* GenOpenPlainRead(int folder, const std::string& name)
 {
-    if (!path || IoSeamEnter(kIoOpen))
-        return nullptr;
-    return fopen(path, "rb");
-}
-
-FILE* GenOpenPlainRead(const char* path)
-{
-    if (!path || IoSeamEnter(kIoOpen))
-        return nullptr;
-    // Not blocking on a pipe that stands at the name; a plain file reads the same either way.
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenPlainIn(folder, name);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
     FILE* f = fdopen(fd, "rb");
     if (!f) {
         const int saved = errno;
@@ -118,18 +103,7 @@ FILE* GenOpenPlainRead(const char* path)
     return f;
 }
 
-bool GenRemove(const char* path)
-{
-    if (IoSeamEnter(kIoRemove))
-        return false;
-    return remove(path) == 0;
-}
-
-bool GenFileExists(const char* path)
-{
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
+bool GenRemove(int folder, const std::string& name) { return RemoveIn(folder, name); }
 
 DVBchOutFile* BchOpenSpecReport(char*& path)
 {
@@ -138,16 +112,23 @@ DVBchOutFile* BchOpenSpecReport(char*& path)
     if (!AskSaveFile(&spec, "class.spc"))
         return nullptr;
     gError.Clear();
-    if (!xvt_fsys_set_dir(&spec.dir))
-        return nullptr;
     char* name = FileSpecPath(&spec);
     if (name == nullptr)
         return nullptr;
+    // A link on the way that another account may have put there is said before anything is
+    // written, as the save would say it.
+    const std::string refused = RefusedOnTheWay(name, "It");
+    if (!refused.empty() || !xvt_fsys_set_dir(&spec.dir)) {
+        if (!refused.empty())
+            xvt_dm_post_error("Cannot write the specification report %s.\n%s.", name, refused.c_str());
+        delete[] name;
+        return nullptr;
+    }
     char* dir = DirToString(&spec.dir);
     // The report is put in place whole at the end; one that cannot be written says so, naming the
     // file.
     DVBchOutFile* file = nullptr;
-    if (dir != nullptr && access(dir, W_OK) == 0)
+    if (dir != nullptr && AccessReached(dir, W_OK))
         file = DVBchOutFile::Create(name, true);
     delete[] dir;
     if (file == nullptr) {

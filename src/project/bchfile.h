@@ -45,14 +45,12 @@ private:
     bool closed_ = false;
 };
 
-// fopen(path, "rb") through the seam; null when it fails.
-FILE* GenOpenRead(const char* path);
-// The same for a file that must be a plain one and is not reached through a link: null, errno
-// ELOOP or EINVAL, for a link, a pipe, a device or a directory at path.
-FILE* GenOpenPlainRead(const char* path);
-// remove through the seam; true on success.
-bool GenRemove(const char* path);
-bool GenFileExists(const char* path);
+// The plain file name in folder (a descriptor of the folder that the walk reached), open for reading
+// through the seam, never through a link at the name: null, errno ELOOP or EINVAL, for a link, a
+// pipe, a device or a directory there.
+FILE* GenOpenPlainRead(int folder, const std::string& name);
+// Removes the file name from folder through the seam; true on success.
+bool GenRemove(int folder, const std::string& name);
 
 // Asks where the specification report goes ("class.spc" proposed) and opens it, to be put in place
 // whole when it is closed. Null when the user cancels or the file cannot be made (said, naming the

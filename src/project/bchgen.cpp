@@ -105,27 +105,8 @@ std::vector<std::string> ModelLines(const std::string& text)
     return lines;
 }
 
-// Code that the model holds as written (a type, arguments, a default, a user implementation): a
-// line of it that the reader would take for a region marker gets a blank in front of it.
-std::string CodeOfModel(const char* text)
-{
-    std::string s = Utf8Escaped(TextOr(text), std::strlen(TextOr(text))), out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = s.size();
-        std::string line = s.substr(start, end - start);
-        if (LooksLikeMarker(line))
-            out += ' ';
-        out += line;
-        if (end == s.size())
-            break;
-        out += s[end];
-        start = end + 1;
-    }
-    return out;
-}
+// Code that the model holds as written (CodeOfModelText).
+std::string CodeOfModel(const char* text) { return bchgen::CodeOfModelText(TextOr(text)); }
 
 // Comment lines of a model text, each written as the indent, the prefix and the line, and ended.
 // In a block comment (no prefix) a "*/" is broken up, also one that a backslash at a line's end
@@ -781,3 +762,27 @@ bool StaysInSourceDir(const char* path)
         start = slash + 1;
     }
 }
+
+namespace bchgen {
+
+std::string CodeOfModelText(const std::string& text)
+{
+    std::string s = Utf8Escaped(text), out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string line = s.substr(start, end - start);
+        if (LooksLikeMarker(line))
+            out += ' ';
+        out += line;
+        if (end == s.size())
+            break;
+        out += s[end];
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace bchgen

@@ -1,4 +1,4 @@
-// The generation of one class: the names of its files, each reached in the source directory
+// The generation of one class: the names of its files, each reached in the run's source directory
 // (bchgenint.h's SourceFolders), the steps that put each file in place, and the backups made before
 // a run.
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "foundation/config.h"
 #include "foundation/error.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "framework/appl.h"
 #include "project/bchfile.h"
@@ -57,10 +58,11 @@ std::string CannotWrite(const std::string& file, int err)
     return why;
 }
 
-// The first name the file system cannot hold, said for the user; empty when all fit.
-std::string TooLongName(const char* dir, const DVString* names, int count)
+// The first name the file system of the source directory (open at source) cannot hold, said for the
+// user; empty when all fit.
+std::string TooLongName(int source, const DVString* names, int count)
 {
-    long max = pathconf(dir && *dir ? dir : ".", _PC_NAME_MAX);
+    long max = fpathconf(source, _PC_NAME_MAX);
     if (max <= 0)
         max = NAME_MAX;
     for (int i = 0; i < count; ++i) {
@@ -205,19 +207,22 @@ std::string BaseName(const std::string& path)
     return QuotedText(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), kShownName);
 }
 
-// Whether a plain file stands at path itself (a link there is no plain file).
-bool IsPlainFile(const std::string& path)
+// Whether a plain file stands at the name itself (a link there is no plain file).
+bool IsPlainFile(const HeldName& file)
 {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatIn(file.folder, file.name, st) && S_ISREG(st.st_mode);
 }
 
-// The link at link as it stands now, for the user: where it leads and whose it is.
-std::string LinkAt(const std::string& link)
+// The link at the name as it stands now, for the user: where it leads and whose it is.
+std::string LinkAt(const HeldName& link)
 {
-    char to[PATH_MAX];
-    const ssize_t n = readlink(link.c_str(), to, sizeof to);
-    return ::LinkShown(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), FileOwnerName(link.c_str()));
+    std::string to;
+    struct stat st;
+    const bool there = StatIn(link.folder, link.name, st);
+    if (!ReadLinkIn(link.folder, link.name, to))
+        to.clear();
+    return ::LinkShown(to, there ? AccountName(st.st_uid) : std::string());
 }
 
 // Why the run does not enter the source directory dir: a link on its way that it does not follow.
@@ -244,12 +249,12 @@ std::string Unreached(const std::string& path, const ReachedFile& r, int err)
 // path), so that no later run of Generate Code writes it. Answers that ending; empty when every
 // one is taken.
 constexpr int kKeptNames = 100;
-std::string KeptName(const std::string& at, const std::string& path, const std::vector<std::string>& own)
+std::string KeptName(const HeldName& at, const std::string& path, const std::vector<std::string>& own)
 {
     for (int i = 1; i <= kKeptNames; ++i) {
         std::string ending = ".orig" + (i == 1 ? std::string() : std::to_string(i));
         struct stat st;
-        if (lstat((at + ending).c_str(), &st) != 0 && errno == ENOENT &&
+        if (!StatIn(at.folder, at.name + ending, st) && errno == ENOENT &&
             std::find(own.begin(), own.end(), path + ending) == own.end())
             return ending;
     }
@@ -267,9 +272,9 @@ std::string KeptName(const std::string& at, const std::string& path, const std::
 struct FileStep {
     std::string path, temp;   // the file and its temporary, as the user reads them
     std::string rel, relTemp;   // and as the class names them, below the source directory
-    std::string at, tempAt;   // the names themselves, through their folders (SourceFolders)
-    std::string written;   // the file that the name leads to, through its folder
-    std::string kept;   // where the text of a file that generation did not make goes when replaced
+    HeldName at, tempAt;   // the names themselves, in their folders (SourceFolders)
+    HeldName written;   // the file that the name leads to, in its folder
+    HeldName kept;   // where the text of a file that generation did not make goes when replaced
     std::string keptShown;   // and that name as the user reads it
     struct stat original {};   // and that file, once kept
     bool fromTemp = false;
@@ -308,13 +313,13 @@ struct FileStep {
         }
         // Only a plain file is read, and never through a link that took the place of one since.
         if (IsPlainFile(written)) {
-            if (!(prev = GenOpenPlainRead(written.c_str())))
+            if (!(prev = GenOpenPlainRead(written.folder, written.name)))
                 return Fail(path, errno);
             if (!HoldsMarkersOf(prev, group, sid, lid)) {
                 const std::string ending = KeptName(at, path, own);
-                kept = ending.empty() ? "" : at + ending;
+                kept = ending.empty() ? HeldName{} : at.With(ending);
                 keptShown = path + ending;
-                if (kept.empty()) {
+                if (kept.Empty()) {
                     const std::string base = BaseName(path);
                     why = "Cannot keep the text of " + base + ": " + base + ".orig to " + base + ".orig" +
                           std::to_string(kKeptNames) + " are all taken";
@@ -325,7 +330,7 @@ struct FileStep {
                 // The question says where the name really leads: through the user's own link as the
                 // name, or as a folder on the way.
                 struct stat st;
-                const bool isLink = lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+                const bool isLink = StatIn(at.folder, at.name, st) && S_ISLNK(st.st_mode);
                 const int answer =
                     real == path
                         ? xvt_dm_post_ask("Replace", "Skip", nullptr,
@@ -346,7 +351,7 @@ struct FileStep {
             }
         } else if (IsPlainFile(tempAt)) {
             // The temporary is the generator's own: a link in its place is left alone.
-            FILE* t = GenOpenPlainRead(tempAt.c_str());
+            FILE* t = GenOpenPlainRead(tempAt.folder, tempAt.name);
             if (!t)
                 return Fail(temp, errno);
             if (HoldsMarkersOf(t, group, sid, lid)) {
@@ -356,7 +361,7 @@ struct FileStep {
                 fclose(t);
             }
         }
-        out = DVBchOutFile::Create(written.c_str());
+        out = DVBchOutFile::Create(written.path.c_str());
         return out != nullptr || Fail(path, ENOMEM);
     }
 
@@ -370,7 +375,7 @@ struct FileStep {
     // Puts the new text in place; false leaves the previous version untouched.
     bool Replace()
     {
-        if (out && !kept.empty() && !Keep()) {
+        if (out && !kept.Empty() && !Keep()) {
             ClosePrev();
             return false;
         }
@@ -385,9 +390,9 @@ struct FileStep {
         // The kept copy goes again when the user's file is still in its place (a failure can also
         // come after the new file took it, and then the copy is all there is of the user's text).
         struct stat now;
-        if (!ok && !kept.empty() && stat(written.c_str(), &now) == 0 && now.st_dev == original.st_dev &&
+        if (!ok && !kept.Empty() && StatIn(written.folder, written.name, now) && now.st_dev == original.st_dev &&
             now.st_ino == original.st_ino)
-            GenRemove(kept.c_str());
+            GenRemove(kept.folder, kept.name);
         return ok || Fail(path, code);
     }
 
@@ -401,10 +406,10 @@ struct FileStep {
         std::string text = ReadWhole(prev);
         if (ferror(prev))
             return Fail(path, EIO);
-        ReplaceFileResult r = CreateWholeFile(kept.c_str(), text.data(), text.size(), static_cast<int>(st.st_mode & 0777));
+        ReplaceFileResult r = CreateWholeFile(kept.path.c_str(), text.data(), text.size(), static_cast<int>(st.st_mode & 0777));
         if (r == ReplaceFileResult::kNoMemory)
-            return Fail(kept, ENOMEM);
-        return r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable || Fail(kept, errno);
+            return Fail(kept.path, ENOMEM);
+        return r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable || Fail(kept.path, errno);
     }
 
     void Drop()
@@ -414,7 +419,7 @@ struct FileStep {
         out = nullptr;
     }
 
-    bool RemoveTemp() { return !fromTemp || GenRemove(tempAt.c_str()) || Fail(temp, errno); }
+    bool RemoveTemp() { return !fromTemp || GenRemove(tempAt.folder, tempAt.name) || Fail(temp, errno); }
 };
 
 void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool stops = false)
@@ -466,24 +471,27 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     }
     const DVString* names = files.names;
     const DVString &hp = names[kHeaderName], &bp = names[kBodyName];
-    std::string why = TooLongName(dir, names, kFileNames);
+
+    // The source directory is entered anew at each run, and once: a folder of the user's own that
+    // another account swapped for a link since is not followed, and every file of the run goes into
+    // the folder that the run entered and judged.
+    SourceDir local;
+    const SourceDir& source = RunSourceDir(dir, local);
+    if (!source.IsOpen()) {
+        const std::string shown = dir && *dir ? dir : ".";
+        if (source.Failed().refused.empty())
+            ReportClassFailure(*this, "Cannot open the source directory " + QuotedText(shown) + ": " + strerror(source.Error()));
+        else
+            DVBchGenRun::Fail(PlantedSourceLink(shown, source.Failed()), false);
+        return false;
+    }
+    std::string why = TooLongName(source.Fd(), names, kFileNames);
     if (!why.empty()) {
         ReportClassFailure(*this, why);
         return false;
     }
-
-    // The source directory is entered anew at each run: a folder of the user's own that another
-    // account swapped for a link since is not followed.
-    SourceFolders folders;
+    SourceFolders folders(source);
     ReachedFile refused;
-    if (!folders.Open(dir, refused)) {
-        const std::string shown = dir && *dir ? dir : ".";
-        if (refused.refused.empty())
-            ReportClassFailure(*this, "Cannot open the source directory " + QuotedText(shown) + ": " + strerror(errno));
-        else
-            DVBchGenRun::Fail(PlantedSourceLink(shown, refused), false);
-        return false;
-    }
     FileStep hdr, body;
     if (!IsEmpty(hp)) {
         hdr.path = InDir(dir, hp);
@@ -579,11 +587,12 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
     body.Drop();
     if (ok && GetCodeGenFlag("GenCleanCode")) {
         // A clean copy whose folder cannot be reached is not written, as one that cannot be saved.
-        std::string clean, real;
+        HeldName clean;
+        std::string real;
         if (wroteHdr && folders.Reach(names[kHeaderClean].CStr(), true, clean, real, refused))
-            WriteCleanCopy(hdr.written.c_str(), clean.c_str());
+            WriteCleanCopy(hdr.written.folder, hdr.written.name, clean.path.c_str());
         if (wroteBody && folders.Reach(names[kBodyClean].CStr(), true, clean, real, refused))
-            WriteCleanCopy(body.written.c_str(), clean.c_str());
+            WriteCleanCopy(body.written.folder, body.written.name, clean.path.c_str());
     }
     if (!ok) {
         const FileStep& failed = hdr.why.empty() ? body : hdr;
@@ -598,22 +607,22 @@ namespace {
 // Makes the backup anew: whatever stands at its name goes first (a link is removed, never
 // followed), then a new file is created where nothing stands. 0, or the system's code and, when
 // the old backup stays, why.
-int MakeBackup(const std::string& to, const std::string& text, int mode, std::string& why)
+int MakeBackup(const HeldName& to, const std::string& text, int mode, std::string& why)
 {
     struct stat old;
-    if (lstat(to.c_str(), &old) == 0) {
-        const std::string shown = "The old " + BaseName(to) + (S_ISLNK(old.st_mode) ? ", " + LinkAt(to) + "," : "");
+    if (StatIn(to.folder, to.name, old)) {
+        const std::string shown = "The old " + BaseName(to.path) + (S_ISLNK(old.st_mode) ? ", " + LinkAt(to) + "," : "");
         if (S_ISDIR(old.st_mode)) {
             why = shown + " is a folder";
             return EISDIR;
         }
-        if (!GenRemove(to.c_str())) {
+        if (!GenRemove(to.folder, to.name)) {
             const int err = errno;
             why = shown + " cannot be removed: " + strerror(err);
             return err;
         }
     }
-    switch (CreateWholeFile(to.c_str(), text.data(), text.size(), mode)) {
+    switch (CreateWholeFile(to.path.c_str(), text.data(), text.size(), mode)) {
     case ReplaceFileResult::kDone:
     case ReplaceFileResult::kNotDurable:
         return 0;
@@ -633,11 +642,14 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     if (DVBchGenRun::Stopped() || !files.fault.empty())
         return;
     // A source directory, or a name, whose links cannot be followed (one that another account may
-    // have planted on the way) is neither read nor backed up: generation tells it.
-    SourceFolders folders;
-    ReachedFile refused;
-    if (!folders.Open(dir, refused))
+    // have planted on the way) is neither read nor backed up: generation tells it. The backups go
+    // into the folder that the run entered and judged.
+    SourceDir local;
+    const SourceDir& source = RunSourceDir(dir, local);
+    if (!source.IsOpen())
         return;
+    SourceFolders folders(source);
+    ReachedFile refused;
     struct Pair {
         const DVString& file;
         const DVString& back;
@@ -645,7 +657,8 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
     for (const Pair& p : pairs) {
         if (IsEmpty(p.file))
             continue;
-        std::string written, to, real;
+        HeldName written, to;
+        std::string real;
         if (!folders.Reach(p.file.CStr(), true, written, real, refused) || !folders.Reach(p.back.CStr(), false, to, real, refused))
             continue;
         // An old backup is replaced only when there is a file to back up.
@@ -656,7 +669,7 @@ void DVBchClsModel::MakeBackupsIn(const char* dir)
         // name that no backup takes; kept, the directory stays as it was.
         std::string text, why;
         int err = 0;
-        if (FILE* f = GenOpenPlainRead(written.c_str())) {
+        if (FILE* f = GenOpenPlainRead(written.folder, written.name)) {
             const bool made = HoldsMarkersOf(f, static_cast<uint32_t>(GetClsGroupId()),
                                              static_cast<uint32_t>(GetClsSessionId()), static_cast<uint32_t>(GetClsLclId()));
             struct stat st;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "project/bchfile.h"
@@ -64,42 +65,64 @@ namespace bchgen {
 // The opening text of a class's files (fileName, as the configuration names it), read once in a
 // run (read holds what the run read, by the file's path): found is null when there is none. A name
 // below the source directory (dir) is reached as the class's files are; a name that is not there is
-// looked for in the program's start-up directory; a name from the root is the user's own setting
-// and is read as set. Only a plain file is read, and never by waiting on a pipe: anything else at
-// the name is left out, and so is the rest of a text longer than kOpeningTextMax, each said once in
-// the run's box. False when a link on the way may not be followed (one that another account may
-// have put there, leading to a private file of the user's): nothing of it is read, and failed tells
-// it.
+// looked for in the program's start-up directory; a name from the root is the user's own setting.
+// These two are reached by the walk from the root, by the same rule as the class's files. Only a
+// plain file is read, and never by waiting on a pipe: anything else at the name is left out, and so
+// is the rest of a text longer than kOpeningTextMax, each said once in the run's box. False when a
+// link on the way may not be followed (one that another account may have put there, leading to a
+// private file of the user's): nothing of it is read, and failed tells it.
 bool FindOpeningText(SourceFolders& folders, const char* dir, const char* fileName, std::map<std::string, OpeningText>& read,
                      const OpeningText*& found, ReachedFile& failed)
 {
     found = nullptr;
     if (!fileName || !*fileName)
         return true;
-    std::string at, key, shown;   // the file as it is opened, read and told
-    bool follow = fileName[0] == '/';
-    if (follow) {
-        at = key = shown = fileName;
-    } else {
+    HeldName at;
+    std::string key, shown;   // the file as the run keeps it, and as it is told
+    struct stat st;
+    if (fileName[0] != '/') {
         std::string real;
-        struct stat st;
         if (folders.Reach(fileName, true, at, real, failed)) {
-            if (lstat(at.c_str(), &st) == 0) {
+            if (StatIn(at.folder, at.name, st)) {
                 key = real;
                 shown = InDir(dir, fileName);
             }
         } else if (!failed.refused.empty()) {
             return false;
         }
-        if (key.empty()) {
+    }
+    // The folder that the walk reached outside the source directory, closed on every way out.
+    struct Held {
+        int fd = -1;
+        ~Held()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } walked;
+    if (key.empty()) {
+        std::string path = fileName;
+        if (fileName[0] != '/') {
             DIRECTORY start;
             xvt_fsys_get_default_dir(&start);
             std::unique_ptr<char[]> p(DirFilePath(&start, fileName));
-            if (!p || stat(p.get(), &st) != 0)
+            if (!p)
                 return true;
-            at = key = shown = p.get();
-            follow = true;
+            path = p.get();
         }
+        ReachedFile r;
+        if (!ReachFile(AT_FDCWD, "/", path, true, r)) {
+            if (r.refused.empty())
+                return true;   // none there
+            failed = r;
+            return false;
+        }
+        walked.fd = r.folder;
+        if (!StatIn(r.folder, r.name, st))
+            return true;
+        at = HeldName{r.folder, r.name, ""};
+        key = r.real;
+        shown = path;
     }
     const auto known = read.find(key);
     if (known != read.end()) {
@@ -107,21 +130,16 @@ bool FindOpeningText(SourceFolders& folders, const char* dir, const char* fileNa
         return true;
     }
     OpeningText& t = read[key];
-    // Looked at before it is opened, so that no device is opened; a file put in its place between
-    // the two is judged again once open.
-    struct stat st;
-    if ((follow ? stat(at.c_str(), &st) : lstat(at.c_str(), &st)) != 0)
-        return true;   // no file to read, as one that cannot be opened
+    // Looked at before it is opened (st), so that no device is opened; a file put in its place
+    // between the two is judged again once open.
     const bool plain = S_ISREG(st.st_mode);
-    const int fd = !plain || IoSeamEnter(kIoOpen)
-                       ? -1
-                       : open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    const bool stillPlain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = plain ? OpenPlainIn(at.folder, at.name) : -1;
+    const bool replaced = plain && fd < 0 && (errno == ELOOP || errno == EINVAL);
     bool more = false;
-    t.found = stillPlain && ReadOpening(fd, t.text, more);
+    t.found = fd >= 0 && ReadOpening(fd, t.text, more);
     if (fd >= 0)
         close(fd);
-    if (!plain || (fd >= 0 && !stillPlain))
+    if (!plain || replaced)
         DVBchGenRun::Tell("The opening text " + QuotedText(shown) +
                           " is not a plain file (a pipe, a device or a folder): it was left out of the generated files.");
     else if (more)
@@ -140,12 +158,29 @@ bool DVBchClsModel::WriteOpeningText(DVBchOutFile* out, const std::string* openi
         return false;
     if (opening->empty())
         return true;
-    FILE* in = fmemopen(const_cast<char*>(opening->data()), opening->size(), "rb");
-    if (!in)
-        return false;
-    char line[kLineBuffer];
-    while (ReadLine(line, sizeof line, in))
-        WriteLine(out, line, 0, nullptr);
-    fclose(in);
+    // Written as code of the model is (CodeOfModelText), line by line: a line ends at LF or CR LF,
+    // which the generator's own line end replaces, and a Ctrl-Z that ends the text is dropped. A
+    // lone CR and a NUL within a line are written as text too, so that neither ends the line early
+    // (the compiler takes a lone CR for a line end, and the code after it out of the comment) nor
+    // cuts it short and joins the next line to it.
+    std::string text = *opening;
+    if (!text.empty() && text.back() == 26)
+        text.pop_back();
+    const char* le = GetCodeGenLineEnd();
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        const bool ended = end != std::string::npos;
+        if (!ended)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (ended && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        for (size_t cr = 0; (cr = line.find('\r', cr)) != std::string::npos;)
+            line.replace(cr, 1, "\\u000D");
+        out->Put(CodeOfModelText(line).c_str());
+        if (ended)
+            out->Put(le);
+        start = end + 1;
+    }
     return true;
 }

@@ -298,11 +298,11 @@ void DVBchClsModel::CopyOtherSections(DVBchOutFile* out, FILE* prev, bool before
     }
 }
 
-void WriteCleanCopy(const char* generatedPath, const char* cleanPath)
+void WriteCleanCopy(int folder, const std::string& name, const char* cleanPath)
 {
-    if (!generatedPath || !*generatedPath || !cleanPath || !*cleanPath)
+    if (name.empty() || !cleanPath || !*cleanPath)
         return;
-    FILE* in = GenOpenRead(generatedPath);
+    FILE* in = GenOpenPlainRead(folder, name);
     if (!in)
         return;
     DVBchOutFile* out = DVBchOutFile::Create(cleanPath);

@@ -1,10 +1,16 @@
-// A run of Generate Code over its classes: the failures and remarks gathered for its one box, and
-// the user's answers about source directories, by category.
+// A run of Generate Code over its classes: the failures and remarks gathered for its one box, the
+// source directories that it holds open, and its judgements of them, by category.
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/console.h"
+#include "foundation/reach.h"
 #include "framework/appl.h"
 #include "project/bchgenint.h"
 #include "project/bchmodel.h"
@@ -41,8 +47,9 @@ DVBchGenRun::~DVBchGenRun()
     for (const std::string& r : run.remarks)
         remarks += (remarks.empty() && run.failures.empty() ? "" : "\n\n") + r;
     if (run.failures.empty()) {
+        // The files were written: the remarks are notes.
         if (!remarks.empty())
-            xvt_dm_post_error("%s", remarks.c_str());
+            xvt_dm_post_note("%s", remarks.c_str());
         return;
     }
     const std::string stopped = run.stopped ? "\n\nGenerate Code stopped here: the classes after it were not generated." : "";
@@ -81,7 +88,7 @@ void DVBchGenRun::Fail(const std::string& text, bool stops)
 void DVBchGenRun::Tell(const std::string& text)
 {
     if (gRun == nullptr) {
-        xvt_dm_post_error("%s", text.c_str());
+        xvt_dm_post_note("%s", text.c_str());
         return;
     }
     if (std::find(gRun->remarks.begin(), gRun->remarks.end(), text) == gRun->remarks.end())
@@ -104,3 +111,72 @@ void DVBchGenRun::Answer(int32_t group, bool go)
     if (gRun != nullptr)
         gRun->sources[group] = go;
 }
+
+bool DVBchGenRun::JudgeSourceDir(const char* dir, uint32_t& owner, bool& othersWrite)
+{
+    SourceDir local;
+    const SourceDir& source = RunSourceDir(dir, local);
+    struct stat st;
+    if (!source.IsOpen() || fstat(source.Fd(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    owner = st.st_uid;
+    othersWrite = OthersMayWrite(source.Fd());
+    return true;
+}
+
+namespace {
+
+DVBchJudgedAction gJudged = nullptr;
+
+}  // namespace
+
+DVBchJudgedAction SetBchJudgedAction(DVBchJudgedAction action)
+{
+    const DVBchJudgedAction before = gJudged;
+    gJudged = action;
+    return before;
+}
+
+void BchJudged()
+{
+    if (gJudged != nullptr)
+        gJudged();
+}
+
+namespace bchgen {
+
+bool SourceDir::Open(const char* dir)
+{
+    char cwd[PATH_MAX];
+    const std::string path = dir && *dir ? dir : ".";
+    const std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    ReachedFile r;
+    if (!ReachFile(AT_FDCWD, from, path, true, r)) {
+        err_ = errno;
+        failed_ = r;
+        return false;
+    }
+    fd_ = r.name == "." ? r.folder : FolderIn(r.folder, r.name);
+    err_ = errno;
+    if (fd_ != r.folder)
+        close(r.folder);
+    real_ = r.real;
+    return fd_ >= 0;
+}
+
+SourceDir& RunSourceDir(const char* dir, SourceDir& local)
+{
+    if (gRun == nullptr) {
+        if (!local.IsOpen())
+            local.Open(dir);
+        return local;
+    }
+    std::unique_ptr<SourceDir>& held = gRun->sourceDirs[dir != nullptr ? dir : ""];
+    if (held == nullptr) {
+        held = std::make_unique<SourceDir>();
+        held->Open(dir);
+    }
+    return *held;
+}
+
+}  // namespace bchgen

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "foundation/dvstring.h"
 #include "foundation/utility.h"
+#include "foundation/walk.h"
 
 class DVBchOutFile;
 
@@ -31,6 +33,11 @@ const char kStars[] = "*********************************************************
 const char* TextOr(const char* t);
 bool IsEmpty(const DVString& s);
 bool LooksLikeMarker(const std::string& line);
+// Code that the model holds as written (a type, arguments, a default, a user implementation), and
+// the opening text: each character of it that draws nothing, but the blank, the tab and the line
+// ends, written as text ("\u202E", Utf8Escaped), and a line of it that the reader would take for a
+// region marker with a blank in front of it.
+std::string CodeOfModelText(const std::string& text);
 
 // ---- protected regions and their markers (bchgen_region.cpp)
 void WriteRetained(DVBchOutFile* out, FILE* own, FILE* other, const char* name, int32_t id1, int32_t id2,
@@ -52,60 +59,87 @@ constexpr size_t kShownName = 60;
 std::string InDir(const char* dir, const DVString& name);
 std::string ReadWhole(FILE* f);
 
-// The folders of one class's files, each reached from the source directory, and the source
-// directory itself from the root, one name at a time, through no folder link that another account
-// may have planted (ReachFile): anywhere on the way, such a link in a team's folder could turn the
-// files onto a folder of the user's own. Each file is then named through a descriptor of its
-// folder ("/proc/self/fd/N/name"), so that every later step of it (reading the previous version,
-// the save's temporary file and rename, a backup, a kept copy) happens in the folder that was
-// reached, whatever another account renames or links into the path meanwhile.
+// The source directory of a run, entered once from the root, one name at a time, through no folder
+// link that another account may have planted (ReachFile), and held open: the run judges that open
+// folder (DVBchGenRun::JudgeSourceDir) and makes every file, temporary and backup in it, so that a
+// folder that another account swaps in under its name after the judgement receives nothing.
+class SourceDir {
+public:
+    SourceDir() = default;
+    SourceDir(const SourceDir&) = delete;
+    SourceDir& operator=(const SourceDir&) = delete;
+    ~SourceDir()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    // Opens the source directory dir (the current directory when empty). False when it cannot be
+    // opened; Failed() then tells why (ReachFile), Error() the system's code.
+    bool Open(const char* dir);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const std::string& Real() const { return real_; }
+    const ReachedFile& Failed() const { return failed_; }
+    int Error() const { return err_; }
+
+private:
+    int fd_ = -1;
+    std::string real_;
+    ReachedFile failed_;
+    int err_ = 0;
+};
+
+// The source directory dir as the run in progress holds it, opened at its first use in the run
+// (outside a run, into local, for the caller's one use).
+SourceDir& RunSourceDir(const char* dir, SourceDir& local);
+
+// A file of a class as it is reached: a descriptor of its folder (held by the SourceFolders that
+// reached it), its name there, and the two as one name that leads through the descriptor
+// ("/proc/self/fd/N/name"), by which the saves write it in that folder.
+struct HeldName {
+    int folder = -1;
+    std::string name;
+    std::string path;
+    bool Empty() const { return name.empty(); }
+    HeldName With(const std::string& ending) const { return HeldName{folder, name + ending, path + ending}; }
+};
+
+// The folders of one class's files, each reached from the run's source directory one name at a
+// time, through no folder link that another account may have planted (ReachFile): anywhere on the
+// way, such a link in a team's folder could turn the files onto a folder of the user's own. Each
+// file is then read, written and removed through a descriptor of its folder, so that every later
+// step of it (reading the previous version, the save's temporary file and rename, a backup, a kept
+// copy) happens in the folder that was reached, whatever another account renames or links into the
+// path meanwhile.
 class SourceFolders {
 public:
-    SourceFolders() = default;
+    explicit SourceFolders(const SourceDir& source) : source_(source)
+    {
+        held_.push_back(Held{Prefix(source.Fd()), source.Real(), -1});
+    }
     SourceFolders(const SourceFolders&) = delete;
     SourceFolders& operator=(const SourceFolders&) = delete;
     ~SourceFolders()
     {
         for (const Held& h : held_)
-            close(h.fd);
+            if (h.fd >= 0)
+                close(h.fd);
     }
 
-    // Opens the source directory dir (the current directory when empty). False when it cannot be
-    // opened; failed then tells why (ReachFile), errno too.
-    bool Open(const char* dir, ReachedFile& failed)
-    {
-        char cwd[PATH_MAX];
-        const std::string path = dir && *dir ? dir : ".";
-        std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) ? cwd : ".";
-        ReachedFile& r = failed;
-        if (!ReachFile(AT_FDCWD, from, path, true, r))
-            return false;
-        source_ = r.name == "." ? r.folder : openat(r.folder, r.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
-        if (source_ != r.folder)
-            close(r.folder);
-        if (source_ < 0) {
-            errno = err;
-            return false;
-        }
-        real_ = r.real;
-        held_.push_back(Held{Prefix(source_), real_, source_});
-        return true;
-    }
-
-    // The name by which a file of the class (name, below the source directory) is read and
-    // written, and its path with every link resolved (real); with followLast the file that the
-    // name's own links lead to, else the name itself. False when its folder cannot be reached;
-    // failed then tells why (ReachFile), errno too.
-    bool Reach(const std::string& name, bool followLast, std::string& at, std::string& real, ReachedFile& failed)
+    // A file of the class (name, below the source directory) as it is read and written (at), and
+    // its path with every link resolved (real); with followLast the file that the name's own links
+    // lead to, else the name itself. False when its folder cannot be reached; failed then tells why
+    // (ReachFile), errno too.
+    bool Reach(const std::string& name, bool followLast, HeldName& at, std::string& real, ReachedFile& failed)
     {
         ReachedFile& r = failed;
-        if (!ReachFile(source_, real_, name, followLast, r))
+        if (!ReachFile(source_.Fd(), source_.Real(), name, followLast, r))
             return false;
         const std::string folderReal =
             r.name == "." ? r.real : r.real.size() == r.name.size() + 1 ? "/" : r.real.substr(0, r.real.size() - r.name.size() - 1);
         held_.push_back(Held{Prefix(r.folder), folderReal, r.folder});
-        at = held_.back().prefix + "/" + r.name;
+        at = HeldName{r.folder, r.name, held_.back().prefix + "/" + r.name};
         real = r.real;
         return true;
     }
@@ -122,11 +156,10 @@ public:
 private:
     struct Held {
         std::string prefix, real;
-        int fd;
+        int fd;   // -1: the source directory's, which the run holds
     };
     static std::string Prefix(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-    int source_ = -1;
-    std::string real_;
+    const SourceDir& source_;
     std::vector<Held> held_;
 };
 
@@ -142,7 +175,8 @@ struct RunState {
     std::vector<std::string> remarks;
     bool stopped = false;
     std::map<std::string, OpeningText> openings;
-    std::map<int32_t, bool> sources;
+    std::map<int32_t, bool> sources;   // whether code may go into a category's source directory
+    std::map<std::string, std::unique_ptr<SourceDir>> sourceDirs;   // by the directory's name
 };
 
 extern RunState* gRun;

@@ -284,17 +284,32 @@ public:
     // A failure of the run in progress, or its box at once outside a run.
     static void Fail(const std::string& text, bool stops);
     // A remark for the user that is no failure (an opening text cut short), said once in the box of
-    // the run in progress after its failures, or in a box at once outside a run.
+    // the run in progress: after its failures, or in a note when the run wrote its files without
+    // one; outside a run in a note at once.
     static void Tell(const std::string& text);
-    // Whether the user said, in the run in progress, that code may go into the source directory of
-    // category group (go) after being asked about it: false when not asked yet, and outside a run.
+    // Whether the run in progress judged already that code may go into the source directory of
+    // category group, or not (go), the user asked where it had to: false when not judged yet, and
+    // outside a run.
     static bool Answered(int32_t group, bool& go);
-    // Keeps that answer for the rest of the run.
+    // Keeps that judgement for the rest of the run.
     static void Answer(int32_t group, bool go);
+    // The source directory dir as the run in progress holds it open (entered at its first use in the
+    // run, and written into by every class of the run), judged: its owner and whether other
+    // accounts may write to it (OthersMayWrite). False when it cannot be entered (the run's
+    // Generate Code then says why).
+    static bool JudgeSourceDir(const char* dir, uint32_t& owner, bool& othersWrite);
 
 private:
     bool outer_;
 };
 
-// Writes a clean copy of a generated file: every line but the marker lines.
-void WriteCleanCopy(const char* generatedPath, const char* cleanPath);
+// A test's action once a run has judged a source directory, before anything is written into it;
+// the program sets none. Answers the action that it replaces.
+using DVBchJudgedAction = void (*)();
+DVBchJudgedAction SetBchJudgedAction(DVBchJudgedAction action);
+// The action set, called by the judgement (DVBchPrj::MayGenerateInSrcDir).
+void BchJudged();
+
+// Writes a clean copy of a generated file (read from the plain file name in folder, a descriptor of
+// its folder): every line but the marker lines.
+void WriteCleanCopy(int folder, const std::string& name, const char* cleanPath);

@@ -18,6 +18,7 @@
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "project/bchcls.h"
@@ -65,19 +66,15 @@ std::string FormatEntry(int32_t groupId, const char* dir)
 // and whether other accounts may write to it. False when it cannot be reached.
 bool FolderState(const char* dir, uint32_t& owner, bool& othersWrite)
 {
-    char cwd[PATH_MAX];
-    const std::string path = dir != nullptr && *dir ? dir : ".";
-    const std::string from = path[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    ReachedFile r;
-    if (!ReachFile(AT_FDCWD, from, path, true, r))
-        return false;
+    const int fd = ReachedFolderToEnter(dir != nullptr && *dir ? dir : ".");
     struct stat st;
-    const bool ok = fstatat(r.folder, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    close(r.folder);
+    const bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (ok) {
         owner = st.st_uid;
-        othersWrite = OthersMayWrite(st);
+        othersWrite = OthersMayWrite(fd);
     }
+    if (fd >= 0)
+        close(fd);
     return ok;
 }
 
@@ -291,9 +288,11 @@ bool DVBchPrj::MayGenerateInSrcDir(int32_t groupId, const char* dir)
     bool go = true;
     if (DVBchGenRun::Answered(groupId, go))
         return go;
+    // The folder judged is the one that the run holds open and writes every file of the category
+    // into, whatever stands at its name by then.
     uint32_t owner = 0;
     bool othersWrite = false;
-    if (!FolderState(dir, owner, othersWrite))
+    if (!DVBchGenRun::JudgeSourceDir(dir, owner, othersWrite))
         return true;   // the run says why it cannot enter it
     const DVString section = GetDataSourceName();
     DVString kept;
@@ -317,10 +316,12 @@ bool DVBchPrj::MayGenerateInSrcDir(int32_t groupId, const char* dir)
                              "went into it: %s. Another account may have put its own folder in its place.\nGenerate "
                              "code into it all the same?",
                              QuotedText(dir).c_str(), QuotedText(GroupName(groupId)).c_str(), now.c_str()) == RESP_2;
-        DVBchGenRun::Answer(groupId, go);
     }
+    DVBchGenRun::Answer(groupId, go);
     if (go && (owner != was || othersWrite != wasOpen || kept.Length() == 0))
         KeepFolderState(section.CStr(), groupId, owner, othersWrite);
+    if (go)
+        BchJudged();
     return go;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bchfixture.h"
+#include "support/accounts.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
@@ -298,6 +299,61 @@ TEST_F(BchGen, OpeningTextFromTheStartUpDirectoryAndFromANameFromTheRoot)
         EXPECT_EQ(ReadAll(src + "/Foo.h"), FooHeader(text));
     }
     EXPECT_EQ(Errors(), 0);
+}
+
+// The opening text is written as model text is: a direction control or a character that draws
+// nothing as text ("\u202E"), so that no editor shows the notice in another order than the compiler
+// reads it; a NUL and a lone CR as text too, so that neither drops a line end and joins the next
+// line to a comment nor ends one in the middle; and a line that the next run would take for a
+// region marker moved off its start. The compiler, asked to warn of any direction control, takes
+// what was written.
+TEST_F(BchGen, TheOpeningTextIsWrittenAsModelTextIs)
+{
+    const char opening[] = "// (c) \xE2\x80\xAE" "Brenik\n// \xE2\x81\xA6isolated\n// a nul\0code();\n// a lone cr\rcode();\n"
+                           "// -DVBeg- [Module_Includes] [Foo_h] <0000002A.00000000> Retained!\n";
+    WriteAll(Path("cpyright.msg"), std::string(opening, sizeof opening - 1));
+    SmallModel s;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(s.foo.GenerateCodeIn(dir.c_str()));
+        const std::string written = "// (c) \\u202EBrenik\n// \\u2066isolated\n// a nul\\u0000code();\n// a lone cr\\u000Dcode();\n"
+                                    " // -DVBeg- [Module_Includes] [Foo_h] <0000002A.00000000> Retained!\n";
+        EXPECT_EQ(Read("Foo.h"), FooHeader(written)) << "run " << run;
+        EXPECT_EQ(Read("Foo.cc"), FooBody(written)) << "run " << run;
+    }
+    EXPECT_EQ(Errors(), 0);
+    if (HaveCompiler()) {
+        const std::string body = Read("Foo.cc");
+        WriteAll(Path("opening.cc"), body.substr(0, body.find("// -DVBeg- [Module_Includes]")) + "int x;\n");
+        EXPECT_EQ(system(("g++ -std=c++17 -fsyntax-only -Wbidi-chars=any -Werror '" + Path("opening.cc") + "'").c_str()), 0);
+    }
+}
+
+// A remark of a run (an opening text left out as no plain file) that comes without a failure is a
+// note: the files were written. After a failure it ends the run's error box.
+TEST_F(BchGen, ARemarkOfARunThatWroteItsFilesComesInANote)
+{
+    ASSERT_EQ(remove(Path("cpyright.msg").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("cpyright.msg").c_str(), 0644), 0);
+    const std::string remark = "The opening text " + Path("cpyright.msg") +
+                               " is not a plain file (a pipe, a device or a folder): it was left out of the generated files.";
+    SmallModel s;
+    FakeCls bad("Bad");
+    bad.hdr = "../Bad";   // a name that leads out of the source directory: refused
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "with a failure" : "without a failure");
+        xvtp_clear_questions();
+        {
+            DVBchGenRun r;
+            s.foo.GenerateCodeIn(dir.c_str());
+            if (fails)
+                bad.GenerateCodeIn(dir.c_str());
+        }
+        ASSERT_EQ(xvtp_questions().size(), 1u);
+        const XvtQuestion& q = xvtp_questions()[0];
+        EXPECT_EQ(q.kind, fails ? XvtAskKind::Error : XvtAskKind::Note);
+        EXPECT_EQ(q.text.size() >= remark.size() ? q.text.substr(q.text.size() - remark.size()) : q.text, remark);
+        EXPECT_TRUE(Exists(Path("Foo.h")));
+    }
 }
 
 TEST_F(BchGen, FileNamesAndRefusedPaths)
@@ -1192,6 +1248,110 @@ TEST_F(BchGen, AnOpeningTextLinkThatAnotherAccountMayHavePutThereIsNotRead)
               std::vector<std::string>{});
     EXPECT_NE(ReadAll(own.path + "/Account.h").find("#define Account_h_included  \n" + secret), std::string::npos);
     EXPECT_EQ(ReadAll(own.path + "/Account.cc").rfind(secret, 0), 0u);
+}
+
+// The member's own source folder, which another account may write to all the same: an ACL entry
+// gives the colleague write (setfacl), or the folder's group is the member's own and the colleague
+// has it as primary group, though the group database lists no member of it. The colleague's link
+// cpyright.msg there, to the member's private notes, is not followed: the run's box names it, and
+// no file of the class is written, so the notes land in no file that the colleague reads.
+TEST_F(BchGen, ALinkInTheMembersFolderThatAnotherAccountMayWriteAllTheSameIsNotFollowed)
+{
+    std::string why;
+    if (!accounts::Available(why))
+        GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    constexpr gid_t kMembersGroup = 4244;
+    const std::string notes = Path("notes");
+    WriteAll(notes, "// the member's private notes\n");
+    ASSERT_EQ(chown(notes.c_str(), kVictim, kMembersGroup), 0);
+    ASSERT_EQ(chmod(notes.c_str(), 0600), 0);
+    const std::string probe = Path("probe");
+    ASSERT_EQ(mkdir(probe.c_str(), 0755), 0);
+    const bool acls = system(("setfacl -m u:4243:rwx '" + probe + "' 2>/dev/null").c_str()) == 0;
+    const std::string members = "root:x:0:0::/root:/bin/sh\nann:x:4244:4244::/:/bin/sh\n";
+    const std::string groups = "root:x:0:\nteam:x:4242:ann,bob\nann:x:4244:\n";
+    struct Case {
+        const char* what;
+        const char* acl;
+        accounts::Databases db;
+    };
+    for (const Case& c : {Case{"an ACL entry gives the colleague write", "u:4243:rwx",
+                               {members + "bob:x:4243:4242::/:/bin/sh\n", groups}},
+                          Case{"the member's group is the colleague's primary group", nullptr,
+                               {members + "bob:x:4243:4244::/:/bin/sh\n", groups}}}) {
+        SCOPED_TRACE(c.what);
+        if (c.acl != nullptr && !acls)
+            continue;
+        const std::string src = Path(c.acl != nullptr ? "acl" : "primary");
+        ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+        ASSERT_EQ(chown(src.c_str(), kVictim, kMembersGroup), 0);
+        ASSERT_EQ(chmod(src.c_str(), 02775), 0);
+        if (c.acl != nullptr) {
+            ASSERT_EQ(system(("setfacl -m " + std::string(c.acl) + " '" + src + "'").c_str()), 0);
+        }
+        ASSERT_TRUE(otheruser::MakeLink(notes, src + "/cpyright.msg"));
+        std::string all;
+        ASSERT_EQ(accounts::RunSaying(
+                      c.db,
+                      [&] {
+                          FakeCls bank("Bank");
+                          {
+                              DVBchGenRun r;
+                              bank.MakeBackupsIn(src.c_str());
+                              bank.GenerateCodeIn(src.c_str());
+                          }
+                          std::string said;
+                          for (const XvtQuestion& q : xvtp_questions())
+                              said += q.text + '\n';
+                          return said;
+                      },
+                      all, kVictim, kMembersGroup),
+                  0);
+        EXPECT_EQ(all, "Error generating code for class Bank.\ncpyright.msg is a symbolic link to " + notes +
+                           ", owned by bob" + kNotFollowed + "\n");
+        EXPECT_EQ(TempDir::Files(src), (std::map<std::string, std::string>{})) << "no file written";
+    }
+    if (!acls)
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs (or setfacl is missing): the folder with "
+                        "an ACL entry was not tried";
+}
+
+// The opening text named from the root (Options, Copyright Files), and the one that the source
+// folder does not hold and that is found in the program's start-up directory, are reached by the
+// walk's rule as the source folder's own: a colleague's link in a team's folder, to the member's
+// private notes, is not followed, the run's box names it, and no file of the class is written.
+TEST_F(BchGen, AnOpeningTextFromTheRootOrTheStartUpDirectoryIsReachedByTheSameRule)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const MembersFolder home(Path("home"), {{"notes.msg", "// the member's private notes\n"}});
+    ASSERT_EQ(chmod((home.path + "/notes.msg").c_str(), 0600), 0);
+    const std::string team = Path("team");
+    TeamFolder(team);
+    ASSERT_TRUE(otheruser::MakeLink(home.path + "/notes.msg", team + "/cpyright.msg"));
+    const MembersFolder src(Path("src"), {});
+    for (const bool fromTheRoot : {true, false}) {
+        SCOPED_TRACE(fromTheRoot ? "named from the root" : "found in the start-up directory");
+        const std::string setting = fromTheRoot ? team + "/cpyright.msg" : "cpyright.msg";
+        gUserConfig.SetString("CodeGen", "HeaderCopyrightFile", setting.c_str());
+        gUserConfig.SetString("CodeGen", "BodyCopyrightFile", setting.c_str());
+        FakeCls account("Account");
+        EXPECT_EQ(AsVictim([&] {
+                      // The program started in the team's folder.
+                      if (!fromTheRoot && chdir(team.c_str()) != 0)
+                          _exit(3);
+                      DVBchGenRun r;
+                      account.MakeBackupsIn(src.path.c_str());
+                      account.GenerateCodeIn(src.path.c_str());
+                  }),
+                  std::vector<std::string>{"Error generating code for class Account.\ncpyright.msg is a symbolic link to " +
+                                           home.path + "/notes.msg, owned by user id " + std::to_string(otheruser::kUid) +
+                                           kNotFollowed});
+        src.Unchanged();
+        home.Unchanged();
+    }
 }
 
 // What the thread tid of this process has read so far: the bytes that read() and its kin gave it.

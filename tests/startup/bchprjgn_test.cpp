@@ -5,6 +5,8 @@
 // named in an error box), Print, and a second user in another process refused what the first holds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>   // renameat2
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -581,6 +583,57 @@ TEST_F(BchGenTest, ASourceFolderSwappedForAnotherAccountsFolderIsAskedAboutBefor
     Scope(0);
     Choose(kGenerateCodeItemTag);
     EXPECT_EQ(Questions(), std::vector<std::string>{});
+}
+
+// The member's source folder and a folder of the colleague's beside it, in a team's folder, that
+// holds copies of the member's files: the colleague swaps the two (renameat2 with RENAME_EXCHANGE)
+// right after the run has judged the member's folder, before it writes anything. The run writes
+// into the folder that it judged, under whatever name it stands now: the colleague's folder receives
+// nothing, not even a backup of the copies.
+TEST_F(BchGenTest, ASourceFolderSwappedAfterTheRunJudgedItReceivesNothingOfTheRun)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    static std::string mine, theirs;
+    const std::string team = dir.File("team");
+    mine = team + "/src";
+    theirs = team + "/theirs";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
+    ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+    Manager()->GetTree()->ClickRow(0);
+    Scope(0);
+    responder.PushText(mine);
+    Choose(kGenerateCodeItemTag);
+    ASSERT_TRUE(Exists(mine + "/Bank.cc"));
+    ASSERT_EQ(otheruser::Run([&] {
+                  std::error_code e;
+                  if (mkdir(theirs.c_str(), 0700) != 0 || chmod(theirs.c_str(), 02775) != 0)
+                      return 1;
+                  std::filesystem::copy(mine, theirs, e);
+                  return e ? 2 : 0;
+              }),
+              0);
+    const std::map<std::string, std::string> copies = TempDir::Files(theirs);
+    ASSERT_FALSE(copies.empty());
+
+    static int swaps = 0;
+    const DVBchJudgedAction before = SetBchJudgedAction([] {
+        ++swaps;
+        renameat2(AT_FDCWD, mine.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE);
+    });
+    xvtp_clear_questions();
+    responder.PushButton(RESP_DEFAULT);   // Skip, should the run ask
+    Scope(0);
+    Choose(kGenerateCodeItemTag);
+    SetBchJudgedAction(before);
+    EXPECT_EQ(swaps, 1) << "the folder judged once a run";
+    EXPECT_EQ(Questions(), std::vector<std::string>{});
+    // The colleague's folder stands at the member's name now, and the member's at the colleague's.
+    EXPECT_EQ(TempDir::Files(mine), copies);
+    EXPECT_TRUE(Exists(theirs + "/Bank.cc%")) << "the run wrote into the folder it judged";
 }
 
 // The second user, started by the test below in a process of its own over the same program

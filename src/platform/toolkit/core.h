@@ -91,7 +91,7 @@ void xvtp_menu_build(XvtWindow* w, int rid);
 // E_CONTROL for ctl to its window, with the kind's information filled by fill.
 long xvtp_notify(XvtWindow* ctl, void (*fill)(CONTROL_INFO&, const void*), const void* arg);
 long xvtp_notify_plain(XvtWindow* ctl);
-// Forgets the clipboard, timers and saved directories (xvtp_reset).
+// Forgets the clipboard, timers, saved directories and the start-up directory (xvtp_reset).
 void xvtp_clipboard_reset();
 void xvtp_fsys_reset();
 // Destroys the text edits of a window that is going away (after its E_DESTROY).

@@ -16,12 +16,29 @@ namespace {
 struct FsysState {
     std::vector<std::string> saved;
     std::string defaultDir;
+    XVT_FSYS_DIR_OPENER opener = nullptr;
 };
 
 FsysState& State()
 {
     static FsysState s;
     return s;
+}
+
+// Makes the directory at path current, through the program's opener when it gave one.
+bool Enter(const char* path)
+{
+    const XVT_FSYS_DIR_OPENER opener = State().opener;
+    if (opener == nullptr)
+        return chdir(path) == 0;
+    const int fd = opener(path);
+    if (fd < 0)
+        return false;
+    const bool entered = fchdir(fd) == 0;
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return entered;
 }
 
 bool Cwd(std::string* out)
@@ -145,7 +162,7 @@ BOOLEAN xvt_fsys_set_dir(DIRECTORY* dirp)
     size_t n = strnlen(dirp->path, sizeof dirp->path);
     if (n == 0 || n == sizeof dirp->path)
         return FALSE;
-    return chdir(dirp->path) == 0 ? TRUE : FALSE;
+    return Enter(dirp->path) ? TRUE : FALSE;
 }
 
 void xvt_fsys_save_dir(void)
@@ -163,7 +180,7 @@ void xvt_fsys_restore_dir(void)
         return;
     std::string dir = saved.back();
     saved.pop_back();
-    if (!dir.empty() && chdir(dir.c_str()) != 0)
+    if (!dir.empty() && !Enter(dir.c_str()))
         return;
 }
 
@@ -199,7 +216,12 @@ SLIST xvt_fsys_list_files(const char* type, const char* pat, BOOLEAN dirs)
     return list;
 }
 
+void xvt_fsys_set_dir_opener(XVT_FSYS_DIR_OPENER opener) { State().opener = opener; }
+
 void xvtp_fsys_reset()
 {
+    // A reset toolkit is a program that starts anew: the directory current now is its start-up
+    // directory.
     State().saved.clear();
+    State().defaultDir.clear();
 }

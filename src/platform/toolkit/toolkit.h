@@ -661,6 +661,11 @@ BOOLEAN xvt_fsys_get_dir(DIRECTORY* dirp);
 BOOLEAN xvt_fsys_set_dir(DIRECTORY* dirp);
 void xvt_fsys_save_dir(void);
 void xvt_fsys_restore_dir(void);
+// How xvt_fsys_set_dir and xvt_fsys_restore_dir reach the directory that they make current: the
+// program's opener answers a descriptor of the directory at path (one opened only for its path
+// will do), or -1 with errno set. Without one the directory is entered by its path.
+typedef int (*XVT_FSYS_DIR_OPENER)(const char* path);
+void xvt_fsys_set_dir_opener(XVT_FSYS_DIR_OPENER opener);
 // names in the current directory, sorted; type: extension ("" any), pat: '*'/'?' pattern ("" any)
 SLIST xvt_fsys_list_files(const char* type, const char* pat, BOOLEAN dirs);
 

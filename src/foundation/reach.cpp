@@ -1,0 +1,223 @@
+#include "foundation/reach.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "foundation/walk.h"
+#include "platform/os/ioseam.h"
+
+namespace {
+
+// Walks path from the current directory (ReachFile, the last name's links followed when
+// followLast); on true r.folder holds the folder reached, for the caller to close, and r.name the
+// last name in it ("." when path names a folder).
+bool Reach(const char* path, bool followLast, ReachedFile& r)
+{
+    char cwd[PATH_MAX];
+    const std::string given = path != nullptr ? path : "";
+    const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    return ReachFile(AT_FDCWD, from, given, followLast, r);
+}
+
+// Closes r's folder keeping errno; answers result.
+template <class T>
+T Done(ReachedFile& r, T result)
+{
+    const int err = errno;
+    if (r.folder >= 0)
+        close(r.folder);
+    r.folder = -1;
+    errno = err;
+    return result;
+}
+
+// Whether name is one name of a folder; errno EINVAL when not.
+bool OneName(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StatIn(int folder, const std::string& name, struct stat& st)
+{
+    return OneName(name) && fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int FolderIn(int folder, const std::string& name)
+{
+    if (!OneName(name))
+        return -1;
+    return openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int OpenPlainIn(int folder, const std::string& name)
+{
+    if (!OneName(name) || IoSeamEnter(kIoOpen))
+        return -1;
+    // Not blocking on a pipe at the name; a plain file reads the same either way.
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool RemoveIn(int folder, const std::string& name)
+{
+    return OneName(name) && !IoSeamEnter(kIoRemove) && unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+bool ReadLinkIn(int folder, const std::string& name, std::string& target)
+{
+    if (!OneName(name))
+        return false;
+    char to[PATH_MAX];
+    const ssize_t n = readlinkat(folder, name.c_str(), to, sizeof to);
+    if (n >= 0 && static_cast<size_t>(n) == sizeof to)
+        errno = ENAMETOOLONG;
+    if (n < 0 || static_cast<size_t>(n) == sizeof to)
+        return false;
+    target.assign(to, static_cast<size_t>(n));
+    return true;
+}
+
+std::string RefusedOnTheWay(const char* path, const std::string& subject)
+{
+    ReachedFile r;
+    if (Reach(path, true, r))
+        return Done(r, std::string());
+    return r.refused.empty() ? std::string() : RefusedLinkText(subject, r);
+}
+
+int OpenReachedForReading(const char* path, const std::string& subject, std::string* why)
+{
+    if (why != nullptr)
+        why->clear();
+    ReachedFile r;
+    if (!Reach(path, true, r)) {
+        if (why != nullptr && !r.refused.empty())
+            *why = RefusedLinkText(subject, r, true);
+        return -1;
+    }
+    // Not blocking on a pipe at the name, and only a plain file is read: a link, a device or a
+    // folder that took the name since is not.
+    const int fd = IoSeamEnter(kIoOpen) ? -1 : openat(r.folder, r.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int err = errno;
+    struct stat st;
+    bool plain = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode) : err != ELOOP && err != ENXIO;
+    if (fd >= 0 && (!plain || fcntl(fd, F_SETFL, 0) != 0)) {
+        err = plain ? errno : EINVAL;
+        close(fd);
+        if (why != nullptr && !plain)
+            *why = subject + " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
+        return Done(r, (errno = err, -1));
+    }
+    if (fd < 0 && !plain && why != nullptr)
+        *why = subject + " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
+    errno = err;
+    return Done(r, fd);
+}
+
+FILE* FopenReached(const char* path, const std::string& subject, std::string* why)
+{
+    const int fd = OpenReachedForReading(path, subject, why);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, "r");
+    if (f == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+bool StatReached(const char* path, struct stat& st, bool followLast)
+{
+    ReachedFile r;
+    if (!Reach(path, followLast, r))
+        return false;
+    return Done(r, fstatat(r.folder, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+bool AccessReached(const char* path, int mode, bool followLast)
+{
+    ReachedFile r;
+    if (!Reach(path, followLast, r))
+        return false;
+    return Done(r, faccessat(r.folder, r.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+bool ReadLinkReached(const char* path, std::string& target)
+{
+    ReachedFile r;
+    if (!Reach(path, false, r))
+        return false;
+    return Done(r, ReadLinkIn(r.folder, r.name, target));
+}
+
+bool MakeReachedFolder(const char* path, mode_t mode)
+{
+    ReachedFile r;
+    if (!Reach(path, false, r))
+        return false;
+    if (r.name == ".") {
+        errno = EEXIST;
+        return Done(r, false);
+    }
+    return Done(r, mkdirat(r.folder, r.name.c_str(), mode) == 0);
+}
+
+bool CreateReachedFile(const char* path, mode_t mode)
+{
+    ReachedFile r;
+    if (!Reach(path, false, r))
+        return false;
+    const int fd = openat(r.folder, r.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        close(fd);
+    return Done(r, fd >= 0);
+}
+
+bool RemoveReachedFile(const char* path)
+{
+    ReachedFile r;
+    if (!Reach(path, false, r))
+        return false;
+    if (r.name == ".") {
+        errno = EISDIR;
+        return Done(r, false);
+    }
+    return Done(r, !IoSeamEnter(kIoRemove) && unlinkat(r.folder, r.name.c_str(), 0) == 0);
+}
+
+int ReachedFolderToEnter(const char* path)
+{
+    ReachedFile r;
+    if (!Reach(path, true, r))
+        return -1;
+    return Done(r, FolderIn(r.folder, r.name));
+}
+
+int OpenReachedFolder(const char* path)
+{
+    ReachedFile r;
+    if (!Reach(path, true, r))
+        return -1;
+    return Done(r, openat(r.folder, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
