@@ -1,0 +1,3 @@
+#include "foundation/gone.h"
+
+bool Tidy(const char* name) { return Gone(name); }
