@@ -94,7 +94,7 @@ set(allowed
   # screenshots), named by the tests (BRENIK_GTK_PROBE): the program touches them only when a test
   # asks for them.
   "platform/toolkit/draw/canvas.cpp: cairo_surface_write_to_png cairo_image_surface_create_from_png"
-  "platform/gtk/gtkdrv.cpp: g_file_set_contents rename cairo_surface_write_to_png"
+  "platform/gtk/gtkprobe.cpp: g_file_set_contents rename cairo_surface_write_to_png"
 )
 
 # ---- the primitives ------------------------------------------------------------------------------

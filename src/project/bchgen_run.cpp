@@ -124,25 +124,6 @@ bool DVBchGenRun::JudgeSourceDir(const char* dir, uint32_t& owner, bool& othersW
     return true;
 }
 
-namespace {
-
-DVBchJudgedAction gJudged = nullptr;
-
-}  // namespace
-
-DVBchJudgedAction SetBchJudgedAction(DVBchJudgedAction action)
-{
-    const DVBchJudgedAction before = gJudged;
-    gJudged = action;
-    return before;
-}
-
-void BchJudged()
-{
-    if (gJudged != nullptr)
-        gJudged();
-}
-
 namespace bchgen {
 
 bool SourceDir::Open(const char* dir)

@@ -303,13 +303,6 @@ private:
     bool outer_;
 };
 
-// A test's action once a run has judged a source directory, before anything is written into it;
-// the program sets none. Answers the action that it replaces.
-using DVBchJudgedAction = void (*)();
-DVBchJudgedAction SetBchJudgedAction(DVBchJudgedAction action);
-// The action set, called by the judgement (DVBchPrj::MayGenerateInSrcDir).
-void BchJudged();
-
 // Writes a clean copy of a generated file (read from the plain file name in folder, a descriptor of
 // its folder): every line but the marker lines.
 void WriteCleanCopy(int folder, const std::string& name, const char* cleanPath);

@@ -320,8 +320,6 @@ bool DVBchPrj::MayGenerateInSrcDir(int32_t groupId, const char* dir)
     DVBchGenRun::Answer(groupId, go);
     if (go && (owner != was || othersWrite != wasOpen || kept.Length() == 0))
         KeepFolderState(section.CStr(), groupId, owner, othersWrite);
-    if (go)
-        BchJudged();
     return go;
 }
 

@@ -586,10 +586,11 @@ TEST_F(BchGenTest, ASourceFolderSwappedForAnotherAccountsFolderIsAskedAboutBefor
 }
 
 // The member's source folder and a folder of the colleague's beside it, in a team's folder, that
-// holds copies of the member's files: the colleague swaps the two (renameat2 with RENAME_EXCHANGE)
-// right after the run has judged the member's folder, before it writes anything. The run writes
-// into the folder that it judged, under whatever name it stands now: the colleague's folder receives
-// nothing, not even a backup of the copies.
+// holds copies of the member's files. The member opens the source folder to others (0777), so the
+// next run asks about it; while the member reads the question, the colleague swaps the two folders
+// (renameat2 with RENAME_EXCHANGE), and the member answers Generate. The run writes into the
+// folder that it judged and asked about, under whatever name it stands now: the colleague's folder
+// receives nothing, not even a backup of the copies.
 TEST_F(BchGenTest, ASourceFolderSwappedAfterTheRunJudgedItReceivesNothingOfTheRun)
 {
     if (!otheruser::CanSwitch())
@@ -597,10 +598,7 @@ TEST_F(BchGenTest, ASourceFolderSwappedAfterTheRunJudgedItReceivesNothingOfTheRu
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     Start();
     ASSERT_NE(OpenSampleCheckedOut(), nullptr);
-    static std::string mine, theirs;
-    const std::string team = dir.File("team");
-    mine = team + "/src";
-    theirs = team + "/theirs";
+    const std::string team = dir.File("team"), mine = team + "/src", theirs = team + "/theirs";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
     ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
     Manager()->GetTree()->ClickRow(0);
@@ -618,19 +616,34 @@ TEST_F(BchGenTest, ASourceFolderSwappedAfterTheRunJudgedItReceivesNothingOfTheRu
               0);
     const std::map<std::string, std::string> copies = TempDir::Files(theirs);
     ASSERT_FALSE(copies.empty());
+    ASSERT_EQ(chmod(mine.c_str(), 0777), 0);
 
-    static int swaps = 0;
-    const DVBchJudgedAction before = SetBchJudgedAction([] {
-        ++swaps;
-        renameat2(AT_FDCWD, mine.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE);
-    });
-    xvtp_clear_questions();
-    responder.PushButton(RESP_DEFAULT);   // Skip, should the run ask
+    // The member answers Generate; the colleague swaps the folders while the question shows.
+    struct SwapWhileAsked : XvtResponder {
+        std::string mine, theirs;
+        int asked = 0;
+        XvtAnswer Answer(const XvtQuestion& q) override
+        {
+            XvtAnswer a;
+            if (q.kind == XvtAskKind::Ask && q.text.find("is no longer the folder it was") != std::string::npos) {
+                ++asked;
+                const pid_t colleague = otheruser::Start([&] {
+                    return renameat2(AT_FDCWD, mine.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0 ? 0 : 1;
+                });
+                EXPECT_EQ(otheruser::Wait(colleague), 0);
+                a.cancel = false;
+                a.button = RESP_2;   // Generate
+            }
+            return a;
+        }
+    } swap;
+    swap.mine = mine;
+    swap.theirs = theirs;
+    xvtp_set_responder(&swap);
     Scope(0);
     Choose(kGenerateCodeItemTag);
-    SetBchJudgedAction(before);
-    EXPECT_EQ(swaps, 1) << "the folder judged once a run";
-    EXPECT_EQ(Questions(), std::vector<std::string>{});
+    xvtp_set_responder(&responder);
+    EXPECT_EQ(swap.asked, 1);
     // The colleague's folder stands at the member's name now, and the member's at the colleague's.
     EXPECT_EQ(TempDir::Files(mine), copies);
     EXPECT_TRUE(Exists(theirs + "/Bank.cc%")) << "the run wrote into the folder it judged";
