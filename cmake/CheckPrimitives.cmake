@@ -78,6 +78,11 @@ set(allowed
   "repository/lcldb.cpp"
   "repository/prjdb.cpp"
   "repository/strmcntr.cpp"
+  # The data source as this program opened it: its folders and database files, held by descriptors
+  # that only name them, and looked at again by the same paths before every write; and the session
+  # files in its database directory, listed to find a live session without a mark.
+  "repository/dsident.cpp: open stat lstat"
+  "repository/orsarsrv.cpp: opendir"
   # The toolkit, below the foundation, cannot call the walk: it enters a directory through the
   # opener that the program gives it (the walk's ReachedFolderToEnter), by its path only in a
   # program without one (the toolkit's own tests); and it lists the entries of the current
