@@ -7,6 +7,7 @@
 
 #include "foundation/error.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
 #include "platform/toolkit/toolkit.h"
@@ -310,9 +311,10 @@ bool DVBchClsSpec::CheckSrcDir(DVString& dir)
             return false;
     }
     // The generator names every file by a path built from dir, so the directory is only tried:
-    // the current directory stays the user's, where the next file dialog opens.
+    // the current directory stays the user's, where the next file dialog opens. A link on its way
+    // that the walk does not follow is the run's to tell, naming it.
     DIRECTORY d;
-    return xvt_fsys_convert_str_to_dir(dir.CStr(), &d) && DirExists(&d);
+    return xvt_fsys_convert_str_to_dir(dir.CStr(), &d) && (DirExists(&d) || !RefusedOnTheWay(d.path, "It").empty());
 }
 
 namespace {

@@ -649,6 +649,39 @@ TEST_F(BchGenTest, ASourceFolderSwappedAfterTheRunJudgedItReceivesNothingOfTheRu
     EXPECT_TRUE(Exists(theirs + "/Bank.cc%")) << "the run wrote into the folder it judged";
 }
 
+// The member's source folder in a team's folder, renamed away by a colleague and replaced by the
+// colleague's link to a folder of the member's own. Generate Code enters no folder through the
+// link and says so, naming it: the run is not dropped without a word.
+TEST_F(BchGenTest, ASourceFolderReplacedByAColleaguesLinkIsToldNotSkippedInSilence)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    const std::string team = dir.File("team"), mine = team + "/src", home = dir.File("home");
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
+    ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    Manager()->GetTree()->ClickRow(0);
+    Scope(0);
+    responder.PushText(mine);
+    Choose(kGenerateCodeItemTag);
+    ASSERT_TRUE(Exists(mine + "/Bank.cc"));
+    ASSERT_EQ(otheruser::Run([&] {
+                  return rename(mine.c_str(), (team + "/old").c_str()) == 0 && symlink(home.c_str(), mine.c_str()) == 0
+                             ? 0 : 1;
+              }),
+              0);
+    xvtp_clear_questions();
+    Scope(0);
+    Choose(kGenerateCodeItemTag);
+    const std::vector<std::string> errors = ErrorBoxes();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("It is a symbolic link to " + home), std::string::npos) << errors[0];
+    EXPECT_EQ(TempDir::Files(home), (std::map<std::string, std::string>{})) << "nothing in the member's folder";
+}
+
 // The second user, started by the test below in a process of its own over the same program
 // directory while the first user holds the category.
 TEST_F(BchGenTest, SecondUserChild)
