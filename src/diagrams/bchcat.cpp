@@ -343,16 +343,12 @@ void DVBchCatShp::ChildTextChanged(DVShape* child, DVDocument*)
     DVBchCatSpec* spec = GetSpec();
     if (spec == nullptr)
         return;
-    std::unique_ptr<char[]> text(DVBchGetLabelText(child));
     // Typed on the canvas, the name follows the rule of every name field, told once; the label
-    // shows what is stored.
-    bool told = false;
-    const std::string name = text != nullptr ? NameAsTyped(text.get(), &told) : std::string();
+    // shows what is stored, and the category's record takes the same name.
+    const std::string name = DVBchTakeTypedName(child);
     if (name.empty())
         return;
     spec->SetNameString(name.c_str(), '\n');
-    if (told)
-        DVBchSetLabelText(child, name.c_str());
     if (spec->ExpId != 0) {
         RefCntObj holder;
         DVPrjData* prj = DVBchGetPrjData(this, holder);
@@ -364,7 +360,7 @@ void DVBchCatShp::ChildTextChanged(DVShape* child, DVDocument*)
             spec->GetGroupRecord() = rec;
         }
         if (spec->GetGroupRecord().Get() != nullptr)
-            prj->Rename(spec->GetGroupRecord(), text.get());
+            prj->Rename(spec->GetGroupRecord(), name.c_str());
         gError.Clear();
     }
     // A refused rename brings the group's stored name back.

@@ -234,15 +234,8 @@ int32_t DVBchClsDiagDoc::OpenWindow()
 
 char* DVBchClsDiagDoc::GetTitle(char* buffer, int size)
 {
-    if (buffer == nullptr || size <= 0)
-        return buffer;
-    DVString title;
-    GetGroupName(title);
-    std::string text = title.CStr();
-    text += " : ";
-    if (DVDocRecData* r = GetRecord())
-        text += r->DocName.CStr();
-    Utf8CopyBounded(buffer, static_cast<size_t>(size), text);
+    if (buffer != nullptr && size > 0)
+        Utf8CopyBounded(buffer, static_cast<size_t>(size), ShownTitle());
     return buffer;
 }
 
@@ -319,7 +312,7 @@ void DVBchClsDiagDoc::GenerateCode()
         GetGroupName(name);
         if (DVApp* app = GetDVApp())
             app->ShowConsole();
-        ConsolePrintf("Check out category \"%s\" before generating code.\n", QuotedText(name.CStr()).c_str());
+        ConsolePrintf("Check out category \"%s\" before generating code.\n", QuotedName(name.CStr()).c_str());
         return;
     }
     BusyScope cursor(this);

@@ -4,6 +4,7 @@
 
 #include "foundation/config.h"
 #include "foundation/error.h"
+#include "foundation/quoted.h"
 #include "framework/dialog.h"
 #include "project/bchcls.h"
 #include "project/bchmodel.h"
@@ -516,7 +517,7 @@ void DVBchAttachClsDlg::FillLocal()
     xvt_list_clear(list_);
     for (const auto& [name, cls] : collect.found) {
         local_.push_back(cls);
-        xvt_list_add(list_, -1, name.c_str());
+        xvt_list_add(list_, -1, QuotedName(name, kWholeName).c_str());
     }
     xvt_list_resume(list_);
     xvt_list_set_sel(list_, 0, TRUE);
@@ -541,7 +542,7 @@ void DVBchAttachClsDlg::FillExported()
     xvt_list_clear(list_);
     for (int i = 0; i < exported_.Count(); ++i)
         if (DVExpObjRecData* r = exported_.At(i))
-            xvt_list_add(list_, -1, r->ExpName.CStr() != nullptr ? r->ExpName.CStr() : "");
+            xvt_list_add(list_, -1, QuotedName(r->ExpName.CStr(), kWholeName).c_str());
     xvt_list_resume(list_);
     xvt_list_set_sel(list_, 0, TRUE);
 }

@@ -149,13 +149,13 @@ char* DVBchGetLabelText(DVShape* label)
     return static_cast<DVTextShape*>(label)->Txt.GetText('\n');
 }
 
-void DVBchTakeTypedName(DVShape* label)
+std::string DVBchTakeTypedName(DVShape* label)
 {
     std::unique_ptr<char[]> text(DVBchGetLabelText(label));
-    bool told = false;
-    const std::string name = text != nullptr ? NameAsTyped(text.get(), &told) : std::string();
-    if (told)
+    const std::string name = text != nullptr ? NameAsTyped(text.get()) : std::string();
+    if (!name.empty() && name != text.get())
         DVBchSetLabelText(label, name.c_str());
+    return name;
 }
 
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow*, DVShapeCollection* collection)
@@ -172,11 +172,7 @@ namespace {
 std::string LabelOf(DVShape* shape)
 {
     std::unique_ptr<char[]> text(shape != nullptr ? DVBchGetLabelText(shape->FindChild(kShapeTagLabel)) : nullptr);
-    std::string name = text != nullptr ? text.get() : "";
-    for (char& c : name)
-        if (c == '\n')
-            c = ' ';
-    return QuotedText(name);
+    return QuotedName(text != nullptr ? text.get() : "");
 }
 
 // class "Account"; a relation without a name by the names of its ends (the relation from
@@ -213,9 +209,9 @@ Names NamesOf(DVDocument* doc)
     if (auto* db = dynamic_cast<DVDbDrawDoc*>(doc)) {
         DVString group;
         db->GetGroupName(group);
-        names.category = QuotedText(group.CStr());
+        names.category = QuotedName(group.CStr());
         if (DVDocRecData* record = db->GetRecord())
-            names.diagram = QuotedText(record->DocName.CStr());
+            names.diagram = QuotedName(record->DocName.CStr());
     }
     RefCntObj store = doc != nullptr ? doc->GetLclDB() : RefCntObj();
     if (auto* lcl = static_cast<DVLclDBData*>(store.Get())) {
@@ -325,21 +321,25 @@ const char* ModelKind(DVLclObj* o)
     }
 }
 
-// text quoted on one line of a message.
-std::string OnOneLine(const std::string& text)
-{
-    std::string line = QuotedText(text);
-    for (char& c : line)
-        if (c >= '\t' && c <= '\r')
-            c = ' ';
-    return line;
-}
-
-// class "Acca" (held as "Ac\u202Eca")
+// class "Acca" (held as "Ac\u202Eca"): the name as every message shows it, and what is held with
+// whatever would act on the sentence written as text.
 std::string HeldItem(const DVBchHeldName& name)
 {
-    return name.kind + " \"" + OnOneLine(Utf8AsName(name.held.data(), name.held.size())) + "\" (held as \"" +
-           OnOneLine(Utf8Escaped(name.held)) + "\")";
+    return name.kind + " \"" + QuotedName(name.held) + "\" (held as \"" + QuotedHeld(name.held) + "\")";
+}
+
+// The diagram's own name and its category's, each when its record holds it otherwise than the rule
+// makes it.
+std::vector<DVBchHeldName> RecordNamesHeldRaw(DVDbDrawDoc* diagram)
+{
+    std::vector<DVBchHeldName> held;
+    const auto raw = [](const char* stored) { return Utf8AsName(stored, std::strlen(stored)) != stored; };
+    if (DVDocRecData* record = diagram->GetRecord(); record != nullptr && raw(record->DocName.CStr()))
+        held.push_back({"diagram", record->DocName.CStr()});
+    RefCntObj group = diagram->GetDocGroup();
+    if (auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get()); g != nullptr && raw(g->GrpName.CStr()))
+        held.push_back({"category", g->GrpName.CStr()});
+    return held;
 }
 
 // The names that the diagram's elements take from the category's store, each model object once,
@@ -407,7 +407,11 @@ std::vector<DVBchHeldName> DVBchNameLabelsByRule(DVDrawDoc* diagram)
 
 void DVBchTellNamesHeldRaw(DVDbDrawDoc* diagram, const std::vector<DVBchHeldName>& fromFile)
 {
-    std::vector<DVBchHeldName> held = ModelNamesHeldRaw(diagram);
+    if (diagram == nullptr)
+        return;
+    std::vector<DVBchHeldName> held = RecordNamesHeldRaw(diagram);
+    const std::vector<DVBchHeldName> models = ModelNamesHeldRaw(diagram);
+    held.insert(held.end(), models.begin(), models.end());
     held.insert(held.end(), fromFile.begin(), fromFile.end());
     if (held.empty())
         return;

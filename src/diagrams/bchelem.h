@@ -107,10 +107,12 @@ DVShape* DVBchAddNameLabel(DVShape* element, const DVWRect& box, uint32_t justif
 void DVBchSetLabelText(DVShape* label, const char* text);
 // The label's text, lines joined by line feeds, in a new[] string; null without one.
 char* DVBchGetLabelText(DVShape* label);
-// A name typed on the canvas into the name label of an element that the store does not hold (an
-// object, a link, a message): by the rule of every name field (NameAsTyped), what it leaves out
-// told once and the label then showing the name without it.
-void DVBchTakeTypedName(DVShape* label);
+// A name typed on the canvas into an element's name label, of every kind: by the rule of every name
+// field (NameAsTyped), what it leaves out told once; the label then holds the name as stored,
+// without what the rule left out nor the blank lines around it (the Return that ended the typing).
+// Answers the name, empty when it shows no character: the label is then left as typed, and the
+// element keeps its name.
+std::string DVBchTakeTypedName(DVShape* label);
 // The in-place edit of a label: a "Typing" command, or null.
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow* window, DVShapeCollection* collection);
 
@@ -128,9 +130,10 @@ struct DVBchHeldName {
 // just read: each label takes its name as the rule makes it, the document unchanged; answers those
 // that were held otherwise.
 std::vector<DVBchHeldName> DVBchNameLabelsByRule(DVDrawDoc* diagram);
-// Once the diagram is shown: when its elements' names are held otherwise than the rule makes them
-// (in the category's store: classes with their attributes and operations, categories, relations;
-// or in the diagram's file, fromFile), one note names them and says how they are drawn.
+// Once the diagram is shown: when names are held otherwise than the rule makes them (the diagram's
+// own and its category's in their records; its elements' in the category's store: classes with
+// their attributes and operations, categories, relations; or in the diagram's file, fromFile), one
+// note names them with what is held (QuotedName, QuotedHeld) and says how they are drawn.
 void DVBchTellNamesHeldRaw(DVDbDrawDoc* diagram, const std::vector<DVBchHeldName>& fromFile);
 
 // ---- elements that the store does not hold --------------------------------------------------

@@ -66,15 +66,8 @@ DVTopLevelWindow* DVBchObjDiagDoc::MakeWindow() { return new DVBchObjDiagWin; }
 
 char* DVBchObjDiagDoc::GetTitle(char* buffer, int size)
 {
-    if (buffer == nullptr || size <= 0)
-        return buffer;
-    DVString title;
-    GetGroupName(title);
-    std::string text = title.CStr() != nullptr ? title.CStr() : "";
-    text += " : ";
-    if (DVDocRecData* r = GetRecord())
-        text += r->DocName.CStr() != nullptr ? r->DocName.CStr() : "";
-    Utf8CopyBounded(buffer, static_cast<size_t>(size), text);
+    if (buffer != nullptr && size > 0)
+        Utf8CopyBounded(buffer, static_cast<size_t>(size), ShownTitle());
     return buffer;
 }
 

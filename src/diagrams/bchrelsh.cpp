@@ -218,11 +218,7 @@ void DVBchClsRelShp::ChildTextChanged(DVShape* child, DVDocument*)
         return;
     // Typed on the canvas, the name follows the rule of every name field, told once; the label
     // shows what is stored.
-    bool told = false;
-    const std::string name = NameAsTyped(text.get(), &told);
-    rel->SetNameString(name.c_str(), '\n');
-    if (told)
-        DVBchSetLabelText(child, name.c_str());
+    rel->SetNameString(DVBchTakeTypedName(child).c_str(), '\n');
 }
 
 void DVBchClsRelShp::ChildRemoved(DVShape* child)

@@ -251,11 +251,7 @@ bool DVBchClsSpecDlg::CanStore()
     std::string name = NameAsGiven(GetCtlText(kName).c_str());
     if (name.empty())
         name = LineText(spec_->GetNameText());
-    for (char& c : name)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", Utf8AsDrawnAlone(QuotedText(name)).c_str(),
-                      why.c_str());
+    xvt_dm_post_error("Class %s cannot be stored with these file names.\n%s.", QuotedName(name).c_str(), why.c_str());
     if (WINDOW field = GetCtl(first))
         xvt_scr_set_focus_vobj(field);
     SetCtlTextSel(first, 0, 32767);

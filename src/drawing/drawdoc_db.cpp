@@ -1,5 +1,6 @@
 #include "drawing/drawdoc_db.h"
 
+#include "foundation/quoted.h"
 #include "repository/lcldb.h"
 #include "repository/prjdb.h"
 #include "repository/prjrec.h"
@@ -59,8 +60,16 @@ std::string DVDbDrawDoc::SavedWhat()
 {
     const DVDocRecData* r = GetRecord();
     auto* store = dynamic_cast<DVLclDBData*>(LclDB.Get());
-    return std::string("Diagram \"") + (r != nullptr ? r->DocName.CStr() : "") + "\" of category \"" +
+    return "Diagram \"" + QuotedName(r != nullptr ? r->DocName.CStr() : "") + "\" of category \"" +
            (store != nullptr ? store->ShownName() : "") + "\"";
+}
+
+std::string DVDbDrawDoc::ShownTitle()
+{
+    DVString group;
+    GetGroupName(group);
+    const DVDocRecData* r = GetRecord();
+    return std::string(group.CStr()) + " : " + (r != nullptr ? r->ShownName().CStr() : "");
 }
 
 long DVDbDrawDoc::OnCommand(int16_t tag, int16_t shift, int16_t control)

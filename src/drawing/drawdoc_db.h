@@ -52,9 +52,11 @@ public:
     // `Diagram "<name>" of category "<category>"`.
     std::string SavedWhat() override;
 
-    // The name of the document's group with every line break as a blank; empty without project
-    // data, record or group record.
+    // The name of the document's group as the titles show it (QuotedName, whole); empty without
+    // project data, record or group record.
     void GetGroupName(DVString& result);
+    // "<category> : <diagram>", the diagram's title, both names as QuotedName shows them whole.
+    std::string ShownTitle();
     DVPrjData* GetProject() const;
     DVDocRecData* GetRecord() const;
     // The record's group id, 0 without a record.

@@ -1,5 +1,6 @@
 #include "foundation/quoted.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/os/utf8.h"
@@ -26,4 +27,26 @@ std::string QuotedText(std::string_view text, size_t max)
 std::string QuotedText(const char* text, size_t max)
 {
     return QuotedText(std::string_view(text != nullptr ? text : ""), max);
+}
+
+std::string QuotedName(std::string_view stored, size_t max)
+{
+    std::string name = Utf8AsName(stored.data(), stored.size());
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    return Utf8AsDrawnAlone(QuotedText(name, max));
+}
+
+std::string QuotedName(const char* stored, size_t max)
+{
+    return QuotedName(std::string_view(stored != nullptr ? stored : ""), max);
+}
+
+std::string QuotedHeld(std::string_view stored, size_t max)
+{
+    return Utf8AsDrawnAlone(QuotedText(Utf8HeldShown(stored.data(), stored.size()), max));
+}
+
+std::string QuotedHeld(const char* stored, size_t max)
+{
+    return QuotedHeld(std::string_view(stored != nullptr ? stored : ""), max);
 }

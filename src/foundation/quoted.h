@@ -18,3 +18,20 @@ constexpr size_t kQuotedTextLeast = 48;
 std::string QuotedText(std::string_view text, size_t max = kQuotedTextMax);
 // The same for a text that may be null (quoted as "").
 std::string QuotedText(const char* text, size_t max = kQuotedTextMax);
+
+// A name shown whole, as a list, a tree or a window's title shows it: QuotedName's max.
+constexpr size_t kWholeName = std::string_view::npos;
+
+// The one way a name of the model (of a class, a category, a diagram, a project, a relation, an
+// object, a link, a message, an attribute, an operation) reaches a message, a question, a note, a
+// window's title, a tree or a list: stored, whatever a store holds, as the rule of names makes it
+// (Utf8AsName: what the canvas draws and the code holds), its lines joined by blanks, quoted in at
+// most max bytes (QuotedText), and isolated (Utf8AsDrawnAlone) when it is written from right to
+// left, so that no name reorders the words around it or turns the sentence's direction.
+std::string QuotedName(std::string_view stored, size_t max = kQuotedTextMax);
+std::string QuotedName(const char* stored, size_t max = kQuotedTextMax);
+// What a store holds for a name that the rule makes otherwise, as the note that names it shows it
+// beside the name: every character that draws nothing, a combining mark with no base and a byte
+// that is not UTF-8 written as text (Utf8HeldShown), quoted in at most max bytes, on one line.
+std::string QuotedHeld(std::string_view stored, size_t max = kQuotedTextMax);
+std::string QuotedHeld(const char* stored, size_t max = kQuotedTextMax);

@@ -488,14 +488,10 @@ std::string NameAsTyped(const char* typed, bool* told)
         std::snprintf(buf, sizeof buf, "%sU+%04X", which.empty() ? "" : ", ", static_cast<unsigned>(c));
         which += buf;
     }
-    std::string shown = name;
-    for (char& c : shown)
-        if (c == '\n')
-            c = ' ';
     const bool one = leftOut.size() == 1;
     xvt_dm_post_note("The name is stored as \"%s\", without %zu character%s that draw%s nothing or change%s the "
                      "direction of text (%s): the code and the file names made from a name hold no such character.",
-                     QuotedText(shown).c_str(), leftOut.size(), one ? "" : "s", one ? "s" : "", one ? "s" : "",
+                     QuotedName(name).c_str(), leftOut.size(), one ? "" : "s", one ? "s" : "", one ? "s" : "",
                      QuotedText(which).c_str());
     return name;
 }

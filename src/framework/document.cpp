@@ -25,6 +25,7 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
+#include "framework/persist_glue.h"
 #include "platform/os/ioseam.h"
 
 #define DV_ERR_PKG kPkgApp
@@ -257,7 +258,7 @@ void DVDocument::Revert()
     if (auto* store = dynamic_cast<DVGroupStore*>(group.Get())) {
         if (!ReadOnly && xvt_dm_post_ask("Cancel", "Discard", nullptr,
                                          "Discard changes to ALL documents in \"%s\"?",
-                                         store->GetName()) == RESP_DEFAULT)
+                                         QuotedName(store->GetName()).c_str()) == RESP_DEFAULT)
             return;
         store->RevertGroup();
         return;
@@ -416,6 +417,7 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
         gError.SetCode(code);
         NoteFileFault(path.get(), empty ? kEmptyDocumentReason : "its header is not that of a document of this program");
     } else {
+        const int32_t imageAt = stream.GetPosition();
         ReadContents(stream);
         if (ErrorPending()) {
             // Where the reading stopped tells a file cut short from one damaged inside.
@@ -424,8 +426,7 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
             const bool atEnd = stream.GetPosition() >= stream.GetSize();
             gError.Clear();
             gError.SetCode(code);
-            NoteFileFault(path.get(), atEnd ? "it ends before its contents do (cut short)"
-                                            : "its contents are damaged");
+            NoteFileFault(path.get(), RefusedImageReason(atEnd, imageAt).c_str());
         }
     }
     if (stream.IsOpen()) {

@@ -157,6 +157,15 @@ int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int
     return ObjectImage(true, ascii, medium, ownership, target, count, roots, rootTypes);
 }
 
+std::string RefusedImageReason(bool atEnd, int64_t imageAt)
+{
+    const ZZreadFaultText fault = ZZreadFault();
+    if (fault.what != nullptr && fault.what[0] != '\0')
+        return "its contents are damaged: the text at byte " + std::to_string(imageAt + fault.at) + " holds " +
+               fault.what;
+    return atEnd ? "it ends before its contents do (cut short)" : "its contents are damaged";
+}
+
 void InstallStreamIO()
 {
     ZZsetUserIO(nullptr, StreamReadCallback, StreamWriteCallback, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Object images: the way documents and the clipboard load and save object graphs.
 //   ascii: 1 the ASCII object format, 0 binary.
@@ -16,6 +17,12 @@ int32_t ReadObjectImage(int ascii, int medium, int ownership, void* source, int 
                         const char** rootTypes);
 int32_t WriteObjectImage(int ascii, int medium, int ownership, void* target, int count, void** roots,
                          const char** rootTypes);
+// Why an object image that a document or a store read from the byte imageAt of its file on and
+// refused cannot be read, as the refusal tells it after the file's path: a text that holds what
+// no text may hold, with its byte ("its contents are damaged: the text at byte 5821 holds a NUL
+// byte, ..."); else, when the read stopped at the file's end (atEnd), that it was cut short; else
+// that its contents are damaged.
+std::string RefusedImageReason(bool atEnd, int64_t imageAt);
 void InstallStreamIO();
 int StreamReadCallback(void* stream, void* buffer, int n);
 int StreamWriteCallback(void* stream, const void* buffer, int n);

@@ -64,5 +64,16 @@ void ZZfreeGraphs(void** roots, const char** rootNames, int count);
 // Reads a whole bind file in the form ZZasciiFlag names: 0 bound, 2 the file cannot be opened,
 // 4 it cannot be bound. flag is unused.
 int ZZreadBind(void* file, int count, void** keys, const char** names, int flag);
+// What the last read (ZZopen, ZZopenChecked, ZZreadBind) found in a text of its file that no text
+// may hold, where it refused the file for it: a NUL byte before the text's end, which would end
+// the text in memory there (what follows it would be lost at the next save). what says it ("a NUL
+// byte, which no text of this program may hold"), at is its byte, counted from the first byte
+// that the read took; what is empty when the read found no such text.
+struct ZZreadFaultText {
+    const char* what;
+    int64_t at;
+};
+ZZreadFaultText ZZreadFault();
+
 // Writes the end record of a file that ZZsave registered and forgets it (D 26 when it is not).
 void ZZcloseFile(void* file);

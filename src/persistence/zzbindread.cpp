@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "persistence/zzbind.h"
@@ -66,7 +67,13 @@ public:
 
 private:
     // ---- input
-    bool Read(void* buffer, int n) { return ZZfileRead(file_, buffer, n) == n; }
+    bool Read(void* buffer, int n)
+    {
+        if (ZZfileRead(file_, buffer, n) != n)
+            return false;
+        taken_ += static_cast<uint64_t>(n);
+        return true;
+    }
     bool ReadToArena(uint32_t n);
     bool NextLine();
 
@@ -86,6 +93,7 @@ private:
     bool ReadElementAscii(int32_t fc, uint8_t* image);
     bool ReadTextAscii(uint32_t bytes);
     bool CutShort(uint32_t address, int32_t type);
+    bool HoldsNul(uint64_t at);
     bool ParseNumbers(const char* s, size_t length, int64_t* out, int n);
     bool Shuffle(Rec& r);
 
@@ -108,6 +116,8 @@ private:
     size_t lineCap_ = 0;
     size_t lineLen_ = 0;
     bool held_ = false; // line_ was looked at ahead and is to be read again
+    uint64_t taken_ = 0;      // bytes read from the file so far
+    uint64_t lineStart_ = 0;  // where line_ starts in the file
 
     BindTables ft_;
     std::vector<PtrPlace> fplaces_;
@@ -168,6 +178,8 @@ bool Reader::NextLine()
     ssize_t n = getline(&line_, &lineCap_, f);
     if (n < 0)
         return false;
+    lineStart_ = taken_;
+    taken_ += static_cast<uint64_t>(n);
     if (n > 0 && line_[n - 1] == '\n')
         line_[--n] = '\0';
     lineLen_ = static_cast<size_t>(n);
@@ -585,6 +597,7 @@ bool Reader::ReadRecordsBinary()
         if (!CheckRecordHeader(address, type, bytes, -1))
             return false;
         size_t at = arena_.size();
+        const uint64_t start = taken_;
         if (!ReadToArena(static_cast<uint32_t>(bytes))) {
             ZZmsg(44);
             arena_.resize(at);
@@ -596,6 +609,9 @@ bool Reader::ReadRecordsBinary()
         }
         if (type == kZZtypeString && arena_[at + static_cast<size_t>(bytes) - 1] != 0)
             return false;
+        if (type == kZZtypeString)
+            if (const void* nul = memchr(ArenaAt(arena_, at), '\0', static_cast<size_t>(bytes) - 1))
+                return HoldsNul(start + static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - ArenaAt(arena_, at)));
         uint32_t elem = type >= 0 ? static_cast<uint32_t>(ft_.classes[static_cast<size_t>(type)].size)
                                   : (type == kZZtypeString ? static_cast<uint32_t>(bytes) : (type == kZZtypeChar ? 1u : 4u));
         if (type == kZZtypeArray)
@@ -609,6 +625,7 @@ bool Reader::ReadTextAscii(uint32_t bytes)
 {
     // A text is its line; one that held line feeds continues on the following lines, which its
     // byte count tells apart from the next record.
+    const uint64_t start = lineStart_;
     std::string text(line_, lineLen_);
     while (text.size() + 1 < bytes) {
         if (!NextLine())
@@ -616,8 +633,10 @@ bool Reader::ReadTextAscii(uint32_t bytes)
         text.push_back('\n');
         text.append(line_, lineLen_);
     }
-    if (text.size() + 1 != bytes || memchr(text.data(), '\0', text.size()))
+    if (text.size() + 1 != bytes)
         return false;
+    if (const void* nul = memchr(text.data(), '\0', text.size()))
+        return HoldsNul(start + static_cast<uint64_t>(static_cast<const char*>(nul) - text.data()));
     size_t at = arena_.size();
     arena_.resize(at + bytes);
     memcpy(ArenaAt(arena_, at), text.c_str(), bytes);
@@ -703,6 +722,20 @@ bool Reader::ReadElementAscii(int32_t fc, uint8_t* image)
 bool Reader::CutShort(uint32_t address, int32_t type)
 {
     ZZmsgSD(12, ZZobjArg(reinterpret_cast<void*>(static_cast<uintptr_t>(address))), type);
+    ++errors_;
+    return false;
+}
+
+// The fault of the last read, told in words (ZZreadFault).
+std::string gFaultWhat;
+int64_t gFaultAt = -1;
+
+// A text that holds a NUL byte before its end: in memory it would end there, and what follows
+// would be lost at the next save. The read fails, naming the byte.
+bool Reader::HoldsNul(uint64_t at)
+{
+    gFaultWhat = "a NUL byte, which no text of this program may hold";
+    gFaultAt = static_cast<int64_t>(at);
     ++errors_;
     return false;
 }
@@ -1368,6 +1401,8 @@ int ReadBind(void* file, int count, void** keys, const char** names, std::vector
              const std::vector<const char*>* expected)
 {
     ZZstartUp();
+    gFaultWhat.clear();
+    gFaultAt = -1;
     Reader reader(file, ZZasciiFlag != 0);
     return reader.Run(count, keys, names, built, expected);
 }
@@ -1412,3 +1447,5 @@ void FreeBuilt(std::vector<Built>& built)
 }
 
 } // namespace zzbind
+
+ZZreadFaultText ZZreadFault() { return {zzbind::gFaultWhat.c_str(), zzbind::gFaultAt}; }

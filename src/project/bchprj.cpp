@@ -261,7 +261,7 @@ std::string DVBchPrj::GroupName(int32_t groupId)
     }
     End();
     gError.Clear();
-    return name.CStr() != nullptr ? name.CStr() : "";
+    return QuotedName(name.CStr());
 }
 
 void DVBchPrj::SetSrcDir(int32_t groupId, DVString& dir)
@@ -315,7 +315,7 @@ bool DVBchPrj::MayGenerateInSrcDir(int32_t groupId, const char* dir)
                              "The source directory %s of category \"%s\" is no longer the folder it was when code last "
                              "went into it: %s. Another account may have put its own folder in its place.\nGenerate "
                              "code into it all the same?",
-                             QuotedText(dir).c_str(), QuotedText(GroupName(groupId)).c_str(), now.c_str()) == RESP_2;
+                             QuotedText(dir).c_str(), GroupName(groupId).c_str(), now.c_str()) == RESP_2;
     }
     DVBchGenRun::Answer(groupId, go);
     if (go && (owner != was || othersWrite != wasOpen || kept.Length() == 0))

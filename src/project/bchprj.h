@@ -57,7 +57,8 @@ public:
     // is asked about, naming its owner, once in a run of Generate Code; otherwise, and once the user
     // says so, what it is now is kept for the next time, and the answer is yes.
     bool MayGenerateInSrcDir(int32_t groupId, const char* dir);
-    // The category's name, as the source directory's question names it ("" when it is not found).
+    // The category's name as the source directory's questions name it (QuotedName; "" when it is
+    // not found).
     std::string GroupName(int32_t groupId);
 };
 

@@ -12,6 +12,7 @@
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/window.h"
+#include "platform/os/utf8.h"
 #include "project/bchmodel.h"
 #include "resources/icons.h"
 
@@ -90,12 +91,12 @@ char* DVBchPrjMgrDoc::GetTitle(char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return buffer;
-    const char* name = "";
+    std::string name;
     DVPrjData* prj = PrjOf(prjData_);
     if (prj != nullptr)
         if (auto* rec = dynamic_cast<DVPrjRecData*>(prj->GetProject().Get()))
-            name = rec->PrjName.CStr();
-    snprintf(buffer, static_cast<size_t>(size), "Project Manager: %s", name);
+            name = rec->ShownName().CStr();
+    Utf8CopyBounded(buffer, static_cast<size_t>(size), "Project Manager: " + name);
     return buffer;
 }
 
@@ -216,7 +217,7 @@ DVString DVBchPrjTreeListBox::GetItemText(void* data)
         return text;
     }
     if (auto* d = dynamic_cast<DVDocRecData*>(record))
-        return DVString(d->DocName.CStr());
+        return d->ShownName();
     char text[64];
     snprintf(text, sizeof text, "Unknown Object record type %d", static_cast<int>(record->GetObjType()));
     return DVString(text);
@@ -229,7 +230,7 @@ namespace {
 // category that holds nothing.
 void TellUnreadable(const char* what, const DVString& category)
 {
-    xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedText(category.CStr()).c_str(),
+    xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedName(category.CStr()).c_str(),
                       kDataSourceNotWritableReason);
 }
 
@@ -716,7 +717,7 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
         const std::string reason =
             FileFaultReason()[0] != '\0' ? FileFaultReason() : "its record could not be read from the data source";
         DVBchGenRun::Fail(
-            "Cannot check whether category \"" + std::string(name.CStr()) + "\" is checked out: " + reason + ".",
+            "Cannot check whether category \"" + QuotedName(name.CStr()) + "\" is checked out: " + reason + ".",
             false);
         return false;
     }
@@ -725,7 +726,7 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
     if (!mine) {
         if (DVApp* app = GetDVApp())
             app->ShowConsole();
-        ConsolePrintf("Please check out category \"%s\" before this operation.\n", QuotedText(name.CStr()).c_str());
+        ConsolePrintf("Please check out category \"%s\" before this operation.\n", QuotedName(name.CStr()).c_str());
     }
     return mine;
 }

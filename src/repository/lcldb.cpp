@@ -1082,12 +1082,7 @@ const char* DVLclDBData::GetName()
     return g != nullptr ? g->GrpName.CStr() : "Unknown";
 }
 
-std::string DVLclDBData::ShownName()
-{
-    DVString name(GetName());
-    name.ReplaceChar('\n', ' ');   // as the windows' titles show it
-    return name.CStr();
-}
+std::string DVLclDBData::ShownName() { return QuotedName(GetName()); }
 
 std::string DVLclDBData::SavedWhat() { return "Category \"" + ShownName() + "\""; }
 
@@ -1258,7 +1253,7 @@ int32_t DVLclDBData::ReadData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVLclDBData::ReadData(%s): %s\n", QuotedText(path.get()).c_str(), QuotedText(GetName()).c_str());
+    ConsolePrintf("DVLclDBData::ReadData(%s): %s\n", QuotedText(path.get()).c_str(), ShownName().c_str());
     if (!HasFileName()) {
         DV_FAIL(kErrOperatingSystem);
         return Pending();
@@ -1300,7 +1295,7 @@ int32_t DVLclDBData::ReadData()
     if (found[0] == '1' && expected[0] == '2') {
         ASK_RESPONSE r = xvt_dm_post_ask("Upgrade", "Cancel", nullptr,
                                          "Older version of document \"%s\" detected. Upgrade to current version?",
-                                         GetName());
+                                         ShownName().c_str());
         if (r != RESP_DEFAULT) {
             DV_FAIL(kErrIO);
             return Pending();
@@ -1350,7 +1345,7 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
         prj.RecordFileSpec(d->GetObjId(), &spec);
         std::unique_ptr<char[]> file(FileSpecPath(&spec));
         const std::string diagram =
-            std::string("diagram ") + (file != nullptr ? file.get() : "") + " (\"" + d->DocName.CStr() + "\")";
+            std::string("diagram ") + (file != nullptr ? file.get() : "") + " (\"" + QuotedName(d->DocName.CStr()) + "\")";
         if (!read) {
             const std::string line = "The file of " + diagram + " of category \"" + ShownName() +
                                      "\" cannot be read: " + why + ". The ids that it carries are not counted.";
@@ -1401,7 +1396,7 @@ bool DVLclDBData::TakeSession()
         return true;   // a store of no data source: its objects carry no session
     std::unique_ptr<char[]> path(GetFileName());
     const std::string what =
-        "category \"" + QuotedText(ShownName()) + "\" cannot take a session for what is added to it: ";
+        "category \"" + ShownName() + "\" cannot take a session for what is added to it: ";
     // The session names what is made in it together with the local ids, which only grow within
     // the store: it must be above every session the store's objects carry. A counter made again
     // from the ids in use (records, index keys, file names) can be lower than sessions kept only
@@ -1478,14 +1473,13 @@ int32_t DVLclDBData::HighestSessionInFile(const char* path, std::string& why, bo
         why = "its header is not that of a category's store";
     } else {
         DVLclDBData probe{RefCntObj(), RefCntObj()};
+        const int32_t imageAt = stream.GetPosition();
         probe.ReadContents(stream);
         if (ErrorPending() || probe.loaded_ == nullptr) {
             const int32_t code = gError.GetCode();
             gError.Clear();
             const bool atEnd = stream.GetPosition() >= stream.GetSize();
-            why = code == kErrOutOfMemory ? "there is not enough memory to read it"
-                  : atEnd                 ? "it ends before its contents do (cut short)"
-                                          : "its contents are damaged";
+            why = code == kErrOutOfMemory ? "there is not enough memory to read it" : RefusedImageReason(atEnd, imageAt);
         } else {
             held = HighestSessionOf(probe.loaded_, belowTheTop);
         }
@@ -1519,7 +1513,7 @@ int32_t DVLclDBData::WriteData()
     if (ErrorPending())
         return Pending();
     std::unique_ptr<char[]> path(GetFileName());
-    ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", QuotedText(path.get()).c_str(), QuotedText(GetName()).c_str());
+    ConsolePrintf("DVLclDBData::WriteData(%s): %s\n", QuotedText(path.get()).c_str(), ShownName().c_str());
     // A store saved on its own (closed, turned read-only, a drawing of it deleted) names its
     // sessions in a transaction of its own; a group's save has named them before it began.
     auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
@@ -1668,7 +1662,7 @@ std::string DVLclDBData::GroupName(DVPrjData& prj, int32_t groupId, const std::s
         gError.Clear();
     }
     auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
-    return g != nullptr ? g->GrpName.CStr() : otherwise;
+    return g != nullptr ? QuotedName(g->GrpName.CStr()) : otherwise;
 }
 
 void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::vector<std::string>& files)
@@ -1694,7 +1688,7 @@ void DVLclDBData::TellFinishedSave(DVPrjData& prj, int32_t groupId, const std::v
                 DVDocRecData* d = docs.At(i);
                 prj.RecordFileSpec(d->GetObjId(), &spec);
                 if (file == spec.name)
-                    name = std::string("\"") + d->DocName.CStr() + "\"";
+                    name = "\"" + QuotedName(d->DocName.CStr()) + "\"";
             }
         }
         names += (names.empty() ? "" : ", ") + name;

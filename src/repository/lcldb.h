@@ -461,7 +461,7 @@ public:
     // ---- document overrides
     // The group's name, or "Unknown" without a group record.
     const char* GetName() override;
-    // The group's name on one line, as the windows' titles show it.
+    // The group's name as a message shows it (QuotedName).
     std::string ShownName();
     // `Category "<name>"`: what a box says could not be saved when the store or the group's save
     // failed.

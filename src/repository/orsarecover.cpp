@@ -160,7 +160,7 @@ bool DVORSADataSource::TakeStoresSessions(const std::vector<DVStoreSessions>& re
                 if (conn.WriteObj(record) != 0)
                     break;
                 told.push_back("Data file " + std::string(dataPath != nullptr ? dataPath.get() : data) + ": record " +
-                               std::to_string(r.recNum) + " (category \"" + QuotedText(r.name) +
+                               std::to_string(r.recNum) + " (category \"" + QuotedName(r.name) +
                                "\") named its store's sessions as " + std::to_string(r.named) +
                                "; it names them now as its store's file does, " +
                                (stored > 0 ? "up to " + std::to_string(stored) : std::string("as none")) + ".");

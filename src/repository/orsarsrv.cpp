@@ -319,7 +319,7 @@ int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<
         auto* g = static_cast<DVDocGrpRecData*>(r);
         if (g->IsCheckedOutByOther()) {
             DV_FAIL(kErrIO);
-            xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+            xvt_dm_post_error("%s already checked out by %s.", QuotedName(g->GrpName.CStr()).c_str(),
                               QuotedText(g->Owner.CStr()).c_str());
             return gError.GetCode();
         }

@@ -18,6 +18,7 @@
 #include "repository/dsident.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
+#include "framework/persist_glue.h"
 #include "repository/lcldb.h"
 #include "foundation/console.h"
 #include "foundation/filestrm.h"
@@ -404,14 +405,13 @@ bool DVPrjData::StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& 
     if (doc == nullptr) {
         why = stream.GetSize() == 0 ? kEmptyDocumentReason : "its header is not that of a document of this program";
     } else {
+        const int32_t imageAt = stream.GetPosition();
         doc->ReadContents(stream);
         if (ErrorPending()) {
             const int32_t code = gError.GetCode();
             gError.Clear();
             const bool atEnd = stream.GetPosition() >= stream.GetSize();
-            why = code == kErrOutOfMemory ? "there is not enough memory to read it"
-                  : atEnd                 ? "it ends before its contents do (cut short)"
-                                          : "its contents are damaged";
+            why = code == kErrOutOfMemory ? "there is not enough memory to read it" : RefusedImageReason(atEnd, imageAt);
         } else {
             doc->StoreIds(ids);
         }
@@ -896,7 +896,7 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
         GetObjectName(name, record);
         if (r != nullptr)
             r->SetObjId(0);   // the record was not added: it has no id
-        const std::string box = std::string("Error adding \"") + name.CStr() + "\"";
+        const std::string box = "Error adding \"" + QuotedName(name.CStr()) + "\"";
         if (!taken.empty())
             ConsolePutLineOrHold((box + ": " + taken + ": it is already there, and a new record may not take it: it " +
                                   "is left as it is")
@@ -1003,7 +1003,7 @@ bool DVPrjData::ReserveAsking(const RefCntObj& record)
         const std::string user = LockHolder();
         const std::string by = user.empty() ? std::string("another program") : user + " in another program";
         if (xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s \"%s\" is in use by %s.", what.c_str(),
-                            QuotedText(name.CStr()).c_str(), by.c_str()) != RESP_DEFAULT) {
+                            QuotedName(name.CStr()).c_str(), by.c_str()) != RESP_DEFAULT) {
             reserveCancelled_ = true;
             return false;
         }
@@ -1024,9 +1024,9 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
     gError.Clear();
     if (r->GetObjType() == kObjTypeDocGrp) {
         xvt_dm_post_error("Category \"%s\" was deleted by another user.",
-                          QuotedText(GroupName(r->GetObjId(), record).CStr()).c_str());
+                          QuotedName(GroupName(r->GetObjId(), record).CStr()).c_str());
     } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
-        xvt_dm_post_error("Document \"%s\" was deleted by another user.", QuotedText(d->DocName.CStr()).c_str());
+        xvt_dm_post_error("Document \"%s\" was deleted by another user.", QuotedName(d->DocName.CStr()).c_str());
     } else {
         xvt_dm_post_error("Cannot reserve document");
         return;
@@ -1089,7 +1089,7 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     if (ReadObj(record) == 0) {
         GetObjectName(name, record);
         if (ask && xvt_dm_post_ask("Cancel", "Delete", nullptr, "Delete \"%s\"?          ",
-                                   QuotedText(name.CStr()).c_str()) == RESP_DEFAULT) {
+                                   QuotedName(name.CStr()).c_str()) == RESP_DEFAULT) {
             cancelled = true;
         } else {
             if (win != NULL_WIN)
@@ -1105,7 +1105,7 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     if (failed) {
         DV_FAIL(kErrIO);
         if (ask && !cancelled)
-            xvt_dm_post_error("Error deleting \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error deleting \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
     }
     return gError.GetCode();
 }
@@ -1155,7 +1155,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     ClearFileFault();
     if (newName == nullptr) {
         if (ReadObj(record) != 0) {
-            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedText(seen.CStr()).c_str(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), FileFaultLine().c_str());
             return gError.GetCode();
         }
         GetObjectName(seen, record);
@@ -1202,7 +1202,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
             SetObjectName(record, seen.CStr());
         gError.Clear();
         if (!told)
-            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedText(seen.CStr()).c_str(), why.c_str());
+            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), why.c_str());
         DV_FAIL(kErrIO);
     } else if (!told) {
         // The open windows that name the record (its category's diagrams, or the document's own)
@@ -1252,7 +1252,7 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
 void DVPrjData::TellInUse(int32_t groupId, const RefCntObj& group)
 {
     xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
-                      QuotedText(GroupName(groupId, group).CStr()).c_str());
+                      QuotedName(GroupName(groupId, group).CStr()).c_str());
 }
 
 // A check-out waits briefly for a reservation that another session holds: the loser of a race for
@@ -1276,7 +1276,7 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
             failed = false;
             if (g->IsCheckedOut()) {
-                xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+                xvt_dm_post_error("%s already checked out by %s.", QuotedName(g->GrpName.CStr()).c_str(),
                                   QuotedText(g->Owner.CStr()).c_str());
                 if (strcmp(g->Owner.CStr(), UserName()) == 0)
                     group = nullptr;
@@ -1296,7 +1296,7 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking out \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error checking out \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
@@ -1353,9 +1353,9 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
             auto* g = static_cast<DVDocGrpRecData*>(group.Get());
             failed = false;
             if (!g->IsCheckedOut()) {
-                xvt_dm_post_error("%s is not checked out.", QuotedText(g->GrpName.CStr()).c_str());
+                xvt_dm_post_error("%s is not checked out.", QuotedName(g->GrpName.CStr()).c_str());
             } else if (strcmp(g->Owner.CStr(), UserName()) != 0) {
-                xvt_dm_post_error("%s already checked out by %s.", QuotedText(g->GrpName.CStr()).c_str(),
+                xvt_dm_post_error("%s already checked out by %s.", QuotedName(g->GrpName.CStr()).c_str(),
                                   QuotedText(g->Owner.CStr()).c_str());
             } else {
                 g->Owner = DVString("");
@@ -1373,7 +1373,7 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking in \"%s\"%s", QuotedText(name.CStr()).c_str(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error checking in \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();

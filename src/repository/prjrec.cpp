@@ -133,9 +133,11 @@ void DVPrjRecData::WriteFields(DVStream& s)
 void DVPrjRecData::Dump()
 {
     DVObjRecData::Dump();
-    ConsolePrintf("  DVPrjRecData: PrjName=%s PrjType=%05ld\n", QuotedText(PrjName.CStr()).c_str(),
+    ConsolePrintf("  DVPrjRecData: PrjName=%s PrjType=%05ld\n", QuotedHeld(PrjName.CStr()).c_str(),
                   static_cast<long>(PrjType));
 }
+
+DVString DVPrjRecData::ShownName() const { return DVString(QuotedName(PrjName.CStr(), kWholeName).c_str()); }
 
 void DVPrjEntryData::ReadFields(DVStream& s)
 {
@@ -185,17 +187,11 @@ void DVDocGrpRecData::Dump()
 {
     DVObjRecData::Dump();
     ConsolePrintf("  DVDocGrpRecData: ParId=%06ld GrpName=%s GrpType=%05ld Owner=%s\n", static_cast<long>(ParId),
-                  QuotedText(GrpName.CStr()).c_str(), static_cast<long>(GrpType),
+                  QuotedHeld(GrpName.CStr()).c_str(), static_cast<long>(GrpType),
                   QuotedText(Owner.CStr()).c_str());
 }
 
-DVString DVDocGrpRecData::ShownName() const
-{
-    const char* stored = GrpName.CStr() != nullptr ? GrpName.CStr() : "";
-    std::string name = Utf8AsName(stored, std::strlen(stored));
-    std::replace(name.begin(), name.end(), '\n', ' ');
-    return DVString(name.c_str());
-}
+DVString DVDocGrpRecData::ShownName() const { return DVString(QuotedName(GrpName.CStr(), kWholeName).c_str()); }
 
 bool DVDocGrpRecData::IsCheckedOutByMe() const
 {
@@ -228,9 +224,11 @@ void DVDocRecData::WriteFields(DVStream& s)
 void DVDocRecData::Dump()
 {
     DVObjRecData::Dump();
-    ConsolePrintf("  DVDocRecData: DocName=%s DocType=%05ld GrpId=%06ld\n", QuotedText(DocName.CStr()).c_str(),
+    ConsolePrintf("  DVDocRecData: DocName=%s DocType=%05ld GrpId=%06ld\n", QuotedHeld(DocName.CStr()).c_str(),
                   static_cast<long>(DocType), static_cast<long>(GrpId));
 }
+
+DVString DVDocRecData::ShownName() const { return DVString(QuotedName(DocName.CStr(), kWholeName).c_str()); }
 
 void DVExpObjRecData::ReadFields(DVStream& s)
 {
@@ -256,7 +254,7 @@ void DVExpObjRecData::Dump()
 {
     DVObjRecData::Dump();
     ConsolePrintf("  DVExpObjRecData: ExpName=%s ExpType=%05ld GrpId=%06ld LclId=%06ld Attr0=%ld\n",
-                  QuotedText(ExpName.CStr()).c_str(), static_cast<long>(ExpType), static_cast<long>(GrpId),
+                  QuotedHeld(ExpName.CStr()).c_str(), static_cast<long>(ExpType), static_cast<long>(GrpId),
                   static_cast<long>(LclId), static_cast<long>(Attr0));
 }
 
@@ -295,8 +293,8 @@ SLIST DVRecCol::MakeNameList()
         BuildIndex();
     for (int i = 0; i < Count(); ++i) {
         RefCntObj r = RefAt(i);
-        const char* name = NameOf(r.Get());
-        if (!xvt_slist_add_at_elt(list, nullptr, name != nullptr ? name : "", 0)) {
+        const std::string name = QuotedName(NameOf(r.Get()), kWholeName);
+        if (!xvt_slist_add_at_elt(list, nullptr, name.c_str(), 0)) {
             xvt_slist_destroy(list);
             return nullptr;
         }

@@ -102,6 +102,10 @@ public:
     void WriteFields(DVStream& stream) override;
     void Dump() override;
 
+    // The project's name as the project list and the project manager's title show it (QuotedName,
+    // whole), whatever the record holds (PrjName).
+    DVString ShownName() const;
+
     DVString PrjName;
     int16_t PrjType = 0;
 };
@@ -125,8 +129,8 @@ public:
     void Dump() override;
 
     bool IsCheckedOut() const { return Owner.Length() > 0; }
-    // The category's name as the project manager and the titles show it: as the rule of names
-    // makes it (Utf8AsName), its lines joined by blanks, whatever the record holds (GrpName).
+    // The category's name as the project manager and the titles show it (QuotedName, whole): as
+    // the rule of names makes it, its lines joined by blanks, whatever the record holds (GrpName).
     DVString ShownName() const;
     // Both need the application's user name; without one they are false.
     bool IsCheckedOutByMe() const;
@@ -146,6 +150,10 @@ public:
     void ReadFields(DVStream& stream) override;
     void WriteFields(DVStream& stream) override;
     void Dump() override;
+
+    // The document's name as the document list and the titles show it (QuotedName, whole),
+    // whatever the record holds (DocName).
+    DVString ShownName() const;
 
     DVString DocName;
     int16_t DocType = 0;
@@ -178,8 +186,8 @@ public:
     ~DVRecCol() override;
     // Takes a new handle to record at the end; answers the pending code.
     int32_t AppendRecord(const RefCntObj& record);
-    // A new string list of the name of every record in index order (the caller destroys it); null
-    // when it cannot be made.
+    // A new string list of the name of every record in index order, as a list shows it (QuotedName,
+    // whole; the caller destroys it); null when it cannot be made.
     SLIST MakeNameList();
     virtual const char* NameOf(DVRefCntData* record) = 0;
 

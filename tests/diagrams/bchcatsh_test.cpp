@@ -275,11 +275,13 @@ TEST_F(CatShp, ShowDiagramMakesTheGroupOnlyInAnEditableDiagramAndRenamesFollowTh
     EXPECT_EQ(g->ParId, groupId);
     EXPECT_EQ(Shown("No Class Diagram in document group"), 1) << "the new group holds no diagram";
 
-    // Typing renames the group.
-    DVBchSetLabelText(label, "Probes");
+    // Typing renames the group, by the rule of names: the Return that ends the typing is no line
+    // of the name, in the group's record, the category's name or the label.
+    DVBchSetLabelText(label, "Probes\n");
     s->ChildTextChanged(label, doc);
     EXPECT_STREQ(Stored(spec->ExpId)->GrpName.CStr(), "Probes");
     EXPECT_EQ(Name(spec), "Probes");
+    EXPECT_EQ(LabelText(s), "Probes");
 
     // Refused while another session holds the group: the database's name stays everywhere.
     prj->heldByOther.insert(spec->ExpId);
@@ -445,9 +447,11 @@ TEST_F(CatShp, TypingOnARelationMakesItsLabelAtTheMiddleAndNamesTheRelation)
     EXPECT_NEAR(at.h, (rel->Origin.h + rel->End.h) / 2, 1);
     EXPECT_NEAR(at.v, (rel->Origin.v + rel->End.v) / 2, 1);
 
-    DVBchSetLabelText(label, "drives on");
+    DVBchSetLabelText(label, "drives on\n");
     rel->ChildTextChanged(label, doc);
     EXPECT_EQ(Name(rel->GetRel()), "drives on");
+    std::unique_ptr<char[]> shown(DVBchGetLabelText(label));
+    EXPECT_STREQ(shown.get(), "drives on") << "the Return that ended the typing is no line of the name";
     DVBchSetLabelText(label, "");
     rel->ChildTextChanged(label, doc);
     EXPECT_EQ(Name(rel->GetRel()), "drives on") << "an emptied label leaves the name";

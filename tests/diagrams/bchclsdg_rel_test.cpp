@@ -499,6 +499,9 @@ TEST_F(ClsDiagRel, NamesHeldRawAreDrawnAsTheCodeHasThemAndNotedOnceAtTheOpening)
     auto* attr = new DVBchClsAttr;
     attr->SetName(("bal" + zwsp + "ance").c_str());
     acca->GetClass()->Attributes.Append(attr);
+    auto* rate = new DVBchClsAttr;
+    rate->SetName("rat\xE9");   // a byte that is not UTF-8: the Latin-1 letter it draws
+    acca->GetClass()->Attributes.Append(rate);
     auto* op = new DVBchClsOp;
     op->SetName(("De" + rlo + "tisop").c_str());
     acca->GetClass()->Operations.Append(op);
@@ -523,7 +526,7 @@ TEST_F(ClsDiagRel, NamesHeldRawAreDrawnAsTheCodeHasThemAndNotedOnceAtTheOpening)
     EXPECT_EQ(notes, std::vector<std::string>{
                          "Names in the diagram \"Classes\" are held as an older program or a hand stored them: class "
                          "\"Acca\" (held as \"Ac\\u202Eca\"), attribute \"balance\" (held as \"bal\\u200Bance\"), "
-                         "operation \"Detisop\" (held as \"De\\u202Etisop\"), relation \"accounts\" (held as "
+                         "attribute \"rat\xC3\xA9\" (held as \"rat\\xE9\"), operation \"Detisop\" (held as \"De\\u202Etisop\"), relation \"accounts\" (held as "
                          "\"ac\\u200Bcounts\") and category \"UI\" (held as \"U\\u202EI\"). Each is drawn and shown as "
                          "the rule of names makes it, as the code and the file names have it: without the characters "
                          "that draw nothing or change the direction of text. What is stored stays as it is until the "

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/appl_fixture.h"
+#include "framework/command.h"
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 #include "diagrams/bchcomp.h"
@@ -436,10 +437,15 @@ TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
     Place(d, 20361, DVWPoint(40000, 20000));
     auto* message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
     ASSERT_NE(message, nullptr);
-    const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6";
+    const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6", acute = "\xCC\x81";
     DVBchSetLabelText(Objects(d->Drawing)[0]->GetNameLabel(), ("ba" + rlo + "nk").c_str());
+    DVBchSetLabelText(Objects(d->Drawing)[1]->GetNameLabel(), "sav\xFFngs");
     DVBchSetLabelText(link->CreateNameLabel(), ("pa" + rlo + "ys").c_str());
-    DVBchSetLabelText(message->CreateNameLabel(), ("Add" + lri + "Interest").c_str());
+    DVBchSetLabelText(message->CreateNameLabel(), (acute + "Add" + lri + "Interest").c_str());
+    // The diagram's record and its category's, renamed by an older program.
+    RefCntObj diagram = P().GetObj(docId, kObjTypeDoc), category = P().GetObj(kSampleCategoryId, kObjTypeDocGrp);
+    ASSERT_EQ(P().Rename(diagram, ("Ob" + rlo + "jects").c_str()), 0);
+    ASSERT_EQ(P().Rename(category, ("Top " + rlo + "LevCategory").c_str()), 0);
     EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
     EXPECT_EQ(d->CloseWindow(), 0);
     xvtp_clear_questions();
@@ -450,16 +456,20 @@ TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
     for (const XvtQuestion& q : xvtp_questions())
         notes.push_back(q.text);
     EXPECT_EQ(notes, std::vector<std::string>{
-                         "Names in the diagram \"Objects\" are held as an older program or a hand stored them: object "
-                         "\"bank\" (held as \"ba\\u202Enk\"), link \"pays\" (held as \"pa\\u202Eys\") and message "
-                         "\"AddInterest\" (held as \"Add\\u2066Interest\"). Each is drawn and shown as the rule of names "
-                         "makes it, as the code and the file names have it: without the characters that draw nothing or "
-                         "change the direction of text. What is stored stays as it is until the name is edited."});
+                         "Names in the diagram \"Objects\" are held as an older program or a hand stored them: diagram "
+                         "\"Objects\" (held as \"Ob\\u202Ejects\"), category \"Top LevCategory\" (held as \"Top "
+                         "\\u202ELevCategory\"), object \"bank\" (held as \"ba\\u202Enk\"), object \"sav\xC3\xBFngs\" "
+                         "(held as \"sav\\xFFngs\"), link \"pays\" (held as \"pa\\u202Eys\") and message \"AddInterest\" "
+                         "(held as \"\\u0301Add\\u2066Interest\"). Each is drawn and shown as the rule of names makes it, "
+                         "as the code and the file names have it: without the characters that draw nothing or change the "
+                         "direction of text. What is stored stays as it is until the name is edited."});
+    EXPECT_EQ(d->ShownTitle(), "Top LevCategory : Objects");
     auto label = [&](int type) {
         std::unique_ptr<char[]> t(DVBchGetLabelText(Find(d, type)->FindChild(kShapeTagLabel)));
         return std::string(t != nullptr ? t.get() : "");
     };
     EXPECT_EQ(Name(Objects(d->Drawing)[0]), "bank");
+    EXPECT_EQ(Name(Objects(d->Drawing)[1]), "sav\xC3\xBFngs");
     EXPECT_EQ(label(kClsBchLinkShp), "pays");
     EXPECT_EQ(label(kClsBchMsgShp), "AddInterest");
     EXPECT_EQ(d->ChangeCount, 0) << "opening rewrites nothing";
@@ -475,6 +485,45 @@ TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
     Objects(d->Drawing)[0]->DoubleClick(Canvas(d), DVWPoint(20000, 20000), d->Drawing);
     xvtp_set_idle_hook(nullptr);
     EXPECT_EQ(shown, "bank");
+}
+
+// A name typed on the canvas and ended with Return, as the user ends the typing of an object's,
+// a link's or a message's name, is stored as the rule of names makes it: one line, the label
+// showing it so, and the next opening of the diagram says nothing of names held otherwise.
+TEST_F(ObjDiag, ANameEndedWithReturnOnTheCanvasIsStoredOnOneLine)
+{
+    DVBchObjDiagDoc* d = OpenWithTwoObjects();
+    ASSERT_NE(d, nullptr);
+    DVBchLinkShp* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
+    ASSERT_NE(link, nullptr);
+    Place(d, 20361, DVWPoint(40000, 20000));
+    auto* message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
+    ASSERT_NE(message, nullptr);
+    const std::pair<DVShape*, const char*> typed[] = {
+        {Objects(d->Drawing)[0], "savings\n"}, {link, "pays\n\n"}, {message, "\nAddInterest\n"}};
+    xvtp_clear_questions();
+    for (const auto& [owner, text] : typed) {
+        std::unique_ptr<DVCommand> c(owner->NewTypingCommand(Canvas(d), d->Drawing));
+        ASSERT_NE(c, nullptr);
+        DVShape* label = owner->FindChild(kShapeTagLabel);
+        DVBchSetLabelText(label, text);
+        owner->ChildTextChanged(label, d);
+    }
+    const auto label = [&](DVShape* owner) {
+        std::unique_ptr<char[]> t(DVBchGetLabelText(owner->FindChild(kShapeTagLabel)));
+        return std::string(t != nullptr ? t.get() : "");
+    };
+    EXPECT_EQ(label(Objects(d->Drawing)[0]), "savings");
+    EXPECT_EQ(label(link), "pays");
+    EXPECT_EQ(label(message), "AddInterest");
+    EXPECT_TRUE(xvtp_questions().empty()) << xvtp_questions()[0].text;
+    EXPECT_EQ(P().SaveGroup(kSampleCategoryId), 0);
+    EXPECT_EQ(d->CloseWindow(), 0);
+
+    d = Open(docId);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(xvtp_questions().empty()) << xvtp_questions()[0].text;
+    EXPECT_EQ(Name(Objects(d->Drawing)[0]), "savings");
 }
 
 }  // namespace

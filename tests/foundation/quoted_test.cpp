@@ -72,4 +72,44 @@ TEST(QuotedText, NoCharacterIsCutInTwo)
     }
 }
 
+// Every name reaches a message as the rule of names makes it, on one line, and isolated only when it
+// is written from right to left: whatever a store holds, no name reorders or turns the sentence
+// around it, and what the canvas draws is what the message says.
+TEST(QuotedName, ShowsTheNameAsTheRuleMakesItAndNeverReordersTheMessage)
+{
+    const std::string fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+    const struct {
+        std::string stored;
+        std::string shown;
+    } cases[] = {
+        {"Th\xE2\x80\xAE" "ank", "Thank"},
+        {"Top \xE2\x80\xAELevCategory", "Top LevCategory"},
+        {"savings\n", "savings"},
+        {"Savings\nAccount", "Savings Account"},
+        {"\xCC\x81Ledger", "Ledger"},
+        {"bal\xFFnce", "bal\xC3\xBFnce"},
+        {std::string("sav\0ings", 8), "savings"},
+        {"\xD7\x91\xD7\xA0\xD7\xA7 1", fsi + "\xD7\x91\xD7\xA0\xD7\xA7 1" + pdi},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedName(c.stored), c.shown) << c.shown;
+    EXPECT_EQ(QuotedName(static_cast<const char*>(nullptr)), "");
+
+    const std::string longName = "Ac\xE2\x80\xAE" + std::string(1000, 'c');
+    EXPECT_EQ(QuotedName(longName, 60), QuotedText("Ac" + std::string(1000, 'c'), 60));
+    EXPECT_EQ(QuotedName(longName, kWholeName), "Ac" + std::string(1000, 'c'));
+}
+
+// What a store holds is shown beside the name with whatever would act on the message as text.
+TEST(QuotedName, HeldShowsWhatIsHeldAsText)
+{
+    EXPECT_EQ(QuotedHeld("Th\xE2\x80\xAE" "ank"), "Th\\u202Eank");
+    EXPECT_EQ(QuotedHeld("\xCC\x81Ledger\n"), "\\u0301Ledger\\u000A");
+    EXPECT_EQ(QuotedHeld("bal\xFFnce"), "bal\\xFFnce");
+    const std::string q = QuotedHeld(std::string(300, '\xFF'));
+    EXPECT_LE(q.size(), kQuotedTextMax);
+    EXPECT_EQ(q.rfind("\\xFF\\xFF", 0), 0u) << q;
+}
+
 }  // namespace

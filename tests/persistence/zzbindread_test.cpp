@@ -179,6 +179,31 @@ TEST_F(DamageTest, AsciiFilesThatFailTheirChecks)
     }
 }
 
+// A text that holds a NUL byte before its end (another program's name "second\0 longer line") would
+// end there in memory, and what follows would be lost at the next save: the read fails, in either
+// form, and says so with the byte of the file where the NUL stands; a read after it says nothing.
+TEST_F(DamageTest, ATextHoldingANulIsRefusedNamingItsByte)
+{
+    for (int ascii : {0, 1}) {
+        std::string file = Good(ascii);
+        const size_t at = file.find("second, longer line") + 6;
+        ASSERT_NE(at, std::string::npos + 6);
+        file[at] = '\0';
+        Owned back;
+        Keys r;
+        ZZstatus = 0;
+        ZZasciiFlag = ascii;
+        EXPECT_EQ(Load(file, back, r), 4) << ascii;
+        EXPECT_TRUE(back.items.empty()) << ascii;
+        EXPECT_STREQ(ZZreadFault().what, "a NUL byte, which no text of this program may hold") << ascii;
+        EXPECT_EQ(ZZreadFault().at, static_cast<int64_t>(at)) << ascii;
+        Owned whole;
+        ZZstatus = 0;
+        EXPECT_EQ(Load(Good(ascii), whole, r), 0) << ascii;
+        EXPECT_STREQ(ZZreadFault().what, "") << ascii;
+    }
+}
+
 // A pointer of the one-byte kind takes its number as an int and keeps only its low byte; the
 // renamed pointer no longer exists in the program, so the link it held is dropped.
 TEST_F(DamageTest, OneBytePointerKindIsNarrowedNotOverrun)

@@ -2023,8 +2023,9 @@ TEST_F(SampleProject, TheConsoleComesUpInFrontWithItsLineWhenTheCounterIsRebuilt
 // A file that cannot be read is named with its full path and the reason on the console beside the
 // box that reports it, whichever file the box speaks of: a counter whose first byte is wrong is
 // reported as the counter when a diagram is added, not as the diagram (opening one to read it
-// needs no id, and goes on); a category's store cut short and a drawing of random bytes are named
-// as themselves. The boxes keep their texts.
+// needs no id, and goes on); a category's store cut short, one whole whose class's name holds a NUL
+// byte (told at that byte, not as cut short) and a drawing of random bytes are named as themselves.
+// The boxes keep their texts.
 TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
 {
     const int32_t bank = Documents().at("The Bank").second;
@@ -2036,6 +2037,11 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
     std::mt19937 random(3);
     for (char& c : noise)
         c = static_cast<char>(random());
+    // Another program's store whose class "Account" is named with a NUL byte inside, the file whole.
+    std::string nul = TempDir::Slurp(store);
+    const size_t account = nul.find("\nAccount\n");
+    ASSERT_NE(account, std::string::npos);
+    nul[account + 4] = '\0';
     struct Case {
         std::string file;
         std::string bytes;
@@ -2047,6 +2053,9 @@ TEST_F(SampleProject, AFileThatCannotBeReadIsNamedWithTheReasonBesideItsBox)
          "Counter file " + counter + " cannot be used: its first byte is 3, not 2"},
         {store, TempDir::Slurp(store).substr(0, TempDir::Slurp(store).size() / 2), "Failed to read document data",
          "Failed to read document data: " + store + ": it ends before its contents do (cut short)"},
+        {store, nul, "Failed to read document data",
+         "Failed to read document data: " + store + ": its contents are damaged: the text at byte " +
+             std::to_string(account + 4) + " holds a NUL byte, which no text of this program may hold"},
         {drawing, noise, "Unknown document type",
          "Unknown document type: " + drawing + ": its header is not that of a document of this program"},
     };

@@ -311,20 +311,12 @@ bool DrawsAGap(char32_t c)
 // Whether Utf8Escaped keeps c as it is among the characters that draw nothing.
 bool PlainBlank(char32_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
-// Appends the lone byte b to out as the character it counts as. As it stands unless it would end a
-// well-formed sequence that starts at a lone byte before it (what stood between them was left
-// out): it is then written as its Latin-1 character, so that out steps into the characters put
-// into it and nothing joins into a character that the text did not hold.
-void AppendLoneByte(std::string& out, unsigned char b)
+// c written as text: "\u202E", or "\U000E0041" past U+FFFF.
+std::string CodePointAsText(char32_t c)
 {
-    out += static_cast<char>(b);
-    const size_t end = out.size();
-    for (size_t back = 1; back <= 3 && back < end; ++back)
-        if (SequenceLen(out.data(), end, end - 1 - back) == back + 1) {
-            out.pop_back();
-            out += Utf8Encode(b);
-            return;
-        }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+    return buf;
 }
 
 }  // namespace
@@ -357,8 +349,11 @@ std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut)
         } else if (Utf8DrawsNothing(c) || (!base && Utf8IsCombiningMark(c))) {
             left.emplace_back(line, c);
         } else {
+            // A lone byte is written as the Latin-1 character it counts as, as it is drawn: the
+            // name is well-formed UTF-8, and nothing left out can join lone bytes into another
+            // character.
             if (SequenceLen(s, n, i) == 0)
-                AppendLoneByte(name, Byte(s, i));
+                name += Utf8Encode(c);
             else
                 name.append(s + i, next - i);
             base = true;
@@ -399,12 +394,39 @@ std::string Utf8Escaped(const char* s, size_t n)
     for (size_t i = 0; i < n;) {
         const size_t next = Utf8Next(s, n, i);
         const char32_t c = Utf8CharAt(s, n, i);
-        if (Utf8DrawsNothing(c) && !PlainBlank(c)) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+        if (Utf8DrawsNothing(c) && !PlainBlank(c))
+            out += CodePointAsText(c);
+        else if (SequenceLen(s, n, i) == 0)
+            out += Utf8Encode(c);   // a lone byte as the Latin-1 character that it draws
+        else
+            out.append(s + i, next - i);
+        i = next;
+    }
+    return out;
+}
+
+std::string Utf8HeldShown(const char* s, size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    bool base = false;   // a character that draws stands just before: a mark combines with it
+    for (size_t i = 0; i < n;) {
+        const size_t next = Utf8Next(s, n, i);
+        const char32_t c = Utf8CharAt(s, n, i);
+        if (SequenceLen(s, n, i) == 0) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(Byte(s, i)));
             out += buf;
+            base = false;
+        } else if (c == ' ') {
+            out += ' ';
+            base = false;
+        } else if (Utf8DrawsNothing(c) || (!base && Utf8IsCombiningMark(c))) {
+            out += CodePointAsText(c);
+            base = false;
         } else {
             out.append(s + i, next - i);
+            base = true;
         }
         i = next;
     }
@@ -421,12 +443,29 @@ bool Utf8HoldsUnseen(const char* s, size_t n)
     return false;
 }
 
+namespace {
+
+// The characters written from right to left and the Arabic digits, by their blocks (Hebrew to
+// Arabic Extended-A, the Hebrew and Arabic presentation forms, and the right-to-left blocks of the
+// supplementary planes): beside a message's words and digits they reorder them, and first in a
+// message they turn its direction. A block that also holds marks or neutral characters counts
+// whole: one more name isolated changes nothing that shows.
+constexpr Range kRightToLeft[] = {
+    {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFE}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
+};
+
+bool ChangesDirection(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           InRanges(kRightToLeft, kRightToLeft + sizeof kRightToLeft / sizeof kRightToLeft[0], c);
+}
+
+}  // namespace
+
 std::string Utf8AsDrawnAlone(const std::string& s)
 {
-    for (size_t i = 0; i < s.size(); i = Utf8Next(s.data(), s.size(), i)) {
-        const char32_t c = Utf8CharAt(s.data(), s.size(), i);
-        if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+    for (size_t i = 0; i < s.size(); i = Utf8Next(s.data(), s.size(), i))
+        if (ChangesDirection(Utf8CharAt(s.data(), s.size(), i)))
             return "\xE2\x81\xA8" + s + "\xE2\x81\xA9";
-    }
     return s;
 }

@@ -53,26 +53,34 @@ bool Utf8IsCombiningMark(char32_t c);
 // s[0..n) as a name: the one rule that every name field keeps, for names become C++ identifiers
 // and file names. A character that draws nothing is left out (the format characters among them:
 // the direction marks, embeddings, overrides and isolates, the zero-width characters, the soft
-// hyphen, variation selectors, tags; and the control characters), as is a combining mark with no
-// character that draws before it on its line; a blank that draws a gap (a tab, a no-break or
-// another wide space) becomes ' ' and a line end (CR LF as one) '\n'; then the blank lines around
-// the name go, as Utf8WithoutBlankLines drops them. Empty when nothing of s draws. A lone byte
-// counts as the Latin-1 character it is, and one that draws is kept as it stands; where what was
-// left out before it stood between it and lone bytes that it would join into one character, it is
-// written as its Latin-1 character in UTF-8 instead. So the name steps into the characters kept,
-// and the rule applied to it again gives it back. Each character left out of the lines kept is
-// appended to leftOut when given.
+// hyphen, variation selectors, tags; and the control characters, NUL too), as is a combining mark
+// with no character that draws before it on its line; a blank that draws a gap (a tab, a no-break
+// or another wide space) becomes ' ' and a line end (CR LF as one) '\n'; then the blank lines
+// around the name go, as Utf8WithoutBlankLines drops them. Empty when nothing of s draws. A lone
+// byte counts as the Latin-1 character it is, and one that draws is written as that character in
+// UTF-8, as a display draws it: the name is well-formed UTF-8 whatever s holds, so it is drawn,
+// shown and generated alike, and the rule applied to it again gives it back. Each character left
+// out of the lines kept is appended to leftOut when given.
 std::string Utf8AsName(const char* s, size_t n, std::u32string* leftOut = nullptr);
 // s[0..n) with each character that draws nothing written as text, "\u202E" (or "\U000E0041"
-// past U+FFFF), but the blank, the tab and the ASCII line ends: the one form in which model text shows
-// such characters in generated code and reports, so that no editor shows the text in another
-// order or with other words than the compiler reads.
+// past U+FFFF), but the blank, the tab and the ASCII line ends, and each lone byte as the Latin-1
+// character that it draws: the one form in which model text other than names shows in generated
+// code and reports, well-formed UTF-8, so that no editor shows the text in another order or with
+// other words than the compiler reads.
 std::string Utf8Escaped(const char* s, size_t n);
 inline std::string Utf8Escaped(const std::string& s) { return Utf8Escaped(s.data(), s.size()); }
-// s as a message shows a name of the model: as the canvas draws it, alone. A name that holds a
-// direction control (a mark, an embedding, an override, an isolate) stands between a first-strong
-// isolate and its pop (U+2068, U+2069), so that the controls act inside the name only and the
-// message's other words keep their order; any other name is s.
+// s[0..n), what a store holds, as a message shows it beside the name that the rule makes of it:
+// each character that draws nothing but the blank written as text ("\u202E", "\u000A"), and so
+// is a combining mark with no character that draws just before it (it would sit on the message's
+// quote mark), and each byte that is not UTF-8 as "\xFF". Well-formed UTF-8 that holds no
+// direction control, so that what is held disturbs none of the message's other words.
+std::string Utf8HeldShown(const char* s, size_t n);
+inline std::string Utf8HeldShown(const std::string& s) { return Utf8HeldShown(s.data(), s.size()); }
+// s as a message shows a text of the model alone: a text that holds a direction control (a mark,
+// an embedding, an override, an isolate), a character written from right to left or an Arabic
+// digit stands between a first-strong isolate and its pop (U+2068, U+2069), so that it acts inside
+// the text only and the message's other words keep their order and their direction; any other
+// text is s.
 std::string Utf8AsDrawnAlone(const std::string& s);
 // Whether s[0..n) holds a character that Utf8Escaped writes as text.
 bool Utf8HoldsUnseen(const char* s, size_t n);

@@ -208,4 +208,52 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
     EXPECT_TRUE(p.Exit(kDiagram));
 }
 
+// An object's name typed on the sheet and ended with Return, as a user ends a line, is stored as the
+// rule of names makes it: the next opening of the diagram says nothing of names held otherwise
+// (gtk_objdiag_return_reopened.png), and the object shows its one line.
+TEST_F(GtkObjectDiagram, ANameEndedWithReturnOnTheSheetOpensAgainWithoutANote)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", probe = root.Path() + "/probe";
+    ASSERT_TRUE(InstallWithSample(prog));
+    {
+        ObjectDiagramRun p(prog, probe);
+        ASSERT_TRUE(p.OpenProject());
+        ASSERT_TRUE(p.CheckOut());
+        ASSERT_TRUE(p.NewDiagram(20305, "Bank objects"));
+        ASSERT_TRUE(p.OpenDocument(1, kDiagram));
+        p.Tool(2);
+        p.ClickAt(143, -65);
+        p.Type("savings");
+        p.Act({"key", "Return"});
+        // The line being typed is the new one that Return began.
+        ASSERT_TRUE(p.WaitFor("the Return typed", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && w->second.typingShown && w->second.typing.empty();
+        }));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_return_typed.png"));
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << p.s.questionText;
+        ASSERT_TRUE(p.Choose(kDiagram, 32000, 32004));
+        ASSERT_TRUE(p.WaitFor("the save", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && w->second.menus.count(32004) && !w->second.menus.at(32004).enabled;
+        }));
+        ASSERT_TRUE(p.Exit(kDiagram));
+    }
+    ObjectDiagramRun p(prog, probe);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.OpenDocument(1, kDiagram));
+    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 2)) << "a note at the opening: " << p.s.questionText;
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_return_reopened.png"));
+    ASSERT_TRUE(p.OpenObjectDialog(153, -60));
+    EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the one line";
+    EXPECT_TRUE(Shot(dir + "/gtk_objdiag_return_dialog.png"));
+    Click(p.s.controls["Cancel"]);
+    ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
+    EXPECT_TRUE(p.Exit(kDiagram));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include "framework/appl.h"
 #include "gtk_probe.h"
 #include "installed_sample.h"
+#include "project/bchcls.h"
+#include "repository/lcldb.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -1442,6 +1445,204 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
     for (const auto& e : std::filesystem::directory_iterator(db))
         saved = saved || TempDir::Slurp(e.path().string()).find("Strongroom") != std::string::npos;
     EXPECT_TRUE(saved) << "the class placed is saved at exit";
+}
+
+// Another program (a child of the test, run by anna as the colleague's account where given) that
+// stores the sample's diagram "The Bank" and its category "Top Level Category" under the names
+// given, as it holds them: no rule of names. Answers 0 once both are stored.
+int StoreRecordNames(const std::string& prog, const std::string& diagram, const std::string& category)
+{
+    InstalledSample anna(prog, "anna");
+    DVPrjData* prj = anna.Project();
+    if (prj == nullptr)
+        return 1;
+    DVDocRecCol docs;
+    const bool listed = prj->Begin() == 0 && prj->GetDocs(docs, 2) == 0 && docs.BuildIndex() == 0;
+    prj->End();
+    RefCntObj bank;   // the sample's one class diagram
+    for (int i = 0; listed && i < docs.Count(); ++i)
+        if (DVDocRecData* d = docs.At(i); d != nullptr && d->DocType == 30056)
+            bank = docs.RefAt(i);
+    if (bank.Get() == nullptr)
+        return 2;
+    if (prj->Rename(bank, diagram.c_str()) != 0)
+        return 3;
+    return prj->Rename(prj->GetObj(2, kObjTypeDocGrp), category.c_str()) != 0 ? 4 : 0;
+}
+
+// The sample's diagram and category stored by another program as "Th" U+202E "ank" and "Top "
+// U+202E "LevCategory" read in order wherever the program shows them: the manager's tree and
+// document list as for the names "Thank" and "Top LevCategory" (gtk_names_held_raw_lists.png), the
+// note at the diagram's opening, which names both (gtk_names_held_raw_records_note.png), the
+// diagram's title, the question for the category's source directory, and the question after a
+// colleague swapped that folder (gtk_names_held_raw_swapped-1.png).
+TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEverywhere)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
+    ASSERT_NO_FATAL_FAILURE(InstallWithATeamFolder(root, prog, team));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    const std::string rlo = "\xE2\x80\xAE";
+
+    // The manager's tree and list, with the names as they read.
+    const auto lists = [&](Program& p, const std::string& shot) {
+        Pane tree, docs;
+        EXPECT_TRUE(p.DocumentList(&docs));
+        for (const auto& [title, pane] : p.s.panes)
+            if (title.rfind(Program::kManager, 0) == 0 && title.find("TreeWin") != std::string::npos)
+                tree = pane;
+        EXPECT_TRUE(ShotSettled(shot));
+        std::vector<guchar> px = ShotPixels(shot, tree.left, tree.top, tree.right, tree.bottom);
+        const std::vector<guchar> more = ShotPixels(shot, docs.left, docs.top, docs.right, docs.bottom);
+        px.insert(px.end(), more.begin(), more.end());
+        return px;
+    };
+    ASSERT_EQ(otheruser::Run([&] { return StoreRecordNames(prog, "Thank", "Top LevCategory"); }), 0);
+    std::vector<guchar> asNamed;
+    {
+        Program p(prog, prog + "/probe", "", otheruser::Become);
+        ASSERT_TRUE(p.started);
+        ASSERT_TRUE(p.OpenProject());
+        asNamed = lists(p, dir + "/gtk_names_held_raw_lists_as_named.png");
+        EXPECT_TRUE(p.Exit(Program::kManager));
+    }
+    ASSERT_EQ(otheruser::Run([&] { return StoreRecordNames(prog, "Th" + rlo + "ank", "Top " + rlo + "LevCategory"); }),
+              0);
+
+    Program p(prog, prog + "/probe", "", otheruser::Become);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.OpenProject());
+    EXPECT_TRUE(lists(p, dir + "/gtk_names_held_raw_lists.png") == asNamed) << "the tree or the list reads otherwise";
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.DoubleClickDocument(0));
+    ASSERT_TRUE(p.WaitFor("the note", Program::QuestionTakesKeys));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_names_held_raw_records_note.png"));
+    EXPECT_EQ(p.s.questionShows,
+              "Names in the diagram \"Thank\" are held as an older program or a hand stored them: diagram \"Thank\" "
+              "(held as \"Th\\u202Eank\") and category \"Top LevCategory\" (held as \"Top \\u202ELevCategory\"). Each "
+              "is drawn and shown as the rule of names makes it, as the code and the file names have it: without the "
+              "characters that draw nothing or change the direction of text. What is stored stays as it is until the "
+              "name is edited.");
+    Xdo({"key", "Return"});
+    const std::string title = "Top LevCategory : Thank";
+    ASSERT_TRUE(p.WaitFor("the diagram titled " + title, [&](const State& q) {
+        auto w = q.windows.find(title);
+        return !q.question && w != q.windows.end() && w->second.shown;
+    }));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_names_held_raw_title.png"));
+
+    GenerateCode(p);
+    ASSERT_TRUE(p.WaitFor("the source directory's question", Program::QuestionTakesKeys));
+    EXPECT_NE(p.s.questionText.find("Source directory for category \"Top LevCategory\""), std::string::npos)
+        << p.s.questionText;
+    ASSERT_TRUE(p.Answer(src));
+    ASSERT_TRUE(p.WaitFor("the generated files", [&](const State& q) {
+        return !q.question && q.modal == 0 && Exists(src + "/Bank.cc");
+    }));
+    ASSERT_EQ(otheruser::Run(
+                  [&] {
+                      return rename(src.c_str(), (team + "/old").c_str()) == 0 && mkdir(src.c_str(), 0700) == 0 &&
+                                     chmod(src.c_str(), 02775) == 0
+                                 ? 0
+                                 : 1;
+                  },
+                  kColleague),
+              0);
+    GenerateCode(p);
+    EXPECT_EQ(Boxes(p, dir + "/gtk_names_held_raw_swapped", 1),
+              std::vector<std::string>{"The source directory " + src + " of category \"Top LevCategory\" is no longer "
+                                       "the folder it was when code last went into it: it belongs to user id " +
+                                       std::to_string(kColleague) + ", not to user id " + std::to_string(otheruser::kUid) +
+                                       ", and other accounts may write to it, which they could not. Another account may "
+                                       "have put its own folder in its place.\nGenerate code into it all the same?"});
+    EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// An older program (a child of the test, run by anna) that appends to the sample's Account an
+// attribute "bal" 0xFF "nce" of type double, as it holds the name: a byte that is not UTF-8.
+int StoreAttributeWithAByte(const std::string& prog)
+{
+    InstalledSample anna(prog, "anna");
+    DVPrjData* prj = anna.Project();
+    if (prj == nullptr || prj->CheckOut(2) != 0)
+        return 1;
+    RefCntObj store;
+    bool stored = false;
+    if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
+        DVLclObjWalker walk(static_cast<DVLclDBData*>(store.Get())->GetMngr());
+        while (DVLclObj* o = walk.Next()) {
+            std::unique_ptr<char[]> name(o->GetStoredNameText());
+            if (o->GetType() == kKindClass && name != nullptr && std::strcmp(name.get(), "Account") == 0) {
+                auto* a = new DVBchClsAttr;
+                a->SetName("bal\xFFnce");
+                a->SetClass("double");
+                static_cast<DVBchClsSpec*>(o)->Attributes.Append(a);
+                static_cast<DVLclDBData*>(store.Get())->GetMngr()->MarkChanged();
+                stored = true;
+            }
+        }
+    }
+    prj->End();
+    return !stored ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
+}
+
+// Account's attribute stored by an older program as "bal" 0xFF "nce" is the letter that the
+// Class Specification draws, "balÿnce", wherever it goes: the note at the opening names it
+// (gtk_names_byte_note.png), the specification lists it (gtk_names_byte_spec.png), and the
+// generated header declares it so, as UTF-8 that the compiler takes.
+TEST_F(GtkProjectManager, AnAttributeNamedWithAByteThatIsNotUtf8IsGeneratedAsTheDialogShowsIt)
+{
+    const std::string dir = gtkprobe::ShotDir();
+    TempDir root;
+    const std::string prog = root.Path() + "/prog", src = root.Path() + "/src";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    fflush(nullptr);
+    const pid_t older = fork();
+    if (older == 0)
+        _exit(StoreAttributeWithAByte(prog));
+    int status = -1;
+    ASSERT_EQ(waitpid(older, &status, 0), older);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the older program's store: " << status;
+    const std::string shown = "bal\xC3\xBFnce";
+
+    Program p(prog, root.Path() + "/probe");
+    ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
+    ASSERT_TRUE(p.DoubleClickDocument(0));
+    ASSERT_TRUE(p.WaitFor("the note", Program::QuestionTakesKeys));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_names_byte_note.png"));
+    EXPECT_NE(p.s.questionShows.find("attribute \"" + shown + "\" (held as \"bal\\xFFnce\")"), std::string::npos)
+        << p.s.questionShows;
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(p.WaitFor("the note to go", [](const State& q) { return !q.question; }));
+    ASSERT_TRUE(p.ToFront(kClasses));
+    DiagramWindow d(p, kClasses);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.OpenSpec(SamplePx(12000), SamplePx(10000), "Class Specification"));
+    std::string rows;
+    bool listed = false;
+    for (const auto& [text, spot] : p.s.rows) {
+        listed = listed || text.find(shown + " : double") != std::string::npos;
+        rows += text + "\n";
+    }
+    EXPECT_TRUE(listed) << "the attributes' rows:\n" << rows;
+    EXPECT_TRUE(Shot(dir + "/gtk_names_byte_spec.png"));
+    ASSERT_TRUE(p.ModalKeys({"key", "Escape"}));
+    ASSERT_TRUE(p.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }));
+
+    ASSERT_NO_FATAL_FAILURE(GenerateCodeInto(p, src));
+    const std::string header = TempDir::Slurp(src + "/Account.h");
+    EXPECT_NE(header.find(shown), std::string::npos) << header;
+    EXPECT_EQ(header.find('\xFF'), std::string::npos) << "the byte as it is held";
+    if (system("g++ --version >/dev/null 2>&1") == 0) {
+        const std::string cmd = "g++ -std=c++17 -fsyntax-only -x c++ '" + src + "/Account.h' 2>&1";
+        EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+    }
+    EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
 }  // namespace

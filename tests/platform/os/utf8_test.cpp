@@ -157,7 +157,7 @@ TEST(Utf8, AsNameLeavesOutWhatDrawsNothingOfItsOwn)
         {"Big \xCC\x81Ledger\n\xCC\x81" "Book", "Big Ledger\nBook", U"\u0301\u0301"},
         {"Savings\xC2\xA0\tAccount\r\nBook\r", "Savings  Account\nBook", U""},
         {"Account\xE0\xA4\x95\xE0\xA4\xBF", "Account\xE0\xA4\x95\xE0\xA4\xBF", U""},
-        {"Caf\xE9\xAD", "Caf\xE9", U"\u00AD"},
+        {"Caf\xE9\xAD", "Caf\xC3\xA9", U"\u00AD"},
         {"\xE2\x80\x8E\nLedger\n\xCC\x81\n", "Ledger", U""},
     };
     for (const auto& c : cases) {
@@ -167,24 +167,27 @@ TEST(Utf8, AsNameLeavesOutWhatDrawsNothingOfItsOwn)
     }
 }
 
-// Bytes that are not UTF-8 are kept one by one, each the Latin-1 character it counts as; what the
-// rule leaves out between them never joins them into another character (U+FEFF, which draws
-// nothing, out of EF BB BF; a combining mark with no base out of CC A2 or DF B0; U+2BA1 out of
-// three letters), so the rule applied again keeps the name.
+// Bytes that are not UTF-8 are taken one by one, each the Latin-1 character it counts as, and
+// written as that character in UTF-8, as a display draws it; what the rule leaves out between them
+// never joins them into another character (U+FEFF, which draws nothing, out of EF BB BF; a
+// combining mark with no base out of CC A2 or DF B0; U+2BA1 out of three letters), so the rule
+// applied again keeps the name.
 TEST(Utf8, AsNameHoldsItsPropertiesOverAnyBytes)
 {
     const struct {
         std::string bytes;
         std::string expect;
     } cases[] = {
-        {std::string("\xEF\x00\xBB\x00\xBF", 5), "\xEF\xBB\xC2\xBF"},
-        {std::string("\xCC\x00\xA2", 3), "\xCC\xC2\xA2"},
-        {std::string("\xDF\x00\xB0", 3), "\xDF\xC2\xB0"},
-        {"\xE2\x01\xAE\x01\xA1", "\xE2\xAE\xC2\xA1"},
-        {"\xF0\x01\xA1\x01\xA2\x01\xA3", "\xF0\xA1\xA2\xC2\xA3"},
-        {"\xE2\xE2\x80\x8B\x80\xAE", "\xE2\xAE"},
-        {"Caf\xE9\xE2\x80\xAE\xA9", "Caf\xE9\xA9"},
-        {"Caf\xE9 Ledger\r\n\xC9t\xE9\xAD", "Caf\xE9 Ledger\n\xC9t\xE9"},
+        {std::string("\xEF\x00\xBB\x00\xBF", 5), "\xC3\xAF\xC2\xBB\xC2\xBF"},
+        {std::string("\xCC\x00\xA2", 3), "\xC3\x8C\xC2\xA2"},
+        {std::string("\xDF\x00\xB0", 3), "\xC3\x9F\xC2\xB0"},
+        {"\xE2\x01\xAE\x01\xA1", "\xC3\xA2\xC2\xAE\xC2\xA1"},
+        {"\xF0\x01\xA1\x01\xA2\x01\xA3", "\xC3\xB0\xC2\xA1\xC2\xA2\xC2\xA3"},
+        {"\xE2\xE2\x80\x8B\x80\xAE", "\xC3\xA2\xC2\xAE"},
+        {"Caf\xE9\xE2\x80\xAE\xA9", "Caf\xC3\xA9\xC2\xA9"},
+        {"Caf\xE9 Ledger\r\n\xC9t\xE9\xAD", "Caf\xC3\xA9 Ledger\n\xC3\x89t\xC3\xA9"},
+        {"bal\xFFnce", "bal\xC3\xBFnce"},
+        {std::string("sav\0ings", 8), "savings"},
         {"Ac\xE2\x80\xAE" "ca", "Acca"},
         {"\n \xE2\x80\x8E\n\tSavings\xC2\xA0" "Account\x85\xE2\x80\xA8" "Book\r\n\xF3\xA0\x81\x81\n", " Savings Account\n\nBook"},
         {"\xCC\x81" "Cafe\xCC\x81 \xCC\x88\n\xE2\x80\x8B\xE0\xA4\x95\xE0\xA4\xBF", "Cafe\xCC\x81 \n\xE0\xA4\x95\xE0\xA4\xBF"},
@@ -201,6 +204,39 @@ TEST(Utf8, EscapedWritesWhatDrawsNothingAsText)
     const std::string text = "/*\xE2\x80\xAE } \xE2\x81\xA6if (isAdmin)\xE2\x81\xA9\t\r\n\xF3\xA0\x81\x81\xC2\xA0x";
     EXPECT_EQ(Utf8Escaped(text), "/*\\u202E } \\u2066if (isAdmin)\\u2069\t\r\n\\U000E0041\\u00A0x");
     EXPECT_TRUE(Utf8HoldsUnseen(text.data(), text.size()));
-    EXPECT_EQ(Utf8Escaped(std::string("Caf\xC3\xA9 \xE9\n")), "Caf\xC3\xA9 \xE9\n");
+    EXPECT_EQ(Utf8Escaped(std::string("Caf\xC3\xA9 \xE9\n")), "Caf\xC3\xA9 \xC3\xA9\n");
     EXPECT_FALSE(Utf8HoldsUnseen("Caf\xC3\xA9 \t\n", 8));
+}
+
+// What a store holds is shown so that nothing of it acts on the message around it: what draws
+// nothing (line ends too), a combining mark without a character that draws just before it, and a
+// byte that is not UTF-8 are written as text; what draws is kept.
+TEST(Utf8, HeldShownWritesWhatWouldActOnTheMessageAsText)
+{
+    const struct {
+        std::string held;
+        const char* shown;
+    } cases[] = {
+        {"Th\xE2\x80\xAE" "ank", "Th\\u202Eank"},
+        {"\xCC\x81" "Cafe\xCC\x81", "\\u0301Cafe\xCC\x81"},
+        {"a \xCC\x81\xE2\x80\x8B\xCC\x88", "a \\u0301\\u200B\\u0308"},
+        {"savings\n", "savings\\u000A"},
+        {"bal\xFFnce \xC3\xBF", "bal\\xFFnce \xC3\xBF"},
+        {std::string("sav\0ings", 8), "sav\\u0000ings"},
+        {"\xF3\xA0\x81\x81x", "\\U000E0041x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8HeldShown(c.held), c.shown) << Utf8Escaped(c.held);
+}
+
+// A text that could reorder the words around it or turn the sentence's direction stands in an
+// isolate of its own; any other is left as it is.
+TEST(Utf8, AsDrawnAloneIsolatesWhatChangesTheDirection)
+{
+    const std::string fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+    for (const std::string text : {"Ac\xE2\x80\xAE" "ca", "\xD7\x91\xD7\xA0\xD7\xA7", "Konto \xD8\xA8\xD9\x86\xD9\x83",
+                                   "\xD9\xA3", "x\xE2\x81\xA6y"})
+        EXPECT_EQ(Utf8AsDrawnAlone(text), fsi + text + pdi) << Utf8Escaped(text);
+    for (const std::string text : {"Account", "Caf\xC3\xA9 \xCE\xB1\xCF\x80", "\xE6\x97\xA5\xE6\x9C\xAC", "12 (x)", ""})
+        EXPECT_EQ(Utf8AsDrawnAlone(text), text);
 }
