@@ -292,10 +292,13 @@ SLIST DVBchClsModel::GetInheritedOperations(DVBchClsOpCol& into) { return Collec
 
 namespace {
 
-// The name cut at its last '.', looking at the last path component only, and what follows it.
+// The name cut at its last '.', looking at the last path component only, and what follows it. The
+// name is taken as the rule of names makes it (NameAsGiven), as the Class Specification draws it:
+// a byte that is not UTF-8 is the letter it draws in the file's name and in the label made from
+// it, never the raw byte.
 void SplitName(const char* name, DVString& stem, DVString& ext)
 {
-    std::string s = TextOr(name);
+    std::string s = NameAsGiven(name);
     size_t slash = s.rfind('/');
     size_t dot = s.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {

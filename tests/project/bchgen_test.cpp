@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bchfixture.h"
+#include "platform/os/utf8.h"
 #include "support/accounts.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
@@ -1589,6 +1590,33 @@ TEST_F(BchGen, DirectionControlsAndInvisibleCharactersReachNoFileRaw)
                                                 ".\nIts Header File \"Acc\\u202Etnuo\" holds a character that draws "
                                                 "nothing or changes the direction of text, which a file name may not "
                                                 "hold.");
+}
+
+// Bytes that are not UTF-8, as an older program's store holds them in a class's name, its Header
+// File and Body, an attribute's name and type, an operation's arguments and the responsibility,
+// reach the files and the report as the letters that the Class Specification draws: every file is
+// UTF-8, named so, and the header compiles.
+TEST_F(BchGen, BytesThatAreNotUtf8ReachEveryFileAsTheLettersTheyDraw)
+{
+    FakeCls cafe("Caf\xE9", 1, 2);
+    cafe.hdr = cafe.body = "Caf\xE9";
+    cafe.resp = "Serves caf\xE9.";
+    cafe.AddAttr("bal\xFFnce", "double", 2);
+    cafe.AddOp("Pay", "void", "double \xE9tat", 0);
+    ASSERT_TRUE(cafe.GenerateCodeIn(dir.c_str())) << ::testing::PrintToString(xvtp_questions());
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files += entry.path().filename().string() + "\n" + ReadAll(entry.path().string());
+    files += Capture([&](DVBchOutFile* f) { cafe.WriteSpecification(f); });
+    EXPECT_EQ(Utf8Shown(files), files) << "a byte that is not UTF-8";
+    for (const char* f : {"Caf\xC3\xA9.h", "Caf\xC3\xA9.cc"})
+        EXPECT_TRUE(Exists(Path(f))) << f;
+    const std::string header = Read("Caf\xC3\xA9.h");
+    for (const char* shown : {"class Caf\xC3\xA9", "double bal\xC3\xBFnce;", "void Pay(double \xC3\xA9tat);",
+                              "Serves caf\xC3\xA9.", "Caf\xC3\xA9_h_included"})
+        EXPECT_NE(header.find(shown), std::string::npos) << shown << "\n" << header;
+    if (HaveCompiler())
+        EXPECT_EQ(CompileErrors(Path("Caf\xC3\xA9.h"), dir), "") << header;
 }
 
 // Every file name that Generate Code refuses is told in the run's one box, each in a sentence of its
