@@ -118,7 +118,8 @@ void Comment(DVBchOutFile* out, const DVString& def, int indent, const char* pre
         return;
     const char* le = GetCodeGenLineEnd();
     bool block = !prefix || !*prefix;
-    std::string text = Utf8Escaped(def.CStr(), strnlen(def.CStr(), kLineBuffer - 1));
+    // At most a line buffer of it, never a character cut in two.
+    std::string text = Utf8Escaped(def.CStr(), Utf8Fit(def.CStr(), std::strlen(def.CStr()), kLineBuffer - 1));
     for (std::string& line : ModelLines(text)) {
         if (block)
             for (size_t at = 0; (at = line.find("*/", at)) != std::string::npos; at += 3)

@@ -326,7 +326,7 @@ struct FileStep {
                     err = EEXIST;
                     return false;
                 }
-                const std::string clsName = QuotedText(cls.GetShownName().CStr(), kShownName);
+                const std::string clsName = QuotedName(cls.GetShownName().CStr(), kShownName);
                 // The question says where the name really leads: through the user's own link as the
                 // name, or as a folder on the way.
                 struct stat st;
@@ -426,10 +426,9 @@ void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool s
 {
     DV_FAIL_ERRNO(kErrIO);
     gError.Clear();
-    // The class as the canvas draws it: a name stored before names lost their direction controls
-    // turns no other word of the box around.
-    std::string text = "Error generating code for class " +
-                       Utf8AsDrawnAlone(QuotedText(cls.GetShownName().CStr(), kShownName)) + ".";
+    // The class as the canvas draws it, whatever its store holds: no name turns another word of
+    // the box around.
+    std::string text = "Error generating code for class " + QuotedName(cls.GetShownName().CStr(), kShownName) + ".";
     if (!why.empty())
         text += "\n" + why + ".";
     DVBchGenRun::Fail(text, stops);

@@ -16,6 +16,7 @@
 #include "project/bchfile.h"
 #include "project/bchgenint.h"
 #include "project/bchmodel.h"
+#include "platform/os/utf8.h"
 
 #define DV_ERR_PKG kPkgBch
 #define DV_ERR_FILE 6
@@ -205,7 +206,7 @@ void DVBchClsModel::WriteLine(DVBchOutFile* file, const char* text, int indent, 
 {
     if (!file || !text || !*text)
         return;
-    std::string t(text, strnlen(text, kLineBuffer - 1));
+    std::string t(text, Utf8Fit(text, std::strlen(text), kLineBuffer - 1));   // no character cut in two
     const char* end = GetCodeGenLineEnd();
     size_t start = 0;
     for (;;) {

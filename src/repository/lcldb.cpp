@@ -1137,7 +1137,7 @@ int DVLclDBData::CanClose()
         return 1;
     gError.Clear();
     std::unique_ptr<char[]> path(GetFileName());
-    xvt_dm_post_error("Error while saving \"%s\"", path != nullptr ? path.get() : GetName());
+    xvt_dm_post_error("Error while saving \"%s\"", path != nullptr ? path.get() : ShownName().c_str());
     // The model's edits would be lost: the store stays open.
     notSavedAtClose_ = SavedWhat();
     return 0;

@@ -1581,15 +1581,14 @@ TEST_F(BchGen, DirectionControlsAndInvisibleCharactersReachNoFileRaw)
     }
 
     // A Header File holding an override is refused with the override shown as text; the box names
-    // the class as the canvas draws it, its controls isolated from the box's other words.
+    // the class as the canvas draws it, without the controls that its store holds.
     account.hdr = "Acc" + rlo + "tnuo";
     xvtp_clear_questions();
     EXPECT_FALSE(account.GenerateCodeIn(dir.c_str()));
     ASSERT_EQ(Errors(), 1);
-    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class " + fsi + account.name + pdi +
-                                                ".\nIts Header File \"Acc\\u202Etnuo\" holds a character that draws "
-                                                "nothing or changes the direction of text, which a file name may not "
-                                                "hold.");
+    EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Acctnuo.\nIts Header File "
+                                            "\"Acc\\u202Etnuo\" holds a character that draws nothing or changes the "
+                                            "direction of text, which a file name may not hold.");
 }
 
 // Bytes that are not UTF-8, as an older program's store holds them in a class's name, its Header

@@ -245,8 +245,13 @@ TEST_F(GtkObjectDiagram, ANameEndedWithReturnOnTheSheetOpensAgainWithoutANote)
     }
     ObjectDiagramRun p(prog, probe);
     ASSERT_TRUE(p.OpenProject());
-    ASSERT_TRUE(p.OpenDocument(1, kDiagram));
-    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 2)) << "a note at the opening: " << p.s.questionText;
+    ASSERT_TRUE(p.DoubleClickDocument(1));
+    ASSERT_TRUE(p.WaitFor("the diagram in front, or a box", [](const State& q) {
+        auto w = q.windows.find(kDiagram);
+        return q.question || (w != q.windows.end() && w->second.shown && w->second.front && w->second.active);
+    }));
+    EXPECT_FALSE(p.s.question || p.Poll([](const State& q) { return q.question; }, 2))
+        << "a note at the opening: " << p.s.questionText;
     EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_return_reopened.png"));
     ASSERT_TRUE(p.OpenObjectDialog(153, -60));
     EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the one line";
