@@ -1390,7 +1390,7 @@ void DVPrjData::TellCutCheckIn(int32_t groupId, const std::string& name)
     RefCntObj group = ReloadObj(groupId, kObjTypeDocGrp);
     gError.Clear();
     auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
-    const std::string shown = QuotedText(g != nullptr ? g->GrpName.CStr() : name.c_str());
+    const std::string shown = QuotedName(g != nullptr ? g->GrpName.CStr() : name.c_str());
     std::string line;
     if (g == nullptr)
         line = "Your Check In of category \"" + shown + "\" did not finish before your program ended, and the "
