@@ -1614,8 +1614,9 @@ TEST_F(BchGen, BytesThatAreNotUtf8ReachEveryFileAsTheLettersTheyDraw)
     for (const char* shown : {"class Caf\xC3\xA9", "double bal\xC3\xBFnce;", "void Pay(double \xC3\xA9tat);",
                               "Serves caf\xC3\xA9.", "Caf\xC3\xA9_h_included"})
         EXPECT_NE(header.find(shown), std::string::npos) << shown << "\n" << header;
-    if (HaveCompiler())
+    if (HaveCompiler()) {
         EXPECT_EQ(CompileErrors(Path("Caf\xC3\xA9.h"), dir), "") << header;
+    }
 }
 
 // Every file name that Generate Code refuses is told in the run's one box, each in a sentence of its
