@@ -1,5 +1,6 @@
 // The record database's index (DVDbIndex): its header and session number, its entries as they are
 // coded, read, written and locked, the record count, and the pool of free record numbers.
+#include "foundation/be32.h"
 #include "foundation/dbase.h"
 
 #include <algorithm>
@@ -25,23 +26,8 @@ namespace {
 // every step): the state byte and six 4-byte big-endian longs, exactly the stream's coding.
 constexpr int32_t kBinaryEntrySize = 1 + 6 * 4;
 
-int32_t GetBe32(const unsigned char*& p)
-{
-    const uint32_t v = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                       (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-    p += 4;
-    return static_cast<int32_t>(v);
-}
-
-void PutBe32(unsigned char*& p, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-    p += 4;
-}
+using dvbytes::GetBe32;
+using dvbytes::PutBe32;
 
 }  // namespace
 

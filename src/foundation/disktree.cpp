@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/be32.h"
 #include "foundation/cntstrm.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
@@ -136,23 +137,8 @@ void CloseGap(DVDiskNode& node, int i)
 // the 340 key bytes. It gives exactly the bytes of the stream's own binary coding.
 constexpr int32_t kBinaryNodeSize = 4 * (1 + (kMax + 1) + kMax) + kMax * kKeySize;
 
-int32_t GetBe32(const unsigned char*& p)
-{
-    const uint32_t v = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                       (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-    p += 4;
-    return static_cast<int32_t>(v);
-}
-
-void PutBe32(unsigned char*& p, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-    p += 4;
-}
+using dvbytes::GetBe32;
+using dvbytes::PutBe32;
 
 void DecodeBinaryNode(const char* bytes, DVDiskNode& node)
 {

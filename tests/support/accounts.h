@@ -62,24 +62,8 @@ inline int Run(const Databases& db, const std::function<int()>& body, uid_t uid,
 // Runs body as Run does, what it says passed back in said through a pipe.
 inline int RunSaying(const Databases& db, const std::function<std::string()>& body, std::string& said, uid_t uid, gid_t gid)
 {
-    said.clear();
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 255;
-    const pid_t pid = Start(
-        db,
-        [&] {
-            close(fds[0]);
-            const std::string text = body();
-            return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
-        },
-        uid, gid);
-    close(fds[1]);
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        said.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    return otheruser::Wait(pid);
+    return otheruser::StartSaying([&](const std::function<int()>& child) { return Start(db, child, uid, gid); }, body,
+                                  said);
 }
 
 // Whether this system lets a test give a child databases of its own; why not, when it does not.

@@ -60,27 +60,33 @@ inline int Run(const std::function<int()>& body, uid_t uid = kUid, gid_t gid = k
     return Wait(Start(body, uid, gid));
 }
 
-// Runs body as uid with gid as its only group, what it says passed back in said through a pipe;
-// answers as Run does.
-inline int RunSaying(const std::function<std::string()>& body, std::string& said, uid_t uid = kUid, gid_t gid = kTeam)
+// Runs body in a child that start makes (start is given the child's own body), what body says
+// passed back in said through a pipe; answers as Wait does.
+inline int StartSaying(const std::function<pid_t(const std::function<int()>&)>& start,
+                       const std::function<std::string()>& body, std::string& said)
 {
     said.clear();
     int fds[2];
     if (pipe(fds) != 0)
         return 255;
-    const pid_t pid = Start(
-        [&] {
-            close(fds[0]);
-            const std::string text = body();
-            return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
-        },
-        uid, gid);
+    const pid_t pid = start([&] {
+        close(fds[0]);
+        const std::string text = body();
+        return write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+    });
     close(fds[1]);
     char buf[4096];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
         said.append(buf, static_cast<size_t>(n));
     close(fds[0]);
     return Wait(pid);
+}
+
+// Runs body as uid with gid as its only group, what it says passed back in said through a pipe;
+// answers as Run does.
+inline int RunSaying(const std::function<std::string()>& body, std::string& said, uid_t uid = kUid, gid_t gid = kTeam)
+{
+    return StartSaying([&](const std::function<int()>& child) { return Start(child, uid, gid); }, body, said);
 }
 
 // A folder of owner's in the team's group with the given mode, made closed before it is given
