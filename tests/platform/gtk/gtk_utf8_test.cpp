@@ -249,7 +249,17 @@ TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
         return gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(top)) &&
                *gtk_entry_get_text(GTK_ENTRY(entry)) == '\0';
     }));
-    XdoHere({"type", "--delay", "40", "Gr\xC3\xB6\xC3\x9F" "e "});
+    // One character at a time, each once the field shows every one before it: keys given in one
+    // burst while the field has only just taken the focus may reach it before it reads them.
+    std::string typed;
+    for (const std::string one : {"G", "r", "\xC3\xB6", "\xC3\x9F", "e", " "}) {
+        XdoHere({"type", one});
+        typed += one;
+        if (!WaitUntil([&] { return xvtp_ctl_text(name) == typed; })) {
+            ADD_FAILURE() << "\"" << typed << "\" typed, the field shows \"" << xvtp_ctl_text(name) << "\"";
+            break;
+        }
+    }
     XdoHere({"key", "--delay", "40", "EuroSign", "udiaeresis", "Tab"});
     EXPECT_TRUE(WaitUntil([&] { return xvtp_ctl_text(name) == "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\xC3\xBC"; }))
         << xvtp_ctl_text(name);
