@@ -13,3 +13,13 @@ function(build_tree tree build)
     message(FATAL_ERROR "the tree does not build:\n${out}")
   endif()
 endfunction()
+
+# copy_and_build_tree(<fixture> <cmake dir> <work>): a fresh copy of the small tree at fixture, with
+# the tree's own cmake/ beside its parts, in <work>/tree, built whole in <work>/build.
+function(copy_and_build_tree fixture cmake_dir work)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work}/tree)
+  file(GLOB parts LIST_DIRECTORIES true ${fixture}/*)
+  file(COPY ${parts} ${cmake_dir} DESTINATION ${work}/tree)
+  build_tree(${work}/tree ${work}/build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+endfunction()

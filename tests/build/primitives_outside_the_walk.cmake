@@ -5,12 +5,8 @@
 # check must fail and name each call outside the walk on a line of its own, with the file and line
 # where it is written, and nothing of the walk's or of the operating system's layer.
 cmake_policy(VERSION 3.25)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/tree)
-file(GLOB parts LIST_DIRECTORIES true ${FIXTURE}/*)
-file(COPY ${parts} ${CMAKE_DIR} DESTINATION ${WORK}/tree)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
-build_tree(${WORK}/tree ${WORK}/build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${WORK}/build -DSOURCE=${WORK}/tree -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")

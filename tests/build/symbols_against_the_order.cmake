@@ -4,12 +4,8 @@
 # Builds a copy of the small tree with the tree's own cmake/ and runs the symbol check on it: the
 # check must fail and name each way up the parts' order on a line of its own, and nothing lawful.
 cmake_policy(VERSION 3.25)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/tree)
-file(GLOB parts LIST_DIRECTORIES true ${FIXTURE}/*)
-file(COPY ${parts} ${CMAKE_DIR} DESTINATION ${WORK}/tree)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
-build_tree(${WORK}/tree ${WORK}/build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${WORK}/build -DNM=${NM} -DAR=${AR} -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
