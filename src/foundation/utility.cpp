@@ -537,8 +537,15 @@ bool RemoveIfLeftOver(const char* path)
     const int fd = OpenPlainFile(path, O_RDWR, 0, nullptr);
     if (fd < 0)
         return false;
-    struct stat st;
-    const bool removed = fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd) && unlink(path) == 0;
+    // The lock holds the file that was opened, not the name: its program may have removed it (as
+    // a save does with its temporary once it is renamed or linked) and another program made a new
+    // file under the name before the lock was taken. Only the name that still leads to the locked
+    // file is removed; it stays so until the unlink, as every program removes such a name only while
+    // it holds the lock of the file there, and a new file is made under it only where none is.
+    struct stat st, named;
+    const bool removed = fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockWhole(fd) &&
+                         lstat(path, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+                         unlink(path) == 0;
     close(fd);
     return removed;
 }

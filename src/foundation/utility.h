@@ -122,7 +122,10 @@ void RemoveLeftoverTemporaries(const char* path);
 // killed: a plain file of its own that no program holds a lock on (every program that uses such a
 // file keeps a byte of it locked while it lives); true when it was removed. Another account's file,
 // a link or anything else under the name is left as it is. A program that makes such a file must
-// see that it is still there once it holds its lock, and make it again when it is not.
+// see that it is still there once it holds its lock, and make it again when it is not; it removes or
+// renames the file only while no other program may take it for left over (as while it holds that
+// lock), so that a name found leading to the file locked here is this call's to remove, and a file
+// made under the name since it was opened here stays.
 bool RemoveIfLeftOver(const char* path);
 
 // A set of whole-file saves that other programs see all at once or not at all: between

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -271,6 +272,72 @@ TEST(ReplaceFileTest, ASaveWhoseTemporaryNamesAnotherAccountTookFailsNamingTheLa
     after.erase("doc.tmp012");
     EXPECT_EQ(Entries(dir.Path()), after);
     EXPECT_EQ(ReplaceFileFailure(EEXIST), strerror(EEXIST));
+}
+
+// Programs that save one file at once, and others that tidy its leftovers meanwhile (as a program
+// does when it opens a data source): a temporary name that a save has just given up is taken by the
+// next save while a tidy that opened the old file still looks at it. A tidy removes only the file
+// that it found left over, so every save succeeds, the file ends as one save wrote it, and no
+// temporary is left.
+TEST(ReplaceFileTest, SavesAndTidiesRacingOnOneFileAllSucceed)
+{
+    TempDir dir;
+    const std::string target = dir.File("doc");
+    constexpr int kSavers = 4, kSaves = 400, kTidiers = 2;
+    auto bytesOf = [](int saver, int save) {
+        return std::string(512, static_cast<char>('a' + saver)) + std::to_string(save);
+    };
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    std::vector<pid_t> tidiers;
+    for (int t = 0; t < kTidiers; ++t) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(stop[1]);
+            pollfd p{stop[0], POLLIN, 0};
+            while (poll(&p, 1, 0) == 0)
+                RemoveLeftoverTemporaries(target.c_str());
+            _exit(0);
+        }
+        if (pid > 0)
+            tidiers.push_back(pid);
+    }
+    close(stop[0]);
+    std::vector<pid_t> savers;
+    for (int s = 0; s < kSavers; ++s) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // A save that fails ends the saver with its errno; a file made first by another saver
+            // is no failure.
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string bytes = bytesOf(s, i);
+                const ReplaceFileResult r = i % 4 == 3 ? CreateWholeFile(target.c_str(), bytes.data(), bytes.size(), -1)
+                                                       : ReplaceFile(target.c_str(), bytes.data(), bytes.size(), -1);
+                if (r != ReplaceFileResult::kDone && r != ReplaceFileResult::kNotDurable && r != ReplaceFileResult::kExists)
+                    _exit(errno > 0 && errno < 255 ? errno : 255);
+            }
+            _exit(0);
+        }
+        if (pid > 0)
+            savers.push_back(pid);
+    }
+    for (pid_t pid : savers) {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a save failed: " << (WIFEXITED(status) ? strerror(WEXITSTATUS(status)) : "killed");
+    }
+    close(stop[1]);   // the tidiers end once the savers have
+    for (pid_t pid : tidiers)
+        EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
+    ASSERT_EQ(savers.size() + tidiers.size(), static_cast<size_t>(kSavers + kTidiers));
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doc"});
+    const std::string left = TempDir::Slurp(target);
+    bool oneSave = false;
+    for (int s = 0; s < kSavers && !oneSave; ++s)
+        for (int i = 0; i < kSaves && !oneSave; ++i)
+            oneSave = left == bytesOf(s, i);
+    EXPECT_TRUE(oneSave) << left.size() << " bytes";
 }
 
 // Two files saved as one set, the program killed or one access failing at each point: after the
