@@ -7,24 +7,35 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; t
 fi
 set -u
 # The server picks a free display number itself, so tests running at the same time never share
-# or fight over one.
-fifo=$(mktemp -u "${TMPDIR:-/tmp}/brenik-xvfb.XXXXXX")
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>"${XVFB_LOG:-/dev/null}" &
-xpid=$!
-# The server writes its display number once it listens: waited for however long a busy machine
-# takes, while the server runs (one that ended, or closed the pipe without a number, gives none).
-exec 4<"$fifo"
-rm -f "$fifo"
-display=""
-while :; do
-  read -r -t 1 display <&4 && break
-  status=$?
-  [ "$status" -gt 128 ] && kill -0 "$xpid" 2>/dev/null || break
+# or fight over one. Servers starting together may all try the same free number, and the one that
+# loses ends without one: it is started again, a few times.
+start_server() {
+  local fifo
+  fifo=$(mktemp -u "${TMPDIR:-/tmp}/brenik-xvfb.XXXXXX")
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>>"${XVFB_LOG:-/dev/null}" &
+  xpid=$!
+  # The server writes its display number once it listens: waited for however long a busy machine
+  # takes, while the server runs (one that ended, or closed the pipe without a number, gives none).
+  exec 4<"$fifo"
+  rm -f "$fifo"
+  display=""
+  while :; do
+    read -r -t 1 display <&4 && break
+    status=$?
+    [ "$status" -gt 128 ] && kill -0 "$xpid" 2>/dev/null || break
+  done
+  exec 4<&-
+  if [ -z "$display" ]; then
+    kill "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+    return 1
+  fi
+}
+for attempt in 1 2 3; do
+  start_server && break
 done
-exec 4<&-
 if [ -z "$display" ]; then
-  kill "$xpid" 2>/dev/null
   echo "the virtual X server did not start"
   exit 1
 fi
@@ -36,15 +47,22 @@ unset WAYLAND_DISPLAY
 # however long that takes, while it runs.
 wmpid=""
 if command -v openbox >/dev/null 2>&1 && [ -z "${BRENIK_NO_WM:-}" ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  wmpid=$!
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    if ! kill -0 "$wmpid" 2>/dev/null; then
-      echo "the window manager ended before it took the screen"
-      break
-    fi
-    sleep 0.05
+  for attempt in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    wmpid=$!
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+      kill -0 "$wmpid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$wmpid" 2>/dev/null && break
+    # One that ended before it took the screen is started again, a few times.
+    wait "$wmpid" 2>/dev/null
+    wmpid=""
   done
-  trap 'kill "$wmpid" 2>/dev/null; kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
+  if [ -z "$wmpid" ]; then
+    echo "the window manager ended before it took the screen"
+  else
+    trap 'kill "$wmpid" 2>/dev/null; kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null' EXIT
+  fi
 fi
 "$@"
