@@ -249,21 +249,9 @@ TEST(GtkUtf8, DialogFieldsTakeAndShowUtf8AndTabMovesOn)
         return gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(top)) &&
                *gtk_entry_get_text(GTK_ENTRY(entry)) == '\0';
     }));
-    // The user clicks into the field before typing. While the window manager hands the keys from
-    // the task window to the dialog it has just mapped, the keyboard may for a moment follow the
-    // pointer: a key typed then goes to the window under it, the dialog's field here.
-    bool clicked = false;
-    const auto noteClick = +[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
-        *static_cast<bool*>(d) = true;
-        return FALSE;
-    };
-    const gulong released = g_signal_connect(entry, "button-release-event", G_CALLBACK(noteClick), &clicked);
-    int fx = 0, fy = 0;
-    ASSERT_TRUE(gtkwin::RootCentre(entry, &fx, &fy));
-    ASSERT_TRUE(gtkprobe::FakeClick(fx, fy, 1));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return clicked && gtk_widget_has_focus(entry) && gtk_window_is_active(GTK_WINDOW(top)); }));
-    g_signal_handler_disconnect(entry, released);
+    // The user clicks into the field before typing, so that the keys reach it while the window
+    // manager still hands the keyboard from the task window to the dialog.
+    ASSERT_TRUE(gtkwin::ClickToType(entry));
     // One character at a time, each once the field shows every one before it: keys given in one
     // burst while the field has only just taken the focus may reach it before it reads them.
     std::string typed;

@@ -214,6 +214,43 @@ inline bool ClickWidget(GtkWidget* w)
     return true;
 }
 
+// A click into widget w (a field, a window's client area) as a user clicks into what is to take
+// the keys before typing, and the wait until w has them: w took the click's release, has the
+// focus, and its window the keyboard. While the window manager hands the keyboard from a window to
+// one it has just mapped, the keyboard may for some tens of milliseconds follow the pointer, after
+// GTK already shows the new window active: a key typed then goes to the window under the pointer,
+// which after the click is w's. False, with a failure, when w is not shown or never gets the keys.
+inline bool ClickToType(GtkWidget* w)
+{
+    // Seen by an emission hook, which runs whatever the widget's own handlers answer.
+    struct Watch {
+        GtkWidget* widget;
+        bool released;
+    } watch{w, false};
+    const guint signal = g_signal_lookup("button-release-event", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        signal, 0,
+        +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+            auto* seen = static_cast<Watch*>(data);
+            if (g_value_get_object(&params[0]) == seen->widget)
+                seen->released = true;
+            return TRUE;
+        },
+        &watch, nullptr);
+    int x = 0, y = 0;
+    bool ok = RootCentre(w, &x, &y) && gtkprobe::FakeClick(x, y, 1);
+    if (!ok)
+        ADD_FAILURE() << "no click into a widget: it is not shown, or the display takes no made-up input";
+    else if (!(ok = WaitUntil([&] {
+                   GtkWidget* top = gtk_widget_get_toplevel(w);
+                   return watch.released && gtk_widget_has_focus(w) && GTK_IS_WINDOW(top) &&
+                          gtk_window_is_active(GTK_WINDOW(top));
+               })))
+        ADD_FAILURE() << "waiting for the keyboard in the widget clicked into";
+    g_signal_remove_emission_hook(signal, hook);
+    return ok;
+}
+
 // A click of the mouse on row `row` of a shown list box's tree view, through the X server; false
 // (and no click) when the view is not shown.
 inline bool ClickRow(GtkWidget* view, int row)

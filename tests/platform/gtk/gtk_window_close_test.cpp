@@ -298,6 +298,10 @@ TEST(GtkWindowClose, EachKindOfWindowClosedWithItsMenusInUse)
                                  nullptr);
             ASSERT_NE(win, NULL_WIN);
             ASSERT_TRUE(gtkwin::WaitUntil([&] { return gtkwin::Active(win); }));
+            // A click into the window before the keys, as a user's: the keys would otherwise go,
+            // while the window manager still hands the keyboard over, to the task window under
+            // the pointer.
+            ASSERT_TRUE(gtkwin::ClickToType(xvtp_gtk_area(win)));
             Keys(c.keys);
             EXPECT_TRUE(gtkwin::WaitUntil([&] { return MenuShown(win) == c.open; })) << "a menu shown: " << !c.open;
         }
