@@ -1491,10 +1491,9 @@ TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEver
     // The manager's tree and list, with the names as they read.
     const auto lists = [&](Program& p, const std::string& shot) {
         Pane tree, docs;
+        // Both panes waited for: a probe read before the tree showed gave no tree, and so other pixels.
         EXPECT_TRUE(p.DocumentList(&docs));
-        for (const auto& [title, pane] : p.s.panes)
-            if (title.rfind(Program::kManager, 0) == 0 && title.find("TreeWin") != std::string::npos)
-                tree = pane;
+        EXPECT_TRUE(p.PaneOf(Program::kManager, "TreeWin", &tree));
         EXPECT_TRUE(ShotSettled(shot));
         std::vector<guchar> px = ShotPixels(shot, tree.left, tree.top, tree.right, tree.bottom);
         const std::vector<guchar> more = ShotPixels(shot, docs.left, docs.top, docs.right, docs.bottom);
