@@ -125,6 +125,22 @@ protected:
         EXPECT_EQ(Objects(d->Drawing).size(), 2u);
         return d;
     }
+    // The diagram of OpenWithTwoObjects with a link drawn between the two objects and a message
+    // placed on it; false, with a failure, where one of them is missing.
+    bool OpenWithLinkAndMessage(DVBchObjDiagDoc*& d, DVBchLinkShp*& link, DVBchMsgShp*& message)
+    {
+        d = OpenWithTwoObjects();
+        if (d == nullptr)
+            return false;
+        link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
+        EXPECT_NE(link, nullptr);
+        if (link == nullptr)
+            return false;
+        Place(d, 20361, DVWPoint(40000, 20000));
+        message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
+        EXPECT_NE(message, nullptr);
+        return message != nullptr;
+    }
     static std::string Name(DVBchObjShp* o)
     {
         std::unique_ptr<char[]> t(static_cast<DVTextShape*>(o->GetNameLabel())->Txt.GetText('\n'));
@@ -430,13 +446,10 @@ TEST_F(ObjDiag, LinksAndWhatLiesOnThemAreSavedAndReadBack)
 // its specification too, and one note at the opening says so; opening changes nothing.
 TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
 {
-    DVBchObjDiagDoc* d = OpenWithTwoObjects();
-    ASSERT_NE(d, nullptr);
-    DVBchLinkShp* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
-    ASSERT_NE(link, nullptr);
-    Place(d, 20361, DVWPoint(40000, 20000));
-    auto* message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
-    ASSERT_NE(message, nullptr);
+    DVBchObjDiagDoc* d = nullptr;
+    DVBchLinkShp* link = nullptr;
+    DVBchMsgShp* message = nullptr;
+    ASSERT_TRUE(OpenWithLinkAndMessage(d, link, message));
     const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6", acute = "\xCC\x81";
     DVBchSetLabelText(Objects(d->Drawing)[0]->GetNameLabel(), ("ba" + rlo + "nk").c_str());
     DVBchSetLabelText(Objects(d->Drawing)[1]->GetNameLabel(), "sav\xFFngs");
@@ -492,13 +505,10 @@ TEST_F(ObjDiag, NamesHeldRawAreDrawnAsTheRuleMakesThemAndNotedOnceAtTheOpening)
 // showing it so, and the next opening of the diagram says nothing of names held otherwise.
 TEST_F(ObjDiag, ANameEndedWithReturnOnTheCanvasIsStoredOnOneLine)
 {
-    DVBchObjDiagDoc* d = OpenWithTwoObjects();
-    ASSERT_NE(d, nullptr);
-    DVBchLinkShp* link = Link(d, DVWPoint(19000, 21000), DVWPoint(61000, 19000));
-    ASSERT_NE(link, nullptr);
-    Place(d, 20361, DVWPoint(40000, 20000));
-    auto* message = static_cast<DVBchMsgShp*>(static_cast<DVLineShape*>(Find(d, kClsBchMsgShp)));
-    ASSERT_NE(message, nullptr);
+    DVBchObjDiagDoc* d = nullptr;
+    DVBchLinkShp* link = nullptr;
+    DVBchMsgShp* message = nullptr;
+    ASSERT_TRUE(OpenWithLinkAndMessage(d, link, message));
     const std::pair<DVShape*, const char*> typed[] = {
         {Objects(d->Drawing)[0], "savings\n"}, {link, "pays\n\n"}, {message, "\nAddInterest\n"}};
     xvtp_clear_questions();
