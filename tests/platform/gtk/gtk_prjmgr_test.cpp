@@ -93,6 +93,15 @@ void InstallWithATeamFolder(const TempDir& root, const std::string& prog, const 
     ASSERT_NO_FATAL_FAILURE(TeamFolder(team, kColleague, 02775));
 }
 
+// The same, with a source folder src in the team folder that the member owns, as the team's group.
+void InstallWithATeamSourceFolder(const TempDir& root, const std::string& prog, const std::string& team,
+                                  const std::string& src)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallWithATeamFolder(root, prog, team));
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+}
+
 // A command of the manager's Actions menu (tag) that asks for its scope, the scope dialog closed
 // with OK.
 void ScopedCommand(Program& p, int tag)
@@ -1148,9 +1157,7 @@ TEST_F(GtkProjectManager, GenerateCodeEntersNoSourceFolderThatAColleagueSwappedF
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
-    ASSERT_NO_FATAL_FAILURE(InstallWithATeamFolder(root, prog, team));
-    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
-    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallWithATeamSourceFolder(root, prog, team, src));
 
     const std::string mgr = Program::kManager;
     Program p(prog, prog + "/probe", "", otheruser::Become);
@@ -1351,9 +1358,7 @@ TEST_F(GtkProjectManager, GenerateCodeAsksBeforeWritingIntoASourceFolderAColleag
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
-    ASSERT_NO_FATAL_FAILURE(InstallWithATeamFolder(root, prog, team));
-    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
-    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallWithATeamSourceFolder(root, prog, team, src));
 
     Program p(prog, prog + "/probe", "", otheruser::Become);
     ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
@@ -1483,9 +1488,7 @@ TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEver
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
     const std::string prog = root.Path() + "/prog", team = root.Path() + "/team", src = team + "/src";
-    ASSERT_NO_FATAL_FAILURE(InstallWithATeamFolder(root, prog, team));
-    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
-    ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    ASSERT_NO_FATAL_FAILURE(InstallWithATeamSourceFolder(root, prog, team, src));
     const std::string rlo = "\xE2\x80\xAE";
 
     // The manager's tree and list, with the names as they read.
