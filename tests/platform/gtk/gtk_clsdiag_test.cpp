@@ -336,23 +336,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
 int StoreRawClassName(const std::string& prog, const char* from, const std::string& raw)
 {
     InstalledSample anna(prog, "anna");
-    DVPrjData* prj = anna.Project();
-    if (prj == nullptr || prj->CheckOut(2) != 0)
-        return 1;
-    RefCntObj store;
-    bool stored = false;
-    if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
-        DVLclObjWalker walk(static_cast<DVLclDBData*>(store.Get())->GetMngr());
-        while (DVLclObj* o = walk.Next()) {
-            std::unique_ptr<char[]> name(o->GetStoredNameText());
-            if (o->GetType() == kKindClass && name != nullptr && std::strcmp(name.get(), from) == 0) {
-                o->DVLclObj::SetNameString(raw.c_str(), '\n');
-                stored = true;
-            }
-        }
-    }
-    prj->End();
-    return !stored ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
+    return anna.EditClass(from, [&raw](DVLclObj* o, DVLclDBData*) { o->DVLclObj::SetNameString(raw.c_str(), '\n'); });
 }
 
 // The sample's Account stored by an older program as "Ac" U+202E "ca" (which the code has as

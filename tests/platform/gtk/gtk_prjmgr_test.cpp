@@ -1569,27 +1569,13 @@ TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEver
 int StoreAttributeWithAByte(const std::string& prog)
 {
     InstalledSample anna(prog, "anna");
-    DVPrjData* prj = anna.Project();
-    if (prj == nullptr || prj->CheckOut(2) != 0)
-        return 1;
-    RefCntObj store;
-    bool stored = false;
-    if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
-        DVLclObjWalker walk(static_cast<DVLclDBData*>(store.Get())->GetMngr());
-        while (DVLclObj* o = walk.Next()) {
-            std::unique_ptr<char[]> name(o->GetStoredNameText());
-            if (o->GetType() == kKindClass && name != nullptr && std::strcmp(name.get(), "Account") == 0) {
-                auto* a = new DVBchClsAttr;
-                a->SetName("bal\xFFnce");
-                a->SetClass("double");
-                static_cast<DVBchClsSpec*>(o)->Attributes.Append(a);
-                static_cast<DVLclDBData*>(store.Get())->GetMngr()->MarkChanged();
-                stored = true;
-            }
-        }
-    }
-    prj->End();
-    return !stored ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
+    return anna.EditClass("Account", [](DVLclObj* o, DVLclDBData* db) {
+        auto* a = new DVBchClsAttr;
+        a->SetName("bal\xFFnce");
+        a->SetClass("double");
+        static_cast<DVBchClsSpec*>(o)->Attributes.Append(a);
+        db->GetMngr()->MarkChanged();
+    });
 }
 
 // Account's attribute stored by an older program as "bal" 0xFF "nce" is the letter that the

@@ -3,12 +3,17 @@
 // project, as the program under test would have them.
 #pragma once
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "foundation/config.h"
 #include "framework/appl.h"
+#include "project/bchcls.h"
 #include "project/bchprj.h"
+#include "repository/lcldb.h"
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
 #include "startup/startup.h"
@@ -38,6 +43,31 @@ public:
 
     // The sample project; null when the data source could not be opened.
     DVPrjData* Project() { return dynamic_cast<DVPrjData*>(project_.Get()); }
+
+    // The class named cls in the store of the category with id 2 (the sample's own), edited by
+    // edit as an older program would hold it, and the category checked in: 0 once it is; 1 when
+    // the project or its Check Out fails, 2 when no such class is stored, 3 when the Check In fails.
+    int EditClass(const char* cls, const std::function<void(DVLclObj*, DVLclDBData*)>& edit)
+    {
+        DVPrjData* prj = Project();
+        if (prj == nullptr || prj->CheckOut(2) != 0)
+            return 1;
+        RefCntObj store;
+        bool edited = false;
+        if (prj->Begin() == 0 && prj->OpenLclDB(store, prj->GetObj(2, kObjTypeDocGrp)) == 0) {
+            auto* db = static_cast<DVLclDBData*>(store.Get());
+            DVLclObjWalker walk(db->GetMngr());
+            while (DVLclObj* o = walk.Next()) {
+                std::unique_ptr<char[]> name(o->GetStoredNameText());
+                if (o->GetType() == kKindClass && name != nullptr && std::strcmp(name.get(), cls) == 0) {
+                    edit(o, db);
+                    edited = true;
+                }
+            }
+        }
+        prj->End();
+        return !edited ? 2 : prj->CheckIn(2) != 0 ? 3 : 0;
+    }
 
 private:
     std::string user_;
