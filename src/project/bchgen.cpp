@@ -452,6 +452,11 @@ Qualifier QualifierOf(DVBchClsModel& cls)
     return q;
 }
 
+// Whether the class is a template (its Param is not empty). Its definitions are all written after
+// its declaration, in the header: a template's definitions must be seen where it is instantiated,
+// and none of its callers in other files would link against definitions in the body.
+bool IsClassTemplate(const DVBchClsModel& cls) { return *TextOr(cls.GetParam()) != '\0'; }
+
 // The previous files of a class's declaration (inDecl) or of its body section: the one it is
 // written into, and the other one.
 void OwnAndOther(const DVBchClsModel& cls, bool inDecl, FILE* prevHdr, FILE* prevBody, FILE*& own, FILE*& other)
@@ -459,6 +464,38 @@ void OwnAndOther(const DVBchClsModel& cls, bool inDecl, FILE* prevHdr, FILE* pre
     bool inHeader = inDecl ? !IsEmpty(cls.GetHeaderPath()) : IsEmpty(cls.GetBodyPath());
     own = inHeader ? prevHdr : prevBody;
     other = inHeader ? prevBody : prevHdr;
+}
+
+// The definitions of the class's static data members, and an empty line after them when there
+// is one.
+void WriteStaticDefs(DVBchClsModel& cls, DVBchOutFile* out)
+{
+    const char* le = GetCodeGenLineEnd();
+    bool any = false;
+    Qualifier qual = QualifierOf(cls);
+    for (DVBchClsAttr* a = cls.GetAttributes().First(); a; a = cls.GetAttributes().Next(a)) {
+        uint32_t q = a->GetQual();
+        DVString name = MakeCppName(a->GetName().c_str());
+        if (!(q & kAttrStatic) || IsEmpty(name))
+            continue;
+        if (!qual.head.empty())
+            out->Printf("%s%s", qual.head.c_str(), le);
+        if (q & kAttrConst)
+            out->Put("const ");
+        if (*a->GetClass()) {
+            out->Put(CodeOfModel(a->GetClass()).c_str());
+            out->Put(" ");
+        }
+        // Without a default the member is defined without an initialiser.
+        std::string init = CodeOfModel(a->GetDefExpr());
+        if (!init.empty())
+            out->Printf("%s::%s = %s;%s", qual.name.c_str(), name.CStr(), init.c_str(), le);
+        else
+            out->Printf("%s::%s;%s", qual.name.c_str(), name.CStr(), le);
+        any = true;
+    }
+    if (any)
+        out->Put(le);
 }
 
 }  // namespace
@@ -566,16 +603,18 @@ void DVBchClsModel::WriteAttrDecls(DVBchOutFile* out, int indent)
     }
 }
 
-void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs)
+void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool withDecl)
 {
     DVString cls = GetCppName();
     Qualifier qual = QualifierOf(*this);
     const char* le = GetCodeGenLineEnd();
     FILE *own, *other;
-    OwnAndOther(*this, inlineDefs, prevHdr, prevBody, own, other);
+    OwnAndOther(*this, withDecl, prevHdr, prevBody, own, other);
+    const bool all = IsClassTemplate(*this);
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
-        if ((op->GetSpAttr() & kOpUserImpl) || ((q & kOpInline) != 0) != inlineDefs || (q & kOpPureVirtual))
+        const bool inlineDef = (q & kOpInline) != 0;
+        if ((op->GetSpAttr() & kOpUserImpl) || (inlineDef || all) != withDecl || (q & kOpPureVirtual))
             continue;
         DVString name = OpName(*op, cls);
         if (IsEmpty(name))
@@ -589,13 +628,13 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         std::string head, ret;
         if (!(q & (kOpConstructor | kOpDestructor)))
             SplitTemplateHead(type, head, ret);
-        if (inlineDefs)
+        if (inlineDef)
             out->Put(head.empty() ? "inline " : (head + " inline ").c_str());
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
-            out->Put((inlineDefs ? ret : type).c_str());
+            out->Put((inlineDef ? ret : type).c_str());
             typed = true;
         }
-        if (inlineDefs || typed)
+        if (inlineDef || typed)
             out->Put(le);
         out->Printf("%s::%s(%s)%s%s", qual.name.c_str(), name.CStr(), args.CStr(), (q & kOpConst) ? " const" : "", le);
         DVString label = cls;
@@ -637,6 +676,8 @@ void DVBchClsModel::WriteClassDecl(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     }
     WriteRetained(out, own, other, "Declarations_2", s, l, n.CStr());
     out->Printf("};%s%s", le, le);
+    if (IsClassTemplate(*this))
+        WriteStaticDefs(*this, out);
     WriteOpDefs(out, prevHdr, prevBody, true);
     WriteRegionMarker(out, kRegionEnd, "Class_Spec", s, l, n.CStr());
     out->Put(le);
@@ -650,31 +691,8 @@ void DVBchClsModel::WriteClassBody(DVBchOutFile* out, FILE* prevHdr, FILE* prevB
     WriteRegionMarker(out, kSectionBegin, "Class_Body", s, l, n.CStr());
     int pad = (79 - n.Length()) / 2;
     out->Printf("/%s%s%*s%s%s%s/%s%s", kStars, le, pad < 1 ? 1 : pad, "", n.CStr(), le, kStars, le, le);
-    bool any = false;
-    Qualifier qual = QualifierOf(*this);
-    for (DVBchClsAttr* a = GetAttributes().First(); a; a = GetAttributes().Next(a)) {
-        uint32_t q = a->GetQual();
-        DVString name = MakeCppName(a->GetName().c_str());
-        if (!(q & kAttrStatic) || IsEmpty(name))
-            continue;
-        if (!qual.head.empty())
-            out->Printf("%s%s", qual.head.c_str(), le);
-        if (q & kAttrConst)
-            out->Put("const ");
-        if (*a->GetClass()) {
-            out->Put(CodeOfModel(a->GetClass()).c_str());
-            out->Put(" ");
-        }
-        // Without a default the member is defined without an initialiser.
-        std::string init = CodeOfModel(a->GetDefExpr());
-        if (!init.empty())
-            out->Printf("%s::%s = %s;%s", qual.name.c_str(), name.CStr(), init.c_str(), le);
-        else
-            out->Printf("%s::%s;%s", qual.name.c_str(), name.CStr(), le);
-        any = true;
-    }
-    if (any)
-        out->Put(le);
+    if (!IsClassTemplate(*this))
+        WriteStaticDefs(*this, out);
     WriteOpDefs(out, prevHdr, prevBody, false);
     WriteRegionMarker(out, kRegionEnd, "Class_Body", s, l, n.CStr());
     out->Put(le);

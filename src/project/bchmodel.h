@@ -195,7 +195,9 @@ public:
     void WriteFriends(DVBchOutFile* out);
     void WriteOpDecls(DVBchOutFile* out, int indent);
     void WriteAttrDecls(DVBchOutFile* out, int indent);
-    void WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool inlineDefs);
+    // withDecl: the definitions written after the class's declaration (the inline ones, and every
+    // one of a class template), else those of its body section.
+    void WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody, bool withDecl);
     // Copies the opening text line by line as a file's lines are read (ReadLine); false for none.
     static bool WriteOpeningText(DVBchOutFile* out, const std::string* opening);
 

@@ -81,19 +81,27 @@ DVBchClsAttr* HasAttr(FakeCls& whole, FakeRel* r)
 
 bool HaveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
 
+// Runs a shell command: whether it succeeded, and in out what it wrote to either stream.
+bool Shell(const std::string& cmd, std::string& out)
+{
+    out.clear();
+    FILE* p = popen(("(" + cmd + ") 2>&1").c_str(), "r");
+    if (!p) {
+        out = "cannot run the shell";
+        return false;
+    }
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    return pclose(p) == 0;
+}
+
 // What g++ says about a source file that it refuses when it checks its syntax (headers from dir);
 // empty when it takes the file.
 std::string CompileErrors(const std::string& file, const std::string& dir)
 {
-    std::string cmd = "g++ -std=c++17 -fsyntax-only -I'" + dir + "' '" + file + "' 2>&1";
     std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return "cannot run g++";
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    if (pclose(p) == 0)
+    if (Shell("g++ -std=c++17 -fsyntax-only -I'" + dir + "' '" + file + "'", out))
         return "";
     return out.empty() ? "g++ failed" : out;
 }
@@ -1839,7 +1847,8 @@ TEST_F(BchGen, StaticMembersWithAndWithoutDefault)
 }
 
 // Member definitions of a parameterized class carry the template head and the class's
-// arguments: in the body, inline in the header and for static data members.
+// arguments, and all stand after its declaration: inline ones with "inline", the others without,
+// and its static data members. Its body section holds none.
 TEST_F(BchGen, ParameterizedClassMemberDefinitions)
 {
     struct {
@@ -1862,14 +1871,15 @@ TEST_F(BchGen, ParameterizedClassMemberDefinitions)
         box.AddOp("get", "T", "int i = 0", kOpConst);
         box.AddOp("", "", "", kOpConstructor);
         box.AddOp("size", "int", "", kOpInline);
-        std::string body = Capture([&](DVBchOutFile* f) { box.WriteClassBody(f, nullptr, nullptr); });
         std::string q = c.qualified, h = c.head;
-        EXPECT_NE(body.find("\n" + h + "\nint " + q + "::count;\n"), std::string::npos) << body;
-        EXPECT_NE(body.find("\n" + h + "\nT\n" + q + "::get(int i ) const\n"), std::string::npos) << body;
-        EXPECT_NE(body.find("\n" + h + "\n" + q + "::Container()\n"), std::string::npos) << body;
+        std::string body = Capture([&](DVBchOutFile* f) { box.WriteClassBody(f, nullptr, nullptr); });
+        EXPECT_EQ(body.find(q + "::"), std::string::npos) << body;
         std::string decl = Capture([&](DVBchOutFile* f) { box.WriteClassDecl(f, nullptr, nullptr); });
         EXPECT_NE(decl.find("template <" + std::string(c.param) + ">\nclass Container \n"), std::string::npos)
             << decl;
+        EXPECT_NE(decl.find("};\n\n" + h + "\nint " + q + "::count;\n\n"), std::string::npos) << decl;
+        EXPECT_NE(decl.find("\n" + h + "\nT\n" + q + "::get(int i ) const\n"), std::string::npos) << decl;
+        EXPECT_NE(decl.find("\n" + h + "\n" + q + "::Container()\n"), std::string::npos) << decl;
         EXPECT_NE(decl.find("\n" + h + "\ninline int\n" + q + "::size()\n"), std::string::npos) << decl;
     }
 }
@@ -1877,6 +1887,156 @@ TEST_F(BchGen, ParameterizedClassMemberDefinitions)
 }  // namespace
 
 namespace {
+
+// A class template with operations of every kind: constructors with and without arguments, a
+// virtual destructor, const, static, virtual and inline ones, a member template ticked Inline, and
+// a static data member; and the text that a user writes into their regions.
+struct TemplateModel {
+    TemplateModel() : table("Table", 1, 7)
+    {
+        table.kind = 1;
+        table.param = "class V, int N = 4";
+        table.AddAttr("n_", "int", 2);
+        table.AddAttr("made", "int", 0, kAttrStatic, "0");
+        table.AddOp("", "", "", kOpConstructor);                                  // 103
+        table.AddOp("", "", "int n", kOpConstructor);                             // 104
+        table.AddOp("", "", "", kOpDestructor | kOpVirtual);                      // 105
+        table.AddOp("get", "V", "int i = 0", kOpConst);                           // 106
+        table.AddOp("count", "int", "", kOpStatic);                               // 107
+        table.AddOp("put", "void", "int i, V v = V()", kOpVirtual);               // 108
+        table.AddOp("size", "int", "", kOpInline | kOpConst);                     // 109
+        table.AddOp("as", "template <typename U> U", "", kOpInline | kOpConst);   // 110
+    }
+
+    struct Text {
+        const char* region;
+        const char* label;
+        const char* ids;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {"Op_Init", "Table::Table", "00000001.00000067", "  : n_(N)\n"},
+        {"Op_Body", "Table::Table", "00000001.00000067", "  ++made;\n"},
+        {"Op_Init", "Table::Table", "00000001.00000068", "  : n_(n)\n"},
+        {"Op_Body", "Table::Table", "00000001.00000068", "  made += 1;\n"},
+        {"Op_Body", "Table::~Table", "00000001.00000069", "  --made;\n"},
+        {"Op_Body", "Table::get", "00000001.0000006A", "  return V(n_ + i);\n"},
+        {"Op_Body", "Table::count", "00000001.0000006B", "  return made;\n"},
+        {"Op_Body", "Table::put", "00000001.0000006C", "  n_ = i + static_cast<int>(v);\n"},
+        {"Op_Body", "Table::size", "00000001.0000006D", "  return n_;\n"},
+        {"Op_Body", "Table::as", "00000001.0000006E", "  return static_cast<U>(n_);\n"},
+        {"Module_Includes", "Table_cc", kModIds, "#include \"Table.h\"\n"},
+    };
+
+    FakeCls table;
+};
+
+// Two translation units beside the class's body that call every operation of Table<int>: the
+// program prints what the bodies computed.
+const char kTableUse[] =
+    "#include \"Table.h\"\n"
+    "int Use()\n"
+    "{\n"
+    "    Table<int> a;\n"
+    "    Table<int> b(3);\n"
+    "    a.put(2, 5);\n"
+    "    return a.get(1) + b.size() + Table<int>::count() + a.as<int>();\n"
+    "}\n";
+const char kTableMain[] =
+    "#include <cstdio>\n"
+    "#include \"Table.h\"\n"
+    "int Use();\n"
+    "int main()\n"
+    "{\n"
+    "    int used = Use();\n"
+    "    Table<int>* t = new Table<int>(5);\n"
+    "    int alive = Table<int>::count();\n"
+    "    delete t;\n"
+    "    std::printf(\"%d %d %d\\n\", used, alive, Table<int>::count());\n"
+    "}\n";
+const char kTableRuns[] = "20 1 0\n";
+
+// Compiles the sources (in dir) with g++, links them into a program and runs it: what it printed,
+// or what g++ or the run said.
+std::string BuildAndRun(const std::string& dir, const std::vector<std::string>& sources)
+{
+    std::string cmd = "cd '" + dir + "' && g++ -std=c++17 -Wall -Wextra -o prog";
+    for (const std::string& s : sources)
+        cmd += " '" + s + "'";
+    std::string out;
+    return Shell(cmd + " && ./prog", out) ? out : "failed: " + out;
+}
+
+// Writes the user's text into each region of the model, in whichever of the class's files has it.
+void FillTemplateRegions(const std::string& dir)
+{
+    for (const TemplateModel::Text& t : TemplateModel::kTexts) {
+        std::string marker = Marker("DVBeg", t.region, t.label, t.ids, true);
+        bool inHeader = ReadAll(dir + "/Table.h").find(marker) != std::string::npos;
+        InsertAfter(dir + (inHeader ? "/Table.h" : "/Table.cc"), marker, t.text);
+    }
+}
+
+// Every operation of a class template is defined in its header, after the class, as inline ones
+// are, and so are its static data members: another translation unit that instantiates the
+// template finds them there, and a program of two such units links and runs.
+TEST_F(BchGen, AClassTemplatesDefinitionsAreInItsHeaderAndItsCallersLink)
+{
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    TemplateModel s;
+    ASSERT_TRUE(s.table.GenerateCodeIn(dir.c_str()));
+    FillTemplateRegions(dir);
+    ASSERT_TRUE(s.table.GenerateCodeIn(dir.c_str()));
+    const std::string header = Read("Table.h"), body = Read("Table.cc");
+    EXPECT_EQ(body.find("Table<V, N>::"), std::string::npos) << body;
+    EXPECT_NE(header.find("template <class V, int N>\nint Table<V, N>::made = 0;\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("template <class V, int N>\nV\nTable<V, N>::get(int i ) const\n"), std::string::npos)
+        << header;
+    EXPECT_NE(header.find("template <class V, int N>\ninline int\nTable<V, N>::size() const\n"), std::string::npos)
+        << header;
+    EXPECT_LT(header.find("Table<V, N>::put("), header.find(Marker("DVEnd", "Class_Spec", "Table", "00000001.00000007", false)));
+    WriteAll(Path("use.cc"), kTableUse);
+    WriteAll(Path("main.cc"), kTableMain);
+    EXPECT_EQ(BuildAndRun(dir, {"Table.cc", "use.cc", "main.cc"}), kTableRuns) << header << body;
+}
+
+// Files of a class template that an earlier version generated, with its operations defined in the
+// body and the user's text in them (tests/project/stored/Table.h and Table.cc): the next generation
+// moves every definition into the header with its text, loses none and keeps none aside under
+// "#if 0", and the program links and runs.
+TEST_F(BchGen, AClassTemplateGeneratedEarlierMovesItsBodiesIntoTheHeader)
+{
+    TemplateModel s;
+    const std::string stored = std::string(BRENIK_SOURCE_DIR) + "/tests/project/stored/";
+    for (const char* f : {"Table.h", "Table.cc"})
+        WriteAll(Path(f), ReadAll(stored + f));
+    ASSERT_NE(Read("Table.cc").find(Marker("DVBeg", "Op_Body", "Table::get", "00000001.0000006A", true)),
+              std::string::npos);
+    std::string said;
+    {
+        CaptureConsole console;
+        ASSERT_TRUE(s.table.GenerateCodeIn(dir.c_str()));
+        said = console.Text();
+    }
+    EXPECT_EQ(said, "");
+    const std::string header = Read("Table.h"), body = Read("Table.cc");
+    const std::map<std::string, std::string> regions = RegionTexts(header);
+    for (const TemplateModel::Text& t : TemplateModel::kTexts) {
+        if (std::string(t.region) == "Module_Includes")
+            continue;
+        auto at = regions.find(Marker("DVBeg", t.region, t.label, t.ids, true));
+        ASSERT_NE(at, regions.end()) << t.label << "\n" << header;
+        EXPECT_EQ(at->second, t.text) << t.label;
+    }
+    EXPECT_EQ(body.find("Op_"), std::string::npos) << body;
+    EXPECT_EQ((header + body).find("#if 0"), std::string::npos) << header << body;
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    WriteAll(Path("use.cc"), kTableUse);
+    WriteAll(Path("main.cc"), kTableMain);
+    EXPECT_EQ(BuildAndRun(dir, {"Table.cc", "use.cc", "main.cc"}), kTableRuns) << header << body;
+}
 
 // Text of a region that the model no longer has (an operation deleted, a constructor no more) is
 // carried into the new file in a block under "#if 0", said on the console once, and kept by later
