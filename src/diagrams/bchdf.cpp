@@ -78,7 +78,7 @@ DVCommand* DVBchDataFlowShp::NewTypingCommand(DVWindow* window, DVShapeCollectio
 // ---- DVBchDataFlowDlg ---------------------------------------------------------------------------
 
 DVBchDataFlowDlg::DVBchDataFlowDlg(DVBchDataFlowShp* flow, bool readOnly, char* changed)
-    : DVBchSpecDlg(8054, readOnly, changed), flow_(flow)
+    : DVBchChoiceDlg(8054, readOnly, changed, kReverse), flow_(flow)
 {
 }
 
@@ -97,26 +97,6 @@ int32_t DVBchDataFlowDlg::StoreControls()
         return gError.GetCode();
     if (flow_ != nullptr)
         flow_->ReverseDirection = IsCtlChecked(kReverse) ? 1 : 0;
-    return 0;
-}
-
-void DVBchDataFlowDlg::EnableControls(bool editable)
-{
-    EnableCtl(kOK, editable);
-    EnableCtl(kCancel, 1);
-    EnableCtl(kReverse, editable);
-}
-
-long DVBchDataFlowDlg::OnControl(int16_t id, CONTROL_INFO)
-{
-    if (id == kReverse) {
-        ToggleCtlCheck(kReverse);
-        MarkChanged();
-    } else if (id == kOK) {
-        Ok();
-    } else if (id == kCancel) {
-        Cancel();
-    }
     return 0;
 }
 

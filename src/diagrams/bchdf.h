@@ -48,21 +48,18 @@ public:
     void SetAdornments();
 };
 
-class DVBchDataFlowDlg : public DVBchSpecDlg {
+class DVBchDataFlowDlg : public DVBchChoiceDlg {
 public:
-    enum { kOK = 1, kCancel = 2, kReverse = 3 };
+    enum { kReverse = 3 };
 
     DVBchDataFlowDlg(DVBchDataFlowShp* flow, bool readOnly, char* changed);
 
-    long OnControl(int16_t id, CONTROL_INFO info) override;
     int32_t LoadControls();
     int32_t StoreControls();
-    void EnableControls(bool editable);
 
 protected:
     void Load() override { LoadControls(); }
     void Store() override { StoreControls(); }
-    void Enable(bool editable) override { EnableControls(editable); }
 
 private:
     DVBchDataFlowShp* flow_;

@@ -550,7 +550,7 @@ DVShape* DVBchSelfLinkShp::HitTest(DVWindow* window, const DVWPoint& point)
 // ---- DVBchLinkDlg -------------------------------------------------------------------------------
 
 DVBchLinkDlg::DVBchLinkDlg(DVBchLinkShp* link, bool readOnly, char* changed, int direction)
-    : DVBchSpecDlg(8055, readOnly, changed), link_(link), direction_(direction)
+    : DVBchChoiceDlg(8055, readOnly, changed, kShared), link_(link), direction_(direction)
 {
 }
 
@@ -577,29 +577,6 @@ int32_t DVBchLinkDlg::StoreControls()
     if (vis >= 0)
         Vis() = static_cast<uint8_t>(vis);
     Shared() = IsCtlChecked(kShared) ? 1 : 0;
-    return 0;
-}
-
-void DVBchLinkDlg::EnableControls(bool editable)
-{
-    EnableCtl(kOK, editable);
-    EnableCtl(kCancel, 1);
-    EnableCtls(kGroup, kShared, editable);
-}
-
-long DVBchLinkDlg::OnControl(int16_t id, CONTROL_INFO)
-{
-    if (id >= kFirstVis && id <= kLastVis) {
-        CheckRadioCtl(id, kFirstVis, kLastVis);
-        MarkChanged();
-    } else if (id == kShared) {
-        ToggleCtlCheck(kShared);
-        MarkChanged();
-    } else if (id == kOK) {
-        Ok();
-    } else if (id == kCancel) {
-        Cancel();
-    }
     return 0;
 }
 

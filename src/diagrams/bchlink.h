@@ -171,22 +171,19 @@ private:
     uint8_t ValidCorner();
 };
 
-class DVBchLinkDlg : public DVBchSpecDlg {
+class DVBchLinkDlg : public DVBchChoiceDlg {
 public:
-    enum { kOK = 1, kCancel = 2, kGroup = 3, kFirstVis = 4, kLastVis = 8, kShared = 9 };
+    enum { kFirstVis = kFirstChoice, kLastVis = 8, kShared = 9 };
 
     // direction nonzero: the Origin end; 0: the End end.
     DVBchLinkDlg(DVBchLinkShp* link, bool readOnly, char* changed, int direction);
 
-    long OnControl(int16_t id, CONTROL_INFO info) override;
     int32_t LoadControls();
     int32_t StoreControls();
-    void EnableControls(bool editable);
 
 protected:
     void Load() override { LoadControls(); }
     void Store() override { StoreControls(); }
-    void Enable(bool editable) override { EnableControls(editable); }
 
 private:
     uint8_t& Vis() { return direction_ ? link_->SrcVis : link_->TrgVis; }

@@ -308,7 +308,7 @@ DVCommand* DVBchMsgShp::NewTypingCommand(DVWindow* window, DVShapeCollection* co
 // ---- DVBchMsgDlg --------------------------------------------------------------------------------
 
 DVBchMsgDlg::DVBchMsgDlg(DVBchMsgShp* msg, bool readOnly, char* changed)
-    : DVBchSpecDlg(8053, readOnly, changed), msg_(msg)
+    : DVBchChoiceDlg(8053, readOnly, changed, kReverse), msg_(msg)
 {
 }
 
@@ -336,29 +336,6 @@ int32_t DVBchMsgDlg::StoreControls()
     if (sync >= 0)
         msg_->MsgSync = static_cast<uint8_t>(sync);
     msg_->ReverseDirection = IsCtlChecked(kReverse) ? 1 : 0;
-    return 0;
-}
-
-void DVBchMsgDlg::EnableControls(bool editable)
-{
-    EnableCtl(kOK, editable);
-    EnableCtl(kCancel, 1);
-    EnableCtls(kGroup, kReverse, editable);
-}
-
-long DVBchMsgDlg::OnControl(int16_t id, CONTROL_INFO)
-{
-    if (id >= kFirstSync && id <= kLastSync) {
-        CheckRadioCtl(id, kFirstSync, kLastSync);
-        MarkChanged();
-    } else if (id == kReverse) {
-        ToggleCtlCheck(kReverse);
-        MarkChanged();
-    } else if (id == kOK) {
-        Ok();
-    } else if (id == kCancel) {
-        Cancel();
-    }
     return 0;
 }
 

@@ -83,21 +83,18 @@ public:
     void SetReverseDirection(uint8_t reverse) { ReverseDirection = reverse; }
 };
 
-class DVBchMsgDlg : public DVBchSpecDlg {
+class DVBchMsgDlg : public DVBchChoiceDlg {
 public:
-    enum { kOK = 1, kCancel = 2, kGroup = 3, kFirstSync = 4, kLastSync = 8, kReverse = 9 };
+    enum { kFirstSync = kFirstChoice, kLastSync = 8, kReverse = 9 };
 
     DVBchMsgDlg(DVBchMsgShp* msg, bool readOnly, char* changed);
 
-    long OnControl(int16_t id, CONTROL_INFO info) override;
     int32_t LoadControls();
     int32_t StoreControls();
-    void EnableControls(bool editable);
 
 protected:
     void Load() override { LoadControls(); }
     void Store() override { StoreControls(); }
-    void Enable(bool editable) override { EnableControls(editable); }
 
 private:
     DVBchMsgShp* msg_;

@@ -99,6 +99,32 @@ void DVBchSpecDlg::AskAndClose(const char* question)
 }
 
 // ---------------------------------------------------------------------------------------------
+// DVBchChoiceDlg
+
+void DVBchChoiceDlg::EnableControls(bool editable)
+{
+    EnableCtl(kOK, editable);
+    EnableCtl(kCancel, 1);
+    EnableCtls(kGroup, check_, editable);
+}
+
+long DVBchChoiceDlg::OnControl(int16_t id, CONTROL_INFO)
+{
+    if (id >= kFirstChoice && id < check_) {
+        CheckRadioCtl(id, kFirstChoice, check_ - 1);
+        MarkChanged();
+    } else if (id == check_) {
+        ToggleCtlCheck(check_);
+        MarkChanged();
+    } else if (id == kOK) {
+        Ok();
+    } else if (id == kCancel) {
+        Cancel();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // DVBchClsSpecDlg
 
 namespace {

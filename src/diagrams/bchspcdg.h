@@ -58,6 +58,31 @@ private:
     char ownChanged_ = 0;   // stands in when the opener passes no flag
 };
 
+// The layout of the Link, Message and Data Flow Specification dialogs: OK (1), Cancel (2) and a
+// check box; in the first two a group box (3) of five radio buttons (4 to 8) stands before the
+// check box (9), in the last the check box is 3 alone. None of them is automatic: a click on a
+// radio button checks it among the others, one on the check box inverts it, and either marks the
+// dialog changed. All but Cancel are enabled only when the dialog is editable.
+class DVBchChoiceDlg : public DVBchSpecDlg {
+public:
+    enum { kOK = 1, kCancel = 2, kGroup = 3, kFirstChoice = 4 };
+
+    long OnControl(int16_t id, CONTROL_INFO info) override;
+    void EnableControls(bool editable);
+
+protected:
+    // check: the check box's id; the radio buttons are 4 to check - 1 (none when check is 3).
+    DVBchChoiceDlg(int32_t resourceId, bool readOnly, char* changed, int check)
+        : DVBchSpecDlg(resourceId, readOnly, changed), check_(check)
+    {
+    }
+
+    void Enable(bool editable) override { EnableControls(editable); }
+
+private:
+    int check_;
+};
+
 class DVBchClsSpecDlg : public DVBchSpecDlg {
 public:
     enum {

@@ -227,16 +227,8 @@ TEST_F(Links, DialogEditsTheNearerEndOnly)
     EXPECT_EQ(l->TrgShared, 0);
 
     // Read-only: only Cancel works; OK stores nothing.
-    doc->ReadOnly = 1;
-    std::vector<bool> enabled;
-    ASSERT_TRUE(Scripted({[&](WINDOW d) {
-                              for (int id = 1; id <= 9; ++id)
-                                  enabled.push_back(Enabled(d, id));
-                          },
-                          [](WINDOW d) { xvtp_close(d); }},
-                         open(nearOrigin)));
-    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, false, false, false, false, false}));
-    doc->ReadOnly = 0;
+    EXPECT_EQ(EnabledWhenReadOnly(9, open(nearOrigin)),
+              (std::vector<bool>{false, true, false, false, false, false, false, false, false}));
 }
 
 TEST_F(Links, NameLabelComesWithTheFirstTyping)

@@ -211,16 +211,8 @@ TEST_F(Messages, MessageDialogSetsKindAndDirection)
     EXPECT_EQ(m->MsgSync, 255);
     EXPECT_EQ(m->ReverseDirection, 0);
 
-    doc->ReadOnly = 1;
-    std::vector<bool> enabled;
-    ASSERT_TRUE(Scripted({[&](WINDOW d) {
-                              for (int id = 1; id <= 9; ++id)
-                                  enabled.push_back(Enabled(d, id));
-                          },
-                          Click(2)},
-                         open));
-    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, false, false, false, false, false}));
-    doc->ReadOnly = 0;
+    EXPECT_EQ(EnabledWhenReadOnly(9, open),
+              (std::vector<bool>{false, true, false, false, false, false, false, false, false}));
 
     // The name label's justification 9: centred across the message's centre, its bottom edge on it.
     std::unique_ptr<DVCommand> typing(m->NewTypingCommand(view, shapes));
@@ -263,6 +255,9 @@ TEST_F(Messages, ADataFlowPointsItsHeadAtTheLinksOriginUntilReversed)
     ASSERT_TRUE(Scripted({Click(3), Click(2)}, open));
     EXPECT_EQ(f->ReverseDirection, 0);
     EXPECT_EQ(doc->ChangeCount, 2);
+
+    // Read-only: Cancel alone is enabled.
+    EXPECT_EQ(EnabledWhenReadOnly(3, open), (std::vector<bool>{false, true, false}));
 
     // A copy keeps its head and circle where they were.
     std::unique_ptr<DVShape> copy(f->Clone());

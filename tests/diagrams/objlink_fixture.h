@@ -120,6 +120,21 @@ protected:
         xvtp_set_idle_hook(nullptr);
         return next == steps.size();
     }
+    // Which of controls 1 to last the dialog that open runs enables in a read-only document; Cancel
+    // closes it.
+    std::vector<bool> EnabledWhenReadOnly(int last, const std::function<void()>& open)
+    {
+        doc->ReadOnly = 1;
+        std::vector<bool> enabled;
+        EXPECT_TRUE(Scripted({[&](WINDOW d) {
+                                  for (int id = 1; id <= last; ++id)
+                                      enabled.push_back(Enabled(d, id));
+                              },
+                              Click(2)},
+                             open));
+        doc->ReadOnly = 0;
+        return enabled;
+    }
     static WINDOW Ctl(WINDOW d, int id) { return xvt_win_get_ctl(d, id); }
     static bool Checked(WINDOW d, int id) { return xvt_ctl_is_checked(Ctl(d, id)) != 0; }
     static bool Enabled(WINDOW d, int id) { return xvt_vobj_is_enabled(Ctl(d, id)) != 0; }
