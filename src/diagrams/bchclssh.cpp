@@ -602,18 +602,7 @@ void DVBchClsShp::DropOff(DVWindow* window, DVShapeCollection*)
 
 void DVBchClsShp::DrawOutline(DVWindow* window, const DVWRect*)
 {
-    // The rubber-band tools over what the window holds: the tracker's exclusive-or mode stays,
-    // so that drawing the outline again erases it.
-    DVDrawTools t;
-    window->GetDrawTools(&t);
-    GetOutlineTools(t);
-    window->SetDrawTools(t);
-    int n = 0;
-    PNT* points = GetDeviceOutline(window, n);
-    if (points == nullptr)
-        return;
-    xvt_dwin_draw_polygon(window->GetWindow(), points, n);
-    delete[] points;
+    DrawOutlinePolygon(window);
 }
 
 void DVBchClsShp::DrawShape(DVWindow* window, const DVWRect* clip)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "framework/window.h"
@@ -162,29 +163,22 @@ PNT* DVFstPgonShape::GetDeviceOutline(DVWindow* window, int& count)
 
 void DVFstPgonShape::DrawShape(DVWindow* window, const DVWRect*)
 {
+    int n = 0;
+    std::unique_ptr<DVWPoint[]> points(GetScaledOutline(n));
+    DrawDashablePolygon(window, points.get(), n);
+}
+
+void DVFstPgonShape::DrawOutlinePolygon(DVWindow* window)
+{
     DVDrawTools t;
     window->GetDrawTools(&t);
-    bool dashed = t.pen.style == 2;
-    if (dashed) {
-        t.pen.pat = 1;
-        window->SetPen(t.pen);
-    }
+    GetOutlineTools(t);
+    window->SetDrawTools(t);
     int n = 0;
     PNT* points = GetDeviceOutline(window, n);
     if (points == nullptr)
         return;
-    WINDOW win = window->GetWindow();
-    xvt_dwin_draw_polygon(win, points, n);
-    if (dashed && n > 1) {
-        // Every other piece of the outline, solid: the dashes.
-        t.pen.pat = 2;
-        t.pen.style = 0;
-        window->SetPen(t.pen);
-        for (int i = 0; i + 1 < n; i += 2) {
-            xvt_dwin_draw_set_pos(win, points[i]);
-            xvt_dwin_draw_line(win, points[i + 1]);
-        }
-    }
+    xvt_dwin_draw_polygon(window->GetWindow(), points, n);
     delete[] points;
 }
 

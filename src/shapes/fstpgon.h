@@ -85,6 +85,11 @@ public:
     // arrays that the caller deletes, null (count 0) when there is no usable outline.
     DVWPoint* GetScaledOutline(int& count);
     PNT* GetDeviceOutline(DVWindow* window, int& count);
+
+protected:
+    // The outline alone, in the shape's outline tools over what the window holds: a tracker's
+    // exclusive-or mode stays, so that drawing the outline again erases it.
+    void DrawOutlinePolygon(DVWindow* window);
 };
 
 void RegisterFstPgonShapeClasses();

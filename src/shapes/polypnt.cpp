@@ -1,6 +1,7 @@
 #include "shapes/polypnt.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "foundation/console.h"
@@ -355,14 +356,6 @@ void DVPolyPntShape::DrawShape(DVWindow* window, const DVWRect*)
     delete[] points;
 }
 
-void DVPolyPntShape::DrawAlternatePieces(DVWindow* window, const DVWPoint* points, int count)
-{
-    for (int i = 0; i + 1 < count; i += 2) {
-        window->MoveTo(points[i]);
-        window->LineTo(points[i + 1]);
-    }
-}
-
 DVShape* DVPolyPntShape::HitTest(DVWindow* window, const DVWPoint& point)
 {
     if (DVShape::HitTest(window, point) == nullptr)
@@ -507,24 +500,9 @@ void DVPolygonShape::DrawShape(DVWindow* window, const DVWRect*)
 {
     DVDrawTools t;
     window->GetDrawTools(&t);
-    bool dashed = t.pen.style == 2;
-    if (dashed) {
-        // The window fills without outlining; the dashes follow as solid pieces.
-        t.pen.pat = 1;
-        window->SetPen(t.pen);
-    }
     int n = 0;
-    DVWPoint* points = GetDrawnPoints(window, n, dashed);
-    if (points == nullptr)
-        return;
-    window->DrawPolygon(points, n);
-    if (dashed && n > 1) {
-        t.pen.pat = 2;
-        t.pen.style = 0;
-        window->SetPen(t.pen);
-        DrawAlternatePieces(window, points, n);
-    }
-    delete[] points;
+    std::unique_ptr<DVWPoint[]> points(GetDrawnPoints(window, n, t.pen.style == 2));
+    DrawDashablePolygon(window, points.get(), n);
 }
 
 void RegisterPolyPntShapeClasses()

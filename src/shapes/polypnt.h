@@ -125,8 +125,6 @@ public:
 protected:
     // The shape's draw tools over the defaults with a hollow brush (a polyline has none).
     DVDrawTools ShapeTools();
-    // Draws every other piece of the points with the window's pen: the dashes.
-    static void DrawAlternatePieces(DVWindow* window, const DVWPoint* points, int count);
 };
 
 class DVPolyLineShape : public DVPolyPntShape {

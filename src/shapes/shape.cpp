@@ -216,6 +216,34 @@ RCT HandleRect(DVWindow* window, const DVWPoint& p)
     return r;
 }
 
+void DrawDashablePolygon(DVWindow* window, const DVWPoint* points, int count)
+{
+    DVDrawTools t;
+    window->GetDrawTools(&t);
+    const bool dashed = t.pen.style == 2;
+    if (dashed) {
+        t.pen.pat = PAT_HOLLOW;
+        window->SetPen(t.pen);
+    }
+    if (points == nullptr)
+        return;
+    window->DrawPolygon(points, count);
+    if (dashed && count > 1) {
+        t.pen.pat = PAT_SOLID;
+        t.pen.style = P_SOLID;
+        window->SetPen(t.pen);
+        DrawAlternatePieces(window, points, count);
+    }
+}
+
+void DrawAlternatePieces(DVWindow* window, const DVWPoint* points, int count)
+{
+    for (int i = 0; i + 1 < count; i += 2) {
+        window->MoveTo(points[i]);
+        window->LineTo(points[i + 1]);
+    }
+}
+
 // The draw mode is the caller's: the collection draws handles in XOR mode, so drawing them twice
 // erases them.
 void DVShape::DrawHandles(DVWindow* window, const DVWRect* clip)

@@ -280,6 +280,12 @@ inline ZZtree<DVShape, &DVShape::aZZsDVShpTree, &DVShape::aZZcDVShpTree, &DVShap
 void SetHandleTools(DVWindow* window);
 // The device rectangle of one handle around world point p.
 RCT HandleRect(DVWindow* window, const DVWPoint& p);
+// A closed figure through count world points (null: none) in the window's tools. With a dashed pen
+// (style 2) the window fills it without outlining, and the dashes follow as solid pieces
+// (DrawAlternatePieces); the window keeps the pen set last.
+void DrawDashablePolygon(DVWindow* window, const DVWPoint* points, int count);
+// Every other piece of the points (0-1, 2-3, ...) with the window's pen: the dashes.
+void DrawAlternatePieces(DVWindow* window, const DVWPoint* points, int count);
 
 // Registers the shapes' persistent classes with the persistence runtime (once).
 void RegisterShapeClasses();
