@@ -180,6 +180,9 @@ protected:
     bool headerLocked_ = false;
     bool recordGone_ = false;
     int32_t refusedBy_ = 0;
+    struct {
+        int32_t record = 0, reserver = 0;
+    } refusalSaid_;   // the last refusal said on the console (ReserveEntry)
     DVStream* index_;
     DVMemStream entryCoder_;
 };

@@ -418,13 +418,20 @@ bool DVDbIndex::FreeRecord(int32_t n)
     return !ErrorPending();
 }
 
+// A refusal is said once for as long as the same session holds the record: a wait for it tries
+// again and again, and the console would say nothing else.
 int DVDbIndex::ReserveEntry(int32_t n)
 {
     if (entry_.reserver != 0 && entry_.reserver != session_) {
-        ConsolePrintf("Record %ld already reserved by %ld\n", static_cast<long>(n),
-                      static_cast<long>(entry_.reserver));
+        if (refusalSaid_.record != n || refusalSaid_.reserver != entry_.reserver) {
+            ConsolePrintf("Record %ld already reserved by %ld\n", static_cast<long>(n),
+                          static_cast<long>(entry_.reserver));
+            refusalSaid_ = {n, entry_.reserver};
+        }
         return 0;
     }
+    if (refusalSaid_.record == n)
+        refusalSaid_ = {};
     entry_.reserver = session_;
     return 1;
 }

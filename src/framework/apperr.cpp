@@ -353,6 +353,11 @@ const char* const kDataSourceNotWritableReason =
     "the data source could not be opened for reading and writing. This account may no longer be allowed to "
     "write to it";
 
+std::string DataSourceFaultReason()
+{
+    return sFaultReason.empty() ? std::string(kDataSourceNotWritableReason) : sFaultReason;
+}
+
 std::string NotSavedText(const std::string& what)
 {
     std::string text = what + " could not be saved";

@@ -127,6 +127,10 @@ std::string FileFaultLine();
 // Why an open data source's files could not be opened for reading and writing when the system
 // refused them, as words that follow "... could not be saved: " or "Cannot show ...: ".
 extern const char* const kDataSourceNotWritableReason;
+// Why a data source could not be read just now, as the same words: the reason that the failure
+// noted (another data source in the place of the one opened, its directory gone, ...), else
+// kDataSourceNotWritableReason.
+std::string DataSourceFaultReason();
 
 // What was not saved, as the user knows it (`Diagram "The Bank" of category "Top Level
 // Category"`), and why, as the file fault noted says: `... could not be saved: No space left on

@@ -53,7 +53,7 @@ public:
     // The group's name, as the question before a revert names it.
     virtual const char* GetName() = 0;
     // Saves every document of the group and the store; 0 when all was saved.
-    virtual int SaveGroup(bool briefly = false) = 0;
+    virtual int SaveGroup(bool forCheckIn = false) = 0;
     // Reads the group's documents and the store again, as the last save left them.
     virtual void RevertGroup() = 0;
     // The last SaveGroup found the group deleted by another user: nothing is left to save into.

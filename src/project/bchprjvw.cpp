@@ -226,12 +226,12 @@ DVString DVBchPrjTreeListBox::GetItemText(void* data)
 namespace {
 
 // A list of the manager that cannot show what a category holds (its "categories", its
-// "documents") because the data source cannot be read says why: a failure must not look like a
-// category that holds nothing.
+// "documents") because the data source cannot be read says why (the reading cleared the file at
+// fault first): a failure must not look like a category that holds nothing.
 void TellUnreadable(const char* what, const DVString& category)
 {
     xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedName(category.CStr()).c_str(),
-                      kDataSourceNotWritableReason);
+                      DataSourceFaultReason().c_str());
 }
 
 }  // namespace
@@ -243,6 +243,7 @@ bool DVBchPrjTreeListBox::ReadSubGroups(const DVDocGrpRecData& group, DVDocGrpRe
 {
     DVPrjData* prj = GetPrj();
     bool ok = false;
+    ClearFileFault();
     if (prj->Begin() == 0)
         ok = prj->GetSubGroups(subs, group.GetObjId()) == 0;
     if (prj->End() != 0)
@@ -348,6 +349,7 @@ void DVBchPrjTreeListBox::Selected(int pos)
     DVBchDocListBox* docs = win != nullptr ? win->GetDocList() : nullptr;
     DVDocRecCol col(1);
     bool ok = false;
+    ClearFileFault();
     if (prj->Begin() == 0)
         ok = prj->GetDocs(col, group->GetObjId()) == 0;
     if (prj->End() != 0)
@@ -576,7 +578,10 @@ int32_t DVBchPrjMgrWin::FillTree()
     DVPrjEntryCol entries;
     int32_t found = 0;
     auto* project = AsRecord(prj->GetProject());
+    bool listed = false;
+    ClearFileFault();
     if (prj->Begin() == 0 && project != nullptr && prj->GetPrjEntries(entries, project->GetObjId()) == 0) {
+        listed = true;
         entries.BuildIndex();
         found = entries.Count();
         for (int k = 0; k < entries.Count(); ++k) {
@@ -588,12 +593,18 @@ int32_t DVBchPrjMgrWin::FillTree()
                 break;
         }
     }
-    prj->End();
+    if (prj->End() != 0)
+        listed = false;
     entries.Clear();
     gError.Clear();
     if (tree_->Count() > 0)
         static_cast<DVHierListItem*>(tree_->aZZcDVIndexedCollect)->Flags |= DVHierListItem::kLastChild;
     tree_->Relayout();
+    if (!listed && project != nullptr) {
+        DVString name;
+        prj->GetObjectName(name, prj->GetProject());
+        TellUnreadable("categories", name);
+    }
     if (found > 0 && tree_->Count() > 0)
         tree_->ClickRow(0);
     return gError.GetCode();

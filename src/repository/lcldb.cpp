@@ -1705,7 +1705,7 @@ std::string DVLclDBData::JournalPath(DVPrjData& prj, int32_t groupId)
     return std::string(spec.dir.path) + "/" + spec.name + ".jnl";
 }
 
-int DVLclDBData::SaveGroup(bool briefly)
+int DVLclDBData::SaveGroup(bool forCheckIn)
 {
     DVPrjData* prj = GetProjectData();
     auto* g = dynamic_cast<DVDocGrpRecData*>(group_.Get());
@@ -1717,7 +1717,7 @@ int DVLclDBData::SaveGroup(bool briefly)
     groupDeleted_ = false;
     ClearFileFault();
     const int32_t entry = Pending();
-    if (!briefly && entry == 0 && !HoldsChanges()) {
+    if (!forCheckIn && entry == 0 && !HoldsChanges()) {
         // Nothing to save (the group only viewed, or saved already): it is only looked at whether
         // another user deleted it. A data source out of reach, or another program holding the
         // category, loses nothing here and is neither waited for nor told.
@@ -1732,24 +1732,17 @@ int DVLclDBData::SaveGroup(bool briefly)
         return 1;
     }
     if (prj->Begin() == 0) {
-        auto reserve = [&] {
-            return briefly ? prj->Reserve(group_, DVPrjData::kBriefReserveTries, DVPrjData::kBriefReservePauseMs)
-                           : prj->ReserveAsking(group_);
-        };
-        bool reserved = reserve();
+        bool reserved = prj->ReserveAsking(group_);
         // The group's record names the store's sessions before any file is written; that commit
         // ends the reservation, which the files are saved under again.
         int named = 0;
         if (reserved && g->IsCheckedOutByMe() && (named = NameSessions(*prj)) > 0)
-            reserved = reserve();
+            reserved = prj->ReserveAsking(group_);
         if (named < 0) {
             // told below
         } else if (!reserved) {
             groupDeleted_ = prj->RecordGone();
-            if (briefly && !groupDeleted_ && !ErrorPending())
-                prj->TellInUse(g->GetObjId(), group_);
-            else
-                prj->TellNotReserved(group_);
+            prj->TellNotReserved(group_);
             result = 1;
         } else if (g->IsCheckedOutByMe()) {
             SaveAsOneSet(*prj, g->GetObjId());

@@ -522,11 +522,11 @@ public:
     // Saves every changed, writable open document of the group and then the store, in one
     // transaction, showing its own messages. Answers 0 when everything was saved, nonzero when the
     // group could not be reserved or a save failed (the pending code is cleared either way).
-    // A reservation that another program holds is waited for as opening a document waits for it;
-    // briefly (a check-in's save), only about a second, and then the only message says that the
-    // category is in use. A group with nothing to save (HoldsChanges) answers 0 without waiting
-    // or a message, unless another user deleted it, which is said.
-    int SaveGroup(bool briefly = false) override;
+    // A reservation that another program holds is asked about as opening a document asks
+    // (DVPrjData::ReserveAsking); after a Cancel nothing more is said. A group with nothing to save
+    // (HoldsChanges) answers 0 without waiting or a message, unless another user deleted it, which
+    // is said; forCheckIn (a check-in's save) reserves and saves it all the same.
+    int SaveGroup(bool forCheckIn = false) override;
     // Whether the group holds anything to save: this program may write it (it is checked out
     // here) and the store or one of the group's open documents has changes not yet saved.
     bool HoldsChanges();

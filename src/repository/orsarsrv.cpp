@@ -17,10 +17,12 @@
 #include "foundation/memstrm.h"
 #include "foundation/quoted.h"
 #include "foundation/utility.h"
+#include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
 #include "platform/os/dosfile.h"
 #include "repository/orsaint.h"
+#include "repository/prjdb.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 23
@@ -309,8 +311,15 @@ int32_t DVORSAConnection::ReserveForDelete(const RefCntObj& record, std::vector<
     DVObjRecData* r = AsRecord(record);
     const int32_t id = r->GetObjId();
     if (!ReserveTakingOver(*r) || r->GetObjId() != id) {
-        if (r->GetObjId() != id)
+        if (r->GetObjId() != id) {
             r->SetObjId(id);
+        } else if (refusedBy_ != 0 && !ErrorPending()) {
+            // Why the delete is refused, for its box: the record (the category or one of its
+            // documents) that a live program holds, and whose it is.
+            NoteFileFault(db_.GetName(), InUseBy(RecordKind(r) + " \"" + QuotedName(RecordName(r)) + "\"",
+                                                 SessionHolder(mark_, &dbDir_, refusedBy_))
+                                             .c_str());
+        }
         if (!Failed(__LINE__))
             DV_FAIL(kErrIO);
         return gError.GetCode();

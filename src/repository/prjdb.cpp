@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -299,12 +300,26 @@ int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
     return gError.GetCode();
 }
 
+// A document that cannot be loaded says why, in a box: the data source that cannot be read (or
+// another one in the place of the one opened), its records that cannot be read, its reservation,
+// its file.
 DVDocument* DVPrjData::LoadDoc(int32_t docId)
 {
     DVDocument* doc = nullptr;
     DVStreamHeader* header = nullptr;
     DVApp* app = GetDVApp();
-    if (Begin() == 0 && app != nullptr) {
+    if (app == nullptr)
+        return nullptr;
+    ClearFileFault();
+    // The name as this program last saw it, for a box before the record is read.
+    DVString name;
+    GetObjectName(name, cache_->Find(docId));
+    auto document = [](const char* shown) {
+        return shown[0] != '\0' ? "document \"" + QuotedName(shown) + "\"" : std::string("the document");
+    };
+    if (Begin() != 0) {
+        xvt_dm_post_error("Cannot open %s: %s.", document(name.CStr()).c_str(), DataSourceFaultReason().c_str());
+    } else {
         RefCntObj record;
         RefCntObj group;
         FindObj(record, docId, kObjTypeDoc);
@@ -313,7 +328,9 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
             FindObj(group, r->GrpId, kObjTypeDocGrp);
         auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
         if (r == nullptr || g == nullptr) {
-            // Neither record exists: nothing to load.
+            xvt_dm_post_error("Cannot open %s: %s could not be read from the data source.",
+                              document(r != nullptr ? r->DocName.CStr() : name.CStr()).c_str(),
+                              r == nullptr ? "its record" : "the record of its category");
         } else if (!ReserveAsking(record)) {
             TellNotReserved(record);
         } else {
@@ -461,9 +478,12 @@ DVDocument* DVPrjData::OpenGroupDoc(int32_t groupId, int16_t docType)
     if (groupId == 0)
         return nullptr;
     int32_t found = 0;
+    bool listed = false;
+    ClearFileFault();
     if (Begin() == 0) {
         DVDocRecCol docs(2);
         if (GetDocs(docs, groupId) == 0 && docs.BuildIndex() == 0) {
+            listed = true;
             for (int i = 0; i < docs.Count(); ++i) {
                 DVDocRecData* d = docs.At(i);
                 if (d != nullptr && d->DocType == docType) {
@@ -474,10 +494,16 @@ DVDocument* DVPrjData::OpenGroupDoc(int32_t groupId, int16_t docType)
         }
         docs.Clear();
     }
-    End();
+    if (End() != 0)
+        listed = false;
     if (found != 0)
         return OpenDoc(found);
-    xvt_dm_post_note("No %s in document group", GetDocTypeName(docType));
+    // A group whose documents cannot be listed is not said to have none.
+    if (!listed)
+        xvt_dm_post_error("Cannot show the documents in \"%s\": %s.",
+                          QuotedName(GroupName(groupId, RefCntObj()).CStr()).c_str(), DataSourceFaultReason().c_str());
+    else
+        xvt_dm_post_note("No %s in document group", GetDocTypeName(docType));
     return nullptr;
 }
 
@@ -981,6 +1007,25 @@ bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
     return false;
 }
 
+std::string InUseBy(const std::string& what, const std::string& account)
+{
+    return what + " is in use by " + (account.empty() ? std::string("another program") : account + " in another program");
+}
+
+std::string DVPrjData::HeldRecord(const RefCntObj& record)
+{
+    DVObjRecData* r = AsRecord(record);
+    std::string what = "Document";
+    DVString name;
+    if (r != nullptr && r->GetObjType() == kObjTypeDocGrp) {
+        what = "Category";
+        name = GroupName(r->GetObjId(), record);
+    } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
+        name = d->DocName;
+    }
+    return what + " \"" + QuotedName(name.CStr()) + "\"";
+}
+
 bool DVPrjData::ReserveAsking(const RefCntObj& record)
 {
     // Nothing that the question's box stands over is freed while it runs.
@@ -991,19 +1036,8 @@ bool DVPrjData::ReserveAsking(const RefCntObj& record)
             return true;
         if (ErrorPending() || RecordGone())
             return false;
-        DVObjRecData* r = AsRecord(held);
-        std::string what = "Document";
-        DVString name;
-        if (r != nullptr && r->GetObjType() == kObjTypeDocGrp) {
-            what = "Category";
-            name = GroupName(r->GetObjId(), held);
-        } else if (auto* d = dynamic_cast<DVDocRecData*>(r)) {
-            name = d->DocName;
-        }
-        const std::string user = LockHolder();
-        const std::string by = user.empty() ? std::string("another program") : user + " in another program";
-        if (xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s \"%s\" is in use by %s.", what.c_str(),
-                            QuotedName(name.CStr()).c_str(), by.c_str()) != RESP_DEFAULT) {
+        if (xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s.", InUseBy(HeldRecord(held), LockHolder()).c_str()) !=
+            RESP_DEFAULT) {
             reserveCancelled_ = true;
             return false;
         }
@@ -1175,8 +1209,10 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     if (Begin() == 0) {
         if (LockObj(record) != 0) {
             if (LockRefused()) {
+                // Who holds it, below the box's own words.
+                const std::string why = InUseBy(HeldRecord(record), LockHolder());
                 gError.Clear();
-                xvt_dm_post_error("Reserve failed, Try Again");
+                xvt_dm_post_error("Reserve failed, Try Again\n%s.", why.c_str());
                 told = true;
                 failed = false;   // refused and told: nothing to undo
             }
@@ -1249,41 +1285,29 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
     return g != nullptr ? DVString(g->GrpName.CStr()) : DVString("");
 }
 
-void DVPrjData::TellInUse(int32_t groupId, const RefCntObj& group)
+// Check Out and Check In change the category's Owner under its reservation; a program that holds
+// the category (busy with it, or stopped in a debugger at any point of its own work) is waited for
+// briefly and then named in the one question of a held record, Retry or Cancel (ReserveAsking),
+// so that nobody waits on it unasked and a Retry once it has let go goes through. A category that
+// another user deleted meanwhile is said so. change decides under the reservation, from the record
+// as stored, and answers false when its write failed; it forgets the group (null) when its access
+// must stay as it is. Every failure is shown and answers 20004; the group's access follows what
+// is stored (revert: its open store read again from its file first).
+int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
+                               const std::function<bool(DVDocGrpRecData&, RefCntObj&)>& change)
 {
-    xvt_dm_post_error("Category \"%s\" is in use by another program. Try again.",
-                      QuotedName(GroupName(groupId, group).CStr()).c_str());
-}
-
-// A check-out waits briefly for a reservation that another session holds: the loser of a race for
-// one group then mostly reads the winner's Owner and is told so; a reservation held longer (another
-// program busy, or stopped, with the category) refuses the check-out with a message, so that nobody
-// waits on it. Every failure is shown and answers 20004; the group's access follows what is stored.
-int32_t DVPrjData::CheckOut(int32_t groupId)
-{
-    ClearFileFault();
     RefCntObj group;
     bool failed = true;
     bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !Reserve(group, kBriefReserveTries, kBriefReservePauseMs)) {
-            if (!ErrorPending()) {
-                TellInUse(groupId, group);
+        if (group.Get() != nullptr && !ReserveAsking(group)) {
+            if (reserveCancelled_ || RecordGone()) {
+                TellNotReserved(group);   // nothing after a Cancel: the user chose to let it be
                 told = true;
             }
         } else if (group.Get() != nullptr) {
-            auto* g = static_cast<DVDocGrpRecData*>(group.Get());
-            failed = false;
-            if (g->IsCheckedOut()) {
-                xvt_dm_post_error("%s already checked out by %s.", QuotedName(g->GrpName.CStr()).c_str(),
-                                  QuotedText(g->Owner.CStr()).c_str());
-                if (strcmp(g->Owner.CStr(), UserName()) == 0)
-                    group = nullptr;
-            } else {
-                g->Owner = DVString(UserName());
-                failed = WriteRecord(group) != 0;
-            }
+            failed = !change(*static_cast<DVDocGrpRecData*>(group.Get()), group);
         }
     }
     const DVString name = GroupName(groupId, group);
@@ -1292,20 +1316,36 @@ int32_t DVPrjData::CheckOut(int32_t groupId)
     if (failed && group.Get() != nullptr)
         group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     if (group.Get() != nullptr)
-        SetGroupAccess(group, true);
+        SetGroupAccess(group, revert);
     RefreshClientTree();
     if (failed) {
         if (!told)
-            xvt_dm_post_error("Error checking out \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
+            xvt_dm_post_error("Error %s \"%s\"%s", doing, QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }
     return gError.GetCode();
 }
 
+int32_t DVPrjData::CheckOut(int32_t groupId)
+{
+    ClearFileFault();
+    return ChangeOwner(groupId, /*revert=*/true, "checking out", [this](DVDocGrpRecData& g, RefCntObj& group) {
+        if (!g.IsCheckedOut()) {
+            g.Owner = DVString(UserName());
+            return WriteRecord(group) == 0;
+        }
+        xvt_dm_post_error("%s already checked out by %s.", QuotedName(g.GrpName.CStr()).c_str(),
+                          QuotedText(g.Owner.CStr()).c_str());
+        if (strcmp(g.Owner.CStr(), UserName()) == 0)
+            group = nullptr;
+        return true;
+    });
+}
+
 // A group whose record cannot be read (a data source this user may no longer open for writing)
 // still has its open store found, by its file: the store tries to save and says that it could
 // not, rather than the edits being passed over as if there were nothing to save.
-int DVPrjData::SaveGroup(int32_t groupId, bool briefly)
+int DVPrjData::SaveGroup(int32_t groupId, bool forCheckIn)
 {
     int result = 0;
     RefCntObj lcl;
@@ -1315,16 +1355,15 @@ int DVPrjData::SaveGroup(int32_t groupId, bool briefly)
     else if (auto* open = dynamic_cast<DVLclDBData*>(FindOpenDoc(groupId)))
         lcl = RefCntObj(static_cast<DVRefCntData*>(open));
     if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
-        result = db->SaveGroup(briefly);
+        result = db->SaveGroup(forCheckIn);
     End();
     return result;
 }
 
 // A check-in stops, with Owner unchanged, when the group's open documents could not be saved:
 // making them read-only then would lose the edits. A check-in that fails later keeps Owner
-// as well; every failure is shown and answers 20004. Like a check-out, it waits only briefly for
-// a reservation that another program holds, in its save as well, and then says that the category
-// is in use: the edits stay unsaved and the category checked out.
+// as well. Its save asks about a program that holds the category as the check-in itself does: a
+// Cancel leaves the edits unsaved and kept and the category checked out.
 int32_t DVPrjData::CheckIn(int32_t groupId)
 {
     ClearFileFault();
@@ -1335,48 +1374,22 @@ int32_t DVPrjData::CheckIn(int32_t groupId)
         ~Noted() { prj.DropCheckInNote(); }
     } noted{*this};
     NoteCheckIn(groupId, GroupName(groupId, RefCntObj()).CStr());
-    if (!ErrorPending() && SaveGroup(groupId, /*briefly=*/true) != 0) {
+    if (!ErrorPending() && SaveGroup(groupId, /*forCheckIn=*/true) != 0) {
         gError.Clear();
         return gError.GetCode();
     }
-    RefCntObj group;
-    bool failed = true;
-    bool told = false;
-    if (Begin() == 0) {
-        FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !Reserve(group, kBriefReserveTries, kBriefReservePauseMs)) {
-            if (!ErrorPending()) {
-                TellInUse(groupId, group);
-                told = true;
-            }
-        } else if (group.Get() != nullptr) {
-            auto* g = static_cast<DVDocGrpRecData*>(group.Get());
-            failed = false;
-            if (!g->IsCheckedOut()) {
-                xvt_dm_post_error("%s is not checked out.", QuotedName(g->GrpName.CStr()).c_str());
-            } else if (strcmp(g->Owner.CStr(), UserName()) != 0) {
-                xvt_dm_post_error("%s already checked out by %s.", QuotedName(g->GrpName.CStr()).c_str(),
-                                  QuotedText(g->Owner.CStr()).c_str());
-            } else {
-                g->Owner = DVString("");
-                failed = WriteRecord(group) != 0;
-            }
+    return ChangeOwner(groupId, /*revert=*/false, "checking in", [this](DVDocGrpRecData& g, RefCntObj& group) {
+        if (!g.IsCheckedOut()) {
+            xvt_dm_post_error("%s is not checked out.", QuotedName(g.GrpName.CStr()).c_str());
+        } else if (strcmp(g.Owner.CStr(), UserName()) != 0) {
+            xvt_dm_post_error("%s already checked out by %s.", QuotedName(g.GrpName.CStr()).c_str(),
+                              QuotedText(g.Owner.CStr()).c_str());
+        } else {
+            g.Owner = DVString("");
+            return WriteRecord(group) == 0;
         }
-    }
-    const DVString name = GroupName(groupId, group);
-    if (End() != 0)
-        failed = true;
-    if (failed && group.Get() != nullptr)
-        group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
-    if (group.Get() != nullptr)
-        SetGroupAccess(group, false);
-    RefreshClientTree();
-    if (failed) {
-        if (!told)
-            xvt_dm_post_error("Error checking in \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
-        DV_FAIL(kErrIO);
-    }
-    return gError.GetCode();
+        return true;
+    });
 }
 
 // A Check In cut short ends whole either way: its record's commit, the last of its steps, checks
@@ -1447,10 +1460,11 @@ int32_t DVPrjData::FixRecordCount()
     if (End() != 0)
         failed = true;
     TellIndexRepair();
-    // A reindex that could not begin says why where every reindex says how it ended.
+    // A reindex that could not begin says why where every reindex says how it ended, and in a box.
     if (!begun) {
-        const std::string why = FileFaultReason();
-        ConsolePutLineOrHold(("The data source was not reindexed" + (why.empty() ? std::string() : ": " + why) + ".").c_str());
+        const std::string line = "The data source was not reindexed: " + DataSourceFaultReason() + ".";
+        ConsolePutLineOrHold(line.c_str());
+        xvt_dm_post_error("%s", line.c_str());
     }
     if (failed) {
         DV_FAIL(kErrIO);

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ constexpr int kPrjNameLimit = 255;
 // around it and what draws nothing inside it; one that shows no character is empty.
 // True with the answer in buffer; false on Cancel.
 bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor);
+
+// The words of every refusal by a program that holds a record: "<what> is in use by <account> in
+// another program", or "... by another program" where the system does not tell the account.
+std::string InUseBy(const std::string& what, const std::string& account);
 
 class DVPrjClient {
 public:
@@ -252,20 +257,17 @@ public:
     // n consecutive new session ids, in a transaction of their own (NextSessionIds).
     int32_t NewIds(int32_t& first, int32_t n);
     bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
-    // How a document's or a store's open, save or revert reserves its record. A program that is
-    // gone loses the record at once (LockObj takes it over); a live one that holds it is waited
-    // for as briefly as a check-out waits, then the user is asked, with the category or document
-    // and who holds it named, to Retry or Cancel, as often as the user retries. False with no code
-    // pending when the record is gone or the user cancelled (TellNotReserved then says nothing),
-    // with the code pending when the files failed.
+    // How every command reserves a record that it changes or reads for a change (a document's or a
+    // store's open, save or revert, a check-out, a check-in). A program that is gone loses the
+    // record at once (LockObj takes it over); a live one that holds it (at any point of its work,
+    // or stopped there) is waited for about a second (the time another program's own check-out or
+    // save takes), then the user is asked, with the category or document and who holds it named,
+    // to Retry or Cancel, as often as the user retries. False with no code pending when the record
+    // is gone or the user cancelled (TellNotReserved then says nothing), with the code pending when
+    // the files failed.
     bool ReserveAsking(const RefCntObj& record);
-    // How a check-out or check-in tries a category that another program's reservation refuses:
-    // for about a second (the time another program's own check-out or save takes), then the user
-    // is told (TellInUse); a program stopped while it holds the category must not freeze this one.
     static constexpr int kBriefReserveTries = 5;
     static constexpr uint32_t kBriefReservePauseMs = 250;
-    // Says that another program holds the group and to try again.
-    void TellInUse(int32_t groupId, const RefCntObj& group);
     using DVObjStore::DeleteObj;
     int32_t DeleteObj(int32_t objId, int16_t objType);
     int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);
@@ -276,8 +278,8 @@ public:
     int32_t CheckOut(int32_t groupId);
     int32_t CheckIn(int32_t groupId);
     // Saves the group's open local DB and documents; 0 when saved or nothing is open, nonzero when
-    // the save failed. briefly: as DVLclDBData::SaveGroup.
-    int SaveGroup(int32_t groupId, bool briefly = false);
+    // the save failed. forCheckIn: as DVLclDBData::SaveGroup.
+    int SaveGroup(int32_t groupId, bool forCheckIn = false);
     void RefreshCache();
     int32_t DumpBTrees();
     int32_t FixRecordCount();
@@ -290,6 +292,11 @@ private:
     // asked; then the group's open documents alike.
     void SetGroupAccess(const RefCntObj& group, bool revert);
     DVString GroupName(int32_t groupId, const RefCntObj& group);
+    // A category or a document as the words that say who holds it name it: Category "G".
+    std::string HeldRecord(const RefCntObj& record);
+    // The steps of CheckOut and CheckIn around what each changes under the category's reservation.
+    int32_t ChangeOwner(int32_t groupId, bool revert, const char* doing,
+                        const std::function<bool(DVDocGrpRecData&, RefCntObj&)>& change);
     // Steps of AddPrjRec, AddNewObj and AddNewDoc.
     int32_t AddWithNewId(const RefCntObj& record, WINDOW win, bool docFile);
 

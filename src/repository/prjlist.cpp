@@ -1,8 +1,11 @@
 #include "repository/prjlist.h"
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/error.h"
+#include "foundation/quoted.h"
+#include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
 #include "repository/dbmngr.h"
@@ -67,8 +70,13 @@ void DVProjectListDialog::FillList()
     if (dataSource_ == nullptr) {
         xvt_dm_post_error("%s", manager != nullptr ? manager->NotSelectedText().c_str() : kMsgDataSourceNotSelected);
         DV_FAIL(kErrIO);
-    } else if (dataSource_->GetPrjList(projects_) != 0) {
-        xvt_dm_post_error("Failed to get project list");
+    } else if (ClearFileFault(), dataSource_->GetPrjList(projects_) != 0) {
+        // Why, below the box's own words: the data source's files that could not be read (another
+        // data source in the place of the one opened, say), or a data source that did not open.
+        std::string why = FileFaultLine();
+        if (why.empty() && !dataSource_->IsOpen())
+            why = "\nThe data source \"" + QuotedText(dataSource_->GetName().CStr()) + "\" is not open.";
+        xvt_dm_post_error("Failed to get project list%s", why.c_str());
         if (!ErrorPending())
             DV_FAIL(kErrIO);
     } else if (projects_.Count() > 0 && listCtl_ != nullptr) {

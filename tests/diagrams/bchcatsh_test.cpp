@@ -287,7 +287,7 @@ TEST_F(CatShp, ShowDiagramMakesTheGroupOnlyInAnEditableDiagramAndRenamesFollowTh
     prj->heldByOther.insert(spec->ExpId);
     DVBchSetLabelText(label, "Gauges");
     s->ChildTextChanged(label, doc);
-    EXPECT_EQ(Shown("Reserve failed, Try Again"), 1);
+    EXPECT_EQ(Shown("Reserve failed, Try Again\nCategory \"Probes\" is in use by another program."), 1);
     EXPECT_STREQ(Stored(spec->ExpId)->GrpName.CStr(), "Probes");
     EXPECT_EQ(Name(spec), "Probes");
     EXPECT_EQ(LabelText(s), "Probes");

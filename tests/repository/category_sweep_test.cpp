@@ -15,6 +15,7 @@
 #include "foundation/utility.h"
 #include "framework/dvdir.h"
 #include "repository/twouser_fixture.h"
+#include "support/answer_by.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
@@ -306,20 +307,60 @@ protected:
         return "";
     }
 
-    // ann's check-in in a program of its own, her drawing edited and an object added to the store
-    // first, killed at access k of kind on (0: run whole).
-    Run CheckInKilledAt(int64_t k, IoSeamOp on = kIoAny)
+    // What ann does before her check-in: her drawing edited and an object added to the store.
+    std::function<void(DocProject&)> EditBeforeCheckIn()
     {
         const int32_t doc = docId;
-        auto prepare = [doc](DocProject& p) {
+        return [doc](DocProject& p) {
             auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
             if (d == nullptr || d->Store() == nullptr)
                 return;
             d->Edit("edited");
             d->Store()->GetMngr()->Add(new DVLclObj);
         };
+    }
+
+    // ann's check-in in a program of its own, after EditBeforeCheckIn, killed at access k of kind
+    // on (0: run whole).
+    Run CheckInKilledAt(int64_t k, IoSeamOp on = kIoAny)
+    {
         auto checkIn = [&](DocProject& p) { return p.CheckIn(groupId); };
-        return RunOp(checkIn, prepare, k, k > 0 ? kIoKillProcess : kIoFailOnce, on);
+        return RunOp(checkIn, EditBeforeCheckIn(), k, k > 0 ? kIoKillProcess : kIoFailOnce, on);
+    }
+
+    // The same check-in stopped, as in a debugger, at access k of kind on: its program, alive and
+    // stopped there, which ends its check-in and exits when it goes on (GoesOn); -1 when it did
+    // not stop.
+    pid_t CheckInStoppedAt(int64_t k, IoSeamOp on)
+    {
+        const auto prepare = EditBeforeCheckIn();
+        const int32_t group = groupId;
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            RefCntObj p = Open();
+            prepare(P(p));
+            xvtp_clear_questions();
+            gError.Clear();
+            IoSeamReset();
+            IoSeamArm(on, k, kIoStopProcess);
+            const int32_t answer = P(p).CheckIn(group);
+            IoSeamReset();
+            gError.Clear();
+            p = nullptr;
+            _exit(answer == 0 && xvtp_questions().empty() ? 0 : 1);
+        }
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status))
+            return pid;
+        return -1;
+    }
+    // Lets the stopped program go on; true when it then ended its check-in well.
+    static bool GoesOn(pid_t pid)
+    {
+        int status = 0;
+        return kill(pid, SIGCONT) == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }
@@ -590,6 +631,57 @@ TEST_F(CategorySweep, AProgramAlreadyRunningTakesOverTheCategoryOfAKilledOneAtOn
         EXPECT_EQ(d->ChangeCount, 0);
         d->CloseWindow();
     }
+}
+
+// ann's Check In is stopped, as in a debugger, just after its save's journal was put in place: her
+// program is alive and holds category G. bob's Check Out waits briefly, then names ann's account in
+// the question of a held category, with Retry and Cancel. Cancel leaves G as it was and says
+// nothing more; asked again, bob lets ann's program go on to the end of its Check In, and Retry
+// checks G out to him. The console says once that the record is reserved, however often it was
+// tried.
+TEST_F(CategorySweep, ACheckInStoppedAfterItsJournalsRenameIsNamedWithRetryAndCancel)
+{
+    int64_t firstRename = 0;   // the first drawing's rename: the journal's own is the write before it
+    ASSERT_FALSE(KillCheckInLeaving([this] { return JournalPath(); }, nullptr, kIoWrite, &firstRename).empty());
+    Restore();   // checked out by ann, before her check-in
+    const pid_t ann = CheckInStoppedAt(firstRename, kIoWrite);
+    ASSERT_GT(ann, 0);
+    ASSERT_NE(JournalPath(), "") << "stopped with the journal in place";
+
+    SetUser("bob");
+    prj = Open();
+    const std::string asked = "Category \"G\" is in use by " + AccountName(geteuid()) + " in another program.";
+    bool wentOn = false;
+    int questions = 0;
+    AnswerBy answer([&](const XvtQuestion& q) {
+        ++questions;
+        EXPECT_EQ(q.text, asked);
+        EXPECT_EQ(q.buttons[0], "Retry");
+        EXPECT_EQ(q.buttons[1], "Cancel");
+        if (questions == 1)
+            return AnswerBy::Button(RESP_2);   // Cancel
+        wentOn = GoesOn(ann);
+        return AnswerBy::Button(RESP_DEFAULT);   // Retry
+    });
+    xvtp_set_responder(&answer);
+    CaptureConsole console;
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckOut(groupId), 20004);
+    gError.Clear();
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{asked}) << "Cancel: nothing more is said";
+    EXPECT_EQ(StoredOwner(), "ann");
+
+    xvtp_clear_questions();
+    EXPECT_EQ(P().CheckOut(groupId), 0);
+    xvtp_set_responder(nullptr);
+    EXPECT_TRUE(wentOn) << "ann's program ended its check-in";
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{asked});
+    EXPECT_EQ(StoredOwner(), "bob");
+    const std::string text = console.Text();
+    size_t said = 0;
+    for (size_t at = text.find("already reserved by"); at != std::string::npos; at = text.find("already reserved by", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << text;
 }
 
 // ann's Check In is killed at the rename of its save's journal (the save not yet in place), at the

@@ -183,6 +183,43 @@ TEST_F(AnotherDataSourceInPlace, EveryWriteIsRefusedNamedAndLeavesTheCopyAsItWas
     }
 }
 
+// With an older copy put in the place of the data source opened, what only reads it gives up too,
+// and says so in a box that names the folder and why: opening a diagram (a double click in the
+// manager's list), opening its category's diagram of a type, a reindex. Nothing is written to the
+// copy.
+TEST_F(AnotherDataSourceInPlace, EveryOpeningIsRefusedInABoxThatNamesTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Listed, as the manager's tree and list hold them.
+    const RefCntObj listed[] = {P().GetObj(groupId, kObjTypeDocGrp), P().GetObj(docId, kObjTypeDoc)};
+    ASSERT_NE(listed[1].Get(), nullptr);
+    for (const std::string& d : {dbDir, prjDir}) {
+        ASSERT_EQ(rename(d.c_str(), (d + ".opened").c_str()), 0);
+        ASSERT_EQ(rename((d + ".older").c_str(), d.c_str()), 0);
+    }
+    const auto copy = Snapshot({dbDir, prjDir});
+    const std::string why = "the " + Why("directory", prjDir) + ".";
+    struct Opening {
+        const char* what;
+        std::function<bool()> refused;
+        std::string told;
+    };
+    const std::vector<Opening> openings = {
+        {"the diagram", [&] { return P().OpenDoc(docId) == nullptr; }, "Cannot open document \"diagram\": " + why},
+        {"the category's diagram", [&] { return P().OpenGroupDoc(groupId, kTestDiagType) == nullptr; },
+         "Cannot show the documents in \"G\": " + why},
+        {"a reindex", [&] { return P().FixRecordCount() != 0; }, "The data source was not reindexed: " + why},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.what);
+        xvtp_clear_questions();
+        EXPECT_TRUE(o.refused());
+        gError.Clear();
+        EXPECT_EQ(QuestionTexts(), std::vector<std::string>{o.told});
+    }
+    EXPECT_TRUE(Snapshot({dbDir, prjDir}) == copy) << "the copy was written";
+}
+
 // A project opened from the list that the data source showed, once an older copy was put in its
 // place, takes no session and makes no query file in the copy: the open is refused with a box that
 // names the folder and why.

@@ -105,8 +105,8 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
         },
         [&] { P(p).End(); }));
     xvtp_clear_questions();
-    EXPECT_EQ(P().CheckIn(groupId), 0);
-    EXPECT_TRUE(Asked("Category \"G\" is in use by another program. Try again."));
+    EXPECT_EQ(P().CheckIn(groupId), 0);   // no responder: Cancel
+    EXPECT_TRUE(Asked("Category \"G\" is in use by " + AccountName(geteuid()) + " in another program."));
     EXPECT_EQ(xvtp_questions().size(), 1u);
     bob.Release();
     EXPECT_EQ(StoredOwner(), "ann");

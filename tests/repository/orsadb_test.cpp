@@ -213,6 +213,28 @@ TEST_F(ApplTest, TheSampleDataSourceOpensAtStartUpAndListsItsProject)
     EXPECT_TRUE(QuestionTexts().empty());
 }
 
+// Another copy of the data source's folder is put in the place of the one that start-up opened (the
+// folder renamed, a backup put back at its name): Project List says below its own words that the
+// folder is not the one opened, over an empty list, rather than only that it failed.
+TEST_F(ApplTest, TheProjectListWithAnotherDataSourceInPlaceSaysWhy)
+{
+    ASSERT_EQ(PlaceSample(appDir), 0);
+    FixtureApp* a = StartWithDataSources(MakeORSA);
+    ASSERT_NE(task, NULL_WIN);
+    const std::string place = appDir + "/db/sampledb";
+    ASSERT_EQ(rename(place.c_str(), (place + ".opened").c_str()), 0);
+    ASSERT_EQ(system(("cp -a '" + place + ".opened' '" + place + "'").c_str()), 0);
+    xvtp_clear_questions();
+
+    a->ShowProjectList();
+    ASSERT_NE(GetDBManager()->GetProjectList(), nullptr);
+    EXPECT_EQ(xvt_list_count_all(xvt_win_get_ctl(GetDBManager()->GetProjectList()->GetWindow(), 7)), 0);
+    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Failed to get project list\nThe data source's directory " +
+                                                        place + " is not the one that was opened: another directory "
+                                                        "(a copy, or a backup put back) stands in its place, and "
+                                                        "nothing is written to it."});
+}
+
 // The sample data source that start-up opens cannot be opened: its place is a link whose share is
 // not mounted, or it is there but this account may only read it. The boxes keep their words, and
 // the one that first tells the failure says below them where and why.

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "foundation/utility.h"
 #include "orsa_fixture.h"
+#include "support/answer_by.h"
 #include "support/held_elsewhere.h"
 
 namespace {
@@ -238,7 +240,8 @@ TEST_F(PrjDataTest, RenameWritesUnderAReservationAndRefusesWhatChangedMeanwhile)
     ASSERT_EQ(P(other).Begin(), 0);
     ASSERT_EQ(P(other).LockObj(P(other).GetObj(id, kObjTypeDocGrp)), 0);
     EXPECT_EQ(P().Rename(g, "mine"), 0);
-    EXPECT_EQ(Questions(), std::vector<std::string>{"Reserve failed, Try Again"});
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Reserve failed, Try Again\nCategory \"theirs\" is in use by " +
+                                                    AccountName(geteuid()) + " in another program."});
     P(other).End();
 
     // Asked for: the prompt starts with the stored name, at most 255 characters of it.
@@ -301,34 +304,43 @@ TEST_F(PrjDataTest, CheckOutAndCheckInBetweenTwoUsers)
     client.Detach();
 }
 
-// Another program holds the category's reservation (stopped in a debugger, say): Check Out tries
-// for about a second, not for the hundred seconds that opening a document may wait, then says the
-// category is in use and leaves it checked in; once the other program lets go it goes through.
-TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeconds)
+// Another program holds the category's reservation (busy with it, or stopped in a debugger): Check
+// Out tries for about a second, not for the hundred seconds that opening a document may wait, then
+// names the program's account in the question of a held category, Retry or Cancel. Cancel leaves
+// it checked in and says nothing more; Retry once the other program let go checks it out.
+TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsAsksWithinTwoSeconds)
 {
     const int32_t g1 = AddGroup("G1", kSampleTop).Get()->ObjId();
+    const std::string asked = "Category \"G1\" is in use by " + AccountName(geteuid()) + " in another program.";
     Hold(g1);
     int32_t answer = 0;
-    const double seconds = Seconds([&] { answer = P().CheckOut(g1); });
+    const double seconds = Seconds([&] { answer = P().CheckOut(g1); });   // no responder: Cancel
     gError.Clear();
-    Release();
-
     EXPECT_EQ(answer, 20004);
     EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(Questions(), std::vector<std::string>{"Category \"G1\" is in use by another program. Try again."});
+    ASSERT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(xvtp_questions()[0].buttons[0], "Retry");
+    EXPECT_EQ(xvtp_questions()[0].buttons[1], "Cancel");
+    EXPECT_EQ(Questions(), std::vector<std::string>{asked});
     RefCntObj other = Open();
     EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "");
 
+    AnswerBy retry([&](const XvtQuestion&) {
+        Release();
+        return AnswerBy::Button(RESP_DEFAULT);
+    });
+    Hold(g1);
+    xvtp_set_responder(&retry);
     EXPECT_EQ(P().CheckOut(g1), 0);
-    EXPECT_TRUE(Questions().empty());
+    xvtp_set_responder(nullptr);
+    EXPECT_EQ(Questions(), std::vector<std::string>{asked});
     EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "ann");
 }
 
 // Another program holds the category that ann has checked out: Check In, and the save of the
-// category's open store that comes first, try for about a second, then say only that the category
-// is in use; it stays ann's and the store's edits stay unsaved. Once the other program lets go it
-// goes through.
-TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSeconds)
+// category's open store that comes first, ask as Check Out does, once; after Cancel the category
+// stays ann's and the store's edits stay unsaved. Once the other program lets go it goes through.
+TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsAsksOnce)
 {
     for (const bool storeOpen : {false, true}) {
         SCOPED_TRACE(storeOpen ? "its store open" : "no store open");
@@ -342,13 +354,13 @@ TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSecon
             store->SetChangeCount(3);
         }
         Hold(g);
-        const double seconds = Seconds([&] { P().CheckIn(g); });
+        const double seconds = Seconds([&] { P().CheckIn(g); });   // no responder: Cancel
         gError.Clear();
         Release();
 
         EXPECT_LT(seconds, 2.0);
-        EXPECT_EQ(Questions(),
-                  std::vector<std::string>{"Category \"" + name + "\" is in use by another program. Try again."});
+        EXPECT_EQ(Questions(), std::vector<std::string>{"Category \"" + name + "\" is in use by " +
+                                                        AccountName(geteuid()) + " in another program."});
         RefCntObj other = Open();
         EXPECT_EQ(Owner(P(other).ReloadObj(g, kObjTypeDocGrp)), "ann");
         if (store != nullptr) {
@@ -359,6 +371,25 @@ TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsIsRefusedWithinTwoSecon
         EXPECT_EQ(P().CheckIn(g), 0);
         EXPECT_TRUE(Questions().empty());
         EXPECT_EQ(Owner(P(other).ReloadObj(g, kObjTypeDocGrp)), "");
+    }
+}
+
+// A Check Out or Check In of a category that was deleted in another program since this one listed
+// it says so in a box, and nothing else: the command gave up because the category is gone.
+TEST_F(PrjDataTest, CheckOutOrCheckInOfADeletedCategorySaysItWasDeleted)
+{
+    for (const bool out : {true, false}) {
+        SCOPED_TRACE(out ? "Check Out" : "Check In");
+        RefCntObj listed = AddGroup("Gone", kSampleTop, out ? "" : "ann");   // as the manager's tree holds it
+        const int32_t g = listed.Get()->ObjId();
+        ASSERT_EQ(InChild([&] {
+                      RefCntObj p = Open();   // ann's other program
+                      return P(p).DeleteObj(g, kObjTypeDocGrp) == 0 ? 0 : 1;
+                  }),
+                  0);
+        EXPECT_EQ(out ? P().CheckOut(g) : P().CheckIn(g), 20004);
+        gError.Clear();
+        EXPECT_EQ(Questions(), std::vector<std::string>{"Category \"Gone\" was deleted by another user."});
     }
 }
 

@@ -27,6 +27,11 @@ bool Fires(int index)
         return false;
     if (a.mode == kIoKillProcess)
         raise(SIGKILL);
+    if (a.mode == kIoStopProcess) {
+        a.armed = false;
+        raise(SIGSTOP);
+        return false;
+    }
     if (a.mode == kIoFailOnce) {
         a.armed = false;
         return gCounts[index] == a.at;

@@ -27,6 +27,8 @@ enum IoSeamMode : int {
     kIoFailOnce,      // the k-th access fails, later ones work
     kIoFailOnward,    // the k-th access and every later one of the armed kind fail
     kIoKillProcess,   // the process is killed (SIGKILL) at the k-th access, before it is made
+    kIoStopProcess,   // the process stops (SIGSTOP) at the k-th access, before it is made, and makes
+                      // it once it is continued (SIGCONT): a program stopped in a debugger there
 };
 
 // Counts the access and answers true when it is to fail; errno is then EIO.

@@ -25,6 +25,7 @@
 
 #include "foundation/config.h"
 #include "foundation/utility.h"
+#include "platform/os/ioseam.h"
 #include "framework/appl.h"
 #include "gtk_probe.h"
 #include "installed_sample.h"
@@ -551,17 +552,20 @@ protected:
     CategoryHolder bob{prog};
 };
 
-// The user chooses Check Out while another program holds the category: a box says, without waiting
-// for the other program, that the category is in use and to try again, and the manager answers the
-// user again; once the other program lets go, Check Out goes through. Check In, with a diagram of
-// the category open, is refused alike while the other program holds the category again, which
-// stays checked out.
-TEST_F(GtkHeldCategory, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
+// The user chooses Check Out while another program holds the category: within moments, without
+// waiting for the other program, the question of a held category names the account whose program
+// holds it and offers Retry and Cancel; Cancel gives the manager back to the user, and once the
+// other program lets go Check Out goes through. Check In, with a diagram of the category open, asks
+// alike (once: its save asks, and Cancel stops it) while the other program holds the category
+// again, which stays checked out.
+TEST_F(GtkHeldCategory, CheckOutOrCheckInOfACategoryAnotherProgramHoldsNamesItsHolder)
 {
     Program& p = *run;
-    // Chooses the manager's Project item tag and expects the in-use box while the other program
-    // still holds the category (it lets go only after the box), then dismisses it. How long the
-    // program tried before it told is written to the test's record, not judged: a busy machine
+    const std::string asked =
+        "Category \"Top Level Category\" is in use by " + AccountName(geteuid()) + " in another program.";
+    // Chooses the manager's Project item tag and expects the question while the other program
+    // still holds the category (it lets go only after the question), then cancels it. How long the
+    // program tried before it asked is written to the test's record, not judged: a busy machine
     // takes its own time.
     auto refused = [&](int tag, const std::string& shot) {
         ASSERT_TRUE(p.Choose(Program::kManager, 20147, tag));
@@ -570,14 +574,15 @@ TEST_F(GtkHeldCategory, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
         RecordProperty("seconds_to_the_box_" + std::to_string(tag),
                        std::to_string(double(g_get_monotonic_time() - chosen) / G_USEC_PER_SEC));
         EXPECT_TRUE(Shot(dir + "/" + shot));
-        EXPECT_TRUE(told) << "no box while the other program holds the category";
-        EXPECT_EQ(p.s.questionText, "Category \"Top Level Category\" is in use by another program. Try again.");
-        EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));
+        EXPECT_TRUE(told) << "no question while the other program holds the category";
+        EXPECT_EQ(p.s.questionText, asked);
+        EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));   // Cancel
         EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
     };
 
     ASSERT_TRUE(bob.Hold());
     refused(20150, "gtk_prjmgr_checkout_in_use.png");
+    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "after Cancel: " << p.s.questionText;
     EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
@@ -589,6 +594,75 @@ TEST_F(GtkHeldCategory, CheckOutOfACategoryAnotherProgramHoldsIsRefusedAtOnce)
     EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a second box: " << p.s.questionText;
     EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
+    EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// bob's program checks the top-level category out, changes its class diagram and its store, and
+// checks it in: its Check In stops, as in a debugger, once the save's journal is in place and the
+// files are renamed, before the journal is removed, holding the category. The child answers that
+// it stopped by stopping (SIGSTOP); at SIGCONT it goes on and exits 0 once its Check In ended well.
+int CheckInStoppedAtItsJournal(const std::string& prog)
+{
+    constexpr int32_t kSampleCategoryId = 2;   // the sample's own category
+    InstalledSample bob(prog, "bob");
+    DVPrjData* prj = bob.Project();
+    if (prj == nullptr || prj->CheckOut(kSampleCategoryId) != 0)
+        return 1;
+    int32_t diagram = 0;
+    DVDocRecCol docs;
+    if (prj->Begin() == 0 && prj->GetDocs(docs, kSampleCategoryId) == 0)
+        for (int32_t i = 0; i < docs.Count() && diagram == 0; ++i)
+            if (docs.At(i)->DocType == kDocTypeClassDiagram)
+                diagram = docs.At(i)->GetObjId();
+    prj->End();
+    docs.Clear();
+    DVDocument* doc = diagram != 0 ? GetDVApp()->ReadDocumentData(prj->LoadDoc(diagram)) : nullptr;
+    RefCntObj store;
+    prj->FindLclDB(store, prj->GetObj(kSampleCategoryId, kObjTypeDocGrp));
+    if (doc == nullptr || store.Get() == nullptr)
+        return 2;
+    doc->SetChangeCount(1);
+    static_cast<DVLclDBData*>(store.Get())->SetChangeCount(1);
+    IoSeamReset();
+    IoSeamArm(kIoRemove, 1, kIoStopProcess);
+    return prj->CheckIn(kSampleCategoryId) == 0 ? 0 : 3;
+}
+
+// The user opened the project before bob checked its category out, so the manager offers Check
+// Out. bob's Check In stops once its save's journal is in place (CheckInStoppedAtItsJournal), and
+// the user chooses Check Out: the question of a held category names the account of bob's program,
+// with Retry and Cancel, as for a program that holds it in any other state. bob's program goes on
+// and ends its Check In; Retry then checks the category out. Screenshot:
+// gtk_prjmgr_checkout_stopped_holder.png (the question).
+TEST_F(GtkHeldCategory, CheckOutWhileAnotherProgramIsStoppedInItsCheckInNamesItWithRetryAndCancel)
+{
+    Program& p = *run;
+    const std::string journal = prog + "/db/sampledb/doc00000.002.jnl";
+    fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_NE(holder, -1);
+    if (holder == 0)
+        _exit(CheckInStoppedAtItsJournal(prog));
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "bob's Check In ended with " << status;
+    EXPECT_EQ(access(journal.c_str(), F_OK), 0) << "stopped with the journal in place";
+
+    const std::string asked =
+        "Category \"Top Level Category\" is in use by " + AccountName(geteuid()) + " in another program.";
+    ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20150));
+    ASSERT_TRUE(p.WaitFor("the question", Program::QuestionTakesKeys));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_checkout_stopped_holder.png"));
+    EXPECT_EQ(p.s.questionText, asked);
+    EXPECT_EQ(p.s.questionShows, asked);
+
+    ASSERT_EQ(kill(holder, SIGCONT), 0);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bob's Check In, gone on: " << status;
+    EXPECT_NE(access(journal.c_str(), F_OK), 0) << "bob's save ended";
+    EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
+    EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "checked out by the user";
+    EXPECT_FALSE(p.s.question) << p.s.questionText;
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
