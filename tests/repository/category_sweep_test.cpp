@@ -673,6 +673,7 @@ TEST_F(CategorySweep, ACheckInStoppedAfterItsJournalsRenameIsNamedWithRetryAndCa
 
     xvtp_clear_questions();
     EXPECT_EQ(P().CheckOut(groupId), 0);
+    gError.Clear();
     xvtp_set_responder(nullptr);
     EXPECT_TRUE(wentOn) << "ann's program ended its check-in";
     EXPECT_EQ(QuestionTexts(), std::vector<std::string>{asked});
@@ -1042,7 +1043,7 @@ TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFrom
 
 // Eight programs check the category out at the same moment, while another program still holds it:
 // exactly one of them owns it, and each of the others is told who does or, when the others held it
-// longer than a check-out waits, that it is in use.
+// longer than a check-out waits, asked about the program that holds it (no answer: Cancel).
 TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
 {
     prj = nullptr;
@@ -1110,7 +1111,7 @@ TEST_F(TwoUserTest, EightProgramsRaceForOneCheckOut)
             ++winners;
             EXPECT_EQ(line, line.substr(0, line.find('\t')) + "\t0\t") << "the owner is told nothing";
         } else if (boxes == "G already checked out by " + owner + ".;" ||
-                   boxes == "Category \"G\" is in use by another program. Try again.;") {
+                   boxes == "Category \"G\" is in use by " + AccountName(geteuid()) + " in another program.;") {
             ++told;
         } else {
             ADD_FAILURE() << who << " was told: " << boxes;

@@ -51,7 +51,10 @@ private:
 };
 
 std::string Name(const RefCntObj& h) { return static_cast<DVDocGrpRecData*>(h.Get())->GrpName.CStr(); }
-std::string Owner(const RefCntObj& h) { return static_cast<DVDocGrpRecData*>(h.Get())->Owner.CStr(); }
+std::string Owner(const RefCntObj& h)
+{
+    return h.Get() != nullptr ? static_cast<DVDocGrpRecData*>(h.Get())->Owner.CStr() : "(not read)";
+}
 
 TEST_F(PrjDataTest, AnInnerEndCommitsTheWholeSessionAndAnErrorRollsBack)
 {
@@ -332,6 +335,7 @@ TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsAsksWithinTwoSeconds)
     Hold(g1);
     xvtp_set_responder(&retry);
     EXPECT_EQ(P().CheckOut(g1), 0);
+    gError.Clear();
     xvtp_set_responder(nullptr);
     EXPECT_EQ(Questions(), std::vector<std::string>{asked});
     EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "ann");
