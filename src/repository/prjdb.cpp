@@ -661,20 +661,32 @@ int32_t DVPrjData::DeleteDocFile(int32_t objId)
     return gError.GetCode();
 }
 
+// A data source that cannot be read, or records that cannot be, are said in a box; the store's own
+// opening says why it could not open.
 void DVPrjData::ShowExpObj(int32_t expId)
 {
     if (expId == 0)
         return;
     RefCntObj lcl;
     DVLclObj* obj = nullptr;
-    if (Begin() == 0) {
+    ClearFileFault();
+    DVString name;   // as this program last saw it
+    GetObjectName(name, cache_->Find(expId));
+    if (Begin() != 0) {
+        xvt_dm_post_error("Cannot show the shapes of \"%s\": %s.", QuotedName(name.CStr()).c_str(),
+                          DataSourceFaultReason().c_str());
+    } else {
         RefCntObj record;
         RefCntObj group;
         FindObj(record, expId, kObjTypeExpObj);
         auto* r = dynamic_cast<DVExpObjRecData*>(record.Get());
         if (r != nullptr)
             FindObj(group, r->GrpId, kObjTypeDocGrp);
-        if (group.Get() != nullptr)
+        if (group.Get() == nullptr)
+            xvt_dm_post_error("Cannot show the shapes of \"%s\": %s could not be read from the data source.",
+                              QuotedName(r != nullptr ? r->ExpName.CStr() : name.CStr()).c_str(),
+                              r == nullptr ? "its record" : "the record of its category");
+        else
             OpenLclDB(lcl, group);
         if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get()))
             obj = db->FindByLclId(r->LclId);
@@ -1050,7 +1062,7 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
         return;   // the user chose to let the record be
     DVObjRecData* r = AsRecord(record);
     if (r == nullptr || !RecordGone()) {
-        xvt_dm_post_error("Cannot reserve document");
+        xvt_dm_post_error("Cannot reserve document%s", FileFaultLine().c_str());   // why, where it was noted
         return;
     }
     // A record that no longer exists is held by nobody: the failure is the deletion, told as such

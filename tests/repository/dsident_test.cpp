@@ -185,12 +185,17 @@ TEST_F(AnotherDataSourceInPlace, EveryWriteIsRefusedNamedAndLeavesTheCopyAsItWas
 
 // With an older copy put in the place of the data source opened, what only reads it gives up too,
 // and says so in a box that names the folder and why: opening a diagram (a double click in the
-// manager's list), opening its category's diagram of a type, a reindex. Nothing is written to the
-// copy.
+// manager's list), opening its category's diagram of a type, showing the shapes of an element that
+// another category exports, a reindex. Nothing is written to the copy.
 TEST_F(AnotherDataSourceInPlace, EveryOpeningIsRefusedInABoxThatNamesTheFolder)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    // Listed, as the manager's tree and list hold them.
+    auto* e = new DVExpObjRecData;
+    const RefCntObj exported(e);
+    e->ExpName = DVString("Sensor");
+    e->GrpId = groupId;
+    ASSERT_EQ(P().AddNewObj(exported, NULL_WIN), 0);
+    // Listed, as the manager's tree and list and the diagrams hold them.
     const RefCntObj listed[] = {P().GetObj(groupId, kObjTypeDocGrp), P().GetObj(docId, kObjTypeDoc)};
     ASSERT_NE(listed[1].Get(), nullptr);
     for (const std::string& d : {dbDir, prjDir}) {
@@ -208,6 +213,8 @@ TEST_F(AnotherDataSourceInPlace, EveryOpeningIsRefusedInABoxThatNamesTheFolder)
         {"the diagram", [&] { return P().OpenDoc(docId) == nullptr; }, "Cannot open document \"diagram\": " + why},
         {"the category's diagram", [&] { return P().OpenGroupDoc(groupId, kTestDiagType) == nullptr; },
          "Cannot show the documents in \"G\": " + why},
+        {"the exported element's shapes", [&] { return P().ShowExpObj(e->GetObjId()), true; },
+         "Cannot show the shapes of \"Sensor\": " + why},
         {"a reindex", [&] { return P().FixRecordCount() != 0; }, "The data source was not reindexed: " + why},
     };
     for (const Opening& o : openings) {
