@@ -209,6 +209,19 @@ TEST_F(PrjDataTest, DeleteWithConfirmAsksAndReportsAsTheUserChose)
     responder.PushButton(RESP_2);
     EXPECT_EQ(P().DeleteWithConfirm(d, 1, NULL_WIN), 20004);
     gError.Clear();
+    xvtp_clear_questions();
+
+    // Held by another program: the box says which record and whose program, below its own words.
+    RefCntObj g = AddGroup("held", kSampleTop);
+    Hold(g.Get()->ObjId());
+    responder.PushButton(RESP_2);
+    EXPECT_EQ(P().DeleteWithConfirm(g, 1, NULL_WIN), 20004);
+    gError.Clear();
+    Release();
+    const std::vector<std::string> said = Questions();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "Error deleting \"held\"\nCategory \"held\" is in use by " + AccountName(geteuid()) +
+                           " in another program.");
     xvtp_set_responder(nullptr);
 }
 
