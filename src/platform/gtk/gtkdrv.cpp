@@ -439,7 +439,7 @@ bool xvtp_gtk_start(int* argc, char*** argv)
         xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_HEIGHT, geo.height);
     }
     xvtp_set_driver(gDriver);
-    gdk_event_handler_set(OnDisplayEvent, nullptr, nullptr);
+    ReadDisplayEvents();
     xvtp_gtk_install_responder();
     const char* probe = g_getenv("BRENIK_GTK_PROBE");
     if (probe != nullptr && probe[0] != '\0') {

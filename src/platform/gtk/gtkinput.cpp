@@ -73,10 +73,6 @@ XvtWindow* HitChild(XvtWindow* w, int* h, int* v)
     return w;
 }
 
-}  // namespace
-
-namespace gtkdrv {
-
 gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
 {
     auto* top = static_cast<XvtWindow*>(data);
@@ -235,10 +231,6 @@ void OnDisplayEvent(GdkEvent* e, gpointer)
     gtk_main_do_event(e);
 }
 
-}  // namespace gtkdrv
-
-namespace {
-
 // The message box or modal dialog that is open now, innermost first (null when none is shown).
 GtkWidget* OpenModal()
 {
@@ -250,10 +242,6 @@ GtkWidget* OpenModal()
     Native* n = NativeOf(c.modalStack.back());
     return n != nullptr && n->top != nullptr && n->shown && gtk_widget_get_visible(n->top) ? n->top : nullptr;
 }
-
-}  // namespace
-
-namespace gtkdrv {
 
 // The window manager has taken a window (mapped it): the windows shown before it that belong to
 // it can now be given it as their parent (see KeepInFront).
@@ -296,10 +284,6 @@ void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data)
             xvtp_resize(w, width, height);
     });
 }
-
-}  // namespace gtkdrv
-
-namespace {
 
 // The rasters of p's panes over what cr shows of p at (ox, oy), newest on top, with theirs.
 void DrawPanes(cairo_t* cr, XvtWindow* p, int ox, int oy)
@@ -525,23 +509,6 @@ void PageOnTroughPress(GtkWidget* bar)
     g_signal_connect(bar, "button-release-event", G_CALLBACK(OnTroughButton), p);
 }
 
-}  // namespace
-
-namespace gtkdrv {
-
-// A GTK scroll bar that reports the toolkit's six scroll kinds to bar type of win.
-GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
-{
-    GtkWidget* bar = gtk_scrollbar_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
-    PageOnTroughPress(bar);
-    auto* t = new ScrollTarget{win, type};
-    g_signal_connect_data(bar, "change-value", G_CALLBACK(OnScroll), t,
-                          [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); }, GConnectFlags(0));
-    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnBarButton), t);
-    g_signal_connect(bar, "button-release-event", G_CALLBACK(OnBarButton), t);
-    return bar;
-}
-
 // A wheel turn over a window scrolls the window under the pointer (or the nearest one around it
 // that has the bar) as its scroll bar's arrows would: vertically, or horizontally with Shift held.
 gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data)
@@ -573,6 +540,54 @@ gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data)
     QueueScroll(w, horizontal ? HSCROLL : VSCROLL, back ? SC_LINE_UP : SC_LINE_DOWN, 0);
     return TRUE;
 }
+
+}  // namespace
+
+namespace gtkdrv {
+
+// A GTK scroll bar that reports the toolkit's six scroll kinds to bar type of win.
+GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
+{
+    GtkWidget* bar = gtk_scrollbar_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
+    PageOnTroughPress(bar);
+    auto* t = new ScrollTarget{win, type};
+    g_signal_connect_data(bar, "change-value", G_CALLBACK(OnScroll), t,
+                          [](gpointer p, GClosure*) { delete static_cast<ScrollTarget*>(p); }, GConnectFlags(0));
+    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnBarButton), t);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(OnBarButton), t);
+    return bar;
+}
+
+void TakeInput(XvtWindow* w, Native& n)
+{
+    gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK |
+                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                      GDK_FOCUS_CHANGE_MASK | GDK_SCROLL_MASK);
+    g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
+    g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(n.area, "button-release-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(OnMotion), w);
+    g_signal_connect(n.area, "key-press-event", G_CALLBACK(OnAreaKey), w);
+    g_signal_connect(n.area, "key-release-event", G_CALLBACK(OnAreaKey), w);
+    // The user's input method, GTK's simple one (dead keys, compose) without one; the area
+    // shows no text being composed, so the method shows it in its own window.
+    n.im = gtk_im_multicontext_new();
+    gtk_im_context_set_use_preedit(n.im, FALSE);
+    g_signal_connect(n.im, "commit", G_CALLBACK(OnImCommit), w);
+    g_signal_connect(n.area, "realize", G_CALLBACK(OnImRealize), n.im);
+    g_signal_connect(n.area, "unrealize", G_CALLBACK(OnImUnrealize), n.im);
+    g_signal_connect(n.area, "focus-in-event", G_CALLBACK(OnImFocus), n.im);
+    g_signal_connect(n.area, "focus-out-event", G_CALLBACK(OnImFocus), n.im);
+    g_signal_connect(n.area, "scroll-event", G_CALLBACK(OnWheel), w);
+    g_signal_connect(n.area, "size-allocate", G_CALLBACK(OnAreaSize), w);
+    g_signal_connect(n.top, "delete-event", G_CALLBACK(OnDelete), w);
+    g_signal_connect(n.top, "key-press-event", G_CALLBACK(OnTopKey), w);
+    g_signal_connect(n.top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
+    g_signal_connect(n.top, "map-event", G_CALLBACK(OnTopMapped), nullptr);
+}
+
+void ReadDisplayEvents() { gdk_event_handler_set(OnDisplayEvent, nullptr, nullptr); }
 
 }  // namespace gtkdrv
 

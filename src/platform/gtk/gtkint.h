@@ -157,22 +157,16 @@ Native* NativeOf(WINDOW win);
 std::string Mnemonic(const std::string& text);
 
 // ---- gtkinput.cpp
-gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data);
-gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data);
-gboolean OnAreaKey(GtkWidget*, GdkEventKey* e, gpointer data);
-void OnImCommit(GtkIMContext*, gchar* text, gpointer data);
-void OnImRealize(GtkWidget* area, gpointer im);
-void OnImUnrealize(GtkWidget*, gpointer im);
-gboolean OnImFocus(GtkWidget*, GdkEventFocus* e, gpointer im);
-gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data);
-gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data);
-void OnDisplayEvent(GdkEvent* e, gpointer);
-gboolean OnTopMapped(GtkWidget*, GdkEvent*, gpointer);
-gboolean OnFocusIn(GtkWidget* top, GdkEventFocus*, gpointer data);
-void OnAreaSize(GtkWidget*, GdkRectangle* a, gpointer data);
+// The user's input on top-level window w (its GtkWindow n.top and area n.area made): the area's
+// keys and input method (n.im made here), mouse, wheel, size and drawing, and the window's keys,
+// close box, focus and mapping, each queued with the core.
+void TakeInput(XvtWindow* w, Native& n);
+// Every event of the display passes the driver on its way to GTK: the driver takes the window
+// manager's close of a window that GTK would drop while a modal window holds the grab.
+void ReadDisplayEvents();
+// Draws window w's raster (data) with its panes', on its area or on a pane's lid.
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
 GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);
-gboolean OnWheel(GtkWidget*, GdkEventScroll* e, gpointer data);
 
 // ---- gtkfocus.cpp
 GtkWidget* FocusWidget(Native& n);

@@ -92,31 +92,7 @@ void GtkDriver::MakeTop(XvtWindow* w)
     n.area = gtk_drawing_area_new();
     // A dialog's keys are its controls': its raster would hold the focus where nothing shows it.
     gtk_widget_set_can_focus(n.area, !IsDialog(w->type));
-    gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_POINTER_MOTION_MASK |
-                                      GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_FOCUS_CHANGE_MASK | GDK_SCROLL_MASK);
-    g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
-    g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);
-    g_signal_connect(n.area, "button-release-event", G_CALLBACK(OnButton), w);
-    g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(OnMotion), w);
-    g_signal_connect(n.area, "key-press-event", G_CALLBACK(OnAreaKey), w);
-    g_signal_connect(n.area, "key-release-event", G_CALLBACK(OnAreaKey), w);
-    // The user's input method, GTK's simple one (dead keys, compose) without one; the area
-    // shows no text being composed, so the method shows it in its own window.
-    n.im = gtk_im_multicontext_new();
-    gtk_im_context_set_use_preedit(n.im, FALSE);
-    g_signal_connect(n.im, "commit", G_CALLBACK(OnImCommit), w);
-    g_signal_connect(n.area, "realize", G_CALLBACK(OnImRealize), n.im);
-    g_signal_connect(n.area, "unrealize", G_CALLBACK(OnImUnrealize), n.im);
-    g_signal_connect(n.area, "focus-in-event", G_CALLBACK(OnImFocus), n.im);
-    g_signal_connect(n.area, "focus-out-event", G_CALLBACK(OnImFocus), n.im);
-    g_signal_connect(n.area, "scroll-event", G_CALLBACK(OnWheel), w);
-    g_signal_connect(n.area, "size-allocate", G_CALLBACK(OnAreaSize), w);
-    g_signal_connect(n.top, "delete-event", G_CALLBACK(OnDelete), w);
-    g_signal_connect(n.top, "key-press-event", G_CALLBACK(OnTopKey), w);
-    g_signal_connect(n.top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
-    g_signal_connect(n.top, "map-event", G_CALLBACK(OnTopMapped), nullptr);
+    TakeInput(w, n);
 
     bool hasControls = std::any_of(w->children.begin(), w->children.end(),
                                    [](XvtWindow* k) { return IsControl(k->type); });
