@@ -711,6 +711,32 @@ long EditChar(C* c, int16_t ch)
     return 1;
 }
 
+// The open edit of a text or typing command shows every line typed: told of each change of its
+// lines and of its view, it takes the height that the shape's box would take for them.
+DVTextShape* EditedShape(DVTextCommand* c) { return static_cast<DVTextShape*>(c->Shape); }
+DVTextShape* EditedShape(DVTypingCommand* c) { return c->Shape; }
+
+template <class C>
+void FitOpenEdit(TXEDIT tx, T_LNUM, T_LNUM, uint16_t)
+{
+    auto* c = static_cast<C*>(xvt_tx_get_data(tx));
+    if (c != nullptr && c->TextEdit == tx && EditedShape(c) != nullptr)
+        EditedShape(c)->FitTextEdit(c->ViewWindow, tx);
+}
+
+template <class C>
+void OpenEdit(C* c)
+{
+    DVTextShape* shape = EditedShape(c);
+    if (shape == nullptr)
+        return;
+    c->TextEdit = shape->OpenTextEdit(c->ViewWindow, -1);
+    if (c->TextEdit == -1)
+        return;
+    xvt_tx_set_data(c->TextEdit, c);
+    xvt_tx_set_scroll_callback(c->TextEdit, FitOpenEdit<C>);
+}
+
 template <class C>
 long EditEnds(C* c, bool update)
 {
@@ -773,8 +799,7 @@ long DVTextCommand::Finish()
 
 void DVTextCommand::Start()
 {
-    if (Shape != nullptr)
-        TextEdit = static_cast<DVTextShape*>(Shape)->OpenTextEdit(ViewWindow, -1);
+    OpenEdit(this);
 }
 
 void DVTextCommand::EndEdit()
@@ -868,8 +893,7 @@ void DVTypingCommand::Start()
         Collection->DeselectAll(w);
         RefreshMenus(w);
     }
-    if (Shape != nullptr)
-        TextEdit = Shape->OpenTextEdit(w, -1);
+    OpenEdit(this);
     if (TextEdit == -1)
         return;
     // The caret goes to the end of the text.

@@ -366,6 +366,12 @@ DVWPoint DVTextShape::MeasureText(DVWindow* window)
 
 void DVTextShape::PlaceBox(const DVWPoint& size)
 {
+    MathRect = BoxOfSize(size);
+    LayoutValid = 1;
+}
+
+DVWRect DVTextShape::BoxOfSize(const DVWPoint& size) const
+{
     const int32_t w = size.h, h = size.v;
     int32_t left = MathRect.left, top = MathRect.top;
     switch (Justify & 3) {
@@ -380,8 +386,7 @@ void DVTextShape::PlaceBox(const DVWPoint& size)
     case 8: top = Location.v - h; break;
     default: break;
     }
-    MathRect = DVWRect(left, top, left + w, top + h);
-    LayoutValid = 1;
+    return DVWRect(left, top, left + w, top + h);
 }
 
 void DVTextShape::UpdateLocation()
@@ -444,6 +449,37 @@ int16_t DVTextShape::OpenTextEdit(DVWindow* window, int16_t handle)
     Txt.AddToTextEdit(tx);
     xvt_tx_resume(tx);
     return static_cast<int16_t>(tx);
+}
+
+void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
+{
+    if (window == nullptr || handle == -1)
+        return;
+    int32_t lines = 0;
+    const int pars = xvt_tx_get_num_pars(handle);
+    for (int p = 0; p < pars; ++p)
+        lines += xvt_tx_get_num_par_lines(handle, p);
+    // The height the box would take for these lines (UpdateLayout's), never less than it has.
+    SetToolsIn(window);
+    int32_t height = std::max<int32_t>(1, lines) * window->GetLineHeight();
+    if (IsFramed())
+        height += 2 * FrameV(window, kFramePx);
+    DVWRect box = MathRect;
+    if (height > box.bottom - box.top) {
+        const DVWRect grown = BoxOfSize(DVWPoint(box.right - box.left, height));
+        box.top = grown.top;
+        box.bottom = grown.bottom;
+    }
+    // Measured as the edit was made over the box (CreateTextEdit).
+    const RCT want = window->GetTransform().WorldToDevKeepSize(box);
+    RCT now{};
+    if (xvt_tx_get_rect(handle, &now) != nullptr &&
+        (now.left != want.left || now.top != want.top || now.right != want.right || now.bottom != want.bottom))
+        xvt_tx_move(handle, &want);
+    // The edit followed the caret down a line before it grew: back to the first line.
+    T_LNUM first = 0;
+    if (xvt_tx_get_origin(handle, &first, nullptr) && first > 0)
+        xvt_tx_scroll_vert(handle, first);
 }
 
 void DVTextShape::ReadTextEdit(DVWindow* window, int16_t handle)

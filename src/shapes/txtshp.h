@@ -121,6 +121,8 @@ public:
     DVWPoint MeasureText(DVWindow* window);
     // Places a box of the size (h, v) against Location by Justify.
     void PlaceBox(const DVWPoint& size);
+    // The box that PlaceBox would place, the shape left as it is.
+    DVWRect BoxOfSize(const DVWPoint& size) const;
     // Location again from the box, by Justify.
     void UpdateLocation();
     void EnsureMinimumSize(DVWindow* window);
@@ -130,6 +132,10 @@ public:
     // A toolkit text edit over the box (or the given one, emptied and moved) holding the text;
     // -1 when none could be made.
     int16_t OpenTextEdit(DVWindow* window, int16_t handle);
+    // The open edit takes the height that the box would take for every line it holds (never
+    // less than the box has), grown about Location by Justify, and shows them from the first:
+    // what was typed stays in view while typing goes on.
+    void FitTextEdit(DVWindow* window, int16_t handle);
     // The edit's lines (wrapped lines each become a line) become the text, laid out again.
     void ReadTextEdit(DVWindow* window, int16_t handle);
     // Exchanges box, lines, text tool, Location and the layout flag with the other shape.

@@ -445,6 +445,56 @@ TEST_F(Typing, EmptiedTextsComeBackOrGoAtCommit)
     EXPECT_EQ(UndoTitle(), "<none>");
 }
 
+// A Return in the typing box starts another line of the text: the box grows by a line, about
+// Location as the text's own box does, and the line typed before stays in view; taking the line
+// back gives the box its height back.
+TEST_F(Typing, TheTypingBoxShowsEveryLineTyped)
+{
+    for (uint32_t justify : {0u, 4u, 8u}) {   // top, centre, bottom
+        SCOPED_TRACE(justify);
+        DVTextShape* t = Block("Strong", 200, 100 + 100 * int(justify / 4));
+        t->SetJustify(justify);
+        view->PostCommand(new DVTypingCommand(t, shapes));
+        auto* c = Editing<DVTypingCommand>();
+        ASSERT_NE(c, nullptr);
+        const auto box = [c] {
+            RCT r{};
+            xvt_tx_get_rect(c->TextEdit, &r);
+            return r;
+        };
+        const auto firstShown = [c] {
+            T_LNUM first = 99;
+            xvt_tx_get_origin(c->TextEdit, &first, nullptr);
+            return first;
+        };
+        const RCT one = box();
+        const int frame = 2 * DVTextShape::kFramePx;
+        xvtp_key(view->GetWindow(), '\r');
+        Type("room");
+        const RCT two = box();
+        EXPECT_EQ(firstShown(), 0);
+        EXPECT_EQ((two.bottom - two.top) - (one.bottom - one.top), one.bottom - one.top - frame);
+        EXPECT_EQ(two.left, one.left);
+        EXPECT_EQ(two.right, one.right);
+
+        for (int k = 0; k < 5; ++k)
+            xvtp_key(view->GetWindow(), K_BACKSPACE, false, false);
+        const RCT back = box();
+        EXPECT_EQ(back.top, one.top);
+        EXPECT_EQ(back.bottom, one.bottom);
+        xvtp_key(view->GetWindow(), '\r');
+        Type("room");
+        EXPECT_EQ(firstShown(), 0);
+
+        // Where the text's box lies once the typing is done.
+        xvtp_key(view->GetWindow(), 27);
+        EXPECT_EQ(Text(t), "Strong\nroom");
+        const RCT laid = view->GetTransform().WorldToDevKeepSize(t->MathRect);
+        EXPECT_EQ(two.top, laid.top);
+        EXPECT_EQ(two.bottom, laid.bottom);
+    }
+}
+
 TEST_F(Typing, ANewTextBlockIsDraggedOutTypedAndUndone)
 {
     auto* t = new DVTextShape;

@@ -320,15 +320,17 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
     }
 }
 
-// The paragraph being typed in a text edit that takes the keys of window w or of one of its panes.
-bool Typing(XvtWindow* w, std::string* text)
+// The window or pane of window w that has a text edit that takes the keys, and the paragraph being
+// typed in it; null when there is none.
+XvtWindow* Typing(XvtWindow* w, std::string* text)
 {
     if (xvtp_tx_typing(w, text))
-        return true;
+        return w;
     for (XvtWindow* k : w->children)
-        if (!IsControl(k->type) && Typing(k, text))
-            return true;
-    return false;
+        if (!IsControl(k->type))
+            if (XvtWindow* in = Typing(k, text))
+                return in;
+    return nullptr;
 }
 
 std::string ProbeState()
@@ -359,9 +361,12 @@ std::string ProbeState()
             if (view != nullptr)
                 out += "view " + ProbeBox(view) + "\n";
             // The line being typed in a text edit of the window that takes its keys (a name on a
-            // diagram's sheet, the console's line).
-            if (std::string typing; Typing(w, &typing))
+            // diagram's sheet, the console's line), and the lines of that text that its box shows.
+            if (std::string typing; XvtWindow* in = Typing(w, &typing)) {
                 out += "typing " + Escaped(typing) + "\n";
+                if (std::string lines; xvtp_tx_in_view(in, &lines))
+                    out += "inview " + Escaped(lines) + "\n";
+            }
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {
                 Native* kn = NativeOf(k);

@@ -468,6 +468,20 @@ int XvtTextEdit::NumChars(int par, int line) const
     return LineEnd(par, line) - pars_[size_t(par)].starts[size_t(line)];
 }
 
+std::string XvtTextEdit::LinesInView() const
+{
+    std::string shown;
+    const int last = top_ + VisibleLines();
+    for (int g = top_; g < last; ++g) {
+        int par = 0, line = 0;
+        std::string text;
+        if (!FromGlobal(g, &par, &line) || !LineText(par, line, &text))
+            break;
+        shown += text + '\n';
+    }
+    return shown;
+}
+
 bool XvtTextEdit::LineText(int par, int line, std::string* out) const
 {
     if (line < 0 || line >= NumParLines(par))
@@ -1186,6 +1200,16 @@ bool xvtp_tx_active(WINDOW win)
     for (XvtTextEdit* e : EditsOf(win))
         if (e->Active())
             return true;
+    return false;
+}
+
+bool xvtp_tx_in_view(WINDOW win, std::string* lines)
+{
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->Active()) {
+            *lines = e->LinesInView();
+            return true;
+        }
     return false;
 }
 

@@ -75,6 +75,8 @@ public:
     bool LineText(int par, int line, std::string* out) const;
     // The paragraph that holds the caret.
     const std::string& CaretParagraph() const { return pars_[size_t(caret_.par)].text; }
+    // The lines that show in the rectangle, one after the other, each ended by a line feed.
+    std::string LinesInView() const;
     std::string& LockBuffer() { return lock_; }
 
     // --- selection

@@ -96,6 +96,7 @@ struct Window {
     // diagram's sheet), line breaks kept; typingShown: whether one takes them.
     bool typingShown = false;
     std::string typing;
+    std::string inView;   // the lines its box shows, each ended by a line break
 };
 
 struct State {
@@ -242,6 +243,8 @@ inline State Read(const std::string& path)
         } else if (kind == "typing" && current != nullptr) {
             current->typingShown = true;
             current->typing = Unescaped(rest());
+        } else if (kind == "inview" && current != nullptr) {
+            current->inView = Unescaped(rest());
         } else if (kind == "closing") {
             s.closing.push_back(rest());
         } else if (kind == "quitting") {
