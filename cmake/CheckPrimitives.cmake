@@ -96,10 +96,10 @@ set(allowed
   "platform/toolkit/draw/canvas.cpp: cairo_pdf_surface_create"
   "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file"
   # The test drive's pictures of a window and the GTK tests' probe (its state file, its
-  # screenshots), named by the tests (BRENIK_GTK_PROBE): the program touches them only when a test
-  # asks for them.
+  # screenshots, and the file whose being there holds the making of a dialog), named by the tests
+  # (BRENIK_GTK_PROBE, BRENIK_GTK_HOLD): the program touches them only when a test asks for them.
   "platform/toolkit/draw/canvas.cpp: cairo_surface_write_to_png cairo_image_surface_create_from_png"
-  "platform/gtk/gtkprobe.cpp: g_file_set_contents rename cairo_surface_write_to_png"
+  "platform/gtk/gtkprobe.cpp: g_file_set_contents rename cairo_surface_write_to_png g_file_test"
 )
 
 # ---- the primitives ------------------------------------------------------------------------------

@@ -137,6 +137,8 @@ void GtkDriver::WindowCreated(WINDOW win)
             }
         };
         panes(w);
+        if (IsDialog(w->type))
+            HoldMaking(w);
     } else {
         MakePaneBars(w);
         Redraw(w);
@@ -327,13 +329,17 @@ void GtkDriver::ShowChanges()
         if (w->visible && !n.shown) {
             n.shown = true;
             mappedBehind = mappedBehind || w != want;
-            // A dialog opens with the focus on its first stop, unless the program put it on one
-            // of its controls (taken once the dialog shows).
+            // A dialog opens with the focus on its first stop that GTK lets take it, unless the
+            // program put it on one of its controls (taken once the dialog shows). The focus may
+            // be outside the dialog though it was made with it inside: the user's clicks on
+            // another window, queued while the dialog was made, moved it there.
             XvtWindow* f = xvtp_win(xvtp_core().focus);
             if (IsDialog(w->type) && (f == nullptr || f->parent != w)) {
-                std::vector<XvtWindow*> stops = TabStops(w, nullptr);
-                if (!stops.empty())
-                    gtk_window_set_focus(GTK_WINDOW(n.top), FocusWidget(*NativeOf(stops.front())));
+                for (XvtWindow* stop : TabStops(w, nullptr))
+                    if (GtkWidget* keys = FocusWidget(*NativeOf(stop))) {
+                        gtk_window_set_focus(GTK_WINDOW(n.top), keys);
+                        break;
+                    }
             }
             KeepInFront(w, n);
             gtk_widget_show(n.top);
@@ -353,12 +359,13 @@ void GtkDriver::ShowChanges()
     }
     // The window manager puts a window it maps on top with the keys (the task window that shows
     // once start-up is done, after a box brought the console up): the front window takes the front
-    // back.
+    // back. A modal dialog still being made takes it once it shows.
     if (want != front || mappedBehind) {
-        front = want;
         Native* n = NativeOf(want);
-        if (n != nullptr && n->top != nullptr && n->shown)
+        if (n != nullptr && n->top != nullptr && n->shown) {
+            front = want;
             gtk_window_present(GTK_WINDOW(n->top));
+        }
     }
 }
 
@@ -441,6 +448,8 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     xvtp_set_driver(gDriver);
     ReadDisplayEvents();
     xvtp_gtk_install_responder();
+    if (const char* hold = g_getenv("BRENIK_GTK_HOLD"))
+        gHoldPath = hold;
     const char* probe = g_getenv("BRENIK_GTK_PROBE");
     if (probe != nullptr && probe[0] != '\0') {
         gProbePath = probe;
@@ -487,10 +496,27 @@ void xvtp_gtk_stop()
 
 bool xvtp_gtk_running() { return gDriver != nullptr; }
 
+namespace gtkdrv {
+
+XvtWindow* ShownModal()
+{
+    const XvtCore& c = xvtp_core();
+    for (auto it = c.modalStack.rbegin(); it != c.modalStack.rend(); ++it) {
+        Native* n = NativeOf(*it);
+        if (n != nullptr && n->top != nullptr && n->shown && gtk_widget_get_visible(n->top))
+            return xvtp_win(*it);
+    }
+    return nullptr;
+}
+
+}  // namespace gtkdrv
+
 GtkWidget* xvtp_gtk_parent_window()
 {
     XvtCore& c = xvtp_core();
-    WINDOW f = !c.modalStack.empty() ? c.modalStack.back() : xvtp_front_window();
+    WINDOW f = ShownModal();
+    if (f == nullptr)
+        f = xvtp_front_window();
     if (f == nullptr)
         f = c.task;
     // A box is never put over a window that is going: the task window holds it then.

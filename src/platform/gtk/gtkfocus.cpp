@@ -27,9 +27,33 @@ namespace gtkdrv {
 // a group of radio buttons is one stop whose choice the arrow keys move, and Return presses the
 // default button. The dialog's raster never takes the focus, so that it cannot swallow the keys.
 
-// The widget that takes the keyboard focus for a control (a list's tree view, a multi-line
-// field's text view).
-GtkWidget* FocusWidget(Native& n) { return n.inner != nullptr ? n.inner : n.widget; }
+namespace {
+
+// The first widget at or within w (its own parts included) that GTK lets take the keyboard focus
+// now: one that can, and is sensitive.
+GtkWidget* TakerOfKeys(GtkWidget* w)
+{
+    if (!gtk_widget_is_sensitive(w))
+        return nullptr;
+    if (gtk_widget_get_can_focus(w))
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* k, gpointer data) {
+            auto* taker = static_cast<GtkWidget**>(data);
+            if (*taker == nullptr)
+                *taker = TakerOfKeys(k);
+        }, &found);
+    return found;
+}
+
+}  // namespace
+
+GtkWidget* FocusWidget(Native& n)
+{
+    GtkWidget* w = n.inner != nullptr ? n.inner : n.widget;
+    return w != nullptr ? TakerOfKeys(w) : nullptr;
+}
 
 }  // namespace gtkdrv
 
@@ -109,10 +133,11 @@ namespace {
 void ShowFocusOn(GtkWidget* top, XvtWindow* k)
 {
     Native* n = NativeOf(k);
-    if (n == nullptr)
+    GtkWidget* keys = n != nullptr ? FocusWidget(*n) : nullptr;
+    if (keys == nullptr)
         return;
     gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
-    gtk_widget_grab_focus(FocusWidget(*n));
+    gtk_widget_grab_focus(keys);
 }
 
 }  // namespace
@@ -601,7 +626,9 @@ void GtkDriver::SyncFocus()
         return;   // taken when the window shows
     shownFocus = f;
     shownAsks = c.focusAsks;
-    ++syncing;
-    gtk_widget_grab_focus(n->inner != nullptr ? n->inner : n->widget);
-    --syncing;
+    if (GtkWidget* keys = FocusWidget(*n)) {
+        ++syncing;
+        gtk_widget_grab_focus(keys);
+        --syncing;
+    }
 }

@@ -236,11 +236,8 @@ GtkWidget* OpenModal()
 {
     if (GtkWidget* q = xvtp_gtk_open_question(); q != nullptr && gtk_widget_get_visible(q))
         return q;
-    XvtCore& c = xvtp_core();
-    if (c.modalStack.empty())
-        return nullptr;
-    Native* n = NativeOf(c.modalStack.back());
-    return n != nullptr && n->top != nullptr && n->shown && gtk_widget_get_visible(n->top) ? n->top : nullptr;
+    XvtWindow* d = ShownModal();
+    return d != nullptr ? NativeOf(d)->top : nullptr;
 }
 
 // The window manager has taken a window (mapped it): the windows shown before it that belong to

@@ -147,6 +147,8 @@ public:
 };
 
 // ---- gtkdrv.cpp
+// The innermost modal dialog that GTK shows (one being made shows later); null when none does.
+XvtWindow* ShownModal();
 bool IsControl(WIN_TYPE t);
 bool IsDialog(WIN_TYPE t);
 extern GtkDriver* gDriver;
@@ -169,6 +171,9 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
 GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);
 
 // ---- gtkfocus.cpp
+// The widget that takes the keyboard focus for control n: a list's tree view, a multi-line
+// field's text view, a drop-down list's button (GTK lets no combo box take it itself); null when
+// GTK lets none take it.
 GtkWidget* FocusWidget(Native& n);
 std::vector<XvtWindow*> TabStops(XvtWindow* w, XvtWindow* focused);
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
@@ -198,6 +203,13 @@ ScreenRoom Room();
 
 // ---- gtkprobe.cpp
 extern std::string gProbePath;
+// With BRENIK_GTK_HOLD naming a file (gHoldPath), the making of each dialog holds, once its
+// window is made, while that file is there: the display's input is read meanwhile and the user's
+// actions are queued, as in any loop that GTK runs while the program is busy, and the program
+// takes them once the dialog is made. The probe shows "holding <actions queued> <title>". For
+// tests of what comes in while a dialog is made.
+extern std::string gHoldPath;
+void HoldMaking(XvtWindow* dialog);
 extern guint32 gProbeInput;
 extern guint32 gProbeRelease;
 gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer data);

@@ -110,10 +110,24 @@ std::string gProbePath;
 namespace {
 
 std::string gProbeLast;
+XvtWindow* gHeld = nullptr;   // the dialog whose making holds
 
 }  // namespace
 
 namespace gtkdrv {
+
+std::string gHoldPath;
+
+void HoldMaking(XvtWindow* dialog)
+{
+    if (gHoldPath.empty() || !g_file_test(gHoldPath.c_str(), G_FILE_TEST_EXISTS))
+        return;
+    gHeld = dialog;
+    while (gDriver != nullptr && g_file_test(gHoldPath.c_str(), G_FILE_TEST_EXISTS))
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(5000);
+    gHeld = nullptr;
+}
 
 // The time of the latest press or key that a widget of the program was given (a menu bar's too),
 // as the display stamped it: a probe that shows a time from after a test's click shows what the
@@ -422,6 +436,9 @@ std::string ProbeState()
             }
         }
     }
+    // A dialog whose making holds, with the count of the user's actions queued meanwhile.
+    if (gHeld != nullptr && xvtp_win(gHeld) != nullptr)
+        out += "holding " + std::to_string(xvtp_input_size()) + " " + OneLine(gHeld->title) + "\n";
     // The closes and the end of the run that wait for the modal dialogs to return.
     for (const XvtWindow* w : c.closesWait)
         out += "closing " + OneLine(w->title) + "\n";

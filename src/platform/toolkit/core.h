@@ -37,7 +37,8 @@ struct XvtCore {
     std::vector<XvtWindow*> graveyard;   // destroyed records, freed when no dispatch is running
     int dispatchDepth = 0;
     int destroyDepth = 0;                // xvt_vobj_destroy calls in progress
-    std::vector<WINDOW> modalStack;      // modal dialogs whose loops are running, innermost last
+    std::vector<WINDOW> modalStack;      // modal dialogs being made or whose loops are running,
+                                         // innermost last
     std::vector<WINDOW> zOrder;          // top-level windows, front last
 
     WINDOW focus = nullptr;              // keyboard focus: a control or a window

@@ -624,14 +624,21 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
     XvtWindow* front = !c.zOrder.empty() ? xvtp_win(c.zOrder.back()) : nullptr;
     w->owner = front != nullptr && !front->destroying ? front : c.task;
     CentreOver(w, w->owner);
+    // A modal dialog runs from the start of its making: a close or an end of the run asked while it
+    // is made waits for it as one asked while it runs does.
+    const auto leave = [&c, w] {
+        c.modalStack.erase(std::remove(c.modalStack.begin(), c.modalStack.end(), WINDOW(w)), c.modalStack.end());
+    };
+    if (type == WD_MODAL)
+        c.modalStack.push_back(w);
     WINDOW made = Created(w);
-    if (made == NULL_WIN)
+    if (made != NULL_WIN)
+        FocusFirstInput(w);
+    if (made == NULL_WIN || type == WD_MODELESS || xvtp_win(w) == nullptr) {
+        leave();
         return made;
-    FocusFirstInput(w);
-    if (type == WD_MODELESS || xvtp_win(w) == nullptr)
-        return made;
+    }
 
-    c.modalStack.push_back(w);
     WINDOW trapped = c.trap;
     bool closeSent = false;
     RunLoop(
@@ -647,8 +654,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, long mask, EVENT_HANDLER handl
             if (xvtp_win(w) != nullptr)
                 xvt_vobj_destroy(w);
         });
-    c.modalStack.erase(std::remove(c.modalStack.begin(), c.modalStack.end(), WINDOW(w)),
-                       c.modalStack.end());
+    leave();
     xvtp_modal_ended(trapped);
     return made;
 }

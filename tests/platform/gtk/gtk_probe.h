@@ -129,6 +129,10 @@ struct State {
     // dialogs to return.
     std::vector<std::string> closing;
     bool quitting = false;
+    // The dialog whose making holds (see BRENIK_GTK_HOLD), "" when none, and how many of the
+    // user's actions wait meanwhile.
+    std::string holding;
+    int held = 0;
     bool complete = false;
 };
 
@@ -245,6 +249,9 @@ inline State Read(const std::string& path)
             current->typing = Unescaped(rest());
         } else if (kind == "inview" && current != nullptr) {
             current->inView = Unescaped(rest());
+        } else if (kind == "holding") {
+            ls >> s.held;
+            s.holding = rest();
         } else if (kind == "closing") {
             s.closing.push_back(rest());
         } else if (kind == "quitting") {

@@ -346,6 +346,14 @@ protected:
             return 0L;
         };
     }
+    // The application run again when an earlier step ended it, with a log and a count anew.
+    void Again()
+    {
+        if (xvtp_task_win() == NULL_WIN)
+            Run();
+        log.clear();
+        queries = 0;
+    }
     static int Dialogs()
     {
         int n = 0;
@@ -452,10 +460,7 @@ TEST_F(OpenerTest, AnEndAskedWhileADialogRunsWaitsUntilItsOpenerHasReturned)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        if (xvtp_task_win() == NULL_WIN)
-            Run();
-        log.clear();
-        queries = 0;
+        Again();
         int step = 0;
         std::vector<bool> ended;
         xvtp_set_idle_hook([&](WINDOW looping) {
@@ -504,6 +509,44 @@ TEST_F(OpenerTest, AWindowsCloseAskedWhileADialogRunsIsMadeOnceItsOpenerHasRetur
     EXPECT_THAT(log, ElementsAre("opened over 0", "returned"));
     xvtp_run_pending();
     EXPECT_THAT(log, ElementsAre("opened over 0", "returned", "close"));
+}
+
+// A window's close, and the end of the run, asked while a dialog is being made (the user's, taken
+// as the dialog's window is made): neither is made under the dialog or the code that opens it;
+// each waits until that code has returned, as one asked while the dialog runs does.
+TEST_F(OpenerTest, ACloseAskedWhileADialogIsMadeWaitsForIt)
+{
+    struct Way {
+        const char* what;
+        std::function<bool()> ask;
+        std::vector<std::string> after;   // the log once the opener has returned
+    } ways[] = {
+        {"the window's close", [this] { return xvtp_close(doc); }, {"opened over 0", "returned", "close"}},
+        {"the end of the run", [] { return xvtp_request_quit(); }, {"opened over 0", "returned"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Again();
+        std::vector<bool> made;
+        dlg->on = [&](WINDOW w, EVENT* ep) {
+            if (ep->type == E_CREATE) {
+                log.push_back("opened over " + std::to_string(Dialogs() - 1));
+                made.push_back(way.ask());
+            }
+            if (ep->type == E_CONTROL && ep->v.ctl.id == 1)
+                xvt_vobj_destroy(w);
+            return 0L;
+        };
+        xvtp_set_idle_hook([](WINDOW looping) { return xvtp_click(xvt_win_get_ctl(looping, 1)); });
+        xvtp_mouse(doc, E_MOUSE_DBL, 5, 5);
+        xvtp_set_idle_hook(nullptr);
+        EXPECT_THAT(made, ElementsAre(false));
+        EXPECT_THAT(log, ElementsAre("opened over 0", "returned"));
+        EXPECT_EQ(queries, 0);
+        xvtp_run_pending();
+        EXPECT_EQ(log, way.after);
+        EXPECT_EQ(queries, way.after.size() == 2 ? 1 : 0);
+    }
 }
 
 TEST_F(ToolkitTest, QuitIsAQueryThenTheRealQuit)
