@@ -508,10 +508,12 @@ int DVDbase::WriteRecord(DVStreamObj& record)
     return result;
 }
 
-// The new version is coded, allocated and written first; the entry then names it; only after
-// that are the blocks that it replaces freed. Every earlier failure leaves the entry and the
-// log as they were. added: entry_ holds the entry that NewRecordNumber has just written, already
-// reserved by this session but not yet in its log.
+// The record is reserved (on disk, and in the log) before anything else; the new version is then
+// coded, allocated and written; the entry then names it; only after that are the blocks that it
+// replaces freed. A failure after the reservation leaves the record reserved by this session as
+// its previous version (which the session's end puts back), any earlier one leaves the entry and
+// the log as they were. added: entry_ holds the entry that NewRecordNumber has just written,
+// already reserved by this session but not yet in its log.
 int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
 {
     if (!added && !ReadEntry(n))
@@ -523,6 +525,14 @@ int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
     if (entry_.state == 'D') {
         ConsolePrintf("Atempt to write to Deleted record %ld\n", static_cast<long>(n));
         return 0;
+    }
+    // A record not reserved yet is reserved on disk before its new version is written: a program
+    // killed after the write leaves the version beside an entry that its end names as current and
+    // previous alike, never beside a committed entry, where it would pass for a version committed.
+    if (!added && reservation.newly) {
+        if (!StoreEntry(n, reservation, 0))
+            return 0;
+        reservation = Reservation{};
     }
     const int32_t ownOld =
         entry_.dataPos != 0 && entry_.dataPos != entry_.prevPos ? entry_.dataPos : 0;

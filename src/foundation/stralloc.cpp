@@ -227,7 +227,14 @@ int32_t DVStreamAlloc::Pop(int32_t cls)
         return 0;
     if (head != 0) {
         int32_t next = ReadLongAt(s, head);
-        WriteLongAt(s, entry, next);
+        // The data of a block handed out again begin with a long 0 before it leaves the list: what
+        // it held while free is no record's version, and a block that a program killed before its
+        // version was written (or whose caller never got it) holds none. Written first, while the
+        // block is still free, so that a kill between the two writes leaves it free.
+        if (!ErrorPending())
+            WriteLongAt(s, head + 2 * longWidth_, 0);
+        if (!ErrorPending())
+            WriteLongAt(s, entry, next);
         return ErrorPending() ? 0 : head;
     }
     int32_t b = BlockSize(cls);

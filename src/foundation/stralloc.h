@@ -18,7 +18,9 @@
 //                   int   its class
 //                   the caller's data (a record of n bytes goes to class (n + 2L) div G, or K)
 // A list hands out its head; a block freed goes just below the head (on top of an empty list), so
-// that it is not handed out again at once.
+// that it is not handed out again at once. A block handed out again begins with a long 0 (written
+// while it is still on its list) until its caller writes it: a block in use holds what was written
+// after it was handed out, or nothing.
 //
 // Failures inside Allocate and Free are reported and cleared there: Allocate then answers 0 and
 // Free changes nothing visible to its caller, so callers test Allocate's result.

@@ -157,16 +157,26 @@ TEST_F(StreamAllocTest, BlockBatchesAndFreeLists)
     EXPECT_EQ(f.GetSize(), size);
     EXPECT_FALSE(ErrorPending());
 
+    // What the caller wrote into a block stays while it is free.
+    for (int32_t block : {first, big}) {
+        f.SetPosition(block, 0);
+        f.Write(int32_t{30001});
+    }
     a.Free(big);
     EXPECT_EQ(LongAt(f, 100 * 4), big - 8);
     // A block freed goes below the list's head: the head first, then the block.
     a.Free(first);
+    EXPECT_EQ(LongAt(f, first), 30001);
     EXPECT_EQ(LongAt(f, 0), 404 + 128);
     EXPECT_EQ(LongAt(f, 404 + 128), 404);
     EXPECT_EQ(LongAt(f, 404), 404 + 256);
     EXPECT_EQ(a.Allocate(1), 404 + 128 + 8);
+    // A block handed out again begins with a long 0 until its caller writes it: it holds no
+    // version of what was in it.
     EXPECT_EQ(a.Allocate(1), first);
+    EXPECT_EQ(LongAt(f, first), 0);
     EXPECT_EQ(a.Allocate(20000), big);
+    EXPECT_EQ(LongAt(f, big), 0);
     EXPECT_FALSE(ErrorPending());
     f.Close();
 }

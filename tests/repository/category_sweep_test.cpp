@@ -1,7 +1,9 @@
-// Category operations killed, and failing once, at every file access they make: afterwards a
-// fresh program that opens the data source as a user does sees the category wholly as before or
-// wholly as after (its record, its index entries, its store file), every listing works, and a
-// failure that left the category as before was shown in a message box.
+// Every operation that writes the data source (a category or a diagram added, deleted or renamed,
+// a category checked out, checked in or saved) killed, and failing once, at every file access it
+// makes, on a data source that a day of work has worn: afterwards a fresh program opens the data
+// source without a question or a box, as a member's next start does, and sees the category and its
+// diagrams wholly as before or wholly as after (records, index entries, store and drawing files);
+// every listing works, and a failure that left them as before was shown in a message box.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 // How a category looks to a program that opens the data source afresh. kLeft: deleted, but a
 // kill or failure between the category's commit and its dependants' left records that nothing
 // reaches any more.
-enum State { kBefore, kAfter, kSaved, kBroken, kLeft };
+enum State { kBefore, kAfter, kSaved, kBroken, kLeft, kNotSilent };
 
 struct Seen {
     bool listed = false;        // under the top-level category
@@ -124,11 +126,18 @@ protected:
         return ok;
     }
 
-    // Runs fn as a fresh program of user carl and answers its exit code.
+    // Runs fn as a fresh program of user carl and answers its exit code: the data source opened
+    // afresh, as a member's next start opens it, must open without a question or a box
+    // (kNotSilent otherwise).
     int Fresh(const std::function<int(DocProject&)>& fn)
     {
         return InChild([&] {
             SetUser("carl");
+            xvtp_clear_questions();
+            delete ds;
+            ds = new DVORSADataSource(DVString("Src"));
+            if (ds->Open() != 1 || !xvtp_questions().empty())
+                return int{kNotSilent};
             RefCntObj p = Open();
             xvtp_clear_questions();
             const int code = fn(P(p));
@@ -392,6 +401,27 @@ protected:
         CategorySweep::SetUp();
         share = GetParam();
         shares = kShares;
+        ASSERT_NO_FATAL_FAILURE(Wear());
+    }
+    // A day of work before the sweep, so that the blocks that the operation is handed out held
+    // records before: G checked out and in, renamed and renamed back, and a category H added,
+    // checked out and in.
+    void Wear()
+    {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(P().CheckOut(groupId), 0);
+            ASSERT_EQ(P().CheckIn(groupId), 0);
+        }
+        ASSERT_EQ(P().Rename(Group(P()), "G1"), 0);
+        ASSERT_EQ(P().Rename(Group(P()), "G"), 0);
+        auto* h = new DVDocGrpRecData;
+        RefCntObj added(h);
+        h->GrpName = DVString("H");
+        h->ParId = kTop;
+        h->GrpType = 30054;
+        ASSERT_EQ(P().AddNewObj(added, NULL_WIN), 0);
+        ASSERT_EQ(P().CheckOut(h->GetObjId()), 0);
+        ASSERT_EQ(P().CheckIn(h->GetObjId()), 0);
     }
 };
 
@@ -518,6 +548,108 @@ TEST_P(CategorySweepShare, CheckingInACategoryWithItsEdits)
             if (g.owner == "ann")
                 return before ? kBefore : after ? kSaved : kBroken;
             return g.owner.empty() && after ? kAfter : kBroken;
+        },
+        [doc](DocProject& p) {
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+            if (d == nullptr || d->Store() == nullptr)
+                return;
+            d->Edit("edited");
+            d->Store()->GetMngr()->Add(new DVLclObj);
+        });
+}
+
+// The diagrams of G: adding one, deleting and renaming "diagram". A diagram is whole when its record
+// is listed in G and its file opens; an add or a delete that a kill cut short leaves at most a file
+// that no record names, which the next repair moves aside.
+TEST_P(CategorySweepShare, AddingDeletingAndRenamingADiagram)
+{
+    const int32_t doc = docId;
+    // G's diagrams, by name, each opened; false when a listing failed or a listed one does not open.
+    auto diagrams = [this](DocProject& p, std::vector<std::string>& names) {
+        DVDocRecCol docs;
+        const bool listed = p.Begin() == 0 && p.GetDocs(docs, groupId) == 0;
+        p.End();
+        for (int32_t i = 0; listed && i < docs.Count(); ++i) {
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(docs.At(i)->GetObjId()));
+            if (d == nullptr)
+                return false;
+            d->CloseWindow();
+            names.push_back(docs.At(i)->DocName.CStr());
+        }
+        gError.Clear();
+        std::sort(names.begin(), names.end());
+        return listed;
+    };
+    // No file that no record names is left in the project directory once a repair has moved such
+    // files aside: as many files as at the start, and those that the operation added or removed.
+    auto tidy = [this](DocProject& p, int added) {
+        const int files = keptFiles + added;
+        return RecordFiles() == files || (p.FixRecordCount() == 0 && RecordFiles() == files);
+    };
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<int32_t(DocProject&)> op;
+        Names before, after;
+    } cases[] = {
+        {"add diagram",
+         [this](DocProject& p) {
+             auto* d = new DVDocRecData;
+             RefCntObj h(d);
+             d->DocName = DVString("Added");
+             d->GrpId = groupId;
+             d->DocType = kTestDiagType;
+             return p.AddNewDoc(h, NULL_WIN);
+         },
+         {"diagram"},
+         {"Added", "diagram"}},
+        {"delete diagram",
+         [this, doc](DocProject& p) {
+             responder.PushButton(RESP_2);
+             return p.DeleteWithConfirm(p.GetObj(doc, kObjTypeDoc), 1, NULL_WIN);
+         },
+         {"diagram"},
+         {}},
+        {"rename diagram", [doc](DocProject& p) { return p.Rename(p.GetObj(doc, kObjTypeDoc), "Renamed"); },
+         {"diagram"},
+         {"Renamed"}},
+    };
+    for (const Case& c : cases) {
+        Sweep(c.what, c.op, [&](DocProject& p) {
+            Names names;
+            if (!diagrams(p, names) || !LeftNothingBehind(p, groupId))
+                return kBroken;
+            if (names == c.before)
+                return tidy(p, 0) ? kBefore : kBroken;
+            if (names == c.after)
+                return tidy(p, static_cast<int>(c.after.size()) - static_cast<int>(c.before.size())) ? kAfter : kBroken;
+            return kBroken;
+        });
+    }
+}
+
+// ann has G checked out, with an edited drawing and a new object in its store, and saves it: the
+// category's record names the store's new session, and the drawing and the store are saved as one
+// set, or nothing is.
+TEST_P(CategorySweepShare, SavingACheckedOutCategory)
+{
+    ASSERT_EQ(P().CheckOut(groupId), 0);
+    const int32_t doc = docId;
+    Sweep(
+        "save",
+        [&](DocProject& p) { return p.SaveGroup(groupId); },
+        [&, doc](DocProject& p) {
+            Seen g;
+            if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId) ||
+                g.owner != "ann")
+                return kBroken;
+            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+            const std::string t = d != nullptr ? d->text : "?";
+            if (d != nullptr)
+                d->CloseWindow();
+            if (t != "edited" && g.storeObjects == 0)
+                return kBefore;
+            return t == "edited" && g.storeObjects == 1 ? kAfter : kBroken;
         },
         [doc](DocProject& p) {
             auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
