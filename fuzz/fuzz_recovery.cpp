@@ -1,9 +1,9 @@
 // The recovery of a record index from its data file, over an index and a data file that are
 // arbitrary bytes (the first two bytes give the coding and where the index ends): the files are
 // opened only to be read, every block in use is walked and read for whole records as the recovery
-// reads it, each record's versions are ordered by what the blocks' links tell, and an index image is
-// made of every block found. Whatever the files hold, the walk and the image fail or succeed, never
-// crash, overrun or overflow.
+// reads it, each record's versions are ordered by what the blocks' links tell, an index image is
+// made of every block found, and which of the two files is the older is judged. Whatever the files
+// hold, the walk, the image and the judgement fail or succeed, never crash, overrun or overflow.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -62,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::string image;
         base.IndexImage(entries, image);
+        gError.Clear();
+        // The judgement of which file is the older, over the same files.
+        DVORSAConnection::IndexCheck found;
+        DVORSAConnection::FindNewerRecordsInTheDataFile(base, files.ascii, noTrees, nullptr, nullptr, "mismatch",
+                                                        found);
         gError.Clear();
     }
     gError.Clear();

@@ -168,6 +168,11 @@ bool DVDbase::CheckIndex()
         return position >= firstBlock && length >= 0 && length <= DVStreamAlloc::kBatchBytes &&
                static_cast<int64_t>(position) + length <= dataSize;
     };
+    // A version where a block can be, whose end lies past the data file's.
+    auto past = [&](int32_t position, int32_t length) {
+        return position != 0 && position >= firstBlock && length >= 0 && length <= DVStreamAlloc::kBatchBytes &&
+               static_cast<int64_t>(position) + length > dataSize;
+    };
     const int32_t header = 2 * alloc_.GetLongWidth();
     auto isFree = [&](int32_t position) {
         return position != 0 &&
@@ -187,6 +192,13 @@ bool DVDbase::CheckIndex()
         } else if (e.state == 'I' && (e.dataPos < 0 || e.dataPos > count)) {
             sound = damaged(n, "is free and chains to record " + std::to_string(e.dataPos) + ", which is not one of the " +
                                    std::to_string(count));
+        } else if (e.state != 'I' && (past(e.dataPos, e.dataLen) || past(e.prevPos, e.prevLen))) {
+            // A data file only grows: one that ends before a version that the index names is older
+            // than the index (put back alone from a backup), or cut short.
+            damage_ = "record " + std::to_string(n) + ", where the record index names it, lies past the end of the "
+                      "data file";
+            dataDamaged_ = true;
+            sound = false;
         } else if (e.state != 'I' && (!version(e.dataPos, e.dataLen) || !version(e.prevPos, e.prevLen))) {
             sound = damaged(n, "names data outside the data file");
         } else if (e.state != 'I' && e.state != 'A' && (e.dataPos == 0 || (e.reserver != 0 && e.prevPos == 0))) {
@@ -248,8 +260,29 @@ bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>
     });
 }
 
+bool DVDbase::Entries(std::vector<DVDbEntry>& entries)
+{
+    entries.clear();
+    if (ErrorPending())
+        return false;
+    const bool took = !headerLocked_;
+    if (!LockHeader())
+        return false;
+    int32_t count = GetRecordCount();
+    const int32_t size = index_->GetSize();
+    if (!ErrorPending())
+        count = count > 0 && size > headerSize_ && entrySize_ > 0
+                    ? static_cast<int32_t>(std::min<int64_t>(count, (static_cast<int64_t>(size) - headerSize_) / entrySize_))
+                    : 0;
+    int32_t bad = 0;
+    const bool read = !ErrorPending() && ReadEntries(count, entries, bad) && bad == 0;
+    if (took)
+        WithCodeSetAside([&] { UnlockHeader(); });
+    return read && !ErrorPending();
+}
+
 bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
-                                  DVDbWriteOrder* order)
+                                  DVDbWriteOrder* order, bool namedFree)
 {
     if (order != nullptr)
         *order = DVDbWriteOrder();
@@ -311,9 +344,8 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                         return false;
                     order->Add(block, next);
                 }
-                if (std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
-                    return true;
                 DVDbVersion version;
+                version.free = std::binary_search(freeBlocks.begin(), freeBlocks.end(), block);
                 version.position = block + header;
                 version.room = alloc_.BlockSize(cls) - header;
                 const auto at = std::lower_bound(named.begin(), named.end(), Named{block, 0, false, 0});
@@ -322,6 +354,8 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                     version.namedAsData = at->asData;
                     version.namedBy = at->record;
                 }
+                if (version.free && (!namedFree || version.namedLength < 0))
+                    return true;
                 fn(version, bytes + header);
                 return !ErrorPending();
             });

@@ -5,9 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -221,6 +223,113 @@ std::string CounterFileBeside(const char* dataFile)
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".db") == 0)
         path.resize(path.size() - 3);
     return path + ".ctr";
+}
+
+// Whether the files show for certain that the index files (the record index, with its b-tree file
+// or without it) are older than the data file, which does not match them, and nothing shows the
+// data file the older. entries: the record index's; keyed: the highest id that the b-trees name;
+// numberOf: the number under which a record's own tree names each id; pastCount: the ids that it
+// names past the record index's count; records: what the data file holds in use, whole; freeNamed:
+// the whole records that free blocks named by an entry still hold; order: what the data file's
+// blocks tell of the order of versions. alone: the b-tree file is newer than the record index.
+//
+// Ids are handed out in order, and only a delete takes a record out of the data file: a record that
+// the index files name and the data file lacks, with an id above every one that the data file holds
+// or above one that it holds and they do not know, was added after the data file was written (and
+// the other deleted since); so was a record that the b-tree file names past the record index's
+// count and the data file lacks. Then the data file is the older. What shows the index files older:
+// records that the data file holds and the b-tree file names past the record index's count (the
+// record index alone is the older); a diagram or a category that the data file holds, with its file
+// in the project directory, that no key names, with an id above every id that the b-trees name
+// (added since). Short of those, the versions tell it only where every version that the index names
+// (of a record that the b-tree file names too) is in the data file as named, in use or in a free
+// block that still holds it, and the block of a record's current version was free after a version of
+// the record that is in use was handed out: that version was written after the one that the index
+// names, whose block was freed since. A version that the index names and the data file holds as
+// another record, with another length or not at all is as much what a data file older than the
+// index shows as what a younger one that reused the block does, and tells nothing.
+bool IndexFilesOlder(const std::vector<DVDbEntry>& entries, int32_t keyed,
+                     const std::set<int32_t>& pastCount, const std::map<int32_t, int32_t>& numberOf,
+                     const std::map<int32_t, DVORSAConnection::RecordVersions>& records,
+                     const std::vector<DVORSAConnection::FoundVersion>& freeNamed, const DVDbWriteOrder& order,
+                     const DIRECTORY* prjDir, bool& alone)
+{
+    alone = false;
+    auto holds = [&](int32_t id) { return records.count(id) > 0; };
+    auto entry = [&](int32_t n) -> const DVDbEntry* {
+        return n >= 1 && static_cast<size_t>(n) <= entries.size() ? &entries[static_cast<size_t>(n) - 1] : nullptr;
+    };
+    auto live = [&](int32_t n) {
+        const DVDbEntry* e = entry(n);
+        return e != nullptr && e->state != 'I' && e->state != 'A';
+    };
+    // The data file older: records that the index files name and it lacks.
+    const int32_t highest = records.empty() ? 0 : records.rbegin()->first;
+    int32_t lacked = 0;
+    for (const auto& [id, n] : numberOf)
+        if (live(n) && !holds(id))
+            lacked = std::max(lacked, id);
+    int32_t unknown = INT32_MAX;
+    for (const auto& [id, record] : records)
+        if (numberOf.count(id) == 0)
+            unknown = std::min(unknown, id);
+    if (lacked > 0 && (lacked > highest || unknown < lacked))
+        return false;
+    for (int32_t id : pastCount)
+        if (!holds(id))
+            return false;
+    // The record index older than the b-tree file and the data file.
+    alone = !pastCount.empty();
+    if (alone)
+        return true;
+    // Records added since the index files were written, with their files.
+    for (const auto& [id, record] : records) {
+        const int16_t type = AsRecord(record.versions.front().record)->GetObjType();
+        if (numberOf.count(id) != 0 || id <= keyed || (type != kObjTypeDoc && type != kObjTypeDocGrp) ||
+            prjDir == nullptr)
+            continue;
+        char name[32];
+        MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+        struct stat st {};
+        if (lstat((std::string(prjDir->path) + "/" + name).c_str(), &st) == 0)
+            return true;
+    }
+    // The versions: every one that the index names is in the data file as named.
+    std::map<int32_t, const DVORSAConnection::FoundVersion*> at;
+    for (const auto& [id, record] : records)
+        for (const DVORSAConnection::FoundVersion& v : record.versions)
+            at[v.position] = &v;
+    std::map<int32_t, const DVORSAConnection::FoundVersion*> freeAt;
+    for (const DVORSAConnection::FoundVersion& v : freeNamed)
+        freeAt[v.position] = &v;
+    std::map<int32_t, std::set<int32_t>> idsOf;   // by record number
+    for (const auto& [id, n] : numberOf)
+        idsOf[n].insert(id);
+    bool since = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int32_t n = static_cast<int32_t>(i + 1);
+        // An entry that no key names is of a record that the b-tree file does not know: one
+        // deleted since it was written, or added since, whose blocks tell nothing of this.
+        if (!live(n) || idsOf[n].empty())
+            continue;
+        const DVDbEntry& e = entries[i];
+        for (const auto& [position, length] : {std::pair{e.dataPos, e.dataLen}, std::pair{e.prevPos, e.prevLen}}) {
+            if (position == 0)
+                continue;
+            const auto used = at.find(position);
+            const auto freed = freeAt.find(position);
+            const DVORSAConnection::FoundVersion* v =
+                used != at.end() ? used->second : freed != freeAt.end() ? freed->second : nullptr;
+            const int32_t id = v != nullptr ? AsRecord(v->record)->GetObjId() : 0;
+            if (v == nullptr || v->length != length || idsOf[n].count(id) == 0)
+                return false;
+            if (position != e.dataPos || freed == freeAt.end() || !holds(id))
+                continue;
+            for (const DVORSAConnection::FoundVersion& u : records.at(id).versions)
+                since = since || (!u.Named() && order.WrittenAfter(position, u.position));
+        }
+    }
+    return since;
 }
 
 }  // namespace
@@ -437,13 +546,13 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const 
 bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
                                         DVDiskTree* const (&trees)[kTreeCount],
                                         std::map<int32_t, RecordVersions>& records, int32_t& notWhole,
-                                        DVDbWriteOrder* writeOrder)
+                                        DVDbWriteOrder* writeOrder, std::vector<FoundVersion>* freeNamed)
 {
     records.clear();
     std::vector<FoundVersion> versions;
     DVDbWriteOrder own;
     DVDbWriteOrder& order = writeOrder != nullptr ? *writeOrder : own;
-    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order))
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order, freeNamed))
         return false;
     // Each record's number in the index, as its own tree names it.
     std::map<int32_t, int32_t> recordOf;
@@ -564,8 +673,8 @@ bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const
 }
 
 bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
-                                                     const char* counterFile, const std::string& mismatch,
-                                                     IndexCheck& found)
+                                                     const char* counterFile, const DIRECTORY* prjDir,
+                                                     const std::string& mismatch, IndexCheck& found)
 {
     found.olderIndexes.clear();
     found.indexAlone = false;
@@ -573,10 +682,12 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     if (ErrorPending())
         return false;
     // The highest id that the b-trees name: every record's, and its group's, project's or parent's;
-    // and the ids of the records that a tree of records names by a number past the index's count.
+    // the number under which each record's own tree names it; and the ids of the records that a
+    // tree of records names by a number past the index's count.
     const int32_t count = base.GetRecordCount();
     int32_t keyed = 0;
     std::set<int32_t> pastCount;
+    std::map<int32_t, int32_t> numberOf;
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
         if (trees[tree] == nullptr)
             continue;
@@ -585,15 +696,24 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
         ForEachKeyOf(trees[tree], [&](const char* key, int32_t recNum) {
             IdsOfKey(key, tree == kExpObjExpTypeObjId, [&](int32_t id) { keyed = std::max(keyed, id); });
             int32_t id = 0;
-            if (ofRecords && recNum > count && strlen(key) == 8 && HexId(key, &id))
+            if (!ofRecords || strlen(key) != 8 || !HexId(key, &id))
+                return;
+            numberOf[id] = recNum;
+            if (recNum > count)
                 pastCount.insert(id);
         });
     }
+    std::vector<DVDbEntry> entries;
     std::map<int32_t, RecordVersions> records;
+    std::vector<FoundVersion> freeNamed;
     int32_t notWhole = 0;
     DVDbWriteOrder order;
-    if (ErrorPending() || !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order))
+    if (ErrorPending() || !base.Entries(entries) ||
+        !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order, &freeNamed))
         return !ErrorPending();
+    bool alone = false;
+    if (!IndexFilesOlder(entries, keyed, pastCount, numberOf, records, freeNamed, order, prjDir, alone))
+        return true;
     // The sessions of the stores that the index names as they were then; a block that it names
     // and that holds a category made since does not count.
     int32_t known = keyed;
@@ -611,7 +731,6 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     // index names it).
     std::set<int32_t> newer;
     std::vector<std::string> named;
-    bool alone = false;
     for (const auto& [id, record] : records) {
         const std::vector<FoundVersion>& of = record.versions;
         const FoundVersion& kept = of[record.choice.kept];
@@ -742,7 +861,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         const int32_t code = gError.GetCode();
         gError.Clear();
         const std::string counter = CounterFileBeside(data.GetName());
-        FindNewerRecordsInTheDataFile(base, data.IsASCII(), readable, counter.c_str(), mismatch, found);
+        FindNewerRecordsInTheDataFile(base, data.IsASCII(), readable, counter.c_str(), prjDir, mismatch, found);
         ReportAndClear();
         gError.SetCode(code != 0 ? code : static_cast<int32_t>(kErrIO));
     }

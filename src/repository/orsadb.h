@@ -330,10 +330,12 @@ public:
     // gives the block decides, else the long after the record counts as that session when it can
     // be one (above the category's id, and no more than the counter file (counterFile) holds).
     // False when the blocks cannot be walked, or with a code pending when the files fail.
-    // With order, also what the blocks tell of the order in which the versions were written.
+    // With order, also what the blocks tell of the order in which the versions were written. With
+    // freeNamed, also the whole records that free blocks named by an entry still hold (what was
+    // last written into them).
     static bool ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
                                   std::vector<FoundVersion>& versions, int32_t& notWhole,
-                                  DVDbWriteOrder* order = nullptr);
+                                  DVDbWriteOrder* order = nullptr, std::vector<FoundVersion>* freeNamed = nullptr);
     // Of the versions of one record, the one to take as its current version (kept), one to keep as
     // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
     // some that differ in what the user sees, those (open: a category checked in first, then in
@@ -355,10 +357,12 @@ public:
     // The record trees of trees (any of them null: not read) say under which number the index
     // holds each id: a version that the index names under another number is one it does not know.
     // False when the blocks cannot be walked, or with a code pending when the files fail.
-    // With writeOrder, also what the blocks tell of the order in which versions were written.
+    // With writeOrder, also what the blocks tell of the order in which versions were written; with
+    // freeNamed, as ReadDataFileWhole.
     static bool ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
                                  DVDiskTree* const (&trees)[kTreeCount], std::map<int32_t, RecordVersions>& records,
-                                 int32_t& notWhole, DVDbWriteOrder* writeOrder = nullptr);
+                                 int32_t& notWhole, DVDbWriteOrder* writeOrder = nullptr,
+                                 std::vector<FoundVersion>* freeNamed = nullptr);
     // How a record is named to the user as its versions stand: as its kept version names it, or
     // by every name of its open versions ("document \"a\" or \"b\""), with the note given.
     static std::string ChosenWhat(const RecordVersions& record, const char* note = nullptr);
@@ -441,20 +445,22 @@ public:
                                          DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // After the record index was refused for not matching the data file (mismatch: an entry that
     // names a block the data file holds free, or a block holding another record than the entry
-    // says, or the b-trees naming records past its count): when the data file, read without the
-    // index, holds whole records newer than any that the index files name (ids above every id in
-    // the b-trees, or a category's store saved with a session above them), the two index files are
-    // older than the data file, which reused their blocks, and found.olderIndexes says so. When it
-    // holds whole records that no entry names and that the b-trees name by numbers past the
-    // index's count, the record index alone is older (put back without its b-tree file), and
-    // found.indexAlone says so too. A record that the index knows counts as well when the version
-    // that the data file shows to be its newest (or one of those that nothing orders) is one that
-    // the index does not know, written since. Each record is named as its versions stand, and
-    // those whose versions nothing orders are put in found.open. Writes nothing; false with a code
-    // pending when the files fail.
+    // says, or the b-trees naming records past its count): whether the index files are older than
+    // the data file, which reused their blocks, as far as the files show it for certain (see
+    // IndexFilesOlder in orsacheck.cpp): nothing shows the data file the older (records that they
+    // name and it lacks, added after it was written), and something shows the index files older
+    // (records that it holds past the record index's count where the b-tree file names them, which
+    // sets found.indexAlone; diagrams and categories that it holds with their files and no key
+    // names, added since; or, where it holds every version that they name as named, in use or in a
+    // free block that still holds it, a record written again after the block of the version that
+    // they name was freed). found.olderIndexes then says so, naming the records that the data file
+    // holds newer than they name, each as its versions stand, and those whose versions nothing
+    // orders are put in found.open; otherwise it stays empty, and the data source is refused as a
+    // data file that does not match its index. prjDir: the project directory (null: its files are
+    // not looked at). Writes nothing; false with a code pending when the files fail.
     static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
-                                              const char* counterFile, const std::string& mismatch,
-                                              IndexCheck& found);
+                                              const char* counterFile, const DIRECTORY* prjDir,
+                                              const std::string& mismatch, IndexCheck& found);
 
     // ---- inspection
     DVDbase* GetDatabase() const { return base_; }

@@ -145,20 +145,28 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
 }  // namespace orsa
 
 bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
-                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order,
+                                         std::vector<FoundVersion>* freeNamed)
 {
     versions.clear();
     notWhole = 0;
+    if (freeNamed != nullptr)
+        freeNamed->clear();
     const int32_t counter = CounterFileValue(counterFile);
     return base.ForEachVersionInUse(
         [&](const DVDbVersion& v, const char* bytes) {
             FoundVersion found;
-            if (ReadWholeVersion(v, bytes, ascii, counter, found))
+            const bool whole = ReadWholeVersion(v, bytes, ascii, counter, found);
+            if (v.free) {
+                if (whole)
+                    freeNamed->push_back(found);
+            } else if (whole) {
                 versions.push_back(found);
-            else
+            } else {
                 ++notWhole;
+            }
         },
-        order);
+        order, freeNamed != nullptr);
 }
 
 // What tells which of two versions of a record is the newer, most surely first: the order in which

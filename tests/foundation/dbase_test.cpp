@@ -392,8 +392,10 @@ TEST_F(DbaseTest, DamagedIndexValues)
 
 // An index whose header or entries hold what no program writes (random bytes or zeros over part
 // of it, zeros over all of it, a file cut short) is refused at Open before anything is written to
-// it, with what was found. What programs killed at any access leave (an entry beyond the count,
-// reservations of dead sessions, leaked blocks) opens: the kill sweeps show it.
+// it, with what was found (an entry that names data past the data file's end, as one does beside
+// a data file older than the index, is told as the data file's). What programs killed at any
+// access leave (an entry beyond the count, reservations of dead sessions, leaked blocks) opens: the
+// kill sweeps show it.
 TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
 {
     {
@@ -426,7 +428,8 @@ TEST_F(DbaseTest, ADamagedIndexIsRefusedAtOpenAndNothingIsWrittenToIt)
         {"a state byte", put(12 + 2 * 25, "x"), "the entry of record 3 has the state byte 0x78"},
         {"a reference count", put(12 + 3 * 25 + 5, std::string("\0\0\0\x01", 4)), "reference count 1"},
         {"a session that never was", put(12 + 4 * 25 + 1, std::string("\0\0\x10\0", 4)), "session 4096"},
-        {"data beyond the data file", put(12 + 5 * 25 + 9, std::string("\x01\0\0\0", 4)), "outside the data file"},
+        {"data beyond the data file", put(12 + 5 * 25 + 9, std::string("\x01\0\0\0", 4)),
+         "record 6, where the record index names it, lies past the end of the data file"},
         {"a free chain leaving the entries", put(12 + 1 * 25 + 9, std::string("\0\0\0\x09", 4)), "chains to record 9"},
         {"a free-pool head beyond the count", put(0, std::string("\0\0\0\x07", 4)), "first free record, 7"},
         {"a file cut short", good.substr(0, good.size() - 30), "shorter than its record count, 6"},

@@ -1195,7 +1195,11 @@ TEST_F(SampleProject, AnOlderBTreeFileOrRecordIndexBesideNewerRecordsIsRefusedNa
 // A data file put back from an older backup beside the newer index files (a partial restore) is
 // refused when the data source opens: the console names it, the record index it does not match
 // and the record that shows it, and no file of the data source is written. A record added or
-// written again since lies in a block that the older file holds free.
+// written again since lies in a block that the older file holds free. So after a day's work since
+// the backup ("The Bank" renamed three times, a diagram added and "Paying Interest" deleted, the
+// category renamed, checked out and in), where the older data file holds the backup's versions of
+// the category and of "Paying Interest" in blocks that the index does not name: they are not taken
+// for newer ones.
 TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEveryFileLeftAsItIs)
 {
     const std::string db = dbDir + "/datasrc.db";
@@ -1215,6 +1219,28 @@ TEST_F(SampleProject, AnOlderDataFileBesideNewerIndexFilesIsRefusedNamedAndEvery
              P().FindObj(bank, id, kObjTypeDoc);
              P().End();
              ASSERT_EQ(P().Rename(bank, "The Bank, renamed"), 0);
+         }},
+        {"a day of renames, an add, a delete and a check-in",
+         [&] {
+             auto record = [&](int32_t id, int16_t type) {
+                 RefCntObj r;
+                 EXPECT_EQ(P().Begin(), 0);
+                 P().FindObj(r, id, type);
+                 P().End();
+                 return r;
+             };
+             int32_t bank = 0;   // "The Bank", renamed by the case before
+             for (const auto& [name, doc] : Documents())
+                 bank = doc.first == kDocTypeClassDiagram ? doc.second : bank;
+             for (const char* name : {"Bank2", "Bank3", "Bank4"})
+                 ASSERT_EQ(P().Rename(record(bank, kObjTypeDoc), name), 0);
+             ASSERT_NE(AddDiagram("Added"), 0);
+             ASSERT_EQ(P().DeleteWithConfirm(record(Documents().at("Paying Interest").second, kObjTypeDoc), 0,
+                                             NULL_WIN),
+                       0);
+             ASSERT_EQ(P().Rename(record(kSampleCategoryId, kObjTypeDocGrp), "Renamed Category"), 0);
+             ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+             ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
          }},
     };
     for (const Case& c : cases) {
@@ -1476,7 +1502,12 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
 // record index put back, alone and with its b-tree file. The data file holds the diagram's last two
 // names, and the order in which it handed out their blocks tells which is the newer: Recover, the
 // question's default, keeps the newest name without asking which, and the data source then opens
-// without a question.
+// without a question. Renamed twice, the block that the index names still holds the name that it
+// names, freed after the block of a newer name was handed out: the index is the older. Renamed
+// three times, the third name took that block: the index names a block that holds another version
+// of the diagram, as beside a data file older than the index, and only a diagram added since (which
+// the data file holds and the index does not name) tells that the index is the older; without one
+// the data source is refused, the data file and the index named, and nothing is written.
 TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
 {
     const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
@@ -1487,11 +1518,18 @@ TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
         const char* what;
         std::vector<const char*> names;
         bool withBTree;
+        bool added;   // a diagram added after the renames
+        bool told;    // the index told older, Recover offered
     } cases[] = {
-        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false},
-        {"renamed twice, the record index put back with its b-tree file", {"Bank2", "Bank3"}, true},
-        {"renamed three times, the record index put back alone", {"Bank2", "Bank3", "Bank4"}, false},
-        {"renamed three times, the record index put back with its b-tree file", {"Bank2", "Bank3", "Bank4"}, true},
+        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false, false, true},
+        {"renamed twice, the record index put back with its b-tree file", {"Bank2", "Bank3"}, true, false, true},
+        {"renamed three times and a diagram added, the record index put back alone", {"Bank2", "Bank3", "Bank4"},
+         false, true, true},
+        {"renamed three times and a diagram added, the record index put back with its b-tree file",
+         {"Bank2", "Bank3", "Bank4"}, true, true, true},
+        {"renamed three times, the record index put back alone", {"Bank2", "Bank3", "Bank4"}, false, false, false},
+        {"renamed three times, the record index put back with its b-tree file", {"Bank2", "Bank3", "Bank4"}, true,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1506,6 +1544,8 @@ TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
             P().End();
             ASSERT_EQ(P().Rename(diagram, name), 0);
         }
+        if (c.added)
+            ASSERT_NE(AddDiagram("Vaults"), 0);
         const std::string newest = c.names.back(), before = c.names[c.names.size() - 2];
         const auto expected = Documents();
         ASSERT_EQ(expected.count(newest), 1u);
@@ -1517,6 +1557,20 @@ TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
 
         CaptureConsole console;
         std::vector<std::string> asked;
+        if (!c.told) {
+            const auto files = TempDir::Files(dbDir);
+            xvtp_clear_questions();
+            ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+            EXPECT_EQ(ds->Open(), 0);
+            EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Database validation failed"});
+            EXPECT_NE(console.Text().find("Data file " + dbDir + "/datasrc.db is damaged or does not match the record "
+                                          "index " + ix + ": record "),
+                      std::string::npos)
+                << console.Text();
+            ds.reset();
+            EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+            continue;
+        }
         ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
         ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
         EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");

@@ -1,0 +1,474 @@
+// Which file of a data source is the older, judged over every way of putting back a backup: days of
+// work by two programs (categories and diagrams added, deleted and renamed once to three times,
+// categories checked out and in, some with edits), a backup taken at a point of the day, and each
+// subset of the database files (record index, b-tree file, data file, counter file) put back from
+// it. The judgement is checked against what the test knows: a data file older than the record index
+// is never taken for the newer file (never recovered from) and is refused with both files named,
+// unless it lacks nothing that the index names; a refusal, and a Cancel, write nothing; Recover,
+// where offered, leaves no record older than the backup's and drops none that the files present
+// hold; an open without a question shows the data source as the day left it, or as the backup was
+// where its record files were put back together, or (an older record index that the files cannot
+// show older) each record as it stood at some time from the backup on.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/dvdir.h"
+#include "repository/twouser_fixture.h"
+#include "support/capture_console.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The records as a fresh program lists them, by id: "category name owner" or "document name group".
+using Records = std::map<int32_t, std::string>;
+
+// One step of a day.
+enum Op { kAddDiagram, kDeleteDiagram, kRenameDiagram, kAddCategory, kDeleteCategory, kRenameCategory, kCheckOut,
+          kCheckIn, kOps };
+
+// Every file of the data source's directories, by path, with its bytes.
+std::map<std::string, std::string> Everything(const std::vector<std::string>& dirs)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& d : dirs)
+        for (const auto& e : fs::recursive_directory_iterator(d))
+            if (e.is_regular_file())
+                files[e.path().string()] = TempDir::Slurp(e.path().string());
+    return files;
+}
+
+// What an open of the data source with files put back did, and which of them differ from the
+// current ones.
+struct Judged {
+    bool old[4] = {};       // by kFiles: put back, and not as the day left it
+    int opened = 0;
+    std::vector<std::string> asked;
+    std::string console;
+    bool recover = false;   // told the index files older than the data file, Recover offered
+    bool wrote = false;     // a refused or cancelled open changed a file of the data source
+};
+
+class PutBackDays : public TwoUserTest {
+protected:
+    void SetUp() override
+    {
+        TwoUserTest::SetUp();
+        group = nullptr;
+        doc = nullptr;
+        // A second diagram of G, as the sample's category has two.
+        auto* d = new DVDocRecData;
+        RefCntObj plan(d);
+        d->DocName = DVString("plan");
+        d->GrpId = groupId;
+        d->DocType = kTestDiagType;
+        ASSERT_EQ(P().AddNewDoc(plan, NULL_WIN), 0);
+        prj = nullptr;
+        programs[0] = Open();
+        SetUser("bob");
+        programs[1] = Open();
+        SetUser("ann");
+    }
+    void TearDown() override
+    {
+        programs[0] = programs[1] = nullptr;
+        TwoUserTest::TearDown();
+    }
+
+    // The categories under the top-level one, and their diagrams, as a fresh program lists them;
+    // false when a listing failed.
+    bool List(Records& records)
+    {
+        records.clear();
+        RefCntObj p = Open();
+        DocProject& d = P(p);
+        std::vector<int32_t> parents{kTop};
+        bool ok = true;
+        while (ok && !parents.empty()) {
+            const int32_t parent = parents.back();
+            parents.pop_back();
+            DVDocGrpRecCol subs;
+            ok = d.Begin() == 0 && d.GetSubGroups(subs, parent) == 0;
+            d.End();
+            for (int32_t i = 0; ok && i < subs.Count(); ++i) {
+                auto* g = static_cast<DVDocGrpRecData*>(subs.At(i));
+                records[g->GetObjId()] = std::string("category ") + g->GrpName.CStr() + " " + g->Owner.CStr();
+                parents.push_back(g->GetObjId());
+                DVDocRecCol docs;
+                ok = d.Begin() == 0 && d.GetDocs(docs, g->GetObjId()) == 0;
+                d.End();
+                for (int32_t k = 0; ok && k < docs.Count(); ++k)
+                    records[docs.At(k)->GetObjId()] =
+                        std::string("document ") + docs.At(k)->DocName.CStr() + " " + std::to_string(g->GetObjId());
+            }
+        }
+        p = nullptr;
+        gError.Clear();
+        return ok;
+    }
+
+    // The records of a kind ("category ", "document "), by id.
+    static std::vector<int32_t> Of(const Records& records, const char* kind)
+    {
+        std::vector<int32_t> ids;
+        for (const auto& [id, what] : records)
+            if (what.rfind(kind, 0) == 0)
+                ids.push_back(id);
+        return ids;
+    }
+
+    // One step of the day, by the program (0: ann's, 1: bob's) and with the choices given.
+    void Step(std::mt19937& random, Op op, int who)
+    {
+        static const char* const users[] = {"ann", "bob"};
+        SetUser(users[who]);
+        DocProject& p = P(programs[who]);
+        Records now;
+        ASSERT_TRUE(List(now));
+        const std::vector<int32_t> categories = Of(now, "category "), documents = Of(now, "document ");
+        auto pick = [&](const std::vector<int32_t>& ids) { return ids[random() % ids.size()]; };
+        const std::string name = std::to_string(++named);
+        switch (op) {
+        case kAddDiagram: {
+            auto* d = new DVDocRecData;
+            RefCntObj h(d);
+            d->DocName = DVString(("D" + name).c_str());
+            d->GrpId = pick(categories);
+            d->DocType = kTestDiagType;
+            EXPECT_EQ(p.AddNewDoc(h, NULL_WIN), 0);
+            break;
+        }
+        case kDeleteDiagram:
+            if (documents.empty())
+                break;
+            responder.PushButton(RESP_2);
+            EXPECT_EQ(p.DeleteWithConfirm(p.GetObj(pick(documents), kObjTypeDoc), 1, NULL_WIN), 0);
+            break;
+        case kRenameDiagram: {
+            if (documents.empty())
+                break;
+            const int32_t id = pick(documents);
+            for (int times = 1 + static_cast<int>(random() % 3), k = 0; k < times; ++k)
+                EXPECT_EQ(p.Rename(p.GetObj(id, kObjTypeDoc), ("R" + name + "." + std::to_string(k)).c_str()), 0);
+            break;
+        }
+        case kAddCategory: {
+            auto* g = new DVDocGrpRecData;
+            RefCntObj h(g);
+            g->GrpName = DVString(("C" + name).c_str());
+            g->ParId = kTop;
+            g->GrpType = 30054;
+            EXPECT_EQ(p.AddNewObj(h, NULL_WIN), 0);
+            break;
+        }
+        case kDeleteCategory: {
+            // One that nobody has checked out, and not G.
+            std::vector<int32_t> free;
+            for (int32_t id : categories)
+                if (id != groupId && now[id].back() == ' ')
+                    free.push_back(id);
+            if (free.empty())
+                break;
+            responder.PushButton(RESP_2);
+            EXPECT_EQ(p.DeleteWithConfirm(p.GetObj(pick(free), kObjTypeDocGrp), 1, NULL_WIN), 0);
+            break;
+        }
+        case kRenameCategory: {
+            const int32_t id = pick(categories);
+            EXPECT_EQ(p.Rename(p.GetObj(id, kObjTypeDocGrp), ("N" + name).c_str()), 0);
+            break;
+        }
+        case kCheckOut: {
+            std::vector<int32_t> in;
+            for (int32_t id : categories)
+                if (now[id].back() == ' ')
+                    in.push_back(id);
+            if (!in.empty()) {
+                EXPECT_EQ(p.CheckOut(pick(in)), 0);
+            }
+            break;
+        }
+        case kCheckIn: {
+            std::vector<int32_t> mine;
+            for (int32_t id : categories)
+                if (now[id].size() > 4 && now[id].compare(now[id].size() - 4, 4, users[who]) == 0)
+                    mine.push_back(id);
+            if (mine.empty())
+                break;
+            const int32_t id = pick(mine);
+            // Some check-ins save an edit of the category's store first.
+            if (random() % 2 == 0) {
+                DVDocRecCol docs;
+                if (p.Begin() == 0 && p.GetDocs(docs, id) == 0 && docs.Count() > 0) {
+                    p.End();
+                    if (auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(docs.At(0)->GetObjId()))) {
+                        d->Edit("edited " + name);
+                        if (d->Store() != nullptr)
+                            d->Store()->GetMngr()->Add(new DVLclObj);
+                    }
+                } else {
+                    p.End();
+                }
+            }
+            EXPECT_EQ(p.CheckIn(id), 0);
+            break;
+        }
+        case kOps:
+            break;
+        }
+        gError.Clear();
+    }
+
+    // The database files (index, b-tree, data, counter) as they stand.
+    std::vector<std::string> DatabaseFiles()
+    {
+        std::vector<std::string> bytes;
+        for (const char* f : kFiles)
+            bytes.push_back(TempDir::Slurp(dir.File("db") + "/" + f));
+        return bytes;
+    }
+
+    static constexpr const char* kFiles[] = {"datasrc.ix", "datasrc.bt", "datasrc.db", "datasrc.ctr"};
+
+    RefCntObj programs[2];
+    int named = 0;
+
+    // A day of steps (step(s) takes step s), with a backup of the database files before step
+    // backupAt, taken while no program writes; each record's states from the backup on are noted.
+    void Day(int steps, int backupAt, const std::function<void(int)>& step)
+    {
+        for (int s = 0; s <= steps; ++s) {
+            if (s == backupAt) {
+                programs[0] = programs[1] = nullptr;
+                backup = DatabaseFiles();
+                ASSERT_TRUE(List(atBackup));
+                Note(atBackup);
+                SetUser("ann");
+                programs[0] = Open();
+                SetUser("bob");
+                programs[1] = Open();
+            }
+            if (s == steps)
+                break;
+            ASSERT_NO_FATAL_FAILURE(step(s));
+            if (s >= backupAt) {
+                Records r;
+                ASSERT_TRUE(List(r));
+                Note(r);
+            }
+        }
+        programs[0] = programs[1] = nullptr;
+        ASSERT_TRUE(List(now));
+        current = DatabaseFiles();
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(std::string("keep-") + d));
+            fs::copy(dir.File(d), dir.File(std::string("keep-") + d), fs::copy_options::recursive);
+        }
+    }
+    void Note(const Records& r)
+    {
+        for (const auto& [id, what] : r)
+            since[id].insert(what);
+    }
+
+    // The data source as the day left it, with the backup's files of subset (bit f: kFiles[f]) put
+    // back, opened as a member's next start opens it, Cancel answered to every question.
+    Judged OpenWith(int subset)
+    {
+        const std::string db = dir.File("db"), prjd = dir.File("prj");
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(d));
+            fs::copy(dir.File(std::string("keep-") + d), dir.File(d), fs::copy_options::recursive);
+        }
+        Judged j;
+        for (int f = 0; f < 4; ++f) {
+            if ((subset & (1 << f)) != 0) {
+                j.old[f] = backup[f] != current[f];
+                TempDir::Spit(db + "/" + kFiles[f], backup[f]);
+            }
+        }
+        const auto before = Everything({db, prjd});
+        CaptureConsole console;
+        xvtp_clear_questions();
+        responder = XvtScriptedResponder();
+        for (int k = 0; k < 4; ++k)
+            responder.PushButton(RESP_2);   // Cancel (Recover, Reindex, Take the Store's)
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        j.opened = ds->Open();
+        j.asked = QuestionTexts();
+        j.console = console.Text();
+        j.recover = !xvtp_questions().empty() && xvtp_questions()[0].buttons[0] == "Recover";
+        j.wrote = j.opened == 0 && Everything({db, prjd}) != before;
+        responder = XvtScriptedResponder();
+        return j;
+    }
+    // The same, Recover answered, and the defaults where it asks which version to keep.
+    int Recover()
+    {
+        xvtp_clear_questions();
+        responder = XvtScriptedResponder();
+        for (int k = 0; k < 8; ++k)
+            responder.PushButton(RESP_DEFAULT);
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        const int opened = ds->Open();
+        responder = XvtScriptedResponder();
+        return opened;
+    }
+
+    // Every subset of the database files put back, each judged against what the test knows.
+    void JudgeEverySubset(const char* day)
+    {
+        for (int subset = 1; subset < 16; ++subset) {
+            std::string put;
+            for (int f = 0; f < 4; ++f)
+                if ((subset & (1 << f)) != 0)
+                    put += std::string(put.empty() ? "" : " and ") + kFiles[f] + (backup[f] != current[f] ? "" : " (the same)");
+            SCOPED_TRACE(std::string(day) + ": " + put + " put back");
+            const Judged j = OpenWith(subset);
+            const bool ixOld = j.old[0], btOld = j.old[1], dbOld = j.old[2];
+            EXPECT_FALSE(j.wrote) << "a refused open wrote to the data source";
+            // A data file older than the record index is never taken for the newer: it is refused,
+            // both named, unless it lacks nothing that the index names (only records deleted since).
+            Records shown;
+            if (j.opened == 1) {
+                ASSERT_TRUE(List(shown));
+            }
+            if (dbOld && !ixOld) {
+                EXPECT_FALSE(j.recover) << j.asked[0];
+                EXPECT_TRUE(j.opened == 0 || shown == now) << j.console;
+                const std::string db = dir.File("db");
+                if (j.opened == 0 && !btOld) {
+                    EXPECT_NE(j.console.find("Data file " + db + "/datasrc.db is damaged or does not match the record "
+                                             "index " + db + "/datasrc.ix"),
+                              std::string::npos)
+                        << j.console;
+                }
+            }
+            if (j.opened == 1) {
+                // Without a question: as the day left it, or as the backup was where its record files
+                // were put back together; an older record index that the files cannot show older
+                // (beside versions saved since whose entries name their versions twice, as a write
+                // that a kill cut short leaves them) shows records as they were from the backup on.
+                const bool together = ixOld == dbOld && (btOld == ixOld || !btOld);
+                bool fromTheBackupOn = true;
+                for (const auto& [id, what] : shown)
+                    fromTheBackupOn = fromTheBackupOn && since[id].count(what) == 1;
+                EXPECT_TRUE(shown == now || (together && shown == atBackup) || (ixOld && !dbOld && fromTheBackupOn))
+                    << ::testing::PrintToString(j.asked) << j.console;
+            }
+            if (!j.recover)
+                continue;
+            // Recover: the index files older, the data file the day's.
+            EXPECT_TRUE(ixOld && !dbOld) << j.asked[0];
+            ASSERT_EQ(Recover(), 1) << ::testing::PrintToString(QuestionTexts());
+            ASSERT_TRUE(List(shown));
+            for (const auto& [id, what] : now)
+                EXPECT_EQ(shown.count(id), 1u) << "Recover dropped " << what;
+            for (const auto& [id, what] : shown) {
+                EXPECT_EQ(now.count(id), 1u) << "Recover brought back " << what;
+                EXPECT_EQ(since[id].count(what), 1u) << "Recover left " << what << " older than the backup's";
+            }
+        }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+    }
+
+    std::vector<std::string> backup, current;
+    Records atBackup, now;
+    std::map<int32_t, std::set<std::string>> since;   // each record's states from the backup on
+};
+
+// The day of the report: after the backup, "diagram" renamed three times, a diagram added and
+// "plan" deleted, G renamed, checked out and checked in. The data file put back alone holds the
+// backup's versions of G and of "diagram", and "plan", in blocks that the index does not name: it is
+// refused, the data file and the index named, and not a byte of the data source is written; every
+// other subset is judged as on every day.
+TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
+{
+    auto doc = [this](const char* name) {
+        Records r;
+        List(r);
+        for (const auto& [id, what] : r)
+            if (what.rfind(std::string("document ") + name + " ", 0) == 0)
+                return id;
+        return int32_t{0};
+    };
+    const int32_t diagram = doc("diagram"), plan = doc("plan");
+    ASSERT_NE(diagram, 0);
+    ASSERT_NE(plan, 0);
+    const std::vector<std::function<void()>> steps = {
+        [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank2"), 0); },
+        [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank3"), 0); },
+        [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank4"), 0); },
+        [&] {
+            auto* d = new DVDocRecData;
+            RefCntObj h(d);
+            d->DocName = DVString("Added");
+            d->GrpId = groupId;
+            d->DocType = kTestDiagType;
+            EXPECT_EQ(P(programs[0]).AddNewDoc(h, NULL_WIN), 0);
+        },
+        [&] {
+            responder.PushButton(RESP_2);
+            EXPECT_EQ(P(programs[0]).DeleteWithConfirm(P(programs[0]).GetObj(plan, kObjTypeDoc), 1, NULL_WIN), 0);
+        },
+        [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(groupId, kObjTypeDocGrp), "Renamed"), 0); },
+        [&] { EXPECT_EQ(P(programs[0]).CheckOut(groupId), 0); },
+        [&] { EXPECT_EQ(P(programs[0]).CheckIn(groupId), 0); },
+    };
+    ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) {
+        SetUser("ann");
+        steps[static_cast<size_t>(s)]();
+    }));
+    const Judged alone = OpenWith(1 << 2);
+    EXPECT_TRUE(alone.old[2]);
+    EXPECT_EQ(alone.opened, 0);
+    EXPECT_FALSE(alone.recover) << ::testing::PrintToString(alone.asked);
+    EXPECT_EQ(alone.asked, std::vector<std::string>{"Database validation failed"});
+    EXPECT_FALSE(alone.wrote) << "a file of the data source was written";
+    const std::string db = dir.File("db");
+    EXPECT_NE(alone.console.find("Data file " + db + "/datasrc.db is damaged or does not match the record index " +
+                                 db + "/datasrc.ix: "),
+              std::string::npos)
+        << alone.console;
+    JudgeEverySubset("the day of the report");
+}
+
+// Days of random steps, each with a backup at a random step: a few days from fixed seeds, and two
+// from seeds that the run draws (and names where it fails).
+constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int kDrawnSeeds = 2;
+
+class RandomDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomDays, EveryFilePutBackIsJudgedByWhatTheFilesShow)
+{
+    const size_t k = static_cast<size_t>(GetParam());
+    const char* given = getenv("BRENIK_SEED");
+    const unsigned seed = k < std::size(kFixedSeeds) ? kFixedSeeds[k]
+                          : given != nullptr          ? static_cast<unsigned>(strtoul(given, nullptr, 10))
+                                                      : std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int steps = 4 + static_cast<int>(random() % 10);
+    const int backupAt = static_cast<int>(random() % steps);
+    ASSERT_NO_FATAL_FAILURE(Day(steps, backupAt, [&](int) {
+        const Op op = static_cast<Op>(random() % kOps);
+        Step(random, op, static_cast<int>(random() % 2));
+    }));
+    JudgeEverySubset(("seed " + std::to_string(seed)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomDays,
+                         ::testing::Range(0, static_cast<int>(std::size(kFixedSeeds)) + kDrawnSeeds));
+
+}  // namespace
