@@ -260,6 +260,19 @@ bool DVDbase::ForEachUnnamedVersion(const std::function<void(DVStream& version)>
     });
 }
 
+int32_t DVDbase::EntriesHeld()
+{
+    const int32_t count = GetRecordCount();
+    const int32_t size = index_->GetSize();
+    if (ErrorPending())
+        return -1;
+    if (count <= 0)
+        return count;
+    if (size <= headerSize_ || entrySize_ <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(count, (static_cast<int64_t>(size) - headerSize_) / entrySize_));
+}
+
 bool DVDbase::Entries(std::vector<DVDbEntry>& entries)
 {
     entries.clear();
@@ -268,12 +281,7 @@ bool DVDbase::Entries(std::vector<DVDbEntry>& entries)
     const bool took = !headerLocked_;
     if (!LockHeader())
         return false;
-    int32_t count = GetRecordCount();
-    const int32_t size = index_->GetSize();
-    if (!ErrorPending())
-        count = count > 0 && size > headerSize_ && entrySize_ > 0
-                    ? static_cast<int32_t>(std::min<int64_t>(count, (static_cast<int64_t>(size) - headerSize_) / entrySize_))
-                    : 0;
+    const int32_t count = EntriesHeld();
     int32_t bad = 0;
     const bool read = !ErrorPending() && ReadEntries(count, entries, bad) && bad == 0;
     if (took)
@@ -282,7 +290,7 @@ bool DVDbase::Entries(std::vector<DVDbEntry>& entries)
 }
 
 bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
-                                  DVDbWriteOrder* order, bool namedFree)
+                                  DVDbWriteOrder* order)
 {
     if (order != nullptr)
         *order = DVDbWriteOrder();
@@ -298,14 +306,8 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
         std::vector<DVDbEntry> entries;
         std::string found;
         int32_t bad = 0;
-        // The entries that the index holds whole: this walk serves the recovery of an index whose
-        // count may say anything.
-        int32_t count = GetRecordCount();
-        const int32_t size = index_->GetSize();
-        if (!ErrorPending() && count > 0)
-            count = size > headerSize_ && entrySize_ > 0
-                        ? static_cast<int32_t>(std::min<int64_t>(count, (static_cast<int64_t>(size) - headerSize_) / entrySize_))
-                        : 0;
+        // This walk serves the recovery of an index whose count may say anything.
+        const int32_t count = EntriesHeld();
         if (!ErrorPending() && alloc_.CollectFree(freeBlocks, found) && count >= 0 &&
             ReadEntries(count, entries, bad)) {
             const int32_t header = 2 * alloc_.GetLongWidth();
@@ -344,8 +346,9 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                         return false;
                     order->Add(block, next);
                 }
+                if (std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
+                    return true;
                 DVDbVersion version;
-                version.free = std::binary_search(freeBlocks.begin(), freeBlocks.end(), block);
                 version.position = block + header;
                 version.room = alloc_.BlockSize(cls) - header;
                 const auto at = std::lower_bound(named.begin(), named.end(), Named{block, 0, false, 0});
@@ -354,8 +357,6 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                     version.namedAsData = at->asData;
                     version.namedBy = at->record;
                 }
-                if (version.free && (!namedFree || version.namedLength < 0))
-                    return true;
                 fn(version, bytes + header);
                 return !ErrorPending();
             });

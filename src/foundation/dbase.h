@@ -86,7 +86,6 @@ struct DVDbVersion {
     int32_t namedLength = -1;  // the length that an entry of the index gives it; -1: none names it
     bool namedAsData = false;  // that entry names it as its current version, not its previous one
     int32_t namedBy = 0;       // the record of that entry
-    bool free = false;         // on a free list: its bytes are what was last written into it
 };
 
 // The order in which the versions in the data file were written, as far as its blocks tell it. A
@@ -262,11 +261,9 @@ public:
     // from their start, its end told only by an entry). Read under the header lock and the
     // allocator's, writing nothing. False when the blocks cannot be walked (a damaged data file),
     // or with a code pending when the files fail.
-    // With order, also what the blocks tell of the order in which versions were written. With
-    // namedFree, also every free block that an entry names (version.free set): a block keeps what
-    // was last written into it until it is handed out again.
+    // With order, also what the blocks tell of the order in which versions were written.
     bool ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
-                             DVDbWriteOrder* order = nullptr, bool namedFree = false);
+                             DVDbWriteOrder* order = nullptr);
     // The entries of the records that the index holds whole, read under the header lock; false
     // with a code pending when the files fail (or an entry cannot be decoded).
     bool Entries(std::vector<DVDbEntry>& entries);
@@ -307,6 +304,10 @@ private:
     int EndSession(bool commit);
     void FreeBlock(int32_t position);
     bool CheckIndex();
+    // The entries that the index holds whole: as many as its count says (a count below 1 as it
+    // stands), or fewer where the file ends before them; -1 with a code pending. Under the header
+    // lock.
+    int32_t EntriesHeld();
     // The entries of records 1 .. count; false with bad naming an entry that cannot be decoded,
     // or with a code pending.
     bool ReadEntries(int32_t count, std::vector<DVDbEntry>& entries, int32_t& bad);

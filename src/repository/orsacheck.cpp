@@ -163,6 +163,13 @@ public:
         } else if (const int32_t left = size - s.GetPosition(); left != 0) {
             fault = "cannot be read: " + std::to_string(left) + " of its " + std::to_string(size) +
                     " bytes are left after its fields";
+        } else if (const size_t coded = CodingOf(*r, s.IsASCII()).size(); coded != static_cast<size_t>(size)) {
+            // Every program writes a record as its fields code it (a category's store session only
+            // when it names one): bytes that read as fields but are not their coding (a category's
+            // coding cut short and another's bytes after it, read as a session 0) were not written
+            // as that record.
+            fault = "cannot be read: its " + std::to_string(size) + " bytes are not the coding of its fields, which " +
+                    "takes " + std::to_string(coded);
         } else if (r->GetObjId() <= 0) {
             fault = "holds the id " + std::to_string(r->GetObjId()) + ", which no record is given";
         }
@@ -225,43 +232,36 @@ std::string CounterFileBeside(const char* dataFile)
     return path + ".ctr";
 }
 
-// Whether the files show for certain that the index files (the record index, with its b-tree file
-// or without it) are older than the data file, which does not match them, and nothing shows the
-// data file the older. entries: the record index's; keyed: the highest id that the b-trees name;
-// numberOf: the number under which a record's own tree names each id; pastCount: the ids that it
-// names past the record index's count; records: what the data file holds in use, whole; freeNamed:
-// the whole records that free blocks named by an entry still hold; order: what the data file's
-// blocks tell of the order of versions. alone: the b-tree file is newer than the record index.
+enum Older { kNothingTells, kIndexFilesOlder, kDataFileOlder };
+
+// Which of the files that do not match the files show for certain to be the older: the index files
+// (the record index, with its b-tree file or without it), or the data file. entries: the record
+// index's; keyed: the highest id that the b-trees name; numberOf: the number under which a record's
+// own tree names each id; pastCount: the ids that it names past the record index's count; records:
+// what the data file holds in use, whole. alone: the b-tree file is newer than the record index.
 //
 // Ids are handed out in order, and only a delete takes a record out of the data file: a record that
 // the index files name and the data file lacks, with an id above every one that the data file holds
 // or above one that it holds and they do not know, was added after the data file was written (and
 // the other deleted since); so was a record that the b-tree file names past the record index's
-// count and the data file lacks. Then the data file is the older. What shows the index files older:
-// records that the data file holds and the b-tree file names past the record index's count (the
-// record index alone is the older); a diagram or a category that the data file holds, with its file
-// in the project directory, that no key names, with an id above every id that the b-trees name
-// (added since). Short of those, the versions tell it only where every version that the index names
-// (of a record that the b-tree file names too) is in the data file as named, in use or in a free
-// block that still holds it, and the block of a record's current version was free after a version of
-// the record that is in use was handed out: that version was written after the one that the index
-// names, whose block was freed since. A version that the index names and the data file holds as
-// another record, with another length or not at all is as much what a data file older than the
-// index shows as what a younger one that reused the block does, and tells nothing.
-bool IndexFilesOlder(const std::vector<DVDbEntry>& entries, int32_t keyed,
-                     const std::set<int32_t>& pastCount, const std::map<int32_t, int32_t>& numberOf,
-                     const std::map<int32_t, DVORSAConnection::RecordVersions>& records,
-                     const std::vector<DVORSAConnection::FoundVersion>& freeNamed, const DVDbWriteOrder& order,
-                     const DIRECTORY* prjDir, bool& alone)
+// count and the data file lacks. Then the data file is the older. The index files are the older
+// where the data file holds the records that the b-tree file names past the record index's count
+// (the record index alone is the older), or a diagram or a category, with its file in the project
+// directory, that no key names, with an id above every id that the b-trees name (added since).
+// Nothing else tells for certain: a block that the index names and the data file holds free, or
+// holding another version or another record, is as much what a data file older than the index
+// shows as what a younger one that reused the block does, and a version of a record that a free
+// block still holds with the length that the index names may be an older one as long.
+Older WhichIsOlder(const std::vector<DVDbEntry>& entries, int32_t keyed, const std::set<int32_t>& pastCount,
+                   const std::map<int32_t, int32_t>& numberOf,
+                   const std::map<int32_t, DVORSAConnection::RecordVersions>& records, const DIRECTORY* prjDir,
+                   bool& alone)
 {
     alone = false;
     auto holds = [&](int32_t id) { return records.count(id) > 0; };
-    auto entry = [&](int32_t n) -> const DVDbEntry* {
-        return n >= 1 && static_cast<size_t>(n) <= entries.size() ? &entries[static_cast<size_t>(n) - 1] : nullptr;
-    };
     auto live = [&](int32_t n) {
-        const DVDbEntry* e = entry(n);
-        return e != nullptr && e->state != 'I' && e->state != 'A';
+        return n >= 1 && static_cast<size_t>(n) <= entries.size() && entries[static_cast<size_t>(n) - 1].state != 'I' &&
+               entries[static_cast<size_t>(n) - 1].state != 'A';
     };
     // The data file older: records that the index files name and it lacks.
     const int32_t highest = records.empty() ? 0 : records.rbegin()->first;
@@ -274,14 +274,14 @@ bool IndexFilesOlder(const std::vector<DVDbEntry>& entries, int32_t keyed,
         if (numberOf.count(id) == 0)
             unknown = std::min(unknown, id);
     if (lacked > 0 && (lacked > highest || unknown < lacked))
-        return false;
+        return kDataFileOlder;
     for (int32_t id : pastCount)
         if (!holds(id))
-            return false;
+            return kDataFileOlder;
     // The record index older than the b-tree file and the data file.
     alone = !pastCount.empty();
     if (alone)
-        return true;
+        return kIndexFilesOlder;
     // Records added since the index files were written, with their files.
     for (const auto& [id, record] : records) {
         const int16_t type = AsRecord(record.versions.front().record)->GetObjType();
@@ -292,44 +292,9 @@ bool IndexFilesOlder(const std::vector<DVDbEntry>& entries, int32_t keyed,
         MakeHexFileName("doc", static_cast<uint32_t>(id), name);
         struct stat st {};
         if (lstat((std::string(prjDir->path) + "/" + name).c_str(), &st) == 0)
-            return true;
+            return kIndexFilesOlder;
     }
-    // The versions: every one that the index names is in the data file as named.
-    std::map<int32_t, const DVORSAConnection::FoundVersion*> at;
-    for (const auto& [id, record] : records)
-        for (const DVORSAConnection::FoundVersion& v : record.versions)
-            at[v.position] = &v;
-    std::map<int32_t, const DVORSAConnection::FoundVersion*> freeAt;
-    for (const DVORSAConnection::FoundVersion& v : freeNamed)
-        freeAt[v.position] = &v;
-    std::map<int32_t, std::set<int32_t>> idsOf;   // by record number
-    for (const auto& [id, n] : numberOf)
-        idsOf[n].insert(id);
-    bool since = false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const int32_t n = static_cast<int32_t>(i + 1);
-        // An entry that no key names is of a record that the b-tree file does not know: one
-        // deleted since it was written, or added since, whose blocks tell nothing of this.
-        if (!live(n) || idsOf[n].empty())
-            continue;
-        const DVDbEntry& e = entries[i];
-        for (const auto& [position, length] : {std::pair{e.dataPos, e.dataLen}, std::pair{e.prevPos, e.prevLen}}) {
-            if (position == 0)
-                continue;
-            const auto used = at.find(position);
-            const auto freed = freeAt.find(position);
-            const DVORSAConnection::FoundVersion* v =
-                used != at.end() ? used->second : freed != freeAt.end() ? freed->second : nullptr;
-            const int32_t id = v != nullptr ? AsRecord(v->record)->GetObjId() : 0;
-            if (v == nullptr || v->length != length || idsOf[n].count(id) == 0)
-                return false;
-            if (position != e.dataPos || freed == freeAt.end() || !holds(id))
-                continue;
-            for (const DVORSAConnection::FoundVersion& u : records.at(id).versions)
-                since = since || (!u.Named() && order.WrittenAfter(position, u.position));
-        }
-    }
-    return since;
+    return kNothingTells;
 }
 
 }  // namespace
@@ -361,8 +326,9 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
     if (ErrorPending())
         return false;
     int32_t records = base.GetRecordCount();
-    // Every key in order (as the trees give them), each tree's own.
-    std::vector<std::string> keys[kTreeCount];
+    // Every key in order (as the trees give them) with the record number that it names, each
+    // tree's own.
+    std::vector<std::pair<std::string, int32_t>> keys[kTreeCount];
     for (int tree = 0; tree < kTreeCount && !ErrorPending(); ++tree) {
         if (trees[tree] == nullptr)
             continue;
@@ -378,7 +344,7 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
                     found.namesBeyondCount = true;
                 }
             }
-            keys[tree].emplace_back(key);
+            keys[tree].emplace_back(key, recNum);
         });
     }
     // Entries are made before their record is committed and removed only after its delete is: a
@@ -405,8 +371,25 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
         const int entries = EntriesOf(*r, e);
         for (int i = 0; i < entries && !ErrorPending(); ++i) {
             const int tree = e.tree[i];
-            if (trees[tree] == nullptr || std::binary_search(keys[tree].begin(), keys[tree].end(), e.key[i]) ||
-                TreeHolds(trees[tree], e.key[i]))
+            if (trees[tree] == nullptr)
+                continue;
+            const auto at = std::lower_bound(keys[tree].begin(), keys[tree].end(),
+                                             std::make_pair(std::string(e.key[i]), INT32_MIN));
+            if (at != keys[tree].end() && at->first == e.key[i]) {
+                // A record keeps its number, and each of its entries names it: one that names
+                // another number was not written with this record index.
+                if (at->second == n)
+                    continue;
+                found.tree = tree;
+                found.treeRecord = n;
+                found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " names " + e.key[i] + " as record " +
+                                   std::to_string(at->second) + ", which the record index holds as record " +
+                                   std::to_string(n);
+                found.treeMismatch = "record " + std::to_string(n) + ", where the record index names it, holds a " +
+                                     "record that the b-tree file names as record " + std::to_string(at->second);
+                break;
+            }
+            if (TreeHolds(trees[tree], e.key[i]))
                 continue;
             DVAnyRecordRead again;
             DVObjRecData* now = base.ReadCommitted(again, n) ? AsRecord(again.record) : nullptr;
@@ -416,6 +399,8 @@ bool DVORSAConnection::CheckTreesAgainstRecords(DVDbase& base, DVDiskTree* const
             found.treeRecord = n;
             found.treeDamage = std::string("its tree ") + kTreeNames[tree] + " has no entry " + e.key[i] +
                                " for record " + std::to_string(n);
+            found.treeMismatch = "record " + std::to_string(n) + ", where the record index names it, holds a " +
+                                 "record that the b-tree file does not name";
             break;
         }
     }
@@ -546,13 +531,13 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const 
 bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
                                         DVDiskTree* const (&trees)[kTreeCount],
                                         std::map<int32_t, RecordVersions>& records, int32_t& notWhole,
-                                        DVDbWriteOrder* writeOrder, std::vector<FoundVersion>* freeNamed)
+                                        DVDbWriteOrder* writeOrder)
 {
     records.clear();
     std::vector<FoundVersion> versions;
     DVDbWriteOrder own;
     DVDbWriteOrder& order = writeOrder != nullptr ? *writeOrder : own;
-    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order, freeNamed))
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order))
         return false;
     // Each record's number in the index, as its own tree names it.
     std::map<int32_t, int32_t> recordOf;
@@ -597,45 +582,79 @@ bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const
     // version, by its id.
     std::vector<FoundVersion> apart;
     std::map<int32_t, std::pair<int32_t, int32_t>> current;
+    std::map<int32_t, int32_t> idOf;   // by record number: the id of its current version
+    // The blocks that entries name as their records' previous versions: the record, position and
+    // length named, and the id of the record that each holds whole with that length (0: none).
+    struct Previous {
+        int32_t record, position, length, id;
+    };
+    std::vector<Previous> previous;
     DVDbWriteOrder order;
     const bool walked = base.ForEachVersionInUse(
         [&](const DVDbVersion& v, const char* bytes) {
             if (!v.namedAsData) {
                 FoundVersion f;
-                if (ReadWholeVersion(v, bytes, ascii, counter, f))
+                const bool whole = ReadWholeVersion(v, bytes, ascii, counter, f);
+                if (whole)
                     apart.push_back(f);
+                if (v.namedLength >= 0)
+                    previous.push_back({v.namedBy, v.position, v.namedLength,
+                                        whole && f.Named() ? AsRecord(f.record)->GetObjId() : 0});
                 return;
             }
             const int32_t id = ProbeOf(v, bytes, ascii).id;
-            if (id > 0)
+            if (id > 0) {
                 current[id] = {v.namedBy, v.position};
+                idOf[v.namedBy] = id;
+            }
         },
         &order);
-    if (!walked || apart.empty())
+    if (!walked)
         return !ErrorPending();
+    // The block that an entry names as its record's previous version holds that version, whole, with
+    // the length that the entry gives it, whatever a program killed at any point left (a block is
+    // written before an entry names it, and freed only once none does). One that holds another
+    // record, or the record with another length, or nothing whole, was not written with this index:
+    // a data file older than the index, or an index older than the data file, which reused the block
+    // since. Which of them, the check of a data file that does not match its index judges.
+    for (const Previous& p : previous) {
+        const auto of = idOf.find(p.record);
+        if (p.id != 0 && of != idOf.end() && of->second == p.id)
+            continue;
+        DVDbEntry e{};
+        if (!base.EntryOf(p.record, e))
+            return false;
+        if (e.state == 'I' || e.prevPos != p.position || e.prevLen != p.length || e.prevPos == e.dataPos)
+            continue;   // written again since it was read
+        found.dataDamage = "record " + std::to_string(p.record) + ", where the record index names its previous " +
+                           "version, " +
+                           (p.id == 0 ? std::string("holds no whole record of that length")
+                                      : of == idOf.end() || of->second != p.id ? std::string("holds another record")
+                                                                                : std::string("holds another version"));
+        return true;
+    }
+    if (apart.empty())
+        return true;
     // Written since: a version in a block that no entry names, written after the record's current
-    // one, beside an entry that keeps another version (or none) as its previous one; or one in the
-    // block that the record's own entry names as its previous version, with another length than
-    // the entry gives it (that block was freed by a later reservation of the record and taken by a
-    // later version of it). A write that failed or was killed before its entry was stored leaves
-    // its block beside an entry whose reservation, once ended, names the current version twice:
-    // such a version, and one saved since beside an entry that named it twice already (a record
-    // reserved and left as it was), cannot be told apart, and neither is taken.
+    // one, beside an entry that keeps no previous version (the record was added and not reserved
+    // again before the index was written). Beside an entry that keeps another previous version,
+    // whose block still holds it (as looked at above), the record was not reserved since, or the
+    // block was freed and taken again by a version as long: that tells nothing. A write that failed
+    // or was killed before its entry was stored leaves its block beside an entry whose reservation,
+    // once ended, names the current version twice: such a version, and one saved since beside an
+    // entry that named it twice already (a record reserved and left as it was), cannot be told
+    // apart, and neither is taken.
     std::set<int32_t> saved;
     for (const FoundVersion& v : apart) {
         const int32_t id = AsRecord(v.record)->GetObjId();
         const auto at = current.find(id);
-        if (at == current.end() || saved.count(id) != 0)
-            continue;
-        const bool loose = v.namedLength < 0;
-        if (loose ? !order.WrittenAfter(v.position, at->second.second) : v.namedBy != at->second.first || v.Named())
+        if (at == current.end() || saved.count(id) != 0 || v.namedLength >= 0 ||
+            !order.WrittenAfter(v.position, at->second.second))
             continue;
         DVDbEntry e{};
         if (!base.EntryOf(at->second.first, e))
             return false;
-        if (e.state == 0 && e.reserver == 0 && e.dataPos == at->second.second &&
-            (loose ? e.prevPos != v.position && e.prevPos != e.dataPos
-                   : e.prevPos == v.position && e.prevLen != v.length))
+        if (e.state == 0 && e.reserver == 0 && e.dataPos == at->second.second && e.prevPos == 0)
             saved.insert(id);
     }
     if (saved.empty())
@@ -705,14 +724,23 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     }
     std::vector<DVDbEntry> entries;
     std::map<int32_t, RecordVersions> records;
-    std::vector<FoundVersion> freeNamed;
     int32_t notWhole = 0;
     DVDbWriteOrder order;
     if (ErrorPending() || !base.Entries(entries) ||
-        !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order, &freeNamed))
+        !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order))
         return !ErrorPending();
     bool alone = false;
-    if (!IndexFilesOlder(entries, keyed, pastCount, numberOf, records, freeNamed, order, prjDir, alone))
+    const Older older = WhichIsOlder(entries, keyed, pastCount, numberOf, records, prjDir, alone);
+    // Where nothing tells, a record that the index names under a number whose block holds another
+    // record, which the b-tree file does not name so, while the b-tree file names under that number
+    // a record that the data file holds elsewhere, shows a data file that does not match: a b-tree
+    // file older than the other two would name, under a number given again since, a record gone.
+    bool elsewhere = false;
+    for (const auto& [id, n] : numberOf)
+        elsewhere = elsewhere || (found.tree >= 0 && n == found.treeRecord && records.count(id) != 0);
+    if (older == kDataFileOlder || (older == kNothingTells && elsewhere))
+        found.dataDamage = mismatch;
+    if (older != kIndexFilesOlder)
         return true;
     // The sessions of the stores that the index names as they were then; a block that it names
     // and that holds a category made since does not count.
@@ -830,7 +858,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         // A record saved since in a version that the record index does not name.
         if (refused == nullptr && !FindVersionsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, found))
             return false;
-        if (!found.olderIndexes.empty())
+        if (!found.olderIndexes.empty() || !found.dataDamage.empty())
             return false;
         CheckNamedSessions(found, CounterFileBeside(data.GetName()), prjDir);
         sessionsUnaccounted = !found.dataDamage.empty();
@@ -855,8 +883,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         mismatch = found.indexDamage;   // a record index older than the b-tree file, or cut short
     else if (base.Damage()[0] == '\0' && found.olderIndexes.empty() && found.tree >= 0 && refused != nullptr &&
              refused == trees[found.tree])
-        mismatch = "record " + std::to_string(found.treeRecord) + ", where the record index names it, holds a " +
-                   "record that the b-tree file does not name";
+        mismatch = found.treeMismatch;
     if (!mismatch.empty() && found.olderIndexes.empty()) {
         const int32_t code = gError.GetCode();
         gError.Clear();

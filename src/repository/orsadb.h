@@ -330,12 +330,10 @@ public:
     // gives the block decides, else the long after the record counts as that session when it can
     // be one (above the category's id, and no more than the counter file (counterFile) holds).
     // False when the blocks cannot be walked, or with a code pending when the files fail.
-    // With order, also what the blocks tell of the order in which the versions were written. With
-    // freeNamed, also the whole records that free blocks named by an entry still hold (what was
-    // last written into them).
+    // With order, also what the blocks tell of the order in which the versions were written.
     static bool ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
                                   std::vector<FoundVersion>& versions, int32_t& notWhole,
-                                  DVDbWriteOrder* order = nullptr, std::vector<FoundVersion>* freeNamed = nullptr);
+                                  DVDbWriteOrder* order = nullptr);
     // Of the versions of one record, the one to take as its current version (kept), one to keep as
     // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
     // some that differ in what the user sees, those (open: a category checked in first, then in
@@ -357,12 +355,10 @@ public:
     // The record trees of trees (any of them null: not read) say under which number the index
     // holds each id: a version that the index names under another number is one it does not know.
     // False when the blocks cannot be walked, or with a code pending when the files fail.
-    // With writeOrder, also what the blocks tell of the order in which versions were written; with
-    // freeNamed, as ReadDataFileWhole.
+    // With writeOrder, also what the blocks tell of the order in which versions were written.
     static bool ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
                                  DVDiskTree* const (&trees)[kTreeCount], std::map<int32_t, RecordVersions>& records,
-                                 int32_t& notWhole, DVDbWriteOrder* writeOrder = nullptr,
-                                 std::vector<FoundVersion>* freeNamed = nullptr);
+                                 int32_t& notWhole, DVDbWriteOrder* writeOrder = nullptr);
     // How a record is named to the user as its versions stand: as its kept version names it, or
     // by every name of its open versions ("document \"a\" or \"b\""), with the note given.
     static std::string ChosenWhat(const RecordVersions& record, const char* note = nullptr);
@@ -376,6 +372,7 @@ public:
         int tree = -1;             // the first tree without an entry of a committed record
         int32_t treeRecord = 0;    // that record
         std::string treeDamage;
+        std::string treeMismatch;  // what the record index holds there that the tree does not name so
         std::vector<int32_t> ids;  // every id that records and keys name, sorted
         struct NamedSessions {     // the sessions that a group's record names its store to hold
             int32_t recNum = 0;
@@ -436,28 +433,27 @@ public:
     // After a check found the files whole: a record that the index names as committed (no session
     // holds it) with a version saved after the index was written (one in a block that no entry
     // names, written after the one that the entry names, as the data file's blocks tell, beside an
-    // entry that keeps another previous version; or one in the block that the entry names as its
-    // previous version, with another length) shows the record index older than the data file, and
-    // such records are listed in found.olderIndexes (found.indexAlone set). Each entry is read
-    // again under its lock, so that a write of another program in progress is not taken for one.
-    // False with a code pending when the files fail.
+    // entry that keeps no previous version) shows the record index older than the data file, and
+    // such records are listed in found.olderIndexes (found.indexAlone set). A block that an entry
+    // names as its record's previous version and that does not hold it as named shows that the
+    // files were not written together, which of them the older not told: found.dataDamage says
+    // so. Each entry is read again under its lock, so that a write of another program in progress
+    // is not taken for one. False with a code pending when the files fail.
     static bool FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
                                          DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
     // After the record index was refused for not matching the data file (mismatch: an entry that
     // names a block the data file holds free, or a block holding another record than the entry
-    // says, or the b-trees naming records past its count): whether the index files are older than
-    // the data file, which reused their blocks, as far as the files show it for certain (see
-    // IndexFilesOlder in orsacheck.cpp): nothing shows the data file the older (records that they
-    // name and it lacks, added after it was written), and something shows the index files older
-    // (records that it holds past the record index's count where the b-tree file names them, which
-    // sets found.indexAlone; diagrams and categories that it holds with their files and no key
-    // names, added since; or, where it holds every version that they name as named, in use or in a
-    // free block that still holds it, a record written again after the block of the version that
-    // they name was freed). found.olderIndexes then says so, naming the records that the data file
-    // holds newer than they name, each as its versions stand, and those whose versions nothing
-    // orders are put in found.open; otherwise it stays empty, and the data source is refused as a
-    // data file that does not match its index. prjDir: the project directory (null: its files are
-    // not looked at). Writes nothing; false with a code pending when the files fail.
+    // says, or the b-trees naming records past its count): which of the files is the older, as far
+    // as they show it for certain (see WhichIsOlder in orsacheck.cpp). Where the index files are
+    // (the data file holds records that the b-tree file names past the record index's count, which
+    // sets found.indexAlone, or diagrams and categories added since with their files, which no key
+    // names), found.olderIndexes says so, naming the records that the data file holds newer than
+    // they name, each as its versions stand, and those whose versions nothing orders are put in
+    // found.open. Where the data file is (it lacks records that they name, added after it was
+    // written), or it holds elsewhere the record that the b-tree file names under the number of a
+    // record that it does not name, found.dataDamage takes mismatch: the data file does not match
+    // its index. prjDir: the project directory (null: its files are not looked at). Writes nothing;
+    // false with a code pending when the files fail.
     static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
                                               const char* counterFile, const DIRECTORY* prjDir,
                                               const std::string& mismatch, IndexCheck& found);

@@ -97,6 +97,7 @@ private:
 };
 
 // ---- the versions of records in the data file (orsaread.cpp)
+std::string CodingOf(DVObjRecData& r, bool ascii);
 int32_t CounterFileValue(const char* path);
 DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii);
 bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,

@@ -38,6 +38,10 @@ DVObjRecData* NewRecordOfType(int16_t type)
     }
 }
 
+}  // namespace
+
+namespace orsa {
+
 // The record's own coding, as a write of it stores it.
 std::string CodingOf(DVObjRecData& r, bool ascii)
 {
@@ -50,10 +54,6 @@ std::string CodingOf(DVObjRecData& r, bool ascii)
     }
     return std::string(coded.GetBuffer(), static_cast<size_t>(coded.GetPosition()));
 }
-
-}  // namespace
-
-namespace orsa {
 
 // The last id that the counter file at path holds; 0 when it cannot be read (see DVStreamCounter:
 // a format byte 2, then the id, 4 bytes big-endian).
@@ -145,28 +145,20 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
 }  // namespace orsa
 
 bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
-                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order,
-                                         std::vector<FoundVersion>* freeNamed)
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
 {
     versions.clear();
     notWhole = 0;
-    if (freeNamed != nullptr)
-        freeNamed->clear();
     const int32_t counter = CounterFileValue(counterFile);
     return base.ForEachVersionInUse(
         [&](const DVDbVersion& v, const char* bytes) {
             FoundVersion found;
-            const bool whole = ReadWholeVersion(v, bytes, ascii, counter, found);
-            if (v.free) {
-                if (whole)
-                    freeNamed->push_back(found);
-            } else if (whole) {
+            if (ReadWholeVersion(v, bytes, ascii, counter, found))
                 versions.push_back(found);
-            } else {
+            else
                 ++notWhole;
-            }
         },
-        order, freeNamed != nullptr);
+        order);
 }
 
 // What tells which of two versions of a record is the newer, most surely first: the order in which

@@ -316,17 +316,21 @@ protected:
         return "";
     }
 
+    // The text of G's drawing as p opens it ("?" where it does not open).
+    std::string DrawingText(DocProject& p)
+    {
+        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(docId));
+        std::string t = d != nullptr ? d->text : "?";
+        if (d != nullptr)
+            d->CloseWindow();
+        return t;
+    }
+
     // What ann does before her check-in: her drawing edited and an object added to the store.
     std::function<void(DocProject&)> EditBeforeCheckIn()
     {
         const int32_t doc = docId;
-        return [doc](DocProject& p) {
-            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-            if (d == nullptr || d->Store() == nullptr)
-                return;
-            d->Edit("edited");
-            d->Store()->GetMngr()->Add(new DVLclObj);
-        };
+        return [doc](DocProject& p) { EditDrawingAndStore(p, doc, "edited"); };
     }
 
     // ann's check-in in a program of its own, after EditBeforeCheckIn, killed at access k of kind
@@ -414,14 +418,10 @@ protected:
         }
         ASSERT_EQ(P().Rename(Group(P()), "G1"), 0);
         ASSERT_EQ(P().Rename(Group(P()), "G"), 0);
-        auto* h = new DVDocGrpRecData;
-        RefCntObj added(h);
-        h->GrpName = DVString("H");
-        h->ParId = kTop;
-        h->GrpType = 30054;
-        ASSERT_EQ(P().AddNewObj(added, NULL_WIN), 0);
-        ASSERT_EQ(P().CheckOut(h->GetObjId()), 0);
-        ASSERT_EQ(P().CheckIn(h->GetObjId()), 0);
+        const RefCntObj h = CategoryRecord("H");
+        ASSERT_EQ(P().AddNewObj(h, NULL_WIN), 0);
+        ASSERT_EQ(P().CheckOut(AsRecord(h)->GetObjId()), 0);
+        ASSERT_EQ(P().CheckIn(AsRecord(h)->GetObjId()), 0);
     }
 };
 
@@ -431,14 +431,7 @@ TEST_P(CategorySweepShare, AddingACategory)
 {
     Sweep(
         "add",
-        [](DocProject& p) {
-            auto* g = new DVDocGrpRecData;
-            RefCntObj h(g);
-            g->GrpName = DVString("New");
-            g->ParId = kTop;
-            g->GrpType = 30054;
-            return p.AddNewObj(h, NULL_WIN);
-        },
+        [](DocProject& p) { return p.AddNewObj(CategoryRecord("New"), NULL_WIN); },
         [&](DocProject& p) {
             Seen g, added;
             if (!Look(p, "G", 0, g) || !Look(p, "New", 0, added) || !g.listed)
@@ -527,35 +520,21 @@ TEST_P(CategorySweepShare, CheckingOutACategory)
 TEST_P(CategorySweepShare, CheckingInACategoryWithItsEdits)
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
-    const int32_t doc = docId;
-    auto text = [doc](DocProject& p) {
-        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-        std::string t = d != nullptr ? d->text : "?";
-        if (d != nullptr)
-            d->CloseWindow();
-        return t;
-    };
     Sweep(
         "check-in",
         [&](DocProject& p) { return p.CheckIn(groupId); },
-        [&, text](DocProject& p) {
+        [&](DocProject& p) {
             Seen g;
             if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId))
                 return kBroken;
-            const std::string t = text(p);
+            const std::string t = DrawingText(p);
             const bool before = t != "edited" && g.storeObjects == 0;
             const bool after = t == "edited" && g.storeObjects == 1;
             if (g.owner == "ann")
                 return before ? kBefore : after ? kSaved : kBroken;
             return g.owner.empty() && after ? kAfter : kBroken;
         },
-        [doc](DocProject& p) {
-            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-            if (d == nullptr || d->Store() == nullptr)
-                return;
-            d->Edit("edited");
-            d->Store()->GetMngr()->Add(new DVLclObj);
-        });
+        EditBeforeCheckIn());
 }
 
 // The diagrams of G: adding one, deleting and renaming "diagram". A diagram is whole when its record
@@ -592,15 +571,7 @@ TEST_P(CategorySweepShare, AddingDeletingAndRenamingADiagram)
         std::function<int32_t(DocProject&)> op;
         Names before, after;
     } cases[] = {
-        {"add diagram",
-         [this](DocProject& p) {
-             auto* d = new DVDocRecData;
-             RefCntObj h(d);
-             d->DocName = DVString("Added");
-             d->GrpId = groupId;
-             d->DocType = kTestDiagType;
-             return p.AddNewDoc(h, NULL_WIN);
-         },
+        {"add diagram", [this](DocProject& p) { return p.AddNewDoc(DiagramRecord("Added", groupId), NULL_WIN); },
          {"diagram"},
          {"Added", "diagram"}},
         {"delete diagram",
@@ -634,30 +605,20 @@ TEST_P(CategorySweepShare, AddingDeletingAndRenamingADiagram)
 TEST_P(CategorySweepShare, SavingACheckedOutCategory)
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
-    const int32_t doc = docId;
     Sweep(
         "save",
         [&](DocProject& p) { return p.SaveGroup(groupId); },
-        [&, doc](DocProject& p) {
+        [&](DocProject& p) {
             Seen g;
             if (!Look(p, "", groupId, g) || !g.listed || !g.storeReadable || !LeftNothingBehind(p, groupId) ||
                 g.owner != "ann")
                 return kBroken;
-            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-            const std::string t = d != nullptr ? d->text : "?";
-            if (d != nullptr)
-                d->CloseWindow();
+            const std::string t = DrawingText(p);
             if (t != "edited" && g.storeObjects == 0)
                 return kBefore;
             return t == "edited" && g.storeObjects == 1 ? kAfter : kBroken;
         },
-        [doc](DocProject& p) {
-            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
-            if (d == nullptr || d->Store() == nullptr)
-                return;
-            d->Edit("edited");
-            d->Store()->GetMngr()->Add(new DVLclObj);
-        });
+        EditBeforeCheckIn());
 }
 
 // A check-in killed among the renames of its save leaves the save's journal: the next program to
@@ -1063,30 +1024,18 @@ TEST_F(CategorySweep, IndexFilesFromABackupBeforeADayOfCheckOutsAreRecoveredFrom
             const int32_t group = categoryNamed(p, name);
             if (group == 0 || p.CheckOut(group) != 0)
                 return 1;
-            auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(firstDrawing(p, group)));
-            if (d == nullptr || d->Store() == nullptr)
+            if (!EditDrawingAndStore(p, firstDrawing(p, group), text))
                 return 2;
-            d->Edit(text);
-            d->Store()->GetMngr()->Add(new DVLclObj);
             return p.CheckIn(group) != 0 ? 3 : 0;
         };
     };
     ASSERT_EQ(session("ann", checkOutEditCheckIn("G", "ann's")), 0);
     ASSERT_EQ(session("bob",
                       [&](DocProject& p) {
-                          auto* g = new DVDocGrpRecData;
-                          RefCntObj h(g);
-                          g->GrpName = DVString("H");
-                          g->ParId = kTop;
-                          g->GrpType = 30054;
+                          const RefCntObj h = CategoryRecord("H");
                           if (p.AddNewObj(h, NULL_WIN) != 0)
                               return 1;
-                          auto* d = new DVDocRecData;
-                          RefCntObj plan(d);
-                          d->DocName = DVString("plan");
-                          d->GrpId = g->GetObjId();
-                          d->DocType = kTestDiagType;
-                          return p.AddNewDoc(plan, NULL_WIN) != 0 ? 2 : 0;
+                          return p.AddNewDoc(DiagramRecord("plan", AsRecord(h)->GetObjId()), NULL_WIN) != 0 ? 2 : 0;
                       }),
               0);
     ASSERT_EQ(session("bob", checkOutEditCheckIn("H", "bob's plan")), 0);

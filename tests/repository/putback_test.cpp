@@ -4,12 +4,13 @@
 // subset of the database files (record index, b-tree file, data file, counter file) put back from
 // it. The judgement is checked against what the test knows: a data file older than the record index
 // is never taken for the newer file (never recovered from) and is refused with both files named,
-// unless it lacks nothing that the index names; a refusal, and a Cancel, write nothing; Recover,
-// where offered, leaves no record older than the backup's and drops none that the files present
-// hold; an open without a question shows the data source as the day left it, or as the backup was
-// where its record files were put back together, or (an older record index that the files cannot
-// show older) each record as it stood at some time from the backup on.
+// unless nothing in the files tells it from the index's own; a refusal, and a Cancel, write nothing;
+// Recover, where offered, leaves no record older than the backup's and drops none that the files
+// present hold; an open without a question shows the data source as the day left it, or as the
+// backup was where its record files were put back together, or (an older record index or data
+// file that the files cannot show older) each record as it stood at some time from the backup on.
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "framework/dvdir.h"
+#include "foundation/dbase.h"
+#include "foundation/filestrm.h"
+#include "repository/orsaint.h"
 #include "repository/twouser_fixture.h"
 #include "support/capture_console.h"
 #include "support/temp_dir.h"
@@ -33,6 +37,32 @@ using Records = std::map<int32_t, std::string>;
 // One step of a day.
 enum Op { kAddDiagram, kDeleteDiagram, kRenameDiagram, kAddCategory, kDeleteCategory, kRenameCategory, kCheckOut,
           kCheckIn, kOps };
+
+// What the blocks in use of a data source's data file hold where its record index names them: by
+// position, the id of the whole record there and whether it has the length that the index names
+// (0 and false where the block holds no whole record).
+std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& db)
+{
+    std::map<int32_t, std::pair<int32_t, bool>> held;
+    DVFileStream ix, data;
+    ix.SetName((db + "/datasrc.ix").c_str());
+    data.SetName((db + "/datasrc.db").c_str());
+    ix.Open(kFileReadOnly);
+    data.Open(kFileReadOnly);
+    {
+        DVDbase base(&ix, &data);
+        base.OpenToRead();
+        base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+            DVORSAConnection::FoundVersion f;
+            if (v.namedLength < 0)
+                return;
+            const bool whole = orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f);
+            held[v.position] = {whole ? AsRecord(f.record)->GetObjId() : 0, whole && f.Named()};
+        });
+    }
+    gError.Clear();
+    return held;
+}
 
 // Every file of the data source's directories, by path, with its bytes.
 std::map<std::string, std::string> Everything(const std::vector<std::string>& dirs)
@@ -64,12 +94,7 @@ protected:
         group = nullptr;
         doc = nullptr;
         // A second diagram of G, as the sample's category has two.
-        auto* d = new DVDocRecData;
-        RefCntObj plan(d);
-        d->DocName = DVString("plan");
-        d->GrpId = groupId;
-        d->DocType = kTestDiagType;
-        ASSERT_EQ(P().AddNewDoc(plan, NULL_WIN), 0);
+        ASSERT_EQ(P().AddNewDoc(DiagramRecord("plan", groupId), NULL_WIN), 0);
         prj = nullptr;
         programs[0] = Open();
         SetUser("bob");
@@ -133,18 +158,16 @@ protected:
         Records now;
         ASSERT_TRUE(List(now));
         const std::vector<int32_t> categories = Of(now, "category "), documents = Of(now, "document ");
+        std::vector<int32_t> checkedIn;   // by nobody: "category <name> " with no owner after it
+        for (int32_t id : categories)
+            if (now[id].back() == ' ')
+                checkedIn.push_back(id);
         auto pick = [&](const std::vector<int32_t>& ids) { return ids[random() % ids.size()]; };
         const std::string name = std::to_string(++named);
         switch (op) {
-        case kAddDiagram: {
-            auto* d = new DVDocRecData;
-            RefCntObj h(d);
-            d->DocName = DVString(("D" + name).c_str());
-            d->GrpId = pick(categories);
-            d->DocType = kTestDiagType;
-            EXPECT_EQ(p.AddNewDoc(h, NULL_WIN), 0);
+        case kAddDiagram:
+            EXPECT_EQ(p.AddNewDoc(DiagramRecord(("D" + name).c_str(), pick(categories)), NULL_WIN), 0);
             break;
-        }
         case kDeleteDiagram:
             if (documents.empty())
                 break;
@@ -159,21 +182,13 @@ protected:
                 EXPECT_EQ(p.Rename(p.GetObj(id, kObjTypeDoc), ("R" + name + "." + std::to_string(k)).c_str()), 0);
             break;
         }
-        case kAddCategory: {
-            auto* g = new DVDocGrpRecData;
-            RefCntObj h(g);
-            g->GrpName = DVString(("C" + name).c_str());
-            g->ParId = kTop;
-            g->GrpType = 30054;
-            EXPECT_EQ(p.AddNewObj(h, NULL_WIN), 0);
+        case kAddCategory:
+            EXPECT_EQ(p.AddNewObj(CategoryRecord(("C" + name).c_str()), NULL_WIN), 0);
             break;
-        }
         case kDeleteCategory: {
             // One that nobody has checked out, and not G.
-            std::vector<int32_t> free;
-            for (int32_t id : categories)
-                if (id != groupId && now[id].back() == ' ')
-                    free.push_back(id);
+            std::vector<int32_t> free = checkedIn;
+            free.erase(std::remove(free.begin(), free.end(), groupId), free.end());
             if (free.empty())
                 break;
             responder.PushButton(RESP_2);
@@ -185,16 +200,11 @@ protected:
             EXPECT_EQ(p.Rename(p.GetObj(id, kObjTypeDocGrp), ("N" + name).c_str()), 0);
             break;
         }
-        case kCheckOut: {
-            std::vector<int32_t> in;
-            for (int32_t id : categories)
-                if (now[id].back() == ' ')
-                    in.push_back(id);
-            if (!in.empty()) {
-                EXPECT_EQ(p.CheckOut(pick(in)), 0);
+        case kCheckOut:
+            if (!checkedIn.empty()) {
+                EXPECT_EQ(p.CheckOut(pick(checkedIn)), 0);
             }
             break;
-        }
         case kCheckIn: {
             std::vector<int32_t> mine;
             for (int32_t id : categories)
@@ -203,19 +213,13 @@ protected:
             if (mine.empty())
                 break;
             const int32_t id = pick(mine);
-            // Some check-ins save an edit of the category's store first.
+            // Some check-ins save an edit of a diagram and of the category's store first.
             if (random() % 2 == 0) {
                 DVDocRecCol docs;
-                if (p.Begin() == 0 && p.GetDocs(docs, id) == 0 && docs.Count() > 0) {
-                    p.End();
-                    if (auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(docs.At(0)->GetObjId()))) {
-                        d->Edit("edited " + name);
-                        if (d->Store() != nullptr)
-                            d->Store()->GetMngr()->Add(new DVLclObj);
-                    }
-                } else {
-                    p.End();
-                }
+                const bool listed = p.Begin() == 0 && p.GetDocs(docs, id) == 0 && docs.Count() > 0;
+                p.End();
+                if (listed)
+                    EditDrawingAndStore(p, docs.At(0)->GetObjId(), "edited " + name);
             }
             EXPECT_EQ(p.CheckIn(id), 0);
             break;
@@ -331,20 +335,36 @@ protected:
             std::string put;
             for (int f = 0; f < 4; ++f)
                 if ((subset & (1 << f)) != 0)
-                    put += std::string(put.empty() ? "" : " and ") + kFiles[f] + (backup[f] != current[f] ? "" : " (the same)");
+                    put += std::string(put.empty() ? "" : " and ") + kFiles[f] +
+                           (backup[f] != current[f] ? "" : " (the same)");
             SCOPED_TRACE(std::string(day) + ": " + put + " put back");
             const Judged j = OpenWith(subset);
             const bool ixOld = j.old[0], btOld = j.old[1], dbOld = j.old[2];
             EXPECT_FALSE(j.wrote) << "a refused open wrote to the data source";
-            // A data file older than the record index is never taken for the newer: it is refused,
-            // both named, unless it lacks nothing that the index names (only records deleted since).
+            // A data file older than the record index is never taken for the newer. It is refused,
+            // both named, unless every block that the index names holds the record and the length
+            // that it names (records deleted since, others written again into blocks of their own
+            // with names of the same length): then nothing tells it from the index's own, and it
+            // shows what those blocks hold.
             Records shown;
+            bool fromTheBackupOn = true;
             if (j.opened == 1) {
                 ASSERT_TRUE(List(shown));
+                for (const auto& [id, what] : shown)
+                    fromTheBackupOn = fromTheBackupOn && since[id].count(what) == 1;
             }
             if (dbOld && !ixOld) {
                 EXPECT_FALSE(j.recover) << j.asked[0];
-                EXPECT_TRUE(j.opened == 0 || shown == now) << j.console;
+                if (j.opened == 1) {
+                    // Every block that the index names holds the record that the day left there,
+                    // with the length named, as the day's data file holds it.
+                    const auto put = NamedBlocks(dir.File("db")), kept = NamedBlocks(dir.File("keep-db"));
+                    bool alike = put.size() == kept.size();
+                    for (const auto& [position, held] : kept)
+                        alike = alike && put.count(position) != 0 && put.at(position).first == held.first &&
+                                put.at(position).second;
+                    EXPECT_TRUE(alike) << j.console;
+                }
                 const std::string db = dir.File("db");
                 if (j.opened == 0 && !btOld) {
                     EXPECT_NE(j.console.find("Data file " + db + "/datasrc.db is damaged or does not match the record "
@@ -359,10 +379,8 @@ protected:
                 // (beside versions saved since whose entries name their versions twice, as a write
                 // that a kill cut short leaves them) shows records as they were from the backup on.
                 const bool together = ixOld == dbOld && (btOld == ixOld || !btOld);
-                bool fromTheBackupOn = true;
-                for (const auto& [id, what] : shown)
-                    fromTheBackupOn = fromTheBackupOn && since[id].count(what) == 1;
-                EXPECT_TRUE(shown == now || (together && shown == atBackup) || (ixOld && !dbOld && fromTheBackupOn))
+                EXPECT_TRUE(shown == now || (together && shown == atBackup) || (ixOld && !dbOld && fromTheBackupOn) ||
+                            (dbOld && !ixOld))
                     << ::testing::PrintToString(j.asked) << j.console;
             }
             if (!j.recover)
@@ -409,14 +427,7 @@ TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
         [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank2"), 0); },
         [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank3"), 0); },
         [&] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(diagram, kObjTypeDoc), "Bank4"), 0); },
-        [&] {
-            auto* d = new DVDocRecData;
-            RefCntObj h(d);
-            d->DocName = DVString("Added");
-            d->GrpId = groupId;
-            d->DocType = kTestDiagType;
-            EXPECT_EQ(P(programs[0]).AddNewDoc(h, NULL_WIN), 0);
-        },
+        [&] { EXPECT_EQ(P(programs[0]).AddNewDoc(DiagramRecord("Added", groupId), NULL_WIN), 0); },
         [&] {
             responder.PushButton(RESP_2);
             EXPECT_EQ(P(programs[0]).DeleteWithConfirm(P(programs[0]).GetObj(plan, kObjTypeDoc), 1, NULL_WIN), 0);
@@ -444,8 +455,11 @@ TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
 }
 
 // Days of random steps, each with a backup at a random step: a few days from fixed seeds, and two
-// from seeds that the run draws (and names where it fails).
-constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+// from seeds that the run draws (and names where it fails; BRENIK_SEED gives the seed of theirs to
+// run again). The seeds after the first eight drew days whose data file put back holds, where the
+// index names them, older versions of the same records as long, or other records, in blocks that
+// the day gave back to those records since.
+constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 239910994, 3621672296, 3637728769, 4123096294, 4172457028};
 constexpr int kDrawnSeeds = 2;
 
 class RandomDays : public PutBackDays, public ::testing::WithParamInterface<int> {};

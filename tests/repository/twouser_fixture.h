@@ -79,20 +79,43 @@ protected:
         DosSetSleepPercent(1);
         prj = Open();
 
+        group = CategoryRecord("G");
+        ASSERT_EQ(P().AddNewObj(group, NULL_WIN), 0);   // with its store file
+        groupId = AsRecord(group)->GetObjId();
+        doc = DiagramRecord("diagram", groupId);
+        ASSERT_EQ(P().AddNewDoc(doc, NULL_WIN), 0);
+        docId = AsRecord(doc)->GetObjId();
+    }
+    // The record of a new category of that name under the top-level one, and of a new diagram of
+    // the test type in a category, for AddNewObj and AddNewDoc (which give them their ids).
+    static RefCntObj CategoryRecord(const char* name)
+    {
         auto* g = new DVDocGrpRecData;
-        group = RefCntObj(g);
-        g->GrpName = DVString("G");
+        RefCntObj h(g);
+        g->GrpName = DVString(name);
         g->ParId = kTop;
         g->GrpType = 30054;
-        ASSERT_EQ(P().AddNewObj(group, NULL_WIN), 0);   // with its store file
-        groupId = g->GetObjId();
+        return h;
+    }
+    static RefCntObj DiagramRecord(const char* name, int32_t group)
+    {
         auto* d = new DVDocRecData;
-        doc = RefCntObj(d);
-        d->DocName = DVString("diagram");
-        d->GrpId = groupId;
+        RefCntObj h(d);
+        d->DocName = DVString(name);
+        d->GrpId = group;
         d->DocType = kTestDiagType;
-        ASSERT_EQ(P().AddNewDoc(doc, NULL_WIN), 0);
-        docId = d->GetObjId();
+        return h;
+    }
+    // The diagram doc opened in p, its text made text and an object added to its category's store,
+    // as a user's edits leave them to be saved; false when it does not open with its store.
+    static bool EditDrawingAndStore(DocProject& p, int32_t doc, const std::string& text)
+    {
+        auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(doc));
+        if (d == nullptr || d->Store() == nullptr)
+            return false;
+        d->Edit(text);
+        d->Store()->GetMngr()->Add(new DVLclObj);
+        return true;
     }
     void TearDown() override
     {

@@ -1499,16 +1499,15 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
 }
 
 // "The Bank" renamed since a backup, twice ("Bank2", then "Bank3") or three times, and the backup's
-// record index put back, alone and with its b-tree file. The data file holds the diagram's last two
-// names, and the order in which it handed out their blocks tells which is the newer: Recover, the
-// question's default, keeps the newest name without asking which, and the data source then opens
-// without a question. Renamed twice, the block that the index names still holds the name that it
-// names, freed after the block of a newer name was handed out: the index is the older. Renamed
-// three times, the third name took that block: the index names a block that holds another version
-// of the diagram, as beside a data file older than the index, and only a diagram added since (which
-// the data file holds and the index does not name) tells that the index is the older; without one
-// the data source is refused, the data file and the index named, and nothing is written.
-TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
+// record index put back, alone and with its b-tree file. With a diagram added since, which the data
+// file holds and the index files do not name, the index is told older; the data file holds the
+// diagram's last two names, and the order in which it handed out their blocks tells which is the
+// newer: Recover, the question's default, keeps the newest name without asking which, and the data
+// source then opens without a question. With nothing added, nothing tells for certain that the
+// index is the older: the blocks that it names are free or hold another name of the diagram, as a
+// data file older than the index shows them, and the data source is refused, the data file and the
+// index named, and nothing is written.
+TEST_F(SampleProject, RecoverAfterRenamesKeepsTheNewestWhereTheIndexIsShownOlder)
 {
     const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
     prj = RefCntObj();
@@ -1521,13 +1520,14 @@ TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
         bool added;   // a diagram added after the renames
         bool told;    // the index told older, Recover offered
     } cases[] = {
-        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false, false, true},
-        {"renamed twice, the record index put back with its b-tree file", {"Bank2", "Bank3"}, true, false, true},
+        {"renamed twice and a diagram added, the record index put back alone", {"Bank2", "Bank3"}, false, true, true},
+        {"renamed twice and a diagram added, the record index put back with its b-tree file", {"Bank2", "Bank3"}, true,
+         true, true},
         {"renamed three times and a diagram added, the record index put back alone", {"Bank2", "Bank3", "Bank4"},
          false, true, true},
         {"renamed three times and a diagram added, the record index put back with its b-tree file",
          {"Bank2", "Bank3", "Bank4"}, true, true, true},
-        {"renamed three times, the record index put back alone", {"Bank2", "Bank3", "Bank4"}, false, false, false},
+        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false, false, false},
         {"renamed three times, the record index put back with its b-tree file", {"Bank2", "Bank3", "Bank4"}, true,
          false, false},
     };
@@ -1544,8 +1544,9 @@ TEST_F(SampleProject, RecoverAfterTwoRenamesKeepsTheNewest)
             P().End();
             ASSERT_EQ(P().Rename(diagram, name), 0);
         }
-        if (c.added)
+        if (c.added) {
             ASSERT_NE(AddDiagram("Vaults"), 0);
+        }
         const std::string newest = c.names.back(), before = c.names[c.names.size() - 2];
         const auto expected = Documents();
         ASSERT_EQ(expected.count(newest), 1u);

@@ -25,7 +25,11 @@
 //   check-in saves the store with its counter below the top (datasrc-shape-id-top-console.png,
 //   datasrc-shape-id-top-class.png);
 // - no id left for a record in its counter file: a new class diagram is refused with a box that
-//   says why, the counter and what it holds, and nothing is added (datasrc-no-id-left-box.png).
+//   says why, the counter and what it holds, and nothing is added (datasrc-no-id-left-box.png);
+// - its data file alone put back from the morning's backup after a day's work (a class diagram
+//   added, the category checked out and in): the start-up refuses the data source, the console in
+//   front names the data file and the record index that it does not match, and not a byte of the
+//   data source is written (datasrc-data-file-older-*.png).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -96,6 +100,49 @@ TEST_F(GtkDataSource, ADamagedRecordIndexIsRefusedAtStartUpAndLeftAsItIs)
         // start-up test's: here the console would ask to keep its text).
         EXPECT_TRUE(TempDir::Slurp(index) == bytes) << "the damaged index was written to";
     }
+}
+
+// The data file alone put back from the morning's backup, after a day in which a class diagram was
+// added and the category checked out and in: it is not taken for the newer file. The start-up says
+// "Database validation failed", the console comes up with the line that names the data file and the
+// record index that it does not match, and not a byte of the data source is written.
+TEST_F(GtkDataSource, ADataFilePutBackAloneIsRefusedWithBothFilesNamed)
+{
+    const std::string data = db + "/datasrc.db";
+    const std::string morning = TempDir::Slurp(data);
+    {
+        Program p(prog, probe);
+        ASSERT_TRUE(p.OpenProject());
+        ASSERT_TRUE(p.CheckOut());
+        ASSERT_TRUE(p.NewDiagram(20304, "Loans Overview"));
+        ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20151));   // Check In
+        ASSERT_TRUE(p.MenuEnabled(Program::kManager, 20150));
+        EXPECT_TRUE(p.Exit(Program::kManager));
+    }
+    ASSERT_NE(TempDir::Slurp(data), morning);
+    TempDir::Spit(data, morning);
+    const auto files = TempDir::Files(db);
+    ConsoleAtStartUp(false);
+
+    Program p(prog, probe + "2", cfg);
+    ASSERT_TRUE(p.WaitFor("the refusal", [](const State& q) {
+        return q.question && q.qx >= 0 && q.questionText == "Database validation failed";
+    }));
+    ASSERT_TRUE(p.WaitFor("the console", [](const State& q) {
+        auto c = q.windows.find("Console");
+        return c != q.windows.end() && c->second.shown;
+    }));
+    const std::vector<std::string> boxes = Boxes(p, ShotDir() + "/datasrc-data-file-older", 2);
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    Activate("Console");
+    EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-data-file-older-console.png"));
+    EXPECT_TRUE(p.ExitSavingTheConsole("Console", "console.txt"));
+    const std::string said = TempDir::Slurp(prog + "/console.txt");
+    EXPECT_NE(said.find("Data file " + data + " is damaged or does not match the record index " + db + "/datasrc.ix: "),
+              std::string::npos)
+        << said;
+    auto now = TempDir::Files(db);
+    EXPECT_TRUE(now == files) << "a file of the data source was written";
 }
 
 // A colleague put a pipe in place of the sample's object diagram "Paying Interest". Opening it
