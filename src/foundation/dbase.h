@@ -95,10 +95,10 @@ struct DVDbVersion {
 // the head, so every block reached from a block in use through those links was free at some time
 // after that block was handed out: a version in such a block, in use now, was written after the
 // first one's (a block handed out begins with a long 0 until its version is written, so that one
-// that a killed or failed write left holds no older version); and a block in use links to the block handed out next, so a record written twice in
-// a row tells which version came last. Of two versions that neither reaches (blocks freed and handed
-// out again in between, or a file written by an earlier version, which handed a freed block out
-// again at once) the blocks tell nothing.
+// that a killed or failed write left holds no older version); and a block in use links to the
+// block handed out next, so a record written twice in a row tells which version came last. Of two
+// versions that neither reaches (blocks freed and handed out again in between, or a file written by
+// an earlier version, which handed a freed block out again at once) the blocks tell nothing.
 class DVDbWriteOrder {
 public:
     // Whether the version at data position later was written after the one at earlier; false when

@@ -8,7 +8,9 @@
 // Recover, where offered, leaves no record older than the backup's and drops none that the files
 // present hold; an open without a question shows the data source as the day left it, or as the
 // backup was where its record files were put back together, or (an older record index or data
-// file that the files cannot show older) each record as it stood at some time from the backup on.
+// file that the files cannot show older) each record as it stood at some time from the backup on;
+// and the files cannot show it older only where every block that the index names holds, in the data
+// file beside it, the record and the length that it holds in the index's own data file.
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -38,19 +40,23 @@ using Records = std::map<int32_t, std::string>;
 enum Op { kAddDiagram, kDeleteDiagram, kRenameDiagram, kAddCategory, kDeleteCategory, kRenameCategory, kCheckOut,
           kCheckIn, kOps };
 
-// What the blocks in use of a data source's data file hold where its record index names them: by
+// What the blocks in use of a data file (data) hold where a record index (index) names them: by
 // position, the id of the whole record there and whether it has the length that the index names
-// (0 and false where the block holds no whole record).
-std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& db)
+// (0 and false where the block holds no whole record). scratch: a directory to put the two files in.
+std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scratch, const std::string& index,
+                                                        const std::string& data)
 {
+    fs::create_directories(scratch);
+    TempDir::Spit(scratch + "/datasrc.ix", index);
+    TempDir::Spit(scratch + "/datasrc.db", data);
     std::map<int32_t, std::pair<int32_t, bool>> held;
-    DVFileStream ix, data;
-    ix.SetName((db + "/datasrc.ix").c_str());
-    data.SetName((db + "/datasrc.db").c_str());
+    DVFileStream ix, db;
+    ix.SetName((scratch + "/datasrc.ix").c_str());
+    db.SetName((scratch + "/datasrc.db").c_str());
     ix.Open(kFileReadOnly);
-    data.Open(kFileReadOnly);
+    db.Open(kFileReadOnly);
     {
-        DVDbase base(&ix, &data);
+        DVDbase base(&ix, &db);
         base.OpenToRead();
         base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
             DVORSAConnection::FoundVersion f;
@@ -355,16 +361,6 @@ protected:
             }
             if (dbOld && !ixOld) {
                 EXPECT_FALSE(j.recover) << j.asked[0];
-                if (j.opened == 1) {
-                    // Every block that the index names holds the record that the day left there,
-                    // with the length named, as the day's data file holds it.
-                    const auto put = NamedBlocks(dir.File("db")), kept = NamedBlocks(dir.File("keep-db"));
-                    bool alike = put.size() == kept.size();
-                    for (const auto& [position, held] : kept)
-                        alike = alike && put.count(position) != 0 && put.at(position).first == held.first &&
-                                put.at(position).second;
-                    EXPECT_TRUE(alike) << j.console;
-                }
                 const std::string db = dir.File("db");
                 if (j.opened == 0 && !btOld) {
                     EXPECT_NE(j.console.find("Data file " + db + "/datasrc.db is damaged or does not match the record "
@@ -373,6 +369,29 @@ protected:
                         << j.console;
                 }
             }
+            // What nothing in the files tells: a record index and a data file of different times open
+            // without a question only where every block that the index names holds, in the data file
+            // put beside it, the record that it holds in the index's own data file, with the length
+            // that the index names.
+            const std::string& index = (subset & 1) != 0 ? backup[0] : current[0];
+            const std::string& data = (subset & 4) != 0 ? backup[2] : current[2];
+            const std::string& own = (subset & 1) != 0 ? backup[2] : current[2];
+            if (j.opened == 1 && j.asked.empty() && data != own) {
+                const auto put = NamedBlocks(dir.File("blocks"), index, data);
+                const auto kept = NamedBlocks(dir.File("blocks"), index, own);
+                bool alike = put.size() == kept.size();
+                for (const auto& [position, held] : kept)
+                    alike = alike && held.second && put.count(position) != 0 && put.at(position).first == held.first &&
+                            put.at(position).second;
+                EXPECT_TRUE(alike) << "opened without a question where a block that the index names holds another "
+                                      "record or length"
+                                   << j.console;
+            }
+            // Files that all stand as the day left them open without a question, as the day left them.
+            if (!j.old[0] && !j.old[1] && !j.old[2] && !j.old[3]) {
+                EXPECT_EQ(j.opened, 1) << ::testing::PrintToString(j.asked) << j.console;
+                EXPECT_TRUE(j.asked.empty()) << ::testing::PrintToString(j.asked);
+            }
             if (j.opened == 1) {
                 // Without a question: as the day left it, or as the backup was where its record files
                 // were put back together; an older record index that the files cannot show older
@@ -380,7 +399,7 @@ protected:
                 // that a kill cut short leaves them) shows records as they were from the backup on.
                 const bool together = ixOld == dbOld && (btOld == ixOld || !btOld);
                 EXPECT_TRUE(shown == now || (together && shown == atBackup) || (ixOld && !dbOld && fromTheBackupOn) ||
-                            (dbOld && !ixOld))
+                            (dbOld && !ixOld && fromTheBackupOn))
                     << ::testing::PrintToString(j.asked) << j.console;
             }
             if (!j.recover)
