@@ -37,6 +37,9 @@ GtkWidget* xvtp_gtk_area(WINDOW win);
 // (GTK counts a window mapped as soon as it asks; a window manager maps it once framed) and at the
 // same screen place as at the last call for it (a window manager may place it after the map).
 bool xvtp_gtk_placed(GtkWidget* widget);
+// For tests: the clock (in microseconds, as GLib's monotonic clock counts) by which a window is
+// judged placed, in xvtp_gtk_placed and in the probe; null gives back GLib's own.
+void xvtp_gtk_set_clock(int64_t (*clock)());
 // The message box, prompt or file chooser now open (null when none).
 GtkWidget* xvtp_gtk_open_question();
 // Renders a widget's whole window (a GtkWindow, or the popup window of an open menu) into a PNG

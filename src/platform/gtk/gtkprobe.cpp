@@ -36,6 +36,20 @@ struct Seen {
 };
 std::map<GdkWindow*, Seen> gSeen;
 
+int64_t (*gClock)() = nullptr;   // a test's clock in place of GLib's monotonic one
+gint64 gMoment = -1;             // the moment of the probe being taken (ms), -1 between probes
+
+// The time (ms) by which a window is judged placed: while the probe is taken, the one moment it
+// is taken at, so that it shows every widget of a window on the screen or none of them (judged
+// each at its own time, the widgets looked at once the window's hundredth millisecond had passed
+// showed and those looked at before did not: a dialog showed one button of four).
+gint64 NowMs()
+{
+    if (gMoment >= 0)
+        return gMoment;
+    return (gClock != nullptr ? gClock() : g_get_monotonic_time()) / 1000;
+}
+
 void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
 
 void MayHaveMoved(GtkWidget* top, gpointer)
@@ -72,7 +86,7 @@ const Seen* Look(GtkWidget* top)
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gw, &x, &y);
-    const gint64 now = g_get_monotonic_time() / 1000;
+    const gint64 now = NowMs();
     if (it == gSeen.end()) {
         it = gSeen.emplace(gw, Seen{x, y, now, true}).first;
         g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
@@ -349,6 +363,11 @@ XvtWindow* Typing(XvtWindow* w, std::string* text)
 
 std::string ProbeState()
 {
+    gMoment = -1;
+    gMoment = NowMs();
+    struct Taken {
+        ~Taken() { gMoment = -1; }
+    } taken;
     std::string out;
     XvtCore& c = xvtp_core();
     out += "modal " + std::to_string(c.modalStack.size()) + "\n";
@@ -515,8 +534,10 @@ bool xvtp_gtk_placed(GtkWidget* widget)
     GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
     const Seen* seen = top != nullptr ? Look(top) : nullptr;
     // The window manager places a window within moments of its map.
-    return seen != nullptr && g_get_monotonic_time() / 1000 - seen->since >= 100;
+    return seen != nullptr && NowMs() - seen->since >= 100;
 }
+
+void xvtp_gtk_set_clock(int64_t (*clock)()) { gClock = clock; }
 
 bool xvtp_gtk_write_png(GtkWidget* widget, const char* path)
 {

@@ -328,7 +328,9 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
 
     // Text File Extensions: the Edit List dialog.
     choose("notes.txt", {"Options", "Text File Extensions..."});
-    if (waitFor("the Edit List dialog", [](const Probe& q) { return q.modal == 1 && q.Control("Add") != nullptr; })) {
+    if (waitFor("the Edit List dialog", [](const Probe& q) {
+            return q.modal == 1 && q.Control("Add") != nullptr && q.Control("Cancel") != nullptr;
+        })) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_edit_list.png"));
         const Item* cancel = p.Control("Cancel");
         Click(cancel->x, cancel->y);
@@ -343,7 +345,9 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         Xdo({"mousemove", std::to_string(high->x), std::to_string(high->y), "keydown", "shift", "keydown", "ctrl",
              "sleep", "0.1", "click", "1", "sleep", "0.1", "keyup", "ctrl", "keyup", "shift"});
     }
-    waitFor("the event printer window", [](const Probe& q) { return q.Control("Event Printer Enabled") != nullptr; });
+    waitFor("the event printer window", [](const Probe& q) {
+        return q.Control("Event Printer Enabled") != nullptr && q.Control("OK") != nullptr;
+    });
     if (ok) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_event_printer.png"));
         const Item* enable = p.Control("Event Printer Enabled");
