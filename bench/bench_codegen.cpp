@@ -14,6 +14,7 @@
 
 #include "foundation/config.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "platform/toolkit/drive.h"
 #include "project/bchfakes.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ set(allowed
   # file beside the file that it replaces and renames it into place; the saves of a file that the
   # user names outside a data source reach it by the walk first (ReplaceReachedFile,
   # OpenReachedForWriting) and name it through a descriptor of its folder.
-  "foundation/utility.cpp"
+  "foundation/wholefile.cpp"
   # Reading, examining, making and removing a file that the walk reached, by the calls on a
   # descriptor of the folder it reached (openat, fstatat, mkdirat, unlinkat).
   "foundation/reach.cpp"

@@ -14,6 +14,7 @@
 #include "foundation/quoted.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "platform/os/cnumbers.h"
 
 #define DV_ERR_PKG kPkgGnrl
@@ -682,6 +683,7 @@ int32_t DVConfig::Save(const char* path, int mode)
 {
     if (gError.IsPending())
         return gError.GetCode();
+    fault_.clear();
 
     // The whole text first: a failure to format it never touches the file system.
     char* text = nullptr;
@@ -698,12 +700,16 @@ int32_t DVConfig::Save(const char* path, int mode)
         free(text);
         return gError.GetCode();
     }
-    ReplaceFileResult result = ReplaceFile(path, text, size, mode);
+    // Reached as every file of the user's outside a data source, as Load reaches it: a link that
+    // another account may have put on the way is not followed, and nothing is written through it.
+    std::string refused;
+    ReplaceFileResult result = ReplaceReachedFile(path, text, size, mode, &refused, "it");
     const int saved = errno;
     free(text);
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
     } else if (result != ReplaceFileResult::kDone) {
+        fault_ = !refused.empty() ? refused : ReplaceFileFailure(saved);
         DV_FAIL_ERRNO(kErrIO);
         errno = saved;   // why, for the caller's own message
     }

@@ -109,15 +109,17 @@ public:
 
     // Reads the file at path; a file that cannot be opened gives 20004 (reported).
     int32_t Load(const char* path, bool includeSecurity = false);
-    // Why the last Read or Load failed ("line 3: Syntax error", "it cannot be opened (...)"), for
-    // the message that names the file; empty after a clean read.
+    // Why the last Read, Load or Save failed ("line 3: Syntax error", "it cannot be opened (...)",
+    // "No space left on device"), for the message that names the file; empty after a clean one.
     const char* LastFault() const { return fault_.c_str(); }
-    // Writes the whole object to path without ever leaving a half-written file there: the text
-    // goes to a new file (mode 0600, a user's own settings, unless mode says otherwise) in the
-    // same directory, is synced, and replaces the old one by rename, after which the directory is
-    // synced. A failure leaves 20004 pending (reported) and the old file whole; only a failed
-    // directory sync comes after the new file is in place. Every file access passes through the
-    // I/O seam.
+    // Writes the whole object to path without ever leaving a half-written file there: path is
+    // reached as Load reaches it (ReplaceReachedFile), the text goes to a new file (mode 0600, a
+    // user's own settings, unless mode says otherwise) in the folder reached, is synced, and
+    // replaces the old one by rename, after which the directory is synced. A failure leaves 20004
+    // pending (reported), the old file whole and LastFault saying why; a link on the way that
+    // another account may have put there is said as RefusedLinkText says it of "it", and nothing
+    // is written. Only a failed directory sync comes after the new file is in place. Every file
+    // access passes through the I/O seam.
     int32_t Save(const char* path, int mode = -1);
 
     void RemoveSection(const char* name);

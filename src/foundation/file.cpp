@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/ioseam.h"
 
@@ -145,17 +149,28 @@ void DVFile::Open(uint8_t access)
     if (!ClosedAndNamed())
         return;
     HFILE h = 0;
-    ULONG action = 0;
-    APIRET rc = DosOpen(name_, &h, &action, 0, FILE_NORMAL,
-                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                        static_cast<ULONG>(access) | OPEN_SHARE_DENYNONE | (followLink_ ? ULONG{OPEN_FLAGS_FOLLOW_LINK} : 0u),
-                        nullptr);
-    if (rc != NO_ERROR) {
-        notPlain_ = rc == ERROR_NOT_PLAIN_FILE;
-        if (notPlain_ && !followLink_)
-            TellRefusedFile(name_, NotPlainFileReason(name_));
-        DV_SET_CODE(kErrFileOpen);
-        return;
+    if (reached_) {
+        assert(access == kFileReadOnly && "DVFile::Open: a file reached by the walk is only read");
+        std::string why;
+        const int fd = OpenReachedForReading(name_, "it", &why);
+        if (fd < 0) {
+            // A refused link (EACCES) or something that is no plain file, which the caller tells.
+            notPlain_ = errno != EACCES && !why.empty();
+            DV_SET_CODE(kErrFileOpen);
+            return;
+        }
+        h = static_cast<HFILE>(fd);
+    } else {
+        ULONG action = 0;
+        APIRET rc = DosOpen(name_, &h, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                            static_cast<ULONG>(access) | OPEN_SHARE_DENYNONE, nullptr);
+        if (rc != NO_ERROR) {
+            notPlain_ = rc == ERROR_NOT_PLAIN_FILE;
+            if (notPlain_)
+                TellRefusedFile(name_, NotPlainFileReason(name_));
+            DV_SET_CODE(kErrFileOpen);
+            return;
+        }
     }
     notPlain_ = false;
     handle_ = h;

@@ -8,8 +8,9 @@
 //
 // Only a plain file is opened: a name that is a symbolic link, a pipe, a device or a directory is
 // refused and left as it is, and NotPlain says so. Such a name in place of a file of the data
-// source is told through TellRefusedFile (foundation/refusal.h). A file the user chose (File > Open)
-// may be named by a link of the user's: SetFollowLink lets Open follow it to the plain file.
+// source is told through TellRefusedFile (foundation/refusal.h). A file that the user chose (File >
+// Open), outside a data source, is reached by the walk (SetReached): its links, on the way and at its
+// name, are followed as the walk's rule lets them (foundation/walk.h).
 //
 // States: closed (no handle; SetName, Create, Remove and Open allowed) and open (a handle;
 // every byte operation allowed, Close moves back). Byte-range locks belong to the handle and go
@@ -118,7 +119,10 @@ public:
     int32_t GetLastCount() const { return lastCount_; }
     // Whether the last Open failed because the name was no plain file.
     bool NotPlain() const { return notPlain_; }
-    void SetFollowLink(bool follow) { followLink_ = follow; }
+    // Open reaches the file by the walk, as every file outside a data source that the user names
+    // (OpenReachedForReading), and only for reading; a link that the walk does not follow fails it
+    // as the system's refusal (EACCES) would.
+    void SetReached(bool reached) { reached_ = reached; }
 
 private:
     // No code pending, the file closed and named; otherwise false, with the code set.
@@ -129,7 +133,7 @@ private:
     char* name_ = nullptr;
     bool open_ = false;
     bool notPlain_ = false;
-    bool followLink_ = false;
+    bool reached_ = false;
     int32_t lastCount_ = 0;
     uint32_t handle_ = 0;
     int32_t position_ = 0;  // the current position of the open file

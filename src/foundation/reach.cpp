@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/walk.h"
+#include "foundation/writers.h"
 #include "platform/os/ioseam.h"
 
 namespace {
@@ -96,12 +97,12 @@ bool ReadLinkIn(int folder, const std::string& name, std::string& target)
     return true;
 }
 
-std::string RefusedOnTheWay(const char* path, const std::string& subject)
+std::string RefusedOnTheWay(const char* path, const std::string& subject, bool reading)
 {
     ReachedFile r;
     if (Reach(path, true, r))
         return Done(r, std::string());
-    return r.refused.empty() ? std::string() : RefusedLinkText(subject, r);
+    return r.refused.empty() ? std::string() : RefusedLinkText(subject, r, reading);
 }
 
 int OpenReachedForReading(const char* path, const std::string& subject, std::string* why)
@@ -161,6 +162,12 @@ bool AccessReached(const char* path, int mode, bool followLast)
     if (!Reach(path, followLast, r))
         return false;
     return Done(r, faccessat(r.folder, r.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+std::string FileOwnerName(const char* path)
+{
+    struct stat st;
+    return path != nullptr && StatReached(path, st, false) ? AccountName(st.st_uid) : std::string();
 }
 
 bool ReadLinkReached(const char* path, std::string& target)

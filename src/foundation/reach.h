@@ -28,8 +28,9 @@ bool RemoveIn(int folder, const std::string& name);
 bool ReadLinkIn(int folder, const std::string& name, std::string& target);
 
 // A symbolic link on the way to path (its last name's links followed) that the walk does not follow,
-// said of the file named subject as RefusedLinkText says it; empty when there is none.
-std::string RefusedOnTheWay(const char* path, const std::string& subject);
+// said of the file named subject as RefusedLinkText says it (of a file that was to be read, with
+// reading); empty when there is none.
+std::string RefusedOnTheWay(const char* path, const std::string& subject, bool reading = false);
 
 // The file at path open for reading, a plain file only and never by waiting on a pipe: a descriptor,
 // or -1. why (when given) then says, of the file named subject, a link on the way that was not
@@ -46,6 +47,10 @@ bool StatReached(const char* path, struct stat& st, bool followLast = true);
 // Whether this account may access the file at path as mode asks (access's R_OK, W_OK, X_OK, F_OK),
 // its links followed as the walk follows them; with followLast false the last name itself.
 bool AccessReached(const char* path, int mode, bool followLast = true);
+
+// The account that owns what stands at path (the entry itself: a link at the last name is not
+// followed), named as AccountName names it; "" when nothing stands there or it cannot be reached.
+std::string FileOwnerName(const char* path);
 
 // Where the symbolic link at path leads (target), the link itself at the last name.
 bool ReadLinkReached(const char* path, std::string& target);

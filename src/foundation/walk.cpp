@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "foundation/quoted.h"
-#include "foundation/utility.h"
 #include "foundation/writers.h"
 #include "platform/os/ioseam.h"
 

@@ -1,5 +1,5 @@
 // The walk of a path, one name at a time, and the rule by which it follows a symbolic link: only
-// where no other account can have put it at its name. The saves of utility.h and Generate Code reach
+// where no other account can have put it at its name. The saves of wholefile.h and Generate Code reach
 // their files by it, and every link that it refuses is told in the words of RefusedLinkText.
 //
 // None of these reports; none sets a code.

@@ -200,3 +200,13 @@ bool OthersMayHavePut(int folder, uid_t entryOwner)
     }
     return true;
 }
+
+std::string AccountName(uint32_t uid)
+{
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user id " + std::to_string(uid);
+}

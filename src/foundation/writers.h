@@ -7,6 +7,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <string>
+
 enum class FolderWriters {
     kOnlyTheUser,   // no other account (the system administrator, who may write anywhere, aside)
     // Other accounts may add entries, but the folder is sticky and this user's (or the
@@ -33,3 +36,6 @@ inline bool OthersMayWrite(int folder) { return WhoMayWrite(folder) != FolderWri
 // an account other than this user and the administrator: anywhere that others may write, but for
 // the user's own entries in a sticky folder of the user's (or the administrator's).
 bool OthersMayHavePut(int folder, uid_t entryOwner);
+
+// The account of user id uid by its user name, or "user id N" when the system knows no name for it.
+std::string AccountName(uint32_t uid);

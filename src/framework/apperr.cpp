@@ -17,6 +17,8 @@
 #include "foundation/quoted.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
+#include "foundation/writers.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 0
@@ -379,9 +381,14 @@ bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
     struct stat st;
     std::string why;
     if (!StatReached(path, st, followLink)) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
             return false;
-        why = strerror(errno);   // a directory on the way that this account may not search
+        // A link on the way that the walk does not follow, else a directory on the way that this
+        // account may not search.
+        why = err == EACCES ? RefusedOnTheWay(path, "it", true) : std::string();
+        if (why.empty())
+            why = strerror(err);
     } else if (!S_ISREG(st.st_mode)) {
         if (refusalTold)
             return true;

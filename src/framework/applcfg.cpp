@@ -219,11 +219,19 @@ char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
     return Copy(Join(Join(configDir.path, "glblcfg").c_str(), "global"));
 }
 
+// Whether the configuration file at path is one to load (R_OK: there for this account to read) or
+// there (F_OK); a link on the way to it that the walk refuses counts as such a file, for the load
+// (or the save) to refuse and name (LastFault).
+bool IsThere(const char* path, int mode)
+{
+    return path != nullptr && (AccessReached(path, mode) || (errno == EACCES && !RefusedOnTheWay(path, "it").empty()));
+}
+
 // Reads the file at path into an empty configuration; a file that cannot be read or holds no clean
 // configuration leaves the code pending, and only what loaded whole may replace the global one.
 void ReadConfigFile(const char* path, DVConfig& into)
 {
-    if (path == nullptr || !AccessReached(path, R_OK))
+    if (!IsThere(path, R_OK))
         DV_FAIL(kErrIO);
     else
         into.Load(path);
@@ -252,7 +260,7 @@ int DVApp::LoadConfig()
         ConsolePutLineOrHold(line.c_str());
     };
     auto load = [&name](DVConfig& config, const char* path) {
-        if (path == nullptr || !AccessReached(path, R_OK))
+        if (!IsThere(path, R_OK))
             return true;
         config.Load(path);
         if (!ErrorPending())
@@ -300,22 +308,23 @@ int DVApp::SaveConfig()
     if (local == nullptr)
         return 1;
     ClearFileFault();
-    // Why a save failed, for the box that says so (a full disk, a directory not there).
-    auto noteFault = [local](int32_t failed) {
+    // Why a save failed, for the box that says so (a full disk, a directory not there, a link on
+    // the way that another account may have put there).
+    auto noteFault = [local](const DVConfig& config, int32_t failed) {
         if (failed == kErrIO)
-            NoteFileFault(local, strerror(errno));
+            NoteFileFault(local, config.LastFault());
     };
     if (GetSaveOnExit()) {
-        noteFault(gUserConfig.Save(local));
+        noteFault(gUserConfig, gUserConfig.Save(local));
     } else {
         // Saving is off: the file keeps what it holds and only records that saving is off.
         DVConfig stored;
-        bool exists = AccessReached(local, F_OK);
-        if (exists)
-            stored.Load(local);
+        bool exists = IsThere(local, F_OK);
+        if (exists && stored.Load(local) != 0)
+            NoteFileFault(local, stored.LastFault());
         if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {
             stored.SetLong("Config", "SaveOnExit", 0);
-            noteFault(stored.Save(local));
+            noteFault(stored, stored.Save(local));
         }
     }
     free(local);

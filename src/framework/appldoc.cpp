@@ -251,7 +251,7 @@ int DVApp::ReadFileHeader(FILE_SPEC* spec, DVStreamHeader* header, bool usersFil
         DVFileStream stream;
         stream.SetASCII(true);
         stream.SetName(spec->name);
-        stream.SetFollowLink(usersFile);
+        stream.SetReached(usersFile);
         stream.Open(kFileReadOnly);
         if (!ErrorPending()) {
             header->Read(stream);

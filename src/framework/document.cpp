@@ -19,9 +19,11 @@
 #include "foundation/filestrm.h"
 #include "foundation/memstrm.h"
 #include "foundation/quoted.h"
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 #include "foundation/strmhdr.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"
@@ -400,11 +402,15 @@ int32_t DVDocument::ReadFile(FILE_SPEC* spec)
         return Pending();
     DVFileStream stream;
     stream.SetName(path.get());
-    stream.SetFollowLink(UsersFile != 0);
+    stream.SetReached(UsersFile != 0);
     stream.Open(kFileReadOnly);
     if (ErrorPending()) {
         const int err = errno;
-        NoteFileFault(path.get(), (std::string("it cannot be opened (") + strerror(err) + ")").c_str());
+        // A file of the user's own is reached by the walk: a link on the way that it refuses is named.
+        std::string why = UsersFile != 0 && err == EACCES ? RefusedOnTheWay(path.get(), "it", true) : std::string();
+        if (why.empty())
+            why = std::string("it cannot be opened (") + strerror(err) + ")";
+        NoteFileFault(path.get(), why.c_str());
         return Pending();
     }
     ReadStream(stream);

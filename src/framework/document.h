@@ -27,6 +27,7 @@
 
 #include "foundation/refcnt.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "framework/evnthdlr.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/toolkit.h"

@@ -13,9 +13,9 @@
 #include "foundation/config.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
-#include "foundation/file.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "platform/os/ioseam.h"
 #include "platform/os/utf8.h"
 
@@ -155,9 +155,10 @@ bool FileExistsIn(const char* name, DIRECTORY* dir)
     DirKeeper keep;
     if (!xvt_fsys_set_dir(dir))
         return false;
-    DVFile file;
-    file.SetName(name);
-    return file.Exists();
+    // Reached by the walk, as every file outside a data source: something stands at the name when
+    // the walk gets there, or when it may not (a folder this account may not search, a link that it
+    // does not follow), as the system answers for a name it may not look at.
+    return AccessReached(name, F_OK) || errno == EACCES;
 }
 
 bool FileExists(FILE_SPEC* spec)
@@ -183,8 +184,10 @@ bool MakeDirectory(DIRECTORY* parent, const char* name)
     return true;
 }
 
-// The copy is written as every whole file is (ReplaceFile): the target keeps its old contents
-// until the whole copy is on disk, so a program killed midway never leaves a cut copy behind.
+// Both files are reached by the walk, as every file outside a data source, and the copy is written
+// as every whole file is (ReplaceReachedFile): the target keeps its old contents until the whole
+// copy is on disk, so a program killed midway never leaves a cut copy behind, and a link on the way
+// that another account may have put there is told (TellRefusedFile) and written through by nothing.
 // Every access passes the file seam.
 int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
 {
@@ -229,7 +232,7 @@ int32_t CopyFile(FILE_SPEC* from, FILE_SPEC* to)
     IoSeamEnter(kIoClose);   // closing what was only read loses nothing
     close(fd);
     if (ok) {
-        const ReplaceFileResult r = ReplaceFile(target, bytes.data(), bytes.size(), mode);
+        const ReplaceFileResult r = ReplaceReachedFile(target, bytes.data(), bytes.size(), mode);
         ok = r == ReplaceFileResult::kDone || r == ReplaceFileResult::kNotDurable;
     }
     const int saved = errno;

@@ -18,6 +18,8 @@
 #include "foundation/quoted.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
+#include "foundation/writers.h"
 #include "framework/appl.h"
 #include "project/bchfile.h"
 #include "project/bchgenint.h"

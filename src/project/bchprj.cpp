@@ -1,5 +1,6 @@
 #include "project/bchprj.h"
 
+#include "foundation/writers.h"
 #include "project/bchprjvw.h"
 
 #include <fcntl.h>

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/reach.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/dvdir.h"

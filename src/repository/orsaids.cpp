@@ -23,6 +23,7 @@
 #include "foundation/refusal.h"
 #include "foundation/strmhdr.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "repository/lcldb.h"

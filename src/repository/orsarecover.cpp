@@ -21,6 +21,7 @@
 #include "foundation/error.h"
 #include "foundation/quoted.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "repository/lcldb.h"

@@ -16,6 +16,7 @@
 #include "foundation/filestrm.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
+#include "foundation/wholefile.h"
 #include "framework/apperr.h"
 #include "framework/dvdir.h"
 

@@ -1,4 +1,6 @@
 #include "foundation/utility.h"
+#include "foundation/walk.h"
+#include "foundation/wholefile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 #include "platform/os/ioseam.h"
 #include "support/ends_within.h"

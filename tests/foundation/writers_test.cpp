@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "foundation/utility.h"
+#include "foundation/walk.h"
+#include "foundation/wholefile.h"
 #include "support/accounts.h"
 #include "support/temp_dir.h"
 

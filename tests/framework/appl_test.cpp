@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "appl_fixture.h"
 #include "foundation/dvarray.h"
+#include "foundation/writers.h"
+#include "support/capture_console.h"
+#include "support/other_user.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -148,6 +153,68 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
         EXPECT_TRUE(xvtp_questions().empty()) << ::testing::PrintToString(QuestionTexts());
         EXPECT_THAT(TempDir::Slurp(mine), HasSubstr("Choice=made"));
     }
+}
+
+// The user's configuration is named (BRENIK_CFG) through a colleague's link in a folder that the
+// team may write to, which leads to a folder of the user's own holding the user's file: the start
+// reads nothing of it, and Exit writes nothing there. Each says which file and which link, in the
+// walk's words; Exit asks, and the user may stay (Don't Exit) or end without the settings (Exit
+// Anyway). The file keeps what it held, its [Security] entries too. Run as the user, who is not root.
+TEST_F(ApplTest, AConfigurationBehindAColleaguesLinkIsNeitherReadNorWrittenAndBothSayWhy)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kMember = 4244;
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+        ASSERT_EQ(mkdir((appDir + d).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string home = dir.File("home"), team = dir.File("team"), rep2 = team + "/rep2";
+    const std::string mine = home + "/brenik.cfg", named = rep2 + "/brenik.cfg";
+    const std::string stored = "[Security]\ns Password=kept\n[Kept]\ns Before=yes\n";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    TempDir::Spit(mine, stored);
+    for (const std::string& f : {home, mine})
+        ASSERT_EQ(chown(f.c_str(), kMember, otheruser::kTeam), 0);
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
+    ASSERT_TRUE(otheruser::MakeLink(home, rep2));
+
+    std::string said;
+    const int rc = otheruser::RunSaying(
+        [&] {
+            CaptureConsole console;
+            setenv("BRENIK_CFG", named.c_str(), 1);
+            Start();
+            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";   // the app is gone once it ends
+            std::istringstream lines(console.Text());
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("Error loading", 0) == 0)
+                    text += line + "\n";
+            for (const ASK_RESPONSE answer : {RESP_DEFAULT, RESP_2}) {
+                xvtp_clear_questions();
+                responder.PushButton(answer);
+                xvtp_choose(task, kExitItemTag);
+                for (const std::string& q : QuestionTexts())
+                    text += q + "\n";
+                text += Running() ? "running\n" : "ended\n";
+            }
+            return text;
+        },
+        said, kMember, otheruser::kTeam);
+    ASSERT_EQ(rc, 0);
+    const std::string title = said.substr(0, said.find('\n'));
+    said.erase(0, title.size() + 1);
+    const std::string link = "it leads through " + rep2 + ", a symbolic link to " + home + ", owned by " +
+                             AccountName(otheruser::kUid) +
+                             " in a folder that other accounts may write to. Another account may have put it there, "
+                             "so it was not followed and nothing was ";
+    const std::string exit = "Error saving configuration file " + named +
+                             "\nThe settings of this session could not be saved: " + link + "written.\n" + title +
+                             " did not exit. Exit again once they can be saved, or exit anyway without them: the file "
+                             "keeps the settings it held before.\n";
+    EXPECT_EQ(said, "Error loading configuration files: " + named + ": " + link + "read\n" + exit + "running\n" + exit +
+                        "ended\n");
+    EXPECT_EQ(TempDir::Files(home), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
+    EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{}));
 }
 
 TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)

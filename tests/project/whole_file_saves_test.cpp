@@ -1,5 +1,5 @@
-// Every whole-file save of the program (the configuration, a document or the editor's text, a
-// generated file and the backup made before it) meets a symbolic link that another account put in
+// Every whole-file save of the program (the configuration at exit, a document or the editor's text,
+// a generated file and the backup made before it) meets a symbolic link that another account put in
 // a directory the group may write to, in place of the file it saves: one that the other account
 // made, or one of the user's own that it renamed there. The link is not followed, the file it leads
 // to (a file of the user's own, as ~/.bashrc) keeps its bytes, the link stays, and a box names the
@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/config.h"
 #include "framework/appl_fixture.h"
 #include "framework/document.h"
 #include "framework/dvdir.h"
@@ -42,12 +41,15 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
         const char* what;
         std::function<bool(const std::string& path)> save;   // true when it saved
     } savers[] = {
-        {"configuration", [](const std::string& path) {
-             DVConfig config;
-             config.SetLong("Config", "SaveOnExit", 1);
-             const bool saved = config.Save(path.c_str(), 0600) == 0;
-             gError.Clear();
-             return saved;
+        {"configuration", [&](const std::string& path) {
+             // Saved as the user exits; the box that says it was not asks, and Don't Exit keeps the run.
+             setenv("BRENIK_CFG", path.c_str(), 1);
+             app->UseConfig = 1;
+             responder.PushButton(RESP_DEFAULT);
+             xvtp_choose(task, kExitItemTag);
+             app->UseConfig = 0;
+             unsetenv("BRENIK_CFG");
+             return !Running();
          }},
         {"document or editor text", [](const std::string& path) {
              const bool saved = DVWriteFileSafely(path.c_str(), "text\n", 5) == 0;

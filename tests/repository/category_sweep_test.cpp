@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "framework/dvdir.h"
 #include "repository/twouser_fixture.h"
 #include "support/answer_by.h"

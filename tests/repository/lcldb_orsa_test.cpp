@@ -7,6 +7,7 @@
 
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "framework/dvdir.h"
 #include "support/answer_by.h"
 #include "support/capture_console.h"

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "foundation/filestrm.h"
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "framework/apperr.h"
 #include "framework/dvdir.h"
 #include "orsa_fixture.h"

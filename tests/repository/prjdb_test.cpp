@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "orsa_fixture.h"
 #include "support/answer_by.h"
 #include "support/held_elsewhere.h"

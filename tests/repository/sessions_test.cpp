@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "repository/twouser_fixture.h"
 #include "support/capture_console.h"
 #include "support/held_elsewhere.h"

@@ -27,6 +27,7 @@
 #include "console/dvtxedit.h"
 #include "diagrams/bchclsdl.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "project/bchcls.h"

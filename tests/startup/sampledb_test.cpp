@@ -30,6 +30,7 @@
 #include "diagrams/bchobj.h"
 #include "diagrams/bchobjdg.h"
 #include "diagrams/bchrelsh.h"
+#include "foundation/reach.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
 #include "framework/appl_fixture.h"

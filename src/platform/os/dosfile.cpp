@@ -112,20 +112,20 @@ APIRET TransferAll(ULONG count, ULONG* actual, bool stopAtEnd, APIRET fault, Ste
 
 }  // namespace
 
-int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain, bool followLink)
+int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain)
 {
     if (notPlain)
         *notPlain = false;
     int fd;
     do {
-        fd = open(path, flags | (followLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
+        fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     struct stat st;
     if (fd < 0) {
         // A link (ELOOP), a pipe without a reader (ENXIO), a directory (EISDIR): what the name is
         // tells a refusal from a failure.
         const int err = errno;
-        if (notPlain && (followLink ? stat(path, &st) : lstat(path, &st)) == 0 && !S_ISREG(st.st_mode))
+        if (notPlain && lstat(path, &st) == 0 && !S_ISREG(st.st_mode))
             *notPlain = true;
         errno = err;
         return -1;
@@ -180,10 +180,9 @@ APIRET DosOpen(const char* fileName, HFILE* handle, ULONG* action, ULONG fileSiz
         return ERROR_OPEN_FAILED;
     // The previous state is needed to tell the caller what happened.
     struct stat st;
-    const bool followLink = (openMode & OPEN_FLAGS_FOLLOW_LINK) != 0;
-    const bool existed = (followLink ? stat(fileName, &st) : lstat(fileName, &st)) == 0;
+    const bool existed = lstat(fileName, &st) == 0;
     bool notPlain = false;
-    const int fd = OpenPlainFile(fileName, flags, 0666, &notPlain, followLink);
+    const int fd = OpenPlainFile(fileName, flags, 0666, &notPlain);
     if (fd < 0)
         return notPlain ? ERROR_NOT_PLAIN_FILE : FromErrno(errno, ERROR_OPEN_FAILED);
     if ((flags & O_CREAT) && !existed && fileSize > 0 && ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {

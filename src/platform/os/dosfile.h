@@ -7,10 +7,11 @@
 // time-out. Positions and counts are 32-bit; a position that would not fit is refused.
 // Every call passes the I/O seam (platform/os/ioseam.h) once.
 //
-// DosOpen opens plain files only: a name that is a symbolic link is not followed (unless the open
-// mode says OPEN_FLAGS_FOLLOW_LINK), and a pipe, device, socket or directory is not read (opening
-// one never waits for a writer); either is refused with ERROR_NOT_PLAIN_FILE and nothing is
-// created, truncated or changed. The directories on the way to the name may be links.
+// DosOpen opens plain files only: a name that is a symbolic link is not followed, and a pipe,
+// device, socket or directory is not read (opening one never waits for a writer); either is refused
+// with ERROR_NOT_PLAIN_FILE and nothing is created, truncated or changed. The directories on the way
+// to the name may be links: its callers name the data source's own files, which the data source's
+// permissions guard; a file outside a data source is reached by the walk (foundation/reach.h).
 #pragma once
 
 #include <sys/types.h>
@@ -68,9 +69,6 @@ enum : ULONG {
     OPEN_SHARE_DENYWRITE = 0x0020,
     OPEN_SHARE_DENYREAD = 0x0030,
     OPEN_SHARE_DENYNONE = 0x0040,
-    // Not one of the control program's own: the name may be a symbolic link, followed to the file
-    // it leads to (a file the user chose by a link of theirs). That file must still be plain.
-    OPEN_FLAGS_FOLLOW_LINK = 0x00010000,
 };
 
 // What DosOpen did.
@@ -140,11 +138,11 @@ APIRET DosResetBuffer(HFILE handle);
 APIRET DosClose(HFILE handle);
 
 // open(2) of a plain file, the way DosOpen opens every file: flags and mode as open's, with
-// O_NOFOLLOW (unless followLink), O_NONBLOCK and O_CLOEXEC added (O_NONBLOCK is cleared again once
+// O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC added (O_NONBLOCK is cleared again once
 // the file is known to be plain, so that nothing waits for a pipe's writer). The descriptor, or -1
 // with errno set; *notPlain (when given) tells whether the name was refused for being a link,
 // pipe, device, socket or directory. It does not pass the I/O seam: the caller does.
-int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain, bool followLink = false);
+int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain);
 
 // Tests shorten the lock wait: a value of 0 or more replaces the time-out of every
 // DosSetFileLocks call; -1 (the default) keeps the callers' own.

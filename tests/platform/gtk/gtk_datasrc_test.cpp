@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "gtk_probe.h"
 #include "support/other_user.h"

@@ -25,6 +25,7 @@
 
 #include "foundation/config.h"
 #include "foundation/utility.h"
+#include "foundation/writers.h"
 #include "platform/os/ioseam.h"
 #include "framework/appl.h"
 #include "gtk_probe.h"
