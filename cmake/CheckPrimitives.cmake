@@ -7,17 +7,20 @@
 # every call in the program's code of the file system's primitives that take a name (open, openat,
 # fopen, stat, lstat, access, opendir, mkdir, rename, unlink, symlink, readlink, realpath, chdir,
 # dlopen and their kin, the C++ library's file streams and file system, and those of GLib, GTK and
-# cairo that take a file's name) outside the few files listed below, each with its reason.
+# cairo that take a file's name or start a program) that a file does not list below with its reason.
+# A file listed may call only the primitives listed with it; the functions of such a file that take
+# a name and reach a primitive with it (ReplaceFile, DosOpen, DVFile's) are listed too, and count as
+# primitives for every caller outside that file.
 #
 # It judges what the compiler made, not how the source spells it: the relocations of the objects of
 # the program's archives and of its own objects (the targets whose files the build puts under src/,
 # as the configuration listed them in BrenikTargets.cmake), so that a macro, a wrapper of the C
-# library (open64, __open_2, __xstat) or a pointer to the function is caught as a call is. Each call
-# is named on one line as the file and line where it is written and the function called
-# ("src/project/report.cpp:12: fopen"); a function whose address is taken outside code is named by
-# its object's source. The check needs the debugging information of a build with -g
-# (RelWithDebInfo, Debug), and fails when there is any such call, or when something of the build is
-# missing.
+# library (open64, __open_2, __xstat), a pointer to the function and a literal that names a file
+# setting (GTK's "output-uri") are caught as a call is. Each call is named on one line as the file
+# and line where it is written and the function called ("src/project/report.cpp:12: fopen"); a
+# function whose address is taken outside code is named by its object's source. The check reads the
+# debugging information that the build gives the parts in every build type (cmake/Brenik.cmake), and
+# fails when there is any such call, or when something of the build is missing.
 cmake_policy(VERSION 3.25)
 if(NOT BUILD OR NOT SOURCE)
   message(FATAL_ERROR "usage: cmake -DBUILD=<build dir> -DSOURCE=<source tree> -P CheckPrimitives.cmake")
@@ -42,47 +45,62 @@ if(NOT AWK)
   message(FATAL_ERROR "the check needs awk")
 endif()
 
-# ---- the files that may call the primitives, each with its reason --------------------------------
-# Paths below src/, each alone (any primitive) or followed by ": " and the only primitives it may
-# call. Keep the list short: every other file reaches a file by name through the walk.
+# ---- the files that may call the primitives, each with its reason ---------------------------------
+# Paths below src/, each followed by ": " and the only primitives it may call. Keep the list short:
+# every other file reaches a file by name through the walk.
 set(allowed
   # The walk itself: it opens each folder and entry of a path one name at a time, judges each link
-  # by who can have put it there, and saves, opens and removes files in the folder it reached.
-  "foundation/walk.cpp"
-  # The whole-file saves (ReplaceFile, CreateWholeFile and the sets of saves with their journal):
-  # a save follows a link only as the walk's rule lets it (FollowSavedLinks), writes its temporary
-  # file beside the file that it replaces and renames it into place; the saves of a file that the
-  # user names outside a data source reach it by the walk first (ReplaceReachedFile,
-  # OpenReachedForWriting) and name it through a descriptor of its folder.
-  "foundation/wholefile.cpp"
+  # by who can have put it there and reads where it leads.
+  "foundation/walk.cpp: open openat lstat readlink readlinkat"
   # Reading, examining, making and removing a file that the walk reached, by the calls on a
-  # descriptor of the folder it reached (openat, fstatat, mkdirat, unlinkat).
-  "foundation/reach.cpp"
+  # descriptor of the folder it reached.
+  "foundation/reach.cpp: openat fstatat faccessat mkdirat unlinkat readlinkat"
   # Who may write to a folder: reads the ACL of a folder that the walk holds open, by its
   # descriptor's name in /proc.
-  "foundation/writers.cpp"
+  "foundation/writers.cpp: getxattr"
+  # The whole-file saves (ReplaceFile, CreateWholeFile and the sets of saves with their journal):
+  # a save follows a link only as the walk's rule lets it (FollowSavedLinks), writes its temporary
+  # file beside the file that it replaces, renames it into place and removes the temporaries that
+  # saves killed midway left beside it; the saves of a file reached by a name outside a data source
+  # reach it by the walk first (ReplaceReachedFile, OpenReachedForWriting) and name it through a
+  # descriptor of its folder.
+  "foundation/wholefile.cpp: open openat access stat lstat readlink rename link unlink OpenPlainFile"
   # The operating system's layer under every part: the Dos calls that open, lock and examine the
-  # data source's files, which every caller names by a path that the data source's own code made.
-  "platform/os/dosfile.cpp"
+  # data source's files, which every caller names by a path that the data source's own code made,
+  # and the system's own tables of the processes and their locks (/proc).
+  "platform/os/dosfile.cpp: open stat lstat fopen opendir"
   # The data source's own store: files with byte-range locks, the record database, its recovery,
   # its ids and counter, the project records and the local object stores, in the data source's
   # directory, which its permissions guard (the README's team set-up); their names are the data
   # source's own, never a name that the user typed.
-  "foundation/file.cpp"
-  "repository/orsaconn.cpp"
-  "repository/orsacheck.cpp"
-  "repository/orsaids.cpp"
-  "repository/orsarecover.cpp"
-  "repository/orsadb.cpp"
-  "repository/dbmngr.cpp"
-  "repository/lcldb.cpp"
-  "repository/prjdb.cpp"
-  "repository/strmcntr.cpp"
+  "foundation/file.cpp: open access lstat remove DosOpen SharedFileMode"
+  "repository/dbmngr.cpp: stat"
+  "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "repository/orsacheck.cpp: opendir"
+  "repository/orsaids.cpp: open openat fstatat"
+  "repository/orsaread.cpp: OpenPlainFile"
+  "repository/orsarecover.cpp: open openat lstat opendir mkdirat renameat2 unlink ReplaceFile CreateWholeFile"
+  "repository/orsadb.cpp: access DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "repository/prjdb.cpp: lstat DVApp::ReadFileHeader DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "repository/strmcntr.cpp: stat CreateWholeFile SharedFileMode DVFile::DVFile DVFile::SetName DVFile::Exists"
   # The data source as this program opened it: its folders and database files, held by descriptors
   # that only name them, and looked at again by the same paths before every write; and the session
-  # files in its database directory, listed to find a live session without a mark.
+  # files in its database directory, listed to find a live session without a mark, and asked who
+  # holds their locks.
   "repository/dsident.cpp: open stat lstat"
-  "repository/orsarsrv.cpp: opendir"
+  "repository/orsarsrv.cpp: opendir DosFindLockedAt DosLockHolderAt DosProcessLockHolder"
+  # A document's file in a data source, which the data source's own code names: written whole
+  # (DVWriteFileSafely) and read by its name; a document of the user's own is reached by the walk
+  # (DVWriteUsersFileSafely, and DVFile::SetReached for reading). The console's documents are such
+  # documents too.
+  "framework/document.cpp: ReplaceFile DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "framework/appldoc.cpp: DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "console/appcnsol.cpp: DVWriteDocumentFileSafely"
+  # Generate Code: every file, temporary file and backup is named through a descriptor of the folder
+  # that the walk entered ("/proc/self/fd/<n>/Bank.h"), so that a save never walks the path again.
+  "project/bchgen_files.cpp: CreateWholeFile"
+  "project/bchfile.cpp: DVWriteFileSafely"
   # The toolkit, below the foundation, cannot call the walk: it enters a directory through the
   # opener that the program gives it (the walk's ReachedFolderToEnter), by its path only in a
   # program without one (the toolkit's own tests); and it lists the entries of the current
@@ -91,20 +109,45 @@ set(allowed
   # The print driver's spool file, which the display driver makes anew in the system's temporary
   # folder (sticky: no other account can put anything at its name) and sends and removes by that
   # name; and, in a program without the file opener that the program gives (the toolkit's own
-  # tests), the file that the test names.
-  "platform/toolkit/draw/print.cpp: remove"
+  # tests), the file that the test names. The print dialog shows the file that the user printed to
+  # last, for the user to choose again; the program writes the file that the user chose through the
+  # opener, by the walk.
+  "platform/toolkit/draw/print.cpp: remove XvtCanvas::CreatePdfFile"
   "platform/toolkit/draw/canvas.cpp: cairo_pdf_surface_create"
-  "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file"
+  "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file \"output-uri\""
+  "platform/gtk/gtkdrv.cpp: xvtp_gtk_printed"
+  # The file chooser starts in the folder of the question, which the program entered by the walk
+  # and names whole; it only lists the folder, and the file chosen is reached by the walk.
+  "platform/gtk/gtkask.cpp: gtk_file_chooser_set_current_folder"
   # The test drive's pictures of a window and the GTK tests' probe (its state file, its
   # screenshots, and the file whose being there holds the making of a dialog), named by the tests
   # (BRENIK_GTK_PROBE, BRENIK_GTK_HOLD): the program touches them only when a test asks for them.
   "platform/toolkit/draw/canvas.cpp: cairo_surface_write_to_png cairo_image_surface_create_from_png"
+  "platform/toolkit/draw/dwin.cpp: XvtCanvas::WritePng"
   "platform/gtk/gtkprobe.cpp: g_file_set_contents rename cairo_surface_write_to_png g_file_test"
 )
 
+# The functions of the files above that take a name (or a file object named by it) and reach a
+# primitive with it: each counts as a primitive for every file but its own. A DVFile (a
+# DVFileStream) reaches the file that its name names: making one is reaching a file by name.
+set(given
+  "foundation/wholefile.cpp: ReplaceFile CreateWholeFile SharedFileMode RemoveIfLeftOver RemoveLeftoverTemporaries CommitReplaceSet RecoverReplaceSet"
+  "platform/os/dosfile.cpp: DosOpen OpenPlainFile DosFindLockedAt DosLockHolderAt DosProcessLockHolder"
+  "foundation/file.cpp: DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "framework/document.cpp: DVWriteFileSafely DVWriteDocumentFileSafely"
+  "framework/appldoc.cpp: DVApp::ReadFileHeader"
+  "platform/toolkit/draw/canvas.cpp: XvtCanvas::CreatePdfFile XvtCanvas::WritePng XvtPixels::ReadPng"
+  "platform/toolkit/draw/dwin.cpp: xvtp_win_write_png"
+  "platform/gtk/gtkprint.cpp: xvtp_gtk_printed"
+  "platform/gtk/gtkprobe.cpp: xvtp_gtk_write_png"
+)
+
 # ---- the primitives ------------------------------------------------------------------------------
-# The C library's calls that take a file's name (with the names that its headers give them:
-# large-file, fortified and older stat variants), and those of the libraries above it.
+# The C library's calls that take a file's name or start a program by one (with the names that its
+# headers give them: large-file, fortified and older stat variants), a look-up of a function by its
+# name (dlsym: a primitive had so is called with no reference to its name), and those of the
+# libraries above it: GLib's and GIO's files, folders and programs, GTK's files, the URIs it shows,
+# its file chooser's folders and files, and cairo's.
 set(primitives
   open open64 __open_2 __open64_2 openat openat64 __openat_2 __openat64_2 creat creat64
   fopen fopen64 freopen freopen64
@@ -119,27 +162,62 @@ set(primitives
   getxattr lgetxattr setxattr lsetxattr listxattr llistxattr removexattr lremovexattr
   mkstemp mkstemp64 mkstemps mkostemp mkostemps mkdtemp tmpnam tempnam
   name_to_handle_at open_by_handle_at inotify_add_watch fanotify_mark mount umount umount2 syscall
-  dlopen dlmopen execv execve execvp execvpe execl execle execlp posix_spawn posix_spawnp popen system
+  fts_open wordexp dlopen dlmopen dlsym dlvsym
+  execv execve execveat execvp execvpe execl execle execlp posix_spawn posix_spawnp popen system
   g_open g_creat g_fopen g_freopen g_stat g_lstat g_access g_mkdir g_mkdir_with_parents g_rename g_unlink
   g_remove g_rmdir g_chdir g_chmod g_utime g_file_get_contents g_file_set_contents g_file_set_contents_full
   g_file_test g_file_read_link g_file_open_tmp g_mkstemp g_mkstemp_full g_mkdtemp g_mkdtemp_full g_dir_open
   g_dir_make_tmp g_file_new_for_path g_file_new_for_uri g_file_new_for_commandline_arg g_file_new_tmp
+  g_file_new_for_commandline_arg_and_cwd g_file_new_build_filename g_file_new_build_filenamev
+  g_vfs_get_file_for_path g_vfs_get_file_for_uri g_vfs_parse_name
+  g_subprocess_new g_subprocess_newv g_subprocess_launcher_spawn g_subprocess_launcher_spawnv
+  g_app_info_create_from_commandline g_app_info_launch_default_for_uri
   g_file_parse_name g_spawn_async g_spawn_async_with_pipes g_spawn_async_with_fds g_spawn_sync
   g_spawn_command_line_sync g_spawn_command_line_async g_key_file_load_from_file g_key_file_load_from_dirs
   g_key_file_load_from_data_dirs g_key_file_save_to_file g_mapped_file_new g_io_channel_new_file g_module_open
   gdk_pixbuf_new_from_file gdk_pixbuf_new_from_file_at_size gdk_pixbuf_new_from_file_at_scale gdk_pixbuf_save
-  gdk_pixbuf_savev gtk_image_new_from_file gtk_image_set_from_file gtk_css_provider_load_from_path
-  gtk_builder_add_from_file gtk_window_set_icon_from_file gtk_window_set_default_icon_from_file
-  gtk_print_settings_new_from_file gtk_print_settings_to_file gtk_page_setup_new_from_file gtk_page_setup_to_file
+  gdk_pixbuf_savev gdk_pixbuf_get_file_info gdk_pixbuf_get_file_info_async gdk_pixbuf_animation_new_from_file
+  gtk_image_new_from_file gtk_image_set_from_file gtk_css_provider_load_from_path
+  gtk_builder_add_from_file gtk_builder_new_from_file gtk_window_set_icon_from_file
+  gtk_window_set_default_icon_from_file gtk_accel_map_load gtk_accel_map_save
+  gtk_icon_theme_set_search_path gtk_icon_theme_append_search_path gtk_icon_theme_prepend_search_path
+  gtk_show_uri gtk_show_uri_on_window
+  gtk_print_settings_new_from_file gtk_print_settings_load_file gtk_print_settings_to_file
+  gtk_page_setup_new_from_file gtk_page_setup_load_file gtk_page_setup_to_file
   gtk_print_job_set_source_file gtk_print_operation_set_export_filename
+  gtk_file_chooser_set_current_folder gtk_file_chooser_set_current_folder_uri
+  gtk_file_chooser_set_current_folder_file gtk_file_chooser_add_shortcut_folder
+  gtk_file_chooser_add_shortcut_folder_uri gtk_file_chooser_set_filename gtk_file_chooser_select_filename
+  gtk_file_chooser_set_uri gtk_file_chooser_select_uri gtk_file_chooser_set_file gtk_file_chooser_select_file
   cairo_pdf_surface_create cairo_ps_surface_create cairo_svg_surface_create cairo_image_surface_create_from_png
   cairo_surface_write_to_png FcConfigAppFontAddFile FcConfigAppFontAddDir
   sqlite3_open sqlite3_open16 sqlite3_open_v2
 )
+# The settings that name a file by a literal, given to a generic setter: GTK's printing to an output
+# URI (GTK_PRINT_SETTINGS_OUTPUT_URI) and a print operation's file (its "export-filename"). A use of
+# the literal in code counts as the call; it is named in quotes ("output-uri").
+set(literals output-uri export-filename)
+
+# The functions that the files above give: name -> file.
+set(given_names "")
+foreach(g IN LISTS given)
+  if(NOT g MATCHES "^([^:]*): (.*)$")
+    message(FATAL_ERROR "CheckPrimitives.cmake: \"${g}\" is no \"<file>: <function>...\"")
+  endif()
+  set(from "${CMAKE_MATCH_1}")
+  string(REPLACE " " ";" these "${CMAKE_MATCH_2}")
+  foreach(name IN LISTS these)
+    list(APPEND given_names "${name}")
+    set(given_by_${name} "${from}")
+  endforeach()
+endforeach()
 list(JOIN primitives "|" names)
+list(JOIN given_names "|" gnames)
+list(JOIN literals "|" lnames)
 # The C++ library's file streams and file system, as the demangler names them (no backslash: awk
-# reads the pattern as a string first). A path's own operations touch no file.
-set(pattern "^(${names})$|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]")
+# reads the pattern as a string first). A path's own operations touch no file. A function given by a
+# file above is named with its arguments, as C++ names it.
+set(pattern "^(${names})$|^(${gnames})[(]|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]")
 set(harmless "^std::filesystem::(__cxx11::)?path[:(]|^std::filesystem::(__cxx11::)?path::|^std::filesystem::(__cxx11::)?operator")
 
 # ---- what the build made of src/ -------------------------------------------------------------------
@@ -184,27 +262,34 @@ function(shown path out)
   set(${out} "${rel}" PARENT_SCOPE)
 endfunction()
 
-# Whether the source at path (as shown) may call the primitive sym (bare, without its arguments).
+# Whether the source at path (as shown) may call the primitive sym (bare, without its arguments): a
+# primitive listed with it, or a function that it gives itself.
+foreach(a IN LISTS allowed)
+  if(NOT a MATCHES "^([^:]*): (.*)$")
+    message(FATAL_ERROR "CheckPrimitives.cmake: \"${a}\" is no \"<file>: <primitive>...\"")
+  endif()
+  string(REPLACE " " ";" these "${CMAKE_MATCH_2}")
+  list(APPEND may_src/${CMAKE_MATCH_1} ${these})
+endforeach()
 function(is_allowed path sym out)
-  set(${out} FALSE PARENT_SCOPE)
-  foreach(a IN LISTS allowed)
-    if(a MATCHES "^([^:]*): (.*)$")
-      string(REPLACE " " ";" only "${CMAKE_MATCH_2}")
-      if(path STREQUAL "src/${CMAKE_MATCH_1}" AND sym IN_LIST only)
-        set(${out} TRUE PARENT_SCOPE)
-      endif()
-    elseif(path STREQUAL "src/${a}")
-      set(${out} TRUE PARENT_SCOPE)
-    endif()
-  endforeach()
+  set(ok FALSE)
+  if(sym IN_LIST may_${path} OR (DEFINED given_by_${sym} AND path STREQUAL "src/${given_by_${sym}}"))
+    set(ok TRUE)
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
 set(faults "")
 set(fi 0)
+set(scratch ${BUILD}/CMakeFiles/CheckPrimitives)
+file(MAKE_DIRECTORY ${scratch})
 foreach(f IN LISTS files)
   math(EXPR fi "${fi} + 1")
   # Each object's source (its compile unit), by the object's name within the archive ("File:
-  # <archive>(<object>)" begins each; an object file alone has one unit and no such line).
+  # <archive>(<object>)" begins each; an object file alone has one unit and no such line). An object
+  # that a compiler cache gave from another build of the same sources names the folder where that
+  # build compiled it: its relative names are taken from this build's folder, where it was asked for,
+  # and so are the lines of its code.
   execute_process(COMMAND ${READELF} --debug-dump=info --dwarf-depth=1 ${f}
                   OUTPUT_VARIABLE info ERROR_QUIET RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -215,6 +300,7 @@ foreach(f IN LISTS files)
   set(member "${f}")
   set(members "")
   set(name "")
+  set(compiled "")
   foreach(line IN LISTS info)
     if(line MATCHES "^File: .*[(]([^()]*)[)]$")
       set(member "${CMAKE_MATCH_1}")
@@ -228,33 +314,98 @@ foreach(f IN LISTS files)
       if(CMAKE_MATCH_1 STREQUAL "name" AND name STREQUAL "")
         set(name "${CMAKE_MATCH_3}")
       elseif(CMAKE_MATCH_1 STREQUAL "comp_dir" AND NOT DEFINED unit_${fi}_${member})
+        set(dir "${CMAKE_MATCH_3}")
+        string(FIND "${name}" "${dir}/" in_dir)
         if(NOT IS_ABSOLUTE "${name}")
-          set(name "${CMAKE_MATCH_3}/${name}")
+          set(name "${BUILD}/${name}")
+        elseif(in_dir EQUAL 0)
+          string(LENGTH "${dir}/" skip)
+          string(SUBSTRING "${name}" ${skip} -1 name)
+          set(name "${BUILD}/${name}")
         endif()
         get_filename_component(name "${name}" ABSOLUTE)
         set(unit_${fi}_${member} "${name}")
+        string(APPEND compiled "${member}\t${dir}\n")
       endif()
     endif()
   endforeach()
 
-  # The calls, with the line of each: the relocations of the disassembled code that name a primitive,
-  # after the last line of source that objdump gave before them; where that line is in a header
-  # outside the tree (the C++ library's stream, inlined), the first line of the tree that the code
-  # was inlined into. "M <object>" begins each object.
+  file(WRITE ${scratch}/compiled "${compiled}")
+
+  # The literals that name a file setting, where they stand in each object: its symbols in read-only
+  # data (a literal's label, a named constant) and the strings of those sections, by offset.
+  execute_process(COMMAND ${OBJDUMP} -t ${f} OUTPUT_FILE ${scratch}/symbols ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${f}")
+  endif()
+  file(STRINGS ${scratch}/symbols sections REGEX "[ \t](\\.rodata[^ \t]*)\t")
+  list(TRANSFORM sections REPLACE ".*[ \t](\\.rodata[^ \t]*)\t.*" "\\1")
+  list(APPEND sections .rodata)
+  list(REMOVE_DUPLICATES sections)
+  list(TRANSFORM sections PREPEND "--string-dump=")
+  execute_process(COMMAND ${READELF} ${sections} ${f} OUTPUT_FILE ${scratch}/strings ERROR_QUIET)
+
+  # The calls, with the line of each: the relocations of the disassembled code that name a primitive
+  # or one of the literals, after the last line of source that objdump gave before them; where that
+  # line is in a header outside the tree (the C++ library's stream, inlined), the first line of the
+  # tree that the code was inlined into. "M <object>" begins each object.
   set(program [==[
-/:[ \t]+file format / { sub(/:[ \t]+file format.*/, ""); print "M " $0; loc = ""; next }
-/^\// { loc = $0; sub(/ [(].*$/, "", loc); intree = index(loc, tree) == 1; next }
+# A line's path, "<path>:<line>", as this build has it: from its folder when the object was compiled
+# in another, without "." and "..".
+function here(l,   f, n, i, part, out, k) {
+  sub(/ [(].*$/, "", l); f = (m in folder) ? folder[m] : whole
+  if (f != build && index(l, f "/") == 1) l = build substr(l, length(f) + 1)
+  n = split(l, part, "/"); k = 0
+  for (i = 2; i <= n; i++) {
+    if (part[i] == "." || part[i] == "") continue
+    if (part[i] == "..") { if (k > 0) k--; continue }
+    out[++k] = part[i]
+  }
+  l = ""; for (i = 1; i <= k; i++) l = l "/" out[i]
+  return l
+}
+function hex(s,   n, i) { n = 0; s = tolower(s); for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return n }
+FILENAME == symbols && /:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); next }
+FILENAME == symbols && /\t/ {
+  split($0, half, "\t"); n = split(half[1], left, /[ \t]+/); k = split(half[2], right, /[ \t]+/)
+  if (left[n] ~ /^\.rodata/) { symsec[m, right[k]] = left[n]; symval[m, right[k]] = hex(left[1]) }
+  next
+}
+FILENAME == strings && /^File: / { s = $0; sub(/^File: .*[(]/, "", s); sub(/[)]$/, "", s); m = s; next }
+FILENAME == strings && /^String dump of section '/ { sec = $0; sub(/^String dump of section '/, "", sec); sub(/':$/, "", sec); next }
+FILENAME == strings && /^ +\[ *[0-9a-f]+\]  / {
+  off = $0; sub(/^ +\[ */, "", off); sub(/\].*/, "", off); text = $0; sub(/^ +\[ *[0-9a-f]+\]  /, "", text)
+  if (text ~ literals) lit[m, sec, hex(off)] = text
+  next
+}
+FILENAME == compiled { split($0, half, "\t"); folder[half[1]] = half[2]; next }
+FILENAME == symbols || FILENAME == strings { next }
+/:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); print "M " m; loc = ""; next }
+/^\// { loc = here($0); intree = index(loc, tree) == 1; next }
 /^inlined by \// {
-  if (!intree) { l = $0; sub(/^inlined by /, "", l); sub(/ [(].*$/, "", l); if (index(l, tree) == 1) { loc = l; intree = 1 } }
+  if (!intree) { l = $0; sub(/^inlined by /, "", l); l = here(l); if (index(l, tree) == 1) { loc = l; intree = 1 } }
   next
 }
 /^[ \t]+[0-9a-f]+: R_[A-Z0-9_]+[ \t]/ {
-  sym = $0; sub(/^[ \t]+[0-9a-f]+: R_[A-Z0-9_]+[ \t]+/, "", sym); sub(/[-+]0x[0-9a-f]+$/, "", sym)
+  rel = $0; sub(/^[ \t]+[0-9a-f]+: /, "", rel); type = rel; sub(/[ \t].*$/, "", type)
+  sym = rel; sub(/^R_[A-Z0-9_]+[ \t]+/, "", sym); add = 0
+  if (match(sym, /[-+]0x[0-9a-f]+$/)) {
+    add = hex(substr(sym, RSTART + 3)); if (substr(sym, RSTART, 1) == "-") add = -add
+    sym = substr(sym, 1, RSTART - 1)
+  }
   if (sym ~ pattern) print "C " loc "\t" sym
+  # A literal: where the reference points, a PC-relative one counted from the end of its field.
+  base = -1
+  if (sym ~ /^\.rodata/) { sect = sym; base = 0 } else if ((m, sym) in symsec) { sect = symsec[m, sym]; base = symval[m, sym] }
+  at = base + add + (type ~ /PC32|PLT32|GOTPC/ ? 4 : 0)
+  if (base >= 0 && (m, sect, at) in lit) print "C " loc "\t\"" lit[m, sect, at] "\""
 }
 ]==])
   execute_process(COMMAND ${OBJDUMP} -dlr -C --inlines --no-show-raw-insn ${f}
-                  COMMAND ${AWK} -v "pattern=${pattern}" -v "tree=${SOURCE}/" "${program}"
+                  COMMAND ${AWK} -v "pattern=${pattern}" -v "tree=${SOURCE}/" -v "literals=^(${lnames})$"
+                                 -v "symbols=${scratch}/symbols" -v "strings=${scratch}/strings" -v "whole=${f}"
+                                 -v "compiled=${scratch}/compiled" -v "build=${BUILD}"
+                                 "${program}" ${scratch}/compiled ${scratch}/symbols ${scratch}/strings -
                   OUTPUT_VARIABLE calls ERROR_VARIABLE error RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
@@ -277,7 +428,10 @@ foreach(f IN LISTS files)
         set(shown_unit "${f}(${member})")
       else()
         shown("${unit}" shown_unit)
-        if(NOT shown_unit MATCHES "^src/")
+        if(IS_ABSOLUTE "${shown_unit}")
+          message(FATAL_ERROR "${f}(${member}) says that it was compiled from ${unit}, outside ${SOURCE}: the "
+                              "check cannot tell which file of the tree it holds")
+        elseif(NOT shown_unit MATCHES "^src/")
           set(judged FALSE)
         endif()
       endif()
@@ -346,7 +500,7 @@ foreach(f IN LISTS files)
 endforeach()
 
 list(REMOVE_DUPLICATES faults)
-list(SORT faults)
+list(SORT faults COMPARE NATURAL)
 foreach(fault IN LISTS faults)
   message("${fault}")
 endforeach()

@@ -3,7 +3,8 @@
 #
 # Builds a copy of the small tree with the tree's own cmake/ and runs the primitive check on it: the
 # check must fail and name each call outside the walk on a line of its own, with the file and line
-# where it is written, and nothing of the walk's or of the operating system's layer.
+# where it is written (a call of a function that a file of the list gives among them), and nothing
+# of the walk's, of the saves' or of the operating system's layer.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
 copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK})
@@ -13,7 +14,34 @@ message("${out}")
 if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a build that calls the file system's primitives outside the walk")
 endif()
-foreach(expected IN ITEMS
+# The ways that name no file to open, each where its file writes it.
+set(ways dlsym wordexp fts_open execveat g_file_new_build_filename g_file_new_for_commandline_arg_and_cwd
+         g_vfs_get_file_for_path g_subprocess_new gtk_show_uri_on_window gtk_builder_new_from_file gtk_accel_map_save
+         gdk_pixbuf_get_file_info gtk_print_settings_load_file "\"output-uri\"" gtk_file_chooser_set_current_folder
+         gtk_file_chooser_set_current_folder_uri gtk_file_chooser_set_current_folder_file
+         gtk_file_chooser_add_shortcut_folder gtk_file_chooser_add_shortcut_folder_uri)
+file(STRINGS ${FIXTURE}/src/console/zzways.cpp lines)
+set(planted "")
+foreach(way IN LISTS ways)
+  set(at 0)
+  set(found "")
+  foreach(line IN LISTS lines)
+    math(EXPR at "${at} + 1")
+    string(FIND "${line}" "return ${way}(" call)
+    string(FIND "${line}" "{ ${way}(" bare)
+    string(FIND "${line}" ", ${way}," literal)
+    if(NOT call LESS 0 OR NOT bare LESS 0 OR NOT literal LESS 0)
+      set(found "src/console/zzways.cpp:${at}: ${way}")
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "the fixture plants no ${way}")
+  endif()
+  list(APPEND planted "${found}")
+endforeach()
+list(LENGTH planted ways_planted)
+math(EXPR all "${ways_planted} + 6")
+foreach(expected IN LISTS planted ITEMS
     # A plain call.
     "src/project/report.cpp:6: fopen"
     # A call spelled through a macro.
@@ -24,13 +52,19 @@ foreach(expected IN ITEMS
     "src/shapes/stream.cpp:7: std::basic_filebuf<char, std::char_traits<char> >::open"
     # An inline function of a header, named where the call is written and by the file that uses it.
     "src/foundation/gone.h:7 (in src/diagrams/tidy.cpp): unlink"
-    "5 call(s) of the file system's primitives outside the walk")
-  string(FIND "${out}" "${expected}" at)
+    # A function of a file that may write by name, which names what it is given: a primitive to the
+    # caller that gives it the name.
+    "src/foundation/config.cpp:6: ReplaceFile")
+  string(FIND "${out}" "${expected}\n" at)
   if(at LESS 0)
-    message(SEND_ERROR "not named: ${expected}")
+    message(SEND_ERROR "not named on a line of its own: ${expected}")
   endif()
 endforeach()
-foreach(lawful IN ITEMS "walk.cpp" "dosfile.cpp" "fstat" "std::filesystem")
+string(FIND "${out}" "${all} call(s) of the file system's primitives outside the walk" at)
+if(at LESS 0)
+  message(SEND_ERROR "not counted: ${all} call(s)")
+endif()
+foreach(lawful IN ITEMS "walk.cpp" "dosfile.cpp" "wholefile.cpp" "fstat" "std::filesystem" "g_vfs_get_default")
   string(FIND "${out}" "${lawful}" at)
   if(NOT at LESS 0)
     message(SEND_ERROR "named, though lawful: ${lawful}")

@@ -736,7 +736,7 @@ TEST(CanvasFiles, PrintCanvasWritesPdfPages)
     TempDir dir;
     std::string path = dir.File("job.pdf");
     {
-        std::unique_ptr<XvtCanvas> pdf = XvtCanvas::CreatePdf(path.c_str(), 2550, 3300, 300, 300);
+        std::unique_ptr<XvtCanvas> pdf = XvtCanvas::CreatePdfFile(path.c_str(), 2550, 3300, 300, 300);
         ASSERT_TRUE(pdf);
         EXPECT_FALSE(pdf->IsRaster());
         for (int page = 0; page < 3; ++page) {
@@ -759,5 +759,5 @@ TEST(CanvasFiles, PrintCanvasWritesPdfPages)
     EXPECT_EQ(pages, 3u);
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
 
-    EXPECT_FALSE(XvtCanvas::CreatePdf(dir.File("no/such/dir.pdf").c_str(), 100, 100, 72, 72));
+    EXPECT_FALSE(XvtCanvas::CreatePdfFile(dir.File("no/such/dir.pdf").c_str(), 100, 100, 72, 72));
 }

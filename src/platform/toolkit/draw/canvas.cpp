@@ -268,7 +268,7 @@ XvtCanvas::XvtCanvas(cairo_surface_t* surface, int width, int height, int dpiH, 
     invalid_ = cairo_region_create();
 }
 
-std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdf(const char* path, int width, int height, int dpiH, int dpiV)
+std::unique_ptr<XvtCanvas> XvtCanvas::CreatePdfFile(const char* path, int width, int height, int dpiH, int dpiV)
 {
     if (!path || width <= 0 || height <= 0 || dpiH <= 0 || dpiV <= 0)
         return nullptr;

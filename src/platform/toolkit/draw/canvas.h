@@ -107,7 +107,7 @@ public:
     XvtCanvas(int width, int height, int dpiH = 96, int dpiV = 96);
     // A print canvas writing pages of width x height device pixels at the given pixels per inch
     // into the PDF file at path; null when the file cannot be created.
-    static std::unique_ptr<XvtCanvas> CreatePdf(const char* path, int width, int height, int dpiH, int dpiV);
+    static std::unique_ptr<XvtCanvas> CreatePdfFile(const char* path, int width, int height, int dpiH, int dpiV);
     // The same writing into fd, a file open for writing, which the canvas closes once the file is
     // finished; null (fd closed) when the canvas cannot be made.
     static std::unique_ptr<XvtCanvas> CreatePdf(int fd, int width, int height, int dpiH, int dpiV);

@@ -57,7 +57,7 @@ std::unique_ptr<XvtCanvas> OutputCanvas(const XvtAnswer& a, int w, int h, const 
     if (a.path.empty() || a.path.size() > SZ_PATH)
         return nullptr;
     if (a.spool || gOpener == nullptr)
-        return XvtCanvas::CreatePdf(a.path.c_str(), w, h, rcd->hres, rcd->vres);
+        return XvtCanvas::CreatePdfFile(a.path.c_str(), w, h, rcd->hres, rcd->vres);
     char reason[1024] = "";
     const int fd = gOpener(a.path.c_str(), reason, sizeof reason);
     if (fd < 0)

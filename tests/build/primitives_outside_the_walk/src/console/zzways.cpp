@@ -1,0 +1,47 @@
+// Ways around the walk that name no file to the C library's open: a function looked up by its
+// name, a shell's expansion, a tree's walk, a program started by a folder's descriptor, and GIO's
+// and GTK's calls that reach a file, a folder, a program or a URI (declared here as their headers
+// declare them), a print setting that names the output file, and the file chooser's folders.
+#include <dlfcn.h>
+#include <fts.h>
+#include <unistd.h>
+#include <wordexp.h>
+
+extern "C" {
+void* g_file_new_build_filename(const char* first, ...);
+void* g_file_new_for_commandline_arg_and_cwd(const char* arg, const char* cwd);
+void* g_vfs_get_default();
+void* g_vfs_get_file_for_path(void* vfs, const char* path);
+void* g_subprocess_new(int flags, void** error, const char* argv0, ...);
+int gtk_show_uri_on_window(void* parent, const char* uri, unsigned timestamp, void** error);
+void* gtk_builder_new_from_file(const char* filename);
+void gtk_accel_map_save(const char* file_name);
+void* gdk_pixbuf_get_file_info(const char* filename, int* width, int* height);
+int gtk_print_settings_load_file(void* settings, const char* file_name, void** error);
+void gtk_print_settings_set(void* settings, const char* key, const char* value);
+int gtk_file_chooser_set_current_folder(void* chooser, const char* filename);
+int gtk_file_chooser_set_current_folder_uri(void* chooser, const char* uri);
+int gtk_file_chooser_set_current_folder_file(void* chooser, void* file, void** error);
+int gtk_file_chooser_add_shortcut_folder(void* chooser, const char* folder, void** error);
+int gtk_file_chooser_add_shortcut_folder_uri(void* chooser, const char* uri, void** error);
+}
+
+void* Opener() { return dlsym(RTLD_DEFAULT, "open"); }
+int Expand(const char* words, wordexp_t* out) { return wordexp(words, out, 0); }
+void* Tree(char* const* roots) { return fts_open(roots, FTS_PHYSICAL, nullptr); }
+int Start(int folder, const char* name, char* const* argv) { return execveat(folder, name, argv, nullptr, 0); }
+void* Built(const char* dir, const char* name) { return g_file_new_build_filename(dir, name, nullptr); }
+void* Argument(const char* arg, const char* cwd) { return g_file_new_for_commandline_arg_and_cwd(arg, cwd); }
+void* Virtual(const char* path) { return g_vfs_get_file_for_path(g_vfs_get_default(), path); }
+void* Program(const char* name) { return g_subprocess_new(0, nullptr, name, nullptr); }
+int Shown(const char* uri) { return gtk_show_uri_on_window(nullptr, uri, 0, nullptr); }
+void* Built(const char* file) { return gtk_builder_new_from_file(file); }
+void Keys(const char* file) { gtk_accel_map_save(file); }
+void* Picture(const char* file) { return gdk_pixbuf_get_file_info(file, nullptr, nullptr); }
+int Settings(void* settings, const char* file) { return gtk_print_settings_load_file(settings, file, nullptr); }
+void PrintTo(void* settings, const char* uri) { gtk_print_settings_set(settings, "output-uri", uri); }
+int Folder(void* chooser, const char* path) { return gtk_file_chooser_set_current_folder(chooser, path); }
+int FolderUri(void* chooser, const char* uri) { return gtk_file_chooser_set_current_folder_uri(chooser, uri); }
+int FolderFile(void* chooser, void* file) { return gtk_file_chooser_set_current_folder_file(chooser, file, nullptr); }
+int Shortcut(void* chooser, const char* path) { return gtk_file_chooser_add_shortcut_folder(chooser, path, nullptr); }
+int ShortcutUri(void* chooser, const char* uri) { return gtk_file_chooser_add_shortcut_folder_uri(chooser, uri, nullptr); }
