@@ -2,6 +2,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/Subsystems.cmake)
 # The symbol check finds the source of each object that an archive holds in the compile database.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
+# brenik_debug_information(TARGET): the target's code carries debugging information in every build
+# type: the build checks read it (the line of each call of a primitive, the type of each variable
+# that may hold a hook). A Release or MinSizeRel build's code is the same with it (the compiler
+# changes no instruction for -g); strip the program to leave it out.
+function(brenik_debug_information target)
+  if(NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -g)
+  endif()
+endfunction()
+
 # brenik_package(NAME) builds every .cpp/.c under the part's folder of src/ into the static library
 # brenik_<NAME>, which links the parts it builds on (Subsystems.cmake). Sources named main.cpp are
 # left to executables.
@@ -17,6 +27,7 @@ function(brenik_package name)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(brenik_${name} STATIC ${srcs})
+  brenik_debug_information(brenik_${name})
   target_include_directories(brenik_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(on IN LISTS BRENIK_PART_ON_${name})
     target_link_libraries(brenik_${name} PUBLIC brenik_${on})

@@ -443,8 +443,8 @@ FILENAME == symbols || FILENAME == strings { next }
     set(loc "${CMAKE_MATCH_1}")
     set(sym "${CMAKE_MATCH_2}")
     if(unit STREQUAL "")
-      message(FATAL_ERROR "${shown_unit} calls ${sym} and has no debugging information: the check needs a build "
-                          "with -g (RelWithDebInfo or Debug)")
+      message(FATAL_ERROR "${shown_unit} calls ${sym} and has no debugging information, which the build gives the "
+                          "parts in every build type (brenik_debug_information): compile it without -g0")
     endif()
     if(sym MATCHES "${harmless}")
       continue()
@@ -485,8 +485,8 @@ FILENAME == symbols || FILENAME == strings { next }
     endif()
     set(u "${unit_${fi}_${member}}")
     if(u STREQUAL "")
-      message(FATAL_ERROR "${f}(${member}) needs ${sym} and has no debugging information: the check needs a build "
-                          "with -g (RelWithDebInfo or Debug)")
+      message(FATAL_ERROR "${f}(${member}) needs ${sym} and has no debugging information, which the build gives "
+                          "the parts in every build type (brenik_debug_information): compile it without -g0")
     endif()
     shown("${u}" u)
     is_allowed("${u}" "${bare}" ok)
