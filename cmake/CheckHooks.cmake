@@ -1,261 +1,132 @@
-# cmake -DSRC=<source dir> -DREADME=<README.md> -P CheckHooks.cmake
+# cmake -DBUILD=<build dir> -DREADME=<README.md> [-DOBJDUMP=<objdump>] [-DREADELF=<readelf>]
+#       -P CheckHooks.cmake
 #
-# The hooks that src/ declares are the README's list of ways up the parts' order ("The ways, and
-# who fills each"), and each hook's variable stays behind its setter. A hook is state for the whole
-# program through which a lower part reaches code that a higher one installs:
-#   - a setter: a function of a header, at namespace scope or of an object that a header exports
-#     (gError.SetTextTable), named Set... or ...Set... / ...set..., that takes a pointer to a function
-#     or a structure of them (a type named ...Hooks), or that takes a pointer to an object of a class
-#     and answers the one it replaces;
-#   - a variable that a header exports (extern) and that holds a pointer to a function or a
-#     structure of them, or a pointer to an object that a file of another part sets (the console
-#     port's globals).
-# The variable behind a setter is no hook of its own: a header does not export it, and where it is
-# defined it is seen by its own file only (static, or in an unnamed namespace), as is every variable
-# at namespace scope that holds a pointer to a function. The README's list names a hook as `Name`
-# (a setter, or a global g...) or `gObject.Name`. Each difference is named on one line, and the check
-# fails when there is any.
+# The ways up the parts' order that the build holds are the README's list of ways ("The ways, and
+# who fills each"), and each hook's variable stays behind its setter. A way up is state for the whole
+# program through which a lower part reaches code or objects that a higher one gives it. The check
+# judges what the build made, not how a header spells it (CheckHooks.awk reads it): every writable
+# object of a part's archive (in .data or .bss) whose type holds a pointer to a function, a
+# std::function or a structure of them, or that is a pointer to an object, and who fills it:
+#   - code of a part above it stores into it, or takes its address (an exported global or static
+#     member): the way is named by the object (gConsoleIO);
+#   - code of a part above it calls a function of its part that takes a pointer to a function, a
+#     function object or a pointer to an object and stores it into such an object (a setter, an
+#     installer, whatever it is called and whatever it answers), or that answers the object's
+#     address (a slot that the caller fills): named by the function (SetRefusedFileTeller);
+#   - code of a part above it calls on an exported object of the lower part a member function that
+#     takes a pointer to a function, or a pointer to an object of the kind it answers (it answers the
+#     one it replaces): named object.function (gError.SetTextTable).
+# The variable behind a setter is seen by its own file only (static, or in an unnamed namespace),
+# never exported, and so is every variable that holds a pointer to a function and is no way of its
+# own. The README's list names each way in backticks, in a run of names that ends with the part
+# that owns them in brackets: "`SetErrorLocator`, `gError.SetTextTable` and `ConsoleSetBringUp`
+# (foundation)". Each difference is named on one line, and the check fails when there is any. The
+# check reads the debugging information that the build gives the parts in every build type
+# (cmake/Brenik.cmake).
 cmake_policy(VERSION 3.25)
-if(NOT SRC OR NOT README)
-  message(FATAL_ERROR "usage: cmake -DSRC=<source dir> -DREADME=<README.md> -P CheckHooks.cmake")
+if(NOT BUILD OR NOT README)
+  message(FATAL_ERROR "usage: cmake -DBUILD=<build dir> -DREADME=<README.md> -P CheckHooks.cmake")
 endif()
+get_filename_component(BUILD "${BUILD}" ABSOLUTE)
+if(NOT EXISTS ${BUILD}/BrenikTargets.cmake)
+  message(FATAL_ERROR "${BUILD}/BrenikTargets.cmake is missing: configure the build with the tree's CMakeLists.txt")
+endif()
+include(${BUILD}/BrenikTargets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Subsystems.cmake)
-get_filename_component(SRC "${SRC}" ABSOLUTE)
-file(GLOB_RECURSE headers RELATIVE ${SRC} ${SRC}/*.h)
-file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.cpp ${SRC}/*.inc)
-list(SORT headers)
-list(SORT sources)
+foreach(tool OBJDUMP READELF)
+  if(NOT ${tool})
+    string(TOLOWER ${tool} name)
+    find_program(${tool} ${name})
+  endif()
+  if(NOT ${tool})
+    message(FATAL_ERROR "the check needs binutils' ${name}")
+  endif()
+endforeach()
+find_program(AWK NAMES awk mawk gawk)
+find_program(GREP grep)
+if(NOT AWK OR NOT GREP)
+  message(FATAL_ERROR "the check needs awk and grep")
+endif()
 
-# A file's lines, each a list item: a ";" is read as "," and brackets as "<" and ">", which are no
-# list's separators.
-function(lines_of path out)
-  file(READ "${path}" text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "<" text "${text}")
-  string(REPLACE "]" ">" text "${text}")
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# ---- the types that hold a hook ---------------------------------------------------------------------
-set(function_types "")
-foreach(h IN LISTS headers)
-  lines_of(${SRC}/${h} lines_${h})
-  foreach(line IN LISTS lines_${h})
-    if(line MATCHES "^ *using +([A-Za-z_][A-Za-z0-9_]*) *= *[^=]*\\(\\*\\) *\\(")
-      list(APPEND function_types ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^ *typedef +[^(]*\\(\\* *([A-Za-z_][A-Za-z0-9_]*) *\\) *\\(")
-      list(APPEND function_types ${CMAKE_MATCH_1})
+# ---- what the build made of src/ -------------------------------------------------------------------
+# The parts' own archives (brenik_<part>) and the objects that src/ builds into the program, each
+# with its part.
+set(scratch ${BUILD}/CMakeFiles/CheckHooks)
+file(REMOVE_RECURSE ${scratch})
+file(MAKE_DIRECTORY ${scratch})
+set(inputs "")
+set(n 0)
+foreach(t IN LISTS BRENIK_PART_TARGET_LIST)
+  set(part "${BRENIK_TARGET_PART_${t}}")
+  if(BRENIK_TARGET_TYPE_${t} STREQUAL "STATIC_LIBRARY" AND t STREQUAL "brenik_${part}")
+    set(these "${BRENIK_TARGET_FILE_${t}}")
+  elseif(BRENIK_TARGET_TYPE_${t} STREQUAL "EXECUTABLE" AND part STREQUAL "program")
+    set(these "${BRENIK_TARGET_OBJECTS_${t}}")
+    list(FILTER these INCLUDE REGEX "^${BUILD}/src/")
+  else()
+    continue()
+  endif()
+  foreach(f IN LISTS these)
+    if(NOT EXISTS "${f}")
+      message(FATAL_ERROR "${f} is not there: build every target first (cmake --build ${BUILD})")
+    endif()
+    math(EXPR n "${n} + 1")
+    # The symbols, mangled and demangled; the debugging information that tells the types (only the
+    # lines that the reading needs); the code with its relocations.
+    foreach(step "sym;-t" "dsym;-t;-C" "code;-dr;--no-show-raw-insn")
+      list(POP_FRONT step kind)
+      execute_process(COMMAND ${OBJDUMP} ${step} ${f} OUTPUT_FILE ${scratch}/${kind}.${n}
+                      ERROR_VARIABLE error RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
+      endif()
+    endforeach()
+    execute_process(COMMAND ${READELF} --debug-dump=info ${f}
+                    COMMAND ${GREP} -E "^File: |^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]"
+                    OUTPUT_FILE ${scratch}/info.${n} RESULT_VARIABLE rc)
+    file(SIZE ${scratch}/info.${n} size)
+    if(size EQUAL 0)
+      message(FATAL_ERROR "${f} has no debugging information, which the build gives the parts in every build "
+                          "type (brenik_debug_information): compile it without -g0")
+    endif()
+    list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
+                       kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
+  endforeach()
+endforeach()
+if(n EQUAL 0)
+  message(FATAL_ERROR "the build lists no archive of a part (BrenikTargets.cmake)")
+endif()
+# Which part stands above which.
+set(above "")
+foreach(q IN LISTS BRENIK_PARTS)
+  foreach(p IN LISTS BRENIK_PART_REACH_${q})
+    if(NOT p STREQUAL q)
+      string(APPEND above "${q} ${p}\n")
     endif()
   endforeach()
 endforeach()
+file(WRITE ${scratch}/above "${above}")
+execute_process(COMMAND ${AWK} -f ${CMAKE_CURRENT_LIST_DIR}/CheckHooks.awk -v "source=${BRENIK_SOURCE_DIR}" -v "build=${BUILD}"
+                        kind=above ${scratch}/above ${inputs}
+                OUTPUT_VARIABLE found ERROR_VARIABLE error RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${AWK} could not read the build: ${error}")
+endif()
+if(NOT KEEP)
+  file(REMOVE_RECURSE ${scratch})
+endif()
 
-# The type a parameter or variable is declared with, reduced to its name and a "*" for a pointer
-# ("" when it holds no hook: a number, a string, a reference to a plain value).
-function(hook_type decl out)
-  string(STRIP "${decl}" decl)
-  if(decl MATCHES "^const +(.*)$")
-    set(decl "${CMAKE_MATCH_1}")
-  endif()
-  set(type "")
-  if(decl MATCHES "^([A-Za-z_][A-Za-z0-9_:]*) *(\\*?)")
-    set(name "${CMAKE_MATCH_1}")
-    set(star "${CMAKE_MATCH_2}")
-    if(name IN_LIST function_types OR name MATCHES "Hooks$")
-      set(type "${name}")
-    elseif(star AND name MATCHES "^[A-Z]" AND NOT name MATCHES "^(FILE|BOOLEAN|WINDOW)$")
-      set(type "${name}*")
-    endif()
-  endif()
-  set(${out} "${type}" PARENT_SCOPE)
-endfunction()
-
-# ---- what the headers declare -------------------------------------------------------------------------
 set(faults "")
-set(hooks "")          # the hooks' names
-set(setters "")        # the setters' names
-set(exported "")       # the variables that headers export
-set(objects "")        # objects that headers export, whose setters are hooks too
-set(setter_re "([A-Za-z_][A-Za-z0-9_]*[a-z]Set[A-Z][A-Za-z0-9_]*|[A-Z]+set[A-Z][A-Za-z0-9_]*|Set[A-Z][A-Za-z0-9_]*)")
-foreach(h IN LISTS headers)
-  foreach(line IN LISTS lines_${h})
-    if(line MATCHES "^(<<nodiscard>> *)?([A-Za-z_][A-Za-z0-9_:<>]*[ *&]+)${setter_re}\\(([^)]*)\\)")
-      set(name "${CMAKE_MATCH_3}")
-      hook_type("${CMAKE_MATCH_2}" answers)
-      string(REPLACE "," ";" params "${CMAKE_MATCH_4}")
-      foreach(p IN LISTS params)
-        hook_type("${p}" type)
-        if(type AND (NOT type MATCHES "\\*$" OR type STREQUAL answers))
-          list(APPEND hooks ${name})
-          list(APPEND setters ${name})
-          set(where_${name} ${h})
-          list(APPEND setter_types_${type} ${name})
-          break()
-        endif()
-      endforeach()
-    elseif(line MATCHES "^extern +[A-Za-z_][A-Za-z0-9_:<>* ]* *\\( *\\* *([A-Za-z_][A-Za-z0-9_]*) *\\) *\\(")
-      list(APPEND exported ${CMAKE_MATCH_1})   # a pointer to a function, its type spelled out
-      set(where_${CMAKE_MATCH_1} ${h})
-      set(type_${CMAKE_MATCH_1} "")
-    elseif(line MATCHES "^extern +(const +)?([A-Za-z_][A-Za-z0-9_:]*) *(\\*?) *([A-Za-z_][A-Za-z0-9_]*) *,")
-      set(name "${CMAKE_MATCH_4}")
-      set(class "${CMAKE_MATCH_2}")
-      if(CMAKE_MATCH_1 AND CMAKE_MATCH_3)
-        continue()   # a pointer to constant data: a table, no hook
-      endif()
-      hook_type("${class} ${CMAKE_MATCH_3}" type)
-      if(type)
-        list(APPEND exported ${name})
-        set(where_${name} ${h})
-        set(type_${name} "${type}")
-      elseif(NOT CMAKE_MATCH_3 AND class MATCHES "^[A-Z]")
-        list(APPEND objects ${name})
-        set(class_${name} ${class})
-      endif()
-    endif()
-  endforeach()
-endforeach()
-
-# The setters of the objects that headers export: those of the object's class (and the classes it
-# derives from) that take a hook.
-foreach(object IN LISTS objects)
-  set(classes ${class_${object}})
-  while(classes)
-    list(POP_FRONT classes class)
-    foreach(h IN LISTS headers)
-      set(inside FALSE)
-      foreach(line IN LISTS lines_${h})
-        if(line MATCHES "^(class|struct) +${class}( *: *(public +)?([A-Za-z_][A-Za-z0-9_]*))? *{?$")
-          set(inside TRUE)
-          if(CMAKE_MATCH_4)
-            list(APPEND classes ${CMAKE_MATCH_4})
-          endif()
-        elseif(inside AND line MATCHES "^}")
-          break()
-        elseif(inside AND line MATCHES "^ +(<<nodiscard>> *)?(virtual +)?([A-Za-z_][A-Za-z0-9_:<>]*[ *&]+)${setter_re}\\(([^)]*)\\)")
-          set(name "${object}.${CMAKE_MATCH_4}")
-          hook_type("${CMAKE_MATCH_3}" answers)
-          string(REPLACE "," ";" params "${CMAKE_MATCH_5}")
-          foreach(p IN LISTS params)
-            hook_type("${p}" type)
-            if(type AND (NOT type MATCHES "\\*$" OR type STREQUAL answers))
-              list(APPEND hooks ${name})
-              set(where_${name} ${h})
-              break()
-            endif()
-          endforeach()
-        endif()
-      endforeach()
-    endforeach()
-  endwhile()
-endforeach()
-
-# ---- what the sources define and set ---------------------------------------------------------------
-# The part of a file of src/.
-function(part_of rel out)
-  brenik_part_in_folder(src "${rel}" part)
-  set(${out} "${part}" PARENT_SCOPE)
-endfunction()
-set(pointer_re "^(static +)?(const +)?([A-Za-z_][A-Za-z0-9_:]*) *(\\*?) *([A-Za-z_][A-Za-z0-9_]*)( *=[^=].*| *{.*)?,$")
-set(function_pointer_re "^(static +)?[A-Za-z_][A-Za-z0-9_:<>* ]* *\\( *\\* *([A-Za-z_][A-Za-z0-9_]*) *\\) *\\(.*\\)( *=[^=].*)?,$")
-foreach(s IN LISTS sources headers)
-  file(READ ${SRC}/${s} text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "<" text "${text}")
-  string(REPLACE "]" ">" text "${text}")
-  string(REPLACE "\\" "/" text "${text}")
-  part_of(${s} part)
-  # Who sets each exported variable (its definition aside).
-  foreach(v IN LISTS exported)
-    string(FIND "${text}" "${v}" at)
-    if(at LESS 0)
-      continue()
-    endif()
-    string(REGEX MATCHALL "[^\n]*[^A-Za-z0-9_.>\n]${v} *=[^=][^\n]*" sets "\n${text}")
-    foreach(line IN LISTS sets)
-      if(NOT line MATCHES "^(extern|static|[A-Za-z_][A-Za-z0-9_:]* *\\*? *${v} *=)")
-        list(APPEND set_in_${v} ${part})
-      endif()
-    endforeach()
-  endforeach()
-  if(s MATCHES "\\.h$")
-    continue()
-  endif()
-  # A variable at namespace scope of a source that holds a hook: its file's own. Only lines at the
-  # start of a line can define one.
-  string(REGEX MATCHALL "\n[^ \t\n#/][^\n]*" tops "\n${text}")
-  set(unnamed 0)   # inside an unnamed namespace
-  foreach(line IN LISTS tops)
-    string(SUBSTRING "${line}" 1 -1 line)
-    if(line MATCHES "^namespace *{")
-      set(unnamed 1)
-      continue()
-    elseif(line MATCHES "^} *// *(anonymous |unnamed )?namespace")
-      set(unnamed 0)
-      continue()
-    elseif(line MATCHES "^extern ")
-      continue()
-    endif()
-    set(name "")
-    set(internal FALSE)
-    if(line MATCHES "${function_pointer_re}")
-      set(name "${CMAKE_MATCH_2}")
-      set(type "a pointer to a function")
-      if(CMAKE_MATCH_1)
-        set(internal TRUE)
-      endif()
-    elseif(line MATCHES "${pointer_re}" AND NOT CMAKE_MATCH_3 MATCHES "^(return|delete|using|typedef|namespace|goto)$")
-      set(name "${CMAKE_MATCH_5}")
-      if(CMAKE_MATCH_1)
-        set(internal TRUE)
-      endif()
-      set(type "")
-      hook_type("${CMAKE_MATCH_3} ${CMAKE_MATCH_4}" t)
-      if(t IN_LIST function_types OR t MATCHES "Hooks$")
-        set(type "a pointer to a function")
-      elseif(DEFINED setter_types_${t})
-        list(GET setter_types_${t} 0 setter)
-        set(type "the hook of ${setter}")
-      endif()
-      if(NOT type)
-        set(name "")
-      endif()
-    endif()
-    if(name AND NOT internal AND NOT unnamed)
-      list(APPEND defined_outside ${name})
-      set(defined_${name} "${s}")
-      set(defined_type_${name} "${type}")
-    endif()
-  endforeach()
-endforeach()
-
-# The exported variables that hold a hook: a pointer to a function or a structure of them, or a
-# pointer to an object that another part sets; the one behind a setter is named as such.
-foreach(v IN LISTS exported)
-  set(type "${type_${v}}")
-  part_of(${where_${v}} home)
-  if(DEFINED setter_types_${type})
-    list(GET setter_types_${type} 0 setter)
-    list(APPEND faults "${v} (${where_${v}}): the variable behind ${setter}, exported: keep it in its file (static), reached through ${setter}")
-    continue()
-  endif()
-  # The parts above it that set it (a part below or beside it that sets a variable of that name
-  # sets one of its own).
-  set(others "")
-  foreach(q IN LISTS set_in_${v})
-    if(NOT q STREQUAL home AND home IN_LIST BRENIK_PART_REACH_${q})
-      list(APPEND others ${q})
-    endif()
-  endforeach()
-  if(type MATCHES "\\*$" AND NOT others)
-    continue()   # a part's own object
-  endif()
-  list(APPEND hooks ${v})
-endforeach()
-foreach(v IN LISTS defined_outside)
-  if(NOT v IN_LIST exported)
-    list(APPEND faults "${v} (${defined_${v}}): holds ${defined_type_${v}} and is seen outside its file: make it static, reached through its setter")
+set(hooks "")
+string(REPLACE ";" "," found "${found}")
+string(REPLACE "\n" ";" found "${found}")
+foreach(line IN LISTS found)
+  if(line MATCHES "^HOOK\t([^\t]*)\t([^\t]*)\t(.*)$")
+    list(APPEND hooks "${CMAKE_MATCH_1}")
+    set(part_of_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    set(where_${CMAKE_MATCH_1} "${CMAKE_MATCH_3}")
+  elseif(line MATCHES "^FAULT\t(.*)$")
+    list(APPEND faults "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
@@ -269,13 +140,23 @@ if(from LESS 0 OR to LESS from)
 endif()
 math(EXPR length "${to} - ${from}")
 string(SUBSTRING "${readme}" ${from} ${length} ways)
-string(REGEX MATCHALL "`[A-Za-z_][A-Za-z0-9_.]*`" named "${ways}")
+string(REPLACE ";" "," ways "${ways}")
+string(REGEX REPLACE "[ \t\n]+" " " ways "${ways}")
+# A run of names in backticks, joined by commas and "and", that ends with the part in brackets.
+string(REGEX MATCHALL "`[^` ]+`((, | and |, and )`[^` ]+`)* [(][a-z_]+[)]" runs "${ways}")
 set(listed "")
-foreach(n IN LISTS named)
-  string(REPLACE "`" "" n "${n}")
-  if(n MATCHES "^(g[A-Z][A-Za-z0-9_]*\\.)?${setter_re}$" OR n MATCHES "^g[A-Z][A-Za-z0-9_]*$")
-    list(APPEND listed ${n})
+foreach(run IN LISTS runs)
+  string(REGEX MATCH "[(]([a-z_]+)[)]$" _ "${run}")
+  set(part "${CMAKE_MATCH_1}")
+  if(NOT part IN_LIST BRENIK_PARTS)
+    continue()
   endif()
+  string(REGEX MATCHALL "`[^` ]+`" names "${run}")
+  foreach(name IN LISTS names)
+    string(REPLACE "`" "" name "${name}")
+    list(APPEND listed "${name}")
+    set(listed_part_${name} "${part}")
+  endforeach()
 endforeach()
 list(REMOVE_DUPLICATES listed)
 list(REMOVE_DUPLICATES hooks)
@@ -283,11 +164,14 @@ list(REMOVE_DUPLICATES hooks)
 foreach(hook IN LISTS hooks)
   if(NOT hook IN_LIST listed)
     list(APPEND faults "${hook} (${where_${hook}}): a hook that the README's list of ways does not name")
+  elseif(NOT listed_part_${hook} STREQUAL part_of_${hook})
+    list(APPEND faults "${hook} (${where_${hook}}): a way of the ${part_of_${hook}}, which the README's list "
+                       "gives the ${listed_part_${hook}}")
   endif()
 endforeach()
-foreach(n IN LISTS listed)
-  if(NOT n IN_LIST hooks)
-    list(APPEND faults "${n}: named in the README's list of ways, but src/ declares no such hook")
+foreach(name IN LISTS listed)
+  if(NOT name IN_LIST hooks)
+    list(APPEND faults "${name}: named in the README's list of ways, but the build holds no such hook")
   endif()
 endforeach()
 

@@ -47,6 +47,10 @@ namespace {
 
 int32_t Pending() { return gError.GetCode(); }
 
+// The manager's objects by their local ids; its hash and comparison are this file's to keep.
+ZZhashTable<DVLclObjMngr, DVLclObj, &DVLclObjMngr::AZZaDVLclObjHashTbl, &DVLclObj::aZZfDVLclObjHashTbl>
+    DVLclObjHashTbl{"DVLclObjHashTbl", "DVLclObj", &DVLclObjHash, &DVLclObjCompare};
+
 const char* const kMngrClass = "DVLclObjMngr";
 
 }  // namespace

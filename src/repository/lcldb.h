@@ -446,9 +446,6 @@ private:
     DVLclObjMngr::Walk walk_{};
 };
 
-inline ZZhashTable<DVLclObjMngr, DVLclObj, &DVLclObjMngr::AZZaDVLclObjHashTbl, &DVLclObj::aZZfDVLclObjHashTbl>
-    DVLclObjHashTbl{"DVLclObjHashTbl", "DVLclObj", &DVLclObjHash, &DVLclObjCompare};
-
 // ---------------------------------------------------------------------------------------------
 // The store document
 

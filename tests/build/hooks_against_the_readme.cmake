@@ -1,33 +1,53 @@
-# cmake -DTREE=<the source tree> -DPLANTED=<the planted files' folder> -DWORK=<a scratch folder>
-#       -DCHECK=<CheckHooks.cmake> -P hooks_against_the_readme.cmake
+# cmake -DFIXTURE=<the small tree> -DCMAKE_DIR=<the tree's cmake/> -DWORK=<a scratch folder>
+#       -DCHECK=<CheckHooks.cmake> -DNINJA=<ninja> -DCXX=<compiler> -P hooks_against_the_readme.cmake
 #
-# Runs the hook check on a copy of the tree's src/ and README with hooks planted in the shapes
-# (PLANTED, laid over the copy) and one setter's name misspelt in the README's list: the check must
-# fail and name each difference on a line of its own, and nothing that the tree holds lawfully.
+# Builds a copy of the small tree with the tree's own cmake/ and runs the hook check on its build and
+# its README: the check must fail and name, each on a line of its own, every way that the shapes
+# give the diagrams in a form that the README's list does not name, the variable behind a setter
+# that its file exports, a pointer to a function that its file does not keep, and the way that the
+# README misspells, and nothing of the framework's way that the README lists.
 cmake_policy(VERSION 3.25)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(COPY ${TREE}/src ${TREE}/README.md DESTINATION ${WORK})
-file(COPY ${PLANTED}/src DESTINATION ${WORK})
-file(READ ${WORK}/README.md readme)
-string(REPLACE "`SetEventPrinter`" "`SetEventPrinters`" readme "${readme}")
-file(WRITE ${WORK}/README.md "${readme}")
-execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${WORK}/src -DREADME=${WORK}/README.md -P ${CHECK}
+include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
+copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${WORK}/build -DREADME=${WORK}/tree/README.md -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)
-  message(FATAL_ERROR "the check passed hooks that the README does not list")
+  message(FATAL_ERROR "the check passed ways that the README does not list")
 endif()
+set(unnamed "a hook that the README's list of ways does not name")
 foreach(expected IN ITEMS
-    "SetShapeHook (shapes/zzhook.h): a hook that the README's list of ways does not name"
-    "gShapeHook (shapes/zzhook.h): the variable behind SetShapeHook, exported: keep it in its file (static), reached through SetShapeHook"
-    "gShapeNotice (shapes/zzhook.h): a hook that the README's list of ways does not name"
-    "gShapeTrace (shapes/zzhook.cpp): holds a pointer to a function and is seen outside its file: make it static, reached through its setter"
-    "SetEventPrinter (framework/evnthdlr.h): a hook that the README's list of ways does not name"
-    "SetEventPrinters: named in the README's list of ways, but src/ declares no such hook"
-    "6 hook(s) differ from the README's list of ways")
-  string(FIND "${out}" "${expected}" at)
+    # A setter, whatever it answers, an installer of a structure of them, and a setter of a
+    # function object.
+    "SetShapeHook (src/shapes/zzhook.cpp): ${unnamed}"
+    "SetShapeObserver (src/shapes/zzhook.cpp): ${unnamed}"
+    "InstallShapeHooks (src/shapes/zzhook.cpp): ${unnamed}"
+    "OnShapeRemoved (src/shapes/zzhook.cpp): ${unnamed}"
+    # An exported pointer (declared on one line or over two), function object and static member.
+    "gShapeNotice (src/shapes/zzhook.cpp): ${unnamed}"
+    "gShapeDrop (src/shapes/zzhook.cpp): ${unnamed}"
+    "gShapeChanged (src/shapes/zzhook.cpp): ${unnamed}"
+    "DVShapeTool::sPicked (src/shapes/zzhook.cpp): ${unnamed}"
+    # A slot handed out by reference.
+    "ShapeHookSlot (src/shapes/zzhook.cpp): ${unnamed}"
+    # What stands outside its setter.
+    "gShapeHook (src/shapes/zzhook.cpp): the variable behind SetShapeHook, exported: keep it in its file (static), reached through SetShapeHook"
+    "gShapeTrace (src/shapes/zzhook.cpp): holds a pointer to a function and is seen outside its file: make it static, reached through its setter"
+    # The way that the README misspells.
+    "SetShapeSorted (src/shapes/zzhook.cpp): ${unnamed}"
+    "SetShapeSorter: named in the README's list of ways, but the build holds no such hook")
+  string(FIND "${out}" "${expected}\n" at)
   if(at LESS 0)
-    message(SEND_ERROR "not named: ${expected}")
+    message(SEND_ERROR "not named on a line of its own: ${expected}")
   endif()
 endforeach()
+foreach(lawful IN ITEMS "SetWindowMaker" "framework")
+  string(FIND "${out}" "${lawful}" at)
+  if(NOT at LESS 0)
+    message(SEND_ERROR "named, though lawful: ${lawful}")
+  endif()
+endforeach()
+string(FIND "${out}" "13 hook(s) differ" at)
+if(at LESS 0)
+  message(SEND_ERROR "not counted: 13 hook(s)")
+endif()

@@ -234,7 +234,7 @@ TEST_F(LclDBTest, IdsComeFromTheCounterAndObjectsAreVisitedBucketByBucket)
     for (size_t i = 0; i < objs.size(); ++i) {
         EXPECT_EQ(objs[i]->LclId, expected[i].id);
         EXPECT_EQ(objs[i]->SessionId, session);
-        EXPECT_EQ(DVLclObjHashTbl.Slot(m, expected[i].bucket), objs[i]);
+        EXPECT_EQ(static_cast<DVLclObj*>(ZZarrayPtr(m->AZZaDVLclObjHashTbl, expected[i].bucket)), objs[i]);
         EXPECT_EQ(m->FindByLclId(expected[i].id), objs[i]);
     }
     EXPECT_EQ(VisitOrder(m), (std::vector<int32_t>{201, 2, 1, 3, 101}));

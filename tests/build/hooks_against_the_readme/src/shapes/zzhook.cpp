@@ -1,13 +1,58 @@
 #include "shapes/zzhook.h"
 
 DVShapeHook gShapeHook = nullptr;
-DVShapeNotice gShapeNotice = nullptr;
-// A hook's variable that its file does not keep to itself.
+DVShapeHook gShapeNotice = nullptr;
+DVShapeHook gShapeDrop = nullptr;
+std::function<void(int)> gShapeChanged;
+DVShapeHook DVShapeTool::sPicked = nullptr;
+// A pointer to a function that its file does not keep to itself, which no other part fills.
 void (*gShapeTrace)(int shape) = nullptr;
+
+namespace {
+
+DVShapeObserver* gObserver = nullptr;
+DVShapeHooks gHooks{};
+std::function<void(int)> gRemoved;
+DVShapeSorter gSorter = nullptr;
+
+}  // namespace
 
 DVShapeHook SetShapeHook(DVShapeHook hook)
 {
     DVShapeHook was = gShapeHook;
     gShapeHook = hook;
     return was;
+}
+
+void SetShapeObserver(DVShapeObserver* observer) { gObserver = observer; }
+void InstallShapeHooks(const DVShapeHooks& hooks) { gHooks = hooks; }
+void OnShapeRemoved(std::function<void(int)> removed) { gRemoved = std::move(removed); }
+
+DVShapeHook& ShapeHookSlot()
+{
+    static DVShapeHook slot = nullptr;
+    return slot;
+}
+
+DVShapeSorter SetShapeSorted(DVShapeSorter sorter)
+{
+    const DVShapeSorter was = gSorter;
+    gSorter = sorter;
+    return was;
+}
+
+void ShapeEvent(int shape)
+{
+    for (DVShapeHook h : {gShapeHook, gShapeNotice, gShapeDrop, DVShapeTool::sPicked, ShapeHookSlot(), gHooks.moved,
+                          gHooks.sized, gShapeTrace})
+        if (h != nullptr)
+            h(shape);
+    if (gObserver != nullptr)
+        gObserver->Moved(shape);
+    if (gShapeChanged)
+        gShapeChanged(shape);
+    if (gRemoved)
+        gRemoved(shape);
+    if (gSorter != nullptr)
+        gSorter(shape, shape);
 }

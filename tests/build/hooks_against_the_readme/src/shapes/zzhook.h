@@ -1,11 +1,52 @@
-// Hooks planted in a copy of the tree, none of them in the README's list of ways.
+// Hooks of the shapes that the diagrams fill in, none of them in the README's list of ways but for
+// the misspelt one, each in a form that a reading of the headers' text passed.
 #pragma once
 
-// A setter, and the variable behind it exported beside it.
+#include <functional>
+
 using DVShapeHook = void (*)(int shape);
+
+// A setter, and the variable behind it exported beside it.
 DVShapeHook SetShapeHook(DVShapeHook hook);
 extern DVShapeHook gShapeHook;
 
-// A global hook pointer, filled by whoever sets it.
-using DVShapeNotice = void (*)(const char* text);
-extern DVShapeNotice gShapeNotice;
+// A global pointer to a function that a higher part sets.
+extern DVShapeHook gShapeNotice;
+
+// The same, declared over two lines.
+extern DVShapeHook
+    gShapeDrop;
+
+// A setter of an object that answers nothing.
+class DVShapeObserver {
+public:
+    virtual ~DVShapeObserver() = default;
+    virtual void Moved(int shape) = 0;
+};
+void SetShapeObserver(DVShapeObserver* observer);
+
+// Hooks installed as a structure of them.
+struct DVShapeHooks {
+    DVShapeHook moved;
+    DVShapeHook sized;
+};
+void InstallShapeHooks(const DVShapeHooks& hooks);
+
+// A function object held for the whole program, and one given to a setter.
+extern std::function<void(int)> gShapeChanged;
+void OnShapeRemoved(std::function<void(int)> removed);
+
+// A slot handed out by reference, for the caller to fill.
+DVShapeHook& ShapeHookSlot();
+
+// A static member of a class.
+struct DVShapeTool {
+    static DVShapeHook sPicked;
+};
+
+// The listed way, which the README spells otherwise.
+using DVShapeSorter = int (*)(int a, int b);
+DVShapeSorter SetShapeSorted(DVShapeSorter sorter);
+
+// Calls them all.
+void ShapeEvent(int shape);

@@ -1,0 +1,467 @@
+# The reading of the build behind CheckHooks.cmake (mawk or any POSIX awk): which writable object of
+# a part holds a way up, and who fills it. The inputs come in this order, each after an assignment
+# of kind (and of part and obj for the files of one archive or object):
+#   kind=above  lines "<higher part> <lower part>": the higher part builds on the lower one
+#   kind=sym    objdump -t of obj               the symbols of each object, mangled
+#   kind=dsym   objdump -t -C of obj            the same lines, demangled
+#   kind=info   readelf --debug-dump=info       (lines that matter only) the types of the variables,
+#                                               the parameters and answers of the functions
+#   kind=code   objdump -dr of obj              the references of each function's code
+# The variables source (the tree) and build (the build folder) show where a thing is defined.
+#
+# A writable object (in .data or .bss, not the read-only data that relocations fill) can hold a way
+# up when its type holds a pointer to a function, a std::function or a structure of them ("fn"), or a
+# pointer to an object of a polymorphic class, whose virtual functions a higher part's class can
+# give ("obj"; a container of them too). A part above the object's part fills it in one of three
+# ways:
+#   - its code stores into the object, or takes its address (an exported object: a global, a static
+#     member) that is itself such a pointer, or holds one to a function: named by the object;
+#   - its code calls a function of the object's part that takes a pointer to a function, a function
+#     object or a structure of them and stores into an object that holds one, or that takes a
+#     pointer to an object of a polymorphic class and stores into an object that holds a pointer of
+#     that class, or that answers the address of an object that holds either (a slot that the caller
+#     fills): named by the function;
+#   - its code calls, on an exported object of the lower part, a member function that takes a
+#     pointer to a function, or a pointer to an object of a polymorphic class of the kind it answers
+#     (it answers the one it replaces): named object.function (gError.SetTextTable).
+# Output, one a line: "HOOK\t<name>\t<part>\t<file>" and "FAULT\t<text>".
+
+function hex(s,   n, i) {
+    n = 0; s = tolower(s); sub(/^0x/, "", s)
+    for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+    return n
+}
+
+# A path without "." and "..", shown from the tree's top when it lies in the tree.
+function shown(p,   n, i, part, out, k) {
+    n = split(p, part, "/"); k = 0
+    for (i = 2; i <= n; i++) {
+        if (part[i] == "." || part[i] == "") continue
+        if (part[i] == "..") { if (k > 0) k--; continue }
+        out[++k] = part[i]
+    }
+    p = ""; for (i = 1; i <= k; i++) p = p "/" out[i]
+    if (index(p, source "/") == 1) p = substr(p, length(source) + 2)
+    return p
+}
+
+# A demangled name as the README writes it: no arguments, no anonymous namespace.
+function bare(s,   depth, i, c) {
+    gsub(/\(anonymous namespace\)::/, "", s)
+    sub(/ const$/, "", s)
+    if (substr(s, length(s), 1) == ")") {
+        depth = 0
+        for (i = length(s); i > 0; i--) {
+            c = substr(s, i, 1)
+            if (c == ")") depth++
+            else if (c == "(" && --depth == 0) break
+        }
+        if (i > 0) s = substr(s, 1, i - 1)
+    }
+    return s
+}
+
+function last(s,   i) {
+    s = bare(s)
+    while ((i = index(s, "::")) > 0) s = substr(s, i + 2)
+    return s
+}
+
+# ---- the parts ----------------------------------------------------------------------------------
+kind == "above" { above[$1, $2] = 1; next }
+kind == "sym" && FNR == 1 { delete keyat }
+
+# ---- the symbols --------------------------------------------------------------------------------
+(kind == "sym" || kind == "dsym") && /:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); next }
+kind == "sym" && /^[0-9a-f]+ .......  *[^\t]*\t[0-9a-f]+ / {
+    value = hex(substr($0, 1, 16)); flags = substr($0, 18, 7); rest = substr($0, 26)
+    section = rest; sub(/\t.*/, "", section); name = rest; sub(/^[^\t]*\t[0-9a-f]+ /, "", name)
+    sub(/^\.hidden /, "", name)
+    local = substr(flags, 1, 1) == "l"
+    type = substr(flags, 7, 1)
+    key = local ? obj SUBSEP m SUBSEP name : name
+    if (type == "O" && section ~ /^\.(bss|data|tbss|tdata)/ && section !~ /^\.data\.rel\.ro/) {
+        if (!local && (key in wpart)) next   # one definition is enough (a weak one, a common one)
+        wpart[key] = part; wobj[key] = obj SUBSEP m; wlocal[key] = local
+        nv = ++vars[obj, m]; varkey[obj, m, nv] = key; varofs[key] = value; varsec[key] = section
+        size = rest; sub(/^[^\t]*\t/, "", size); sub(/ .*/, "", size); varsize[key] = hex(size)
+    } else if (type == "F") {
+        if (!local && (key in fpart) && !fweak[key]) next
+        fpart[key] = part; flocal[key] = local; fobj[key] = obj SUBSEP m; fweak[key] = substr(flags, 2, 1) == "w"
+    } else {
+        next
+    }
+    keyat[FNR] = key
+    if (local) localkey[obj, m, name] = key
+    next
+}
+kind == "dsym" && (FNR in keyat) {
+    rest = substr($0, 26); name = rest; sub(/^[^\t]*\t[0-9a-f]+ /, "", name); sub(/^\.hidden /, "", name)
+    shownname[keyat[FNR]] = name
+    next
+}
+kind == "dsym" { next }
+kind == "sym" { next }
+
+# ---- the debugging information ------------------------------------------------------------------
+# Each object's DIEs are kept until the object ends, then judged and let go.
+kind == "info" && /^File: / {
+    judgeDies(); m = $0; sub(/^File: .*[(]/, "", m); sub(/[)]$/, "", m); next
+}
+kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ {
+    if (infoobj != obj) { judgeDies(); infoobj = obj }
+    d = $0; sub(/^ </, "", d); depth = d; sub(/>.*/, "", depth); o = d; sub(/^[0-9]+></, "", o); sub(/>.*/, "", o)
+    t = $0; sub(/.*\(DW_TAG_/, "", t); sub(/\).*/, "", t)
+    die = o; tag[die] = t; stack[depth] = die
+    if (depth > 0) { up[die] = stack[depth - 1]; kids[stack[depth - 1]] = kids[stack[depth - 1]] " " die }
+    if (t == "compile_unit") cu = die
+    next
+}
+kind == "info" && /^    <[0-9a-f]+> +DW_AT_/ {
+    a = $0; sub(/^    <[0-9a-f]+> +DW_AT_/, "", a); attr = a; sub(/[ :].*/, "", attr)
+    v = a; sub(/^[a-z_]+ *: /, "", v)
+    if (attr == "name" || attr == "linkage_name" || attr == "comp_dir") {
+        sub(/^\(indirect (line )?string, offset: (0x)?[0-9a-f]+\): /, "", v)
+        if (attr == "name") dname[die] = v; else if (attr == "linkage_name") dlink[die] = v; else compdir = v
+    } else if (attr == "type") { sub(/^</, "", v); sub(/>.*/, "", v); dtype[die] = hexkey(v) }
+    else if (attr == "specification") { sub(/^</, "", v); sub(/>.*/, "", v); dspec[die] = hexkey(v) }
+    else if (attr == "abstract_origin") { sub(/^</, "", v); sub(/>.*/, "", v); dorig[die] = hexkey(v) }
+    else if (attr == "location" && v ~ /DW_OP_addr: [0-9a-f]+\)/) { sub(/.*DW_OP_addr: /, "", v); sub(/\).*/, "", v); daddr[die] = hex(v) }
+    else if (attr == "low_pc" || attr == "ranges") dlow[die] = 1
+    else if (attr == "artificial") dart[die] = 1
+    else if (attr == "declaration") ddecl[die] = 1
+    else if (attr == "external") dext[die] = 1
+    else if (attr == "containing_type") dcont[die] = 1
+    next
+}
+kind == "info" { next }
+
+# A DIE's offset as the DIE lines write it ("<0x2b>" gives "2b").
+function hexkey(v) { sub(/^0x/, "", v); return v }
+
+function attrOf(arr, die) {
+    if (die in arr) return arr[die]
+    if ((die in dspec) && (dspec[die] in arr)) return arr[dspec[die]]
+    if (die in dorig) {
+        if (dorig[die] in arr) return arr[dorig[die]]
+        if ((dorig[die] in dspec) && (dspec[dorig[die]] in arr)) return arr[dspec[dorig[die]]]
+    }
+    return ""
+}
+
+# A type without its names, qualifiers and references.
+function plain(t,   n) {
+    for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|const_type|volatile_type|restrict_type|atomic_type|reference_type|rvalue_reference_type)$/; n++)
+        t = (t in dtype) ? dtype[t] : ""
+    return t
+}
+
+# Whether the type holds a pointer to a function or a std::function, anywhere in it.
+function holdsFn(t,   p, k, n, i, kid, r) {
+    t = plain(t)
+    if (t == "") return 0
+    if (t in fnmemo) return fnmemo[t]
+    fnmemo[t] = 0
+    r = 0
+    if (tag[t] == "pointer_type") {
+        p = plain((t in dtype) ? dtype[t] : "")
+        r = p != "" && tag[p] == "subroutine_type"
+    } else if (tag[t] == "array_type") {
+        r = holdsFn((t in dtype) ? dtype[t] : "")
+    } else if (tag[t] ~ /^(structure_type|class_type|union_type)$/) {
+        if (dname[t] ~ /^function</) r = 1
+        n = split(kids[t], k, " ")
+        for (i = 1; i <= n && !r; i++) {
+            kid = k[i]
+            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext)) || tag[kid] == "inheritance")
+                r = holdsFn((kid in dtype) ? dtype[kid] : "")
+        }
+    }
+    fnmemo[t] = r
+    return r
+}
+
+# The class that a pointer type points to, by its name ("" when it points to no class).
+function pointee(t,   p) {
+    t = unqualified(t)
+    if (t == "" || tag[t] != "pointer_type") return ""
+    p = plain((t in dtype) ? dtype[t] : "")
+    return p != "" && tag[p] ~ /^(structure_type|class_type|union_type)$/ ? dname[p] : ""
+}
+
+# A type without its names and qualifiers (a reference stays).
+function unqualified(t,   n) {
+    for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|const_type|volatile_type|restrict_type|atomic_type)$/; n++)
+        t = (t in dtype) ? dtype[t] : ""
+    return t
+}
+
+# The classes that a value of the type points to, anywhere in it (through its members, arrays,
+# containers and pointers to pointers), each between blanks.
+function pointsTo(t,   p, k, n, i, kid, r) {
+    t = plain(t)
+    if (t == "") return ""
+    if (t in tomemo) return tomemo[t]
+    tomemo[t] = ""
+    r = ""
+    if (tag[t] == "pointer_type") {
+        p = plain((t in dtype) ? dtype[t] : "")
+        if (p != "" && tag[p] ~ /^(structure_type|class_type|union_type)$/) r = " " dname[p] " "
+        else if (p != "" && tag[p] == "pointer_type") r = pointsTo(p)
+    } else if (tag[t] == "array_type") {
+        r = pointsTo((t in dtype) ? dtype[t] : "")
+    } else if (tag[t] ~ /^(structure_type|class_type|union_type)$/) {
+        n = split(kids[t], k, " ")
+        for (i = 1; i <= n; i++) {
+            kid = k[i]
+            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext)) || tag[kid] == "inheritance")
+                r = r pointsTo((kid in dtype) ? dtype[kid] : "")
+        }
+    }
+    tomemo[t] = r
+    return r
+}
+
+function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) {
+    if (infoobj == "") return
+    # The object's source, as the tree names it.
+    if (cu != "") {
+        name = dname[cu]
+        if (substr(name, 1, 1) != "/") name = build "/" name
+        else if (compdir != "" && index(name, compdir "/") == 1) name = build substr(name, length(compdir) + 1)
+        unit[infoobj, m] = shown(name)
+    }
+    for (die in tag) {
+        if (tag[die] ~ /^(structure_type|class_type)$/ && (die in dcont) && dname[die] != "") {
+            polymorphic[dname[die]] = 1
+        } else if (tag[die] == "variable" && (die in daddr)) {
+            name = attrOf(dname, die)
+            n = vars[infoobj, m]
+            for (i = 1; i <= n; i++) {
+                key = varkey[infoobj, m, i]
+                if (varofs[key] == daddr[die] && last(shownname[key]) == name) {
+                    ty = attrOf(dtype, die)
+                    vfn[key] = holdsFn(ty)
+                    vto[key] = pointsTo(ty)
+                    # It is such a pointer itself (or an array of them).
+                    for (p = unqualified(ty); p != "" && tag[p] == "array_type"; p = unqualified((p in dtype) ? dtype[p] : ""))
+                        ;
+                    vself[key] = pointee(p)
+                }
+            }
+        } else if (tag[die] == "subprogram" && (die in dlow)) {
+            fn = attrOf(dlink, die)
+            if (fn == "") fn = attrOf(dname, die)
+            key = ((infoobj, m, fn) in localkey) ? localkey[infoobj, m, fn] : fn
+            if (!(key in fpart)) continue
+            # The parameters: of this DIE, or of the one it completes.
+            params = kids[die]
+            if (!hasTypedParams(params)) params = kids[(die in dspec) ? dspec[die] : (die in dorig) ? dorig[die] : ""]
+            ret = attrOf(dtype, die)
+            fret[key] = pointee(ret)
+            n = split(params, pk, " ")
+            for (j = 1; j <= n; j++) {
+                p = pk[j]
+                if (tag[p] != "formal_parameter") continue
+                if ((p in dart) || ((p in dorig) && (dorig[p] in dart))) { fthis[key] = 1; continue }
+                ty = (p in dtype) ? dtype[p] : ((p in dorig) && (dorig[p] in dtype)) ? dtype[dorig[p]] : ""
+                if (holdsFn(ty)) ffn[key] = 1
+                cls = pointee(ty)
+                if (cls != "") fto[key] = fto[key] " " cls " "
+            }
+            # A slot: it answers a reference to what can hold a way (the object it hands out).
+            p = unqualified(ret)
+            if (p != "" && tag[p] ~ /^(reference_type|rvalue_reference_type)$/) {
+                ty = (p in dtype) ? dtype[p] : ""
+                if (holdsFn(ty) || pointsTo(ty) != "") fslot[key] = 1
+            }
+        }
+    }
+    delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
+    delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete up; delete stack
+    delete fnmemo; delete tomemo
+    cu = ""; compdir = ""; infoobj = ""
+}
+
+function hasTypedParams(list,   n, k, i) {
+    n = split(list, k, " ")
+    for (i = 1; i <= n; i++)
+        if (tag[k[i]] == "formal_parameter" && ((k[i] in dtype) || (k[i] in dorig))) return 1
+    return 0
+}
+
+# ---- the code -----------------------------------------------------------------------------------
+# Each reference of a function's code to a symbol: a call, a store, an address taken (a load is no
+# filling). An address that a sanitizer takes to check an access (it shifts it next) is a load; an
+# address put in the first argument for a call of a member function is the object it is called on.
+kind == "code" && infoobj != "" { judgeDies() }
+kind == "code" && /:[ \t]+file format / { reset(); m = $0; sub(/:[ \t]+file format.*/, "", m); func = ""; next }
+kind == "code" && FNR == 1 { reset() }
+kind == "code" && /^[0-9a-f]+ <.*>:$/ {
+    reset()
+    f = $0; sub(/^[0-9a-f]+ </, "", f); sub(/>:$/, "", f)
+    func = ((obj, m, f) in localkey) ? localkey[obj, m, f] : f
+    next
+}
+kind == "code" && /^ +[0-9a-f]+:\t/ {
+    at = $0; sub(/^ +/, "", at); sub(/:.*/, "", at); at = hex(at)
+    if (unplaced != "") place(at)
+    insn = $0; sub(/^ +[0-9a-f]+:\t/, "", insn); sub(/ *#.*$/, "", insn)
+    # A call that the assembler resolved in its own section: a function of the same object.
+    if (insn ~ /^(call|jmp)/ && insn ~ /<[^>+]*>$/) {
+        t = insn; sub(/.*</, "", t); sub(/>$/, "", t)
+        if (((obj, m, t) in localkey) && localkey[obj, m, t] != func) ref(func, localkey[obj, m, t], "call")
+    }
+    # The address that a lea just made, followed through copies into other registers: a sanitizer
+    # that shifts it by 3 looks up its shadow (no address taken); a call, or four instructions, end
+    # the following.
+    if (checked != "") {
+        dest = insn; sub(/.*,/, "", dest)
+        src = insn; sub(/^[a-z]+ +/, "", src); sub(/,.*/, "", src)
+        if (insn ~ /^shr +\$0x3,%/ && index(checkedRegs, " " dest " ") > 0) { rhow[checked] = "load"; checked = "" }
+        else if (insn ~ /^mov +%[a-z0-9]+,%[a-z0-9]+$/ && index(checkedRegs, " " src " ") > 0) checkedRegs = checkedRegs " " dest " "
+        else if (insn ~ /^(call|jmp|ret)/ || ++checkedAge > 4) checked = ""
+    }
+    thisAtCall = ""
+    if (insn ~ /^(call|jmp)/) { thisAtCall = thisRef; thisRef = "" }
+    else if (insn ~ /,%(rdi|edi)$/ && insn !~ /^lea/) thisRef = ""
+    next
+}
+kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
+    field = $0; sub(/^\t+/, "", field); sub(/:.*/, "", field); field = hex(field)
+    r = $0; sub(/^\t+[0-9a-f]+: /, "", r); rtype = r; sub(/[ \t].*/, "", rtype)
+    target = r; sub(/^R_[A-Z0-9_]+[ \t]+/, "", target); addend = 0
+    if (match(target, /[-+]0x[0-9a-f]+$/)) {
+        addend = hex(substr(target, RSTART + 1)); if (substr(target, RSTART, 1) == "-") addend = -addend
+        target = substr(target, 1, RSTART - 1)
+    }
+    tkey = ((obj, m, target) in localkey) ? localkey[obj, m, target] : target
+    # A file's own object, named by its section and where in it: once the instruction's end is known.
+    if (substr(target, 1, 1) == ".") { unplaced = target; unplacedAddend = addend; unplacedField = field; unplacedPc = rtype ~ /PC32|PLT32/; placing = "" }
+    if (insn ~ /^(call|jmp)/) {
+        ref(func, tkey, "call")
+        if (thisAtCall != "") rcallee[thisAtCall] = tkey
+        thisAtCall = ""
+        next
+    }
+    if (insn ~ /^lea/) {
+        ref(func, tkey, "addr")
+        checked = nr; checkedAge = 0; checkedRegs = insn; sub(/.*,/, "", checkedRegs); checkedRegs = " " checkedRegs " "
+        thisRef = insn ~ /,%rdi$/ ? nr : ""
+        next
+    }
+    if (rtype ~ /GOTPC/) { ref(func, tkey, "addr"); next }
+    ops = insn; sub(/^[a-z0-9]+ +/, "", ops)
+    if (insn ~ /^(mov|stos|xchg|add|sub|and|or|xor|inc|dec|neg|not)/ && ops ~ /\(%rip\)$/) ref(func, tkey, "store")
+    next
+}
+kind == "code" { next }
+
+function reset() { if (unplaced != "") place(unplacedField + 4); checked = ""; thisRef = ""; thisAtCall = "" }
+
+# The reference just recorded (nr) names a section and an addend: the object of the file that holds
+# the place it leads to, the instruction ending at end.
+function place(end,   where, n, i, key) {
+    where = unplacedAddend + (unplacedPc ? end - unplacedField : 0)
+    n = vars[obj, m]
+    for (i = 1; i <= n; i++) {
+        key = varkey[obj, m, i]
+        if (placing != "" && varsec[key] == unplaced && varofs[key] <= where && (where < varofs[key] + varsize[key] || where == varofs[key]))
+            rto[placing] = key
+    }
+    unplaced = ""
+}
+
+function ref(from, to, how) {
+    nr++; rfrom[nr] = from; rto[nr] = to; rhow[nr] = how; robj[nr] = obj SUBSEP m; rpart[nr] = part
+    if (unplaced != "" && to == unplaced) placing = nr
+}
+
+# ---- the judgement ------------------------------------------------------------------------------
+# Whether one of the classes (each between blanks) is polymorphic.
+function anyPolymorphic(list,   n, k, i) {
+    n = split(list, k, " ")
+    for (i = 1; i <= n; i++) if (k[i] in polymorphic) return 1
+    return 0
+}
+
+# Whether the function fills the object when it stores into it: a hook of the function's kind.
+function fills(f, v,   n, k, i) {
+    if (ffn[f] && vfn[v]) return 1
+    if (fslot[f] && (vfn[v] || anyPolymorphic(vto[v]))) return 1
+    n = split(fto[f], k, " ")
+    for (i = 1; i <= n; i++)
+        if ((k[i] in polymorphic) && index(vto[v], " " k[i] " ") > 0) return 1
+    return 0
+}
+
+END {
+    reset()
+    judgeDies()
+    # What each function stores into (or hands out) of the writable objects of its own part; a
+    # function of its own object that it calls stores for it, and so does a function of its part that
+    # hands out an object's address (an accessor of the part's state).
+    for (i = 1; i <= nr; i++)
+        if ((rhow[i] == "store" || (rhow[i] == "addr" && rcallee[i] == "")) && (rto[i] in wpart) \
+            && (rfrom[i] in fpart) && wpart[rto[i]] == fpart[rfrom[i]])
+            store(rfrom[i], rto[i])
+    for (pass = 0; pass < 8; pass++) {
+        grew = 0
+        for (i = 1; i <= nr; i++)
+            if (rhow[i] == "call" && (fobj[rto[i]] == robj[i] || (fslot[rto[i]] && fpart[rto[i]] == rpart[i])) \
+                && stores[rto[i]] != "" && rfrom[i] != rto[i]) {
+                n = split(stores[rto[i]], s, " ")
+                for (j = 1; j <= n; j++) grew += store(rfrom[i], s[j])
+            }
+        if (!grew) break
+    }
+    for (i = 1; i <= nr; i++) {
+        to = rto[i]; q = rpart[i]
+        if ((rhow[i] == "store" || rhow[i] == "addr") && (to in wpart) && !wlocal[to] && ((q, wpart[to]) in above)) {
+            # Called on as an object of the lower part: a member function that takes a way is one.
+            f = rcallee[i]
+            if (f != "" && fpart[f] == wpart[to] && !fweak[f] && fthis[f]) {
+                if (ffn[f] || (fret[f] != "" && (fret[f] in polymorphic) && index(fto[f], " " fret[f] " ") > 0))
+                    hook(bare(shownname[to]) "." last(shownname[f]), wpart[to], wobj[to])
+                continue
+            }
+            if (vfn[to] || (vself[to] in polymorphic)) {
+                hook(bare(shownname[to]), wpart[to], wobj[to])
+                direct[to] = 1
+            }
+        } else if (rhow[i] == "call" && (to in fpart) && ((q, fpart[to]) in above) && !fweak[to] && !fthis[to]) {
+            n = split(stores[to], s, " ")
+            filled = ""
+            for (j = 1; j <= n; j++)
+                if (fills(to, s[j])) filled = filled " " s[j]
+            if (filled == "") continue
+            name = bare(shownname[to])
+            hook(name, fpart[to], fobj[to])
+            n = split(filled, s, " ")
+            for (j = 1; j <= n; j++)
+                if (!wlocal[s[j]] && !(s[j] in behind)) {
+                    behind[s[j]] = 1
+                    print "FAULT\t" bare(shownname[s[j]]) " (" unit[wobj[s[j]]] "): the variable behind " name \
+                          ", exported: keep it in its file (static), reached through " name
+                }
+        }
+    }
+    for (v in wpart)
+        if (!wlocal[v] && vfn[v] && !(v in direct) && !(v in behind))
+            print "FAULT\t" bare(shownname[v]) " (" unit[wobj[v]] "): holds a pointer to a function and is seen " \
+                  "outside its file: make it static, reached through its setter"
+}
+
+# Records that function f stores into object v; answers whether that is news.
+function store(f, v) {
+    if ((f, v) in stored) return 0
+    stored[f, v] = 1
+    stores[f] = stores[f] " " v
+    return 1
+}
+
+function hook(name, p, where) {
+    if ((name, p) in named) return
+    named[name, p] = 1
+    print "HOOK\t" name "\t" p "\t" unit[where]
+}
