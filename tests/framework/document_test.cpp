@@ -9,6 +9,7 @@
 
 #include "document_fixture.h"
 #include "foundation/strmhdr.h"
+#include "foundation/writers.h"
 #include "support/capture_console.h"
 #include "support/other_user.h"
 
@@ -289,6 +290,34 @@ TEST_F(DocumentTest, OpeningAFileThatIsThereButCannotBeReadSaysWhy)
         return 2;
     });
     EXPECT_EQ(rc, 0) << "1: the file opened; 2: not the one box that says why";
+
+    // The member's own note, named through a colleague's link in a folder that the team may write
+    // to: the walk does not follow the link, nothing is read, and the box names the link.
+    constexpr uid_t kMember = 4244;
+    ASSERT_TRUE(otheruser::MakeTeamFolder(Path("team")));
+    const std::string home = Path("home"), rep2 = Path("team/rep2"), named = rep2 + "/mine.note";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    TempDir::Spit(home + "/mine.note", "the member's own\n");
+    for (const std::string& f : {home, home + "/mine.note"})
+        ASSERT_EQ(chown(f.c_str(), kMember, otheruser::kTeam), 0);
+    ASSERT_TRUE(otheruser::MakeLink(home, rep2));
+    std::string said;
+    const int linked = otheruser::RunSaying(
+        [&] {
+            responder.PushPath(named);
+            xvtp_clear_questions();
+            const int children = app->CountChildren();
+            std::string text = xvtp_choose(task, kOpenItemTag) && app->CountChildren() == children ? "" : "opened\n";
+            for (const std::string& e : errors())
+                text += e + "\n";
+            return text;
+        },
+        said, kMember, otheruser::kTeam);
+    EXPECT_EQ(linked, 0);
+    EXPECT_EQ(said, "File cannot be read: " + named + ": it leads through " + rep2 + ", a symbolic link to " + home +
+                        ", owned by " + AccountName(otheruser::kUid) +
+                        " in a folder that other accounts may write to. Another account may have put it there, so "
+                        "it was not followed and nothing was read.\n");
 }
 
 TEST_F(DocumentTest, UntitledDocumentsTakeTheNextNumberAtEveryCall)
