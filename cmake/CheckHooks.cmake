@@ -54,48 +54,34 @@ endif()
 set(scratch ${BUILD}/CMakeFiles/CheckHooks)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
+include(${CMAKE_CURRENT_LIST_DIR}/BuiltParts.cmake)
+brenik_built_parts(${BUILD} files parts)
 set(inputs "")
 set(n 0)
-foreach(t IN LISTS BRENIK_PART_TARGET_LIST)
-  set(part "${BRENIK_TARGET_PART_${t}}")
-  if(BRENIK_TARGET_TYPE_${t} STREQUAL "STATIC_LIBRARY" AND t STREQUAL "brenik_${part}")
-    set(these "${BRENIK_TARGET_FILE_${t}}")
-  elseif(BRENIK_TARGET_TYPE_${t} STREQUAL "EXECUTABLE" AND part STREQUAL "program")
-    set(these "${BRENIK_TARGET_OBJECTS_${t}}")
-    list(FILTER these INCLUDE REGEX "^${BUILD}/src/")
-  else()
-    continue()
-  endif()
-  foreach(f IN LISTS these)
-    if(NOT EXISTS "${f}")
-      message(FATAL_ERROR "${f} is not there: build every target first (cmake --build ${BUILD})")
+foreach(f IN LISTS files)
+  list(GET parts ${n} part)
+  math(EXPR n "${n} + 1")
+  # The symbols, mangled and demangled; the debugging information that tells the types (only the
+  # lines that the reading needs); the code with its relocations.
+  foreach(step "sym;-t" "dsym;-t;-C" "code;-dr;--no-show-raw-insn")
+    list(POP_FRONT step kind)
+    execute_process(COMMAND ${OBJDUMP} ${step} ${f} OUTPUT_FILE ${scratch}/${kind}.${n}
+                    ERROR_VARIABLE error RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
     endif()
-    math(EXPR n "${n} + 1")
-    # The symbols, mangled and demangled; the debugging information that tells the types (only the
-    # lines that the reading needs); the code with its relocations.
-    foreach(step "sym;-t" "dsym;-t;-C" "code;-dr;--no-show-raw-insn")
-      list(POP_FRONT step kind)
-      execute_process(COMMAND ${OBJDUMP} ${step} ${f} OUTPUT_FILE ${scratch}/${kind}.${n}
-                      ERROR_VARIABLE error RESULT_VARIABLE rc)
-      if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
-      endif()
-    endforeach()
-    execute_process(COMMAND ${READELF} --debug-dump=info ${f}
-                    COMMAND ${GREP} -E "^File: |^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]"
-                    OUTPUT_FILE ${scratch}/info.${n} RESULT_VARIABLE rc)
-    file(SIZE ${scratch}/info.${n} size)
-    if(size EQUAL 0)
-      message(FATAL_ERROR "${f} has no debugging information, which the build gives the parts in every build "
-                          "type (brenik_debug_information): compile it without -g0")
-    endif()
-    list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
-                       kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
   endforeach()
+  execute_process(COMMAND ${READELF} --debug-dump=info ${f}
+                  COMMAND ${GREP} -E "^File: |^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]"
+                  OUTPUT_FILE ${scratch}/info.${n} RESULT_VARIABLE rc)
+  file(SIZE ${scratch}/info.${n} size)
+  if(size EQUAL 0)
+    message(FATAL_ERROR "${f} has no debugging information, which the build gives the parts in every build "
+                        "type (brenik_debug_information): compile it without -g0")
+  endif()
+  list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
+                     kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
 endforeach()
-if(n EQUAL 0)
-  message(FATAL_ERROR "the build lists no archive of a part (BrenikTargets.cmake)")
-endif()
 # Which part stands above which.
 set(above "")
 foreach(q IN LISTS BRENIK_PARTS)

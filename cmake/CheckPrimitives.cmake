@@ -221,37 +221,9 @@ set(pattern "^(${names})$|^(${gnames})[(]|^std::filesystem::|^std::basic_filebuf
 set(harmless "^std::filesystem::(__cxx11::)?path[:(]|^std::filesystem::(__cxx11::)?path::|^std::filesystem::(__cxx11::)?operator")
 
 # ---- what the build made of src/ -------------------------------------------------------------------
-# The parts' own archives (brenik_<part>) and the objects that src/ builds into the programs that
-# stand at the top (the program's main.cpp): each object is judged when its source lies in src/.
-set(files "")
-set(missing "")
-foreach(t IN LISTS BRENIK_PART_TARGET_LIST)
-  set(part "${BRENIK_TARGET_PART_${t}}")
-  if(BRENIK_TARGET_TYPE_${t} STREQUAL "STATIC_LIBRARY" AND t STREQUAL "brenik_${part}")
-    set(these "${BRENIK_TARGET_FILE_${t}}")
-  elseif(BRENIK_TARGET_TYPE_${t} STREQUAL "EXECUTABLE" AND part STREQUAL "program")
-    # Only the objects that src/ builds (the build mirrors the tree): not a test program's.
-    set(these "${BRENIK_TARGET_OBJECTS_${t}}")
-    list(FILTER these INCLUDE REGEX "^${BUILD}/src/")
-  else()
-    continue()
-  endif()
-  foreach(f IN LISTS these)
-    list(APPEND files "${f}")
-    if(NOT EXISTS "${f}")
-      list(APPEND missing "${f}")
-    endif()
-  endforeach()
-endforeach()
-if(missing)
-  list(LENGTH missing n)
-  list(GET missing 0 first)
-  message(FATAL_ERROR "${n} file(s) of the build are not there (${first} first): build every target first "
-                      "(cmake --build ${BUILD})")
-endif()
-if(NOT files)
-  message(FATAL_ERROR "the build lists no archive of a part (BrenikTargets.cmake)")
-endif()
+# Each object is judged when its source lies in src/.
+include(${CMAKE_CURRENT_LIST_DIR}/BuiltParts.cmake)
+brenik_built_parts(${BUILD} files parts)
 
 # A source's path as the check shows it: from the tree's top, else whole.
 function(shown path out)
