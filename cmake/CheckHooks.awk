@@ -69,9 +69,11 @@ function last(s,   i) {
 
 # ---- the parts ----------------------------------------------------------------------------------
 kind == "above" { above[$1, $2] = 1; next }
-kind == "sym" && FNR == 1 { delete keyat }
 
 # ---- the symbols --------------------------------------------------------------------------------
+# Each writable object and each function, by its name (a file's own, by the object file and name);
+# the demangled names come by the line of the same symbol.
+kind == "sym" && FNR == 1 { delete keyat }
 (kind == "sym" || kind == "dsym") && /:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); next }
 kind == "sym" && /^[0-9a-f]+ .......  *[^\t]*\t[0-9a-f]+ / {
     value = hex(substr($0, 1, 16)); flags = substr($0, 18, 7); rest = substr($0, 26)
@@ -113,7 +115,7 @@ kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ {
     d = $0; sub(/^ </, "", d); depth = d; sub(/>.*/, "", depth); o = d; sub(/^[0-9]+></, "", o); sub(/>.*/, "", o)
     t = $0; sub(/.*\(DW_TAG_/, "", t); sub(/\).*/, "", t)
     die = o; tag[die] = t; stack[depth] = die
-    if (depth > 0) { up[die] = stack[depth - 1]; kids[stack[depth - 1]] = kids[stack[depth - 1]] " " die }
+    if (depth > 0) kids[stack[depth - 1]] = kids[stack[depth - 1]] " " die
     if (t == "compile_unit") cu = die
     next
 }
@@ -139,6 +141,7 @@ kind == "info" { next }
 # A DIE's offset as the DIE lines write it ("<0x2b>" gives "2b").
 function hexkey(v) { sub(/^0x/, "", v); return v }
 
+# An attribute of a DIE, or of the one it completes (its declaration, its abstract origin).
 function attrOf(arr, die) {
     if (die in arr) return arr[die]
     if ((die in dspec) && (dspec[die] in arr)) return arr[dspec[die]]
@@ -278,7 +281,7 @@ function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) 
         }
     }
     delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
-    delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete up; delete stack
+    delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete stack
     delete fnmemo; delete tomemo
     cu = ""; compdir = ""; infoobj = ""
 }
