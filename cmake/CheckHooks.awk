@@ -1,4 +1,5 @@
-# The reading of the build behind CheckHooks.cmake (mawk or any POSIX awk): which writable object of
+# The reading of the build behind CheckHooks.cmake (mawk or any POSIX awk, after BuildReading.awk):
+# which writable object of
 # a part holds a way up, and who fills it. The inputs come in this order, each after an assignment
 # of kind (and of part and obj for the files of one archive or object):
 #   kind=above  lines "<higher part> <lower part>": the higher part builds on the lower one
@@ -26,21 +27,9 @@
 #     (it answers the one it replaces): named object.function (gError.SetTextTable).
 # Output, one a line: "HOOK\t<name>\t<part>\t<file>" and "FAULT\t<text>".
 
-function hex(s,   n, i) {
-    n = 0; s = tolower(s); sub(/^0x/, "", s)
-    for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
-    return n
-}
-
-# A path without "." and "..", shown from the tree's top when it lies in the tree.
-function shown(p,   n, i, part, out, k) {
-    n = split(p, part, "/"); k = 0
-    for (i = 2; i <= n; i++) {
-        if (part[i] == "." || part[i] == "") continue
-        if (part[i] == "..") { if (k > 0) k--; continue }
-        out[++k] = part[i]
-    }
-    p = ""; for (i = 1; i <= k; i++) p = p "/" out[i]
+# A path as the check shows it: from the tree's top when it lies in the tree.
+function shown(p) {
+    p = normalized(p)
     if (index(p, source "/") == 1) p = substr(p, length(source) + 2)
     return p
 }

@@ -92,7 +92,7 @@ foreach(q IN LISTS BRENIK_PARTS)
   endforeach()
 endforeach()
 file(WRITE ${scratch}/above "${above}")
-execute_process(COMMAND ${AWK} -f ${CMAKE_CURRENT_LIST_DIR}/CheckHooks.awk -v "source=${BRENIK_SOURCE_DIR}" -v "build=${BUILD}"
+execute_process(COMMAND ${AWK} -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk -f ${CMAKE_CURRENT_LIST_DIR}/CheckHooks.awk -v "source=${BRENIK_SOURCE_DIR}" -v "build=${BUILD}"
                         kind=above ${scratch}/above ${inputs}
                 OUTPUT_VARIABLE found ERROR_VARIABLE error RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

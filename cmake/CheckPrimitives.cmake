@@ -317,67 +317,13 @@ foreach(f IN LISTS files)
   list(TRANSFORM sections PREPEND "--string-dump=")
   execute_process(COMMAND ${READELF} ${sections} ${f} OUTPUT_FILE ${scratch}/strings ERROR_QUIET)
 
-  # The calls, with the line of each: the relocations of the disassembled code that name a primitive
-  # or one of the literals, after the last line of source that objdump gave before them; where that
-  # line is in a header outside the tree (the C++ library's stream, inlined), the first line of the
-  # tree that the code was inlined into. "M <object>" begins each object.
-  set(program [==[
-# A line's path, "<path>:<line>", as this build has it: from its folder when the object was compiled
-# in another, without "." and "..".
-function here(l,   f, n, i, part, out, k) {
-  sub(/ [(].*$/, "", l); f = (m in folder) ? folder[m] : whole
-  if (f != build && index(l, f "/") == 1) l = build substr(l, length(f) + 1)
-  n = split(l, part, "/"); k = 0
-  for (i = 2; i <= n; i++) {
-    if (part[i] == "." || part[i] == "") continue
-    if (part[i] == "..") { if (k > 0) k--; continue }
-    out[++k] = part[i]
-  }
-  l = ""; for (i = 1; i <= k; i++) l = l "/" out[i]
-  return l
-}
-function hex(s,   n, i) { n = 0; s = tolower(s); for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return n }
-FILENAME == symbols && /:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); next }
-FILENAME == symbols && /\t/ {
-  split($0, half, "\t"); n = split(half[1], left, /[ \t]+/); k = split(half[2], right, /[ \t]+/)
-  if (left[n] ~ /^\.rodata/) { symsec[m, right[k]] = left[n]; symval[m, right[k]] = hex(left[1]) }
-  next
-}
-FILENAME == strings && /^File: / { s = $0; sub(/^File: .*[(]/, "", s); sub(/[)]$/, "", s); m = s; next }
-FILENAME == strings && /^String dump of section '/ { sec = $0; sub(/^String dump of section '/, "", sec); sub(/':$/, "", sec); next }
-FILENAME == strings && /^ +\[ *[0-9a-f]+\]  / {
-  off = $0; sub(/^ +\[ */, "", off); sub(/\].*/, "", off); text = $0; sub(/^ +\[ *[0-9a-f]+\]  /, "", text)
-  if (text ~ literals) lit[m, sec, hex(off)] = text
-  next
-}
-FILENAME == compiled { split($0, half, "\t"); folder[half[1]] = half[2]; next }
-FILENAME == symbols || FILENAME == strings { next }
-/:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*/, "", m); print "M " m; loc = ""; next }
-/^\// { loc = here($0); intree = index(loc, tree) == 1; next }
-/^inlined by \// {
-  if (!intree) { l = $0; sub(/^inlined by /, "", l); l = here(l); if (index(l, tree) == 1) { loc = l; intree = 1 } }
-  next
-}
-/^[ \t]+[0-9a-f]+: R_[A-Z0-9_]+[ \t]/ {
-  rel = $0; sub(/^[ \t]+[0-9a-f]+: /, "", rel); type = rel; sub(/[ \t].*$/, "", type)
-  sym = rel; sub(/^R_[A-Z0-9_]+[ \t]+/, "", sym); add = 0
-  if (match(sym, /[-+]0x[0-9a-f]+$/)) {
-    add = hex(substr(sym, RSTART + 3)); if (substr(sym, RSTART, 1) == "-") add = -add
-    sym = substr(sym, 1, RSTART - 1)
-  }
-  if (sym ~ pattern) print "C " loc "\t" sym
-  # A literal: where the reference points, a PC-relative one counted from the end of its field.
-  base = -1
-  if (sym ~ /^\.rodata/) { sect = sym; base = 0 } else if ((m, sym) in symsec) { sect = symsec[m, sym]; base = symval[m, sym] }
-  at = base + add + (type ~ /PC32|PLT32|GOTPC/ ? 4 : 0)
-  if (base >= 0 && (m, sect, at) in lit) print "C " loc "\t\"" lit[m, sect, at] "\""
-}
-]==])
+  # The calls, with the line of each (CheckPrimitives.awk).
   execute_process(COMMAND ${OBJDUMP} -dlr -C --inlines --no-show-raw-insn ${f}
                   COMMAND ${AWK} -v "pattern=${pattern}" -v "tree=${SOURCE}/" -v "literals=^(${lnames})$"
                                  -v "symbols=${scratch}/symbols" -v "strings=${scratch}/strings" -v "whole=${f}"
                                  -v "compiled=${scratch}/compiled" -v "build=${BUILD}"
-                                 "${program}" ${scratch}/compiled ${scratch}/symbols ${scratch}/strings -
+                                 -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk -f ${CMAKE_CURRENT_LIST_DIR}/CheckPrimitives.awk
+                                 ${scratch}/compiled ${scratch}/symbols ${scratch}/strings -
                   OUTPUT_VARIABLE calls ERROR_VARIABLE error RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
