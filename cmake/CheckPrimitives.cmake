@@ -76,7 +76,7 @@ set(allowed
   "foundation/file.cpp: open access lstat remove DosOpen SharedFileMode"
   "repository/dbmngr.cpp: stat"
   "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "repository/orsacheck.cpp: opendir"
+  "repository/orsacheck.cpp: opendir lstat"
   "repository/orsaids.cpp: open openat fstatat"
   "repository/orsaread.cpp: OpenPlainFile"
   "repository/orsarecover.cpp: open openat lstat opendir mkdirat renameat2 unlink ReplaceFile CreateWholeFile"
