@@ -50,6 +50,8 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 // the core holds and where it shows on the screen, one item a line, so that a test can drive the
 // running program from outside with synthesized X input:
 //   modal <modal dialogs running>
+//   busy <n>                                               (the user's actions and the events that
+//                                                          wait to be taken: 0 once all are done)
 //   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
 //   active                                                 (the window above has the keyboard)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>

@@ -371,6 +371,9 @@ std::string ProbeState()
     std::string out;
     XvtCore& c = xvtp_core();
     out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    // What the display gave the program and it has not yet done: a test that saw the release of
+    // its click taken waits for 0 before it acts on what the click did.
+    out += "busy " + std::to_string(xvtp_input_size() + xvtp_queue_size()) + "\n";
     out += "input " + std::to_string(gProbeInput) + "\n";
     out += "release " + std::to_string(gProbeRelease) + "\n";
     out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";

@@ -30,12 +30,8 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.CheckOut());
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
-    ASSERT_TRUE(p.ToFront(mgr));
-    Pane tree;
-    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
-    // The category, with the keyboard focus on the tree: the program takes the click before the
-    // menu's.
-    Click(tree.left + 40, tree.top + 8);
+    // The category, with the keyboard focus on the tree.
+    ASSERT_TRUE(p.ClickCategory(0, "the top category"));
 
     std::string typed;
     while (typed.size() <= 255)
@@ -73,7 +69,7 @@ TEST_F(GtkCategoryRename, ANameTooLongIsAskedAgainAsTypedAndTheDiagramsTitleFoll
     ASSERT_TRUE(p.ToFront(mgr));
     Pane docs;
     ASSERT_TRUE(p.DocumentList(&docs));
-    Click(docs.left + 40, docs.top + 8);
+    ASSERT_TRUE(p.ClickDone(docs.left + 40, docs.top + 8, "the click on \"The Bank\""));
     ASSERT_TRUE(p.Choose(mgr, 20147, 20154));
     ASSERT_TRUE(p.WaitFor("the question", prompt));
     EXPECT_EQ(p.s.questionField, "The Bank");

@@ -46,13 +46,13 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
         << "the two classes drawn with their names";
 
     // The second shape shows the first one's class.
-    d.ClickAt(bx, y);
+    ASSERT_TRUE(d.Select(bx, y));
     ASSERT_TRUE(r.Choose(kDiagram, 20314, 20319));
     ASSERT_TRUE(r.WaitFor("Attach Class, listing Piece", [](const State& q) {
         return q.modal == 1 && q.rows.count("Piece") && q.rows.at("Piece").shown && q.controls.count("OK") &&
                q.controls.at("OK").shown;
     }));
-    Click(r.s.rows["Piece"]);
+    ASSERT_TRUE(r.ClickDone(r.s.rows["Piece"].x, r.s.rows["Piece"].y, "the click on Piece"));
     Click(r.s.controls["OK"]);
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
     ASSERT_TRUE(d.SelectNothing());
@@ -82,7 +82,7 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     ASSERT_TRUE(d.SelectNothing());
     ASSERT_TRUE(d.Select(bx, y));
     DiagramWindow::PastADoubleClick();
-    d.ClickAt(bx, y + 4);
+    ASSERT_TRUE(r.ClickDone(d.Canvas().left + bx, d.Canvas().top + y + 4, "the click on the name"));
     ASSERT_TRUE(r.Keys(kDiagram, {"key", "End"}));
     ASSERT_TRUE(r.WaitFor("the name being typed", [&d](const State& q) {
         return d.Typing(q) != nullptr && *d.Typing(q) == "Ledger";

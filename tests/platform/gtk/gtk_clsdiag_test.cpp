@@ -55,6 +55,7 @@ void OpenTheBank(Program& r, DiagramWindow& d)
 void GenerateCodeOf(Program& r, const std::string& diagram, const std::string& src)
 {
     ASSERT_TRUE(r.Choose(diagram, 32025, 32031));   // Select All
+    ASSERT_TRUE(r.MenuEnabled(diagram, 32027)) << "Cut, once the classes are selected";
     ASSERT_TRUE(r.Choose(diagram, 20314, 20315));   // Generate Code
     ASSERT_TRUE(r.Answer(src));
 }
@@ -170,7 +171,7 @@ TEST_F(GtkClassDiagram, ALineBreakAfterTheNameOrANameThatDrawsNothingLeavesTheCl
     Xdo({"key", "Return"});
     ASSERT_TRUE(r.WaitFor("Return to press OK", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(d.SpecShows(ax, ay, "Account"));
-    d.ClickAt(12, 12);
+    EXPECT_TRUE(d.SelectNothing());
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_name_kept.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
@@ -205,7 +206,8 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     // it waits); the probe shows a line break as a blank.
     const auto paste = [&](int id, const char* text, const std::string& shown) {
         gtk_clipboard_set_text(cb, text, -1);
-        Click(r.s.controlsById[id]);
+        if (!r.ClickToType(id))
+            return false;
         Xdo({"key", "ctrl+a", "key", "ctrl+v"});
         return r.WaitFor("the pasted text in field " + std::to_string(id),
                          [&](const State& q) { return q.texts.count(id) && q.texts.at(id) == shown; });
@@ -232,7 +234,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     // The selected name typed over, then the Body's; OK stores them.
     Xdo({"type", "--delay", "30", "Ledger"});
     ASSERT_TRUE(r.WaitFor("Header File typed over", [&](const State& q) { return q.texts.at(kHeader) == "Ledger"; }));
-    Click(r.s.controlsById[kBody]);
+    ASSERT_TRUE(r.ClickToType(kBody));
     Xdo({"key", "ctrl+a", "type", "--delay", "30", "Ledger"});
     ASSERT_TRUE(r.WaitFor("Body typed over", [&](const State& q) { return q.texts.at(kBody) == "Ledger"; }));
     Click(r.s.controls["OK"]);
@@ -288,7 +290,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(cb, ("Acc" + rlo + "tnuo").c_str(), -1);
-    Click(r.s.controlsById[kName]);
+    ASSERT_TRUE(r.ClickToType(kName));
     Xdo({"key", "ctrl+a", "key", "ctrl+v"});
     ASSERT_TRUE(r.WaitFor("the pasted name", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acc" + rlo + "tnuo"; }));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_pasted.png"));
@@ -299,6 +301,9 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
                                                "nothing or changes the direction of text (U+202E): the code and the "
                                                "file names made from a name hold no such character.");
     ASSERT_TRUE(r.WaitFor("the name as stored", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acctnuo"; }));
+    ASSERT_TRUE(r.WaitFor("the Responsibilities with the keyboard", [](const State& q) {
+        return Program::FieldTakesKeys(q, kResp);
+    }));
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+v"}));
     ASSERT_TRUE(r.WaitFor("the pasted responsibilities", [&](const State& q) { return q.texts.count(kResp) && q.texts.at(kResp) == resp; }));
     Click(r.s.controls["OK"]);
@@ -306,7 +311,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
     EXPECT_TRUE(d.SpecShows(ax, ay, "Acctnuo"));
     EXPECT_TRUE(d.SpecShows(vx, vy, "Vaulttluav"));
-    d.ClickAt(12, 12);
+    EXPECT_TRUE(d.SelectNothing());
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_stored.png"));
 
     ASSERT_NO_FATAL_FAILURE(GenerateCodeOf(r, kClasses, src));
@@ -376,7 +381,7 @@ TEST_F(GtkClassDiagram, ANameHeldRawIsDrawnAsTheCodeHasItWithANoteAtTheOpening)
 
     const Pane c = d.Canvas();
     const auto canvas = [&](const std::string& shot) {
-        d.ClickAt(12, 12);
+        EXPECT_TRUE(d.SelectNothing());
         EXPECT_TRUE(ShotSettled(dir + "/" + shot));
         return ShotPixels(dir + "/" + shot, c.left, c.top, c.right, c.bottom);
     };

@@ -398,7 +398,7 @@ TEST_F(GtkDataSource, AStoreOlderThanItsDiagramIsToldWhenTheDiagramOpensAndAtADo
     ASSERT_TRUE(p.ToFront(kClasses));
     DiagramWindow d(p, kClasses);
     ASSERT_TRUE(d.Find());
-    d.ClickAt(12, 12);
+    EXPECT_TRUE(d.SelectNothing());
     EXPECT_TRUE(ShotSettled(ShotDir() + "/datasrc-store-older-diagram.png"));
     d.DoubleClickAt(x, y);
     const std::string said = "Class \"Vault\" is not in the store of category \"Top Level Category\", so it cannot be "
@@ -566,8 +566,7 @@ TEST_F(GtkDataSource, ANewDiagramWithNoIdLeftIsRefusedWithTheReasonInTheBox)
     ASSERT_TRUE(p.OpenProject());
     ASSERT_TRUE(p.CheckOut());
     ASSERT_TRUE(p.Choose(Program::kManager, 20147, 20304, 20303));
-    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a", "type", "A_c46"}));
-    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
+    ASSERT_TRUE(p.TypeAnswer("A_c46"));
     const std::string reason = "it holds 2147483646: no id is left above it for a record (ids end at 2147483647, and "
                                "the last 65536 are kept for the sessions of checked-out categories)";
     ASSERT_TRUE(p.WaitFor("the refusal's box", [](const State& q) {

@@ -121,7 +121,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     ASSERT_TRUE(d.Relate(2, wx, wy, 430, wy));
     ASSERT_TRUE(d.Relate(2, wx, wy, wx, 330));
     ASSERT_TRUE(d.Relate(2, wx, wy, 430, 330));
-    d.ClickAt(12, 12);
+    EXPECT_TRUE(d.SelectNothing());
     ASSERT_TRUE(ShotSettled(dir + "/gtk_has_spec_drawn.png"));
 
     // The specification of the relation through (x, y), opened with a double click on the line;
@@ -144,8 +144,11 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
             // display that a new relation has on; the Has By display 38 turned on.
             for (const auto& [id, text] : {std::pair<int, const char*>{13, "1"}, {14, "0..n"}, {16, "owner"},
                                            {17, "part"}}) {
-                Click(ControlById(r, id));
+                ASSERT_TRUE(r.ClickToType(id));
                 ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "type", "--delay", "30", text}));
+                ASSERT_TRUE(r.WaitFor(std::string("\"") + text + "\" typed", [id = id, text = text](const State& q) {
+                    return q.texts.count(id) != 0 && q.texts.at(id) == text;
+                }));
             }
             Click(ControlById(r, 38));
         }
@@ -213,7 +216,7 @@ TEST_F(GtkHasRelation, ANameOfTwoLinesIsKeptAcrossASaveAndARestart)
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_has_spec_two_lines_diagram.png"));
     ASSERT_TRUE(openSpec(r));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_has_spec_two_lines.png"));
-    Click(ControlById(r, 4));
+    ASSERT_TRUE(r.ClickToType(4));
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+c"}));
     std::string copied;

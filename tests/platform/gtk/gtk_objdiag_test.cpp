@@ -76,6 +76,16 @@ public:
                               [&](const Pane&) { return std::pair<int, int>(w.x - 283, w.y - 205 + 17 * sub); }))
             << "text tool " << sub;
     }
+    // What the sheet shows at (dx, dy) selected with a click, once a click on the empty sheet has
+    // left nothing selected: done once Cut is enabled.
+    bool Select(int dx, int dy)
+    {
+        ClickAt(273, 125);
+        if (!WaitMenu(kDiagram, 32027, false))
+            return false;
+        ClickAt(dx, dy);
+        return WaitMenu(kDiagram, 32027, true);
+    }
     bool OpenObjectDialog(int dx, int dy)
     {
         Tool(0);
@@ -126,9 +136,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         // The dialog: a definition and multiple instances for "savings".
         ASSERT_TRUE(p.OpenObjectDialog(153, -60));
         EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the typed name";
-        Spot def = p.s.controls["Definition:"];
-        def.x += 241;   // the field beside its label
-        Click(def);
+        ASSERT_TRUE(p.ClickToType(6));   // the Definition
         p.Type("the savings accounts");
         Click(p.s.controls["Multiple Instances"]);
         ASSERT_TRUE(p.WaitFor("the definition", [](const State& q) { return q.controls.count("the savings accounts"); }));
@@ -156,7 +164,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_placed.png"));
 
         // Copy and paste "savings" through the Edit menu.
-        p.ClickAt(143, -55);
+        ASSERT_TRUE(p.Select(143, -55));
         ASSERT_TRUE(p.Choose(kDiagram, 32025, 32028));
         ASSERT_TRUE(p.MenuEnabled(kDiagram, 32029)) << "Paste, once the copy is on the clipboard";
         ASSERT_TRUE(p.Choose(kDiagram, 32025, 32029));

@@ -275,6 +275,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     Click(s.controls["OK"]);
     ASSERT_TRUE(waitFor("the file chooser with the keyboard", Program::QuestionTakesKeys));
     Xdo({"key", "ctrl+a", "type", src + "/class.spc"});
+    ASSERT_TRUE(waitFor("the file name typed", [&](const State& q) { return q.questionField == src + "/class.spc"; }));
     Xdo({"key", "Return"});
     waitFor("the report", [&](const State& q) { return q.modal == 0 && Exists(src + "/class.spc"); });
 
@@ -318,9 +319,7 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     const std::string mgr = Program::kManager;
     ASSERT_TRUE(r.OpenProject());
     ASSERT_TRUE(r.CheckOut());
-    Pane tree;
     Pane docs;
-    ASSERT_TRUE(r.PaneOf(mgr, "TreeWin", &tree));
     ASSERT_TRUE(r.DocumentList(&docs));
     // Project > Delete...: what the program says, answered with its default (Cancel, OK).
     auto deleteSays = [&](const char* when) {
@@ -334,8 +333,8 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     };
     const std::string refused = "Deletion of top level item not allowed.";
     const std::string document = "Delete \"The Bank\"?";
-    // The program takes the click before the menu's (Delete asks what the click chose).
-    auto clickCategory = [&] { Click(tree.left + 40, tree.top + 8); };
+    // Delete asks what the click chose: it is taken before the menu is opened.
+    auto clickCategory = [&] { EXPECT_TRUE(r.ClickCategory(0, "the category")); };
 
     clickCategory();
     EXPECT_NE(deleteSays("after a click on the category").find(refused), std::string::npos);
@@ -347,7 +346,7 @@ TEST_F(GtkProjectManager, TheListWithTheKeyboardFocusDecidesWhatDeleteActsOn)
     EXPECT_NE(deleteSays("after a second Tab").find(refused), std::string::npos);
 
     // A click on a document, then on the category again.
-    Click(docs.left + 40, docs.top + 8);
+    EXPECT_TRUE(r.ClickDone(docs.left + 40, docs.top + 8, "the click on a document"));
     EXPECT_NE(deleteSays("after a click on a document").find(document), std::string::npos);
     clickCategory();
     EXPECT_NE(deleteSays("after a click back on the category").find(refused), std::string::npos);
@@ -757,7 +756,8 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Inner"));
     Pane tree;
     ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
-    Click(tree.left + 40, tree.top + 8);   // the top-level category, its sub-category shown below it
+    // The top-level category, its sub-category shown below it.
+    ASSERT_TRUE(p.ClickCategory(0, "the top-level category"));
     EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_branch_before.png"));
 
     for (const auto& e : std::filesystem::directory_iterator(prog + "/db/sampledb")) {
@@ -1299,7 +1299,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     constexpr int kHeader = 42, kBody = 44;
     ASSERT_TRUE(d.OpenSpec(SamplePx(12000), SamplePx(10000), "Class Specification"));
     for (int field : {kHeader, kBody}) {
-        Click(p.s.controlsById[field]);
+        ASSERT_TRUE(p.ClickToType(field));
         Xdo({"key", "ctrl+a", "type", "--delay", "30", "inc/Account"});
         ASSERT_TRUE(p.WaitFor("the file name typed", [&](const State& q) {
             return q.texts.count(field) && q.texts.at(field) == "inc/Account";
@@ -1308,6 +1308,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     Click(p.s.controls["OK"]);
     ASSERT_TRUE(p.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
     ASSERT_TRUE(p.Choose(kClasses, 32025, 32031));   // Select All
+    ASSERT_TRUE(p.MenuEnabled(kClasses, 32027)) << "Cut, once the classes are selected";
     ASSERT_TRUE(p.Choose(kClasses, 20314, 20315));   // Generate Code
     ASSERT_TRUE(p.Answer(team));
     EXPECT_EQ(Boxes(p, dir + "/gtk_codegen_planted_folder_link", 1),

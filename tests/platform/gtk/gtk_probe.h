@@ -101,6 +101,8 @@ struct Window {
 
 struct State {
     int modal = 0;
+    // How many of the user's actions and of the events they made the program has still to take.
+    int busy = 0;
     // The display's time of the latest press or key the program has taken (see ServerTime), and
     // of the latest release of a button.
     unsigned long input = 0;
@@ -168,6 +170,8 @@ inline State Read(const std::string& path)
         };
         if (kind == "modal") {
             ls >> s.modal;
+        } else if (kind == "busy") {
+            ls >> s.busy;
         } else if (kind == "input") {
             ls >> s.input;
         } else if (kind == "release") {
@@ -1030,13 +1034,61 @@ public:
         return false;
     }
 
+    // A click at (x, y) of the screen, and the wait until the program has taken it and done what it
+    // does with it (what: the click's name in a failure): the probe shows a release from then on
+    // and nothing left for the program to take. For a click whose outcome the next step acts on
+    // where the probe shows no state of its own for it (a row of the manager's tree).
+    bool ClickDone(int x, int y, const std::string& what)
+    {
+        const unsigned long clicked = ServerTime();
+        Click(x, y);
+        return WaitFor(what + " taken", [clicked](const State& q) { return q.release >= clicked && q.busy == 0; });
+    }
+    // Row k (from 0) of the manager's tree of categories clicked, and its documents listed (what:
+    // the category's name in a failure).
+    bool ClickCategory(int k, const std::string& what)
+    {
+        Pane tree;
+        const int indent = k > 0 ? 20 : 0;   // the categories under the top one stand indented
+        return ToFront(kManager) && PaneOf(kManager, "TreeWin", &tree) &&
+               ClickDone(tree.left + 40 + indent, tree.top + 8 + kDocumentRow * k, "the click on " + what);
+    }
+    // A click into the control of that id (a field of the dialog in front) as a user clicks into a
+    // field before typing, and the wait until it has the keys: the probe shows it focused in a
+    // window that has the keyboard.
+    bool ClickToType(int id)
+    {
+        const std::string what = "control " + std::to_string(id);
+        if (!WaitFor(what + " shown", [id](const State& q) {
+                return q.controlsById.count(id) != 0 && q.controlsById.at(id).shown;
+            }))
+            return false;
+        Click(s.controlsById[id]);
+        return WaitFor(what + " with the keyboard", [id](const State& q) { return FieldTakesKeys(q, id); });
+    }
+    // Whether the control of that id has the focus in a window that has the keyboard, no question
+    // open over it.
+    static bool FieldTakesKeys(const State& q, int id)
+    {
+        if (q.question)
+            return false;
+        for (const auto& [title, w] : q.windows)
+            if (w.shown && w.active && w.focus == id)
+                return true;
+        return false;
+    }
+
     // Types the answer into the open question and, once its field shows it whole, confirms it.
+    bool TypeAnswer(const std::string& text)
+    {
+        return QuestionKeys({"key", "ctrl+a"}) && TypeInto(text, [](const State& q) { return q.questionField; }) &&
+               QuestionKeys({"key", "Return"});
+    }
+    // The same, and the wait until the question has gone with nothing asked after it.
     bool Answer(const std::string& text)
     {
-        if (!QuestionKeys({"key", "ctrl+a"}) || !TypeInto(text, [](const State& q) { return q.questionField; }) ||
-            !QuestionKeys({"key", "Return"}))
-            return false;
-        return WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
+        return TypeAnswer(text) &&
+               WaitFor("the question to go", [](const State& q) { return !q.question && q.modal == 0; });
     }
 
     // Chooses Exit in a window and waits for the program to end, answering questions with their
@@ -1410,12 +1462,11 @@ public:
         });
     }
     void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
-    // A click on what the sheet shows at (x, y), and the wait until it is selected (Cut is
-    // enabled).
+    // A click on what the sheet shows at (x, y), and the wait until it is selected: the program
+    // has done with the click, and Cut is enabled.
     bool Select(int x, int y)
     {
-        ClickAt(x, y);
-        return p_.MenuEnabled(title_, kCut);
+        return p_.ClickDone(canvas_.left + x, canvas_.top + y, "the click that selects") && p_.MenuEnabled(title_, kCut);
     }
     // The time that keeps the next click from making a double click with the one before, as the
     // desktop counts it (two clicks that a user makes one after the other, not a double click).
@@ -1526,5 +1577,18 @@ private:
     Pane canvas_;
 };
 
+// A category "Vaults" made under the top one (Project > New > Category) from the manager, checked
+// out, with its class diagram "VaultPlan" opened (kVaultPlan) and a class of that name placed in
+// it: the category's one unsaved change.
+constexpr const char* kVaultPlan = "Vaults : VaultPlan";
+inline bool PlaceClassInVaults(Program& p, const std::string& name)
+{
+    if (!p.ToFront(Program::kManager) || !p.Choose(Program::kManager, 20147, 20306, 20303) || !p.Answer("Vaults") ||
+        !p.ClickCategory(1, "\"Vaults\", below the top category") || !p.CheckOut() ||
+        !p.NewDiagram(20304, "VaultPlan") || !p.OpenDocument(0, kVaultPlan))
+        return false;
+    DiagramWindow plan(p, kVaultPlan);
+    return plan.Find() && plan.PlaceClass(0, 200, 150, name);
+}
 
 }  // namespace gtkprobe
