@@ -323,7 +323,7 @@ int32_t DVDrawDoc::WriteData()
     if (ErrorPending()) {
         DV_REPORT(2);
         // The file's name, not its path; below it, the drawing as the user knows it and why.
-        xvt_dm_post_error("Error saving draw document %s%s", FileSpec.name, NotSavedLine(SavedWhat()).c_str());
+        TellSaveFailed(std::string("Error saving draw document ") + FileSpec.name + NotSavedLine(SavedWhat()));
     }
     return Pending();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -375,6 +376,28 @@ std::string NotSavedLine(const std::string& what)
         line = '\n' + NotSavedText(what);
     return line;
 }
+
+namespace {
+
+bool sSavesSilent = false;   // a DVHeldBoxes lives
+
+}  // namespace
+
+void TellSaveFailed(const std::string& text)
+{
+    if (!sSavesSilent)
+        xvt_dm_post_error("%s", text.c_str());
+}
+
+DVHeldBoxes::DVHeldBoxes() : outer_(xvtp_hold_errors(&held_)), outerSilent_(sSavesSilent) { sSavesSilent = true; }
+
+DVHeldBoxes::~DVHeldBoxes()
+{
+    xvtp_hold_errors(outer_);
+    sSavesSilent = outerSilent_;
+}
+
+std::vector<std::string> DVHeldBoxes::Take() { return std::exchange(held_, {}); }
 
 bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/error.h"
 #include "platform/toolkit/toolkit.h"
@@ -139,3 +140,27 @@ std::string NotSavedText(const std::string& what);
 // The same as the line that a box about a failed save shows below its own text, beginning with
 // its line break; empty when what is empty.
 std::string NotSavedLine(const std::string& what);
+
+// Tells in an error box that a save failed: text is the box's, its heading and, where it has one,
+// what was not saved and why (NotSavedLine). While the end of the run asks a document to close
+// (DVHeldBoxes), no box shows: the one question after the saves names what and why.
+void TellSaveFailed(const std::string& text);
+
+// Lives while the end of the run asks one document to close, so that what its saves tell comes in
+// the end's one question, not in boxes of their own to be answered first: a failed save's box
+// (TellSaveFailed) is not shown, for the question names what and why, and every other error box
+// is held for the caller (Take) to tell.
+class DVHeldBoxes {
+public:
+    DVHeldBoxes();
+    ~DVHeldBoxes();
+    DVHeldBoxes(const DVHeldBoxes&) = delete;
+    DVHeldBoxes& operator=(const DVHeldBoxes&) = delete;
+    // The texts of the error boxes held, in the order told.
+    std::vector<std::string> Take();
+
+private:
+    std::vector<std::string> held_;
+    std::vector<std::string>* outer_;
+    bool outerSilent_;
+};

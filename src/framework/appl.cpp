@@ -400,55 +400,90 @@ void DVApp::CloseDocument(DVDocument* doc)
 
 int DVApp::CloseAllDocuments()
 {
-    // Each document that agrees is closed before the next is asked, so that the ones asked before
-    // a refusal are gone and none remains when all agree. Closing one may take others with it (a
-    // group's local store goes with the last document that holds it), so the walk starts again
-    // after every close. A document that handles share (a local store) is left to its holders.
-    // A window whose closing waits for the end of a repaint keeps its document meanwhile: each
-    // document is closed once. A document whose changes could not be saved keeps them, and so do
-    // those that share its group's store, which are not asked again: the walk goes on with the
-    // others, so that the one question after it names every category and window whose changes
-    // could not be saved, and the user answers knowing all of them.
+    // Every document is asked before any closes, so that an end that does not come leaves every
+    // window as it was. A document that handles share (a local store) is left to its holders, and
+    // is asked once they have closed: the walk then goes round again. A document whose changes
+    // could not be saved keeps them, and so do those that share its group's store, which are not
+    // asked: the walk goes on with the others, and what the saves told (held, not shown) comes in
+    // the one question after it, which names every category and window whose changes could not be
+    // saved, so that the user answers knowing all of them. A window whose closing waits for the
+    // end of a repaint keeps its document meanwhile: each document is closed once.
     std::vector<DVEventHandler*> closed;
     for (;;) {
+        std::vector<DVDocument*> agreed;
         std::vector<NotSaved> refused;
         std::vector<DVDocument*> kept;
-        for (DVEventHandler* c = FirstChild(); c != nullptr;) {
-            auto* doc = dynamic_cast<DVDocument*>(c);
-            auto* shared = dynamic_cast<DVRefCntData*>(c);
-            if (doc == nullptr || (shared != nullptr && shared->RefCnt > 0) ||
-                std::find(closed.begin(), closed.end(), c) != closed.end() ||
-                std::find(kept.begin(), kept.end(), doc) != kept.end()) {
-                c = NextChild(c);
-                continue;
+        for (DVDocument* doc = NextToAsk(closed, agreed, kept); doc != nullptr; doc = NextToAsk(closed, agreed, kept)) {
+            std::vector<std::string> told;
+            bool agrees = false;
+            {
+                DVHeldBoxes held;
+                agrees = doc->CanClose() != 0;
+                told = held.Take();
             }
-            if (!doc->CanClose()) {
-                // The user chose to keep it open: the run goes on.
-                if (doc->NotSavedAtClose().empty())
-                    return 0;
-                // What the save's box said, with its reason, before the next save notes its own.
-                refused.push_back(NotSaved{doc, NotSavedText(doc->NotSavedAtClose())});
+            if (agrees) {
+                agreed.push_back(doc);
+            } else if (!doc->NotSavedAtClose().empty()) {
+                // What could not be saved and why, before the next save notes its own, and what
+                // else its close told.
+                NotSaved r{doc, NotSavedText(doc->NotSavedAtClose())};
+                for (const std::string& t : told)
+                    r.text += "\n" + t;
+                refused.push_back(std::move(r));
                 for (DVDocument* k : KeptBy(doc))
                     kept.push_back(k);
-                c = FirstChild();
                 continue;
             }
-            closed.push_back(doc);
-            CloseDocument(doc);
-            c = FirstChild();
-        }
-        if (refused.empty())
-            return 1;
-        if (!EndWithoutChanges(refused))
-            return 0;
-        // The user let the changes go: the windows that hold them close unsaved, and whatever is
-        // left after them (a store that they held) is still asked.
-        for (DVDocument* dropped : kept) {
-            if (std::find(closed.begin(), closed.end(), dropped) != closed.end() || !HoldsDocument(dropped))
+            // A close that agreed, or that the user called off, tells what it told as it told it.
+            for (const std::string& t : told)
+                xvt_dm_post_error("%s", t.c_str());
+            if (agrees)
                 continue;
-            closed.push_back(dropped);
-            CloseDocument(dropped);
+            // The user chose to keep it open: the run goes on. The documents asked before it close,
+            // and those whose changes could not be saved keep them, which the user is told.
+            if (!refused.empty()) {
+                const ChangesKept k = DescribeKept(refused);
+                xvt_dm_post_error("%s\n%s", k.notSaved.c_str(), k.kept.c_str());
+            }
+            CloseEach(agreed, closed);
+            return 0;
         }
+        if (!refused.empty()) {
+            if (!EndWithoutChanges(refused))
+                return 0;
+            // The user let the changes go: the windows that hold them close unsaved, and whatever is
+            // left after them (a store that they held) is still asked.
+            agreed.insert(agreed.end(), kept.begin(), kept.end());
+        }
+        if (agreed.empty())
+            return 1;
+        CloseEach(agreed, closed);
+    }
+}
+
+DVDocument* DVApp::NextToAsk(const std::vector<DVEventHandler*>& closed, const std::vector<DVDocument*>& agreed,
+                             const std::vector<DVDocument*>& kept)
+{
+    const auto holds = [](const auto& list, const void* p) { return std::find(list.begin(), list.end(), p) != list.end(); };
+    for (DVEventHandler* c = FirstChild(); c != nullptr; c = NextChild(c)) {
+        auto* doc = dynamic_cast<DVDocument*>(c);
+        auto* shared = dynamic_cast<DVRefCntData*>(c);
+        if (doc != nullptr && (shared == nullptr || shared->RefCnt <= 0) && !holds(closed, c) && !holds(agreed, doc) &&
+            !holds(kept, doc))
+            return doc;
+    }
+    return nullptr;
+}
+
+void DVApp::CloseEach(const std::vector<DVDocument*>& docs, std::vector<DVEventHandler*>& closed)
+{
+    // Closing one may take others with it (a group's local store goes with the last document that
+    // holds it): each is closed only while the application still holds it.
+    for (DVDocument* doc : docs) {
+        if (std::find(closed.begin(), closed.end(), doc) != closed.end() || !HoldsDocument(doc))
+            continue;
+        closed.push_back(doc);
+        CloseDocument(doc);
     }
 }
 
@@ -472,20 +507,17 @@ std::vector<DVDocument*> DVApp::KeptBy(DVDocument* refused)
     return kept;
 }
 
-// Every caller of CloseAllDocuments is ending the run. When saves stop it, the boxes of the saves
-// said what failed; this one says what it means: the program goes on running, and where the
-// changes are: for each document that could not be saved, the windows that hold changes, or all of
-// them when the changes are the category's alone (its store's, which every diagram of it shows).
-// Every category and window is named in the one question. Where they can never be saved (the data
-// source gone for good), only the user's answer ends the run without them; the default keeps it
-// running.
-bool DVApp::EndWithoutChanges(const std::vector<NotSaved>& refused)
+// Where the changes are that the saves could not keep: for each document that could not be saved,
+// the windows that hold changes, or all of them when the changes are the category's alone (its
+// store's, which every diagram of it shows). Every category and window is named once.
+DVApp::ChangesKept DVApp::DescribeKept(const std::vector<NotSaved>& refused)
 {
     const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
-    std::string notSaved, windows;
+    ChangesKept k;
+    std::string windows;
     std::vector<DVTopLevelWindow*> named;
     for (const NotSaved& r : refused) {
-        notSaved += (notSaved.empty() ? "" : "\n") + r.text;
+        k.notSaved += (k.notSaved.empty() ? "" : "\n") + r.text;
         std::vector<DVTopLevelWindow*> all, changed;
         for (DVDocument* doc : KeptBy(r.doc)) {
             DVTopLevelWindow* w = doc->GetDocWindow();
@@ -503,13 +535,24 @@ bool DVApp::EndWithoutChanges(const std::vector<NotSaved>& refused)
                        "\"";
         }
     }
-    std::string kept = std::string(name) + " is still running";
-    kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
-    const std::string lost = windows.empty() ? "the changes are lost" : "the windows close and their changes are lost";
+    k.kept = std::string(name) + " is still running";
+    k.kept += windows.empty() ? "." : ", and the changes are kept in the windows still open: " + windows + ".";
+    k.lost = windows.empty() ? "the changes are lost" : "the windows close and their changes are lost";
+    return k;
+}
+
+// Every caller of CloseAllDocuments is ending the run. When saves stop it, this one box says what
+// failed and why, and what it means: the program goes on running, and where the changes are.
+// Where they can never be saved (the data source gone for good), only the user's answer ends the
+// run without them; the default keeps it running.
+bool DVApp::EndWithoutChanges(const std::vector<NotSaved>& refused)
+{
+    const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+    const ChangesKept k = DescribeKept(refused);
     return xvt_dm_post_ask("Don't Exit", "Exit Anyway", nullptr,
                            "%s did not exit, because changes could not be saved.\n%s\n%s Exit again once they can "
                            "be saved, or exit anyway without them: %s.",
-                           name, notSaved.c_str(), kept.c_str(), lost.c_str()) == RESP_2;
+                           name, k.notSaved.c_str(), k.kept.c_str(), k.lost.c_str()) == RESP_2;
 }
 
 // Every end of the run that may be refused comes here (Exit, the task window's close, a quit the

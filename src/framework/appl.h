@@ -204,14 +204,29 @@ private:
     // group's store.
     std::vector<DVDocument*> KeptBy(DVDocument* refused);
     bool HoldsDocument(DVDocument* doc);
+    // The first document of the application's that the end of the run has still to ask: neither
+    // closed, nor asked (agreed, kept), nor a share that documents still hold.
+    DVDocument* NextToAsk(const std::vector<DVEventHandler*>& closed, const std::vector<DVDocument*>& agreed,
+                          const std::vector<DVDocument*>& kept);
+    // Closes each of docs that the application still holds and that was not closed before, noting
+    // it in closed.
+    void CloseEach(const std::vector<DVDocument*>& docs, std::vector<DVEventHandler*>& closed);
     // A document whose close was refused because its changes could not be saved, and the sentence
-    // that says so with why (as the save's box said it).
+    // that says so with why, followed by what else its close told.
     struct NotSaved {
         DVDocument* doc;
         std::string text;
     };
-    // Says that the run did not end, what could not be saved and where the changes are, for every
-    // refused document in one question, and asks: true when the user lets them go (Exit Anyway).
+    // What the end of the run says of the changes that could not be saved: the refused documents'
+    // sentences (notSaved), that the program still runs and in which windows the changes are kept
+    // (kept), and what ending without them loses (lost).
+    struct ChangesKept {
+        std::string notSaved, kept, lost;
+    };
+    ChangesKept DescribeKept(const std::vector<NotSaved>& refused);
+    // Says that the run did not end, what could not be saved and why and where the changes are,
+    // for every refused document in one question, and asks: true when the user lets them go (Exit
+    // Anyway).
     bool EndWithoutChanges(const std::vector<NotSaved>& refused);
     int ReadyToEnd();
     bool EndWithoutConfig();

@@ -240,7 +240,7 @@ void DVDocument::Save()
     }
     if (DoSave() != 0) {
         gError.Clear();
-        xvt_dm_post_error("%s", kSaveError);
+        TellSaveFailed(kSaveError);
     }
 }
 
@@ -248,7 +248,7 @@ void DVDocument::SaveAs()
 {
     if (SaveFileAs() != 0) {
         gError.Clear();
-        xvt_dm_post_error("%s", kSaveError);
+        TellSaveFailed(kSaveError);
     }
     EnableSave(1);
     EnableRevert(1);
@@ -302,7 +302,7 @@ int DVDocument::CanClose()
         return 1;
     if (DoSave() != 0) {
         gError.Clear();
-        xvt_dm_post_error("%s", kSaveError);
+        TellSaveFailed(kSaveError);
         notSavedAtClose_ = std::string("\"") + (name != nullptr ? name : "Unknown") + "\"";
         return 0;
     }

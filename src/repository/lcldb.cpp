@@ -1143,7 +1143,7 @@ int DVLclDBData::CanClose()
         return 1;
     gError.Clear();
     std::unique_ptr<char[]> path(GetFileName());
-    xvt_dm_post_error("Error while saving \"%s\"", path != nullptr ? path.get() : ShownName().c_str());
+    TellSaveFailed("Error while saving \"" + (path != nullptr ? std::string(path.get()) : ShownName()) + "\"");
     // The model's edits would be lost: the store stays open.
     notSavedAtClose_ = SavedWhat();
     return 0;
@@ -1542,7 +1542,7 @@ int32_t DVLclDBData::WriteData()
     if (ErrorPending()) {
         DV_REPORT(2);
         // The file's name, not its path; below it, the category and why.
-        xvt_dm_post_error("Error saving local DB %s%s", FileSpec.name, NotSavedLine(SavedWhat()).c_str());
+        TellSaveFailed(std::string("Error saving local DB ") + FileSpec.name + NotSavedLine(SavedWhat()));
     }
     return Pending();
 }
@@ -1761,7 +1761,7 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
         if (ErrorPending())
             DV_REPORT(2);
         gError.Clear();
-        xvt_dm_post_error("Error saving document group.%s", NotSavedLine(SavedWhat()).c_str());
+        TellSaveFailed("Error saving document group." + NotSavedLine(SavedWhat()));
         result = 1;
     }
     return result;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "appl_fixture.h"
+#include "framework/apperr.h"
 #include "foundation/dvarray.h"
 #include "foundation/writers.h"
 #include "support/capture_console.h"
@@ -424,20 +425,27 @@ TEST_F(ApplTest, ExitWithARefusingDocumentKeepsTheApplicationRunning)
     EXPECT_FALSE(Running());
 }
 
-// A category's store whose save answers as told, and a note of the category.
+// A category's store whose save answers as told, and a note of the category. A save that fails
+// tells it as a group's save does, after a box of another kind when one is given.
 class CategoryStore : public DVRefCntData, public DVGroupStore {
 public:
     explicit CategoryStore(std::string name) : name_(std::move(name)) {}
     int saveResult = 0;
     int saves = 0;
+    std::string alsoTold;   // a box that the save shows besides
+    bool deleted = false;   // another user deleted the category: the save agrees, having said so
     const char* GetName() override { return name_.c_str(); }
     int SaveGroup(bool) override
     {
         ++saves;
+        if (!alsoTold.empty())
+            xvt_dm_post_error("%s", alsoTold.c_str());
+        if (saveResult != 0 && !deleted)
+            TellSaveFailed("Error saving document group." + NotSavedLine(SavedWhat()));
         return saveResult;
     }
     void RevertGroup() override {}
-    bool GroupDeleted() const override { return false; }
+    bool GroupDeleted() const override { return deleted; }
     std::string SavedWhat() override { return "Category \"" + name_ + "\""; }
 
 private:
@@ -450,29 +458,49 @@ public:
     RefCntObj GetLclDB() override { return store; }
 };
 
-// Exit with two categories whose changes cannot be saved, and a third that saves: one question
-// names both categories and the windows that keep their changes, asked once every save was tried,
-// so that the answer is given knowing all of them. Don't Exit (the default) keeps both windows open;
-// Exit Anyway ends the run with no second question. The category that saved is closed either way.
-TEST_F(ApplTest, ExitWithTwoCategoriesThatCannotBeSavedAsksOnceNamingBoth)
+class ExitTest : public ApplTest {
+protected:
+    // An open note of a new category of that name, edited, whose store saves with saveResult.
+    CategoryNote* OpenCategory(const char* name, int saveResult)
+    {
+        auto* store = new CategoryStore(name);
+        stores.push_back(store);
+        held.emplace_back(store);
+        store->saveResult = saveResult;
+        auto* note = new CategoryNote;
+        note->store = store;
+        EXPECT_EQ(note->OpenWindow(), 0);
+        note->Edit(name);
+        return note;
+    }
+    // Every store saves at the end of the run.
+    void Stop()
+    {
+        for (CategoryStore* store : stores)
+            store->saveResult = 0;
+        ApplTest::Stop();
+        stores.clear();
+        held.clear();
+    }
+
+    std::vector<CategoryStore*> stores;
+    std::vector<RefCntObj> held;   // each store outlives its note, for its count of saves
+};
+
+// Exit with two categories whose changes cannot be saved, and a third that saves: the saves' boxes
+// are not shown, and one question, asked once every save was tried, names both categories with
+// why and what else their saves told, and the windows that keep their changes, so that the answer
+// is given knowing all of them. Don't Exit (the default) leaves every window open, the category
+// that saved too; Exit Anyway ends the run with no second question. A File Save that fails then
+// tells its box as ever.
+TEST_F(ExitTest, ExitWithTwoCategoriesThatCannotBeSavedAsksOnceNamingBoth)
 {
     for (ASK_RESPONSE answer : {RESP_DEFAULT, RESP_2}) {
         SCOPED_TRACE(answer);
         Start(false);
-        std::vector<CategoryStore*> stores;
-        std::vector<RefCntObj> held;   // each store outlives its note, for its count of saves
-        std::vector<CategoryNote*> notes;
-        for (const char* name : {"Accounts", "Saved", "Ledgers"}) {
-            auto* store = new CategoryStore(name);
-            held.emplace_back(store);
-            store->saveResult = std::string(name) == "Saved" ? 0 : 1;
-            auto* note = new CategoryNote;
-            note->store = store;
-            ASSERT_EQ(note->OpenWindow(), 0);
-            note->Edit(name);
-            stores.push_back(store);
-            notes.push_back(note);
-        }
+        std::vector<CategoryNote*> notes{OpenCategory("Accounts", 1), OpenCategory("Saved", 0),
+                                         OpenCategory("Ledgers", 1)};
+        stores[0]->alsoTold = "Cannot reserve document";
         const std::string title = app->XvtConfig.taskwin_title;
         const std::string first = notes[0]->GetDocWindow()->GetTitle();
         const std::string third = notes[2]->GetDocWindow()->GetTitle();
@@ -483,6 +511,7 @@ TEST_F(ApplTest, ExitWithTwoCategoriesThatCannotBeSavedAsksOnceNamingBoth)
         EXPECT_EQ(QuestionTexts(),
                   std::vector<std::string>{title + " did not exit, because changes could not be saved.\n"
                                                    "Category \"Accounts\" could not be saved.\n"
+                                                   "Cannot reserve document\n"
                                                    "Category \"Ledgers\" could not be saved.\n" +
                                            title + " is still running, and the changes are kept in the windows still "
                                                    "open: \"" + first + "\", \"" + third + "\". Exit again once they "
@@ -492,13 +521,47 @@ TEST_F(ApplTest, ExitWithTwoCategoriesThatCannotBeSavedAsksOnceNamingBoth)
         for (CategoryStore* store : stores)
             EXPECT_EQ(store->saves, 1) << store->GetName();
         if (answer == RESP_DEFAULT) {
-            EXPECT_EQ(Notes(), (std::vector<NoteDoc*>{notes[0], notes[2]}));
+            EXPECT_EQ(Notes(), (std::vector<NoteDoc*>{notes.begin(), notes.end()}));
+            xvtp_clear_questions();
+            ASSERT_TRUE(xvtp_choose(notes[2]->GetDocWindow()->GetWindow(), kSaveItemTag));
+            xvtp_run_pending();
+            EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Error saving document group.\n"
+                                                                "Category \"Ledgers\" could not be saved."});
         }
-        // Saved at the end of the run.
-        for (CategoryStore* store : stores)
-            store->saveResult = 0;
         Stop();
     }
+}
+
+// What the end of the run asks and tells besides a failed save is as it was: a close that agreed
+// tells its box at once, and a document that the user keeps open (Cancel) keeps the run going,
+// telling in one box the category that could not be saved and where its changes are.
+TEST_F(ExitTest, ExitCalledOffAfterAFailedSaveTellsWhatWasNotSaved)
+{
+    Start(false);
+    CategoryNote* failed = OpenCategory("Accounts", 1);
+    OpenCategory("Gone", 1);
+    stores[1]->deleted = true;
+    stores[1]->alsoTold = "Category \"Gone\" was deleted by another user.";
+    auto* note = new NoteDoc;
+    ASSERT_EQ(note->OpenWindow(), 0);
+    note->Edit("x");
+    const std::string title = app->XvtConfig.taskwin_title;
+    const std::string kept = failed->GetDocWindow()->GetTitle();
+    const std::string noteName = note->GetDocWindow()->GetName();
+    xvtp_clear_questions();
+    responder.PushButton(RESP_2);   // the note: Cancel
+    ASSERT_TRUE(xvtp_choose(task, kExitItemTag));
+    xvtp_run_pending();
+    EXPECT_EQ(QuestionTexts(), (std::vector<std::string>{
+                                   "Category \"Gone\" was deleted by another user.",
+                                   "Save changes to \"" + noteName + "\" before closing?",
+                                   "Category \"Accounts\" could not be saved.\n" + title +
+                                       " is still running, and the changes are kept in the windows still open: \"" +
+                                       kept + "\"."}));
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Notes(), (std::vector<NoteDoc*>{failed, note})) << "the category deleted closes";
+    responder.PushButton(RESP_3);   // the note: Discard
+    Stop();
 }
 
 TEST_F(ApplTest, InterruptOnlyRaisesAFlagThatTheNextTimerTickActsOn)

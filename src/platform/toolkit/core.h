@@ -61,6 +61,7 @@ struct XvtCore {
     XvtIdleHook idle;
     XvtResponder* responder = nullptr;
     std::vector<XvtQuestion> questions;
+    std::vector<std::string>* heldErrors = nullptr;   // xvtp_hold_errors
     XvtDriver* driver = nullptr;
 };
 

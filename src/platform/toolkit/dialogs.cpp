@@ -35,6 +35,10 @@ XvtAnswer Ask(const XvtQuestion& q) { return xvtp_ask(q); }
 
 void Message(XvtAskKind kind, const char* fmt, va_list ap)
 {
+    if (std::vector<std::string>* held = xvtp_core().heldErrors; held != nullptr && kind == XvtAskKind::Error) {
+        held->push_back(Format(fmt, ap));
+        return;
+    }
     XvtQuestion q;
     q.kind = kind;
     q.text = Format(fmt, ap);
@@ -201,6 +205,13 @@ XvtAnswer xvtp_ask(const XvtQuestion& q)
     XvtAnswer a = c.responder->Answer(q);
     xvtp_modal_ended(trapped);
     return a;
+}
+
+std::vector<std::string>* xvtp_hold_errors(std::vector<std::string>* into)
+{
+    std::vector<std::string>* before = xvtp_core().heldErrors;
+    xvtp_core().heldErrors = into;
+    return before;
 }
 
 void xvtp_set_responder(XvtResponder* responder) { xvtp_core().responder = responder; }

@@ -77,6 +77,7 @@ void xvtp_reset()
     c.nextTimerId = 1;
     c.timers.clear();
     c.questions.clear();
+    c.heldErrors = nullptr;
     c.appHandler = nullptr;
     c.argc = 0;
     c.argv = nullptr;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Basic types
@@ -627,6 +628,11 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, int respons
 // caller whose field holds less can refuse it rather than keep it cut, and ask again with it),
 // false when cancelled.
 bool xvtp_dm_post_text_prompt(const char* message, std::string* text);
+// Error boxes held rather than shown: while into is set, the text of each xvt_dm_post_error is
+// added to it, and no box shows nor is asked of the responder, so that the caller may tell what
+// they said in a box of its own. Answers the vector that held them before (null: none), which the
+// caller puts back when it is done.
+std::vector<std::string>* xvtp_hold_errors(std::vector<std::string>* into);
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fsp, const char* msg);
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fsp, const char* msg);
 BOOLEAN xvt_dm_post_page_setup(PRINT_RCD* rcd);

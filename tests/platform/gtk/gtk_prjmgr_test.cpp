@@ -874,8 +874,8 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
 
 // A colleague has checked the category out and dragged Bank down in "The Bank"; then the data
 // source turns read-only (`chmod -R a-w`). Check In cannot save and says so; File, Exit then does
-// not end the run with the drag unsaved: the boxes say that the category could not be saved and
-// name the window of "The Bank" that holds the change, the program goes on with the window open,
+// not end the run with the drag unsaved: its one box says that the category could not be saved and
+// names the window of "The Bank" that holds the change, the program goes on with the window open,
 // and once the data source is writable again Exit saves the drag.
 TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesItsWindow)
 {
@@ -913,9 +913,8 @@ TEST_F(GtkProjectManager, ExitAfterAFailedCheckInKeepsTheDraggedClassAndNamesIts
     ASSERT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
 
     ASSERT_TRUE(p.Choose(mgr, 32000, 32009));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_checkin_exit", 2),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_checkin_exit", 1),
               (std::vector<std::string>{
-                  "Error saving document group.\n" + notSaved,
                   "Brenik did not exit, because changes could not be saved.\n" + notSaved +
                       "\nBrenik is still running, and the changes are kept in the windows still open: \"" +
                       kClasses + "\". Exit again once they can be saved, or exit anyway without them: the windows "
@@ -958,20 +957,14 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
                               "\nBrenik is still running, and the changes are kept in the windows still open: \"" +
                               kClasses + "\". Exit again once they can be saved, or exit anyway without them: the "
                                          "windows close and their changes are lost.";
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_gone_exit", 2),
-              (std::vector<std::string>{"Error saving document group.\n" + notSaved, asked}));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_gone_exit", 1), std::vector<std::string>{asked});
     EXPECT_FALSE(p.Ended()) << "the default answer ended the run";
     EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram with the class stays open";
     EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
 
-    // Exit again: the save's box, then Exit Anyway (the second button) in the last.
+    // Exit again: Exit Anyway (the second button) in the one box.
     ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
-    ASSERT_TRUE(p.WaitFor("the save's box", Program::QuestionTakesKeys));
-    const std::string saveBox = p.s.questionText;
-    Xdo({"key", "Return"});
-    ASSERT_TRUE(p.WaitFor("the box that asks", [&saveBox](const State& q) {
-        return Program::QuestionTakesKeys(q) && q.questionText != saveBox;
-    }));
+    ASSERT_TRUE(p.WaitFor("the box that asks", Program::QuestionTakesKeys));
     EXPECT_EQ(p.s.questionShows, asked);
     Xdo({"key", "Tab", "key", "Return"});
     p.Poll([](const State&) { return false; }, kPatience);   // until the program ends
@@ -981,9 +974,9 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
 
 // An older copy of the data source is put in its place while a class placed in "The Bank" is
 // unsaved: the folder is renamed and the backup made before the run put back at its name, writable
-// as the one opened. File, Exit writes nothing into the copy: the save's box says that the
-// category could not be saved because the data source's directory is not the one that was opened,
-// and the question asks as for every failed save; the default keeps Brenik running with the window
+// as the one opened. File, Exit writes nothing into the copy: its one box says that the category
+// could not be saved because the data source's directory is not the one that was opened, and asks
+// as for every failed save; the default keeps Brenik running with the window
 // open. Once the data source opened is put back, Exit saves the class into it and ends; the copy
 // keeps every byte it had.
 TEST_F(GtkProjectManager, AnExitWithAnotherDataSourceInPlaceWritesNothingIntoIt)
@@ -1010,9 +1003,8 @@ TEST_F(GtkProjectManager, AnExitWithAnotherDataSourceInPlaceWritesNothingIntoIt)
     const std::string notSaved = "Category \"Top Level Category\" could not be saved: the data source's directory " + db +
                                  " is not the one that was opened: another directory (a copy, or a backup put back) "
                                  "stands in its place, and nothing is written to it.";
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_another_in_place_exit", 2),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_another_in_place_exit", 1),
               (std::vector<std::string>{
-                  "Error saving document group.\n" + notSaved,
                   "Brenik did not exit, because changes could not be saved.\n" + notSaved +
                       "\nBrenik is still running, and the changes are kept in the windows still open: \"" + kClasses +
                       "\". Exit again once they can be saved, or exit anyway without them: the windows close and "
@@ -1032,9 +1024,9 @@ TEST_F(GtkProjectManager, AnExitWithAnotherDataSourceInPlaceWritesNothingIntoIt)
 
 // Classes placed in diagrams of two categories, "Vaults" and the top category, are unsaved when the
 // share that holds the data source is lost (its folder moved away). File, Exit tries both saves,
-// each saying in its box that its category could not be saved, then asks once, naming both
-// categories and both windows, so that the answer is given knowing all that would be lost. The
-// default keeps Brenik running with both windows open; once the share is back, Exit saves both.
+// then asks once, naming both categories with why they could not be saved and both windows, so
+// that the answer is given knowing all that would be lost. The default keeps Brenik running with
+// every window open, the project manager's too; once the share is back, Exit saves both.
 TEST_F(GtkProjectManager, AnExitThatCannotSaveTwoCategoriesAsksOnceNamingBoth)
 {
     const std::string dir = gtkprobe::ShotDir();
@@ -1042,21 +1034,11 @@ TEST_F(GtkProjectManager, AnExitThatCannotSaveTwoCategoriesAsksOnceNamingBoth)
     const std::string prog = root.Path() + "/prog";
     ASSERT_TRUE(InstallWithSample(prog));
     const std::string db = prog + "/db/sampledb", away = root.Path() + "/away";
-    const std::string mgr = Program::kManager, vaults = "Vaults : VaultPlan";
+    const std::string mgr = Program::kManager, vaults = kVaultPlan;
     Program p(prog, root.Path() + "/probe");
     ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
-    ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults"));
-    Pane tree;
-    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
-    Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // "Vaults", below the top category
-    ASSERT_TRUE(p.CheckOut());
-    ASSERT_TRUE(p.NewDiagram(20304, "VaultPlan"));
-    ASSERT_TRUE(p.OpenDocument(0, vaults));
-    DiagramWindow plan(p, vaults);
-    ASSERT_TRUE(plan.Find());
-    ASSERT_TRUE(plan.PlaceClass(0, 200, 150, "Strongroom"));
-    ASSERT_TRUE(p.ToFront(mgr));
-    Click(tree.left + 40, tree.top + 8);   // the top category
+    ASSERT_TRUE(PlaceClassInVaults(p, "Strongroom"));
+    ASSERT_TRUE(p.ClickCategory(0, "the top category"));
     ASSERT_TRUE(p.OpenDocument(0, kClasses));
     DiagramWindow bank(p, kClasses);
     ASSERT_TRUE(bank.Find());
@@ -1068,10 +1050,8 @@ TEST_F(GtkProjectManager, AnExitThatCannotSaveTwoCategoriesAsksOnceNamingBoth)
         return "Category \"" + category + "\" could not be saved: the data source could not be opened: its directory " +
                db + " is not there.";
     };
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_two_categories_exit", 3),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_two_categories_exit", 1),
               (std::vector<std::string>{
-                  "Error saving document group.\n" + notSaved("Vaults"),
-                  "Error saving document group.\n" + notSaved("Top Level Category"),
                   "Brenik did not exit, because changes could not be saved.\n" + notSaved("Vaults") + "\n" +
                       notSaved("Top Level Category") +
                       "\nBrenik is still running, and the changes are kept in the windows still open: \"" + vaults +
@@ -1079,6 +1059,7 @@ TEST_F(GtkProjectManager, AnExitThatCannotSaveTwoCategoriesAsksOnceNamingBoth)
                       "windows close and their changes are lost."}));
     EXPECT_FALSE(p.Ended()) << "the default answer ended the run";
     EXPECT_TRUE(p.s.windows[vaults].shown && p.s.windows[kClasses].shown) << "a diagram with a class closed";
+    EXPECT_TRUE(p.s.windows[mgr].shown) << "the project manager closed";
 
     ASSERT_EQ(rename(away.c_str(), db.c_str()), 0);
     EXPECT_TRUE(p.Exit(kClasses));
@@ -1471,7 +1452,7 @@ TEST_F(GtkProjectManager, GenerateCodeAsksBeforeWritingIntoASourceFolderAColleag
 
 // A colleague has viewed "VaultPlan" of the category "Vaults" (checked in, so shown read-only),
 // placed a class in "Third" of the category checked out and opened "The Bank" of that category
-// too; then the data source turns read-only. Exit cannot save the edits: the boxes name the
+// too; then the data source turns read-only. Exit cannot save the edits: its one box names the
 // category that holds them and the window of "Third" alone, not the diagram that was only viewed,
 // which has nothing to save, nor "The Bank", which holds no change. Once the data source is
 // writable again, Exit saves the class and ends.
@@ -1489,15 +1470,12 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
     Program p(prog, prog + "/probe", "", otheruser::Become);
     ASSERT_NO_FATAL_FAILURE(OpenAndCheckOut(p));
     ASSERT_TRUE(p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults"));
-    Pane tree;
-    ASSERT_TRUE(p.PaneOf(mgr, "TreeWin", &tree));
-    Click(tree.left + 60, tree.top + 8 + kDocumentRow);   // "Vaults", below the top category
+    ASSERT_TRUE(p.ClickCategory(1, "\"Vaults\", below the top category"));
     ASSERT_TRUE(p.CheckOut());
     ASSERT_TRUE(p.NewDiagram(20304, "VaultPlan"));
     ASSERT_TRUE(p.Choose(mgr, 20147, 20151) && p.MenuEnabled(mgr, 20150));   // checked in again
     ASSERT_TRUE(p.OpenDocument(0, viewed));
-    ASSERT_TRUE(p.ToFront(mgr));
-    Click(tree.left + 40, tree.top + 8);   // the top category: "The Bank", then "Third"
+    ASSERT_TRUE(p.ClickCategory(0, "the top category"));   // "The Bank", then "Third"
     ASSERT_TRUE(p.NewDiagram(20304, "Third"));
     ASSERT_TRUE(p.OpenDocument(1, edited));
     DiagramWindow d(p, edited);
@@ -1508,10 +1486,8 @@ TEST_F(GtkProjectManager, ExitOnADataSourceTurnedReadOnlyNamesTheWindowsThatHold
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     ASSERT_TRUE(p.ToFront(edited));
     ASSERT_TRUE(p.Choose(edited, 32000, 32009));
-    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_exit", 2),
+    EXPECT_EQ(Boxes(p, dir + "/gtk_prjmgr_readonly_exit", 1),
               (std::vector<std::string>{
-                  "Error saving document group.\nCategory \"Top Level Category\" could not be saved: the data source "
-                  "could not be opened for reading and writing. This account may no longer be allowed to write to it.",
                   "Brenik did not exit, because changes could not be saved.\nCategory \"Top Level Category\" could not "
                   "be saved: the data source could not be opened for reading and writing. This account may no longer "
                   "be allowed to write to it.\nBrenik is still running, and the changes are kept in the windows still "

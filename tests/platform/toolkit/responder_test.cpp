@@ -72,3 +72,28 @@ TEST_F(ToolkitTest, ResponderMayFillTheRecordsItself)
     EXPECT_EQ(xvt_dm_post_file_open(&fs, "?"), FL_OK);
     EXPECT_STREQ(fs.name, "chosen.doc");
 }
+
+TEST_F(ToolkitTest, HeldErrorBoxesAreKeptUnshownAndOtherBoxesStillAsk)
+{
+    XvtScriptedResponder r;
+    xvtp_set_responder(&r);
+    r.PushButton(RESP_2);
+    std::vector<std::string> outer, inner;
+    EXPECT_EQ(xvtp_hold_errors(&outer), nullptr);
+    xvt_dm_post_error("Error saving %s", "a");
+    std::vector<std::string>* before = xvtp_hold_errors(&inner);
+    xvt_dm_post_error("Error saving %s", "b");
+    xvt_dm_post_note("Saved");
+    EXPECT_EQ(xvt_dm_post_ask("Retry", "Cancel", nullptr, "In use"), RESP_2);
+    EXPECT_EQ(xvtp_hold_errors(before), &inner);
+    xvt_dm_post_error("Error saving %s", "c");
+    EXPECT_EQ(xvtp_hold_errors(nullptr), &outer);
+    xvt_dm_post_error("Error saving %s", "d");
+
+    EXPECT_EQ(outer, (std::vector<std::string>{"Error saving a", "Error saving c"}));
+    EXPECT_EQ(inner, std::vector<std::string>{"Error saving b"});
+    std::vector<std::string> asked;
+    for (const XvtQuestion& q : xvtp_questions())
+        asked.push_back(q.text);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Saved", "In use", "Error saving d"}));
+}
