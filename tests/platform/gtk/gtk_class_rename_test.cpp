@@ -53,7 +53,7 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
                q.controls.at("OK").shown;
     }));
     ASSERT_TRUE(r.ClickDone(r.s.rows["Piece"].x, r.s.rows["Piece"].y, "the click on Piece"));
-    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
     ASSERT_TRUE(d.SelectNothing());
     const std::string attached = dir + "/gtk_class_rename_attached.png";
@@ -69,7 +69,7 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     // The name opens selected in its field: typing replaces it.
     ASSERT_TRUE(r.ModalKeys({"type", "--delay", "30", "Ledger"}));
     ASSERT_TRUE(r.WaitFor("the new name in the field", [](const State& q) { return q.controls.count("Ledger") != 0; }));
-    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }));
     const std::string renamed = dir + "/gtk_class_rename_renamed.png";
     EXPECT_TRUE(ShotUntil(renamed, [&] { return shape(renamed, bx) != shape(attached, bx); }))

@@ -218,7 +218,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     };
     ASSERT_TRUE(paste(kBody, "Acc\ncount", "Acc count"));
     ASSERT_TRUE(paste(kHeader, "Acc\tount", "Acc\tount"));
-    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the box", [](const State& q) { return q.question && q.qx >= 0; }));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_files.png"));
     const std::string rule = " holds a line break or another control character, which a file name may not hold.";
@@ -237,7 +237,7 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     ASSERT_TRUE(r.ClickToType(kBody));
     Xdo({"key", "ctrl+a", "type", "--delay", "30", "Ledger"});
     ASSERT_TRUE(r.WaitFor("Body typed over", [&](const State& q) { return q.texts.at(kBody) == "Ledger"; }));
-    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
     ASSERT_TRUE(d.OpenSpec(ax, ay, spec));
     EXPECT_EQ(r.s.texts[kHeader], "Ledger");
@@ -306,7 +306,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     }));
     ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "key", "ctrl+v"}));
     ASSERT_TRUE(r.WaitFor("the pasted responsibilities", [&](const State& q) { return q.texts.count(kResp) && q.texts.at(kResp) == resp; }));
-    Click(r.s.controls["OK"]);
+    ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 || q.question; }));
     EXPECT_FALSE(r.Poll([](const State& q) { return q.question; }, 2)) << "another box: " << r.s.questionText;
     EXPECT_TRUE(d.SpecShows(ax, ay, "Acctnuo"));

@@ -329,7 +329,8 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // Text File Extensions: the Edit List dialog.
     choose("notes.txt", {"Options", "Text File Extensions..."});
     if (waitFor("the Edit List dialog", [](const Probe& q) {
-            return q.modal == 1 && q.Control("Add") != nullptr && q.Control("Cancel") != nullptr;
+            return q.modal == 1 && q.Control("Add") != nullptr && q.Control("Cancel") != nullptr &&
+                   q.ModalTakesKeys();
         })) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_edit_list.png"));
         const Item* cancel = p.Control("Cancel");
@@ -345,8 +346,11 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
         Xdo({"mousemove", std::to_string(high->x), std::to_string(high->y), "keydown", "shift", "keydown", "ctrl",
              "sleep", "0.1", "click", "1", "sleep", "0.1", "keyup", "ctrl", "keyup", "shift"});
     }
-    waitFor("the event printer window", [](const Probe& q) {
-        return q.Control("Event Printer Enabled") != nullptr && q.Control("OK") != nullptr;
+    // Its controls are clicked once it has the keyboard: the window manager may still be placing a
+    // window just mapped, and a click where a control showed a moment before would miss it.
+    waitFor("the event printer window with the keyboard", [](const Probe& q) {
+        return q.Control("Event Printer Enabled") != nullptr && q.Control("OK") != nullptr &&
+               q.TakesKeys("Event Printer Configuration");
     });
     if (ok) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_event_printer.png"));

@@ -155,7 +155,7 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
         if (road == 4) {
             EXPECT_TRUE(ShotSettled(dir + "/gtk_has_spec_dialog.png"));
         }
-        Click(r.s.controls["OK"]);
+        ASSERT_TRUE(r.ClickButton("OK"));
         if (!r.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }))
             return;
         const std::string ok = dir + "/gtk_has_spec_ok_" + std::to_string(road) + ".png";

@@ -79,11 +79,16 @@ TEST(GtkHelpMenu, TheTaskWindowsFileMenuGreysSaveRevertAndPrint)
         return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown;
     }));
     // The user opens the task window's File menu: what it can do is there, what has nothing to
-    // act on is grey.
-    Click(p.Menu(kTask, 32000));
-    ASSERT_TRUE(p.WaitFor("the File menu", [](const State& q) {
-        return Program::Item(q, kTask, 32004).shown && Program::Item(q, kTask, 32009).shown;
-    }));
+    // act on is grey. A click that only made the task window active is made again.
+    const auto open = [](const State& q) { return Program::Item(q, kTask, 32004).shown && Program::Item(q, kTask, 32009).shown; };
+    ASSERT_TRUE(ClickMenu([&] { return p.Menu(kTask, 32000); }, open,
+                          [&](const std::string& what, const std::function<bool(const State&)>& cond) {
+                              return p.WaitFor(what, cond);
+                          },
+                          p.s, [&] {
+                              p.Raise(kTask);
+                              return true;
+                          }));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_task_file_menu.png"));
     for (int tag : {32004, 32005, 32006, 32008})
         EXPECT_FALSE(p.Menu(kTask, tag).enabled) << p.Menu(kTask, tag).text;

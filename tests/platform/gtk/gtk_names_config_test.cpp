@@ -108,7 +108,9 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         // The project list the start-up shows may lie over the console: the console comes first.
         ASSERT_TRUE(p.ToFront("Console", "the console in front"));
         ASSERT_TRUE(p.Choose("Console", 20129, 20140));
-        ASSERT_TRUE(p.TypeAnswer(noise));
+        ASSERT_TRUE(p.QuestionKeys({"type", "--delay", "20", noise}));
+        ASSERT_TRUE(p.WaitFor("the file's name typed", [&](const State& s) { return s.questionField == noise; }));
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
         EXPECT_TRUE(Shot(dir + "/global-config-refused.png"));
         Xdo({"key", "Return"});

@@ -138,10 +138,10 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
         EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the typed name";
         ASSERT_TRUE(p.ClickToType(6));   // the Definition
         p.Type("the savings accounts");
-        Click(p.s.controls["Multiple Instances"]);
+        ASSERT_TRUE(p.ClickButton("Multiple Instances"));
         ASSERT_TRUE(p.WaitFor("the definition", [](const State& q) { return q.controls.count("the savings accounts"); }));
         EXPECT_TRUE(Shot(dir + "/gtk_objdiag_dialog.png"));
-        Click(p.s.controls["OK"]);
+        ASSERT_TRUE(p.ClickButton("OK"));
         ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
 
         // A note on "bank", moved away; a compartment under "savings".
@@ -205,7 +205,7 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
     ASSERT_TRUE(p.OpenObjectDialog(153, -60));
     EXPECT_TRUE(p.s.controls.count("savings"));
     EXPECT_TRUE(p.s.controls.count("the savings accounts"));
-    Click(p.s.controls["Cancel"]);
+    ASSERT_TRUE(p.ClickButton("Cancel"));
     ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
     ASSERT_TRUE(p.Choose(kDiagram, 20356, 20151));
     ASSERT_TRUE(p.WaitFor("the check-in", [](const State& q) {
@@ -264,7 +264,7 @@ TEST_F(GtkObjectDiagram, ANameEndedWithReturnOnTheSheetOpensAgainWithoutANote)
     ASSERT_TRUE(p.OpenObjectDialog(153, -60));
     EXPECT_TRUE(p.s.controls.count("savings")) << "the Name field shows the one line";
     EXPECT_TRUE(Shot(dir + "/gtk_objdiag_return_dialog.png"));
-    Click(p.s.controls["Cancel"]);
+    ASSERT_TRUE(p.ClickButton("Cancel"));
     ASSERT_TRUE(p.WaitFor("the dialog to close", [](const State& q) { return q.modal == 0; }));
     EXPECT_TRUE(p.Exit(kDiagram));
 }

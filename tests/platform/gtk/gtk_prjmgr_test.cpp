@@ -104,19 +104,8 @@ void InstallWithATeamSourceFolder(const TempDir& root, const std::string& prog, 
     ASSERT_EQ(chown(src.c_str(), otheruser::kUid, otheruser::kTeam), 0);
 }
 
-// A command of the manager's Actions menu (tag) that asks for its scope, the scope dialog closed
-// with OK.
-void ScopedCommand(Program& p, int tag)
-{
-    ASSERT_TRUE(p.Choose(Program::kManager, 20307, tag));
-    ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
-        return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
-    }));
-    Click(p.s.controls["OK"]);
-}
-
 // Generate Code of the project from the manager's menu, its scope dialog closed with OK.
-void GenerateCode(Program& p) { ScopedCommand(p, 20308); }
+void GenerateCode(Program& p) { ASSERT_TRUE(p.ScopedCommand(20308)); }
 
 // The project's first Generate Code, src answered for its source directory; done once Bank's body
 // is there.
@@ -212,7 +201,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     ASSERT_TRUE(choose(20307, 20308));
     ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) {
         return q.modal == 1 && q.controls.count("Entire model") && q.controls.at("Entire model").shown &&
-               q.controls.count("OK") && q.controls.at("OK").shown;
+               q.controls.count("OK") && q.controls.at("OK").shown && Program::ModalTakesKeys(q);
     }));
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_scope.png"));
     Click(s.controls["OK"]);
@@ -271,7 +260,9 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
 
     // Generate Specifications of the selected category into the program's directory.
     ASSERT_TRUE(choose(20307, 20309));
-    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) { return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown; }));
+    ASSERT_TRUE(waitFor("the scope dialog", [](const State& q) {
+        return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown && Program::ModalTakesKeys(q);
+    }));
     Click(s.controls["OK"]);
     ASSERT_TRUE(waitFor("the file chooser with the keyboard", Program::QuestionTakesKeys));
     Xdo({"key", "ctrl+a", "type", src + "/class.spc"});
@@ -1286,7 +1277,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
             return q.texts.count(field) && q.texts.at(field) == "inc/Account";
         }));
     }
-    Click(p.s.controls["OK"]);
+    ASSERT_TRUE(p.ClickButton("OK"));
     ASSERT_TRUE(p.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
     ASSERT_TRUE(p.Choose(kClasses, 32025, 32031));   // Select All
     ASSERT_TRUE(p.MenuEnabled(kClasses, 32027)) << "Cut, once the classes are selected";
@@ -1394,7 +1385,7 @@ TEST_F(GtkProjectManager, AReportNamedThroughAColleaguesFolderLinkIsRefusedInOne
     Program p(prog, prog + "/probe", Program::Environment{{{"HOME", home}}}, otheruser::Become);
     ASSERT_TRUE(p.started);
     ASSERT_TRUE(p.OpenProject());
-    ASSERT_NO_FATAL_FAILURE(ScopedCommand(p, 20309));   // Generate Specifications
+    ASSERT_TRUE(p.ScopedCommand(20309));   // Generate Specifications
     ASSERT_TRUE(AnswerWith(p, rep2 + "/spec.spc"));
     EXPECT_EQ(Boxes(p, dir + "/gtk_report_through_a_folder_link", 1),
               std::vector<std::string>{"Cannot write the specification report " + rep2 + "/spec.spc.\nIt leads through " +

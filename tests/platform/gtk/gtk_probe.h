@@ -1053,6 +1053,21 @@ public:
         return ToFront(kManager) && PaneOf(kManager, "TreeWin", &tree) &&
                ClickDone(tree.left + 40 + indent, tree.top + 8 + kDocumentRow * k, "the click on " + what);
     }
+    // The manager's Actions command tag, which asks for its scope (Generate Code, Generate
+    // Specifications), chosen and its scope dialog closed with OK.
+    bool ScopedCommand(int tag) { return Choose(kManager, 20307, tag) && ClickButton("OK"); }
+    // A click on the button (a push button, a check box) of that text in the modal dialog in front,
+    // once the dialog has the keyboard: a dialog that the window manager has only just mapped may
+    // still be placed, and a click at where its button showed a moment before would miss it.
+    bool ClickButton(const std::string& text)
+    {
+        if (!WaitFor("\"" + text + "\" in a dialog with the keyboard", [&text](const State& q) {
+                return ModalTakesKeys(q) && q.controls.count(text) != 0 && q.controls.at(text).shown;
+            }))
+            return false;
+        Click(s.controls[text]);
+        return true;
+    }
     // A click into the control of that id (a field of the dialog in front) as a user clicks into a
     // field before typing, and the wait until it has the keys: the probe shows it focused in a
     // window that has the keyboard.

@@ -72,14 +72,7 @@ void MembersFolder(const std::string& path, mode_t mode)
 }
 
 // The manager's Generate Code, its scope dialog closed with OK.
-void GenerateCode(Program& p)
-{
-    ASSERT_TRUE(p.Choose(Program::kManager, 20307, 20308));
-    ASSERT_TRUE(p.WaitFor("the scope dialog", [](const State& q) {
-        return q.modal == 1 && q.controls.count("OK") && q.controls.at("OK").shown;
-    }));
-    Click(p.s.controls["OK"]);
-}
+void GenerateCode(Program& p) { ASSERT_TRUE(p.ScopedCommand(20308)); }
 
 const char kNotFollowed[] = " in a folder that other accounts may write to. Another account may have put it there, "
                             "so it was not followed and nothing was written.";
