@@ -41,6 +41,7 @@ struct Probe {
     bool taskShown = false;
     int taskX = -1, taskY = -1;
     bool dialogShown = false;
+    bool dialogActive = false;   // the dialog has the keyboard: the window manager has placed it
     int dialogX = -1, dialogY = -1;
     std::string dialogTitle;
     int focusId = -1;   // the control that has a window's focus
@@ -60,6 +61,7 @@ Probe ReadProbe(const std::string& path)
     Probe p;
     std::ifstream in(path);
     std::string line;
+    bool dialogLine = false;   // the last window read is the dialog shown
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string kind;
@@ -75,6 +77,7 @@ Probe ReadProbe(const std::string& path)
             int type = 0, shown = 0, x = 0, y = 0, front = 0;
             ls >> type >> shown >> x >> y >> front;
             std::string title = rest();
+            dialogLine = type == 9 && shown != 0;
             if (type == 5) {
                 p.taskShown = shown != 0;
                 p.taskX = x;
@@ -85,6 +88,8 @@ Probe ReadProbe(const std::string& path)
                 p.dialogY = y;
                 p.dialogTitle = title;
             }
+        } else if (kind == "active") {
+            p.dialogActive = p.dialogActive || dialogLine;
         } else if (kind == "focus") {
             ls >> p.focusId;
         } else if (kind == "menu") {
@@ -186,8 +191,8 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         EXPECT_TRUE(Screenshot(dir + "/gtk_program_menu.png"));
         Click(p.menus["New"].x, p.menus["New"].y);
     }
-    bool dialog = menuOpen && waitFor("the New dialog", [](const Probe& q) {
-        return q.modal == 1 && q.dialogShown && q.lists == 1 && q.controls.count("Cancel") != 0 &&
+    bool dialog = menuOpen && waitFor("the New dialog with the keyboard", [](const Probe& q) {
+        return q.modal == 1 && q.dialogShown && q.dialogActive && q.lists == 1 && q.controls.count("Cancel") != 0 &&
                q.controls.at("Cancel").shown;
     });
     if (dialog) {
