@@ -267,7 +267,8 @@ inline State Read(const std::string& path)
     return s;
 }
 
-inline void RunCommand(const std::vector<std::string>& args)
+// Runs the command and waits for it; whether it ended well (exit status 0).
+inline bool RunCommand(const std::vector<std::string>& args)
 {
     std::vector<gchar*> argv;
     for (const std::string& a : args)
@@ -279,15 +280,17 @@ inline void RunCommand(const std::vector<std::string>& args)
                       &status, &err)) {
         ADD_FAILURE() << args[0] << ": " << (err != nullptr ? err->message : "?");
         g_clear_error(&err);
+        return false;
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// xdotool with these arguments.
-inline void Xdo(const std::vector<std::string>& args)
+// xdotool with these arguments; whether it did what they ask.
+inline bool Xdo(const std::vector<std::string>& args)
 {
     std::vector<std::string> all{"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
-    RunCommand(all);
+    return RunCommand(all);
 }
 
 // Gives each keysym (by its X name: "udiaeresis", "EuroSign") a keycode of its own that held
@@ -392,9 +395,14 @@ protected:
 
 // Brings the top-level window of that title to the front with the keyboard focus, as a user's
 // click on its frame does: through the window manager when one runs, else directly.
+// xdotool gives up on an activation when it cannot read the active window while the manager
+// changes it ("XGetWindowProperty[_NET_ACTIVE_WINDOW] failed"): the activation is asked again.
 inline void Activate(const std::string& title)
 {
-    Xdo({"search", "--name", "^" + title + "$", WindowManagerRuns() ? "windowactivate" : "windowfocus", "--sync"});
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (Xdo({"search", "--name", "^" + title + "$", WindowManagerRuns() ? "windowactivate" : "windowfocus",
+                 "--sync"}))
+            return;
 }
 
 // A top-level window as the window manager keeps it.
