@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gmock/gmock.h>
 
 #include <set>
@@ -10,18 +9,6 @@
 using ::testing::ElementsAre;
 
 namespace {
-
-std::set<std::string> Files(const std::string& dir)
-{
-    std::set<std::string> r;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                r.insert(e->d_name);
-        closedir(d);
-    }
-    return r;
-}
 
 // A drawing of one shape of each tool: clones of the prototypes, placed apart.
 void DrawWithEveryTool(DVDrawDoc* d)
@@ -198,8 +185,9 @@ TEST_F(DrawTest, ASaveFailedAtAnyFileAccessKeepsTheOldFileByteForByte)
                 EXPECT_EQ(TempDir::Slurp(dir.File("keep.drw")).size(), after.size());
             else
                 EXPECT_EQ(after, before);
-            EXPECT_THAT(Files(dir.Path()), ::testing::Contains("keep.drw"));
-            EXPECT_EQ(Files(dir.Path()).count("keep.drw") + Files(dir.Path()).count("prog"), Files(dir.Path()).size());
+            const std::set<std::string> names = TempDir::Names(dir.Path());
+            EXPECT_THAT(names, ::testing::Contains("keep.drw"));
+            EXPECT_EQ(names.count("keep.drw") + names.count("prog"), names.size());
         }
         EXPECT_TRUE(completed);
         EXPECT_GE(failures, 5);

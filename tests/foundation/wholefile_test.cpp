@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -33,19 +32,6 @@
 
 namespace {
 
-// The names in a folder but "." and "..".
-std::set<std::string> Entries(const std::string& dir)
-{
-    std::set<std::string> r;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                r.insert(e->d_name);
-        closedir(d);
-    }
-    return r;
-}
-
 TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothingElse)
 {
     TempDir dir;
@@ -64,7 +50,7 @@ TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothing
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    std::set<std::string> before = Entries(dir.Path());
+    std::set<std::string> before = TempDir::Names(dir.Path());
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(TempDir::Slurp(target), "one");
 
@@ -86,7 +72,7 @@ TEST(ReplaceFileTest, TheNextSaveRemovesTemporariesThatKilledSavesLeftAndNothing
     close(fd);
     std::set<std::string> expect = {"doc", "doc.tmp001"};
     expect.insert(others.begin(), others.end());
-    EXPECT_EQ(Entries(dir.Path()), expect);
+    EXPECT_EQ(TempDir::Names(dir.Path()), expect);
     EXPECT_EQ(TempDir::Slurp(target), "three");
 }
 
@@ -102,7 +88,7 @@ TEST(ReplaceFileTest, ASaveFindsRoomAmongTheTemporariesOfManyKilledSaves)
         TempDir::Spit(dir.File(name), "left");
     }
     ASSERT_EQ(ReplaceFile(target.c_str(), "saved", 5, -1), ReplaceFileResult::kDone);
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doc"});
+    EXPECT_EQ(TempDir::Names(dir.Path()), std::set<std::string>{"doc"});
     EXPECT_EQ(TempDir::Slurp(target), "saved");
 }
 
@@ -133,7 +119,7 @@ TEST(ReplaceFileTest, ASaveWhoseTemporaryNamesAnotherAccountTookFailsNamingTheLa
         }
         ASSERT_EQ(lchown(taken.c_str(), otheruser::kUid, otheruser::kTeam), 0);
     }
-    const std::set<std::string> before = Entries(dir.Path());
+    const std::set<std::string> before = TempDir::Names(dir.Path());
     errno = 0;
     EXPECT_EQ(ReplaceFile(target.c_str(), "new", 3, 0644), ReplaceFileResult::kFailed);
     EXPECT_EQ(errno, EEXIST);
@@ -144,7 +130,7 @@ TEST(ReplaceFileTest, ASaveWhoseTemporaryNamesAnotherAccountTookFailsNamingTheLa
     EXPECT_NE(FileOwnerName(name(31).c_str()), FileOwnerName(target.c_str()));
     EXPECT_EQ(ReplaceFileFailure(ENOSPC), strerror(ENOSPC));
     EXPECT_EQ(TempDir::Slurp(target), "old");
-    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(TempDir::Names(dir.Path()), before);
     EXPECT_EQ(TempDir::Slurp(name(0)), "theirs");
 
     // One of them is this account's leftover of a killed save.
@@ -154,7 +140,7 @@ TEST(ReplaceFileTest, ASaveWhoseTemporaryNamesAnotherAccountTookFailsNamingTheLa
     EXPECT_EQ(TempDir::Slurp(target), "new");
     std::set<std::string> after = before;
     after.erase("doc.tmp012");
-    EXPECT_EQ(Entries(dir.Path()), after);
+    EXPECT_EQ(TempDir::Names(dir.Path()), after);
     EXPECT_EQ(ReplaceFileFailure(EEXIST), strerror(EEXIST));
 }
 
@@ -215,7 +201,7 @@ TEST(ReplaceFileTest, SavesAndTidiesRacingOnOneFileAllSucceed)
     for (pid_t pid : tidiers)
         EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
     ASSERT_EQ(savers.size() + tidiers.size(), static_cast<size_t>(kSavers + kTidiers));
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doc"});
+    EXPECT_EQ(TempDir::Names(dir.Path()), std::set<std::string>{"doc"});
     const std::string left = TempDir::Slurp(target);
     bool oneSave = false;
     for (int s = 0; s < kSavers && !oneSave; ++s)
@@ -299,8 +285,8 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
         EXPECT_EQ(std::string(to), c.to);
         EXPECT_EQ(TempDir::Slurp(c.written), c.what);
     }
-    EXPECT_EQ(Entries(dir.File("shared")), (std::set<std::string>{"doc", "hop", "new"}));
-    EXPECT_EQ(Entries(dir.File("work")), (std::set<std::string>{"a", "r", "c", "n"}));
+    EXPECT_EQ(TempDir::Names(dir.File("shared")), (std::set<std::string>{"doc", "hop", "new"}));
+    EXPECT_EQ(TempDir::Names(dir.File("work")), (std::set<std::string>{"a", "r", "c", "n"}));
 
     const std::string loop = dir.File("work/loop");
     ASSERT_EQ(symlink("loop", loop.c_str()), 0);
@@ -308,7 +294,7 @@ TEST(ReplaceFileTest, ASaveThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
     EXPECT_EQ(errno, ELOOP);
     char to[PATH_MAX] = "";
     EXPECT_GT(readlink(loop.c_str(), to, sizeof to - 1), 0);
-    EXPECT_EQ(Entries(dir.File("work")).size(), 5u);
+    EXPECT_EQ(TempDir::Names(dir.File("work")).size(), 5u);
 }
 
 // In a directory that another account may write to (everyone's and sticky as /tmp, a team's group's,

@@ -1,6 +1,5 @@
 #include "framework/document.h"
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,18 +16,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 
 namespace {
-
-std::set<std::string> Files(const std::string& dir)
-{
-    std::set<std::string> r;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                r.insert(e->d_name);
-        closedir(d);
-    }
-    return r;
-}
 
 TEST_F(DocumentTest, FileMenuNewSaveRevertCloseOpenInBothCodings)
 {
@@ -123,7 +110,7 @@ TEST_F(DocumentTest, AFailedSaveAtAnyFileAccessLeavesThePreviousFileWhole)
             EXPECT_EQ(IoSeamCount(kIoSync), 2);
         else
             EXPECT_GT(doc->ChangeCount, 0);
-        EXPECT_THAT(Files(docs), ElementsAre("n.note"));
+        EXPECT_THAT(TempDir::Names(docs), ElementsAre("n.note"));
     }
     EXPECT_TRUE(completed);
     EXPECT_GE(failedPoints, 6);   // open, write, sync, close, rename, directory sync

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 class TempDir {
@@ -55,6 +56,18 @@ public:
             closedir(d);
         }
         return files;
+    }
+    // The names in dir but those that begin with a dot (".", "..", a hidden file).
+    static std::set<std::string> Names(const std::string& dir)
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.')
+                    names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
     }
     // n bytes that hold no file of the program's: a deterministic stand-in for random ones.
     static std::string RandomBytes(size_t n)
