@@ -314,9 +314,15 @@ kind == "code" && /^ +[0-9a-f]+:\t/ {
         else if (insn ~ /^mov +%[a-z0-9]+,%[a-z0-9]+$/ && index(checkedRegs, " " src " ") > 0) checkedRegs = checkedRegs " " dest " "
         else if (insn ~ /^(call|jmp|ret)/ || ++checkedAge > 4) checked = ""
     }
+    # An address that a lea made in another register reaches the first argument by a copy (as an
+    # unoptimised build makes it); anything else written there ends the following.
+    moved = ""
+    if (insn ~ /^mov +%[a-z0-9]+,%rdi$/) { moved = insn; sub(/^mov +/, "", moved); sub(/,.*/, "", moved) }
     thisAtCall = ""
-    if (insn ~ /^(call|jmp)/) { thisAtCall = thisRef; thisRef = "" }
+    if (insn ~ /^(call|jmp)/) { thisAtCall = thisRef; thisRef = ""; thisLea = "" }
+    else if (thisLea != "" && moved == thisLeaReg) { thisRef = thisLea; thisLea = "" }
     else if (insn ~ /,%(rdi|edi)$/ && insn !~ /^lea/) thisRef = ""
+    if (thisLea != "" && insn ~ (",%" substr(thisLeaReg, 2) "$")) thisLea = ""
     next
 }
 kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
@@ -340,6 +346,7 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
         ref(func, tkey, "addr")
         checked = nr; checkedAge = 0; checkedRegs = insn; sub(/.*,/, "", checkedRegs); checkedRegs = " " checkedRegs " "
         thisRef = insn ~ /,%rdi$/ ? nr : ""
+        thisLea = thisRef == "" ? nr : ""; thisLeaReg = insn; sub(/.*,/, "", thisLeaReg)
         next
     }
     if (rtype ~ /GOTPC/) { ref(func, tkey, "addr"); next }
@@ -349,7 +356,7 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
 }
 kind == "code" { next }
 
-function reset() { if (unplaced != "") place(unplacedField + 4); checked = ""; thisRef = ""; thisAtCall = "" }
+function reset() { if (unplaced != "") place(unplacedField + 4); checked = ""; thisRef = ""; thisAtCall = ""; thisLea = "" }
 
 # The reference just recorded (nr) names a section and an addend: the object of the file that holds
 # the place it leads to, the instruction ending at end.
