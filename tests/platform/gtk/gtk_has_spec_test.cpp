@@ -145,9 +145,9 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
             for (const auto& [id, text] : {std::pair<int, const char*>{13, "1"}, {14, "0..n"}, {16, "owner"},
                                            {17, "part"}}) {
                 ASSERT_TRUE(r.ClickToType(id));
-                ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a", "type", "--delay", "30", text}));
-                ASSERT_TRUE(r.WaitFor(std::string("\"") + text + "\" typed", [id = id, text = text](const State& q) {
-                    return q.texts.count(id) != 0 && q.texts.at(id) == text;
+                ASSERT_TRUE(r.ModalKeys({"key", "ctrl+a"}));
+                ASSERT_TRUE(r.TypeInto(text, [id = id](const State& q) {
+                    return q.texts.count(id) != 0 ? q.texts.at(id) : std::string();
                 }));
             }
             Click(ControlById(r, 38));
