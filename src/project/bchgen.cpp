@@ -440,17 +440,101 @@ struct Qualifier {
     std::string name, head;
 };
 
-Qualifier QualifierOf(DVBchClsModel& cls)
+// Of a class named name whose Parameters are param.
+Qualifier QualifierOf(const std::string& name, const char* param)
 {
     Qualifier q;
-    q.name = cls.GetCppName().CStr();
-    TemplateParts t = SplitTemplateParams(CodeOfModel(cls.GetParam()).c_str());
+    q.name = name;
+    TemplateParts t = SplitTemplateParams(CodeOfModel(param).c_str());
     if (!t.head.empty()) {
         q.name += "<" + t.args + ">";
         q.head = "template <" + t.head + ">";
     }
     return q;
 }
+
+Qualifier QualifierOf(DVBchClsModel& cls) { return QualifierOf(cls.GetCppName().CStr(), cls.GetParam()); }
+
+// Where the first character of s from at on that is no blank stands (the end of s for none).
+size_t SkipBlanks(const std::string& s, size_t at)
+{
+    while (at < s.size() && IsBlank(s[at]))
+        ++at;
+    return at;
+}
+
+// Whether the word of code at [begin, end) names the class itself: no arguments follow it (Q<int>),
+// and no other scope or object qualifies it (ns::Q, a.Q, p->Q); "::Q" is the class too.
+bool NamesTheClass(const std::string& code, size_t begin, size_t end)
+{
+    if (code.compare(SkipBlanks(code, end), 1, "<") == 0)
+        return false;
+    size_t b = begin;
+    while (b > 0 && IsBlank(code[b - 1]))
+        --b;
+    if (b == 0)
+        return true;
+    if (code[b - 1] == '.' || (code[b - 1] == '>' && b >= 2 && code[b - 2] == '-'))
+        return false;
+    if (code[b - 1] != ':' || b < 2 || code[b - 2] != ':')
+        return true;
+    b -= 2;
+    while (b > 0 && IsBlank(code[b - 1]))
+        --b;
+    return b == 0 || !(IsIdentChar(code[b - 1]) || code[b - 1] == '>');
+}
+
+// Code of the model that a class template's definition after the class holds before the class's
+// qualifier (qual.name, "Q<T>"): an operation's Return Class, a static data member's type. There
+// the class's own name is no type without its arguments ("deduced class type 'Q' in function return
+// type"), as it is inside the class: each word Q that names the class (NamesTheClass) gets them. A
+// word that only holds the name (QQ, Q_t), and quoted text, stay. A member named through the class
+// (Q::size_type) where the type begins is one of a dependent scope, which takes "typename" before
+// it. Code of a class that is no template is written as it stands.
+std::string OutsideTheClass(const std::string& code, const std::string& cls, const Qualifier& qual)
+{
+    if (qual.head.empty() || code.find(cls) == std::string::npos)
+        return code;
+    const std::vector<bool> angle = TemplateAngles(code);
+    std::string out, lastWord;
+    int depth = 0;
+    for (size_t i = 0; i < code.size();) {
+        const char c = code[i];
+        if (IsQuote(code, i)) {
+            const size_t end = QuoteEnd(code, i);
+            out.append(code, i, end - i);
+            lastWord.clear();
+            i = end;
+            continue;
+        }
+        if (!IsIdentChar(c)) {
+            if (c == '(' || c == '[' || c == '{' || (c == '<' && angle[i]))
+                ++depth;
+            else if ((c == ')' || c == ']' || c == '}' || (c == '>' && angle[i])) && depth > 0)
+                --depth;
+            if (!IsBlank(c))
+                lastWord.clear();
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < code.size() && IsIdentChar(code[end]))
+            ++end;
+        const std::string word = code.substr(i, end - i);
+        if (word == cls && NamesTheClass(code, i, end)) {
+            if (depth == 0 && lastWord != "typename" && code.compare(SkipBlanks(code, end), 2, "::") == 0)
+                out += "typename ";
+            out += qual.name;
+        } else {
+            out += word;
+        }
+        lastWord = word;
+        i = end;
+    }
+    return out;
+}
+
 
 // Whether the class is a template (its Param is not empty). Its definitions are all written after
 // its declaration, in the header: a template's definitions must be seen where it is instantiated,
@@ -483,7 +567,7 @@ void WriteStaticDefs(DVBchClsModel& cls, DVBchOutFile* out)
         if (q & kAttrConst)
             out->Put("const ");
         if (*a->GetClass()) {
-            out->Put(CodeOfModel(a->GetClass()).c_str());
+            out->Put(OutsideTheClass(CodeOfModel(a->GetClass()), cls.GetCppName().CStr(), qual).c_str());
             out->Put(" ");
         }
         // Without a default the member is defined without an initialiser.
@@ -624,7 +708,7 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         if (!qual.head.empty())
             out->Printf("%s%s", qual.head.c_str(), le);
         // A member template's head comes before "inline".
-        const std::string type = CodeOfModel(op->GetRetClass());
+        const std::string type = OutsideTheClass(CodeOfModel(op->GetRetClass()), cls.CStr(), qual);
         std::string head, ret;
         if (!(q & (kOpConstructor | kOpDestructor)))
             SplitTemplateHead(type, head, ret);

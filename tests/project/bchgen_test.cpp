@@ -1956,11 +1956,12 @@ const char kTableMain[] =
     "}\n";
 const char kTableRuns[] = "20 1 0\n";
 
-// Compiles the sources (in dir) with g++, links them into a program and runs it: what it printed,
-// or what g++ or the run said.
-std::string BuildAndRun(const std::string& dir, const std::vector<std::string>& sources)
+// Compiles the sources (in dir) with the compiler (g++ unless said), links them into a program and
+// runs it: what it printed, or what the compiler or the run said.
+std::string BuildAndRun(const std::string& dir, const std::vector<std::string>& sources,
+                        const std::string& compiler = "g++")
 {
-    std::string cmd = "cd '" + dir + "' && g++ -std=c++17 -Wall -Wextra -o prog";
+    std::string cmd = "cd '" + dir + "' && " + compiler + " -std=c++17 -Wall -Wextra -o prog";
     for (const std::string& s : sources)
         cmd += " '" + s + "'";
     std::string out;
@@ -2256,6 +2257,176 @@ TEST_F(BchGen, AFailedGenerationSaysWhy)
     EXPECT_EQ(xvtp_questions().back().text, "Error generating code for class Account.\nCannot write Account.h: its "
                                             "folder " + dir + "/inc does not exist, and Generate Code makes no folders.");
     EXPECT_FALSE(Exists(Path("inc")));
+}
+
+}  // namespace
+
+namespace {
+
+// The compilers that the generated code of a test is built with: g++, and clang++ where it is
+// installed.
+std::vector<std::string> Compilers()
+{
+    std::vector<std::string> found;
+    for (const char* c : {"g++", "clang++"})
+        if (std::system((std::string(c) + " --version >/dev/null 2>&1").c_str()) == 0)
+            found.push_back(c);
+    return found;
+}
+
+// Writes text into the first empty region name of label in the files (two constructors' regions
+// have one label): after the line of its begin marker, whatever its ids.
+void FillRegion(const std::string& dir, const std::vector<std::string>& files, const char* name, const char* label,
+                const std::string& text)
+{
+    const std::string begin = std::string("// -DVBeg- [") + name + "] [" + label + "] <";
+    for (const std::string& f : files) {
+        std::string t = ReadAll(dir + "/" + f);
+        for (size_t at = t.find(begin); at != std::string::npos; at = t.find(begin, at + 1)) {
+            const size_t next = t.find('\n', at) + 1;
+            if (t.compare(next, 11, "// -DVEnd- ") != 0)
+                continue;
+            t.insert(next, text);
+            WriteAll(dir + "/" + f, t);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no empty region " << name << " of " << label;
+}
+
+// After a class template, where its definitions stand before the class's qualifier Q<T>::, the
+// class's own name in an operation's Return Class or a static data member's type takes the class's
+// arguments; a name that merely holds it, one with arguments of its own and one of another scope
+// stay as typed. Inside the class the declarations keep the type as typed.
+TEST_F(BchGen, AClassTemplatesOwnNameBeforeItsQualifierTakesItsArguments)
+{
+    const struct {
+        const char* type;
+        const char* outside;
+    } cases[] = {
+        {"Q&", "Q<T>&"},
+        {"const Q &", "const Q<T> &"},
+        {"Q*", "Q<T>*"},
+        {"Q", "Q<T>"},
+        {"Q const*", "Q<T> const*"},
+        {"::Q&", "::Q<T>&"},
+        {"Q<int>", "Q<int>"},
+        {"Q <long>&", "Q <long>&"},
+        {"QQ", "QQ"},
+        {"Q_t", "Q_t"},
+        {"ns::Q", "ns::Q"},
+        {"std::map<Q, std::vector<Q>>", "std::map<Q<T>, std::vector<Q<T>>>"},
+        {"Q::size_type", "typename Q<T>::size_type"},
+        {"const Q::size_type&", "const typename Q<T>::size_type&"},
+        {"typename Q::size_type", "typename Q<T>::size_type"},
+        {"std::vector<Q::size_type>", "std::vector<Q<T>::size_type>"},
+        {"decltype(Q::n)", "decltype(Q<T>::n)"},
+        {"template <typename U> Q", "template <typename U> Q<T>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeCls q("Q");
+        q.param = "typename T";
+        q.AddOp("f", c.type, "const Q& o");
+        q.AddAttr("s", c.type, 0, kAttrStatic);
+        const std::string decl = Capture([&](DVBchOutFile* f) { q.WriteClassDecl(f, nullptr, nullptr); });
+        EXPECT_NE(decl.find("  " + std::string(c.type) + " f(const Q& o);\n"), std::string::npos) << decl;
+        EXPECT_NE(decl.find("  static " + std::string(c.type) + " s;\n"), std::string::npos) << decl;
+        EXPECT_NE(decl.find("template <typename T>\n" + std::string(c.outside) + "\nQ<T>::f(const Q& o)\n"),
+                  std::string::npos)
+            << decl;
+        EXPECT_NE(decl.find("template <typename T>\n" + std::string(c.outside) + " Q<T>::s;\n"), std::string::npos)
+            << decl;
+    }
+    // A class that is no template is named as typed, before its qualifier as well.
+    FakeCls plain("Q");
+    plain.AddOp("f", "Q&", "");
+    plain.AddAttr("s", "Q*", 0, kAttrStatic);
+    const std::string body = Capture([&](DVBchOutFile* f) { plain.WriteClassBody(f, nullptr, nullptr); });
+    EXPECT_NE(body.find("\nQ* Q::s;\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("\nQ&\nQ::f()\n"), std::string::npos) << body;
+}
+
+// A class template with the operations that name it most: copy assignment, clone, a comparison,
+// one that takes and returns the class, an inline one returning it by value, a member type named
+// through it, a vector of it and a member template; static data members of its type. Its header,
+// filled as a user fills it, compiles and links with a second unit that instantiates it, and the
+// program computes what the bodies say.
+TEST_F(BchGen, AClassTemplateThatNamesItselfCompilesAndLinks)
+{
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    FakeCls q("Q", 1, 9);
+    q.kind = 1;
+    q.param = "typename T";
+    q.AddAttr("v", "T", 2);
+    q.AddAttr("origin", "Q", 0, kAttrStatic);
+    q.AddAttr("last", "Q*", 0, kAttrStatic, "nullptr");
+    q.AddOp("", "", "T x = T()", kOpConstructor);
+    q.AddOp("", "", "const Q& o", kOpConstructor);
+    q.AddOp("operator=", "Q&", "const Q& o");
+    q.AddOp("clone", "Q*", "", kOpConst);
+    q.AddOp("operator<", "bool", "const Q& o", kOpConst);
+    q.AddOp("larger", "const Q&", "const Q& o", kOpConst);
+    q.AddOp("twice", "Q", "", kOpConst | kOpInline);
+    q.AddOp("value", "Q::value_type", "", kOpConst);
+    q.AddOp("all", "std::vector<Q>", "", kOpStatic);
+    q.AddOp("as", "template <typename U> Q", "U u", kOpStatic | kOpInline);
+    ASSERT_TRUE(q.GenerateCodeIn(dir.c_str()));
+    const std::vector<std::string> files{"Q.h", "Q.cc"};
+    FillRegion(dir, files, "Module_Includes", "Q_h", "#include <vector>\n");
+    FillRegion(dir, files, "Module_Includes", "Q_cc", "#include \"Q.h\"\n");
+    FillRegion(dir, files, "Declarations_1", "Q", "public:\n  typedef T value_type;\n");
+    const struct {
+        const char* region;
+        const char* label;
+        const char* text;
+    } bodies[] = {
+        {"Op_Init", "Q::Q", "  : v(x)\n"},
+        {"Op_Init", "Q::Q", "  : v(o.v)\n"},
+        {"Op_Body", "Q::operator=", "  v = o.v;\n  return *this;\n"},
+        {"Op_Body", "Q::clone", "  return new Q(*this);\n"},
+        {"Op_Body", "Q::operator<", "  return v < o.v;\n"},
+        {"Op_Body", "Q::larger", "  return *this < o ? o : *this;\n"},
+        {"Op_Body", "Q::twice", "  return Q(v + v);\n"},
+        {"Op_Body", "Q::value", "  return v;\n"},
+        {"Op_Body", "Q::all", "  return std::vector<Q>(2, origin);\n"},
+        {"Op_Body", "Q::as", "  return Q(static_cast<T>(u));\n"},
+    };
+    for (const auto& b : bodies)
+        FillRegion(dir, files, b.region, b.label, b.text);
+    // The next run keeps what the user wrote.
+    ASSERT_TRUE(q.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(Errors(), 0);
+    const std::string header = Read("Q.h");
+    EXPECT_NE(header.find("template <typename T>\nQ<T>&\nQ<T>::operator=(const Q& o)\n{\n"), std::string::npos)
+        << header;
+    EXPECT_NE(header.find("  v = o.v;\n  return *this;\n"), std::string::npos) << header;
+    WriteAll(Path("use.cc"),
+             "#include \"Q.h\"\n"
+             "int Use()\n"
+             "{\n"
+             "    Q<int> a(3), b(5);\n"
+             "    a = b;\n"
+             "    Q<int>* c = a.clone();\n"
+             "    int r = c->value() + a.larger(Q<int>(9)).value() + a.twice().value() + (a < b ? 100 : 0) +\n"
+             "            Q<int>::as<long>(7).value();\n"
+             "    delete c;\n"
+             "    Q<int>::last = &Q<int>::origin;\n"
+             "    return r + static_cast<int>(Q<int>::all().size()) + Q<int>::last->value();\n"
+             "}\n");
+    WriteAll(Path("main.cc"),
+             "#include <cstdio>\n"
+             "#include \"Q.h\"\n"
+             "int Use();\n"
+             "int main()\n"
+             "{\n"
+             "    Q<double> d(1.5);\n"
+             "    d = d.twice();\n"
+             "    std::printf(\"%d %.1f\\n\", Use(), d.value());\n"
+             "}\n");
+    for (const std::string& compiler : Compilers())
+        EXPECT_EQ(BuildAndRun(dir, {"Q.cc", "use.cc", "main.cc"}, compiler), "33 3.0\n") << compiler << "\n" << header;
 }
 
 }  // namespace
