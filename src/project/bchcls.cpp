@@ -332,6 +332,8 @@ bool MayGenerateIn(DVBchClsSpec& cls, const DVString& dir)
 // the one that the files go into.
 void DVBchClsSpec::MakeBackups()
 {
+    if (NamesItsArguments())
+        return;
     DVBchGenRun run;
     DVString dir;
     if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
@@ -343,6 +345,12 @@ void DVBchClsSpec::GenerateCode()
     if (Access == kAccessImported || GetCppName().Length() == 0)
         return;
     DVBchGenRun run;
+    // An instantiated class that names its arguments has no files: no source directory is asked
+    // for, and generation only tells a name that cannot stand in code.
+    if (NamesItsArguments()) {
+        GenerateCodeIn(nullptr);
+        return;
+    }
     DVString dir;
     if (CheckSrcDir(dir) && MayGenerateIn(*this, dir))
         GenerateCodeIn(dir.CStr());

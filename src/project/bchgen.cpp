@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/quoted.h"
+#include "foundation/refcnt.h"
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
 #include "project/bchgenint.h"
@@ -336,7 +337,7 @@ bool HasMemberOf(const DVBchRelModel& rel, HasMember& m)
     ParseCardinality(card, trg.CStr());
     if (card.Code == kCardZero || card.Code == 1)
         return false;
-    m.type = rel.GetToClass() ? rel.GetToClass()->GetCppName() : DVString("");
+    m.type = NameWhereUsed(rel.GetToClass()).c_str();
     m.name = rel.GetRelCppName();
     if (IsEmpty(m.type) || IsEmpty(m.name))
         return false;
@@ -535,6 +536,51 @@ std::string OutsideTheClass(const std::string& code, const std::string& cls, con
     return out;
 }
 
+}  // namespace
+
+namespace bchgen {
+
+std::string NameWhereUsed(DVBchClsModel* cls)
+{
+    if (!cls)
+        return "";
+    if (cls->NamesItsArguments())
+        return OneLine(cls->GetShownName().CStr());
+    const std::string name = cls->GetCppName().CStr();
+    if (name.empty())
+        return name;
+    // An imported class is a copy of the name and the kind: its Parameters are those of the class
+    // it stands for, looked up only for the kinds that have any (those drawn with a parameter box).
+    const uint8_t kind = cls->GetKind();
+    const bool parameters = kind == 1 || kind == 3 || kind == 5 || kind == 6;
+    RefCntObj holder;
+    DVBchClsModel* own = cls->GetClsAccess() == 2 && parameters ? cls->GetExportedModel(holder) : nullptr;
+    return QualifierOf(name, (own ? own : cls)->GetParam()).name;
+}
+
+std::string UnwritableUse(DVBchClsModel& cls)
+{
+    std::vector<DVBchRelModel*> rels;
+    cls.GetRelations(rels);
+    for (DVBchRelModel* r : rels) {
+        DVBchClsModel* to = r->GetToClass();
+        if (r->GetFromClass() != &cls || !to || !to->NamesItsArguments())
+            continue;
+        HasMember m;
+        const char* use = r->GetRelKind() == kRelInheritance ? "base"
+                          : r->GetRelKind() == kRelHas && !(r->GetFlags() & kRelOverride) && HasMemberOf(*r, m) ? "part"
+                                                                                                                  : nullptr;
+        const std::string name = NameWhereUsed(to);
+        if (use && !IsNameWithArguments(name))
+            return std::string("Its ") + use + " \"" + QuotedName(name, kShownName) + "\" cannot stand in code: " +
+                   kInstantiatedNames;
+    }
+    return "";
+}
+
+}  // namespace bchgen
+
+namespace {
 
 // Whether the class is a template (its Param is not empty). Its definitions are all written after
 // its declaration, in the header: a template's definitions must be seen where it is instantiated,
@@ -603,8 +649,8 @@ void DVBchClsModel::WriteBaseList(DVBchOutFile* out)
     for (DVBchRelModel* r : rels) {
         if (r->GetRelKind() != kRelInheritance || r->GetFromClass() != this)
             continue;
-        DVString super = NameOf(r->GetToClass());
-        if (IsEmpty(super))
+        const std::string super = NameWhereUsed(r->GetToClass());
+        if (super.empty())
             continue;
         out->Put(first ? " : " : ", ");
         first = false;
@@ -613,7 +659,7 @@ void DVBchClsModel::WriteBaseList(DVBchOutFile* out)
         out->Put(" ");
         if (r->GetFlags() & kRelVirtual)
             out->Put("virtual ");
-        out->Put(super.CStr());
+        out->Put(super.c_str());
         out->Put(" ");
     }
 }

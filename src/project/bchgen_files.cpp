@@ -436,7 +436,10 @@ void ReportClassFailure(const DVBchClsModel& cls, const std::string& why, bool s
     DVBchGenRun::Fail(text, stops);
 }
 
-// Whether the class's C++ name can stand in C++ code: letters, digits and '_', no digit first.
+}  // namespace
+
+namespace bchgen {
+
 // Bytes beyond ASCII are the letters of other alphabets (a UTF-8 name such as émile) and stay.
 bool IsCppIdentifier(const char* name)
 {
@@ -449,7 +452,46 @@ bool IsCppIdentifier(const char* name)
     return true;
 }
 
-}  // namespace
+bool IsNameWithArguments(const std::string& name)
+{
+    if (name.find_first_of(";{}\"\\") != std::string::npos || name.find("//") != std::string::npos ||
+        name.find("/*") != std::string::npos)
+        return false;
+    const size_t open = name.find('<'), last = name.find_last_not_of(' ');
+    if (open == std::string::npos || last == std::string::npos)
+        return false;
+    // The names before the arguments: "Stack", "lib::Stack", "::Stack".
+    size_t from = name.find_first_not_of(' ');
+    if (name.compare(from, 2, "::") == 0)
+        from += 2;
+    for (;;) {
+        const size_t sep = name.find("::", from);
+        const size_t to = sep == std::string::npos || sep > open ? open : sep;
+        const size_t b = name.find_first_not_of(' ', from), e = name.find_last_not_of(' ', to - 1);
+        if (b >= to || e == std::string::npos || e < b || !IsCppIdentifier(name.substr(b, e - b + 1).c_str()))
+            return false;
+        if (to == open)
+            break;
+        from = to + 2;
+    }
+    // The arguments: the bracket that opens them closes at the end. A '<' or '>' inside round or
+    // square brackets compares.
+    int angles = 0, round = 0;
+    for (size_t i = open; i <= last; ++i) {
+        const char c = name[i];
+        if (c == '(' || c == '[')
+            ++round;
+        else if ((c == ')' || c == ']') && --round < 0)
+            return false;
+        else if (round == 0 && c == '<')
+            ++angles;
+        else if (round == 0 && c == '>' && --angles == 0)
+            return i == last;
+    }
+    return false;
+}
+
+}  // namespace bchgen
 
 bool DVBchClsModel::GenerateCodeIn(const char* dir)
 {
@@ -460,9 +502,24 @@ bool DVBchClsModel::GenerateCodeIn(const char* dir)
         return true;
     if (DVBchGenRun::Stopped())
         return false;
+    // An instantiated class that names its arguments is written where it is used, as a base or a
+    // part: it has no files (none could be named so), and only a name that cannot stand there is
+    // told.
+    if (NamesItsArguments()) {
+        if (IsNameWithArguments(NameWhereUsed(this)))
+            return true;
+        std::string why = kInstantiatedNames;
+        why[0] = static_cast<char>(ToUpper(why[0]));
+        ReportClassFailure(*this, why);
+        return false;
+    }
     // A name that is no identifier would give a header no compiler takes: nothing is written.
     if (!IsCppIdentifier(n.CStr())) {
         ReportClassFailure(*this, "A C++ name holds letters, digits and '_' only, and does not begin with a digit");
+        return false;
+    }
+    if (std::string why = UnwritableUse(*this); !why.empty()) {
+        ReportClassFailure(*this, why);
         return false;
     }
     ClassFiles files(*this);
@@ -638,6 +695,8 @@ int MakeBackup(const HeldName& to, const std::string& text, int mode, std::strin
 
 void DVBchClsModel::MakeBackupsIn(const char* dir)
 {
+    if (NamesItsArguments())
+        return;
     // Names that generation refuses are said by generation.
     ClassFiles files(*this);
     if (DVBchGenRun::Stopped() || !files.fault.empty())

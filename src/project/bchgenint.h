@@ -22,6 +22,7 @@
 #include "foundation/utility.h"
 #include "foundation/walk.h"
 
+class DVBchClsModel;
 class DVBchOutFile;
 
 namespace bchgen {
@@ -38,6 +39,21 @@ bool LooksLikeMarker(const std::string& line);
 // ends, written as text ("\u202E", Utf8Escaped), and a line of it that the reader would take for a
 // region marker with a blank in front of it.
 std::string CodeOfModelText(const std::string& text);
+
+// The class as code names it where it is used, as a base or the type of a part: an instantiated
+// class whose name gives its arguments (NamesItsArguments) by that name as drawn, on one line
+// ("Stack<int>", "Map<int, Text>"); a class template by its C++ name with the names of its own
+// parameters as arguments ("Stack<T>" from the Parameters "class T = int"), those of the class that
+// an imported one stands for; any other class by its C++ name. Empty for none.
+std::string NameWhereUsed(DVBchClsModel* cls);
+// Why the class cannot be written for a base or a part of it whose name cannot stand in code (an
+// instantiated class named otherwise than IsNameWithArguments allows), as a sentence of the run's
+// box without its full stop; empty when none.
+std::string UnwritableUse(DVBchClsModel& cls);
+// What an instantiated class that names its arguments is, for the boxes that refuse its name.
+constexpr const char kInstantiatedNames[] =
+    "an instantiated class is written by its name where it is used, and its name must be a C++ name followed by its "
+    "arguments in angle brackets (Stack<int>)";
 
 // ---- protected regions and their markers (bchgen_region.cpp)
 void WriteRetained(DVBchOutFile* out, FILE* own, FILE* other, const char* name, int32_t id1, int32_t id2,
@@ -57,6 +73,13 @@ void KeepLostRegions(DVBchOutFile* out, FILE* prev, const char* fileName, const 
 constexpr size_t kShownName = 60;
 
 std::string InDir(const char* dir, const DVString& name);
+// Whether a class's C++ name can stand in C++ code: letters, digits and '_', no digit first.
+bool IsCppIdentifier(const char* name);
+// Whether the name of an instantiated class that gives its arguments can stand in code as it is
+// drawn: C++ names joined by "::", then its arguments in angle brackets that close at its end, and
+// nothing in it that ends the declaration, a block or the line (';', '{', '}', '"', '\\', a
+// comment), so that the line it is written on stays the line that the generator writes.
+bool IsNameWithArguments(const std::string& name);
 std::string ReadWhole(FILE* f);
 
 // The source directory of a run, entered once from the root, one name at a time, through no folder

@@ -173,6 +173,12 @@ void DVBchRelModel::GetText(DVString& out, const char* prefix) const
 
 DVString DVBchClsModel::NameOf(const DVBchClsModel* cls) { return cls ? cls->GetCppName() : DVString(""); }
 
+bool DVBchClsModel::NamesItsArguments() const
+{
+    const uint8_t kind = GetKind();
+    return (kind == 3 || kind == 6) && std::strchr(TextOr(GetShownName().CStr()), '<') != nullptr;
+}
+
 DVString DVBchClsModel::GetDtorName() const
 {
     DVString out("~");

@@ -145,6 +145,10 @@ public:
 
     // ---- class model ------------------------------------------------------------------------
     DVString GetDtorName() const;
+    // Whether the class is an instantiated class (or class utility) whose name gives its arguments
+    // in angle brackets, the notation's way to name them ("Stack<int>"): code names it so where it
+    // is used, as a base or a part, and it has no files of its own, which no file could be named.
+    bool NamesItsArguments() const;
     // The first relation with these ids, or null.
     DVBchRelModel* FindRelation(int32_t sessionId, int32_t lclId) const;
     void GetRelationText(DVString& out, int32_t sessionId, int32_t lclId, const char* prefix) const;

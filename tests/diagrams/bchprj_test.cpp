@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -319,6 +320,32 @@ TEST_F(BchStore, ClassesInTheStoreGenerateThroughTheSourceDirectory)
     EXPECT_TRUE(foo->MatchesExpObj(rec));
     rec.Attr0 = 0;
     EXPECT_FALSE(foo->MatchesExpObj(rec));
+}
+
+// An instantiated class named with its arguments, over one line or two, is written by that name
+// where a class of the store uses it, as its base or its part; Generate Code and the backups of it
+// make no file and show no box.
+TEST_F(BchStore, AnInstantiatedClassIsWrittenWhereItIsUsed)
+{
+    DVBchClsSpec* stack = AddClass(db, "Stack<int>");
+    DVBchClsSpec* map = AddClass(db, "Map<int,\nlong>");
+    stack->SetKind(3);
+    map->SetKind(6);
+    DVBchClsSpec* foo = AddClass(db, "Foo");
+    Relate(kRelInheritance, foo, stack);
+    DVBchClsRelSpec* has = Relate(kRelHas, foo, map);
+    has->SetNameString("index", '\n');
+    has->SetHasBy(1);
+    for (DVBchClsSpec* c : {stack, map, foo}) {
+        c->MakeBackups();
+        c->GenerateCode();
+    }
+    EXPECT_TRUE(xvtp_questions().empty()) << xvtp_questions().back().text;
+    const std::string h = ReadAll(srcDir + "/Foo.h");
+    EXPECT_NE(h.find("class Foo  : public Stack<int> \n"), std::string::npos) << h;
+    EXPECT_NE(h.find("  Map<int, long> index; \n"), std::string::npos) << h;
+    for (const auto& entry : std::filesystem::directory_iterator(srcDir))
+        EXPECT_EQ(entry.path().filename().string().find('<'), std::string::npos) << entry.path();
 }
 
 TEST_F(BchStore, StoreKeepsClassesAndRelations)

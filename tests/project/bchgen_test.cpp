@@ -2429,4 +2429,199 @@ TEST_F(BchGen, AClassTemplateThatNamesItselfCompilesAndLinks)
         EXPECT_EQ(BuildAndRun(dir, {"Q.cc", "use.cc", "main.cc"}, compiler), "33 3.0\n") << compiler << "\n" << header;
 }
 
+// A base or a part that is a class template is written with its arguments: one drawn to the
+// template itself with the names of its own parameters (those of the class that an imported copy
+// stands for), one drawn to an instantiated class by that class's name as drawn, on one line. An
+// instantiated class named without arguments is written by its C++ name as every other class.
+TEST_F(BchGen, BasesAndPartsThatAreClassTemplatesAreWrittenWithTheirArguments)
+{
+    FakeModel m;
+    FakeCls stack("Stack", 1, 10), exported("Table", 2, 11), imported("Table", 1, 12), intStack("Stack<int>", 1, 13),
+        map("Map<unsigned int,\nlong>", 1, 14), intBox("Int Box", 1, 15);
+    stack.kind = 1;
+    stack.param = "class T, int N = 4";
+    exported.kind = 1;
+    exported.param = "typename K";
+    imported.kind = 1;
+    imported.access = 2;
+    imported.exported = &exported;
+    intStack.kind = 3;
+    map.kind = 6;
+    intBox.kind = 3;
+    const struct {
+        FakeCls* to;
+        const char* name;
+    } cases[] = {
+        {&stack, "Stack<T, N>"}, {&imported, "Table<K>"}, {&intStack, "Stack<int>"},
+        {&map, "Map<unsigned int, long>"}, {&intBox, "Int_Box"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCls d("D", 1, 20);
+        m.Connect(kRelInheritance, &d, c.to);
+        FakeRel* byValue = m.Connect(kRelHas, &d, c.to);
+        byValue->name = "part";
+        byValue->hasBy = 1;
+        HasAttr(d, byValue);
+        FakeRel* byRef = m.Connect(kRelHas, &d, c.to);
+        byRef->name = "ref";
+        HasAttr(d, byRef);
+        EXPECT_EQ(Capture([&](DVBchOutFile* f) { d.WriteBaseList(f); }), " : public " + std::string(c.name) + " ");
+        EXPECT_EQ(Capture([&](DVBchOutFile* f) { d.WriteAttrDecls(f, 0); }),
+                  "public:\n  " + std::string(c.name) + " part; \n  " + c.name + " &ref; \n");
+    }
+}
+
+// An instantiated class's name is written into code only where it can stand there as drawn: a
+// class whose base or part it is, and the instantiated class itself, are refused with the reason
+// otherwise, and nothing is written for them. A good one gets no files, and no box.
+TEST_F(BchGen, AnInstantiatedClassIsWrittenOnlyWhereItsNameCanStandInCode)
+{
+    const struct {
+        const char* name;
+        bool good;
+    } cases[] = {
+        {"B<int>", true},
+        {"lib::B<std::map<int, long>>", true},
+        {"::B< unsigned int >", true},
+        {"Array<int, (3 > 2)>", true},
+        {"Fn<int (*)(char)>", true},
+        {"B<int", false},
+        {"B<int>x", false},
+        {"B<a>b>", false},
+        {"<int>", false},
+        {"3B<int>", false},
+        {"B c<int>", false},
+        {"ns::<int>", false},
+        {"B<int>; int x", false},
+        {"B<int /*>", false},
+        {"B<int> {", false},
+        {"B<\"s\">", false},
+    };
+    FakeModel m;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCls inst(c.name, 1, 100 + n), d("D" + std::to_string(n), 1, 200 + n);
+        ++n;
+        inst.kind = 3;
+        m.Connect(kRelInheritance, &d, &inst);
+        const int errors = Errors();
+        EXPECT_EQ(inst.GenerateCodeIn(dir.c_str()), c.good);
+        EXPECT_EQ(d.GenerateCodeIn(dir.c_str()), c.good);
+        if (c.good) {
+            EXPECT_EQ(Errors(), errors);
+            EXPECT_NE(Read(d.name + ".h").find("class " + d.name + "  : public " + c.name + " \n"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(Errors(), errors + 2);
+        const std::string reason = "an instantiated class is written by its name where it is used, and its name must "
+                                   "be a C++ name followed by its arguments in angle brackets (Stack<int>).";
+        const auto& asked = xvtp_questions();
+        EXPECT_EQ(asked[asked.size() - 2].text,
+                  "Error generating code for class " + std::string(c.name) + ".\nA" + reason.substr(1));
+        EXPECT_EQ(asked.back().text, "Error generating code for class " + d.name + ".\nIts base \"" + c.name +
+                                         "\" cannot stand in code: " + reason);
+        EXPECT_FALSE(Exists(Path(d.name + ".h")));
+    }
+    // No file of an instantiated class was made.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find('<'), std::string::npos) << entry.path();
+}
+
+// A class template's base and parts drawn to a class template and to instantiated classes of it,
+// by value and by reference, and a class that is no template deriving from an instantiated class:
+// generated with a selection that holds the instantiated class, filled as a user fills them
+// (each header includes the template's), they compile and link into a program.
+TEST_F(BchGen, BasesAndPartsOfClassTemplatesCompileAndLink)
+{
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    FakeModel m;
+    FakeCls b("B", 1, 10), bInt("B<int>", 1, 11), d1("D1", 1, 12), d2("D2", 1, 13), w("W", 1, 14);
+    b.kind = 1;
+    b.param = "typename M";
+    b.AddAttr("m", "M", 0);
+    b.AddOp("", "", "M x = M()", kOpConstructor);
+    b.AddOp("get", "M", "", kOpConst | kOpInline);
+    bInt.kind = 3;
+    m.Connect(kRelInstantiation, &bInt, &b);
+    d1.kind = 1;
+    d1.param = "typename M";
+    m.Connect(kRelInheritance, &d1, &b);
+    d1.AddOp("", "", "M x", kOpConstructor);
+    m.Connect(kRelInheritance, &d2, &bInt);
+    d2.AddOp("", "", "", kOpConstructor);
+    w.kind = 1;
+    w.param = "typename M";
+    const struct {
+        FakeCls* to;
+        const char* name;
+        uint8_t hasBy;
+    } parts[] = {{&b, "own", 1}, {&b, "shared", 0}, {&bInt, "fixed", 1}, {&bInt, "fixedRef", 0}};
+    for (const auto& p : parts) {
+        FakeRel* r = m.Connect(kRelHas, &w, p.to);
+        r->name = p.name;
+        r->trgCard = "1";
+        r->hasBy = p.hasBy;
+        HasAttr(w, r);
+    }
+    w.AddOp("", "", "B<M>& s, B<int>& f", kOpConstructor);
+    w.AddOp("sum", "long", "", kOpConst);
+
+    std::vector<FakeCls*> selection{&b, &bInt, &d1, &d2, &w};
+    for (FakeCls* c : selection)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+    for (FakeCls* c : selection) {
+        if (c == &bInt)
+            continue;
+        const std::string n = c->name;
+        const std::vector<std::string> files{n + ".h", n + ".cc"};
+        FillRegion(dir, files, "Module_Includes", (n + "_cc").c_str(), "#include \"" + n + ".h\"\n");
+        if (c != &b)
+            FillRegion(dir, files, "Module_Includes", (n + "_h").c_str(), "#include \"B.h\"\n");
+    }
+    const struct {
+        const char* file;
+        const char* region;
+        const char* label;
+        const char* text;
+    } bodies[] = {
+        {"B", "Op_Init", "B::B", "  : m(x)\n"},
+        {"B", "Op_Body", "B::get", "  return m;\n"},
+        {"D1", "Op_Init", "D1::D1", "  : B<M>(x)\n"},
+        {"D2", "Op_Init", "D2::D2", "  : B<int>(7)\n"},
+        {"W", "Op_Init", "W::W", "  : shared(s), fixed(3), fixedRef(f)\n"},
+        {"W", "Op_Body", "W::sum", "  return long(own.get()) + long(shared.get()) + fixed.get() + fixedRef.get();\n"},
+    };
+    for (const auto& t : bodies)
+        FillRegion(dir, {std::string(t.file) + ".h", std::string(t.file) + ".cc"}, t.region, t.label, t.text);
+    for (FakeCls* c : selection)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+    EXPECT_EQ(Errors(), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find('<'), std::string::npos) << entry.path();
+    const std::string headers = Read("D1.h") + Read("D2.h") + Read("W.h");
+    for (const char* line : {"class D1  : public B<M> \n", "class D2  : public B<int> \n", "  B<M> own; \n",
+                             "  B<M> &shared; \n", "  B<int> fixed; \n", "  B<int> &fixedRef; \n"})
+        EXPECT_NE(headers.find(line), std::string::npos) << line << "\n" << headers;
+    WriteAll(Path("main.cc"),
+             "#include <cstdio>\n"
+             "#include \"D1.h\"\n"
+             "#include \"D2.h\"\n"
+             "#include \"W.h\"\n"
+             "int main()\n"
+             "{\n"
+             "    D1<long> d1(4);\n"
+             "    D2 d2;\n"
+             "    B<long> s(5);\n"
+             "    B<int> f(6);\n"
+             "    W<long> w(s, f);\n"
+             "    std::printf(\"%ld %d %ld\\n\", d1.get(), d2.get(), w.sum());\n"
+             "}\n");
+    for (const std::string& compiler : Compilers())
+        EXPECT_EQ(BuildAndRun(dir, {"B.cc", "D1.cc", "D2.cc", "W.cc", "main.cc"}, compiler), "4 7 14\n")
+            << compiler << "\n" << headers;
+}
+
 }  // namespace
