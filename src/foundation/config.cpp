@@ -1,5 +1,7 @@
 #include "foundation/config.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -378,6 +380,7 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
     LineReader reader(file);
     int32_t firstCode = 0;
     fault_.clear();
+    notReadWhole_ = false;
     auto remember = [&firstCode]() {
         if (!firstCode)
             firstCode = gError.GetCode();
@@ -580,6 +583,13 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
         FreeValue(*v);
         v->value = parsed.value;
     }
+    if (ferror(file)) {
+        // The lines before the failed read are kept; the file is not taken for what they hold.
+        const int err = errno;
+        notReadWhole_ = true;
+        firstCode = kErrIO;
+        fault_ = std::string("it could not be read to its end (") + strerror(err) + ")";
+    }
     if (keeping)
         current->TrimKeptBlankLines();
 
@@ -602,7 +612,17 @@ int32_t DVConfig::Load(const char* path, bool includeSecurity)
     std::string why;
     FILE* file = FopenReached(path, "it", &why);
     if (!file) {
-        fault_ = !why.empty() ? why : std::string("it cannot be opened (") + strerror(errno) + ")";
+        const int err = errno;
+        notReadWhole_ = true;
+        fault_ = !why.empty() ? why : std::string("it cannot be opened (") + strerror(err);
+        // A file that this account may not read: whose it is and its permissions say why (a file
+        // left behind by a run as another account).
+        struct stat st;
+        if (why.empty() && err == EACCES && StatReached(path, st))
+            fault_ += "; " + OwnerAndPermissions(st);
+        if (why.empty())
+            fault_ += ")";
+        errno = err;
         DV_FAIL_ERRNO(kErrIO);
         return gError.GetCode();
     }

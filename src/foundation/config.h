@@ -102,7 +102,8 @@ public:
 
     // Reads the whole file into this object, adding to what it holds. Syntax errors print a
     // message on the console and reading goes on; the first remembered code (20009 for syntax
-    // errors) is left pending, reported, and answered (0 for a clean file).
+    // errors) is left pending, reported, and answered (0 for a clean file). A read that fails
+    // part way is no end of the file: 20004, with what was read before it kept.
     int32_t Read(FILE* file, bool includeSecurity = false);
     // Writes the whole object; 20004 (reported) when a write fails. Answers the pending code.
     int32_t Write(FILE* file);
@@ -112,6 +113,10 @@ public:
     // Why the last Read, Load or Save failed ("line 3: Syntax error", "it cannot be opened (...)",
     // "No space left on device"), for the message that names the file; empty after a clean one.
     const char* LastFault() const { return fault_.c_str(); }
+    // Whether the last Read or Load failed to read its file to the end (it could not be opened, or
+    // a read failed), rather than reading a damaged one whole: what this object holds then is not
+    // all that the file holds, and writing it back would lose the rest.
+    bool NotReadWhole() const { return notReadWhole_; }
     // Writes the whole object to path without ever leaving a half-written file there: path is
     // reached as Load reaches it (ReplaceReachedFile), the text goes to a new file (mode 0600, a
     // user's own settings, unless mode says otherwise) in the folder reached, is synced, and
@@ -164,6 +169,7 @@ private:
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     std::string fault_;
+    bool notReadWhole_ = false;
 };
 
 extern DVConfig gUserConfig;

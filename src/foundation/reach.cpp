@@ -170,6 +170,13 @@ std::string FileOwnerName(const char* path)
     return path != nullptr && StatReached(path, st, false) ? AccountName(st.st_uid) : std::string();
 }
 
+std::string OwnerAndPermissions(const struct stat& st)
+{
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "owned by " + AccountName(st.st_uid) + ", permissions " + mode;
+}
+
 bool ReadLinkReached(const char* path, std::string& target)
 {
     ReachedFile r;

@@ -52,6 +52,10 @@ bool AccessReached(const char* path, int mode, bool followLast = true);
 // followed), named as AccountName names it; "" when nothing stands there or it cannot be reached.
 std::string FileOwnerName(const char* path);
 
+// Whose the file that st describes is and its permissions, for the user: "owned by root,
+// permissions 0600".
+std::string OwnerAndPermissions(const struct stat& st);
+
 // Where the symbolic link at path leads (target), the link itself at the last name.
 bool ReadLinkReached(const char* path, std::string& target);
 

@@ -421,10 +421,7 @@ bool TellUnreadableFile(const char* path, bool followLink, bool refusalTold)
         // Asked again for the system's reason: the failed open kept none.
         const bool readable = AccessReached(path, R_OK, followLink);
         const int err = errno;
-        char mode[8];
-        snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        why = std::string(readable ? "it could not be opened" : strerror(err)) + " (owned by " +
-              AccountName(st.st_uid) + ", permissions " + mode + ")";
+        why = std::string(readable ? "it could not be opened" : strerror(err)) + " (" + OwnerAndPermissions(st) + ")";
     }
     const std::string line = std::string("File cannot be read: ") + path + ": " + why + ".";
     ConsolePutLineOrHold(line.c_str());

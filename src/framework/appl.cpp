@@ -184,10 +184,21 @@ long DVApp::Create()
             failure = "Cannot find user name";
         else if (!LoadConfig())
             failure = "Error loading configuration files";
+        std::string box;
         if (!GetGlobalConfigNotLoaded().empty())
-            xvt_dm_post_error("Error loading configuration file %s", GetGlobalConfigNotLoaded().c_str());
+            box = "Error loading configuration file " + GetGlobalConfigNotLoaded();
         else if (failure != nullptr)
-            xvt_dm_post_error("%s", failure);
+            box = failure;
+        if (!localNotRead_.empty()) {
+            // A file that is there is never taken for absent: the user learns which and why, and
+            // that it is kept as it is.
+            const char* name = XvtConfig.taskwin_title != nullptr ? XvtConfig.taskwin_title : "The program";
+            box += "\nThe configuration file " + localNotRead_ + " could not be read: " + localNotReadWhy_ + ".\n" +
+                   name + " runs without the settings it holds, and leaves it as it is: the settings of this "
+                   "session are not saved at exit.";
+        }
+        if (!box.empty())
+            xvt_dm_post_error("%s", box.c_str());
     }
 
     ::SetDebugLevel(GetDebugLevel());
@@ -243,7 +254,7 @@ void DVApp::StartConsole()
 long DVApp::Destroy()
 {
     ConsoleSetBringUp(nullptr);
-    if (UseConfig && !configSettled_ && !SaveConfig()) {
+    if (UseConfig && !configSettled_ && !TellConfigNotRead() && !SaveConfig()) {
         // The report went to the console, which the user may not see: say it where it shows.
         char* path = GetLocalConfigPath();
         xvt_dm_post_error("Error saving configuration file %s%s", path != nullptr ? path : "",
@@ -564,8 +575,22 @@ int DVApp::ReadyToEnd()
     configSettled_ = false;
     if (!CloseAllDocuments())
         return 0;
-    configSettled_ = !UseConfig || SaveConfig() != 0 || EndWithoutConfig();
+    configSettled_ = !UseConfig || TellConfigNotRead() || SaveConfig() != 0 || EndWithoutConfig();
     return configSettled_ ? 1 : 0;
+}
+
+bool DVApp::TellConfigNotRead()
+{
+    char* path = GetLocalConfigPath();
+    const bool notRead = IsConfigNotRead(path);
+    free(path);
+    if (!notRead)
+        return false;
+    // Nothing to wait for: the file stays unread for the whole run, so the run ends.
+    xvt_dm_post_error("The settings of this session were not saved in %s, because the file could not be read at "
+                      "start-up: %s. The file keeps what it held.",
+                      localNotRead_.c_str(), localNotReadWhy_.c_str());
+    return true;
 }
 
 bool DVApp::EndWithoutConfig()

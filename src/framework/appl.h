@@ -193,10 +193,25 @@ protected:
 
 private:
     std::string globalNotLoaded_;
+    // The user's configuration file that the last LoadConfig found there but could not read (this
+    // account may not, a link on its way was refused, a read failed ...), and why; empty when it
+    // was read or is not there. Such a file is never written: the run's settings are not what it
+    // holds, and SaveConfig leaves it as it is.
+    std::string localNotRead_;
+    std::string localNotReadWhy_;
     DVAppDataSources* dataSources_ = nullptr;
     bool dataSourcesGone_ = false;   // the application is being deleted: none is made again
 
     bool configSettled_ = false;   // the run's end has saved the configuration, or the user let it go
+
+    // At the run's end, when the user's configuration file could not be read at start-up: says in
+    // a box that the session's settings were not saved there and why, and answers true; else false.
+    bool TellConfigNotRead();
+    // Whether path is the user's configuration file that LoadConfig could not read.
+    bool IsConfigNotRead(const char* path) const
+    {
+        return path != nullptr && !localNotRead_.empty() && localNotRead_ == path;
+    }
 
     void CloseDocument(DVDocument* doc);
     void StartConsole();

@@ -219,19 +219,25 @@ char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
     return Copy(Join(Join(configDir.path, "glblcfg").c_str(), "global"));
 }
 
-// Whether the configuration file at path is one to load (R_OK: there for this account to read) or
-// there (F_OK); a link on the way to it that the walk refuses counts as such a file, for the load
-// (or the save) to refuse and name (LastFault).
-bool IsThere(const char* path, int mode)
+// Whether no file stands at path for a reading to find: nothing at its name, or a folder on its
+// way missing. Whatever else keeps a reading from it (a file that this account may not read, a
+// link on the way that the walk refuses, a folder in its place, a failing disc) leaves a file
+// that is there: one that is not read is not absent.
+bool Absent(const char* path)
 {
-    return path != nullptr && (AccessReached(path, mode) || (errno == EACCES && !RefusedOnTheWay(path, "it").empty()));
+    struct stat st;
+    if (path == nullptr)
+        return true;
+    if (StatReached(path, st))
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 // Reads the file at path into an empty configuration; a file that cannot be read or holds no clean
 // configuration leaves the code pending, and only what loaded whole may replace the global one.
 void ReadConfigFile(const char* path, DVConfig& into)
 {
-    if (!IsThere(path, R_OK))
+    if (path == nullptr)
         DV_FAIL(kErrIO);
     else
         into.Load(path);
@@ -260,7 +266,7 @@ int DVApp::LoadConfig()
         ConsolePutLineOrHold(line.c_str());
     };
     auto load = [&name](DVConfig& config, const char* path) {
-        if (!IsThere(path, R_OK))
+        if (Absent(path))
             return true;
         config.Load(path);
         if (!ErrorPending())
@@ -269,7 +275,15 @@ int DVApp::LoadConfig()
         return false;
     };
     char* local = GetLocalConfigPath();
-    load(gUserConfig, local);
+    localNotRead_.clear();
+    localNotReadWhy_.clear();
+    // A file that is there but was not read whole is remembered, so that the run's end never
+    // writes the run's settings over what it holds. A damaged one was read: what parsed is used,
+    // and saved at the end.
+    if (!load(gUserConfig, local) && gUserConfig.NotReadWhole()) {
+        localNotRead_ = local;
+        localNotReadWhy_ = gUserConfig.LastFault();
+    }
     free(local);
     // A damaged file of the user's own is reported here; the global file, which every user needs
     // (the data sources' b-tree lists), is read all the same.
@@ -308,6 +322,15 @@ int DVApp::SaveConfig()
     if (local == nullptr)
         return 1;
     ClearFileFault();
+    if (IsConfigNotRead(local)) {
+        // What the file holds was never read: any writing would lose it.
+        const std::string why = "it could not be read at start-up: " + localNotReadWhy_;
+        NoteFileFault(local, why.c_str());
+        free(local);
+        DV_FAIL(kErrIO);
+        ReportAndClear();
+        return 0;
+    }
     // Why a save failed, for the box that says so (a full disk, a directory not there, a link on
     // the way that another account may have put there).
     auto noteFault = [local](const DVConfig& config, int32_t failed) {
@@ -319,7 +342,7 @@ int DVApp::SaveConfig()
     } else {
         // Saving is off: the file keeps what it holds and only records that saving is off.
         DVConfig stored;
-        bool exists = IsThere(local, F_OK);
+        bool exists = !Absent(local);
         if (exists && stored.Load(local) != 0)
             NoteFileFault(local, stored.LastFault());
         if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {

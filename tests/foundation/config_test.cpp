@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -483,6 +486,57 @@ TEST_F(ConfigTest, ListsCutShortKeepTheirCount)
     EXPECT_EQ(ReadText(huge, "[H]\nS Big=2000000000\nx\n"), kErrMethodFailed);
     gError.Clear();
     EXPECT_EQ(huge.Section("H")->Count(), 0);
+}
+
+// A disc that fails part way through the file: the lines before the failure are kept, but the
+// reading is no clean end of the file (a caller that wrote it back would lose the rest); a file
+// that parses badly is read whole.
+TEST_F(ConfigTest, AReadThatFailsPartWayIsAFailureNotTheEndOfTheFile)
+{
+    struct Source {
+        std::string text;
+        size_t at = 0;
+        size_t failAt;
+    };
+    const auto read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+        auto* s = static_cast<Source*>(cookie);
+        if (s->at == s->text.size())
+            return 0;
+        if (s->at >= s->failAt) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t n = std::min(size, std::min(s->text.size(), s->failAt) - s->at);
+        memcpy(buf, s->text.data() + s->at, n);
+        s->at += n;
+        return static_cast<ssize_t>(n);
+    };
+    const std::string text = "[A]\nl b=1\n[C]\nl d=2\n";
+    struct Case {
+        size_t failAt;
+        const char* line3;   // the damage, if any
+        int32_t code;
+        bool whole;
+    } cases[] = {{text.size(), "[C]", 0, true}, {10, "[C]", kErrIO, false}, {text.size(), "q C", kErrMethodFailed, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        Source source{text, 0, c.failAt};
+        source.text.replace(10, 3, c.line3);
+        cookie_io_functions_t io{};
+        io.read = read;
+        FILE* f = fopencookie(&source, "r", io);
+        ASSERT_NE(f, nullptr);
+        DVConfig config;
+        CaptureConsole console;
+        EXPECT_EQ(config.Read(f), c.code);
+        fclose(f);
+        gError.Clear();
+        EXPECT_EQ(config.NotReadWhole(), !c.whole);
+        EXPECT_EQ(config.GetLongDef("A", "b", 0), 1) << "the lines before are kept";
+        if (!c.whole) {
+            EXPECT_STREQ(config.LastFault(), "it could not be read to its end (Input/output error)");
+        }
+    }
 }
 
 TEST_F(ConfigTest, WriteFailureIsReported)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -156,66 +157,119 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
     }
 }
 
-// The user's configuration is named (BRENIK_CFG) through a colleague's link in a folder that the
-// team may write to, which leads to a folder of the user's own holding the user's file: the start
-// reads nothing of it, and Exit writes nothing there. Each says which file and which link, in the
-// walk's words; Exit asks, and the user may stay (Don't Exit) or end without the settings (Exit
-// Anyway). The file keeps what it held, its [Security] entries too. Run as the user, who is not root.
-TEST_F(ApplTest, AConfigurationBehindAColleaguesLinkIsNeitherReadNorWrittenAndBothSayWhy)
+// The user's configuration file is there, but the start-up cannot read it: root's with mode 0600
+// (as a run under sudo leaves it), named (BRENIK_CFG) through a colleague's link in a folder that
+// the team may write to (still there at Exit, or gone by then, the user's own folder back at its
+// name), or on a disc that fails its opening. The start-up names it and why, in its box and on the
+// console (a link in the walk's words); Exit says that the session's settings were not saved in
+// it, and why, and the run ends with the file as it was, byte for byte, its [Security] entries
+// too, and nothing beside it. Run as an account that is not root, for root reads every file.
+TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
 {
     if (!otheruser::CanSwitch())
-        GTEST_SKIP() << "needs root to act as two accounts";
+        GTEST_SKIP() << "needs root to act as another account";
     constexpr uid_t kMember = 4244;
-    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
-        ASSERT_EQ(mkdir((appDir + d).c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const std::string home = dir.File("home"), team = dir.File("team"), rep2 = team + "/rep2";
-    const std::string mine = home + "/brenik.cfg", named = rep2 + "/brenik.cfg";
-    const std::string stored = "[Security]\ns Password=kept\n[Kept]\ns Before=yes\n";
-    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-    TempDir::Spit(mine, stored);
-    for (const std::string& f : {home, mine})
-        ASSERT_EQ(chown(f.c_str(), kMember, otheruser::kTeam), 0);
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"}) {
+        ASSERT_EQ(mkdir((appDir + d).c_str(), 0755), 0);
+        ASSERT_EQ(chown((appDir + d).c_str(), kMember, otheruser::kTeam), 0);
+    }
+    const std::string stored = "[Security]\ns Password=kept\n[DataSources]\nS Names=1\nMine\n[Kept]\ns Before=yes\n";
+    const std::string home = dir.File("home"), team = dir.File("team"), disc = dir.File("disc");
+    const std::string held = team + "/held", real = team + "/real", rep2 = team + "/rep2";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
-    ASSERT_TRUE(otheruser::MakeLink(home, rep2));
-
-    std::string said;
-    const int rc = otheruser::RunSaying(
-        [&] {
-            CaptureConsole console;
-            setenv("BRENIK_CFG", named.c_str(), 1);
-            Start();
-            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";   // the app is gone once it ends
-            std::istringstream lines(console.Text());
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind("Error loading", 0) == 0)
-                    text += line + "\n";
-            for (const ASK_RESPONSE answer : {RESP_DEFAULT, RESP_2}) {
+    // A folder of the user's holding the stored file.
+    const auto usersFolder = [&](const std::string& folder) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        TempDir::Spit(folder + "/brenik.cfg", stored);
+        for (const std::string& f : {folder, folder + "/brenik.cfg"})
+            ASSERT_EQ(chown(f.c_str(), kMember, otheruser::kTeam), 0);
+    };
+    const auto link = [](const std::string& at, const std::string& to) {
+        return "it leads through " + at + ", a symbolic link to " + to + ", owned by " + AccountName(otheruser::kUid) +
+               " in a folder that other accounts may write to. Another account may have put it there, so it was not "
+               "followed and nothing was read";
+    };
+    struct Case {
+        const char* what;
+        std::string folder, name;   // where the file is at Exit
+        std::string named;          // BRENIK_CFG; empty: the user's file in cfg/lclcfg
+        std::string why;
+        std::function<void()> prepare;     // as root, before the run
+        std::function<bool()> beforeExit;  // by the user, before Exit; false when it could not
+        bool discFails = false;
+    } cases[] = {
+        {"root's file", appDir + "/cfg/lclcfg", "tester", "",
+         "it cannot be opened (Permission denied; owned by root, permissions 0600)",
+         [&] {
+             TempDir::Spit(appDir + "/cfg/lclcfg/tester", stored);
+             ASSERT_EQ(chmod((appDir + "/cfg/lclcfg/tester").c_str(), 0600), 0);
+         },
+         [] { return true; }},
+        {"a colleague's link, still there at Exit", home, "brenik.cfg", held + "/brenik.cfg", link(held, home),
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(usersFolder(home));
+             ASSERT_TRUE(otheruser::MakeLink(home, held));
+         },
+         [] { return true; }},
+        {"a colleague's link, gone by Exit", rep2, "brenik.cfg", rep2 + "/brenik.cfg", link(rep2, real),
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(usersFolder(real));
+             ASSERT_TRUE(otheruser::MakeLink(real, rep2));
+         },
+         [&] {
+             // The user's own folder is back at its name.
+             return unlink(rep2.c_str()) == 0 && rename(real.c_str(), rep2.c_str()) == 0;
+         }},
+        {"a failing disc", disc, "brenik.cfg", disc + "/brenik.cfg", "it cannot be opened (Input/output error)",
+         [&] { ASSERT_NO_FATAL_FAILURE(usersFolder(disc)); }, [] { return true; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
+        const std::string file = c.folder + "/" + c.name;
+        const std::string named = c.named.empty() ? file : c.named;
+        std::string said;
+        const int rc = otheruser::RunSaying(
+            [&] {
+                CaptureConsole console;
+                if (!c.named.empty())
+                    setenv("BRENIK_CFG", c.named.c_str(), 1);
+                if (c.discFails)
+                    IoSeamArm(kIoOpen, 1, kIoFailOnward);
+                Start();
+                IoSeamReset();
+                std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";   // the app is gone once it ends
+                for (const std::string& q : QuestionTexts())
+                    text += q + "\n";
+                std::istringstream lines(console.Text());
+                for (std::string line; std::getline(lines, line);)
+                    if (line.rfind("Error loading", 0) == 0)
+                        text += line + "\n";
                 xvtp_clear_questions();
-                responder.PushButton(answer);
+                gUserConfig.SetString("Session", "Choice", "made");
+                if (!c.beforeExit())
+                    text += "not ready for Exit\n";
                 xvtp_choose(task, kExitItemTag);
                 for (const std::string& q : QuestionTexts())
                     text += q + "\n";
-                text += Running() ? "running\n" : "ended\n";
-            }
-            return text;
-        },
-        said, kMember, otheruser::kTeam);
-    ASSERT_EQ(rc, 0);
-    const std::string title = said.substr(0, said.find('\n'));
-    said.erase(0, title.size() + 1);
-    const std::string link = "it leads through " + rep2 + ", a symbolic link to " + home + ", owned by " +
-                             AccountName(otheruser::kUid) +
-                             " in a folder that other accounts may write to. Another account may have put it there, "
-                             "so it was not followed and nothing was ";
-    const std::string exit = "Error saving configuration file " + named +
-                             "\nThe settings of this session could not be saved: " + link + "written.\n" + title +
-                             " did not exit. Exit again once they can be saved, or exit anyway without them: the file "
-                             "keeps the settings it held before.\n";
-    EXPECT_EQ(said, "Error loading configuration files: " + named + ": " + link + "read\n" + exit + "running\n" + exit +
-                        "ended\n");
-    EXPECT_EQ(TempDir::Files(home), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
-    EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{}));
+                return text + (Running() ? "running\n" : "ended\n");
+            },
+            said, kMember, otheruser::kTeam);
+        ASSERT_EQ(rc, 0);
+        const std::string title = said.substr(0, said.find('\n'));
+        said.erase(0, title.size() + 1);
+        EXPECT_EQ(said, "Error loading configuration files\nThe configuration file " + named + " could not be read: " +
+                            c.why + ".\n" + title +
+                            " runs without the settings it holds, and leaves it as it is: the settings of this session "
+                            "are not saved at exit.\n"
+                            "Error loading configuration files: " + named + ": " + c.why + "\n"
+                            "The settings of this session were not saved in " + named +
+                            ", because the file could not be read at start-up: " + c.why +
+                            ". The file keeps what it held.\nended\n");
+        EXPECT_EQ(TempDir::Files(c.folder), (std::map<std::string, std::string>{{c.name, stored}}));
+        EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{}));
+    }
 }
 
 TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)
