@@ -1,18 +1,22 @@
 // The real program on an X display with the sample data source beside it, where a user meets what
-// does not fit: a name longer than its field typed into the questions that name something, and a
-// global configuration chosen from a file that holds no configuration. Screenshots: names-*.png and
-// global-config-*.png.
+// does not fit: a name longer than its field typed into the questions that name something, a
+// global configuration chosen from a file that holds no configuration, and a configuration file of
+// the user's that this account cannot read. Screenshots: names-*.png, global-config-*.png and
+// config-unreadable-*.png.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/config.h"
 #include "foundation/error.h"
 #include "gtk_probe.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -144,6 +148,65 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         EXPECT_TRUE(p.ExitSavingTheConsole(kMgr, "console-at-start.txt"));
     }
     gError.Clear();
+}
+
+using GtkUnreadableConfiguration = DrivenTest;
+
+// The user's configuration file (BRENIK_CFG) is root's with mode 0600, as a run under sudo that
+// kept the user's environment leaves it. The user's run (an account that is not root) names it in
+// the start-up's box with why, and goes on; Exit says that the session's settings were not saved
+// in it, and why, and the program ends with the file as it was, byte for byte.
+TEST_F(GtkUnreadableConfiguration, IsNamedAtStartUpAndKeptByteForByteThroughExit)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    const std::string dir = ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", own = root.Path() + "/home";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string cfg = own + "/.brenik", probe = own + "/probe";
+    const std::string stored = "[Console]\nl CnslAtStartup=1\n[DataSources]\nS Names=1\nTeam Projects\n";
+    TempDir::Spit(cfg, stored);
+    ASSERT_EQ(chmod(cfg.c_str(), 0600), 0);
+    const std::string user = std::to_string(otheruser::kUid) + ":" + std::to_string(otheruser::kTeam);
+    ASSERT_EQ(std::system(("chown -R " + user + " '" + prog + "' && chown " + user + " '" + own + "'").c_str()), 0);
+
+    const std::string why = "it cannot be opened (Permission denied; owned by root, permissions 0600)";
+    // The user's own home: GTK keeps its list of recent files there.
+    Program p(prog, probe, Program::Environment{{{"BRENIK_CFG", cfg}, {"HOME", own}}}, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    EXPECT_EQ(Boxes(p, dir + "/config-unreadable-start", 1),
+              std::vector<std::string>{"Error loading configuration files\nThe configuration file " + cfg +
+                                       " could not be read: " + why +
+                                       ".\nBrenik runs without the settings it holds, and leaves it as it is: the "
+                                       "settings of this session are not saved at exit."});
+    ASSERT_TRUE(p.OpenProject());
+    // Exit: the console that came up with the start-up's line asks to save its text first (saved
+    // in the program's directory), and then the configuration's box comes.
+    ASSERT_TRUE(p.Choose(kMgr, 32000, 32009));
+    std::vector<std::string> told;
+    EXPECT_TRUE(p.EndAnswering([&] {
+        if (p.s.questionText.find("Save as") != std::string::npos) {
+            p.PasteInto("console.txt", [](const State& q) { return q.questionField; });
+        } else if (p.s.questionShows.rfind("The settings", 0) == 0) {
+            told.push_back(p.s.questionShows);
+            EXPECT_TRUE(Shot(dir + "/config-unreadable-exit.png"));
+        }
+        Xdo({"key", "Return"});
+    }));
+    EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
+                                             ", because the file could not be read at start-up: " + why +
+                                             ". The file keeps what it held."});
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : TempDir::Files(own))
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{".brenik", "probe"})) << "nothing made beside it";
+    EXPECT_EQ(TempDir::Slurp(cfg), stored);
+    struct stat st;
+    ASSERT_EQ(stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file is still root's";
 }
 
 }  // namespace
