@@ -505,7 +505,7 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const 
     int32_t notWhole = 0;
     if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
         return !ErrorPending();
-    std::vector<std::string> held;
+    std::map<int32_t, std::string> files;   // the records of such files, by id, with the file's name
     for (const auto& [id, name] : unnamed) {
         const auto r = records.find(id);
         if (r == records.end())
@@ -517,14 +517,24 @@ bool DVORSAConnection::FindRecordsPastTheIndex(DVDbase& base, bool ascii, const 
         if ((type != kObjTypeDoc && type != kObjTypeDocGrp) ||
             std::none_of(of.begin(), of.end(), [](const FoundVersion& v) { return v.namedLength < 0; }))
             continue;
-        held.push_back(ChosenWhat(r->second, name.c_str()));
-        if (r->second.choice.open.size() > 1)
-            found.open.push_back(OpenOf(id, r->second));
+        files[id] = name;
     }
+    if (files.empty())
+        return true;
+    // Named: every record whose newer version a recovery keeps, those of the files with them.
+    std::map<int32_t, std::string> named;
+    NewerKept(records, prjDir, files, named, found.open);
+    std::vector<std::string> held, more;
+    for (const auto& [id, what] : named)
+        (files.count(id) != 0 ? held : more).push_back(what);
     if (held.empty())
         return true;
     found.olderIndexes = "the data file holds the records of " + ListOf(held) + " in " + prjDir->path +
                          ", which neither of them names";
+    if (!more.empty())
+        found.olderIndexes += ", and " + ListOf(more) +
+                              (more.size() == 1 ? " in a version newer than the one that they name"
+                                                : " in versions newer than those that they name");
     return true;
 }
 
@@ -568,8 +578,72 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
     return true;
 }
 
+bool DVORSAConnection::RecoveredVersion(int32_t id, const RecordVersions& record,
+                                        const std::map<int32_t, int32_t>& chosen, const DIRECTORY* prjDir,
+                                        size_t& kept, size_t& prev, std::string* why)
+{
+    const std::vector<FoundVersion>& of = record.versions;
+    kept = record.choice.kept;
+    prev = record.choice.prev;
+    const auto choice = chosen.find(id);
+    for (size_t i = 0; choice != chosen.end() && i < of.size(); ++i) {
+        if (of[i].position == choice->second && i != kept) {
+            prev = kept;
+            kept = i;
+        }
+    }
+    DVObjRecData* r = AsRecord(of[kept].record);
+    if (prjDir == nullptr || (r->GetObjType() != kObjTypeDoc && r->GetObjType() != kObjTypeDocGrp))
+        return true;
+    char name[32];
+    MakeHexFileName("doc", static_cast<uint32_t>(id), name);
+    DIRECTORY dir = *prjDir;
+    std::unique_ptr<char[]> file(DirFilePath(&dir, name));
+    struct stat st {};
+    if (file != nullptr && lstat(file.get(), &st) == 0)
+        return true;
+    if (why != nullptr)
+        *why = "Not recovered: the " + RecordWhat(r) + ", whose file " + (file != nullptr ? file.get() : name) +
+               " is not there.";
+    return false;
+}
+
+void DVORSAConnection::NewerKept(const std::map<int32_t, RecordVersions>& records, const DIRECTORY* prjDir,
+                                 const std::map<int32_t, std::string>& notes, std::map<int32_t, std::string>& named,
+                                 std::vector<DVOpenVersions>& open)
+{
+    named.clear();
+    open.clear();
+    // Ids are handed out in order: a record with an id below one that the index names as it is
+    // was there when the index was written.
+    int32_t knownUpTo = 0;
+    for (const auto& [id, record] : records)
+        if (std::find(record.known.begin(), record.known.end(), true) != record.known.end())
+            knownUpTo = std::max(knownUpTo, id);
+    for (const auto& [id, record] : records) {
+        size_t kept = 0, prev = 0;
+        if (!RecoveredVersion(id, record, {}, prjDir, kept, prev))
+            continue;
+        // The version that it keeps, or those that it asks the user to choose from.
+        const std::vector<size_t> candidates =
+            record.choice.open.size() > 1 ? record.choice.open : std::vector<size_t>{kept};
+        const bool newer = std::any_of(candidates.begin(), candidates.end(), [&](size_t i) {
+            return !(record.known[i] && record.versions[i].namedAsData);
+        });
+        if (!newer)
+            continue;
+        const auto note = notes.find(id);
+        named[id] = ChosenWhat(record, note != notes.end() ? note->second.c_str()
+                                       : id <= knownUpTo    ? "saved since"
+                                                            : nullptr);
+        if (record.choice.open.size() > 1)
+            open.push_back(OpenOf(id, record));
+    }
+}
+
 bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
-                                                DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found)
+                                                DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                                IndexCheck& found)
 {
     if (ErrorPending())
         return false;
@@ -664,28 +738,17 @@ bool DVORSAConnection::FindVersionsPastTheIndex(DVDbase& base, bool ascii, const
     int32_t notWhole = 0;
     if (!ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole))
         return !ErrorPending();
+    // Named: every record whose newer version a recovery keeps, those saved since among them.
+    std::map<int32_t, std::string> kept;
+    NewerKept(records, prjDir, {}, kept, found.open);
+    if (kept.empty())
+        return true;
     std::vector<std::string> named;
-    for (int32_t id : saved) {
-        const auto r = records.find(id);
-        if (r == records.end())
-            continue;
-        // A version newer in its state alone says it.
-        const std::vector<FoundVersion>& of = r->second.versions;
-        DVObjRecData* kept = AsRecord(of[r->second.choice.kept].record);
-        std::string note;
-        for (size_t i = 0; i < of.size(); ++i)
-            if (r->second.known[i] && of[i].namedAsData && RecordName(AsRecord(of[i].record)) == RecordName(kept))
-                note = RecordSays(kept, AsRecord(of[i].record));
-        if (named.size() < 5)
-            named.push_back(ChosenWhat(r->second, note.c_str()));
-        if (r->second.choice.open.size() > 1)
-            found.open.push_back(OpenOf(id, r->second));
-    }
-    if (saved.size() > named.size())
-        named.push_back(std::to_string(saved.size() - named.size()) + " more");
+    for (const auto& [id, what] : kept)
+        named.push_back(what);
     found.indexAlone = true;
-    found.olderIndexes = "the data file holds " + std::to_string(saved.size()) +
-                         (saved.size() == 1 ? " record in a version newer than the one that the record index names"
+    found.olderIndexes = "the data file holds " + std::to_string(named.size()) +
+                         (named.size() == 1 ? " record in a version newer than the one that the record index names"
                                             : " records in versions newer than those that the record index names") +
                          ": " + ListOf(named);
     return true;
@@ -758,10 +821,8 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     // after the version that the index names as its current one (where that is still there as the
     // index names it).
     std::set<int32_t> newer;
-    std::vector<std::string> named;
     for (const auto& [id, record] : records) {
         const std::vector<FoundVersion>& of = record.versions;
-        const FoundVersion& kept = of[record.choice.kept];
         bool past = false;
         bool since = false;
         for (const FoundVersion& v : of) {
@@ -787,23 +848,22 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
         if (!past && !since)
             continue;
         newer.insert(id);
-        const int16_t type = AsRecord(kept.record)->GetObjType();
-        if (type == kObjTypeDocGrp || type == kObjTypeDoc || type == kObjTypePrj)
-            named.push_back(ChosenWhat(record, id <= keyed && !past ? "saved since" : nullptr));
-        if (record.choice.open.size() > 1)
-            found.open.push_back(OpenOf(id, record));
     }
     if (newer.empty())
         return true;
     found.indexAlone = alone;
-    const size_t shown = std::min<size_t>(named.size(), 5);
-    std::vector<std::string> list(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(shown));
-    if (shown > 0 && newer.size() > shown)
-        list.push_back(std::to_string(newer.size() - shown) + " more");
-    found.olderIndexes = mismatch + ", and the data file holds " + std::to_string(newer.size()) +
-                         (newer.size() == 1 ? " record" : " records") +
-                         (alone ? " newer than any that the record index names" : " newer than any that they name") +
-                         (shown > 0 ? ": " + ListOf(list) : std::string());
+    // Named: every record whose newer version a recovery keeps.
+    std::map<int32_t, std::string> kept;
+    NewerKept(records, prjDir, {}, kept, found.open);
+    std::vector<std::string> list;
+    for (const auto& [id, what] : kept)
+        list.push_back(what);
+    found.olderIndexes = mismatch;
+    if (!list.empty())
+        found.olderIndexes += ", and the data file holds " + std::to_string(list.size()) +
+                              (list.size() == 1 ? " record" : " records") +
+                              (alone ? " newer than any that the record index names" : " newer than any that they name") +
+                              ": " + ListOf(list);
     return true;
 }
 
@@ -856,7 +916,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         if (!found.olderIndexes.empty())
             return false;
         // A record saved since in a version that the record index does not name.
-        if (refused == nullptr && !FindVersionsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, found))
+        if (refused == nullptr &&
+            !FindVersionsPastTheIndex(base, data.IsASCII(), counter.c_str(), readable, prjDir, found))
             return false;
         if (!found.olderIndexes.empty() || !found.dataDamage.empty())
             return false;

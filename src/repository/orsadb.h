@@ -362,6 +362,22 @@ public:
     // How a record is named to the user as its versions stand: as its kept version names it, or
     // by every name of its open versions ("document \"a\" or \"b\""), with the note given.
     static std::string ChosenWhat(const RecordVersions& record, const char* note = nullptr);
+    // What a recovery from the data file keeps of a record: the version that the index it makes
+    // names (kept; the user's choice, by its position, where the files did not tell which is the
+    // newer) and the previous one (prev). False, with why, when it keeps nothing of it: a document
+    // or a category whose file is not in the project directory prjDir is no record that was
+    // committed (a killed add leaves a block written and never named).
+    static bool RecoveredVersion(int32_t id, const RecordVersions& record, const std::map<int32_t, int32_t>& chosen,
+                                 const DIRECTORY* prjDir, size_t& kept, size_t& prev, std::string* why = nullptr);
+    // The records whose newer version a recovery keeps (RecoveredVersion, before the user chose):
+    // the version that it keeps, or one of those that it asks the user to choose from, is not the
+    // one that the record index names as the record's current version, or the index names none.
+    // Each is named in named (by id) as the question before Recover names it: as its versions
+    // stand, a record that the index knew "saved since", or with the note that notes gives its id;
+    // those whose versions nothing orders are put in open.
+    static void NewerKept(const std::map<int32_t, RecordVersions>& records, const DIRECTORY* prjDir,
+                          const std::map<int32_t, std::string>& notes, std::map<int32_t, std::string>& named,
+                          std::vector<DVOpenVersions>& open);
     // The question that a record with open versions asks.
     static DVOpenVersions OpenOf(int32_t id, const RecordVersions& record);
 
@@ -421,12 +437,12 @@ public:
     static void CheckNamedSessions(IndexCheck& found, const std::string& counter, const DIRECTORY* prjDir);
     // After a check found the files whole: the document and store files of prjDir that no record
     // and no key names, whose records the data file holds in blocks that no entry of the index
-    // names, are listed in found.olderIndexes (each record named as its versions stand, and put
-    // in found.open where nothing orders them). Each sign alone is what a program killed at the
-    // wrong moment leaves (a file made and not yet named, or named no more and not yet removed;
-    // a version written and not yet named), never both for one id: together they show a record
-    // index and a b-tree file older than the data file and the documents. False with a code
-    // pending when the files fail.
+    // names, are listed in found.olderIndexes with their files, and with them every other record
+    // whose newer version a recovery keeps (NewerKept, which fills found.open). Each sign alone is
+    // what a program killed at the wrong moment leaves (a file made and not yet named, or named no
+    // more and not yet removed; a version written and not yet named), never both for one id:
+    // together they show a record index and a b-tree file older than the data file and the
+    // documents. False with a code pending when the files fail.
     static bool FindRecordsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
                                         DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
                                         IndexCheck& found);
@@ -434,22 +450,23 @@ public:
     // holds it) with a version saved after the index was written (one in a block that no entry
     // names, written after the one that the entry names, as the data file's blocks tell, beside an
     // entry that keeps no previous version) shows the record index older than the data file, and
-    // such records are listed in found.olderIndexes (found.indexAlone set). A block that an entry
-    // names as its record's previous version and that does not hold it as named shows that the
-    // files were not written together, which of them the older not told: found.dataDamage says
-    // so. Each entry is read again under its lock, so that a write of another program in progress
-    // is not taken for one. False with a code pending when the files fail.
+    // found.olderIndexes names every record whose newer version a recovery keeps (NewerKept, which
+    // fills found.open; found.indexAlone set). A block that an entry names as its record's previous
+    // version and that does not hold it as named shows that the files were not written together,
+    // which of them the older not told: found.dataDamage says so. Each entry is read again under
+    // its lock, so that a write of another program in progress is not taken for one. False with a
+    // code pending when the files fail.
     static bool FindVersionsPastTheIndex(DVDbase& base, bool ascii, const char* counterFile,
-                                         DVDiskTree* const (&trees)[kTreeCount], IndexCheck& found);
+                                         DVDiskTree* const (&trees)[kTreeCount], const DIRECTORY* prjDir,
+                                         IndexCheck& found);
     // After the record index was refused for not matching the data file (mismatch: an entry that
     // names a block the data file holds free, or a block holding another record than the entry
     // says, or the b-trees naming records past its count): which of the files is the older, as far
     // as they show it for certain (see WhichIsOlder in orsacheck.cpp). Where the index files are
     // (the data file holds records that the b-tree file names past the record index's count, which
     // sets found.indexAlone, or diagrams and categories added since with their files, which no key
-    // names), found.olderIndexes says so, naming the records that the data file holds newer than
-    // they name, each as its versions stand, and those whose versions nothing orders are put in
-    // found.open. Where the data file is (it lacks records that they name, added after it was
+    // names), found.olderIndexes says so, naming every record whose newer version a recovery keeps
+    // (NewerKept, which fills found.open). Where the data file is (it lacks records that they name, added after it was
     // written), or it holds elsewhere the record that the b-tree file names under the number of a
     // record that it does not name, found.dataDamage takes mismatch: the data file does not match
     // its index. prjDir: the project directory (null: its files are not looked at). Writes nothing;

@@ -385,34 +385,18 @@ bool DVORSADataSource::RecoverFromDataFile(int32_t& records, std::vector<std::st
                                   std::string(db_.GetName() != nullptr ? db_.GetName() : "") + " cannot be read.")
                                      .c_str());
         } else {
-            // A document or a category whose file is not in the project directory is no record that
-            // was committed (a killed add leaves a block written and never named): it is left as it
-            // is.
+            // What it keeps of each record, as the question before it named what it brings forward.
             std::vector<DVDbEntry> entries;
             for (auto& [id, record] : found) {
                 const std::vector<DVORSAConnection::FoundVersion>& of = record.versions;
-                size_t kept = record.choice.kept;
-                size_t prev = record.choice.prev;
-                // The user's choice, where nothing told.
+                size_t kept = 0, prev = 0;
+                std::string why;
+                if (!DVORSAConnection::RecoveredVersion(id, record, chosen, &prjDir_, kept, prev, &why)) {
+                    lines.push_back(why);
+                    continue;
+                }
                 const auto choice = chosen.find(id);
-                for (size_t i = 0; choice != chosen.end() && i < of.size(); ++i) {
-                    if (of[i].position == choice->second && i != kept) {
-                        prev = kept;
-                        kept = i;
-                    }
-                }
                 DVObjRecData* r = AsRecord(of[kept].record);
-                if (r->GetObjType() == kObjTypeDoc || r->GetObjType() == kObjTypeDocGrp) {
-                    char name[32];
-                    MakeHexFileName("doc", static_cast<uint32_t>(id), name);
-                    std::unique_ptr<char[]> file(DirFilePath(&prjDir_, name));
-                    struct stat st {};
-                    if (file == nullptr || lstat(file.get(), &st) != 0) {
-                        lines.push_back("Not recovered: the " + RecordWhat(r) + ", whose file " +
-                                        (file != nullptr ? file.get() : name) + " is not there.");
-                        continue;
-                    }
-                }
                 DVDbEntry e{0, 0, 0, of[kept].position, of[kept].length, 0, 0};
                 if (prev < of.size()) {
                     e.prevPos = of[prev].position;

@@ -70,6 +70,29 @@ std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scrat
     return held;
 }
 
+// The block of each record's current version, by id, as the record index that stands in the data
+// source's directory names it beside its data file.
+std::map<int32_t, int32_t> CurrentBlocks(const std::string& dbDir)
+{
+    std::map<int32_t, int32_t> at;
+    DVFileStream ix, db;
+    ix.SetName((dbDir + "/datasrc.ix").c_str());
+    db.SetName((dbDir + "/datasrc.db").c_str());
+    ix.Open(kFileReadOnly);
+    db.Open(kFileReadOnly);
+    {
+        DVDbase base(&ix, &db);
+        base.OpenToRead();
+        base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+            DVORSAConnection::FoundVersion f;
+            if (v.namedAsData && orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f) && f.Named())
+                at[AsRecord(f.record)->GetObjId()] = v.position;
+        });
+    }
+    gError.Clear();
+    return at;
+}
+
 // Every file of the data source's directories, by path, with its bytes.
 std::map<std::string, std::string> Everything(const std::vector<std::string>& dirs)
 {
@@ -406,8 +429,21 @@ protected:
                 continue;
             // Recover: the index files older, the data file the day's.
             EXPECT_TRUE(ixOld && !dbOld) << j.asked[0];
+            const auto before = CurrentBlocks(dir.File("db"));
             ASSERT_EQ(Recover(), 1) << ::testing::PrintToString(QuestionTexts());
             ASSERT_TRUE(List(shown));
+            // The question named every record whose version Recover took in place of the one that
+            // the record index put back named (or that it did not name at all).
+            for (const auto& [id, block] : CurrentBlocks(dir.File("db"))) {
+                const auto was = before.find(id);
+                if ((was != before.end() && was->second == block) || shown.count(id) == 0)
+                    continue;
+                const std::string& what = shown.at(id);
+                const size_t kind = what.find(' ');
+                const std::string named = "\"" + what.substr(kind + 1, what.rfind(' ') - kind - 1) + "\"";
+                EXPECT_NE(j.asked[0].find(named), std::string::npos)
+                    << "Recover kept " << what << ", which its question did not name: " << j.asked[0];
+            }
             for (const auto& [id, what] : now)
                 EXPECT_EQ(shown.count(id), 1u) << "Recover dropped " << what;
             for (const auto& [id, what] : shown) {
@@ -471,6 +507,78 @@ TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
               std::string::npos)
         << alone.console;
     JudgeEverySubset("the day of the report");
+}
+
+// Two days after a backup of renames that leave the newest version of a category, or of a diagram,
+// in a block that the backup's record index names as another record's, then a category and two
+// diagrams added. The record index put back alone is told older, and the question before Recover
+// names every record whose newer version Recover keeps, the category or diagram renamed since too.
+TEST_F(PutBackDays, TheRecoverQuestionNamesEveryRecordWhoseNewerVersionRecoverKeeps)
+{
+    Records at;
+    ASSERT_TRUE(List(at));
+    int32_t plan = 0;
+    for (const auto& [id, what] : at)
+        if (what.rfind("document plan ", 0) == 0)
+            plan = id;
+    ASSERT_NE(plan, 0);
+    // A rename by ann's program (opened again at the backup) of a category or a diagram.
+    struct Rename {
+        int32_t id;
+        int16_t type;
+        const char* name;
+    };
+    const int32_t g = groupId, diagram = docId;
+    struct Case {
+        const char* what;
+        std::vector<Rename> renames;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"the category renamed after two renames of a diagram",
+         {{plan, kObjTypeDoc, "Plan2"}, {plan, kObjTypeDoc, "Plan3"}, {g, kObjTypeDocGrp, "Renamed"}},
+         {"category \"Renamed\"", "document \"Plan3\""}},
+        {"a diagram renamed after two renames of the category",
+         {{plan, kObjTypeDoc, "Plan2"}, {plan, kObjTypeDoc, "Plan3"}, {g, kObjTypeDocGrp, "Renamed"},
+          {g, kObjTypeDocGrp, "Renamed2"}, {diagram, kObjTypeDoc, "Drawn"}},
+         {"category \"Renamed2\"", "document \"Plan3\"", "document \"Drawn\""}},
+    };
+    // Each day starts from the data source as it stands now.
+    programs[0] = programs[1] = nullptr;
+    for (const char* d : {"db", "prj"})
+        fs::copy(dir.File(d), dir.File(std::string("start-") + d), fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(d));
+            fs::copy(dir.File(std::string("start-") + d), dir.File(d), fs::copy_options::recursive);
+        }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        std::vector<std::function<void()>> steps;
+        for (const Rename& r : c.renames)
+            steps.push_back([this, r] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(r.id, r.type), r.name), 0); });
+        steps.push_back([this] { EXPECT_EQ(P(programs[0]).AddNewDoc(DiagramRecord("Second", groupId), NULL_WIN), 0); });
+        steps.push_back([this] { EXPECT_EQ(P(programs[0]).AddNewDoc(DiagramRecord("Third", groupId), NULL_WIN), 0); });
+        steps.push_back([this] { EXPECT_EQ(P(programs[0]).AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); });
+        ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) {
+            SetUser("ann");
+            steps[static_cast<size_t>(s)]();
+        }));
+        const Judged alone = OpenWith(1 << 0);
+        ASSERT_TRUE(alone.recover) << ::testing::PrintToString(alone.asked) << alone.console;
+        std::vector<std::string> named = c.named;
+        named.insert(named.end(), {"document \"Second\"", "document \"Third\"", "category \"Vaults\""});
+        for (const std::string& n : named)
+            EXPECT_NE(alone.asked[0].find(n), std::string::npos) << n << " in " << alone.asked[0];
+        EXPECT_NE(alone.asked[0].find(" holds " + std::to_string(named.size()) + " records newer "), std::string::npos)
+            << alone.asked[0];
+        // What it named is what Recover keeps: the day as it left it.
+        ASSERT_EQ(Recover(), 1) << ::testing::PrintToString(QuestionTexts());
+        Records shown;
+        ASSERT_TRUE(List(shown));
+        EXPECT_EQ(shown, now);
+    }
 }
 
 // Days of random steps, each with a backup at a random step: a few days from fixed seeds, and two
