@@ -545,11 +545,16 @@ long DVBchPrjMgrWin::OnUpdateMenus(DVTopLevelWindow*, int16_t enable, int16_t*)
     RefCntObj category = SelectedCategory();
     DVDocGrpRecData* group = GroupOf(category);
     bool on = enable != 0 && group != nullptr;
-    EnableMenuItem(kCheckOutItemTag, on && !group->IsCheckedOut());
+    // A category whose save a program cut short (or is in the middle of) offers Check Out all the
+    // same: as every opening of the category, it takes the category over from a program that is
+    // gone and completes the save, and then says who has it checked out.
+    DVPrjData* prj = GetPrjData();
+    const bool checkOut = on && (!group->IsCheckedOut() || (prj != nullptr && prj->SaveWaits(group->GetObjId())));
+    EnableMenuItem(kCheckOutItemTag, checkOut);
     EnableMenuItem(kCheckInItemTag, on && group->IsCheckedOutByMe());
     // A Check Out or Check In greyed because the category is checked out says by whom.
     const std::string holder = on && group->IsCheckedOut() ? HolderInTitle(group->Owner.CStr()) : std::string();
-    SetMenuItemTitle(kCheckOutItemTag, (kCheckOutTitle + holder).c_str());
+    SetMenuItemTitle(kCheckOutItemTag, (kCheckOutTitle + (checkOut ? "" : holder)).c_str());
     SetMenuItemTitle(kCheckInItemTag, (kCheckInTitle + (on && group->IsCheckedOutByMe() ? "" : holder)).c_str());
     EnableMenuItem(kOpenDocItemTag, on && docs_->SelectedCount() > 0);
     EnableMenuItem(kNewMenuTag, on);

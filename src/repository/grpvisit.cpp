@@ -59,9 +59,10 @@ int DVFreeGroupDocVisitor::Apply(DVDocument* doc)
     return 1;
 }
 
+// A document that has no file yet (one being opened, not yet read) has nothing to read again.
 int DVReloadGroupDocVisitor::Apply(DVDocument* doc)
 {
-    if (Matches(doc))
+    if (Matches(doc) && doc->HasFileName())
         doc->Reload();
     return 1;
 }

@@ -1636,6 +1636,12 @@ bool DVLclDBData::FinishSavedSet(DVPrjData& prj, int32_t groupId)
     return ok;
 }
 
+bool DVLclDBData::SavedSetWaits(DVPrjData& prj, int32_t groupId)
+{
+    struct stat st;
+    return lstat(JournalPath(prj, groupId).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A save of the set killed before its journal was whole leaves the temporaries of its files and of
 // the journal, which a later save of the same file removes only when it rewrites that file: they
 // go at the next opening or save of the group by their owner, once no journal names them. Only
@@ -1791,10 +1797,11 @@ void DVLclDBData::RevertGroup()
     const int32_t groupId = GetGroupId();
     bool failed = false;
     if (prj->Begin() == 0) {
-        if (!prj->ReserveAsking(group_)) {
+        const int reserved = prj->ReserveCategory(group_);
+        if (reserved == 0) {
             failed = prj->RecordGone();   // nothing is left to reread: the windows close
             prj->TellNotReserved(group_);
-        } else if (!FinishSavedSet(*prj, groupId)) {
+        } else if (reserved < 0) {
             failed = true;
         } else {
             VisitGroup<DVClearGroupHistoryVisitor>(prj, groupId);

@@ -534,6 +534,8 @@ public:
     // Finishes a save of the group's files that a program killed among its renames left, under
     // the group's reservation and before any of them is read; false when that failed.
     static bool FinishSavedSet(DVPrjData& prj, int32_t groupId);
+    // Whether the group's journal is there: a save of its files waits to be finished.
+    static bool SavedSetWaits(DVPrjData& prj, int32_t groupId);
     // Removes this account's temporaries that saves of the group's files left (see
     // RemoveLeftoverTemporaries), once no journal names them.
     static void RemoveLeftoversOfSet(DVPrjData& prj, int32_t groupId);

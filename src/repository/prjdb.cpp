@@ -518,15 +518,28 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
     if (g == nullptr || app == nullptr)
         return gError.GetCode();
     FindLclDB(result, group);
+    if (auto* open = dynamic_cast<DVLclDBData*>(result.Get()); open != nullptr && SaveWaits(g->GetObjId())) {
+        // This opening completes the save: the store open here, and its diagrams, then show what
+        // it saved. Changes of this user's are kept, for their own save to go over it.
+        const int reserved = ReserveCategory(group);
+        if (reserved == 0)
+            TellNotReserved(group);
+        if (reserved <= 0) {
+            result = nullptr;
+            return gError.GetCode();
+        }
+        if (!open->HoldsChanges())
+            open->RevertGroup();   // closes the windows when it fails
+        FindLclDB(result, group);
+    }
     if (result.Get() != nullptr)
         return gError.GetCode();
-    if (!ReserveAsking(group)) {
+    const int reserved = ReserveCategory(group);
+    if (reserved == 0) {
         TellNotReserved(group);
         return gError.GetCode();
     }
-    const bool whole = DVLclDBData::FinishSavedSet(*this, g->GetObjId());
-    if (!whole)
-        DV_FAIL(kErrIO);   // the store and its drawings are in the middle of a save
+    const bool whole = reserved > 0;   // else the store and its drawings are in the middle of a save
     FILE_SPEC spec;
     RecordFileSpec(g->GetObjId(), &spec);
     auto* header = new (std::nothrow) DVStreamHeader;
@@ -1056,6 +1069,19 @@ bool DVPrjData::ReserveAsking(const RefCntObj& record)
     }
 }
 
+int DVPrjData::ReserveCategory(const RefCntObj& group)
+{
+    auto* g = dynamic_cast<DVDocGrpRecData*>(group.Get());
+    if (g == nullptr || !ReserveAsking(group))
+        return 0;
+    if (DVLclDBData::FinishSavedSet(*this, g->GetObjId()))
+        return 1;
+    DV_FAIL(kErrIO);   // FinishSavedSet said whose save it is and why it cannot be finished
+    return -1;
+}
+
+bool DVPrjData::SaveWaits(int32_t groupId) { return DVLclDBData::SavedSetWaits(*this, groupId); }
+
 void DVPrjData::TellNotReserved(const RefCntObj& record)
 {
     if (reserveCancelled_)
@@ -1313,11 +1339,14 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
     bool told = false;
     if (Begin() == 0) {
         FindObj(group, groupId, kObjTypeDocGrp);
-        if (group.Get() != nullptr && !ReserveAsking(group)) {
+        const int reserved = group.Get() != nullptr ? ReserveCategory(group) : 0;
+        if (group.Get() != nullptr && reserved == 0) {
             if (reserveCancelled_ || RecordGone()) {
                 TellNotReserved(group);   // nothing after a Cancel: the user chose to let it be
                 told = true;
             }
+        } else if (reserved < 0) {
+            told = true;   // whose save could not be completed, and why
         } else if (group.Get() != nullptr) {
             failed = !change(*static_cast<DVDocGrpRecData*>(group.Get()), group);
         }

@@ -220,7 +220,10 @@ public:
     void PrintDoc(int32_t docId);
     // The oldest document of a type in a group, opened.
     DVDocument* OpenGroupDoc(int32_t groupId, int16_t docType);
-    // The group's local DB, opened when needed; to be run inside a transaction.
+    // The group's local DB, opened when needed (ReserveCategory), to be run inside a transaction.
+    // One open already is read again, with the group's open diagrams, once ReserveCategory has
+    // completed a save that a program cut short under it (unless it holds changes of this user's,
+    // whose save goes over that one).
     int32_t OpenLclDB(RefCntObj& result, const RefCntObj& group);
     int32_t CreateLclDBFile(const RefCntObj& group);
     // Closes the open document of the record and removes its file.
@@ -266,6 +269,17 @@ public:
     // is gone or the user cancelled (TellNotReserved then says nothing), with the code pending when
     // the files failed.
     bool ReserveAsking(const RefCntObj& record);
+    // How every opening of a category reserves it (one of its diagrams, its store for Generate
+    // Code or a report, Check Out, Check In, the store's revert): ReserveAsking, which takes a
+    // category that a program that is gone holds over at once, and then, before any of its files is
+    // read, the save of its diagrams and store that a program cut short among its renames is
+    // completed (DVLclDBData::FinishSavedSet). 1: reserved, its files whole; 0: not reserved, as
+    // ReserveAsking answers (TellNotReserved says why); -1: reserved, but the save could not be
+    // completed (said in a box with whose save it is and why), kErrIO pending.
+    int ReserveCategory(const RefCntObj& group);
+    // Whether a save of the category's files waits to be completed: a program was cut short among
+    // its renames (or is there now). Its next opening completes it.
+    bool SaveWaits(int32_t groupId);
     static constexpr int kBriefReserveTries = 5;
     static constexpr uint32_t kBriefReservePauseMs = 250;
     using DVObjStore::DeleteObj;

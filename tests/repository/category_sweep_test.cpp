@@ -727,6 +727,98 @@ TEST_F(CategorySweep, AProgramAlreadyRunningTakesOverTheCategoryOfAKilledOneAtOn
     }
 }
 
+// ann's Check In is killed at the rename of its first drawing, the category checked out by her and
+// its save's journal whole. Whichever opening of the category comes next takes the category over
+// and completes the save, saying both on the console: bob opening a second diagram while his
+// program shows the first (the category's store open there, read again with the diagram shown),
+// bob's Check Out (which then says who has the category checked out), ann's Check In from another
+// program of hers, and the store opened as Generate Code and a report open it while a diagram
+// shows it.
+TEST_F(CategorySweep, EveryOpeningOfTheCategoryTakesItOverAndCompletesTheSaveThatAKillCutShort)
+{
+    const RefCntObj plan = DiagramRecord("plan", groupId);   // a second diagram of G
+    ASSERT_EQ(P().AddNewDoc(plan, NULL_WIN), 0);
+    const int32_t second = AsRecord(plan)->GetObjId();
+    int64_t firstRename = 0;   // the first drawing's rename: the journal's own is the write before it
+    ASSERT_FALSE(KillCheckInLeaving([this] { return JournalPath(); }, nullptr, kIoWrite, &firstRename).empty());
+    const std::string tookOver =
+        "Took over category \"G\" from a program of " + AccountName(geteuid()) + " that is gone (session ";
+    const std::string completed =
+        "Completed the interrupted save of category \"G\": \"diagram\", the category's store.\n";
+    struct Case {
+        const char* what;
+        const char* user;
+        bool diagramShown;   // "diagram" shown by the program before the kill
+        std::function<void(DocProject&)> open;
+        std::vector<std::string> told;
+        const char* owner;
+    } cases[] = {
+        {"bob opens a second diagram", "bob", true,
+         [&](DocProject& p) {
+             auto* d = dynamic_cast<GroupDoc*>(p.OpenDoc(second));
+             ASSERT_NE(d, nullptr);
+             d->CloseWindow();
+         },
+         {}, "ann"},
+        {"bob's Check Out", "bob", false, [&](DocProject& p) { p.CheckOut(groupId); },
+         {"G already checked out by ann."}, "ann"},
+        {"ann's Check In from another program of hers", "ann", false,
+         [&](DocProject& p) { EXPECT_EQ(p.CheckIn(groupId), 0); }, {}, ""},
+        {"the store opened for Generate Code or a report", "bob", true,
+         [&](DocProject& p) {
+             RefCntObj store;
+             EXPECT_EQ(p.Begin(), 0);
+             EXPECT_EQ(p.OpenLclDB(store, Group(p)), 0);
+             EXPECT_NE(store.Get(), nullptr);
+             p.End();
+         },
+         {}, "ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();   // checked out by ann, before her check-in
+        SetUser(c.user);
+        prj = Open();   // the program that opens the category next, already running
+        GroupDoc* shown = c.diagramShown ? dynamic_cast<GroupDoc*>(P().OpenDoc(docId)) : nullptr;
+        if (c.diagramShown) {
+            ASSERT_NE(shown, nullptr);
+            ASSERT_NE(shown->text, "edited");
+        }
+        // ann's program, a child of this one: what this one shows is not hers.
+        SetUser("ann");
+        const int32_t doc = docId;
+        const Run killed = RunOp([&](DocProject& p) { return p.CheckIn(groupId); },
+                                 [&](DocProject& p) {
+                                     if (shown != nullptr)
+                                         shown->CloseWindow();
+                                     EditDrawingAndStore(p, doc, "edited");
+                                 },
+                                 firstRename, kIoKillProcess, kIoWrite);
+        EXPECT_TRUE(killed.killed);
+        ASSERT_NE(JournalPath(), "");
+
+        SetUser(c.user);
+        CaptureConsole console;
+        xvtp_clear_questions();
+        c.open(P());
+        gError.Clear();
+        EXPECT_EQ(QuestionTexts(), c.told);
+        EXPECT_EQ(JournalPath(), "") << "the save completed";
+        EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+        const std::string said = console.Text();
+        EXPECT_NE(said.find(tookOver), std::string::npos) << said;
+        EXPECT_NE(said.find(completed), std::string::npos) << said;
+        if (shown != nullptr) {
+            EXPECT_EQ(shown->text, "edited") << "the diagram shown is read again";
+            shown->CloseWindow();
+        }
+        prj = nullptr;
+        EXPECT_EQ(StoredOwner(), c.owner);
+        RefCntObj fresh = Open();
+        EXPECT_EQ(DrawingText(P(fresh)), "edited");
+    }
+}
+
 // ann's Check In is stopped, as in a debugger, just after its save's journal was put in place: her
 // program is alive and holds category G. bob's Check Out waits briefly, then names ann's account in
 // the question of a held category, with Retry and Cancel. Cancel leaves G as it was and says

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,9 +18,13 @@
 #include <vector>
 
 #include "bchprjvw_fixture.h"
+#include "foundation/writers.h"
+#include "framework/dvdir.h"
+#include "repository/lcldb.h"
 #include "resources/icons.h"
 #include "resources/menus.h"
 #include "support/blank_names.h"
+#include "support/cut_save.h"
 #include "support/other_user.h"
 
 using Texts = std::vector<std::string>;
@@ -731,6 +736,127 @@ TEST_F(BchAppTest, ADocumentDeletedByAnotherUserLeavesTheListWhenTheBoxSaysSo)
         EXPECT_EQ(Rows(docs), c.after);
         EXPECT_TRUE(mgr->GetTree()->RowItem(0)->IsSelected());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A diagram of the project that belongs to its category's set of files (its record names the
+// category), so that a save of the category saves it with the store.
+class GroupedDiagDoc : public TestDiagDoc {
+public:
+    GroupedDiagDoc(const RefCntObj& record, const RefCntObj& prj) : TestDiagDoc(record, prj), record_(record) {}
+    RefCntObj GetDocRecord() override { return record_; }
+
+private:
+    RefCntObj record_;
+};
+
+// Another user's program, started by the test below in a process of its own over the same program
+// directory: bob checks the category out, changes a diagram and the store and checks the category
+// in; his program is killed once the save's journal is in place and its files are renamed, before
+// the journal is removed.
+TEST_F(BchAppTest, CutCheckInChild)
+{
+    const char* prog = getenv("BRENIK_CUT_CHECKIN_DIR");
+    if (prog == nullptr)
+        GTEST_SKIP() << "started by ACategoryWhoseSaveAKillCutShortOffersCheckOutWhichCompletesIt";
+    appDir = prog;
+    setenv("USER", "bob", 1);
+    Start();
+    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+    DVBchPrj* prj = Prj();
+    RefCntObj store;
+    DVDocRecCol docs;
+    ASSERT_EQ(prj->Begin(), 0);
+    EXPECT_EQ(prj->GetDocs(docs, kSampleCategoryId), 0);
+    prj->End();
+    docs.BuildIndex();
+    ASSERT_EQ(prj->Begin(), 0);
+    prj->OpenLclDB(store, prj->GetObj(kSampleCategoryId, kObjTypeDocGrp));
+    prj->End();
+    auto* db = dynamic_cast<DVLclDBData*>(store.Get());
+    ASSERT_NE(db, nullptr);
+    ASSERT_GT(docs.Count(), 0);
+    FILE_SPEC spec;
+    prj->RecordFileSpec(docs.At(0)->GetObjId(), &spec);
+    auto* diagram = new GroupedDiagDoc(docs.RefAt(0), RefCntObj(prj));
+    diagram->SetFileSpec(&spec);
+    diagram->SetHasFileName(1);
+    ASSERT_EQ(GetDVApp()->ShowDocument(diagram), diagram);
+    docs.Clear();
+    diagram->SetChangeCount(1);
+    db->SetChangeCount(1);
+    IoSeamReset();
+    IoSeamArm(kIoRemove, 1, kIoKillProcess);
+    Choose(kCheckInItemTag);
+    ADD_FAILURE() << "the Check In was not killed";
+}
+
+// This user added the diagram "The Bank" and checked the category in. Then bob's Check In of the
+// category was killed among the renames of its save (as a kill at its first rename leaves it: the
+// journal and the temporary files of the diagram and the store there), while this user's manager
+// showed the category. Clicked again, the category shows checked out by bob, and Check Out is
+// offered all the same: it takes the category over from bob's program, completes the save, both
+// said on the console, and then says that bob has the category checked out, and is greyed, naming
+// him, like Check In.
+TEST_F(BchAppTest, ACategoryWhoseSaveAKillCutShortOffersCheckOutWhichCompletesIt)
+{
+    if (getenv("BRENIK_CUT_CHECKIN_DIR") != nullptr)
+        GTEST_SKIP();
+    CaptureConsole console;
+    Start();
+    DVBchPrjMgrWin* mgr = OpenSampleCheckedOut();
+    ASSERT_NE(mgr, nullptr);
+    NewDiagram(kNewClassDiagramItemTag, "The Bank");
+    SelectRow(0);
+    Choose(kCheckInItemTag);
+    const std::string db = appDir + "/db/sampledb";
+    const auto before = TempDir::Files(db);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BRENIK_CUT_CHECKIN_DIR", appDir.c_str(), 1);
+        execl("/proc/self/exe", "test_bch", "--gtest_filter=BchAppTest.CutCheckInChild", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "bob's Check In ended with " << status;
+    char name[32];
+    const std::string journal = db + "/" + MakeHexFileName("doc", kSampleCategoryId, name) + ".jnl";
+    ASSERT_TRUE(PutBackBeforeItsRenames(journal, before));
+
+    SelectRow(0);
+    EXPECT_EQ(Rows(mgr->GetTree()), (Texts{"Top Level Category <bob>"}));
+    auto title = [this](int16_t tag) {
+        XvtMenuState s{};
+        xvtp_menu_item(Win(), tag, &s);
+        return s.text;
+    };
+    EXPECT_TRUE(Enabled(kCheckOutItemTag));
+    EXPECT_EQ(title(kCheckOutItemTag), "Check ~Out");
+    EXPECT_FALSE(Enabled(kCheckInItemTag));
+    console.Clear();
+    xvtp_clear_questions();
+    Choose(kCheckOutItemTag);
+    EXPECT_EQ(Questions(), (Texts{"Top Level Category already checked out by bob."}));
+    const std::string said = console.Text();
+    EXPECT_NE(said.find("Took over category \"Top Level Category\" from a program of " + AccountName(geteuid()) +
+                        " that is gone (session "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Completed the interrupted save of category \"Top Level Category\": \"The Bank\", the category's "
+                        "store.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(access(journal.c_str(), F_OK), 0) << "the save completed";
+    for (const auto& [file, bytes] : TempDir::Files(db))
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file << " left";
+    EXPECT_FALSE(Enabled(kCheckOutItemTag));
+    EXPECT_EQ(title(kCheckOutItemTag), "Check ~Out (checked out by bob)");
+    EXPECT_EQ(title(kCheckInItemTag), "Check ~In (checked out by bob)");
 }
 
 }  // namespace
