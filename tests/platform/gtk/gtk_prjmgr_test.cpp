@@ -32,6 +32,7 @@
 #include "installed_sample.h"
 #include "project/bchcls.h"
 #include "repository/lcldb.h"
+#include "support/cut_save.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -592,7 +593,8 @@ TEST_F(GtkHeldCategory, CheckOutOrCheckInOfACategoryAnotherProgramHoldsNamesItsH
 // checks it in: its Check In stops, as in a debugger, once the save's journal is in place and the
 // files are renamed, before the journal is removed, holding the category. The child answers that
 // it stopped by stopping (SIGSTOP); at SIGCONT it goes on and exits 0 once its Check In ended well.
-int CheckInStoppedAtItsJournal(const std::string& prog)
+// With kIoKillProcess for mode it is killed there instead.
+int CheckInStoppedAtItsJournal(const std::string& prog, IoSeamMode mode = kIoStopProcess)
 {
     constexpr int32_t kSampleCategoryId = 2;   // the sample's own category
     InstalledSample bob(prog, "bob");
@@ -615,7 +617,7 @@ int CheckInStoppedAtItsJournal(const std::string& prog)
     doc->SetChangeCount(1);
     static_cast<DVLclDBData*>(store.Get())->SetChangeCount(1);
     IoSeamReset();
-    IoSeamArm(kIoRemove, 1, kIoStopProcess);
+    IoSeamArm(kIoRemove, 1, mode);
     return prj->CheckIn(kSampleCategoryId) == 0 ? 0 : 3;
 }
 
@@ -655,6 +657,72 @@ TEST_F(GtkHeldCategory, CheckOutWhileAnotherProgramIsStoppedInItsCheckInNamesItW
     EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "checked out by the user";
     EXPECT_FALSE(p.s.question) << p.s.questionText;
     EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The user's program shows "The Bank" when bob's Check In of its category is killed among the
+// renames of its save (as a kill at its first rename leaves it: the journal, and the temporary files
+// of the diagram and of the store, there). Clicked again, the category shows checked out by bob,
+// and the manager offers Check Out all the same (gtk_prjmgr_cut_save_check_out.png: the Project
+// menu open). The user opens "Paying Interest" instead: that opening takes the category over and
+// completes the save, and the console, which comes up, says both (gtk_prjmgr_cut_save_completed.png);
+// no box asks anything, and Check Out is greyed again, naming bob.
+TEST_F(GtkHeldCategory, OpeningADiagramBesideAnotherCompletesTheSaveThatAKillCutShort)
+{
+    Program& p = *run;
+    const std::string db = prog + "/db/sampledb";
+    const std::string journal = db + "/doc00000.002.jnl";
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));   // The Bank, as the category was before bob's Check In
+    const auto before = TempDir::Files(db);
+    fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_NE(holder, -1);
+    if (holder == 0)
+        _exit(CheckInStoppedAtItsJournal(prog, kIoKillProcess));
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "bob's Check In ended with " << status;
+    ASSERT_TRUE(PutBackBeforeItsRenames(journal, before));
+    auto temporaries = [&] {
+        std::vector<std::string> left;
+        for (const auto& [name, bytes] : TempDir::Files(db))
+            if (name.find(".tmp") != std::string::npos)
+                left.push_back(name);
+        return left;
+    };
+    ASSERT_EQ(temporaries().size(), 2u);
+
+    const std::string mgr = Program::kManager;
+    ASSERT_TRUE(p.ClickCategory(0, "Top Level Category"));
+    ASSERT_TRUE(p.MenuEnabled(mgr, 20150)) << "Check Out offered while bob's save waits";
+    Click(p.Menu(mgr, 20147));
+    ASSERT_TRUE(p.WaitFor("the Project menu", [&](const State& q) { return Program::Item(q, mgr, 20150).shown; }));
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_cut_save_check_out.png"));
+    EXPECT_EQ(p.Menu(mgr, 20150).text, "Check Out");
+    EXPECT_EQ(p.Menu(mgr, 20151).text, "Check In (checked out by bob)");
+    Xdo({"key", "Escape"});
+
+    // Paying Interest; the console comes up in front with what the opening did.
+    ASSERT_TRUE(p.DoubleClickDocument(1));
+    ASSERT_TRUE(p.WaitFor("Paying Interest and the console", [](const State& q) {
+        return q.windows.count(kObjects) != 0 && q.windows.at(kObjects).shown && q.windows.count("Console") != 0 &&
+               q.windows.at("Console").shown && q.busy == 0;
+    }));
+    EXPECT_FALSE(p.s.question) << p.s.questionText;
+    EXPECT_NE(access(journal.c_str(), F_OK), 0) << "the save completed";
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_cut_save_completed.png"));
+    ASSERT_TRUE(p.ClickCategory(0, "Top Level Category"));
+    EXPECT_TRUE(p.WaitMenu(mgr, 20150, false)) << "greyed once the save is completed";
+    EXPECT_TRUE(p.ExitSavingTheConsole(mgr, "console.txt"));
+    const std::string said = TempDir::Slurp(prog + "/console.txt");
+    EXPECT_NE(said.find("Took over category \"Top Level Category\" from a program of " + AccountName(geteuid()) +
+                        " that is gone (session "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Completed the interrupted save of category \"Top Level Category\": \"The Bank\", the "
+                        "category's store."),
+              std::string::npos)
+        << said;
 }
 
 // The user opens the diagram of a category that another program holds: within moments, not after
