@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ class SessionTest : public TwoUserTest {
 protected:
     // A child takes account uid as a program that the account started: its own account may look
     // into its open files (which a change of ids alone forbids).
-    static bool BecomeAccount(uid_t uid)
+    // Takes uid's account; with effective, as a set-user-id program of that account that uid runs.
+    static bool BecomeAccount(uid_t uid, std::optional<uid_t> effective = std::nullopt)
     {
-        return setgroups(0, nullptr) == 0 && setgid(otheruser::kTeam) == 0 && setuid(uid) == 0 &&
+        const uid_t runs = effective.value_or(uid);
+        return setgroups(0, nullptr) == 0 && setgid(otheruser::kTeam) == 0 && setresuid(uid, runs, runs) == 0 &&
                prctl(PR_SET_DUMPABLE, 1) == 0;
     }
 
@@ -59,11 +62,11 @@ protected:
     }
     // A program that holds category G in an open transaction (a save under way, or a program
     // stopped in a debugger), as uid when given.
-    bool HoldG(HeldElsewhere& holder, RefCntObj& p, uid_t uid = 0)
+    bool HoldG(HeldElsewhere& holder, RefCntObj& p, uid_t uid = 0, std::optional<uid_t> effective = std::nullopt)
     {
         return holder.Hold(
-            [&, uid] {
-                if (uid != 0 && !BecomeAccount(uid))
+            [&, uid, effective] {
+                if (uid != 0 && !BecomeAccount(uid, effective))
                     return false;
                 SetUser("bob");
                 p = Open();
@@ -206,6 +209,9 @@ TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
          [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, data, mark, false); }, 0},
         {"a live program of another account",
          [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kEve); }, kEve, true},
+        // The account that started it, not the one whose set-user-id program it has become.
+        {"a live program of another account that runs a set-user-id program of root",
+         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kEve, 0); }, kEve, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -438,7 +438,9 @@ APIRET FindLockedIn(int fd, int64_t from, int64_t to, int64_t* at)
     return NO_ERROR;
 }
 
-// The effective user id of a running process, from its status; false when it cannot be read.
+// The account that started a running process: its real user id, from its status; false when it
+// cannot be read. Not the effective one: a program of the colleague's that holds a lock and then
+// runs a set-user-id program (which inherits the lock) is still the colleague's.
 bool ProcessUid(long pid, uint32_t* uid)
 {
     char path[64];
@@ -449,9 +451,9 @@ bool ProcessUid(long pid, uint32_t* uid)
     char line[256];
     bool found = false;
     while (!found && fgets(line, sizeof line, f) != nullptr) {
-        unsigned long real = 0, effective = 0;
-        if (sscanf(line, "Uid: %lu %lu", &real, &effective) == 2) {
-            *uid = static_cast<uint32_t>(effective);
+        unsigned long real = 0;
+        if (sscanf(line, "Uid: %lu", &real) == 1) {
+            *uid = static_cast<uint32_t>(real);
             found = true;
         }
     }

@@ -117,12 +117,12 @@ APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at);
 // The same for the file at path, opened for reading only to look (a plain file, its link not
 // followed): ERROR_FILE_NOT_FOUND when there is none, ERROR_NOT_PLAIN_FILE for another kind of file.
 APIRET DosFindLockedAt(const char* path, int64_t from, int64_t to, int64_t* at);
-// The user id of the process that holds the lock that covers position at of the handle's file
-// against it, as far as the system tells it for certain: the system's table of locks names the
-// process of a process's lock; the lock of an open file is found in the open files of the
-// processes that this program may look into (its own account's, or every one for the system's
-// administrator). False when the system does not tell, when nothing holds the position, or when
-// processes of different accounts share the open file that holds it.
+// The real user id (the account that started it) of the process that holds the lock that covers
+// position at of the handle's file against it, as far as the system tells it for certain: the
+// system's table of locks names the process of a process's lock; the lock of an open file is found
+// in the open files of the processes that this program may look into (its own account's, or every
+// one for the system's administrator). False when the system does not tell, when nothing holds the
+// position, or when processes of different accounts share the open file that holds it.
 bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid);
 // DosLockHolder for the file at path, opened for reading only to look (a plain file, its link not
 // followed). Opening it lets go of this process's own process locks on it: not for a file that

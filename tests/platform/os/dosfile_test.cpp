@@ -222,10 +222,14 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
         bool shared;      // else the open file of this process, which the child shares
         int byThis;       // what this process is told: the holder's uid less other's, 200: nothing
         int byThird;
+        bool setUid = false;   // the child runs as a set-user-id program of the third account would
     } cases[] = {
         {"a process lock of another account", true, false, 0, 0},
         {"an open file's lock of another account", false, false, 0, 200},
         {"an open file's lock that processes of two accounts share", false, true, 200, 200},
+        // The account that started the program is named, not the one whose program it runs.
+        {"a process lock of another account's set-user-id program", true, false, 0, 0, true},
+        {"an open file's lock of another account's set-user-id program", false, false, 0, 200, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,8 +238,9 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
             [&] {
                 if (c.shared && DosSetMark(mine, kAt, true) != NO_ERROR)
                     return false;
-                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(other) != 0 ||
-                    prctl(PR_SET_DUMPABLE, 1) != 0)
+                const uid_t effective = c.setUid ? third : other;
+                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 ||
+                    setresuid(other, effective, effective) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0)
                     return false;
                 HFILE h = mine;
                 ULONG action = 0;
