@@ -84,11 +84,14 @@ long DVDbDrawDoc::OnCommand(int16_t tag, int16_t shift, int16_t control)
     case kDefiningInstancesTag:
         ShowDefiningInstances();
         return 0;
+    // A failure was told in its box: the code is not left for the next command to meet.
     case kCheckOutTag:
         prj->CheckOut(GetGroupId());
+        gError.Clear();
         return 0;
     case kCheckInTag:
         prj->CheckIn(GetGroupId());
+        gError.Clear();
         return 0;
     case kProjectManagerTag:
         prj->ShowPrjMgr();

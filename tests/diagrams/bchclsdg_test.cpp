@@ -28,6 +28,7 @@
 #include "project/bchfixture.h"
 #include "persistence/zzmsg.h"
 #include "platform/os/dossleep.h"
+#include "platform/os/ioseam.h"
 #include "drawing/pltitem.h"
 #include "drawing/plt.h"
 #include "platform/toolkit/drive.h"
@@ -529,6 +530,26 @@ TEST_F(ClsDiag, GenerateCodeInAReadOnlyDiagramOnlyAsksForACheckOut)
     CaptureConsole console;
     d->GenerateCode();
     EXPECT_EQ(console.Text(), "Check out category \"Top Level Category\" before generating code.\n");
+}
+
+// The diagram's Check Out and Check In that fail tell it in a box and leave no code pending: the
+// next command of the program, the same one chosen again, is made and goes through.
+TEST_F(ClsDiag, ACheckOutOrCheckInThatFailsLeavesTheNextCommandToBeMade)
+{
+    DVBchClsDiagDoc* d = Open();
+    ASSERT_NE(d, nullptr);
+    for (const int16_t tag : {int16_t{20150}, int16_t{20151}}) {   // Check Out, Check In
+        SCOPED_TRACE(tag);
+        xvtp_clear_questions();
+        IoSeamArm(kIoLock, 1, kIoFailOnward);
+        EXPECT_EQ(d->OnCommand(tag, 0, 0), 0);
+        IoSeamReset();
+        EXPECT_FALSE(QuestionTexts().empty()) << "the failure told";
+        EXPECT_FALSE(ErrorPending()) << "left for the next command: " << gError.GetCode();
+        gError.Clear();
+        EXPECT_EQ(d->OnCommand(tag, 0, 0), 0);
+        EXPECT_EQ(d->IsReadOnly(), tag == 20150 ? 0 : 1) << "the command chosen again went through";
+    }
 }
 
 TEST_F(ClsDiag, OptionsTogglePromptAndKeepExportDisabled)
