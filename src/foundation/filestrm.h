@@ -24,6 +24,7 @@ public:
     bool IsEmpty() override { return DVFile::IsEmpty(); }
     int32_t ReadBytes(void* buffer, int32_t n) override { return DVFile::ReadBytes(buffer, n); }
     int32_t WriteBytes(const void* buffer, int32_t n) override { return DVFile::WriteBytes(buffer, n); }
+    DVFile* LockedFile() override { return this; }
 
 protected:
     int32_t BytesLeft() override

@@ -7,6 +7,7 @@
 
 #include "foundation/dvstring.h"
 #include "foundation/file.h"
+#include "foundation/lockwait.h"
 #include "foundation/utility.h"
 #include "platform/os/cnumbers.h"
 
@@ -62,17 +63,31 @@ void DVStream::LockBytesWait(int32_t offset, int32_t length, int32_t rounds, int
 {
     if (ErrorPending())
         return;
+    DVLockWait wait(LockedFile(), offset);
     for (int32_t round = 0; round < rounds; ++round) {
         for (int tryNo = 0; tryNo < kTriesPerRound; ++tryNo) {
             gError.Clear();
             LockBytes(offset, length);
             if (!ErrorPending())
                 return;
+            if (!wait.GoOn()) {
+                DV_FAIL(kErrStreamLockBytesWait);
+                return;
+            }
+            if (wait.Restarted()) {
+                // The user chose to wait again: as long as a wait of its own.
+                round = 0;
+                tryNo = -1;
+                continue;
+            }
             SleepTicks(ticks < 0 ? 0 : static_cast<uint32_t>(ticks));
         }
         DV_FAIL(kErrStreamLockBytesWait);
     }
+    DVLockWait::GiveUp();
 }
+
+DVFile* DVStream::LockedFile() { return nullptr; }
 
 // ---- Integers -------------------------------------------------------------------------------
 

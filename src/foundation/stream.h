@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+class DVFile;
 class DVString;
 
 // Error identifiers of streams.
@@ -47,8 +48,12 @@ public:
     virtual void LockBytes(int32_t offset, int32_t length) = 0;
     // The waiting lock of every user of shared files: up to `rounds` rounds of 10 tries of
     // LockBytes, sleeping `ticks` ticks after each failed try, with a report after each failed
-    // round; 20072 is left pending when every round failed.
+    // round; 20072 is left pending when every round failed. The wait is a DVLockWait
+    // (foundation/lockwait.h): once it has lasted its patience it asks the user, Retry starting
+    // it again and Cancel giving it up with 20072 pending, and without anyone to ask it gives up.
     virtual void LockBytesWait(int32_t offset, int32_t length, int32_t rounds, int32_t ticks);
+    // The file whose bytes LockBytes locks, which names it and its holder to a wait; none here.
+    virtual DVFile* LockedFile();
     virtual void UnlockBytes(int32_t offset, int32_t length) = 0;
     virtual int32_t GetSize() = 0;
     virtual void SetSize(int32_t size) = 0;

@@ -15,6 +15,7 @@
 
 #include "foundation/console.h"
 #include "foundation/dvarray.h"
+#include "foundation/lockwait.h"
 #include "foundation/quoted.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
@@ -443,6 +444,30 @@ int OpenPrintFile(const char* path, char* why, size_t size)
     if (fd < 0 && why != nullptr && size > 0)
         snprintf(why, size, "%s", reason.c_str());
     return fd;
+}
+
+bool AskAboutLockWaitInBox(const char* what, const char* account)
+{
+    return xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s.", InUseBy(what, account).c_str()) == RESP_DEFAULT;
+}
+
+std::string LockWaitGaveUpLine(const std::string& notDone)
+{
+    return notDone + (TakeLockWaitCancel() ? ": you cancelled the wait for another program."
+                                           : ": another program held its lock too long.");
+}
+
+void TellLockWaitGaveUp(const std::string& notDone)
+{
+    xvt_dm_post_error("%s", LockWaitGaveUpLine(notDone).c_str());
+}
+
+bool TellIfLockWaitCancelled(const std::string& notDone)
+{
+    if (!LockWaitCancelled())
+        return false;
+    TellLockWaitGaveUp(notDone);
+    return true;
 }
 
 void TellRefusedFileInBox(const char* path, const char* reason)

@@ -102,6 +102,21 @@ private:
 // counter that cannot be read while a diagram opens). The first note after a clear is kept.
 void NoteFileFault(const char* path, const char* reason);
 void ClearFileFault();
+// The application's asker of a wait for another program's lock (foundation/lockwait.h): "<what> is
+// in use by <account> in another program.", Retry or Cancel, in a modal box that keeps the
+// program's windows drawn while the other program holds on.
+bool AskAboutLockWaitInBox(const char* what, const char* account);
+// The box of a command that gave up a wait for another program's lock (DVLockWaitFor::GaveUp):
+// "<notDone>: you cancelled the wait for another program." after the user's Cancel, which it takes
+// (TakeLockWaitCancel), else "<notDone>: another program held its lock too long." (nobody could
+// be asked). notDone says plainly what was not done ("Check Out of category \"G\" was not done").
+void TellLockWaitGaveUp(const std::string& notDone);
+// The box's sentence, for a box or a line that says it among other things.
+std::string LockWaitGaveUpLine(const std::string& notDone);
+// The box of a command that failed after the user cancelled a wait for another program's lock in
+// it (LockWaitCancelled), in place of the command's own box of a failure: TellLockWaitGaveUp.
+// False, saying nothing, when no wait was cancelled.
+bool TellIfLockWaitCancelled(const std::string& notDone);
 // The application's teller of refused files (foundation/refusal.h): a box "<path>: <reason>.", the same
 // line on the console, and the file noted as the file at fault.
 void TellRefusedFileInBox(const char* path, const char* reason);

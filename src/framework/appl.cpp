@@ -17,6 +17,7 @@
 #include "framework/window.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/reach.h"
 #include "foundation/refusal.h"
 
@@ -107,6 +108,7 @@ DVApp::DVApp()
     FrameworkStartUp();
     gApp = this;
     SetRefusedFileTeller(&TellRefusedFileInBox);
+    SetLockWaitAsker(&AskAboutLockWaitInBox);
     xvt_print_set_file_opener(&OpenPrintFile);
     xvt_fsys_set_dir_opener(&ReachedFolderToEnter);
     SetPixmapSource(&PixManager, &ConfigDir);
@@ -131,6 +133,7 @@ DVApp::~DVApp()
     if (gApp == this) {
         gApp = nullptr;
         SetRefusedFileTeller(nullptr);
+        SetLockWaitAsker(nullptr);
         xvt_print_set_file_opener(nullptr);
         xvt_fsys_set_dir_opener(nullptr);
         ConsoleSetBringUp(nullptr);

@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/quoted.h"
 #include "framework/command.h"
 #include "framework/tplvlwin.h"
@@ -909,6 +910,10 @@ long DispatchEvent(WINDOW win, EVENT* ev)
     if (ev == nullptr)
         return 0;
     DVEventHandler* h = static_cast<DVEventHandler*>(xvt_vobj_get_data(win));
+    // A Cancel of a wait for another program's lock holds for the rest of the command that it was
+    // given in (its clean-up waits no more); the user's next event starts afresh.
+    if (gDispatchGuards == nullptr)
+        TakeLockWaitCancel();
 
     DVDispatchGuard* guard = new (std::nothrow) DVDispatchGuard{gDispatchGuards, h, 1};
     if (guard == nullptr)

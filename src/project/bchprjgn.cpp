@@ -10,6 +10,9 @@
 #include <new>
 
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
+#include "foundation/quoted.h"
+#include "framework/apperr.h"
 #include "framework/dvdir.h"
 #include "framework/window.h"
 #include "project/bchcls.h"
@@ -321,6 +324,13 @@ void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
     prj->End();
     gError.Clear();
     auto* lcl = dynamic_cast<DVLclDBData*>(store.Get());
+    // A wait for another program that the user cancelled ends the run: nothing more is written.
+    if (LockWaitCancelled()) {
+        DVBchGenRun::Fail(LockWaitGaveUpLine("Generate Code of category \"" +
+                                             QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not done"),
+                          /*stops=*/true);
+        return;
+    }
     if (lcl == nullptr)
         return;
     if (GetCodeGenFlag("MakeBackups")) {

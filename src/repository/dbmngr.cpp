@@ -7,7 +7,9 @@
 
 #include "foundation/config.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/quoted.h"
+#include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/appldlg.h"
 #include "framework/document.h"
@@ -20,6 +22,8 @@
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 20
+
+std::string DataSourceWaitedFor(const DVString& name) { return "Data source \"" + QuotedName(name.CStr()) + "\""; }
 
 // ---------------------------------------------------------------------------------------------
 // DVDataSource
@@ -266,7 +270,16 @@ DVDocument* DVDBManager::OpenProject(const DVString& dataSourceName, const RefCn
         xvt_dm_post_error("Data source not valid");
         return nullptr;
     }
+    // A wait for another program's lock that the user cancelled leaves the project unopened and
+    // offers nothing to mend: the files are as they were.
+    DVLockWaitFor waitFor(DataSourceWaitedFor(ds->GetName()));
     RefCntObj data = app->OpenPrjData(ds, project);
+    if (data.Get() == nullptr && waitFor.GaveUp()) {
+        auto* record = dynamic_cast<DVPrjRecData*>(project.Get());
+        const std::string name = QuotedName(record != nullptr ? record->PrjName.CStr() : "");
+        TellLockWaitGaveUp("Project \"" + name + "\" was not opened");
+        return nullptr;
+    }
     if (data.Get() == nullptr && ds->OfferRepair())
         data = app->OpenPrjData(ds, project);
     auto* prj = dynamic_cast<DVPrjData*>(data.Get());

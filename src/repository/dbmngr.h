@@ -31,6 +31,10 @@ enum DVDataSourceError : int32_t {
     kErrDataSourceNotOpen = 20008,   // a query of a data source that is not open
 };
 
+// The data source of that name as a wait for another program's lock names it, in its question and
+// its box (DVLockWaitFor): "Data source \"<name>\"".
+std::string DataSourceWaitedFor(const DVString& name);
+
 class DVDataSource {
 public:
     explicit DVDataSource(const DVString& name);
@@ -53,8 +57,9 @@ public:
 
     int CheckPrjDir();
     int Login();
-    // Why the last Open failed, when no box said it (the project directory is not there): a
-    // sentence that names the data source, the path and the cause; empty otherwise.
+    // Why the last Open failed, when no box said it (the project directory is not there, or the
+    // user cancelled the wait for another program's lock): a sentence that names the data source
+    // and the cause; empty otherwise.
     const std::string& WhyNotOpened() const { return whyNotOpened_; }
 
     DVString GetName() const { return name_; }

@@ -17,6 +17,7 @@
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/filestrm.h"
+#include "foundation/lockwait.h"
 #include "foundation/quoted.h"
 #include "foundation/reach.h"
 #include "foundation/refusal.h"
@@ -1732,7 +1733,8 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
     if (!forCheckIn && entry == 0 && !HoldsChanges()) {
         // Nothing to save (the group only viewed, or saved already): it is only looked at whether
         // another user deleted it. A data source out of reach, or another program holding the
-        // category, loses nothing here and is neither waited for nor told.
+        // category, loses nothing here and is neither waited for beyond a moment nor told.
+        DVLockWaitFor unasked(SavedWhat(), /*ask=*/false);
         if (prj->Begin() == 0)
             groupDeleted_ = !prj->Reserve(group_, 1) && prj->RecordGone();
         prj->End();
@@ -1743,6 +1745,7 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
         prj->TellNotReserved(group_);
         return 1;
     }
+    DVLockWaitFor waitFor(SavedWhat());
     if (prj->Begin() == 0) {
         bool reserved = prj->ReserveAsking(group_);
         // The group's record names the store's sessions before any file is written; that commit
@@ -1767,7 +1770,12 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
         if (ErrorPending())
             DV_REPORT(2);
         gError.Clear();
-        TellSaveFailed("Error saving document group." + NotSavedLine(SavedWhat()));
+        // A wait for another program that the user cancelled is the box's whole story.
+        if (LockWaitCancelled())
+            TellSaveFailed(LockWaitGaveUpLine(forCheckIn ? "Check In of category \"" + ShownName() + "\" was not done"
+                                                         : SavedWhat() + " was not saved"));
+        else
+            TellSaveFailed("Error saving document group." + NotSavedLine(SavedWhat()));
         result = 1;
     }
     return result;

@@ -19,6 +19,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/memstrm.h"
 #include "foundation/quoted.h"
 #include "framework/apperr.h"
@@ -871,6 +872,16 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
                                    DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
                                    IndexCheck& found, DVORSARefusal& refusal)
 {
+    // A wait for another program's lock that was given up is no fault of the files: the open fails
+    // at once, refusing nothing and reporting no damage.
+    DVLockWaitFor waitFor(DataSourceWaitedFor(DVString(dataSource)));
+    auto gaveUp = [&] {
+        if (!waitFor.GaveUp())
+            return false;
+        if (!ErrorPending())
+            DV_FAIL(kErrStreamLockBytesWait);
+        return true;
+    };
     // A tree that cannot be opened is told after the records, which a backup must mend first.
     DVDiskTree* refused = nullptr;
     int32_t treeCode = 0;
@@ -885,6 +896,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             DV_FAIL(kErrOutOfMemory);
             return;
         }
+        if (gaveUp())
+            return;
         if (ErrorPending()) {
             refused = trees[i];
             treeCode = gError.GetCode();
@@ -931,6 +944,8 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
             refused->NoteDamage(found.treeDamage);
         return refused == nullptr;
     });
+    if (gaveUp())
+        return;
     // An index that does not match the data file (an entry naming a block that it holds free, or
     // one holding another record) is the data file's damage, or a data file older than the index,
     // or index files older than the data file, which has given their blocks to newer records since:

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/reach.h"
 #include "foundation/utility.h"
 #include "foundation/wholefile.h"
@@ -75,6 +76,7 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
 {
     if (ErrorPending())
         return;
+    DVLockWaitFor waitFor(DataSourceWaitedFor(ds.GetName()));
     dbDir_ = *ds.GetDatabaseDir();
     identity_ = ds.GetIdentity();
     NameIn(ix_, &dbDir_, ds.GetIndexFileName().CStr());

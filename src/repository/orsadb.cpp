@@ -11,6 +11,9 @@
 #include "foundation/config.h"
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
+#include "foundation/quoted.h"
+#include "framework/apperr.h"
 #include "framework/dvdir.h"
 #include "repository/dsident.h"
 #include "repository/orsaint.h"
@@ -180,7 +183,15 @@ int DVORSADataSource::Open()
                           fault.empty() ? "" : ("\nThe directory " + std::string(dbDir_.path) + " " + fault + ".").c_str());
         return 0;
     }
-    if (!OpenDatabase() && !OfferRepair()) {
+    // A wait for another program's lock that was given up is no fault of the files: nothing is
+    // offered to mend, and the data source's absence says why ("Data source not selected").
+    DVLockWaitFor waitFor(DataSourceWaitedFor(name_));
+    const bool opened = OpenDatabase() != 0;
+    if (!opened && waitFor.GaveUp()) {
+        whyNotOpened_ = LockWaitGaveUpLine("The data source \"" + QuotedName(name_.CStr()) + "\" was not opened");
+        return 0;
+    }
+    if (!opened && !OfferRepair()) {
         xvt_dm_post_error("Database validation failed");
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "foundation/quoted.h"
 #include "foundation/strmhdr.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/refusal.h"
 #include "platform/os/dossleep.h"
 
@@ -717,8 +719,10 @@ int32_t DVPrjData::OpenDB()
     const int32_t entry = gError.GetCode();
     gError.Clear();
     ++depth_;
-    if (depth_ == 1)
+    if (depth_ == 1) {
+        waitFor_ = std::make_unique<DVLockWaitFor>(DataSourceWaitedFor(dataSourceName_));
         OpenFiles();
+    }
     if (depth_ < 0)
         DV_FAIL(kErrInternal);
     if (ErrorPending())
@@ -735,8 +739,10 @@ int32_t DVPrjData::CloseDB()
     const int32_t entry = gError.GetCode();
     gError.Clear();
     --depth_;
-    if (depth_ == 0)
+    if (depth_ == 0) {
         CloseFiles();
+        waitFor_.reset();
+    }
     if (depth_ < 0)
         DV_FAIL(kErrInternal);
     if (ErrorPending())
@@ -948,6 +954,10 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
         if (r != nullptr)
             r->SetObjId(0);   // the record was not added: it has no id
         const std::string box = "Error adding \"" + QuotedName(name.CStr()) + "\"";
+        if (TellIfLockWaitCancelled("\"" + QuotedName(name.CStr()) + "\" was not added")) {
+            DV_FAIL(kErrIO);
+            return gError.GetCode();
+        }
         if (!taken.empty())
             ConsolePutLineOrHold((box + ": " + taken + ": it is already there, and a new record may not take it: it " +
                                   "is left as it is")
@@ -1032,11 +1042,6 @@ bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
     return false;
 }
 
-std::string InUseBy(const std::string& what, const std::string& account)
-{
-    return what + " is in use by " + (account.empty() ? std::string("another program") : account + " in another program");
-}
-
 std::string DVPrjData::HeldRecord(const RefCntObj& record)
 {
     DVObjRecData* r = AsRecord(record);
@@ -1084,8 +1089,10 @@ bool DVPrjData::SaveWaits(int32_t groupId) { return DVLclDBData::SavedSetWaits(*
 
 void DVPrjData::TellNotReserved(const RefCntObj& record)
 {
-    if (reserveCancelled_)
-        return;   // the user chose to let the record be
+    // The user chose to let the record be, or gave up the wait for another program's lock, which
+    // the command's own box tells.
+    if (reserveCancelled_ || LockWaitCancelled())
+        return;
     DVObjRecData* r = AsRecord(record);
     if (r == nullptr || !RecordGone()) {
         xvt_dm_post_error("Cannot reserve document%s", FileFaultLine().c_str());   // why, where it was noted
@@ -1176,7 +1183,7 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
         xvt_win_set_cursor(win, cursor);
     if (failed) {
         DV_FAIL(kErrIO);
-        if (ask && !cancelled)
+        if (ask && !cancelled && !TellIfLockWaitCancelled("\"" + QuotedName(name.CStr()) + "\" was not deleted"))
             xvt_dm_post_error("Error deleting \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
     }
     return gError.GetCode();
@@ -1227,7 +1234,8 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     ClearFileFault();
     if (newName == nullptr) {
         if (ReadObj(record) != 0) {
-            xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), FileFaultLine().c_str());
+            if (!TellIfLockWaitCancelled("\"" + QuotedName(seen.CStr()) + "\" was not renamed"))
+                xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), FileFaultLine().c_str());
             return gError.GetCode();
         }
         GetObjectName(seen, record);
@@ -1275,7 +1283,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
         if (AsRecord(record) != nullptr && ReadObj(record) != 0)
             SetObjectName(record, seen.CStr());
         gError.Clear();
-        if (!told)
+        if (!told && !TellIfLockWaitCancelled("\"" + QuotedName(seen.CStr()) + "\" was not renamed"))
             xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), why.c_str());
         DV_FAIL(kErrIO);
     } else if (!told) {
@@ -1334,6 +1342,11 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
 int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
                                const std::function<bool(DVDocGrpRecData&, RefCntObj&)>& change)
 {
+    // A wait names the category as the user knows it, where this program has seen it.
+    const DVString seen = GroupName(groupId, RefCntObj());
+    std::optional<DVLockWaitFor> waitFor;
+    if (seen.CStr()[0] != '\0')
+        waitFor.emplace("Category \"" + QuotedName(seen.CStr()) + "\"");
     RefCntObj group;
     bool failed = true;
     bool told = false;
@@ -1360,7 +1373,9 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
         SetGroupAccess(group, revert);
     RefreshClientTree();
     if (failed) {
-        if (!told)
+        const std::string notDone = std::string(revert ? "Check Out" : "Check In") + " of category \"" +
+                                    QuotedName(name.CStr()) + "\" was not done";
+        if (!told && !TellIfLockWaitCancelled(notDone))
             xvt_dm_post_error("Error %s \"%s\"%s", doing, QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
         DV_FAIL(kErrIO);
     }

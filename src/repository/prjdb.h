@@ -32,6 +32,7 @@
 
 #include "foundation/dvstring.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/refcnt.h"
 #include "platform/toolkit/toolkit.h"
 #include "repository/prjrec.h"
@@ -52,10 +53,6 @@ constexpr int kPrjNameLimit = 255;
 // around it and what draws nothing inside it; one that shows no character is empty.
 // True with the answer in buffer; false on Cancel.
 bool AskPrjName(const char* prompt, char (&buffer)[kPrjNameLimit + 1], const char* nameFor);
-
-// The words of every refusal by a program that holds a record: "<what> is in use by <account> in
-// another program", or "... by another program" where the system does not tell the account.
-std::string InUseBy(const std::string& what, const std::string& account);
 
 class DVPrjClient {
 public:
@@ -317,6 +314,8 @@ private:
     DVString dataSourceName_;
     RefCntObj project_;
     int32_t depth_ = 0;
+    // What a wait for another program's lock names while the outermost transaction runs.
+    std::unique_ptr<DVLockWaitFor> waitFor_;
     DIRECTORY prjDir_{};
     std::shared_ptr<DVDataSourceIdentity> identity_;
     DVPrjClient* client_ = nullptr;

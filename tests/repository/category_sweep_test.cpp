@@ -50,29 +50,6 @@ protected:
         doc = nullptr;
     }
 
-    // The data source as it stands is where every run starts; no program may be connected.
-    void Keep()
-    {
-        prj = nullptr;
-        for (const char* d : {"db", "prj"}) {
-            fs::remove_all(dir.File(std::string("keep-") + d));
-            fs::copy(dir.File(d), dir.File(std::string("keep-") + d), fs::copy_options::recursive);
-        }
-    }
-    // The data source put back is another than the one opened (a program writes only into the one
-    // it opened): every program opens it afresh, as after a restore from a backup.
-    void Restore()
-    {
-        prj = nullptr;
-        for (const char* d : {"db", "prj"}) {
-            fs::remove_all(dir.File(d));
-            fs::copy(dir.File(std::string("keep-") + d), dir.File(d), fs::copy_options::recursive);
-        }
-        delete ds;
-        ds = new DVORSADataSource(DVString("Src"));
-        EXPECT_EQ(ds->Open(), 1);
-    }
-
     // The category with that name under the top-level category, or with id, as a fresh program
     // sees it; false when a listing failed.
     bool Look(DocProject& p, const char* name, int32_t id, Seen& seen)
@@ -368,13 +345,6 @@ protected:
         if (pid > 0 && waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status))
             return pid;
         return -1;
-    }
-    // Lets the stopped program go on; true when it then ended its check-in well.
-    static bool GoesOn(pid_t pid)
-    {
-        int status = 0;
-        return kill(pid, SIGCONT) == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0;
     }
 
     RefCntObj Group(DocProject& p) { return p.GetObj(groupId, kObjTypeDocGrp); }

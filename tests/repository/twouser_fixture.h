@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -147,6 +149,38 @@ protected:
         RefCntObj other = Open();
         RefCntObj g = P(other).ReloadObj(groupId, kObjTypeDocGrp);
         return static_cast<DVDocGrpRecData*>(g.Get())->Owner.CStr();
+    }
+    // The data source as it stands is where every run of a sweep starts (Keep); no program may be
+    // connected.
+    void Keep()
+    {
+        prj = nullptr;
+        for (const char* d : {"db", "prj"}) {
+            std::filesystem::remove_all(dir.File(std::string("keep-") + d));
+            std::filesystem::copy(dir.File(d), dir.File(std::string("keep-") + d),
+                                  std::filesystem::copy_options::recursive);
+        }
+    }
+    // The data source put back (Restore) is another than the one opened (a program writes only into
+    // the one it opened): every program opens it afresh, as after a restore from a backup.
+    void Restore()
+    {
+        prj = nullptr;
+        for (const char* d : {"db", "prj"}) {
+            std::filesystem::remove_all(dir.File(d));
+            std::filesystem::copy(dir.File(std::string("keep-") + d), dir.File(d),
+                                  std::filesystem::copy_options::recursive);
+        }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 1);
+    }
+    // Lets a program stopped in a test (SIGSTOP) go on; true when it then ended well.
+    static bool GoesOn(pid_t pid)
+    {
+        int status = 0;
+        return kill(pid, SIGCONT) == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
     // The data source shared with the team, as a team sets it up: its folders and files the
     // team's group's and writable by it, the folders set-group-ID; the scratch folder open for

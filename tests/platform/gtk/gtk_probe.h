@@ -1202,13 +1202,18 @@ public:
     // Opens the sample project from the start-up's project list.
     bool OpenProject()
     {
-        if (!WaitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }))
-            return false;
         auto open = [](const State& q) {
             auto w = q.windows.find(kManager);
             return w != q.windows.end() && w->second.shown && w->second.menus.count(20147) &&
                    w->second.menus.at(20147).shown;
         };
+        return ClickOpenInProjectList() && WaitFor("the project manager", open);
+    }
+    // Clicks Open in the project list, once the list has the keyboard.
+    bool ClickOpenInProjectList()
+    {
+        if (!WaitFor("the project list", [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; }))
+            return false;
         // A click that reaches the list before the window manager has given it the focus only
         // activates it: the click waits for the list's keyboard.
         auto listTakesKeys = [](const State& q) {
@@ -1225,7 +1230,7 @@ public:
                 return false;
         }
         Click(s.controls["Open"]);
-        return WaitFor("the project manager", open);
+        return true;
     }
     // Checks the top category out from the manager. A category that this user's earlier run left
     // checked out is held already: Check Out is greyed and Check In offered. A click on the greyed
