@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/error.h"
+#include "foundation/lockwait.h"
 #include "foundation/quoted.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
@@ -727,6 +728,12 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
     if (prj->ReadObj(category) != 0) {
         gError.Report(kPkgBch, kBchprjvw, 1125, kDebugHigh);
         gError.Clear();
+        // The user cancelled a wait for another program: nothing is done, and a run stops.
+        if (LockWaitCancelled()) {
+            DVBchGenRun::Fail(LockWaitGaveUpLine("Nothing was done in category \"" + QuotedName(name.CStr()) + "\""),
+                              /*stops=*/true);
+            return false;
+        }
         // Whether the category is checked out cannot be known: nothing is done, and the user is
         // told why rather than asked to check out what may well be checked out. In a run of
         // Generate Code the run's box says it.

@@ -46,14 +46,16 @@ protected:
             files[f] = TempDir::Slurp(DbFile(f));
         return files;
     }
-    // Where the files now differ from before, record for record: "" when nowhere, else the first
-    // file that differs and its first byte that does. An index entry that is not reserved may name
+    // Where the files now differ from before, record for record (but for the file except): "" when
+    // nowhere, else the first file that differs and its first byte that does. An index entry that is not reserved may name
     // another previous version (the one it had when a reservation that was rolled back took it),
     // which means nothing until the record is reserved again.
-    std::string Changed(const std::map<std::string, std::string>& before)
+    std::string Changed(const std::map<std::string, std::string>& before, const std::string& except = "")
     {
         constexpr size_t kHeader = 12, kEntry = 25, kPrevious = 17;   // the binary index's coding
         for (const auto& [name, now] : Files()) {
+            if (name == except)
+                continue;
             const std::string& was = before.at(name);
             size_t at = 0;
             while (at < now.size() && at < was.size()) {
@@ -129,14 +131,16 @@ private:
     int32_t patience_ = 0;
 };
 
-// A program holds the lock of the record index's first byte (it may be any program of any member:
-// the file is everyone's to write): opening the data source (the start), opening a project, and a
-// delete, whose commit gives the record's number back, each ask, naming the data source and the
-// holder's account. Cancel leaves the files as they were (an open writes nothing; the delete's
-// changes are rolled back) and says what was not done, never that the data source is damaged, and
-// offers no repair; Retry once the other program let go goes through. Check Out and Check In of
-// an open project need no lock there, and go through unasked.
-TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNeedsIt)
+// Another program keeps a lock of the data source (it may be any program of any member: the files
+// are everyone's to write). The record index's first byte: opening the data source (the start),
+// opening a project, and a delete, whose commit gives the record's number back, each ask, naming
+// the data source and the holder's account; Check Out and Check In of an open project need no lock
+// there, and go through unasked. The index's record count: a new category asks; the data file's
+// table of free blocks: a rename asks. Cancel leaves the files as they were (an open writes nothing,
+// the others' changes are rolled back; the ids that an add took from the counter stay taken) and
+// says what was not done, never that the data source is damaged, and offers no repair; Retry once
+// the other program let go goes through.
+TEST_F(StoppedHolderTest, EachCommandAsksAboutALockThatAnotherProgramKeeps)
 {
     const RefCntObj h = CategoryRecord("H");
     ASSERT_EQ(P().AddNewObj(h, NULL_WIN), 0);
@@ -174,12 +178,14 @@ TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNe
     const std::string cancelled = ": you cancelled the wait for another program.";
     struct Case {
         const char* what;
+        const char* file;                  // the byte held: of the file
+        int32_t at;                        // at
         std::function<bool()> op;          // true: done
         std::vector<std::string> boxes;    // after the question, when cancelled
-        std::function<bool()> asBefore;    // null: every byte as before
+        std::function<bool()> asBefore;    // null: every byte as before, but of the counter
         bool asks = true;
     } cases[] = {
-        {"opening the data source",
+        {"opening the data source", "datasrc.ix", 0,
          [&] {
              DVDBManager starting;
              starting.SelectByName("Src");
@@ -189,7 +195,7 @@ TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNe
          },
          {"Data source not selected\nThe data source \"Src\" was not opened" + cancelled},
          nullptr},
-        {"opening a project",
+        {"opening a project", "datasrc.ix", 0,
          [&] {
              const int before = opened;
              manager.OpenProject(DVString("Src"), project);
@@ -197,12 +203,19 @@ TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNe
          },
          {"Project \"Sample Project\" was not opened" + cancelled},
          nullptr},
-        {"deleting a category",
+        {"adding a category", "datasrc.ix", 8, [&] { return P().AddNewObj(CategoryRecord("New"), NULL_WIN) == 0; },
+         {"\"New\" was not added" + cancelled},
+         nullptr},
+        {"renaming a category", "datasrc.db", 0,
+         [&] { return P().Rename(P().GetObj(hId, kObjTypeDocGrp), "Held") == 0; },
+         {"\"H\" was not renamed" + cancelled},
+         nullptr},
+        {"deleting a category", "datasrc.ix", 0,
          [&] {
              responder.PushButton(RESP_2);   // Delete
              return P().DeleteWithConfirm(P().GetObj(hId, kObjTypeDocGrp), 1, NULL_WIN) == 0;
          },
-         {"Delete \"H\"?          ", "\"H\" was not deleted" + cancelled},
+         {"Delete \"Held\"?          ", "\"Held\" was not deleted" + cancelled},
          [&] {
              // Still there, and nobody's: another program reserves it.
              RefCntObj other = Open();
@@ -213,21 +226,24 @@ TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNe
              gError.Clear();
              return free;
          }},
-        {"checking out", [&] { return P().CheckOut(groupId) == 0; }, {}, nullptr, false},
-        {"checking in", [&] { return P().CheckIn(groupId) == 0; }, {}, nullptr, false},
+        {"checking out", "datasrc.ix", 0, [&] { return P().CheckOut(groupId) == 0; }, {}, nullptr, false},
+        {"checking in", "datasrc.ix", 0, [&] { return P().CheckIn(groupId) == 0; }, {}, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeldElsewhere held;
-        ASSERT_TRUE(held.Hold(
-            [&] {
-                auto* f = new DVFileStream;   // open until the holder ends
-                f->SetName(DbFile("datasrc.ix").c_str());
-                f->Open(kFileReadWrite);
-                f->LockBytes(0, 1);
-                return !ErrorPending();
-            },
-            [] {}));
+        const auto hold = [&] {
+            return held.Hold(
+                [&] {
+                    auto* f = new DVFileStream;   // open until the holder ends
+                    f->SetName(DbFile(c.file).c_str());
+                    f->Open(kFileReadWrite);
+                    f->LockBytes(c.at, 1);
+                    return !ErrorPending();
+                },
+                [] {});
+        };
+        ASSERT_TRUE(hold());
         const auto before = Files();
         int questions = 0;
         AnswerBy cancel([&](const XvtQuestion& q) {
@@ -260,18 +276,10 @@ TEST_F(StoppedHolderTest, TheIndexsFirstByteHeldIsAskedAboutByEveryCommandThatNe
         if (c.asBefore)
             EXPECT_TRUE(c.asBefore());
         else
-            EXPECT_EQ(Changed(before), "") << "Cancel writes nothing";
+            EXPECT_EQ(Changed(before, "datasrc.ctr"), "") << "Cancel writes nothing";
 
         // Retry once the other program let go.
-        ASSERT_TRUE(held.Hold(
-            [&] {
-                auto* f = new DVFileStream;
-                f->SetName(DbFile("datasrc.ix").c_str());
-                f->Open(kFileReadWrite);
-                f->LockBytes(0, 1);
-                return !ErrorPending();
-            },
-            [] {}));
+        ASSERT_TRUE(hold());
         AnswerBy retry([&](const XvtQuestion& q) {
             if (!IsWaitQuestion(q))
                 return responder.Answer(q);
@@ -355,7 +363,7 @@ protected:
                 EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{cancelledBox})
                     << (boxes.empty() ? "" : boxes[0]);
                 EXPECT_FALSE(LockWaitCancelled()) << "the cancel was told";
-                EXPECT_EQ(Changed(before), "") << "Cancel writes nothing";
+                EXPECT_EQ(Changed(before, "datasrc.ctr"), "") << "Cancel writes nothing";
 
                 AnswerBy retry([&](const XvtQuestion& q) {
                     if (!IsWaitQuestion(q))

@@ -26,12 +26,15 @@
 #include "bchprjvw_fixture.h"
 #include "console/dvtxedit.h"
 #include "diagrams/bchclsdl.h"
+#include "foundation/lockwait.h"
 #include "foundation/utility.h"
 #include "foundation/writers.h"
 #include "framework/dvdir.h"
 #include "platform/os/ioseam.h"
 #include "project/bchcls.h"
 #include "repository/lcldb.h"
+#include "support/answer_by.h"
+#include "support/held_elsewhere.h"
 #include "support/other_user.h"
 #include "support/saved_cwd.h"
 
@@ -91,6 +94,25 @@ protected:
         return c;
     }
     int32_t RowId(int row) { return Manager()->GetTree()->RecordAt(row)->GetObjId(); }
+    // The sample opened, its top category checked out and its code generated once, the source
+    // directory src given when asked.
+    void GenerateOnce()
+    {
+        Start();
+        ASSERT_NE(OpenSampleCheckedOut(), nullptr);
+        Manager()->GetTree()->ClickRow(0);
+        Scope(0);
+        responder.PushText(src);
+        Choose(kGenerateCodeItemTag);
+    }
+    // The files of the source directory, by name.
+    std::map<std::string, std::string> SourceFiles()
+    {
+        std::map<std::string, std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(src))
+            r[e.path().filename().string()] = Slurp(e.path().string());
+        return r;
+    }
 
     SavedCwd cwd;
     std::string src;
@@ -352,19 +374,8 @@ TEST_F(BchGenTest, GenerateCodeRefusesClassesWhoseNamesAreNoCppIdentifiersInOneB
 // reason, and every generated file keeps what it held.
 TEST_F(BchGenTest, AFullDiskStopsGenerateCodeAtTheFirstFailureWithTheReason)
 {
-    Start();
-    ASSERT_NE(OpenSampleCheckedOut(), nullptr);
-    Manager()->GetTree()->ClickRow(0);
-    Scope(0);
-    responder.PushText(src);
-    Choose(kGenerateCodeItemTag);
-    auto files = [&] {
-        std::map<std::string, std::string> r;
-        for (const auto& e : std::filesystem::directory_iterator(src))
-            r[e.path().filename().string()] = Slurp(e.path().string());
-        return r;
-    };
-    const std::map<std::string, std::string> before = files();
+    ASSERT_NO_FATAL_FAILURE(GenerateOnce());
+    const std::map<std::string, std::string> before = SourceFiles();
     ASSERT_EQ(before.size(), 6u);
 
     // The category's store stays loaded, as while its diagram is open: the run reads it from memory.
@@ -386,7 +397,51 @@ TEST_F(BchGenTest, AFullDiskStopsGenerateCodeAtTheFirstFailureWithTheReason)
     EXPECT_NE(errors[0].find(std::string("\n") + strerror(ENOSPC) + ".\n\nGenerate Code stopped here"),
               std::string::npos)
         << errors[0];
-    EXPECT_EQ(files(), before);
+    EXPECT_EQ(SourceFiles(), before);
+}
+
+// Another program holds the index's entries, stopped, while Generate Code reads the category: the
+// run asks within its patience, naming the data source and the holder's account; Cancel stops the
+// run, whose one box says that nothing was done in the category, and nothing is written.
+TEST_F(BchGenTest, AWaitCancelledStopsGenerateCodeWithNothingWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(GenerateOnce());
+    const std::map<std::string, std::string> before = SourceFiles();
+    ASSERT_FALSE(before.empty());
+
+    const std::string index = appDir + "/db/sampledb/datasrc.ix";
+    HeldElsewhere held;
+    ASSERT_TRUE(held.Hold(
+        [&] {
+            const int fd = open(index.c_str(), O_RDWR);
+            struct flock fl = {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = 12;   // the entries, after the header
+            fl.l_len = 0;
+            return fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        },
+        [] {}));
+    const int32_t patience = SetLockWaitPatience(100);
+    std::vector<std::string> asked;
+    AnswerBy cancel([&](const XvtQuestion& q) {
+        if (q.buttons[0] != "Retry")
+            return responder.Answer(q);
+        asked.push_back(q.text);
+        return AnswerBy::Button(RESP_2);
+    });
+    xvtp_set_responder(&cancel);
+    xvtp_clear_questions();
+    Scope(0);
+    Choose(kGenerateCodeItemTag);
+    xvtp_set_responder(&responder);
+    SetLockWaitPatience(patience);
+    EXPECT_EQ(asked, std::vector<std::string>{"Data source \"Sample Projects\" is in use by " + AccountName(geteuid()) +
+                                              " in another program."});
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Nothing was done in category \"Top Level Category\": you "
+                                                     "cancelled the wait for another program.\n\nGenerate Code "
+                                                     "stopped here: the classes after it were not generated."});
+    EXPECT_TRUE(SourceFiles() == before) << "nothing written";
 }
 
 // A file kept as a symbolic link to a team's shared copy: each save writes the shared copy, safely
