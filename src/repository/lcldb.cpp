@@ -27,6 +27,7 @@
 #include "foundation/wholefile.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
+#include "repository/dbmngr.h"
 #include "repository/grpvisit.h"
 #include "platform/os/utf8.h"
 #include "framework/dvdir.h"
@@ -1652,6 +1653,8 @@ void DVLclDBData::RemoveLeftoversOfSet(DVPrjData& prj, int32_t groupId)
     RemoveLeftoverTemporaries(JournalPath(prj, groupId).c_str());
     std::vector<int32_t> ids{groupId};
     DVDocRecCol docs;
+    // Only tidying: another program that holds the data source is not asked about.
+    DVLockWaitFor unasked(DataSourceWaitedFor(prj.GetDataSourceName()), /*ask=*/false);
     if (!ErrorPending() && prj.GetDocs(docs, groupId) != 0) {
         DV_REPORT(2);
         gError.Clear();

@@ -1360,7 +1360,9 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
             }
         } else if (reserved < 0) {
             told = true;   // whose save could not be completed, and why
-        } else if (group.Get() != nullptr) {
+        } else if (group.Get() != nullptr && !LockWaitCancelled()) {
+            // (A wait that the user cancelled on the way, in a step that goes on without what it
+            // waited for, stops the command all the same.)
             failed = !change(*static_cast<DVDocGrpRecData*>(group.Get()), group);
         }
     }
