@@ -489,21 +489,27 @@ bool ParseLockLine(const char* text, LockLine& line)
 bool Covers(const LockLine& line, int64_t at) { return line.start <= at && (line.end < 0 || at <= line.end); }
 
 // The processes whose process locks on the file (its device and inode) cover at, in the system's
-// table of locks.
+// table of locks. The table is read a page at a time, and a line moves past the reader whenever
+// another process drops a lock listed before it in between: a lock held throughout can be missed
+// by a reading while other programs take and drop locks, so the table is read again, a few times,
+// until a reading shows one.
 std::set<long> ProcessLocksOn(dev_t device, ino_t inode, int64_t at)
 {
+    constexpr int kReadings = 8;
     std::set<long> pids;
-    FILE* f = fopen("/proc/locks", "re");
-    if (f == nullptr)
-        return pids;
-    char text[512];
-    while (fgets(text, sizeof text, f) != nullptr) {
-        LockLine line;
-        if (ParseLockLine(text, line) && line.kind == "POSIX" && line.pid > 0 && line.inode == inode &&
-            line.major == major(device) && line.minor == minor(device) && Covers(line, at))
-            pids.insert(line.pid);
+    for (int reading = 0; reading < kReadings && pids.empty(); ++reading) {
+        FILE* f = fopen("/proc/locks", "re");
+        if (f == nullptr)
+            return pids;
+        char text[512];
+        while (fgets(text, sizeof text, f) != nullptr) {
+            LockLine line;
+            if (ParseLockLine(text, line) && line.kind == "POSIX" && line.pid > 0 && line.inode == inode &&
+                line.major == major(device) && line.minor == minor(device) && Covers(line, at))
+                pids.insert(line.pid);
+        }
+        fclose(f);
     }
-    fclose(f);
     return pids;
 }
 
@@ -607,13 +613,15 @@ bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid)
     if (uid == nullptr || at < 0 || fstat(fd, &st) != 0 || LockAgainst(fd, at, at, &fl) != 0 || fl.l_type == F_UNLCK)
         return false;
     if (fl.l_pid > 0) {
-        // A process's lock: the system's table names its process. That process is the holder
-        // only while the table shows it there, after its account was read (a process that ended
-        // meanwhile may have passed its number on).
+        // A process's lock: it names its process. That process is the holder only while the lock
+        // is still its own after its account was read (a process that ended meanwhile may have
+        // passed its number on); the lock itself tells it, where the system's table would not for
+        // certain (ProcessLocksOn).
         const long pid = fl.l_pid;
         uint32_t account = 0;
-        if (ProcessLocksOn(st.st_dev, st.st_ino, at).count(pid) == 0 || !ProcessUid(pid, &account) ||
-            ProcessLocksOn(st.st_dev, st.st_ino, at).count(pid) == 0)
+        struct flock again = {};
+        if (!ProcessUid(pid, &account) || LockAgainst(fd, at, at, &again) != 0 || again.l_type == F_UNLCK ||
+            again.l_pid != pid)
             return false;
         *uid = account;
         return true;
