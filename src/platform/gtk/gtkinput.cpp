@@ -73,6 +73,116 @@ XvtWindow* HitChild(XvtWindow* w, int* h, int* v)
     return w;
 }
 
+// A close of a top-level window reaches the core after the clicks in that window that came before
+// it, even where the display hands it over first: a window manager that takes each press before
+// the program does (to raise the window it lands in) holds the rest of a double click back, while a
+// close sent straight to the window passes it. So a close that comes while a click in its window
+// is in progress (a button down, or a release taken less than the double-click time ago, when the
+// click's second half may still come) waits until the click is over; a double click that comes
+// meanwhile is taken first, and the core holds the close while the dialog it opens runs.
+struct Click {
+    XvtWindow* top = nullptr;   // the top-level window pressed in last
+    bool down = false;          // a button is down since
+    gint64 released = 0;        // when its last release came (the driver's clock, microseconds)
+};
+Click gClick;
+
+// A close that waits, with the GtkWindow its window had then (a later window at the same address
+// has another).
+struct HeldClose {
+    XvtWindow* w;
+    GtkWidget* top;
+};
+std::vector<HeldClose> gHeldCloses;
+guint gHeldSource = 0;
+
+void NoteClick(XvtWindow* top, bool down)
+{
+    gClick.top = top;
+    gClick.down = down;
+    if (!down)
+        gClick.released = g_get_monotonic_time();
+}
+
+gint64 DoubleClickUs()
+{
+    int ms = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &ms, nullptr);
+    return gint64(std::max(ms, 0)) * 1000;
+}
+
+// How long a close of top-level window w still waits for the click in it (microseconds; 0: none is
+// in progress). A press whose release never came (it went to a window that a grab gave it to) ends
+// when the display shows no button down.
+gint64 ClickLeft(XvtWindow* w)
+{
+    if (gClick.top != w)
+        return 0;
+    if (gClick.down) {
+        Native* n = NativeOf(w);
+        GdkWindow* gw = n != nullptr && n->top != nullptr ? gtk_widget_get_window(n->top) : nullptr;
+        GdkDisplay* d = gw != nullptr ? gdk_window_get_display(gw) : nullptr;
+        GdkSeat* seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+        GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+        GdkModifierType mask = GdkModifierType(0);
+        if (pointer != nullptr)
+            gdk_window_get_device_position(gw, pointer, nullptr, nullptr, &mask);
+        if (pointer == nullptr || (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) == 0)
+            NoteClick(w, false);
+        else
+            return DoubleClickUs();
+    }
+    return std::max<gint64>(0, gClick.released + DoubleClickUs() - g_get_monotonic_time());
+}
+
+void Close(XvtWindow* w)
+{
+    if (w == xvtp_task_win())
+        gDriver->Queue([] { xvtp_request_quit(); });
+    else
+        gDriver->Queue([w] { xvtp_close(w); });
+}
+
+// Hands on the held closes whose windows' clicks are over, in the order they came, and waits
+// again for the rest.
+gboolean PassHeldCloses(gpointer)
+{
+    gHeldSource = 0;
+    if (gDriver == nullptr) {
+        gHeldCloses.clear();
+        return G_SOURCE_REMOVE;
+    }
+    size_t passed = 0;
+    gint64 wait = 0;
+    for (; passed < gHeldCloses.size(); ++passed) {
+        const HeldClose& c = gHeldCloses[passed];
+        Native* n = NativeOf(c.w);
+        if (n == nullptr || n->top != c.top)
+            continue;   // gone meanwhile
+        if ((wait = ClickLeft(c.w)) > 0)
+            break;
+        Close(c.w);
+    }
+    gHeldCloses.erase(gHeldCloses.begin(), gHeldCloses.begin() + long(passed));
+    if (!gHeldCloses.empty())
+        gHeldSource = g_timeout_add(guint(std::max<gint64>(1, (wait + 999) / 1000)), PassHeldCloses, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// The display asked top-level window w to close (its frame's close box, the window manager, a
+// tool): the close goes to the core once no click in w is in progress.
+void AskClose(XvtWindow* w)
+{
+    Native* n = NativeOf(w);
+    if (gHeldCloses.empty() && ClickLeft(w) == 0) {
+        Close(w);
+        return;
+    }
+    gHeldCloses.push_back(HeldClose{w, n != nullptr ? n->top : nullptr});
+    if (gHeldSource == 0)
+        PassHeldCloses(nullptr);
+}
+
 gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
 {
     auto* top = static_cast<XvtWindow*>(data);
@@ -91,6 +201,7 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer data)
     bool shift = (e->state & GDK_SHIFT_MASK) != 0;
     bool control = (e->state & GDK_CONTROL_MASK) != 0;
     int button = e->button == 3 ? 1 : e->button == 2 ? 2 : 0;
+    NoteClick(top, t != E_MOUSE_UP);
     gDriver->Queue([w, t, h, v, shift, control, button] {
         xvtp_mouse(w, t, h, v, shift, control, button);
     });
@@ -202,18 +313,14 @@ gboolean OnTopKey(GtkWidget* top, GdkEventKey* e, gpointer data)
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 {
-    auto* w = static_cast<XvtWindow*>(data);
-    if (w == xvtp_task_win())
-        gDriver->Queue([] { xvtp_request_quit(); });
-    else
-        gDriver->Queue([w] { xvtp_close(w); });
+    AskClose(static_cast<XvtWindow*>(data));
     return TRUE;
 }
 
-// Every event of the display goes through here to GTK. GTK drops the window manager's close of a
-// window while a modal window of its group holds the grab (a running dialog, a question): the
-// driver takes that close itself, as the window's own, so that it reaches the core, which makes it
-// once every dialog has returned.
+// Every event of the display goes through here to GTK. GTK drops the close of a window (the window
+// manager's, or one sent straight to the window) while a modal window of its group holds the grab
+// (a running dialog, a question): the driver takes that close itself, as the window's own, so that
+// it reaches the core, which makes it once every dialog has returned.
 void OnDisplayEvent(GdkEvent* e, gpointer)
 {
     if (e->type == GDK_DELETE && gDriver != nullptr && e->any.window != nullptr) {
