@@ -376,6 +376,17 @@ void ShowSpan(GtkAdjustment* a, Span c, std::vector<Span> names, double edge)
         gtk_adjustment_set_value(a, want);
 }
 
+// Whether a dialog that scrolls, opened with the focus on a control that spans c of what adjustment
+// a scrolls over, opens at its start (the labels of its first column and its first row in view):
+// where the control shows there whole or, one larger than half the view, with at least half a view
+// of it from its start. A control that does not brings the view to it (ShowSpan).
+bool ShowsAtStart(GtkAdjustment* a, Span c)
+{
+    const double lower = gtk_adjustment_get_lower(a);
+    const double page = gtk_adjustment_get_page_size(a);
+    return page >= 1 && c.from >= lower && c.from + std::min(c.to - c.from, page / 2) <= lower + page;
+}
+
 // Where the text of label l shows within it (a label's box may be wider or higher than its text).
 GdkRectangle TextOf(GtkWidget* l)
 {
@@ -484,7 +495,9 @@ std::vector<GtkWidget*> NamesOf(XvtWindow* dlg, XvtWindow* k)
 }
 
 // The control of scrolled dialog w that has the keyboard focus brought into view with the texts
-// that name it, as far as the view has room for them (ShowSpan).
+// that name it, as far as the view has room for them (ShowSpan). Until the user moves the focus by
+// the keyboard, the dialog stays at its start wherever that control shows there (ShowsAtStart): it
+// opens with the labels of its first column in view.
 void ShowFocusedControl(XvtWindow* w, Native& n)
 {
     // The control's widget in the layout that holds the window's focus.
@@ -539,24 +552,36 @@ void ShowFocusedControl(XvtWindow* w, Native& n)
     }
     g_list_free(all);
     auto* sw = GTK_SCROLLED_WINDOW(n.scroller);
-    ShowSpan(gtk_scrolled_window_get_hadjustment(sw), {double(at.x), double(at.x + at.width)}, acrossNames, edgeX);
-    ShowSpan(gtk_scrolled_window_get_vadjustment(sw), {double(at.y), double(at.y + at.height)}, downNames, edgeY);
+    const auto show = [&n](GtkAdjustment* a, Span c, const std::vector<Span>& names, double edge) {
+        if (!n.focusMoved && ShowsAtStart(a, c))
+            gtk_adjustment_set_value(a, gtk_adjustment_get_lower(a));
+        else
+            ShowSpan(a, c, names, edge);
+    };
+    show(gtk_scrolled_window_get_hadjustment(sw), {double(at.x), double(at.x + at.width)}, acrossNames, edgeX);
+    show(gtk_scrolled_window_get_vadjustment(sw), {double(at.y), double(at.y + at.height)}, downNames, edgeY);
 }
 
 }  // namespace
 
 namespace gtkdrv {
 
+// The kind of event that GTK handles now (GDK_NOTHING: none).
+GdkEventType CurrentEventType()
+{
+    GdkEvent* e = gtk_get_current_event();
+    if (e == nullptr)
+        return GDK_NOTHING;
+    const GdkEventType type = e->type;
+    gdk_event_free(e);
+    return type;
+}
+
 // Whether GTK handles a press or release of the pointer now (the focus that moves now moves to
 // what the pointer pressed).
 bool ByPointer()
 {
-    GdkEvent* e = gtk_get_current_event();
-    if (e == nullptr)
-        return false;
-    const GdkEventType type = e->type;
-    gdk_event_free(e);
-    switch (type) {
+    switch (CurrentEventType()) {
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
@@ -569,6 +594,14 @@ bool ByPointer()
     }
 }
 
+// Whether GTK handles a key now (the focus that moves now moves by the keyboard: Tab, a mnemonic,
+// the arrows).
+bool ByKeyboard()
+{
+    const GdkEventType type = CurrentEventType();
+    return type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
+}
+
 // The keyboard focus moved to another control of a scrolled dialog: the view follows it where the
 // keyboard (Tab, a mnemonic, the arrows) or the program moved it. A click never moves what is under
 // the pointer: the control that a press gave the focus stays where it is, so that the second click
@@ -579,8 +612,11 @@ void OnScrolledFocus(GtkWindow*, GtkWidget*, gpointer data)
         return;
     auto* w = static_cast<XvtWindow*>(data);
     Native* n = NativeOf(w);
-    if (xvtp_win(w) != nullptr && n != nullptr && n->scroller != nullptr && n->fixed != nullptr)
-        ShowFocusedControl(w, *n);
+    if (xvtp_win(w) == nullptr || n == nullptr || n->scroller == nullptr || n->fixed == nullptr)
+        return;
+    if (ByKeyboard())
+        n->focusMoved = true;
+    ShowFocusedControl(w, *n);
 }
 
 // When the work area gives a scrolled dialog's view another size (the first layout among them),

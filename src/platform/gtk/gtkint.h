@@ -90,6 +90,7 @@ struct Native {
     int posTop = 0;
     int viewW = 0;                  // a scrolled dialog's view as last laid out (0: not yet)
     int viewH = 0;
+    bool focusMoved = false;        // the user has moved a scrolled dialog's focus by the keyboard
     unsigned long paints = 0;       // the paint count of the rasters the area last showed
 };
 

@@ -6,7 +6,8 @@
 // reaches into view. A dialog that scrolls opens at its top left, its labels in view. At "Sans 16"
 // in a work area of 1024 x 768 and at "Sans 20" on the whole screen, every dialog lies within the
 // work area and the control that has the focus shows whole, the one GTK gives it as it opens too,
-// and only the Class Specification scrolls across.
+// and only the Class Specification scrolls across. At "Sans 20" in a work area of 1024 x 768 every
+// dialog that scrolls opens at its start.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -704,6 +705,90 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
             EXPECT_GE(walk.stops, 30) << "Tab stops in both rounds";
         }
     }
+}
+
+// At "Sans 20" in a work area of 1024 x 768 more dialogs are larger than the work area, and every
+// one of them that scrolls opens at its start, its view at its top left, once the window manager
+// has placed it and the screen has settled. The Has Relation Specification among them, whose Name
+// field with the focus is wider than what the view leaves beside its label "Name:", shows that
+// label, "Definition:" and "Cardinality:" whole and the start of the Name field
+// (gtk_dialog_start_has_relation.png), where it opened scrolled fully across before.
+TEST_F(GtkLargeFont, EveryDialogThatScrollsOpensAtItsStart)
+{
+    const Screen sc{"sans20_1024x768", "Sans 20", 1024, 768};
+    const OnTheScreen screen(sc);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(sc));
+    // Where dialog dlg's view stands in what it scrolls over ("" where it does not scroll).
+    const auto scrolledTo = [](WINDOW dlg) -> std::string {
+        for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg)); p != nullptr; p = gtk_widget_get_parent(p)) {
+            if (!GTK_IS_SCROLLED_WINDOW(p))
+                continue;
+            GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(p));
+            GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(p));
+            return std::to_string(int(gtk_adjustment_get_value(h) - gtk_adjustment_get_lower(h))) + "," +
+                   std::to_string(int(gtk_adjustment_get_value(v) - gtk_adjustment_get_lower(v)));
+        }
+        return "";
+    };
+    const std::string settled = gtkprobe::ShotDir() + "/gtk_dialog_start_settled.png";
+    int scrolled = 0;
+    for (int id = 8000; id < 8100; ++id) {
+        const ResTemplate* t = ResFindTemplate(ResKind::Dialog, id);
+        if (t == nullptr)
+            continue;
+        SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
+        WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, DialogHandler, nullptr);
+        ASSERT_NE(dlg, NULL_WIN);
+        ASSERT_TRUE(WaitUntil([dlg] { return gtkwin::Active(dlg) && xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
+        EXPECT_TRUE(gtkprobe::ShotSettled(settled));
+        if (!scrolledTo(dlg).empty()) {
+            ++scrolled;
+            EXPECT_EQ(scrolledTo(dlg), "0,0") << "the view stands away from the dialog's start";
+        }
+        xvt_vobj_destroy(dlg);
+        xvtp_run_pending();
+    }
+    EXPECT_GE(scrolled, 4) << "dialogs that scroll at this font";
+
+    DVBchClsRelSpec has;
+    has.SetKind(kRelHas);
+    has.SetNameString("accounts", '\n');
+    char changed = 0;
+    auto dlg = [] { return gtkwin::FrontModal(); };
+    const auto shown = [&](int id) {
+        GtkWidget* w = Outer(xvt_win_get_ctl(dlg(), id));
+        return w != nullptr && gtk_widget_get_mapped(w) ? OnScreen(w) : Box{};
+    };
+    const auto view = [&] {
+        for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg())); p != nullptr; p = gtk_widget_get_parent(p))
+            if (GTK_IS_VIEWPORT(p))
+                return OnScreen(p);
+        return OnScreen(xvtp_gtk_area(dlg()));
+    };
+    gtkwin::RunModalUntilClosed(
+        new DVBchClsRelDlg(&has, false, &changed),
+        {{"the dialog placed with the focus on its Name field",
+          [&] {
+              return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) == DVBchClsRelDlg::kName &&
+                     gtk_widget_get_mapped(Outer(xvt_win_get_ctl(dlg(), DVBchClsRelDlg::kName)));
+          },
+          [&] {
+              EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_start_has_relation.png"));
+              EXPECT_EQ(scrolledTo(dlg()), "0,0") << "the view stands away from the dialog's start";
+              for (int label : {3, 5, 12}) {
+                  char text[64] = "";
+                  xvt_vobj_get_title(xvt_win_get_ctl(dlg(), label), text, sizeof text);
+                  EXPECT_TRUE(view().Holds(shown(label)))
+                      << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
+              }
+              const Box name = shown(DVBchClsRelDlg::kName);
+              EXPECT_TRUE(name.left >= view().left && name.left < view().right && name.top >= view().top &&
+                          name.bottom <= view().bottom)
+                  << "the start of the focused Name field at " << name << " is not in view " << view();
+              Xdo({"key", "Escape"});
+          }}},
+        "Escape to close the dialog");
+    EXPECT_EQ(changed, 0);
 }
 
 }  // namespace
