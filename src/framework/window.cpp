@@ -390,7 +390,7 @@ int DVWindow::VScrollBarWidth()
 
 void DVWindow::ScrollH(int32_t dx)
 {
-    int16_t n = static_cast<int16_t>(xform_.WorldToDevLenH(dx) / 8 * 8);
+    int16_t n = static_cast<int16_t>(xform_.WorldToDevLenH(dx) / kScrollStepPx * kScrollStepPx);
     xform_.ScrollH(dx - xform_.DevToWorldLenH(n));
     if (win_ != nullptr && n != 0) {
         RCT view = xform_.GetView();
@@ -400,7 +400,7 @@ void DVWindow::ScrollH(int32_t dx)
 
 void DVWindow::ScrollV(int32_t dy)
 {
-    int16_t n = static_cast<int16_t>(xform_.WorldToDevLenV(dy) / 8 * 8);
+    int16_t n = static_cast<int16_t>(xform_.WorldToDevLenV(dy) / kScrollStepPx * kScrollStepPx);
     xform_.ScrollV(dy - xform_.DevToWorldLenV(n));
     if (win_ != nullptr && n != 0) {
         RCT view = xform_.GetView();
@@ -410,8 +410,8 @@ void DVWindow::ScrollV(int32_t dy)
 
 void DVWindow::ScrollBy(const DVWPoint& d)
 {
-    int16_t nh = static_cast<int16_t>(xform_.WorldToDevLenH(d.h) / 8 * 8);
-    int16_t nv = static_cast<int16_t>(xform_.WorldToDevLenV(d.v) / 8 * 8);
+    int16_t nh = static_cast<int16_t>(xform_.WorldToDevLenH(d.h) / kScrollStepPx * kScrollStepPx);
+    int16_t nv = static_cast<int16_t>(xform_.WorldToDevLenV(d.v) / kScrollStepPx * kScrollStepPx);
     xform_.Scroll(DVWPoint(d.h - xform_.DevToWorldLenH(nh), d.v - xform_.DevToWorldLenV(nv)));
     if (win_ != nullptr && (nh != 0 || nv != 0)) {
         RCT view = xform_.GetView();

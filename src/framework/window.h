@@ -116,7 +116,8 @@ public:
     int32_t GetHorzResolution() const { return hppi_; }
     int32_t GetVertResolution() const { return vppi_; }
 
-    // scrolling
+    // scrolling: the pixels move by whole steps of kScrollStepPx, the origin with them
+    static constexpr int kScrollStepPx = 8;
     void SetScroller(DVScroller* scroller);   // the window owns it from then on
     DVScroller* GetScroller() const { return scroller_; }
     void ScrollH(int32_t dx);

@@ -711,13 +711,14 @@ long EditChar(C* c, int16_t ch)
     return 1;
 }
 
-// The open edit of a text or typing command shows every line typed: told of each change of its
-// lines and of its view, it takes the height that the shape's box would take for them.
+// The open edit of a text or typing command shows every line typed: told of each change of what
+// it holds and shows, it takes the size that the shape's box would take for its lines, and the
+// window scrolls to its caret.
 DVTextShape* EditedShape(DVTextCommand* c) { return static_cast<DVTextShape*>(c->Shape); }
 DVTextShape* EditedShape(DVTypingCommand* c) { return c->Shape; }
 
 template <class C>
-void FitOpenEdit(TXEDIT tx, T_LNUM, T_LNUM, uint16_t)
+void FitOpenEdit(TXEDIT tx)
 {
     auto* c = static_cast<C*>(xvt_tx_get_data(tx));
     if (c != nullptr && c->TextEdit == tx && EditedShape(c) != nullptr)
@@ -734,7 +735,8 @@ void OpenEdit(C* c)
     if (c->TextEdit == -1)
         return;
     xvt_tx_set_data(c->TextEdit, c);
-    xvt_tx_set_scroll_callback(c->TextEdit, FitOpenEdit<C>);
+    xvtp_tx_set_change_callback(c->TextEdit, FitOpenEdit<C>);
+    FitOpenEdit<C>(c->TextEdit);
 }
 
 template <class C>

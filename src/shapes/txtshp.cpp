@@ -451,6 +451,20 @@ int16_t DVTextShape::OpenTextEdit(DVWindow* window, int16_t handle)
     return static_cast<int16_t>(tx);
 }
 
+namespace {
+
+// Puts open edit handle over world box as CreateTextEdit measures it, where it is not already.
+void PlaceTextEdit(DVWindow* window, int16_t handle, const DVWRect& box)
+{
+    const RCT want = window->GetTransform().WorldToDevKeepSize(box);
+    RCT now{};
+    if (xvt_tx_get_rect(handle, &now) != nullptr &&
+        (now.left != want.left || now.top != want.top || now.right != want.right || now.bottom != want.bottom))
+        xvt_tx_move(handle, &want);
+}
+
+}  // namespace
+
 void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
 {
     if (window == nullptr || handle == -1)
@@ -459,27 +473,62 @@ void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
     const int pars = xvt_tx_get_num_pars(handle);
     for (int p = 0; p < pars; ++p)
         lines += xvt_tx_get_num_par_lines(handle, p);
-    // The height the box would take for these lines (UpdateLayout's), never less than it has.
+    // The size the box would take for these lines (UpdateLayout's), never less than it has: as
+    // high as the lines and, where they do not wrap, as wide as the widest with room for the caret
+    // after it. Widths are the edit's own, so that the widest line never scrolls it across.
     SetToolsIn(window);
     int32_t height = std::max<int32_t>(1, lines) * window->GetLineHeight();
-    if (IsFramed())
-        height += 2 * FrameV(window, kFramePx);
+    int32_t width = 0;
+    if ((xvt_tx_get_attr(handle) & TX_WRAP) == 0) {
+        const int px = std::min(xvtp_tx_get_text_width(handle) + 1, int(INT16_MAX));
+        width = window->GetTransform().DevToWorldLenH(static_cast<int16_t>(px));
+    }
+    if (IsFramed()) {
+        width += FrameH(window, 2 * kFramePx);
+        height += FrameV(window, 2 * kFramePx);
+    }
     DVWRect box = MathRect;
+    const DVWRect grown =
+        BoxOfSize(DVWPoint(std::max(width, box.right - box.left), std::max(height, box.bottom - box.top)));
+    if (width > box.right - box.left) {
+        box.left = grown.left;
+        box.right = grown.right;
+    }
     if (height > box.bottom - box.top) {
-        const DVWRect grown = BoxOfSize(DVWPoint(box.right - box.left, height));
         box.top = grown.top;
         box.bottom = grown.bottom;
     }
-    // Measured as the edit was made over the box (CreateTextEdit).
-    const RCT want = window->GetTransform().WorldToDevKeepSize(box);
-    RCT now{};
-    if (xvt_tx_get_rect(handle, &now) != nullptr &&
-        (now.left != want.left || now.top != want.top || now.right != want.right || now.bottom != want.bottom))
-        xvt_tx_move(handle, &want);
-    // The edit followed the caret down a line before it grew: back to the first line.
+    PlaceTextEdit(window, handle, box);
+    // The edit followed the caret down a line or across before it grew: back to its start.
     T_LNUM first = 0;
-    if (xvt_tx_get_origin(handle, &first, nullptr) && first > 0)
-        xvt_tx_scroll_vert(handle, first);
+    int16_t across = 0;
+    if (xvt_tx_get_origin(handle, &first, &across)) {
+        if (first > 0)
+            xvt_tx_scroll_vert(handle, first);
+        if (across > 0)
+            xvt_tx_scroll_hor(handle, across);
+    }
+    // The window scrolls to show the caret, and the edit moves with what the window shows. The
+    // window scrolls by whole steps (DVWindow::kScrollStepPx): it is asked to show a point a step
+    // short of a pixel beyond the caret, on the side where the caret is out.
+    RCT caret{};
+    RCT client{};
+    if (xvtp_tx_get_caret_rect(handle, &caret) == nullptr || window->GetClientRect(&client) == nullptr)
+        return;
+    constexpr int kBeyond = DVWindow::kScrollStepPx - 1;
+    PNT to{};
+    to.h = static_cast<int16_t>(caret.right > client.right  ? caret.right + kBeyond
+                                : caret.left < client.left ? caret.left - kBeyond
+                                                           : caret.left);
+    to.v = static_cast<int16_t>(caret.bottom > client.bottom ? caret.bottom + kBeyond
+                                : caret.top < client.top     ? caret.top - kBeyond
+                                                             : caret.top);
+    if (to.h == caret.left && to.v == caret.top)
+        return;
+    const DVWPoint origin = window->GetOrigin();
+    window->AutoScroll(window->GetTransform().DevToWorld(to));
+    if (window->GetOrigin() != origin)
+        PlaceTextEdit(window, handle, box);
 }
 
 void DVTextShape::ReadTextEdit(DVWindow* window, int16_t handle)

@@ -132,9 +132,10 @@ public:
     // A toolkit text edit over the box (or the given one, emptied and moved) holding the text;
     // -1 when none could be made.
     int16_t OpenTextEdit(DVWindow* window, int16_t handle);
-    // The open edit takes the height that the box would take for every line it holds (never
-    // less than the box has), grown about Location by Justify, and shows them from the first:
-    // what was typed stays in view while typing goes on.
+    // The open edit takes the size that the box would take for every line it holds (never less
+    // than the box has): their height and the width of the widest, grown about Location by
+    // Justify; it shows them from the start, and the window scrolls to its caret: what was typed
+    // stays in view while typing goes on.
     void FitTextEdit(DVWindow* window, int16_t handle);
     // The edit's lines (wrapped lines each become a line) become the text, laid out again.
     void ReadTextEdit(DVWindow* window, int16_t handle);

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "cmd_fixture.h"
+#include "framework/scroller.h"
+#include "platform/toolkit/core.h"
 
 namespace {
 
@@ -493,6 +495,112 @@ TEST_F(Typing, TheTypingBoxShowsEveryLineTyped)
         EXPECT_EQ(two.top, laid.top);
         EXPECT_EQ(two.bottom, laid.bottom);
     }
+}
+
+// What the typing box shows of its text in the window, and whether its caret shows there.
+std::string Shown(DVWindow* view, bool* caret)
+{
+    std::string lines;
+    *caret = false;
+    xvtp_tx_in_view(view->GetWindow(), &lines, caret);
+    return lines;
+}
+
+// A line typed past the box's width widens the box about Location, as the text's own box grows
+// (left edge, centre or right edge kept by Justify), and every line shows whole from its start:
+// the box never scrolls across, which left the shorter lines blank. Taking the line back gives
+// the box its width back; at a zoom the widest line fits as well.
+TEST_F(Typing, TheTypingBoxWidensWithItsLongestLine)
+{
+    const struct {
+        uint32_t justify;
+        float zoom;
+    } cases[] = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {0, 1.5f}, {1, 0.75f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "justify " << k.justify << " zoom " << k.zoom);
+        SetZoom(k.zoom);
+        // Room in the window for the line on the side the box grows to.
+        DVTextShape* t = Block("Strong", 100 + 200 * int(k.justify), 60);
+        t->SetJustify(k.justify);
+        view->PostCommand(new DVTypingCommand(t, shapes));
+        auto* c = Editing<DVTypingCommand>();
+        ASSERT_NE(c, nullptr);
+        const auto box = [c] {
+            RCT r{};
+            xvt_tx_get_rect(c->TextEdit, &r);
+            return r;
+        };
+        const RCT one = box();
+        const std::string tail = " rooms of the Bank";
+        Type(tail.c_str());
+        xvtp_key(view->GetWindow(), '\r');
+        Type("vault");
+        const RCT wide = box();
+        bool caret = false;
+        EXPECT_EQ(Shown(view, &caret), "Strong" + tail + "\nvault\n");
+        EXPECT_TRUE(caret);
+        int16_t across = -1;
+        xvt_tx_get_origin(c->TextEdit, nullptr, &across);
+        EXPECT_EQ(across, 0);
+        EXPECT_GT(wide.right - wide.left, one.right - one.left);
+        switch (k.justify) {
+        case 0: EXPECT_EQ(wide.left, one.left); break;
+        case 1: EXPECT_NEAR(wide.left + wide.right, one.left + one.right, 2); break;
+        default: EXPECT_EQ(wide.right, one.right); break;
+        }
+
+        // The long line taken back: the box as it was across.
+        xvtp_key(view->GetWindow(), K_UP, false, false);
+        xvtp_key(view->GetWindow(), K_LEND, false, false);
+        for (size_t i = 0; i < tail.size(); ++i)
+            xvtp_key(view->GetWindow(), K_BACKSPACE, false, false);
+        EXPECT_EQ(box().left, one.left);
+        EXPECT_EQ(box().right, one.right);
+        EXPECT_EQ(Shown(view, &caret), "Strong\nvault\n");
+        xvtp_key(view->GetWindow(), 27);
+        EXPECT_EQ(Text(t), "Strong\nvault");
+    }
+}
+
+// Typing in the middle of the widest line widens the box as well, though the caret stays where
+// the box showed it: the line's end shows.
+TEST_F(Typing, TheTypingBoxWidensForALineLengthenedInItsMiddle)
+{
+    DVTextShape* t = Block("Strongroom", 300, 60);
+    view->PostCommand(new DVTypingCommand(t, shapes));
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+    for (int k = 0; k < 4; ++k)
+        xvtp_key(view->GetWindow(), K_LEFT, false, false);
+    Type(" of the Bank's ");
+    bool caret = false;
+    EXPECT_EQ(Shown(view, &caret), "Strong of the Bank's room\n");
+    EXPECT_TRUE(caret);
+}
+
+// A text typed near the window's lower edge, line after line past it: the window scrolls so that
+// the caret shows, the box going with the text, and every line of it shows.
+TEST_F(Typing, TheWindowScrollsToTheCaretOfTheTypingBox)
+{
+    view->SetScroller(new DVScroller(view, 85000, 110000, 1000, 1000));
+    DVTextShape* t = Block("Note", 100, 360);
+    view->PostCommand(new DVTypingCommand(t, shapes));
+    ASSERT_NE(Editing<DVTypingCommand>(), nullptr);
+    std::string typed = "Note";
+    for (int line = 2; line <= 12; ++line) {
+        xvtp_key(view->GetWindow(), '\r');
+        const std::string text = "line " + std::to_string(line);
+        Type(text.c_str());
+        typed += "\n" + text;
+        bool caret = false;
+        Shown(view, &caret);
+        EXPECT_TRUE(caret) << "after line " << line;
+    }
+    EXPECT_GT(view->GetOrigin().v, 0);
+    bool caret = false;
+    const std::string shown = Shown(view, &caret);
+    EXPECT_EQ(shown, typed + "\n");
+    xvtp_key(view->GetWindow(), 27);
+    EXPECT_EQ(Text(t), typed);
 }
 
 TEST_F(Typing, ANewTextBlockIsDraggedOutTypedAndUndone)

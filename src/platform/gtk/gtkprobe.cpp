@@ -397,11 +397,14 @@ std::string ProbeState()
             if (view != nullptr)
                 out += "view " + ProbeBox(view) + "\n";
             // The line being typed in a text edit of the window that takes its keys (a name on a
-            // diagram's sheet, the console's line), and the lines of that text that its box shows.
+            // diagram's sheet, the console's line), the lines of that text that show in its box
+            // and its window, and whether its caret shows.
             if (std::string typing; XvtWindow* in = Typing(w, &typing)) {
                 out += "typing " + Escaped(typing) + "\n";
-                if (std::string lines; xvtp_tx_in_view(in, &lines))
-                    out += "inview " + Escaped(lines) + "\n";
+                std::string lines;
+                bool caret = false;
+                if (xvtp_tx_in_view(in, &lines, &caret))
+                    out += "inview " + Escaped(lines) + "\n" + (caret ? "caretshown\n" : "");
             }
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
             for (XvtWindow* k : w->children) {

@@ -812,9 +812,19 @@ BOOLEAN xvt_tx_move(TXEDIT tx, const RCT* rctp);
 RCT* xvt_tx_get_rect(TXEDIT tx, RCT* rctp);
 // The part of the edit's rectangle that shows text: inside the frame of a TX_BORDER edit.
 RCT* xvtp_tx_get_text_rect(TXEDIT tx, RCT* rctp);
+// The width in pixels of the edit's widest line as the edit draws it (0 without text).
+int xvtp_tx_get_text_width(TXEDIT tx);
+// Where the caret is, in the window's coordinates (a line-high rectangle one pixel wide); null
+// while it is out of the edit's view.
+RCT* xvtp_tx_get_caret_rect(TXEDIT tx, RCT* rctp);
 void xvt_tx_set_data(TXEDIT tx, void* data);
 void* xvt_tx_get_data(TXEDIT tx);
 void xvt_tx_set_scroll_callback(TXEDIT tx, TX_SCROLL_CALLBACK cb);
+// Told after every change of what the edit holds or shows (its text, selection, view, rectangle
+// or font), as the last thing the edit does; what the callback changes in the edit meanwhile is
+// not told again.
+typedef void (*XVTP_TX_CHANGE_CALLBACK)(TXEDIT tx);
+void xvtp_tx_set_change_callback(TXEDIT tx, XVTP_TX_CHANGE_CALLBACK cb);
 // Drawing stops until as many resumes as suspends; the last resume draws the whole edit.
 void xvt_tx_suspend(TXEDIT tx);
 void xvt_tx_resume(TXEDIT tx);

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The edit that a handle names (see the handles' registry at the end); null for none.
+XvtTextEdit* Find(TXEDIT tx);
+
 constexpr int kMaxPars = 0xFFFF;      // paragraph numbers are 16-bit
 constexpr int kBorderInset = 4;       // a framed edit's text sits this far inside its rectangle
 constexpr int kMaxOrigin = 0x7FFF;    // device coordinates are 16-bit
@@ -468,18 +471,43 @@ int XvtTextEdit::NumChars(int par, int line) const
     return LineEnd(par, line) - pars_[size_t(par)].starts[size_t(line)];
 }
 
-std::string XvtTextEdit::LinesInView() const
+std::string XvtTextEdit::LinesInView(const RCT& visible)
 {
     std::string shown;
+    const RCT t = TextArea();
+    const int left = std::max(t.left, visible.left), right = std::min(t.right, visible.right);
+    const int x0 = t.left - h_;
+    Measure m(*this);
     const int last = top_ + VisibleLines();
-    for (int g = top_; g < last; ++g) {
+    for (int g = top_, y = t.top; g < last; ++g, y += lineH_) {
         int par = 0, line = 0;
-        std::string text;
-        if (!FromGlobal(g, &par, &line) || !LineText(par, line, &text))
+        if (!FromGlobal(g, &par, &line))
             break;
-        shown += text + '\n';
+        if (y < visible.top || y + lineH_ > visible.bottom)
+            continue;
+        const std::string& s = pars_[size_t(par)].text;
+        const int st = pars_[size_t(par)].starts[size_t(line)];
+        const int en = LineEnd(par, line);
+        for (int i = st; i < en;) {
+            const int next = int(Utf8Next(s.data(), s.size(), size_t(i)));
+            if (x0 + m.Exact(s, st, i) >= left && x0 + m.Exact(s, st, next) <= right)
+                shown.append(s, size_t(i), size_t(next - i));
+            i = next;
+        }
+        shown += '\n';
     }
     return shown;
+}
+
+int XvtTextEdit::TextWidth()
+{
+    Measure m(*this);
+    int widest = 0;
+    for (int par = 0; par < NumPars(); ++par)
+        for (int line = 0; line < NumParLines(par); ++line)
+            widest = std::max(widest, m.Exact(pars_[size_t(par)].text, pars_[size_t(par)].starts[size_t(line)],
+                                              LineEnd(par, line)));
+    return widest;
 }
 
 bool XvtTextEdit::LineText(int par, int line, std::string* out) const
@@ -1110,6 +1138,15 @@ bool XvtTextEdit::CaretRect(RCT* r)
 
 void XvtTextEdit::Notify()
 {
+    const TXEDIT id = id_;
+    if (changed_ != nullptr && !telling_) {
+        telling_ = true;
+        changed_(id);
+        // The callback may have destroyed the edit.
+        if (Find(id) != this)
+            return;
+        telling_ = false;
+    }
     long lines = std::min(totalLines_, 0xFFFEL);
     long top = std::min(long(top_), 0xFFFEL);
     long h = std::min(long(h_), 0xFFFEL);
@@ -1122,7 +1159,7 @@ void XvtTextEdit::Notify()
     sentLines_ = lines;
     sentH_ = h;
     // Last thing the edit does: the callback may call back into it.
-    callback_(id_, vTop, vLines, vH);
+    callback_(id, vTop, vLines, vH);
 }
 
 // =============================================================================================
@@ -1203,11 +1240,16 @@ bool xvtp_tx_active(WINDOW win)
     return false;
 }
 
-bool xvtp_tx_in_view(WINDOW win, std::string* lines)
+bool xvtp_tx_in_view(WINDOW win, std::string* lines, bool* caret)
 {
+    RCT client{};
+    xvt_vobj_get_client_rect(win, &client);
     for (XvtTextEdit* e : EditsOf(win))
         if (e->Active()) {
-            *lines = e->LinesInView();
+            *lines = e->LinesInView(client);
+            RCT r{};
+            *caret = e->CaretRect(&r) && r.left >= client.left && r.right <= client.right && r.top >= client.top &&
+                     r.bottom <= client.bottom;
             return true;
         }
     return false;
@@ -1393,6 +1435,24 @@ RCT* xvtp_tx_get_text_rect(TXEDIT tx, RCT* rctp)
         return nullptr;
     *rctp = e->TextArea();
     return rctp;
+}
+
+int xvtp_tx_get_text_width(TXEDIT tx)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr ? e->TextWidth() : 0;
+}
+
+RCT* xvtp_tx_get_caret_rect(TXEDIT tx, RCT* rctp)
+{
+    XvtTextEdit* e = Find(tx);
+    return e != nullptr && rctp != nullptr && e->CaretRect(rctp) ? rctp : nullptr;
+}
+
+void xvtp_tx_set_change_callback(TXEDIT tx, XVTP_TX_CHANGE_CALLBACK cb)
+{
+    if (XvtTextEdit* e = Find(tx))
+        e->SetChangeCallback(cb);
 }
 
 void xvt_tx_set_data(TXEDIT tx, void* data)

@@ -57,6 +57,7 @@ public:
     void SetData(void* data) { data_ = data; }
     void* Data() const { return data_; }
     void SetScrollCallback(TX_SCROLL_CALLBACK cb) { callback_ = cb; }
+    void SetChangeCallback(XVTP_TX_CHANGE_CALLBACK cb) { changed_ = cb; }
     void Suspend() { ++suspended_; }
     void Resume();
     bool Suspended() const { return suspended_ > 0; }
@@ -75,8 +76,11 @@ public:
     bool LineText(int par, int line, std::string* out) const;
     // The paragraph that holds the caret.
     const std::string& CaretParagraph() const { return pars_[size_t(caret_.par)].text; }
-    // The lines that show in the rectangle, one after the other, each ended by a line feed.
-    std::string LinesInView() const;
+    // The lines that show whole in the text area and in visible (the window's part that shows),
+    // one after the other, each ended by a line feed and cut to the characters that show whole.
+    std::string LinesInView(const RCT& visible);
+    // The width of the widest line as drawn.
+    int TextWidth();
     std::string& LockBuffer() { return lock_; }
 
     // --- selection
@@ -198,6 +202,8 @@ private:
     bool scrolled_ = false;
     void* data_ = nullptr;
     TX_SCROLL_CALLBACK callback_ = nullptr;
+    XVTP_TX_CHANGE_CALLBACK changed_ = nullptr;
+    bool telling_ = false;   // the change callback runs
     long sentTop_ = 0, sentLines_ = 0, sentH_ = 0;
     std::string lock_;
 };

@@ -96,7 +96,8 @@ struct Window {
     // diagram's sheet), line breaks kept; typingShown: whether one takes them.
     bool typingShown = false;
     std::string typing;
-    std::string inView;   // the lines its box shows, each ended by a line break
+    std::string inView;   // the lines that show in its box and window, each ended by a line break
+    bool caretShown = false;   // the caret of that text shows
 };
 
 struct State {
@@ -253,6 +254,8 @@ inline State Read(const std::string& path)
             current->typing = Unescaped(rest());
         } else if (kind == "inview" && current != nullptr) {
             current->inView = Unescaped(rest());
+        } else if (kind == "caretshown" && current != nullptr) {
+            current->caretShown = true;
         } else if (kind == "holding") {
             ls >> s.held;
             s.holding = rest();

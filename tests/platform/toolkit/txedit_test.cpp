@@ -561,6 +561,84 @@ TEST_F(TxEditTest, ScrollCallbackFollowsTheCaretAndTheScrollCalls)
     EXPECT_EQ(gCallbacks.back(), (std::vector<int>{0, 0, U}));
 }
 
+// The change callback hears every change, also one that neither scrolls nor adds a line (a
+// character typed in the middle of a line); what it changes in the edit itself is not told again,
+// and it may destroy the edit.
+struct Changes {
+    int told = 0;
+    int widest = 0;
+    bool move = false;
+    bool destroy = false;
+};
+Changes gChanges;
+
+void RecordChange(TXEDIT tx)
+{
+    ++gChanges.told;
+    gChanges.widest = xvtp_tx_get_text_width(tx);
+    RCT r{};
+    xvt_tx_get_rect(tx, &r);
+    if (gChanges.move) {
+        r.right = int16_t(r.right + 1);
+        xvt_tx_move(tx, &r);
+    }
+    if (gChanges.destroy)
+        xvt_tx_destroy(tx);
+}
+
+TEST_F(TxEditTest, TheChangeCallbackHearsEveryChangeOnce)
+{
+    TXEDIT tx = Create(TX_AUTOHSCROLL, 20, 3);
+    xvt_tx_add_par(tx, -1, "Strongroom");
+    xvt_tx_set_sel(tx, 0, 0, 6, 0, 0, 6);
+    gChanges = Changes{};
+    xvtp_tx_set_change_callback(tx, RecordChange);
+    Keys("xy");
+    EXPECT_EQ(gChanges.told, 2);
+    EXPECT_EQ(gChanges.widest, 12 * kCw);
+    EXPECT_EQ(Text(tx), std::vector<std::string>{"Strongxyroom"});
+
+    gChanges.move = true;
+    Keys("z");
+    EXPECT_EQ(gChanges.told, 3);
+    RCT r{};
+    xvt_tx_get_rect(tx, &r);
+    EXPECT_EQ(r.right, 20 + 20 * kCw + 1);
+
+    gChanges.destroy = true;
+    Keys("!");
+    EXPECT_EQ(gChanges.told, 4);
+    EXPECT_EQ(xvt_tx_get_num_pars(tx), 0) << "the edit is gone";
+}
+
+// What the user sees of an edit: the lines that show whole within its text area and the window,
+// each cut to the characters that show whole as the edit is scrolled across (a short line
+// scrolled past shows empty), and whether the caret shows.
+TEST_F(TxEditTest, WhatShowsIsWhatTheAreaAndTheWindowShow)
+{
+    TXEDIT tx = Create(TX_AUTOHSCROLL, 10, 3);   // text area (20,20)-(110,74) of a 300 x 200 window
+    xvt_tx_add_par(tx, -1, "abc");
+    xvt_tx_add_par(tx, -1, "0123456789xyz");
+    xvt_tx_set_sel(tx, 1, 0, 13, 1, 0, 13);
+    int16_t across = 0;
+    xvt_tx_get_origin(tx, nullptr, &across);
+    ASSERT_EQ(across, 13 * kCw - 10 * kCw + 10 * kCw / 4 + 1);
+    std::string lines;
+    bool caret = false;
+    ASSERT_TRUE(xvtp_tx_in_view(win_, &lines, &caret));
+    EXPECT_EQ(lines, "\n6789xyz\n");
+    EXPECT_TRUE(caret);
+
+    // The second row lies past the window's lower edge.
+    xvt_tx_scroll_hor(tx, across);
+    RCT r{170, 20, 224, 110};
+    xvt_tx_move(tx, &r);
+    ASSERT_TRUE(xvtp_tx_in_view(win_, &lines, &caret));
+    EXPECT_EQ(lines, "abc\n");
+    EXPECT_FALSE(caret);
+    EXPECT_EQ(xvtp_tx_get_text_width(tx), 13 * kCw);
+}
+
 TEST_F(TxEditTest, DrawsFrameTextSelectionAndCaretInsideItsRectangle)
 {
     TXEDIT tx = Create(TX_BORDER, 6, 2);   // rectangle (20,20)-(82,64), text area (24,24)-(78,60)
