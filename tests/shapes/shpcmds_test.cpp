@@ -327,6 +327,14 @@ protected:
         auto* c = dynamic_cast<C*>(view->GetTopCommand());
         return c != nullptr && c->TextEdit != -1 ? c : nullptr;
     }
+    // Where the open edit of command c lies in the window.
+    template <class C>
+    static RCT EditRect(C* c)
+    {
+        RCT r{};
+        xvt_tx_get_rect(c->TextEdit, &r);
+        return r;
+    }
     // Empties the open edit as select-all and delete would.
     template <class C>
     void EmptyEdit()
@@ -459,11 +467,7 @@ TEST_F(Typing, TheTypingBoxShowsEveryLineTyped)
         view->PostCommand(new DVTypingCommand(t, shapes));
         auto* c = Editing<DVTypingCommand>();
         ASSERT_NE(c, nullptr);
-        const auto box = [c] {
-            RCT r{};
-            xvt_tx_get_rect(c->TextEdit, &r);
-            return r;
-        };
+        const auto box = [c] { return EditRect(c); };
         const auto firstShown = [c] {
             T_LNUM first = 99;
             xvt_tx_get_origin(c->TextEdit, &first, nullptr);
@@ -525,11 +529,7 @@ TEST_F(Typing, TheTypingBoxWidensWithItsLongestLine)
         view->PostCommand(new DVTypingCommand(t, shapes));
         auto* c = Editing<DVTypingCommand>();
         ASSERT_NE(c, nullptr);
-        const auto box = [c] {
-            RCT r{};
-            xvt_tx_get_rect(c->TextEdit, &r);
-            return r;
-        };
+        const auto box = [c] { return EditRect(c); };
         const RCT one = box();
         const std::string tail = " rooms of the Bank";
         Type(tail.c_str());

@@ -75,11 +75,12 @@ XvtWindow* HitChild(XvtWindow* w, int* h, int* v)
 
 // A close of a top-level window reaches the core after the clicks in that window that came before
 // it, even where the display hands it over first: a window manager that takes each press before
-// the program does (to raise the window it lands in) holds the rest of a double click back, while a
-// close sent straight to the window passes it. So a close that comes while a click in its window
-// is in progress (a button down, or a release taken less than the double-click time ago, when the
-// click's second half may still come) waits until the click is over; a double click that comes
-// meanwhile is taken first, and the core holds the close while the dialog it opens runs.
+// the program does (to raise the window it lands in) holds the press and the rest of a double click
+// back, while a close sent straight to the window passes them. So a close that comes while a click
+// in its window is in progress (a button down over it on the display, though the program may not
+// have the press yet, or a release taken less than the double-click time ago, when the click's
+// second half may still come) waits until the click is over; a double click that comes meanwhile
+// is taken first, and the core holds the close while the dialog it opens runs.
 struct Click {
     XvtWindow* top = nullptr;   // the top-level window pressed in last
     bool down = false;          // a button is down since
@@ -111,27 +112,39 @@ gint64 DoubleClickUs()
     return gint64(std::max(ms, 0)) * 1000;
 }
 
-// How long a close of top-level window w still waits for the click in it (microseconds; 0: none is
-// in progress). A press whose release never came (it went to a window that a grab gave it to) ends
-// when the display shows no button down.
+// Whether the display shows a button down (the window manager may hold the press back from the
+// program a while), and whether the pointer is over w's window.
+bool ButtonDown(XvtWindow* w, bool* over)
+{
+    *over = false;
+    Native* n = NativeOf(w);
+    GdkWindow* gw = n != nullptr && n->top != nullptr ? gtk_widget_get_window(n->top) : nullptr;
+    GdkDisplay* d = gw != nullptr ? gdk_window_get_display(gw) : nullptr;
+    GdkSeat* seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr)
+        return false;
+    int x = -1, y = -1;
+    GdkModifierType mask = GdkModifierType(0);
+    gdk_window_get_device_position(gw, pointer, &x, &y, &mask);
+    *over = x >= 0 && y >= 0 && x < gdk_window_get_width(gw) && y < gdk_window_get_height(gw);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
+// How long a close of top-level window w still waits for a click in it (microseconds; 0: none is
+// in progress): while a button is down over it, or down since a press in it, and the double-click
+// time after its last release. A press whose release never came (it went to a window that a grab
+// gave it to) ends when the display shows no button down.
 gint64 ClickLeft(XvtWindow* w)
 {
+    bool over = false;
+    const bool down = ButtonDown(w, &over);
+    if (down && (over || (gClick.top == w && gClick.down)))
+        return DoubleClickUs();
     if (gClick.top != w)
         return 0;
-    if (gClick.down) {
-        Native* n = NativeOf(w);
-        GdkWindow* gw = n != nullptr && n->top != nullptr ? gtk_widget_get_window(n->top) : nullptr;
-        GdkDisplay* d = gw != nullptr ? gdk_window_get_display(gw) : nullptr;
-        GdkSeat* seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
-        GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-        GdkModifierType mask = GdkModifierType(0);
-        if (pointer != nullptr)
-            gdk_window_get_device_position(gw, pointer, nullptr, nullptr, &mask);
-        if (pointer == nullptr || (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) == 0)
-            NoteClick(w, false);
-        else
-            return DoubleClickUs();
-    }
+    if (gClick.down)
+        NoteClick(w, false);
     return std::max<gint64>(0, gClick.released + DoubleClickUs() - g_get_monotonic_time());
 }
 

@@ -65,6 +65,8 @@ struct Screen {
     int width, height;
 };
 constexpr Screen kScreens[] = {{"sans16_1024x768", "Sans 16", 1024, 768}, {"sans20", "Sans 20", 0, 0}};
+// Larger still: "Sans 20" in a work area of 1024 x 768, where more dialogs scroll across.
+constexpr Screen kSans20Small{"sans20_1024x768", "Sans 20", 1024, 768};
 
 // One of them for the time of a case: the desktop's font and, where it asks for one, the smaller
 // work area.
@@ -116,6 +118,25 @@ Box OnScreen(GtkWidget* w)
     gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
     gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
     return Box{ox + x, oy + y, ox + x + gtk_widget_get_allocated_width(w), oy + y + gtk_widget_get_allocated_height(w)};
+}
+
+// The scrolled window of dialog dlg (null where the dialog does not scroll).
+GtkWidget* ScrollerOf(WINDOW dlg)
+{
+    for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg)); p != nullptr; p = gtk_widget_get_parent(p))
+        if (GTK_IS_SCROLLED_WINDOW(p))
+            return p;
+    return nullptr;
+}
+
+// Where on the screen the part of dialog dlg's client area that the dialog shows lies.
+Box ViewOf(WINDOW dlg)
+{
+    GtkWidget* area = xvtp_gtk_area(dlg);
+    for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
+        if (GTK_IS_VIEWPORT(p))
+            return OnScreen(p);
+    return OnScreen(area);
 }
 
 // The screen's work area, and where the window of a dialog lies with its frame.
@@ -325,21 +346,7 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedControlWhole)
             SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
             WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, OnlyTheLastButton, nullptr);
             ASSERT_NE(dlg, NULL_WIN);
-            // The part of the client area that the dialog shows, and its scrolled window (null
-            // where the dialog does not scroll).
-            const auto scroller = [dlg]() -> GtkWidget* {
-                for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg)); p != nullptr; p = gtk_widget_get_parent(p))
-                    if (GTK_IS_SCROLLED_WINDOW(p))
-                        return p;
-                return nullptr;
-            };
-            const auto view = [dlg] {
-                GtkWidget* area = xvtp_gtk_area(dlg);
-                for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
-                    if (GTK_IS_VIEWPORT(p))
-                        return OnScreen(p);
-                return OnScreen(area);
-            };
+            const auto view = [dlg] { return ViewOf(dlg); };
             // Control c of the template with the focus, whole in the view within the work area.
             const auto focusedWhole = [&](int c) {
                 GtkWidget* w = Outer(xvt_win_get_ctl(dlg, c));
@@ -369,7 +376,7 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedControlWhole)
             }
             if (std::count(std::begin(kScrollAcross), std::end(kScrollAcross), id) == 0) {
                 const Box client = OnScreen(xvtp_gtk_area(dlg));
-                GtkWidget* sw = scroller();
+                GtkWidget* sw = ScrollerOf(dlg);
                 GtkWidget* bar = sw != nullptr ? gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(sw)) : nullptr;
                 EXPECT_FALSE(bar != nullptr && gtk_widget_get_mapped(bar)) << "a scroll bar across";
                 EXPECT_LE(client.right - client.left, view().right - view().left)
@@ -425,13 +432,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
     } walk;
     auto dlg = [] { return gtkwin::FrontModal(); };
     // The part of the client area that the dialog shows: its scrolled view, else the area.
-    auto view = [](WINDOW d) {
-        GtkWidget* area = xvtp_gtk_area(d);
-        for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
-            if (GTK_IS_VIEWPORT(p))
-                return OnScreen(p);
-        return OnScreen(area);
-    };
+    auto view = ViewOf;
     const std::string closed = "Cancel to close the dialog";
     std::vector<gtkwin::Script::Step> steps{
         {"the dialog placed", [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
@@ -486,11 +487,15 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
 // A dialog too large for the work area opens at its top left, with the focused field in view: the
 // Has Relation Specification at "Sans 16" in a work area of 1024 x 768 and at "Sans 20" on the
 // whole 1280 x 1024 screen shows its labels "Name:", "Definition:" and "Cardinality:" whole, and
-// the Name field that has the focus whole (gtk_dialog_font_has_relation_<case>.png).
+// the Name field that has the focus whole (gtk_dialog_font_has_relation_<case>.png). At "Sans 20"
+// in a work area of 1024 x 768 the Name field is wider than what the view leaves beside its label:
+// the dialog still opens at its top left, its labels whole and the start of the Name field in
+// view (it opened scrolled fully across, the Name field whole and no label in view).
 TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
 {
-    for (const Screen& c : kScreens) {
+    for (const Screen& c : {kScreens[0], kScreens[1], kSans20Small}) {
         SCOPED_TRACE(c.name);
+        const bool nameWhole = std::string(c.name) != kSans20Small.name;
         const OnTheScreen screen(c);
         ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(c));
         DVBchClsRelSpec has;
@@ -503,12 +508,7 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
             return w != nullptr && gtk_widget_get_mapped(w) ? OnScreen(w) : Box{};
         };
         // The part of the client area that the dialog shows.
-        auto view = [&] {
-            for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg())); p != nullptr; p = gtk_widget_get_parent(p))
-                if (GTK_IS_VIEWPORT(p))
-                    return OnScreen(p);
-            return OnScreen(xvtp_gtk_area(dlg()));
-        };
+        auto view = [&] { return ViewOf(dlg()); };
         const gint64 settle = 300 * 1000;
         gint64 placed = 0;
         gtkwin::RunModalUntilClosed(
@@ -535,8 +535,10 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
                           << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
                   }
                   const Box name = shown(DVBchClsRelDlg::kName);
-                  EXPECT_TRUE(view().Holds(name)) << "the focused Name field at " << name << " is not whole in view "
-                                                  << view();
+                  const Box start{name.left, name.top, name.left + 1, name.bottom};
+                  EXPECT_TRUE(view().Holds(nameWhole ? name : start))
+                      << "the focused Name field at " << name << " is not " << (nameWhole ? "whole" : "from its start")
+                      << " in view " << view();
                   Xdo({"key", "Escape"});
               }}},
             "Escape to close the dialog");
@@ -597,13 +599,7 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
             SCOPED_TRACE(c.name);
             auto dlg = [] { return gtkwin::FrontModal(); };
             // The part of the client area that the dialog shows.
-            auto view = [&] {
-                GtkWidget* area = xvtp_gtk_area(dlg());
-                for (GtkWidget* p = gtk_widget_get_parent(area); p != nullptr; p = gtk_widget_get_parent(p))
-                    if (GTK_IS_VIEWPORT(p))
-                        return OnScreen(p);
-                return OnScreen(xvtp_gtk_area(dlg()));
-            };
+            auto view = [&] { return ViewOf(dlg()); };
             // What shows a control's name: a text's label, a group box's title.
             auto nameBox = [&](int id, std::string* text) {
                 WINDOW ctl = xvt_win_get_ctl(dlg(), id);
@@ -709,26 +705,20 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
 
 // At "Sans 20" in a work area of 1024 x 768 more dialogs are larger than the work area, and every
 // one of them that scrolls opens at its start, its view at its top left, once the window manager
-// has placed it and the screen has settled. The Has Relation Specification among them, whose Name
-// field with the focus is wider than what the view leaves beside its label "Name:", shows that
-// label, "Definition:" and "Cardinality:" whole and the start of the Name field
-// (gtk_dialog_start_has_relation.png), where it opened scrolled fully across before.
+// has placed it and the screen has settled (eight of them opened scrolled across).
 TEST_F(GtkLargeFont, EveryDialogThatScrollsOpensAtItsStart)
 {
-    const Screen sc{"sans20_1024x768", "Sans 20", 1024, 768};
-    const OnTheScreen screen(sc);
-    ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(sc));
+    const OnTheScreen screen(kSans20Small);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheScreen(kSans20Small));
     // Where dialog dlg's view stands in what it scrolls over ("" where it does not scroll).
     const auto scrolledTo = [](WINDOW dlg) -> std::string {
-        for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg)); p != nullptr; p = gtk_widget_get_parent(p)) {
-            if (!GTK_IS_SCROLLED_WINDOW(p))
-                continue;
-            GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(p));
-            GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(p));
-            return std::to_string(int(gtk_adjustment_get_value(h) - gtk_adjustment_get_lower(h))) + "," +
-                   std::to_string(int(gtk_adjustment_get_value(v) - gtk_adjustment_get_lower(v)));
-        }
-        return "";
+        GtkWidget* sw = ScrollerOf(dlg);
+        if (sw == nullptr)
+            return "";
+        GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(sw));
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
+        return std::to_string(int(gtk_adjustment_get_value(h) - gtk_adjustment_get_lower(h))) + "," +
+               std::to_string(int(gtk_adjustment_get_value(v) - gtk_adjustment_get_lower(v)));
     };
     const std::string settled = gtkprobe::ShotDir() + "/gtk_dialog_start_settled.png";
     int scrolled = 0;
@@ -749,46 +739,6 @@ TEST_F(GtkLargeFont, EveryDialogThatScrollsOpensAtItsStart)
         xvtp_run_pending();
     }
     EXPECT_GE(scrolled, 4) << "dialogs that scroll at this font";
-
-    DVBchClsRelSpec has;
-    has.SetKind(kRelHas);
-    has.SetNameString("accounts", '\n');
-    char changed = 0;
-    auto dlg = [] { return gtkwin::FrontModal(); };
-    const auto shown = [&](int id) {
-        GtkWidget* w = Outer(xvt_win_get_ctl(dlg(), id));
-        return w != nullptr && gtk_widget_get_mapped(w) ? OnScreen(w) : Box{};
-    };
-    const auto view = [&] {
-        for (GtkWidget* p = gtk_widget_get_parent(xvtp_gtk_area(dlg())); p != nullptr; p = gtk_widget_get_parent(p))
-            if (GTK_IS_VIEWPORT(p))
-                return OnScreen(p);
-        return OnScreen(xvtp_gtk_area(dlg()));
-    };
-    gtkwin::RunModalUntilClosed(
-        new DVBchClsRelDlg(&has, false, &changed),
-        {{"the dialog placed with the focus on its Name field",
-          [&] {
-              return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) == DVBchClsRelDlg::kName &&
-                     gtk_widget_get_mapped(Outer(xvt_win_get_ctl(dlg(), DVBchClsRelDlg::kName)));
-          },
-          [&] {
-              EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_start_has_relation.png"));
-              EXPECT_EQ(scrolledTo(dlg()), "0,0") << "the view stands away from the dialog's start";
-              for (int label : {3, 5, 12}) {
-                  char text[64] = "";
-                  xvt_vobj_get_title(xvt_win_get_ctl(dlg(), label), text, sizeof text);
-                  EXPECT_TRUE(view().Holds(shown(label)))
-                      << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
-              }
-              const Box name = shown(DVBchClsRelDlg::kName);
-              EXPECT_TRUE(name.left >= view().left && name.left < view().right && name.top >= view().top &&
-                          name.bottom <= view().bottom)
-                  << "the start of the focused Name field at " << name << " is not in view " << view();
-              Xdo({"key", "Escape"});
-          }}},
-        "Escape to close the dialog");
-    EXPECT_EQ(changed, 0);
 }
 
 }  // namespace

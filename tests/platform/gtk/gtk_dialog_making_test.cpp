@@ -161,16 +161,6 @@ TEST_F(GtkDialogMaking, TheFirstStopOfEachKindTakesTheFocusAfterAClickOnAnotherW
 // ---------------------------------------------------------------------------------------------
 // The real program, its dialogs' making held while the test acts.
 
-// The X id of the program's top-level window of that title that is not a dialog ("" when the window
-// manager keeps none).
-std::string ManagedWindow(const std::string& title)
-{
-    for (const Managed& m : Stacking())
-        if (m.title == title && !m.dialog)
-            return m.id;
-    return "";
-}
-
 class GtkProgramDialogMaking : public DrivenTest {
 protected:
     void SetUp() override

@@ -158,7 +158,12 @@ unsigned long ServerTime()
     return t;
 }
 
-bool ManagerCloses(const std::string& id)
+namespace {
+
+// Sends the client message of that type about the top-level window of X id (as xprop writes it),
+// its data the atom named first (none: CurrentTime) and second: to the root window, where the
+// window manager takes it, or to the window itself.
+bool SendClientMessage(const std::string& id, const char* type, const char* first, long second, bool toRoot)
 {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr)
@@ -166,14 +171,29 @@ bool ManagerCloses(const std::string& id)
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = static_cast<::Window>(std::strtoul(id.c_str(), nullptr, 0));
-    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(d, type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2;   // asked by the user through a tool of the desktop
-    const Status sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    e.xclient.data.l[0] = first != nullptr ? static_cast<long>(XInternAtom(d, first, False)) : CurrentTime;
+    e.xclient.data.l[1] = second;
+    const Status sent = toRoot ? XSendEvent(d, DefaultRootWindow(d), False,
+                                            SubstructureRedirectMask | SubstructureNotifyMask, &e)
+                               : XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
     XSync(d, False);
     XCloseDisplay(d);
     return sent != 0;
+}
+
+}  // namespace
+
+bool ManagerCloses(const std::string& id)
+{
+    // Asked by the user through a tool of the desktop (2).
+    return SendClientMessage(id, "_NET_CLOSE_WINDOW", nullptr, 2, true);
+}
+
+bool ClosesStraight(const std::string& id)
+{
+    return SendClientMessage(id, "WM_PROTOCOLS", "WM_DELETE_WINDOW", CurrentTime, false);
 }
 
 }  // namespace gtkprobe

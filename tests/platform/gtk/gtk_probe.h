@@ -316,6 +316,9 @@ unsigned long ServerTime();   // in gtk_probe.cpp
 // click on its frame's close button does: the manager asks the window's program with
 // WM_DELETE_WINDOW. False when the request could not be sent.
 bool ManagerCloses(const std::string& id);   // in gtk_probe.cpp
+// Sends WM_DELETE_WINDOW to the top-level window of that X id itself, as some window managers and
+// tools of the desktop do: the window manager does not see it. False when it could not be sent.
+bool ClosesStraight(const std::string& id);   // in gtk_probe.cpp
 
 inline void Click(int x, int y)
 {
@@ -441,6 +444,16 @@ inline std::vector<Managed> Stacking()
         all.push_back(m);
     }
     return all;
+}
+
+// The X id of the program's top-level window of that title that is not a dialog ("" when the window
+// manager keeps none).
+inline std::string ManagedWindow(const std::string& title)
+{
+    for (const Managed& m : Stacking())
+        if (m.title == title && !m.dialog)
+            return m.id;
+    return "";
 }
 
 // A rectangle of the screen.
