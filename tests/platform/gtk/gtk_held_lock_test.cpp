@@ -146,6 +146,11 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     EXPECT_EQ(p.s.questionText, asked);
     holder.End();
     EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
+    // The start-up's retry has the index to itself until the project list shows: held again
+    // before then, the start would ask once more.
+    ASSERT_TRUE(p.WaitFor("the project list once Retry went through", [](const State& q) {
+        return !q.question && q.busy == 0 && q.controls.count("Open") && q.controls.at("Open").shown;
+    }));
     ASSERT_TRUE(HoldTheIndex(holder));
     ASSERT_TRUE(p.ClickOpenInProjectList());
     const gint64 opening = g_get_monotonic_time();
