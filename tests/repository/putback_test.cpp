@@ -40,6 +40,22 @@ using Records = std::map<int32_t, std::string>;
 enum Op { kAddDiagram, kDeleteDiagram, kRenameDiagram, kAddCategory, kDeleteCategory, kRenameCategory, kCheckOut,
           kCheckIn, kOps };
 
+// Runs fn on each block in use of the data file in dir, as the record index beside it names it.
+void ForEachVersionIn(const std::string& dir, const std::function<void(const DVDbVersion&, const char*)>& fn)
+{
+    DVFileStream ix, db;
+    ix.SetName((dir + "/datasrc.ix").c_str());
+    db.SetName((dir + "/datasrc.db").c_str());
+    ix.Open(kFileReadOnly);
+    db.Open(kFileReadOnly);
+    {
+        DVDbase base(&ix, &db);
+        base.OpenToRead();
+        base.ForEachVersionInUse(fn);
+    }
+    gError.Clear();
+}
+
 // What the blocks in use of a data file (data) hold where a record index (index) names them: by
 // position, the id of the whole record there and whether it has the length that the index names
 // (0 and false where the block holds no whole record). scratch: a directory to put the two files in.
@@ -50,23 +66,13 @@ std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scrat
     TempDir::Spit(scratch + "/datasrc.ix", index);
     TempDir::Spit(scratch + "/datasrc.db", data);
     std::map<int32_t, std::pair<int32_t, bool>> held;
-    DVFileStream ix, db;
-    ix.SetName((scratch + "/datasrc.ix").c_str());
-    db.SetName((scratch + "/datasrc.db").c_str());
-    ix.Open(kFileReadOnly);
-    db.Open(kFileReadOnly);
-    {
-        DVDbase base(&ix, &db);
-        base.OpenToRead();
-        base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
-            DVORSAConnection::FoundVersion f;
-            if (v.namedLength < 0)
-                return;
-            const bool whole = orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f);
-            held[v.position] = {whole ? AsRecord(f.record)->GetObjId() : 0, whole && f.Named()};
-        });
-    }
-    gError.Clear();
+    ForEachVersionIn(scratch, [&](const DVDbVersion& v, const char* bytes) {
+        DVORSAConnection::FoundVersion f;
+        if (v.namedLength < 0)
+            return;
+        const bool whole = orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f);
+        held[v.position] = {whole ? AsRecord(f.record)->GetObjId() : 0, whole && f.Named()};
+    });
     return held;
 }
 
@@ -75,21 +81,11 @@ std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scrat
 std::map<int32_t, int32_t> CurrentBlocks(const std::string& dbDir)
 {
     std::map<int32_t, int32_t> at;
-    DVFileStream ix, db;
-    ix.SetName((dbDir + "/datasrc.ix").c_str());
-    db.SetName((dbDir + "/datasrc.db").c_str());
-    ix.Open(kFileReadOnly);
-    db.Open(kFileReadOnly);
-    {
-        DVDbase base(&ix, &db);
-        base.OpenToRead();
-        base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
-            DVORSAConnection::FoundVersion f;
-            if (v.namedAsData && orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f) && f.Named())
-                at[AsRecord(f.record)->GetObjId()] = v.position;
-        });
-    }
-    gError.Clear();
+    ForEachVersionIn(dbDir, [&](const DVDbVersion& v, const char* bytes) {
+        DVORSAConnection::FoundVersion f;
+        if (v.namedAsData && orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f) && f.Named())
+            at[AsRecord(f.record)->GetObjId()] = v.position;
+    });
     return at;
 }
 
