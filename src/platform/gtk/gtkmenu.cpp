@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -139,6 +140,18 @@ void Shape(Native& n, const std::vector<XvtMenuItem>& items, std::string* out)
     }
 }
 
+// A menu item that goes is dropped from its window's items as it goes, whatever takes it down (its
+// bar made anew, its window destroyed): nothing of the driver (the probe, a later sync) may reach
+// it after, even from a loop that runs while its window is half destroyed.
+void ForgetItem(GtkWidget* item, gpointer win)
+{
+    Native* n = NativeOf(static_cast<WINDOW>(win));
+    if (n == nullptr)
+        return;
+    for (auto it = n->items.begin(); it != n->items.end();)
+        it = it->second == item ? n->items.erase(it) : std::next(it);
+}
+
 GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& items, bool bar)
 {
     GtkWidget* shell = bar ? gtk_menu_bar_new() : gtk_menu_new();
@@ -169,6 +182,7 @@ GtkWidget* BuildMenu(XvtWindow* w, Native& n, const std::vector<XvtMenuItem>& it
                     gtk_widget_add_accelerator(item, "activate", n.accel, key, mods, GTK_ACCEL_VISIBLE);
             }
             n.items[m.tag] = item;
+            g_signal_connect(item, "destroy", G_CALLBACK(ForgetItem), w);
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
     }
@@ -221,11 +235,11 @@ void SyncItems(Native& n, const std::vector<XvtMenuItem>& items)
 
 void GtkDriver::BuildMenus(XvtWindow* w, Native& n)
 {
+    n.items.clear();
     if (n.menubar != nullptr) {
         gtk_widget_destroy(n.menubar);
         n.menubar = nullptr;
     }
-    n.items.clear();
     n.menuShape.clear();
     Shape(n, w->menubar, &n.menuShape);
     if (w->menubar.empty())

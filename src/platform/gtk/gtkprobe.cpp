@@ -494,6 +494,12 @@ gboolean ProbeTick(gpointer)
 {
     if (gDriver == nullptr)
         return G_SOURCE_REMOVE;
+    // A window half destroyed (its record still there, its widgets going) is not looked at: a loop
+    // may run meanwhile (the next window's reading of the clipboard, as the focus passes on), and
+    // the probe taken then would walk what is being freed. The next tick after the destruction
+    // tells.
+    if (xvtp_core().destroyDepth != 0)
+        return G_SOURCE_CONTINUE;
     std::string state = ProbeState();
     if (state == gProbeLast)
         return G_SOURCE_CONTINUE;

@@ -5,8 +5,15 @@
 // bar's menus or a drop-down list open, or just closed, and a menu bar is rebuilt while open.
 // Afterwards F10 and the arrows work the menus of the window that is left. The window manager's
 // close of a diagram or of the task window while a specification runs is made once it has closed.
+// A diagram closed with a key while the next one reads the clipboard, on a core that another
+// process keeps busy, raises no critical in the program whose probe runs meanwhile.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -170,6 +177,104 @@ TEST(GtkWindowClose, AWindowManagersCloseUnderADialogIsMadeOnceTheDialogHasClose
         }));
         EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_close_under_dialog_" + c.name + "_made.png"));
     }
+}
+
+// The core that BusyCore keeps busy (-1: none), and the setup of a child started on it (a
+// GSpawnChildSetupFunc).
+int gBusyCore = -1;
+void OnTheBusyCore(gpointer)
+{
+    if (gBusyCore < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(gBusyCore, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// One core of this process's kept busy by a process of its own for the life of the object, as other
+// work keeps a user's machine busy: a program started on it (OnTheBusyCore) gets half of it.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+            for (int c = CPU_SETSIZE - 1; c >= 0 && gBusyCore < 0; --c)
+                if (CPU_ISSET(c, &mine))
+                    gBusyCore = c;
+        fflush(nullptr);
+        spinner_ = fork();
+        if (spinner_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives a test that was killed
+            OnTheBusyCore(nullptr);
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+    }
+    ~BusyCore()
+    {
+        if (spinner_ > 0) {
+            kill(spinner_, SIGKILL);
+            waitpid(spinner_, nullptr, 0);
+        }
+        gBusyCore = -1;
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    pid_t spinner_ = -1;
+};
+
+// The user closes a diagram with Alt+F4 (the window manager's close) while another diagram stands
+// under it: the program hands the front to that one, whose Paste item reads the desktop's clipboard
+// (this process holds it, and answers only when its loop runs), and the program's probe goes on
+// meanwhile. Each diagram closed in turn, several times, the program on a core that another
+// process keeps busy: the program raises no critical (they are fatal), and the next diagram takes
+// the keyboard each time.
+TEST(GtkWindowClose, ADiagramClosedWithAKeyWhileTheNextReadsTheClipboardRaisesNoCritical)
+{
+    if (std::string why = Unfit(true); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir root;
+    const std::string prog = root.Path() + "/prog";
+    ASSERT_TRUE(InstallWithSample(prog));
+    BusyCore busy;
+    Program p(prog, root.Path() + "/probe", "", OnTheBusyCore);
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut()) << "a diagram checked out reads the clipboard for its Paste";
+    const struct {
+        int row;
+        const char* title;
+    } diagrams[] = {{0, kClasses}, {1, kObjects}};
+    for (int round = 0; round < 6; ++round) {
+        const auto& closed = diagrams[round % 2];
+        const auto& next = diagrams[1 - round % 2];
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + closed.title + " closed");
+        // Both open (the next one was closed in the round before), the next one right under the
+        // one that closes.
+        if (round == 0) {
+            ASSERT_TRUE(p.OpenDocument(closed.row, closed.title));
+        }
+        ASSERT_TRUE(p.OpenDocument(next.row, next.title));
+        ASSERT_TRUE(p.ToFront(closed.title));
+        GtkTargetEntry target{const_cast<gchar*>("UTF8_STRING"), 0, 0};
+        ASSERT_TRUE(gtk_clipboard_set_with_data(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
+            [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer) { gtk_selection_data_set_text(sel, "late", -1); },
+            nullptr, nullptr));
+        gdk_display_flush(gdk_display_get_default());
+        ASSERT_TRUE(p.Keys(closed.title, {"key", "alt+F4"}));
+        ASSERT_TRUE(p.WaitFor(std::string(closed.title) + " gone and " + next.title + " with the keyboard",
+                              [&](const State& q) {
+                                  return q.windows.count(closed.title) == 0 && Program::TakesKeys(q, next.title);
+                              }));
+        gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    }
+    EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
 // Whether a menu of the window's menu bar (or a submenu of one) is shown.
