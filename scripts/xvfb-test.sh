@@ -13,7 +13,9 @@ start_server() {
   local fifo
   fifo=$(mktemp -u "${TMPDIR:-/tmp}/brenik-xvfb.XXXXXX")
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>>"${XVFB_LOG:-/dev/null}" &
+  # No auto-repeat (-r): xdotool gives a key's press and its release apart, and a machine whose
+  # cores are all busy may hold it between them long enough for the server to type the key again.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$fifo" 2>>"${XVFB_LOG:-/dev/null}" &
   xpid=$!
   # The server writes its display number once it listens: waited for however long a busy machine
   # takes, while the server runs (one that ended, or closed the pipe without a number, gives none).

@@ -33,8 +33,8 @@ void Place(Program& p, const std::string& window, int item, int count, const std
     ASSERT_TRUE(p.PaneOf(window, "Palette", &palette));
     ASSERT_TRUE(p.PaneOf(window, "Canvas", &canvas));
     const int step = (palette.bottom - palette.top) / count;
-    // The tool, then the sheet: the program takes the clicks in their order.
-    Click(palette.CentreX(), palette.top + step * item + step / 2);
+    // The tool, then the sheet, each click taken before the next.
+    ASSERT_TRUE(p.ClickDone(palette.CentreX(), palette.top + step * item + step / 2, "the click on the tool"));
     p.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
     const std::string before = Program::Has(p.s, window, kUndo) ? Program::Item(p.s, window, kUndo).text : "";
     Click(canvas.left + 150, canvas.top + 120);
@@ -49,8 +49,8 @@ void Place(Program& p, const std::string& window, int item, int count, const std
     };
     ASSERT_TRUE(p.WaitFor(window + " with the keyboard", [&window](const State& q) { return Program::TakesKeys(q, window); }));
     ASSERT_TRUE(p.TypeInto(name, typing));
-    Click(palette.CentreX(), palette.top + step / 2);
-    Click(canvas.right - 30, canvas.bottom - 30);
+    ASSERT_TRUE(p.ClickDone(palette.CentreX(), palette.top + step / 2, "the click on the select tool"));
+    ASSERT_TRUE(p.ClickDone(canvas.right - 30, canvas.bottom - 30, "the click on the empty sheet"));
     ASSERT_TRUE(p.WaitFor("the name taken", [&window](const State& q) {
         return q.windows.count(window) != 0 && !q.windows.at(window).typingShown;
     }));

@@ -206,9 +206,8 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     // it waits); the probe shows a line break as a blank.
     const auto paste = [&](int id, const char* text, const std::string& shown) {
         gtk_clipboard_set_text(cb, text, -1);
-        if (!r.ClickToType(id))
+        if (!r.ClickToType(id) || !r.KeysTaken({"key", "ctrl+a", "key", "ctrl+v"}))
             return false;
-        Xdo({"key", "ctrl+a", "key", "ctrl+v"});
         return r.WaitFor("the pasted text in field " + std::to_string(id),
                          [&](const State& q) { return q.texts.count(id) && q.texts.at(id) == shown; });
     };
@@ -232,10 +231,10 @@ TEST_F(GtkClassDiagram, OKTellsEveryRefusedFileNameInOneBoxWithTheFocusOnTheFirs
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_class_spec_refused_focus.png"));
 
     // The selected name typed over, then the Body's; OK stores them.
-    Xdo({"type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.KeysTaken({"type", "Ledger"}));
     ASSERT_TRUE(r.WaitFor("Header File typed over", [&](const State& q) { return q.texts.at(kHeader) == "Ledger"; }));
     ASSERT_TRUE(r.ClickToType(kBody));
-    Xdo({"key", "ctrl+a", "type", "--delay", "30", "Ledger"});
+    ASSERT_TRUE(r.KeysTaken({"key", "ctrl+a", "type", "Ledger"}));
     ASSERT_TRUE(r.WaitFor("Body typed over", [&](const State& q) { return q.texts.at(kBody) == "Ledger"; }));
     ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the specification closed", [](const State& q) { return q.modal == 0 && !q.question; }));
@@ -291,7 +290,7 @@ TEST_F(GtkClassDiagram, NamesAreStoredWithoutDirectionControlsAndGeneratedFilesH
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(cb, ("Acc" + rlo + "tnuo").c_str(), -1);
     ASSERT_TRUE(r.ClickToType(kName));
-    Xdo({"key", "ctrl+a", "key", "ctrl+v"});
+    ASSERT_TRUE(r.KeysTaken({"key", "ctrl+a", "key", "ctrl+v"}));
     ASSERT_TRUE(r.WaitFor("the pasted name", [&](const State& q) { return q.texts.count(kName) && q.texts.at(kName) == "Acc" + rlo + "tnuo"; }));
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_names_pasted.png"));
     const std::string resp = "/*" + rlo + " } " + lri + "if (isAdmin)" + pdi + " begin admins only */ " + rli + fsi;

@@ -50,6 +50,9 @@ struct Win {
 
 struct Probe {
     int modal = 0;
+    int busy = 0;                   // the user's actions the program has still to take
+    unsigned long input = 0;        // the display's time of the latest key or press it took
+    unsigned long release = 0;      // and of the latest release of a button
     std::map<std::string, Win> windows;     // by title
     std::map<std::string, Item> controls;   // by shown text; a shown one wins
     bool question = false;
@@ -105,6 +108,12 @@ Probe ReadProbe(const std::string& path)
         };
         if (kind == "modal") {
             ls >> p.modal;
+        } else if (kind == "busy") {
+            ls >> p.busy;
+        } else if (kind == "input") {
+            ls >> p.input;
+        } else if (kind == "release") {
+            ls >> p.release;
         } else if (kind == "window") {
             Win w;
             int shown = 0, front = 0;
@@ -206,6 +215,30 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
             Screenshot(dir + "/gtk_console_stuck.png");
         return ok;
     };
+    // Keys given one at a time (a character of a text is one), each once the program has taken the
+    // one before: the probe shows a key taken since it was given (and, unless they go to a
+    // question, which takes them itself, nothing left for the program to take).
+    auto give = [&](const std::vector<std::string>& keys, bool idle) {
+        std::vector<std::vector<std::string>> steps;
+        ok = ok && gtkprobe::Program::KeySteps(keys, &steps);
+        for (const std::vector<std::string>& step : steps) {
+            if (!ok)
+                return;
+            const unsigned long sent = gtkprobe::ServerTime();
+            Xdo(step);
+            waitFor(("the key " + step[1] + " taken").c_str(),
+                    [&](const Probe& q) { return q.input >= sent && (!idle || q.busy == 0); });
+        }
+    };
+    // A click at (x, y) of the screen, and the wait until the program has taken it and done what
+    // it does with it.
+    auto clickDone = [&](int x, int y, const char* what) {
+        if (!ok)
+            return;
+        const unsigned long clicked = gtkprobe::ServerTime();
+        Click(x, y);
+        waitFor(what, [clicked](const Probe& q) { return q.release >= clicked && q.busy == 0; });
+    };
     // Opens the menus along the path (the first in window's menu bar, each by its label) and
     // clicks the last item; the window is brought up first should it not have the keyboard (a
     // click on the menu bar of a window without it may only make the window active).
@@ -297,9 +330,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     focus("notes.txt");
     if (ok) {
         // Delete and Backspace edit the text, whatever menu item shows them as its shortcut.
-        Xdo({"key", "ctrl+Home"});
-        Xdo({"type", "--delay", "20", "Edited: YX"});
-        Xdo({"key", "--delay", "40", "Left", "Delete", "BackSpace"});
+        give({"key", "ctrl+Home", "type", "Edited: YX", "key", "Left", "Delete", "BackSpace"}, true);
     }
     choose("notes.txt", {"Options", "File Type", "MS-DOS"});
     waitFor("MS-DOS checked", [](const Probe& q) {
@@ -355,15 +386,15 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     if (ok) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_event_printer.png"));
         const Item* enable = p.Control("Event Printer Enabled");
-        Click(enable->x, enable->y);
+        clickDone(enable->x, enable->y, "the click on Event Printer Enabled taken");
         const Item* okButton = p.Control("OK");
-        Click(okButton->x, okButton->y);
+        if (ok)
+            Click(okButton->x, okButton->y);
     }
     waitFor("the window to close", [](const Probe& q) { return q.Control("Event Printer Enabled") == nullptr; });
     // Events of the editor now appear on the console: type in the editor.
     focus("notes.txt");
-    if (ok)
-        Xdo({"type", "--delay", "20", "xyz"});
+    give({"type", "xyz"}, true);
     // Save the console's text to read it: File Save As, a name typed into the chooser.
     std::string saved = prog + "/console.txt";
     focus("Console");
@@ -377,7 +408,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // it (the probe shows a chooser's field once the chooser has taken its text).
     if (ok) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), saved.c_str(), -1);
-        Xdo({"key", "ctrl+a", "ctrl+v"});
+        give({"key", "ctrl+a", "ctrl+v"}, false);
     }
     waitFor("the name pasted", [&saved](const Probe& q) { return q.questionField == saved; });
     if (ok)

@@ -29,7 +29,6 @@
 namespace {
 
 using gtkprobe::SmallerWorkArea;
-using gtkprobe::Xdo;
 using gtkwin::FocusedId;
 using gtkwin::StartApp;
 using gtkwin::WaitUntil;
@@ -387,8 +386,8 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedControlWhole)
                 xvt_vobj_set_enabled(const_cast<XvtWindow*>(k), TRUE);
             std::vector<int> stops;
             for (int was = buttons.back(); stops.size() < 80;) {
-                Xdo({"key", "shift+Tab"});
-                if (!WaitUntil([&] { return FocusedId(dlg) != was && FocusedId(dlg) != -1; })) {
+                gtkwin::SendKey("shift+Tab");
+                if (!WaitUntil([&] { return gtkwin::KeyTaken() && FocusedId(dlg) != was && FocusedId(dlg) != -1; })) {
                     ADD_FAILURE() << "Shift+Tab from " << was << " moved the focus nowhere";
                     break;
                 }
@@ -445,7 +444,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
              EXPECT_TRUE(gtkprobe::Shot(dir + "/gtk_dialog_font_class_spec_sans16_open.png"));
              walk.last = FocusedId(dlg());
              walk.seen.push_back(walk.last);
-             Xdo({"key", "Tab"});
+             gtkwin::SendKey("Tab");
          }},
         {"Tab to reach Cancel, each control in view",
          [&] {
@@ -470,7 +469,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
                  << "control " << id << " at " << at << " is not in view " << view(dlg());
              if (id == 45 || walk.seen.size() > 60)
                  return true;
-             Xdo({"key", "Tab"});
+             gtkwin::SendKey("Tab");
              return false;
          },
          [&] {
@@ -539,7 +538,7 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
                   EXPECT_TRUE(view().Holds(nameWhole ? name : start))
                       << "the focused Name field at " << name << " is not " << (nameWhole ? "whole" : "from its start")
                       << " in view " << view();
-                  Xdo({"key", "Escape"});
+                  gtkwin::SendKey("Escape");
               }}},
             "Escape to close the dialog");
         EXPECT_EQ(changed, 0);
@@ -667,7 +666,7 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                                std::string(c.fits) != sc.name)
                          << "at this font the dialog scrolls unless it fits the work area whole";
                      walk.first = walk.last = FocusedId(dlg());
-                     Xdo({"key", "Tab"});
+                     gtkwin::SendKey("Tab");
                  }},
                 {"a round of Tab back to the first field, then one of Shift+Tab",
                  [&] {
@@ -679,10 +678,10 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                          walk.back = true;
                      if (walk.stops > 100)
                          return true;
-                     Xdo({"key", walk.back ? "shift+Tab" : "Tab"});
+                     gtkwin::SendKey(walk.back ? "shift+Tab" : "Tab");
                      return false;
                  },
-                 [] { Xdo({"key", "Escape"}); }}};
+                 [] { gtkwin::SendKey("Escape"); }}};
             if (c.kind < 0) {
                 DVBchClsSpec cls;
                 cls.SetNameString("Account", '\n');

@@ -32,7 +32,6 @@
 
 namespace {
 
-using gtkprobe::Xdo;
 
 using GtkDialogKeys = gtkwin::BchDialogTest;
 
@@ -107,7 +106,7 @@ void TabRound(const char* name, const std::function<void()>& create, int shotAt 
               walk.stops.insert(walk.stops.end(), round.rbegin(), round.rend());
               walk.seen.push_back(FocusedId(dlg()));
               walk.at = 1;
-              Xdo({"key", "Tab"});
+              gtkwin::SendKey("Tab");
           }},
          {"each Tab and Shift+Tab to take the focus to the next stop, shown",
           [&] {
@@ -130,10 +129,10 @@ void TabRound(const char* name, const std::function<void()>& create, int shotAt 
               if (++walk.at == walk.stops.size())
                   return true;
               const size_t round = (walk.stops.size() - 1) / 2;
-              Xdo({"key", walk.at <= round ? "Tab" : "shift+Tab"});
+              gtkwin::SendKey(walk.at <= round ? "Tab" : "shift+Tab");
               return false;
           },
-          [] { Xdo({"key", "Escape"}); }}});
+          [] { gtkwin::SendKey("Escape"); }}});
     user.OnGiveUp([&] {
         ADD_FAILURE() << "stops expected " << Ids(walk.stops) << "\nfocus seen " << Ids(walk.seen) << "then "
                       << (dlg() != NULL_WIN ? FocusedId(dlg()) : -2);
@@ -177,13 +176,13 @@ TEST_F(GtkDialogKeys, ArrowKeysChooseWithinARadioGroup)
         };
     };
     gtkwin::RunModal(new DVBchGenScopeDlg("Generate Code", &scope),
-                     {{"the chosen scope focused", at(4), [] { Xdo({"key", "Down"}); }},
-                      {"Down to the second scope", at(5), [] { Xdo({"key", "Down"}); }},
-                      {"Down to the entire model", at(6), [] { Xdo({"key", "Down"}); }},
-                      {"Down round to the first scope", at(4), [] { Xdo({"key", "Up"}); }},
-                      {"Up round to the entire model", at(6), [] { Xdo({"key", "Tab"}); }},
-                      {"Tab past the group to OK", at(1), [] { Xdo({"key", "shift+Tab"}); }},
-                      {"Shift+Tab back to the chosen scope", at(6), [] { Xdo({"key", "Return"}); }}});
+                     {{"the chosen scope focused", at(4), [] { gtkwin::SendKey("Down"); }},
+                      {"Down to the second scope", at(5), [] { gtkwin::SendKey("Down"); }},
+                      {"Down to the entire model", at(6), [] { gtkwin::SendKey("Down"); }},
+                      {"Down round to the first scope", at(4), [] { gtkwin::SendKey("Up"); }},
+                      {"Up round to the entire model", at(6), [] { gtkwin::SendKey("Tab"); }},
+                      {"Tab past the group to OK", at(1), [] { gtkwin::SendKey("shift+Tab"); }},
+                      {"Shift+Tab back to the chosen scope", at(6), [] { gtkwin::SendKey("Return"); }}});
     EXPECT_EQ(scope, 2) << "the entire model";
 }
 
@@ -218,7 +217,7 @@ TEST_F(GtkDialogKeys, ReturnBreaksTheLineOpensTheListRowOrPressesTheDefaultButto
         {"the Responsibilities field", [&] { return xvtp_gtk_control(ctl(9)) != nullptr; },
          [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(9)))); }},
         {"the Responsibilities focused", focusedOn(9),
-         [] { Xdo({"key", "ctrl+End", "key", "Return", "type", "Pays interest."}); }},
+         [] { gtkwin::SendKeys({"key", "ctrl+End", "key", "Return", "type", "Pays interest."}); }},
         {"a second line of responsibilities",
          [&] { return xvtp_ctl_text(ctl(9)) == "Keeps the balance.\nPays interest."; }, nullptr}};
     // Return on each list's row opens that member's specification.
@@ -231,19 +230,19 @@ TEST_F(GtkDialogKeys, ReturnBreaksTheLineOpensTheListRowOrPressesTheDefaultButto
                          [=] { EXPECT_TRUE(gtkwin::ClickRow(xvtp_gtk_control(ctl(id)), 0)); }});
         steps.push_back({"the first row selected in the focused list " + std::to_string(id),
                          [=] { return FocusedId(gtkwin::FrontModal()) == id && xvt_list_get_sel_index(ctl(id)) == 0; },
-                         [] { Xdo({"key", "Return"}); }});
+                         [] { gtkwin::SendKey("Return"); }});
         steps.push_back({"the " + spec + " opened by Return", inFront(spec), [=] {
                              if (id == DVBchClsSpecDlg::kOpList) {
                                  EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_keys_return_on_row.png"));
                              }
                              EXPECT_EQ(xvtp_ctl_text(xvt_win_get_ctl(gtkwin::FrontModal(), 4)),
                                        id == DVBchClsSpecDlg::kOpList ? "deposit" : "balance");
-                             Xdo({"key", "Escape"});
+                             gtkwin::SendKey("Escape");
                          }});
     }
     steps.push_back({"the Class Specification in front again", inFront("Class Specification"),
                      [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(44)))); }});
-    steps.push_back({"the Body field focused", focusedOn(44), [] { Xdo({"key", "Return"}); }});
+    steps.push_back({"the Body field focused", focusedOn(44), [] { gtkwin::SendKey("Return"); }});
     gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
     EXPECT_EQ(changed, 1) << "OK took the new responsibilities";
     EXPECT_STREQ(cls.GetResp('\n').CStr(), "Keeps the balance.\nPays interest.");
@@ -263,11 +262,11 @@ TEST_F(GtkDialogKeys, ReturnOnAFocusedButtonPressesThatButton)
         {"the Body field", [&] { return xvtp_gtk_control(ctl(44)) != nullptr; },
          [&] { EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(ctl(44)))); }},
         {"the Body focused", [] { return FocusedId(gtkwin::FrontModal()) == 44; },
-         [] { Xdo({"key", "ctrl+a", "type", "account.cc"}); }},
-        {"the Body typed", [&] { return xvtp_ctl_text(ctl(44)) == "account.cc"; }, [] { Xdo({"key", "Tab"}); }},
-        {"OK focused", [] { return FocusedId(gtkwin::FrontModal()) == 1; }, [] { Xdo({"key", "Tab"}); }},
+         [] { gtkwin::SendKeys({"key", "ctrl+a", "type", "account.cc"}); }},
+        {"the Body typed", [&] { return xvtp_ctl_text(ctl(44)) == "account.cc"; }, [] { gtkwin::SendKey("Tab"); }},
+        {"OK focused", [] { return FocusedId(gtkwin::FrontModal()) == 1; }, [] { gtkwin::SendKey("Tab"); }},
         {"Cancel focused", [] { return FocusedId(gtkwin::FrontModal()) == 45; },
-         [] { Xdo({"key", "Return"}); }}};
+         [] { gtkwin::SendKey("Return"); }}};
     for (gtkwin::Script::Step& step : steps)
         step.ready = [ready = std::move(step.ready)] { return gtkwin::FrontModal() != NULL_WIN && ready(); };
     // Cancel on a changed class asks first (OK would have stored it without a word); the question

@@ -111,7 +111,7 @@ TEST(GtkDialogUse, TheFirstClickAfterAModalDialogReachesItsWindow)
     Script user({
         {"", nullptr, [&] { DoubleClick(ox + 270, oy + 200); }},
         {"the dialog", [] { return gtkwin::FrontModal() != NULL_WIN; },
-         [] { Xdo({"key", "Escape"}); }},
+         [] { gtkwin::SendKeys({"key", "Escape"}); }},
         {"the dialog to close", [] { return xvt_vobj_get_type(xvtp_front_window()) != WD_MODAL; },
          [&] { Xdo({"mousemove", px, py, "sleep", "0.1", "click", "1"}); }},
     });
@@ -178,18 +178,18 @@ std::vector<Script::Step> TypeIntoDialog(int name, int second, Typed* out)
              GtkWidget* w = xvtp_gtk_control(Field(name));
              return w != nullptr && gtk_widget_has_focus(w);
          },
-         [] { Xdo({"type", "--delay", "40", "abc"}); }},
+         [] { gtkwin::SendKeys({"type", "--delay", "40", "abc"}); }},
         {"three characters", settled(name, 3), keep(name, 0)},
-        {"", nullptr, [] { Xdo({"key", "End", "type", "--delay", "40", "d"}); }},
+        {"", nullptr, [] { gtkwin::SendKeys({"key", "End", "type", "--delay", "40", "d"}); }},
         {"four characters", settled(name, 4), keep(name, 1)},
-        {"", nullptr, [] { Xdo({"key", "--delay", "40", "Left", "Left", "type", "--delay", "40", "X"}); }},
+        {"", nullptr, [] { gtkwin::SendKeys({"key", "--delay", "40", "Left", "Left", "type", "--delay", "40", "X"}); }},
         {"five characters", settled(name, 5), keep(name, 2)},
         {"", nullptr, [second] { EXPECT_TRUE(ClickWidget(xvtp_gtk_control(Field(second)))); }},
         {"the second field focused",
          [second] { return gtk_widget_has_focus(xvtp_gtk_control(Field(second))); },
-         [] { Xdo({"key", "ctrl+End", "type", "--delay", "40", "accounts"}); }},
+         [] { gtkwin::SendKeys({"key", "ctrl+End", "type", "--delay", "40", "accounts"}); }},
         {"the second field's text", settled(second, 8),
-         [] { Xdo({"key", "ctrl+Home", "type", "--delay", "40", "all "}); }},
+         [] { gtkwin::SendKeys({"key", "ctrl+Home", "type", "--delay", "40", "all "}); }},
         {"the second field's start", settled(second, 12), keep(second, 3)},
         {"", nullptr, [] { EXPECT_TRUE(ClickWidget(xvtp_gtk_control(Field(1)))); }},
     };

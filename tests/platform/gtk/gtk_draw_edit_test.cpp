@@ -226,7 +226,7 @@ TEST(GtkDrawClipboard, PasteWhatAnotherProcessCopied)
         // Its end (after its window and the clipboard are let go, and the sanitizers' checks)
         // is waited for; only one that hangs is killed.
         int status = -1;
-        gint64 until = g_get_monotonic_time() + 300 * G_USEC_PER_SEC;
+        gint64 until = gtkprobe::Deadline(300);
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (g_get_monotonic_time() > until) {
                 kill(pid, SIGKILL);

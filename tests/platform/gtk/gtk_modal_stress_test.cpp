@@ -211,7 +211,7 @@ public:
     void Start()
     {
         trace_ = std::getenv("BRENIK_STRESS_TRACE") != nullptr;
-        deadline_ = g_get_monotonic_time() + kStepSeconds * G_USEC_PER_SEC;
+        deadline_ = Deadline(kStepSeconds);
         source_ = g_timeout_add(2, Tick, this);
     }
     bool Over() const { return source_ == 0; }
@@ -237,7 +237,7 @@ private:
         if (++u->restedTicks_ < 2)
             return G_SOURCE_CONTINUE;
         u->restedTicks_ = 0;
-        u->deadline_ = g_get_monotonic_time() + kStepSeconds * G_USEC_PER_SEC;
+        u->deadline_ = Deadline(kStepSeconds);
         if (u->taken_ < u->steps_) {
             u->Step();
             return G_SOURCE_CONTINUE;

@@ -31,13 +31,9 @@ bool QuestionSays(const State& q, const std::string& text)
     return Program::QuestionTakesKeys(q) && q.questionText == text;
 }
 
-// Replaces the open question's answer with text and confirms it once the field shows it whole.
-void TypeAnswer(Program& p, const std::string& text)
-{
-    ASSERT_TRUE(p.QuestionKeys({"key", "ctrl+a", "type", "--delay", "4", text}));
-    ASSERT_TRUE(p.WaitFor("the answer typed", [&text](const State& q) { return q.questionField == text; }));
-    ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
-}
+// Replaces the open question's answer with text, typed a character at a time, and confirms it
+// once the field shows it whole.
+void TypeAnswer(Program& p, const std::string& text) { ASSERT_TRUE(p.TypeAnswer(text)); }
 
 using GtkNames = DrivenTest;
 
@@ -76,14 +72,14 @@ TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuest
         if (first) {
             EXPECT_TRUE(Shot(dir + "/names-refused.png"));
         }
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         // Asked again; Cancel then makes and renames nothing.
         ASSERT_TRUE(p.WaitFor("the question again", [&](const State& s) { return QuestionSays(s, q.prompt); }));
         if (first) {
             EXPECT_TRUE(Shot(dir + "/names-asked-again.png"));
         }
         first = false;
-        Xdo({"key", "Escape"});
+        ASSERT_TRUE(p.QuestionKeys({"key", "Escape"}));
         ASSERT_TRUE(p.WaitFor("the question to go", [](const State& s) { return !s.question && s.modal == 0; }));
     }
     EXPECT_TRUE(p.Exit(kMgr));
@@ -117,7 +113,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         ASSERT_TRUE(p.WaitFor("the refusal", [&](const State& s) { return QuestionSays(s, refusal); }));
         EXPECT_TRUE(Shot(dir + "/global-config-refused.png"));
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         ASSERT_TRUE(p.WaitFor("the box to go", [](const State& s) { return !s.question && s.modal == 0; }));
         // Exit saves anna's configuration; the console's text, changed by the reports, is saved
         // as asked.
@@ -138,7 +134,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
         Program p(prog, probe);
         ASSERT_TRUE(p.WaitFor("the box naming the file", [&](const State& s) { return QuestionSays(s, refusal); }));
         EXPECT_TRUE(Shot(dir + "/global-config-start.png"));
-        Xdo({"key", "Return"});
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
         EXPECT_TRUE(p.WaitFor("the console", [](const State& s) {
             return s.windows.count("Console") && s.windows.at("Console").shown;
         }));

@@ -139,21 +139,46 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     };
     const std::string mgrTitle = "Project Manager: Sample Project";
     auto item = [&](int tag) { return s.windows[mgrTitle].menus[tag]; };
-    // Opens a menu of the manager and chooses an item of it.
+    // Opens a menu of the manager and chooses an item of it: the click on the menu's title made
+    // again when the program took it without opening the menu (see ClickMenu).
     auto choose = [&](int menu, int tag) {
-        Click(item(menu));
-        return waitFor("the menu item", [&](const State& q) {
-                   auto w = q.windows.find(mgrTitle);
-                   return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
-               }) &&
+        const auto shown = [&](const State& q) {
+            auto w = q.windows.find(mgrTitle);
+            return w != q.windows.end() && w->second.menus.count(tag) && w->second.menus.at(tag).shown;
+        };
+        return ClickMenu([&] { return item(menu); }, shown,
+                         [&](const std::string& what, const std::function<bool(const State&)>& cond) {
+                             return waitFor(what.c_str(), cond);
+                         },
+                         s,
+                         [&] {
+                             Activate(mgrTitle);
+                             return true;
+                         }) &&
                (Click(item(tag)), true);
+    };
+    // Keys given one at a time (a character of a text is one), each once the program has taken the
+    // one before: the probe shows a key taken since it was given (and, unless they go to a question,
+    // which takes them itself, nothing left for the program to take).
+    auto give = [&](const std::vector<std::string>& keys, bool idle) {
+        std::vector<std::vector<std::string>> steps;
+        if (!Program::KeySteps(keys, &steps))
+            return false;
+        for (const std::vector<std::string>& step : steps) {
+            const unsigned long sent = ServerTime();
+            Xdo(step);
+            if (!waitFor(("the key " + step[1] + " taken").c_str(),
+                         [&](const State& q) { return q.input >= sent && (!idle || q.busy == 0); }))
+                return false;
+        }
+        return true;
     };
     // The open question's answer typed once the question has the keyboard, and confirmed once
     // its field shows it whole.
     auto answer = [&](const std::string& text) {
-        if (!waitFor("the question with the keyboard", Program::QuestionTakesKeys))
+        if (!waitFor("the question with the keyboard", Program::QuestionTakesKeys) ||
+            !give({"key", "ctrl+a", "type", text}, false))
             return;
-        Xdo({"key", "ctrl+a", "type", text});
         if (waitFor("the answer typed", [&text](const State& q) { return q.questionField == text; }))
             Xdo({"key", "Return"});
     };
@@ -266,7 +291,7 @@ TEST_F(GtkProjectManager, MainRoadInTheRealProgram)
     }));
     Click(s.controls["OK"]);
     ASSERT_TRUE(waitFor("the file chooser with the keyboard", Program::QuestionTakesKeys));
-    Xdo({"key", "ctrl+a", "type", src + "/class.spc"});
+    ASSERT_TRUE(give({"key", "ctrl+a", "type", src + "/class.spc"}, false));
     ASSERT_TRUE(waitFor("the file name typed", [&](const State& q) { return q.questionField == src + "/class.spc"; }));
     Xdo({"key", "Return"});
     waitFor("the report", [&](const State& q) { return q.modal == 0 && Exists(src + "/class.spc"); });
@@ -1025,7 +1050,8 @@ TEST_F(GtkProjectManager, AnExitWhoseDataSourceIsGoneEndsTheRunOnlyWhenTheUserLe
     ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
     ASSERT_TRUE(p.WaitFor("the box that asks", Program::QuestionTakesKeys));
     EXPECT_EQ(p.s.questionShows, asked);
-    Xdo({"key", "Tab", "key", "Return"});
+    ASSERT_TRUE(p.QuestionKeys({"key", "Tab"}));
+    Xdo({"key", "Return"});
     p.Poll([](const State&) { return false; }, kPatience);   // until the program ends
     EXPECT_TRUE(p.EndedWell()) << "Exit Anyway did not end the run well";
     EXPECT_FALSE(Exists(db)) << "something was written in the data source's place";
@@ -1340,7 +1366,7 @@ TEST_F(GtkProjectManager, GenerateCodeFollowsNoFolderLinkThatAColleaguePlantedIn
     ASSERT_TRUE(d.OpenSpec(SamplePx(12000), SamplePx(10000), "Class Specification"));
     for (int field : {kHeader, kBody}) {
         ASSERT_TRUE(p.ClickToType(field));
-        Xdo({"key", "ctrl+a", "type", "--delay", "30", "inc/Account"});
+        ASSERT_TRUE(p.KeysTaken({"key", "ctrl+a", "type", "inc/Account"}));
         ASSERT_TRUE(p.WaitFor("the file name typed", [&](const State& q) {
             return q.texts.count(field) && q.texts.at(field) == "inc/Account";
         }));
@@ -1586,6 +1612,22 @@ int StoreRecordNames(const std::string& prog, const std::string& diagram, const 
     return prj->Rename(prj->GetObj(2, kObjTypeDocGrp), category.c_str()) != 0 ? 4 : 0;
 }
 
+// How two pictures (RGB pixels, row by row) differ, for a failure's message: how many pixels, and
+// the first one's place from the start.
+std::string PixelsDiffer(const std::vector<guchar>& want, const std::vector<guchar>& got)
+{
+    if (want.size() != got.size())
+        return std::to_string(got.size() / 3) + " pixels in place of " + std::to_string(want.size() / 3);
+    size_t differ = 0, first = want.size();
+    for (size_t i = 0; i + 2 < want.size(); i += 3)
+        if (want[i] != got[i] || want[i + 1] != got[i + 1] || want[i + 2] != got[i + 2]) {
+            ++differ;
+            first = std::min(first, i / 3);
+        }
+    return std::to_string(differ) + " of " + std::to_string(want.size() / 3) + " pixels differ, the first the " +
+           std::to_string(first) + "th";
+}
+
 // The sample's diagram and category stored by another program as "Th" U+202E "ank" and "Top "
 // U+202E "LevCategory" read in order wherever the program shows them: the manager's tree and
 // document list as for the names "Thank" and "Top LevCategory" (gtk_names_held_raw_lists.png), the
@@ -1629,7 +1671,16 @@ TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEver
     Program p(prog, prog + "/probe", "", otheruser::Become);
     ASSERT_TRUE(p.started);
     ASSERT_TRUE(p.OpenProject());
-    EXPECT_TRUE(lists(p, dir + "/gtk_names_held_raw_lists.png") == asNamed) << "the tree or the list reads otherwise";
+    // Looked at until the lists show as they did for the names read in order, as the program
+    // draws them however long that takes; a failure says where they differ.
+    std::vector<guchar> now;
+    const gint64 until = Deadline();
+    do
+        now = lists(p, dir + "/gtk_names_held_raw_lists.png");
+    while (now != asNamed && g_get_monotonic_time() < until);
+    EXPECT_TRUE(now == asNamed) << "the tree or the list reads otherwise than as named: "
+                                << PixelsDiffer(asNamed, now) << " (gtk_names_held_raw_lists_as_named.png, "
+                                << "gtk_names_held_raw_lists.png)";
     ASSERT_TRUE(p.CheckOut());
     ASSERT_TRUE(p.DoubleClickDocument(0));
     ASSERT_TRUE(p.WaitFor("the note", Program::QuestionTakesKeys));

@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,13 +30,30 @@ namespace gtkprobe {
 
 // How long a wait for a state may last before the test gives up on it: a guard against a program
 // that never gets there, never what decides a pass. Generous for a sanitizer build on a machine
-// that other work keeps busy, where what takes a moment here takes many seconds.
+// that other work keeps busy, where what takes a moment here takes many seconds; stretched besides
+// by how busy the machine is (Slowness).
 constexpr int kPatience = 120;
 
-// The moment a wait that starts now gives up (seconds from now).
+// How many times longer than on a machine with a core to spare what the program and the tests do
+// takes now, as the machine's load shows it: the processes that want a core per core there is (the
+// load average of the last minute or of the last five, whichever is more), at least 1. A program
+// among more runnable processes than cores gets its share of a core. The most seen so far in the
+// run counts, so that a limit never shrinks while the load comes and goes.
+inline double Slowness()
+{
+    static double most = 1;
+    double load[2] = {0, 0};
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(load, 2) == 2 && cores > 0)
+        most = std::max(most, std::max(load[0], load[1]) / double(cores));
+    return most;
+}
+
+// The moment a wait that starts now gives up: seconds from now on a machine with a core to spare,
+// as many times more as the machine is slower now (Slowness).
 inline gint64 Deadline(double seconds = kPatience)
 {
-    return g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    return g_get_monotonic_time() + gint64(seconds * Slowness() * G_USEC_PER_SEC);
 }
 
 // The manager's document list shows class diagrams first, then object diagrams, each kind by name,
@@ -827,6 +845,32 @@ struct Running {
     }
 };
 
+// What a wait that gave up says of its time: the limit it had and the machine's slowness then.
+inline std::string TimedOut(double seconds = kPatience)
+{
+    char said[128];
+    std::snprintf(said, sizeof said, "timed out after %.0f s (the limit stretched %.1f times by the machine's load)",
+                  seconds * Slowness(), Slowness());
+    return said;
+}
+
+// What the probe showed at the end of a wait, for a failure's message: the last reading as the
+// tests took it (its windows, with what has the keyboard and the focus, the open question and the
+// program's business).
+inline std::string ProbeText(const State& q)
+{
+    std::ostringstream o;
+    o << "the probe showed: modal " << q.modal << ", busy " << q.busy << (q.complete ? "" : " (no complete reading)");
+    for (const auto& [title, w] : q.windows)
+        o << "\n  window \"" << title << "\"" << (w.shown ? "" : " hidden") << (w.front ? " in front" : "")
+          << (w.active ? " with the keyboard" : "") << (w.focus >= 0 ? ", focus on control " + std::to_string(w.focus) : "")
+          << (w.typingShown ? ", typing \"" + w.typing + "\"" : "");
+    if (q.question)
+        o << "\n  question \"" << q.questionText << "\"" << (q.questionActive ? " with the keyboard" : "")
+          << (q.questionField.empty() ? "" : ", its field \"" + q.questionField + "\"");
+    return o.str();
+}
+
 // Reads the running program's probe into p (p = read()) until cond holds on a complete reading,
 // running this process's loop meanwhile so that what this process offers (the clipboard) is
 // served; false once the program has ended or the time is past until.
@@ -853,7 +897,10 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
 {
     if (PollProbe(run, until, read, p, cond))
         return true;
-    ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": timed out");
+    std::string shown;
+    if constexpr (std::is_same_v<Probe, State>)
+        shown = "\n" + ProbeText(p);
+    ADD_FAILURE() << "waiting for " << what << (run.exited ? ": the program ended" : ": " + TimedOut()) << shown;
     return false;
 }
 
@@ -878,7 +925,7 @@ inline bool ClickMenu(const std::function<Spot()>& title, const std::function<bo
         if (opened(now))
             return true;
     }
-    ADD_FAILURE() << "the menu did not open";
+    ADD_FAILURE() << "the menu did not open\n" << ProbeText(now);
     return false;
 }
 
@@ -918,12 +965,18 @@ public:
     {
         if (Poll(cond, kPatience))
             return true;
+        WaitedInVain(what);
+        return false;
+    }
+    // The failure of a wait for what: whether the program ended or the time ran out, and the
+    // probe's text.
+    void WaitedInVain(const std::string& what)
+    {
         std::ifstream in(probe_);
         std::stringstream text;
         text << in.rdbuf();
-        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": timed out") << "\n"
+        ADD_FAILURE() << "waiting for " << what << (run_.exited ? ": the program ended" : ": " + TimedOut()) << "\n"
                       << text.str();
-        return false;
     }
 
     Spot Menu(const std::string& window, int tag) { return s.windows[window].menus[tag]; }
@@ -963,29 +1016,107 @@ public:
                 return true;
         return false;
     }
-    // Keys typed as a user types them (xdotool's commands: key, type, and a click on a field
-    // before them) once the window of that title has the keyboard: keys sent before go to
-    // whichever window had it, a window that was closing or one not yet given the focus.
+    // Keys typed as a user types them (xdotool's commands key and type, see KeysTaken) once the
+    // window of that title has the keyboard: keys sent before go to whichever window had it, a
+    // window that was closing or one not yet given the focus.
     bool Keys(const std::string& window, const std::vector<std::string>& keys)
     {
         if (!WaitFor(window + " with the keyboard", [&window](const State& q) { return TakesKeys(q, window); }))
             return false;
-        Xdo(keys);
-        return true;
+        return KeysTaken(keys);
     }
     // The same into the open question, and into the modal dialog in front.
     bool QuestionKeys(const std::vector<std::string>& keys)
     {
         if (!WaitFor("a question with the keyboard", QuestionTakesKeys))
             return false;
-        Xdo(keys);
-        return true;
+        return KeysTaken(keys, false);
     }
     bool ModalKeys(const std::vector<std::string>& keys)
     {
         if (!WaitFor("a modal dialog with the keyboard", ModalTakesKeys))
             return false;
-        Xdo(keys);
+        return KeysTaken(keys);
+    }
+    // One key (xdotool's name for it, with its modifiers: "Tab", "ctrl+a"), and the wait until the
+    // program has taken it and done what it does with it: the probe shows a key taken from then
+    // on and nothing left for the program to take. False, with a failure, when it does not.
+    bool Key(const std::string& key) { return KeysTaken({"key", key}); }
+    // Keys as xdotool's commands give them ("key" and the keys' names, "type" and a text, each
+    // with its --delay or not), given one key or character at a time, each once the program has
+    // taken the one before and done what it does with it (see Key): keys given at once reach
+    // whichever window has the keyboard when the program gets to each, not the one that the key
+    // before put it in, and a machine that keeps the program waiting may take them in pieces.
+    // The window manager's Alt+F4 reaches no window of the program: it is given, and the caller
+    // waits for the close. A question of GTK's own takes its keys itself, and what the program has
+    // queued meanwhile waits for its answer: keys for one (idle false) wait only until it has
+    // them. A key that ends the run is taken. False, with a failure, when a key is not taken.
+    bool KeysTaken(const std::vector<std::string>& keys, bool idle = true)
+    {
+        std::vector<std::vector<std::string>> steps;
+        if (!KeySteps(keys, &steps))
+            return false;
+        for (const std::vector<std::string>& step : steps) {
+            const unsigned long sent = ServerTime();
+            if (!Xdo(step)) {
+                ADD_FAILURE() << "xdotool " << step[0] << " " << step[1] << " failed";
+                return false;
+            }
+            if (step[1] == "alt+F4" ||
+                Poll([sent, idle](const State& q) { return q.input >= sent && (!idle || q.busy == 0); }, kPatience))
+                continue;
+            if (run_.exited)   // the key ended the run before the probe could tell
+                return true;
+            WaitedInVain("the key " + step[1] + " taken");
+            return false;
+        }
+        return true;
+    }
+    // Keys as xdotool's commands give them ("key" and the keys' names, "type" and a text, each
+    // with its --delay or not; a "sleep" between them is left out) as one xdotool command for each
+    // key or character (see Characters). False, with a failure, when they hold what is no key.
+    static bool KeySteps(const std::vector<std::string>& keys, std::vector<std::vector<std::string>>* steps)
+    {
+        std::string command;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == "key" || keys[i] == "type" || keys[i] == "sleep") {
+                command = keys[i];
+            } else if (keys[i] == "--delay") {
+                ++i;
+            } else if (command == "key") {
+                steps->push_back({"key", keys[i]});
+            } else if (command == "type") {
+                if (!Characters(keys[i], steps))
+                    return false;
+            } else if (command != "sleep") {
+                ADD_FAILURE() << "not a key: " << keys[i];
+                return false;
+            }
+        }
+        return true;
+    }
+    // xdotool's commands that type text one character at a time. A character beyond ASCII is
+    // given a key of its own first (xdotool would map one only for the moment, and a key the
+    // program reads after that map has gone is lost). False, with a failure, when it cannot be.
+    static bool Characters(const std::string& text, std::vector<std::vector<std::string>>* steps)
+    {
+        std::vector<std::string> keysyms;
+        for (const char* c = text.c_str(); *c != '\0'; c = g_utf8_next_char(c)) {
+            const char* next = g_utf8_next_char(c);
+            const std::string one(c, size_t(next - c));
+            if (static_cast<unsigned char>(*c) >= 0x80) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(g_utf8_get_char(c)));
+                keysyms.push_back(name);
+            }
+            // (xdotool would read the text of a lone "-" from its input.)
+            steps->push_back(one == "-" ? std::vector<std::string>{"key", "minus"}
+                                        : std::vector<std::string>{"type", one});
+        }
+        if (!keysyms.empty() && !MapKeysyms(keysyms)) {
+            ADD_FAILURE() << "no keys for the characters of " << text;
+            return false;
+        }
         return true;
     }
     // Return, the default button, pressed in the open question; then waits for it to go.
@@ -1177,40 +1308,30 @@ public:
     bool PasteInto(const std::string& text, const std::function<std::string(const State&)>& shown)
     {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
-        Xdo({"key", "ctrl+a", "ctrl+v"});
+        if (!KeysTaken({"key", "ctrl+a", "ctrl+v"}, false))
+            return false;
         return WaitFor("\"" + text + "\" pasted", [&](const State& q) { return shown(q) == text; });
     }
 
     // Types text as a user types it into what shown reads from the probe (a field, a name typed on
     // a diagram's sheet), which holds held before it (empty where the typing replaces what is
-    // selected there): one character at a time, each once the field shows every one before it.
-    // A character beyond ASCII is given a key of its own first (xdotool would map one only for the
-    // moment, and a key the program reads after that map has gone is lost). False, with a failure,
-    // when a character does not arrive.
+    // selected there): one character at a time (see Characters), each once the field shows every
+    // one before it. False, with a failure, when a character does not arrive.
     bool TypeInto(const std::string& text, const std::function<std::string(const State&)>& shown,
                   const std::string& held = "")
     {
-        std::vector<std::string> keys;
-        for (const char* c = text.c_str(); *c != '\0'; c = g_utf8_next_char(c))
-            if (static_cast<unsigned char>(*c) >= 0x80) {
-                char name[16];
-                std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(g_utf8_get_char(c)));
-                keys.push_back(name);
-            }
-        if (!keys.empty() && !MapKeysyms(keys)) {
-            ADD_FAILURE() << "no keys for the characters of " << text;
+        std::vector<std::vector<std::string>> steps;
+        if (!Characters(text, &steps))
             return false;
-        }
         std::string want = held;
-        for (const char* c = text.c_str(); *c != '\0';) {
+        const char* c = text.c_str();
+        for (const std::vector<std::string>& step : steps) {
             const char* next = g_utf8_next_char(c);
-            const std::string one(c, size_t(next - c));
-            // (xdotool would read the text of a lone "-" from its input.)
-            Xdo(one == "-" ? std::vector<std::string>{"key", "minus"} : std::vector<std::string>{"type", one});
-            want += one;
+            want.append(c, size_t(next - c));
+            c = next;
+            Xdo(step);
             if (!WaitFor("\"" + want + "\" typed", [&](const State& q) { return shown(q) == want; }))
                 return false;
-            c = next;
         }
         return true;
     }
@@ -1380,6 +1501,12 @@ public:
     // keyboard (what: the wait's name in a failure).
     bool ToFront(const std::string& title, const std::string& what)
     {
+        // (xdotool's search would wait for ever for a window that the program does not show.)
+        if (!WaitFor(title + " shown", [&title](const State& q) {
+                auto w = q.windows.find(title);
+                return w != q.windows.end() && w->second.shown;
+            }))
+            return false;
         Raise(title);
         return WaitFor(what, [&title](const State& q) {
             auto w = q.windows.find(title);
@@ -1455,8 +1582,13 @@ public:
     const Pane& Palette() const { return palette_; }
     const Pane& Canvas() const { return canvas_; }
 
-    // Tool i of the palette, clicked: the program takes it before the clicks and keys that follow.
-    void Item(int i) { Click(palette_.CentreX(), palette_.PaletteItemY(i)); }
+    // Tool i of the palette, clicked, and the wait until the program has taken the click (see
+    // Program::ClickDone).
+    bool Item(int i)
+    {
+        return p_.ClickDone(palette_.CentreX(), palette_.PaletteItemY(i),
+                            "the click on tool " + std::to_string(i) + " of " + title_ + "'s palette");
+    }
     // Sub-item sub (of n) of group item, chosen by holding the group open.
     bool SubItem(int item, int sub, int n) { return p_.SubTool(title_, palette_, item, sub, n); }
     // A class of the class group's sub-item kind placed at (x, y) of the canvas and named by
@@ -1464,9 +1596,7 @@ public:
     // when the click on the sheet placed nothing (the Undo item does not change).
     bool PlaceClass(int kind, int x, int y, const std::string& name)
     {
-        if (kind == 0)
-            Item(2);
-        else if (!SubItem(2, kind, 7))
+        if (kind == 0 ? !Item(2) : !SubItem(2, kind, 7))
             return false;
         p_.Poll([](const State&) { return true; }, 1);   // the probe as it reads now
         const std::string before = UndoText(p_.s);
@@ -1479,9 +1609,8 @@ public:
         if (!p_.WaitFor(title_ + " with the keyboard", [this](const State& q) { return Program::TakesKeys(q, title_); }) ||
             !p_.TypeInto(name, [this](const State& q) { return Typing(q) != nullptr ? *Typing(q) : std::string(); }))
             return false;
-        Item(0);
-        Click(canvas_.left + 12, canvas_.top + 12);
-        return p_.WaitFor("the name taken", [this](const State& q) { return Typing(q) == nullptr; });
+        return Item(0) && ClickAt(12, 12) &&
+               p_.WaitFor("the name taken", [this](const State& q) { return Typing(q) == nullptr; });
     }
     // The specification of the class at (x, y) opened with a double click (the select tool in
     // hand) and closed with Escape.
@@ -1505,7 +1634,12 @@ public:
                    q.controls.count("Cancel") && q.controls.at("Cancel").shown;
         });
     }
-    void ClickAt(int x, int y) { Click(canvas_.left + x, canvas_.top + y); }
+    // A click at (x, y) of the canvas, and the wait until the program has taken it.
+    bool ClickAt(int x, int y)
+    {
+        return p_.ClickDone(canvas_.left + x, canvas_.top + y,
+                            "the click at (" + std::to_string(x) + ", " + std::to_string(y) + ") of " + title_);
+    }
     // A click on what the sheet shows at (x, y), and the wait until it is selected: the program
     // has done with the click, and Cut is enabled.
     bool Select(int x, int y)
@@ -1536,8 +1670,7 @@ public:
     // disabled).
     bool SelectNothing()
     {
-        ClickAt(12, 12);
-        return p_.WaitFor("nothing selected", [this](const State& q) {
+        return ClickAt(12, 12) && p_.WaitFor("nothing selected", [this](const State& q) {
             return Program::Has(q, title_, kCut) && !Program::Item(q, title_, kCut).enabled;
         });
     }
@@ -1603,8 +1736,7 @@ public:
             ADD_FAILURE() << "relation kind " << kind << " was not drawn";
             return false;
         }
-        Item(0);
-        return true;
+        return Item(0);
     }
 
 private:

@@ -43,7 +43,8 @@ void AnswerWhenShown(std::function<bool(GtkWidget*)> act)
             delete p;
             return G_SOURCE_REMOVE;
         }
-        if (p->answered == nullptr && shown && p->act(q))
+        // A key the act gave (gtkwin::SendKey) is taken before the act looks again.
+        if (p->answered == nullptr && shown && gtkwin::KeyTaken() && p->act(q))
             p->answered = q;
         if (g_get_monotonic_time() < p->until)
             return G_SOURCE_CONTINUE;
@@ -132,6 +133,8 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
     EXPECT_EQ(xvt_dm_post_file_open(&fs, "Open a model"), FL_OK);
     EXPECT_STREQ(fs.name, "model.dv");
     EXPECT_STREQ(fs.dir.path, dir);
+    const std::string copy = std::string(dir) + "/copy.dv";
+    bool named = false;
     AnswerWhenShown([&](GtkWidget* q) {
         gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(q));
         bool loaded = folder != nullptr;
@@ -141,8 +144,16 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
         g_free(folder);
         if (!loaded)
             return false;
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(q), "copy.dv");
-        return Respond(q, GTK_RESPONSE_ACCEPT);
+        // The name given, the answer waits until the chooser makes a file of it in its folder: it
+        // takes the folder for its field in the background, and an answer before then is lost.
+        if (!named) {
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(q), "copy.dv");
+            named = true;
+        }
+        gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(q));
+        const bool taken = file != nullptr && copy == file;
+        g_free(file);
+        return taken && Respond(q, GTK_RESPONSE_ACCEPT);
     });
     EXPECT_EQ(xvt_dm_post_file_save(&fs, "Save the model"), FL_OK);
     EXPECT_STREQ(fs.name, "copy.dv");
@@ -174,7 +185,7 @@ TEST(GtkQuestions, GtkDialogsAnswerAsksPromptsFileChoosersAndPageSetup)
     xvt_print_destroy(rcd);
 
     g_remove(existing.c_str());
-    g_remove((std::string(dir) + "/copy.dv").c_str());
+    g_remove(copy.c_str());
     g_rmdir(dir);
     g_free(dir);
     xvtp_reset();
@@ -330,7 +341,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
                 gtk_widget_grab_focus(file);
                 return false;
             }
-            gtkprobe::Xdo({"key", "space"});
+            gtkwin::SendKey("space");
             step = 1;
             return false;
         }
@@ -350,7 +361,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
                              }),
                              &chooserSettled);
             gtk_clipboard_set_text(clipboard, chosen.c_str(), -1);
-            gtkprobe::Xdo({"key", "ctrl+a", "ctrl+v"});
+            gtkwin::SendKeys({"key", "ctrl+a", "ctrl+v"});
             step = 2;
             return false;
         }
@@ -358,7 +369,7 @@ TEST(GtkQuestions, PrintAsksWithGtksPrintDialogAndWritesOnlyTheFileChosen)
             if (chooser == nullptr || field == nullptr || chosen != gtk_entry_get_text(GTK_ENTRY(field)) ||
                 !chooserSettled)
                 return false;
-            gtkprobe::Xdo({"key", "Return"});
+            gtkwin::SendKey("Return");
             step = 3;
             return false;
         }
@@ -432,7 +443,7 @@ TEST(GtkQuestions, EveryBoxAnswersReturnAndSpaceWithItsDefaultButton)
                 if (box.text == failures && std::string(key) == "Return") {
                     EXPECT_TRUE(gtkprobe::ShotSettled(shot));
                 }
-                gtkprobe::Xdo({"key", key});
+                gtkwin::SendKey(key);
                 return true;
             });
             if (box.ask)

@@ -28,7 +28,6 @@
 
 namespace {
 
-using gtkprobe::Xdo;
 using gtkwin::ClickRow;
 using gtkwin::FocusedId;
 using gtkwin::ClickWidget;
@@ -92,7 +91,7 @@ TEST_F(GtkSpecKeys, ListButtonsActOnTheRowTheKeysSelected)
              {{"the operations list", [&] { return Shown(opList()); }, [&] { EXPECT_TRUE(ClickRow(opList(), 0)); }},
               {"the first operation selected",
                [] { return xvt_list_get_sel_index(Ctl(DVBchClsSpecDlg::kOpList)) == 0; },
-               [] { Xdo({"key", "Down", "sleep", "0.05", "key", "Down"}); }},
+               [] { gtkwin::SendKeys({"key", "Down", "Down"}); }},
               {"the third row shown selected", [&] { return ShownRows(opList()) == std::vector<int>{2}; },
                [] {
                    EXPECT_TRUE(gtkprobe::Shot(ShotPath("gtk_keys_oplist.png")));
@@ -120,8 +119,7 @@ TEST_F(GtkSpecKeys, TabInTheNameFieldGoesToTheNextField)
                [] { EXPECT_TRUE(ClickWidget(Widget(DVBchClsSpecDlg::kName))); }},
               {"the Name field focused", [&] { return gtk_widget_has_focus(nameField()); },
                [] {
-                   Xdo({"key", "ctrl+a", "type", "Disc"});
-                   Xdo({"key", "Tab"});
+                   gtkwin::SendKeys({"key", "ctrl+a", "type", "Disc", "key", "Tab"});
                }},
               {"the focus out of the Name field",
                [&] { return gtk_window_get_focus(GTK_WINDOW(xvtp_gtk_toplevel(xvtp_front_window()))) != nameField(); },
@@ -246,7 +244,7 @@ TEST_F(GtkSpecKeys, TheCategorySpecificationOpensWithTheNameSelected)
                    ASSERT_TRUE(selected(&from, &to));
                    EXPECT_EQ(gtk_text_iter_get_offset(&from), 0);
                    EXPECT_EQ(gtk_text_iter_get_offset(&to), 7);
-                   Xdo({"type", "Retail"});
+                   gtkwin::SendKeys({"type", "Retail"});
                }},
               {"the typed name", [] { return xvtp_ctl_text(Ctl(DVBchCatSpecDlg::kName)) == "Retail"; },
                [] {
@@ -319,9 +317,9 @@ TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
             };
             std::vector<gtkwin::Script::Step> steps{{"the name selected in the focused Name field", selected, [&] {
                                                          for (const auto& k : way.keys)
-                                                             Xdo(k);
+                                                             gtkwin::SendKeys(k);
                                                          if (way.keys.empty())
-                                                             Xdo({"key", "Return"});
+                                                             gtkwin::SendKey("Return");
                                                      }}};
             if (way.shown != nullptr)
                 steps.push_back({std::string("the field showing \"") + way.shown + "\"",
@@ -329,7 +327,7 @@ TEST_F(GtkSpecKeys, ReturnPressesOKAndShiftReturnBreaksTheLineInEveryName)
                                  [&] {
                                      EXPECT_TRUE(gtkprobe::ShotSettled(
                                          ShotPath((way.shot + std::string(d.name) + ".png").c_str())));
-                                     Xdo({"key", "Return"});
+                                     gtkwin::SendKey("Return");
                                  }});
             gtkwin::RunModalUntilClosed(d.open(&changed), std::move(steps), "Return to press OK");
             EXPECT_EQ(d.getName(), way.stored);

@@ -119,13 +119,27 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
         Xdo({"search", "--name", "^gruss.txt$", "windowfocus", "--sync"});
     }
     waitFor("the editor with the keyboard", [](const State& q) { return gtkprobe::Program::TakesKeys(q, "gruss.txt"); });
+    // Keys given one at a time (a character of a text is one), each once the program has taken the
+    // one before and done what it does with it: the probe shows a key taken since it was given and
+    // nothing left for the program to take.
+    auto give = [&](const std::vector<std::string>& keys) {
+        std::vector<std::vector<std::string>> steps;
+        ok = ok && gtkprobe::Program::KeySteps(keys, &steps);
+        for (const std::vector<std::string>& step : steps) {
+            if (!ok)
+                return;
+            const unsigned long sent = gtkprobe::ServerTime();
+            Xdo(step);
+            waitFor(("the key " + step[1] + " taken").c_str(),
+                    [sent](const State& q) { return q.input >= sent && q.busy == 0; });
+        }
+    };
     if (ok) {
         // A new last line: typed text, the same characters as keys, a tab, then a paste.
-        Xdo({"key", "ctrl+End"});
-        Xdo({"key", "Return"});
-        Xdo({"type", "--delay", "40", "\xC3\xBC\xC3\x9F\xE2\x82\xAC"});
-        Xdo({"key", "--delay", "40", "udiaeresis", "ssharp", "EuroSign", "Tab", "x"});
-        Xdo({"key", "--delay", "40", "dead_acute", "e", "dead_circumflex", "o", "Multi_key", "o", "e"});
+        give({"key", "ctrl+End", "Return"});
+        give({"type", "\xC3\xBC\xC3\x9F\xE2\x82\xAC"});
+        give({"key", "udiaeresis", "ssharp", "EuroSign", "Tab", "x"});
+        give({"key", "dead_acute", "e", "dead_circumflex", "o", "Multi_key", "o", "e"});
         // Another program (this one) holds "Größe €" on the clipboard.
         static bool served = false;
         GtkTargetList* list = gtk_target_list_new(nullptr, 0);

@@ -152,6 +152,8 @@ inline bool QuestionActive()
     return q != nullptr && gtk_widget_get_mapped(q) && GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q));
 }
 
+inline std::string WindowsText();   // what the windows show, for a failure's message (below)
+
 // Runs the toolkit's loop until win, or the open question, has the keyboard; false, with a
 // failure, when it has not within the time. Keys typed before then go to whichever window had
 // it: one that is closing, or the one the window manager has not yet taken it from.
@@ -159,32 +161,179 @@ inline bool WaitForKeys(WINDOW win, int seconds = gtkprobe::kPatience)
 {
     if (WaitUntil([win] { return Active(win); }, seconds))
         return true;
-    ADD_FAILURE() << "waiting for the keyboard in " << (xvtp_win(win) != nullptr ? xvtp_win(win)->title : "a window gone");
+    ADD_FAILURE() << "waiting for the keyboard in " << (xvtp_win(win) != nullptr ? xvtp_win(win)->title : "a window gone")
+                  << "\n" << WindowsText();
     return false;
 }
 inline bool WaitForQuestionKeys(int seconds = gtkprobe::kPatience)
 {
     if (WaitUntil(QuestionActive, seconds))
         return true;
-    ADD_FAILURE() << "waiting for the keyboard in a question";
+    ADD_FAILURE() << "waiting for the keyboard in a question\n" << WindowsText();
     return false;
 }
 
-// Keys typed as a user types them (xdotool's commands: key, type, and a click on a field before
-// them) into win, or into the open question, once it has the keyboard.
+// The display's time of the latest key press that a widget of this process was given (noted by a
+// hook on every widget's key presses, set with the first key that SendKey gives), and of the latest
+// key that SendKey gave.
+inline guint32& LatestKeyTaken()
+{
+    static guint32 latest = 0;
+    return latest;
+}
+inline unsigned long& LatestKeySent()
+{
+    static unsigned long sent = 0;
+    return sent;
+}
+// Whether the key that SendKey gave last has yet to be found taken (KeyTaken).
+inline bool& KeyOutstanding()
+{
+    static bool outstanding = false;
+    return outstanding;
+}
+
+// One key (xdotool's name for it, with its modifiers: "Tab", "shift+Tab") given through the X
+// server as a user's keyboard gives it, its time noted (see KeyTaken); false, with a failure, when
+// xdotool cannot give it. Usable from a step of a Script: it does not wait.
+inline void WatchKeys()
+{
+    static bool noting = false;
+    if (!noting) {
+        noting = true;
+        g_signal_add_emission_hook(
+            g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0,
+            +[](GSignalInvocationHint*, guint n, const GValue* values, gpointer) -> gboolean {
+                if (n > 1 && G_VALUE_HOLDS(&values[1], GDK_TYPE_EVENT))
+                    if (const auto* e = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]))) {
+                        const guint32 t = gdk_event_get_time(e);
+                        if (t != GDK_CURRENT_TIME && t > LatestKeyTaken())
+                            LatestKeyTaken() = t;
+                    }
+                return TRUE;
+            },
+            nullptr, nullptr);
+    }
+}
+inline bool SendKey(const std::string& key)
+{
+    WatchKeys();
+    LatestKeySent() = gtkprobe::ServerTime();
+    KeyOutstanding() = true;
+    if (!gtkprobe::Xdo({"key", key})) {
+        KeyOutstanding() = false;
+        ADD_FAILURE() << "xdotool could not give the key " << key;
+        return false;
+    }
+    return true;
+}
+
+// Whether the last key that SendKey gave has been taken, and all it did done (true as well when
+// none is outstanding): a widget of this process was given it, and the toolkit has no action of
+// the user's left to take.
+inline bool LastKeyTaken()
+{
+    // (A question of GTK's own takes its keys itself: what the toolkit has queued meanwhile waits
+    // for its answer.)
+    if (KeyOutstanding() && LatestKeyTaken() >= LatestKeySent() &&
+        (xvtp_gtk_open_question() != nullptr || (xvtp_input_size() == 0 && xvtp_queue_size() == 0)))
+        KeyOutstanding() = false;
+    return !KeyOutstanding();
+}
+
+// The keys that SendKeys has still to give, one xdotool command each.
+inline std::vector<std::vector<std::string>>& KeysToGive()
+{
+    static std::vector<std::vector<std::string>> keys;
+    return keys;
+}
+
+// Whether every key given with SendKey and SendKeys has been taken and all it did done: what the
+// keys did (the focus moved on, a text changed) is looked at from then on, not while they are
+// under way.
+inline bool KeyTaken() { return KeysToGive().empty() && LastKeyTaken(); }
+
+// Keys as xdotool's commands give them (see gtkprobe::Program::KeySteps), given from this
+// process's loop one key or character at a time, each once the one before is taken (LastKeyTaken).
+// Usable from a step of a Script, whose next step waits for the last (KeyTaken). False, with a
+// failure, when they cannot be given.
+inline bool SendKeys(const std::vector<std::string>& keys)
+{
+    std::vector<std::vector<std::string>> steps;
+    if (!gtkprobe::Program::KeySteps(keys, &steps))
+        return false;
+    WatchKeys();
+    const bool idle = KeysToGive().empty();
+    KeysToGive().insert(KeysToGive().end(), steps.begin(), steps.end());
+    if (idle && !KeysToGive().empty())
+        g_timeout_add(5, [](gpointer) -> gboolean {
+            if (KeysToGive().empty())
+                return G_SOURCE_REMOVE;
+            if (!LastKeyTaken())
+                return G_SOURCE_CONTINUE;
+            const std::vector<std::string> next = KeysToGive().front();
+            KeysToGive().erase(KeysToGive().begin());
+            if (next[0] == "key") {
+                SendKey(next[1]);
+            } else {
+                LatestKeySent() = gtkprobe::ServerTime();
+                KeyOutstanding() = true;
+                gtkprobe::Xdo(next);
+            }
+            return KeysToGive().empty() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        }, nullptr);
+    return true;
+}
+
+// What this process's windows show now, for a failure's message: each window with whether it is
+// shown, has the keyboard and which control has the focus, and the open question.
+inline std::string WindowsText()
+{
+    std::string r = "the windows:";
+    for (WINDOW w : {xvtp_task_win(), xvtp_front_window()}) {
+        XvtWindow* x = xvtp_win(w);
+        if (x == nullptr)
+            continue;
+        GtkWidget* top = xvtp_gtk_toplevel(w);
+        r += "\n  \"" + x->title + "\"" + (top != nullptr && gtk_widget_get_mapped(top) ? "" : " hidden") +
+             (Active(w) ? " with the keyboard" : "") + (w == xvtp_front_window() ? " in front" : "");
+    }
+    if (xvtp_front_window() != NULL_WIN && xvt_vobj_get_type(xvtp_front_window()) == WD_MODAL) {
+        // (the id of the control with the focus, see FocusedId below)
+        XvtWindow* x = xvtp_win(xvtp_front_window());
+        GtkWidget* top = xvtp_gtk_toplevel(xvtp_front_window());
+        GtkWidget* f = top != nullptr ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+        for (XvtWindow* k : x->children)
+            if (GtkWidget* c = xvtp_gtk_control(k); c != nullptr && f != nullptr && (c == f || gtk_widget_is_ancestor(f, c)))
+                r += ", its focus on control " + std::to_string(k->ctl.id);
+    }
+    if (xvtp_gtk_open_question() != nullptr)
+        r += std::string("\n  a question") + (QuestionActive() ? " with the keyboard" : "");
+    r += "\n  actions still to take: " + std::to_string(xvtp_input_size() + xvtp_queue_size());
+    return r;
+}
+
+// Keys typed as a user types them (xdotool's commands key and type, see SendKeys) into win, or
+// into the open question, once it has the keyboard: one key at a time, each once this process has
+// taken the one before and done what it does with it; the last taken too on return. False, with a
+// failure, when a key is not taken.
+inline bool KeysOneByOne(const std::vector<std::string>& keys)
+{
+    if (!SendKeys(keys))
+        return false;
+    if (WaitUntil(KeyTaken))
+        return true;
+    ADD_FAILURE() << "waiting for the keys taken, one by one: timed out with " << KeysToGive().size()
+                  << " still to give\n" << WindowsText();
+    return false;
+}
 inline bool KeysTo(WINDOW win, const std::vector<std::string>& keys)
 {
-    if (!WaitForKeys(win))
-        return false;
-    gtkprobe::Xdo(keys);
-    return true;
+    return WaitForKeys(win) && KeysOneByOne(keys);
 }
 inline bool KeysToQuestion(const std::vector<std::string>& keys)
 {
-    if (!WaitForQuestionKeys())
-        return false;
-    gtkprobe::Xdo(keys);
-    return true;
+    return WaitForQuestionKeys() && KeysOneByOne(keys);
 }
 
 // The root-window place of a widget's centre; false when it is not shown.
@@ -271,7 +420,7 @@ inline bool ClickRow(GtkWidget* view, int row)
 // included: run from a GLib timeout, each step waits until its condition holds, then acts (one
 // step a tick). A step that types waits in its condition for the window that takes the keys to
 // have them (Active, QuestionActive; RunModal's steps wait for the dialog's), or types through
-// KeysTo. A step still waiting after seconds (a guard: each step waits as long as the program
+// KeysTo; a key given with SendKey is taken before the next step's condition is looked at. A step still waiting after seconds (a guard: each step waits as long as the program
 // takes) is a failure: what OnGiveUp was given runs, and a modal dialog still open then is
 // destroyed so that its loop returns.
 class Script {
@@ -314,7 +463,9 @@ private:
         auto* s = static_cast<Script*>(data);
         if (s->next_ < s->steps_.size()) {
             Step& step = s->steps_[s->next_];
-            if (!s->gaveUp_ && (!step.ready || step.ready())) {
+            // A key that a step gave (SendKey) is taken, and all it did done, before the next step
+            // looks at what it did: a state seen while the key is under way is not its outcome.
+            if (!s->gaveUp_ && KeyTaken() && (!step.ready || step.ready())) {
                 ++s->next_;
                 s->until_ = gtkprobe::Deadline(s->seconds_);
                 if (s->trace_)
@@ -327,7 +478,7 @@ private:
             if (!s->gaveUp_ && g_get_monotonic_time() < s->until_)
                 return G_SOURCE_CONTINUE;
             if (!s->gaveUp_) {
-                ADD_FAILURE() << "still waiting for " << step.what;
+                ADD_FAILURE() << "still waiting for " << step.what << "\n" << WindowsText();
                 s->gaveUp_ = true;
                 if (s->giveUp_)
                     s->giveUp_();
