@@ -12,8 +12,8 @@
 #     Reads the output of a run of the session (`ctest -V`, or the test binary's own) on its input
 #     and writes the table of its tests' times: "<test> <milliseconds>" a line, the longest first.
 #
-# The table is tests/platform/gtk/session_times.txt; measure it again with the normal build on a
-# machine that is not otherwise busy:
+# The table is tests/platform/gtk/session_times.txt; measure it again with the normal build, as the
+# session runs with the machine's cores kept busy (what counts is how the tests' times compare):
 #   ctest --test-dir build -L program -j "$(nproc)" -V | bash scripts/gtk-shards.sh times \
 #     > tests/platform/gtk/session_times.txt
 set -euo pipefail

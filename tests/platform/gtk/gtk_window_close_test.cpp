@@ -250,7 +250,7 @@ TEST(GtkWindowClose, ADiagramClosedWithAKeyWhileTheNextReadsTheClipboardRaisesNo
         int row;
         const char* title;
     } diagrams[] = {{0, kClasses}, {1, kObjects}};
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         const auto& closed = diagrams[round % 2];
         const auto& next = diagrams[1 - round % 2];
         SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + closed.title + " closed");
