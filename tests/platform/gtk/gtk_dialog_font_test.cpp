@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -426,7 +427,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
     const std::string dir = gtkprobe::ShotDir();
     struct Walk {
         int last = -1;
-        gint64 settled = 0;
+        std::string outside;   // the control the focus reached, outside the view at the last look
         std::vector<int> seen;
     } walk;
     auto dlg = [] { return gtkwin::FrontModal(); };
@@ -449,24 +450,23 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
         {"Tab to reach Cancel, each control in view",
          [&] {
              const int id = FocusedId(dlg());
-             if (id == -1 || id == walk.last) {
-                 walk.settled = 0;
+             if (id == -1 || id == walk.last)
                  return false;
-             }
-             // The view scrolls as the focus moves: looked at once it has been drawn.
-             if (walk.settled == 0)
-                 walk.settled = g_get_monotonic_time() + 150 * 1000;
-             if (g_get_monotonic_time() < walk.settled)
-                 return false;
-             walk.settled = 0;
-             walk.last = id;
-             walk.seen.push_back(id);
+             // The view scrolls as the focus moves: the control is waited for in view (what it
+             // showed at the last look is told should it never come).
              GtkWidget* w = xvtp_gtk_control(xvt_win_get_ctl(dlg(), id));
              if (GTK_IS_TREE_VIEW(w) || GTK_IS_TEXT_VIEW(w))
                  w = gtk_widget_get_parent(w);
              const Box at = OnScreen(w);
-             EXPECT_TRUE(view(dlg()).Holds(at) && WorkArea().Holds(at))
-                 << "control " << id << " at " << at << " is not in view " << view(dlg());
+             if (!view(dlg()).Holds(at) || !WorkArea().Holds(at)) {
+                 std::ostringstream out;
+                 out << "control " << id << " at " << at << " is not in view " << view(dlg());
+                 walk.outside = out.str();
+                 return false;
+             }
+             walk.outside.clear();
+             walk.last = id;
+             walk.seen.push_back(id);
              if (id == 45 || walk.seen.size() > 60)
                  return true;
              gtkwin::SendKey("Tab");
@@ -477,6 +477,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
              EXPECT_TRUE(gtkwin::ClickWidget(xvtp_gtk_control(xvt_win_get_ctl(dlg(), 45))));
          }}};
     gtkwin::RunModalUntilClosed(new DVBchClsSpecDlg(&cls, false, &changed), std::move(steps), closed);
+    EXPECT_TRUE(walk.outside.empty()) << walk.outside;
     ASSERT_FALSE(walk.seen.empty());
     EXPECT_EQ(walk.seen.back(), 45) << "Tab reached Cancel";
     EXPECT_GT(walk.seen.size(), 20u);
@@ -508,39 +509,44 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
         };
         // The part of the client area that the dialog shows.
         auto view = [&] { return ViewOf(dlg()); };
-        const gint64 settle = 300 * 1000;
-        gint64 placed = 0;
+        // The labels and the focused Name field (whole, or from its start where it is wider than
+        // what the view leaves beside its label), waited for in view: the view moves as the dialog
+        // is placed and its focus taken. What stood outside it at the last look, for a failure.
+        bool whole = false;
+        std::string outside;
         gtkwin::RunModalUntilClosed(
             new DVBchClsRelDlg(&has, false, &changed),
-            {{"the dialog placed with the focus on its Name field",
+            {{"the dialog placed with the focus on its Name field, its labels and the field in view",
               [&] {
                   if (!xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) || FocusedId(dlg()) != DVBchClsRelDlg::kName)
                       return false;
-                  // Looked at once what it shows has been drawn.
-                  if (placed == 0)
-                      placed = g_get_monotonic_time();
-                  return g_get_monotonic_time() > placed + settle;
-              },
-              [&] {
-                  const Box client = OnScreen(xvtp_gtk_area(dlg()));
-                  EXPECT_GT(client.bottom - client.top, view().bottom - view().top)
-                      << "at this font the dialog is higher than the work area and scrolls";
-                  EXPECT_TRUE(gtkprobe::Shot(gtkprobe::ShotDir() + "/gtk_dialog_font_has_relation_" + c.name +
-                                             ".png"));
+                  std::ostringstream out;
                   for (int label : {3, 5, 12}) {
                       char text[64] = "";
                       xvt_vobj_get_title(xvt_win_get_ctl(dlg(), label), text, sizeof text);
-                      EXPECT_TRUE(view().Holds(shown(label)))
-                          << "\"" << text << "\" at " << shown(label) << " is not in view " << view();
+                      if (!view().Holds(shown(label)))
+                          out << "\"" << text << "\" at " << shown(label) << " ";
                   }
                   const Box name = shown(DVBchClsRelDlg::kName);
                   const Box start{name.left, name.top, name.left + 1, name.bottom};
-                  EXPECT_TRUE(view().Holds(nameWhole ? name : start))
-                      << "the focused Name field at " << name << " is not " << (nameWhole ? "whole" : "from its start")
-                      << " in view " << view();
+                  if (!view().Holds(nameWhole ? name : start))
+                      out << "the focused Name field at " << name << (nameWhole ? " (whole) " : " (from its start) ");
+                  if (!out.str().empty())
+                      out << "not in view " << view();
+                  outside = out.str();
+                  return outside.empty();
+              },
+              [&] {
+                  whole = true;
+                  const Box client = OnScreen(xvtp_gtk_area(dlg()));
+                  EXPECT_GT(client.bottom - client.top, view().bottom - view().top)
+                      << "at this font the dialog is higher than the work area and scrolls";
+                  EXPECT_TRUE(gtkprobe::ShotSettled(gtkprobe::ShotDir() + "/gtk_dialog_font_has_relation_" + c.name +
+                                                    ".png"));
                   gtkwin::SendKey("Escape");
               }}},
             "Escape to close the dialog");
+        EXPECT_TRUE(whole) << outside;
         EXPECT_EQ(changed, 0);
     }
 }

@@ -193,9 +193,7 @@ inline bool& KeyOutstanding()
     return outstanding;
 }
 
-// One key (xdotool's name for it, with its modifiers: "Tab", "shift+Tab") given through the X
-// server as a user's keyboard gives it, its time noted (see KeyTaken); false, with a failure, when
-// xdotool cannot give it. Usable from a step of a Script: it does not wait.
+// Sets, once, the hook that notes the time of every key press a widget of this process is given.
 inline void WatchKeys()
 {
     static bool noting = false;
@@ -215,6 +213,9 @@ inline void WatchKeys()
             nullptr, nullptr);
     }
 }
+// One key (xdotool's name for it, with its modifiers: "Tab", "shift+Tab") given through the X
+// server as a user's keyboard gives it, its time noted (see KeyTaken); false, with a failure, when
+// xdotool cannot give it. Usable from a step of a Script: it does not wait.
 inline bool SendKey(const std::string& key)
 {
     WatchKeys();
