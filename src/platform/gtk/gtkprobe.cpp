@@ -377,6 +377,11 @@ std::string ProbeState()
     out += "input " + std::to_string(gProbeInput) + "\n";
     out += "release " + std::to_string(gProbeRelease) + "\n";
     out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
+    // A menu that GTK has opened holds the keys and the pointer: told at once, while its items
+    // show only once its window is placed, so that a test that clicked a menu's title knows the
+    // click opened one and waits for its items rather than clicking again (which would close it).
+    if (GtkWidget* grab = gtk_grab_get_current(); grab != nullptr && GTK_IS_MENU_SHELL(grab))
+        out += "menuopen\n";
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
         if (w == nullptr)

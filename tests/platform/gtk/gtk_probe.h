@@ -129,6 +129,8 @@ struct State {
     // How many menu items the user has chosen in the run, and the last one's tag.
     unsigned choices = 0;
     int choice = 0;
+    // A menu is open (it holds the keys), its items perhaps not yet shown.
+    bool menuOpen = false;
     std::map<std::string, Window> windows;   // by title
     std::map<std::string, Pane> panes;       // by title
     std::map<std::string, std::vector<Pane>> paneBars;   // a pane's own scroll bars, by its title
@@ -197,6 +199,8 @@ inline State Read(const std::string& path)
             ls >> s.release;
         } else if (kind == "chosen") {
             ls >> s.choices >> s.choice;
+        } else if (kind == "menuopen") {
+            s.menuOpen = true;
         } else if (kind == "window") {
             Window w;
             int shown = 0, x = 0, y = 0, front = 0;
@@ -920,9 +924,11 @@ inline bool ClickMenu(const std::function<Spot()>& title, const std::function<bo
         const unsigned long clicked = ServerTime();
         Click(title());
         if (!wait("the click on the menu's title taken",
-                  [&](const State& q) { return opened(q) || q.input >= clicked; }))
+                  [&](const State& q) { return opened(q) || (q.input >= clicked && q.busy == 0); }))
             return false;
-        if (opened(now))
+        // A menu that opened shows its items once its window is placed: waited for, not clicked
+        // again (a second click would close it).
+        if (opened(now) || (now.menuOpen && wait("the menu's items", opened)))
             return true;
     }
     ADD_FAILURE() << "the menu did not open\n" << ProbeText(now);

@@ -38,6 +38,9 @@ struct Item {
 
 struct Probe {
     int modal = 0;
+    int busy = 0;                // the user's actions the program has still to take
+    unsigned long input = 0;     // the display's time of the latest key or press it took
+    bool menuOpen = false;       // a menu is open, its items perhaps not yet shown
     bool taskShown = false;
     int taskX = -1, taskY = -1;
     bool dialogShown = false;
@@ -71,7 +74,13 @@ Probe ReadProbe(const std::string& path)
             std::getline(ls, r);
             return r.empty() ? r : r.substr(1);
         };
-        if (kind == "modal") {
+        if (kind == "busy") {
+            ls >> p.busy;
+        } else if (kind == "input") {
+            ls >> p.input;
+        } else if (kind == "menuopen") {
+            p.menuOpen = true;
+        } else if (kind == "modal") {
             ls >> p.modal;
         } else if (kind == "window") {
             int type = 0, shown = 0, x = 0, y = 0, front = 0;
@@ -160,6 +169,23 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         return gtkprobe::WaitForProbe(what, run, gtkprobe::Deadline(), [&] { return ReadProbe(probe); }, p, cond);
     };
 
+    // Clicks the File menu's title until the program takes a click that opens it (one that only
+    // made the window active is made again), and waits for the menu to show what open looks for.
+    auto openFile = [&](const char* what, const std::function<bool(const Probe&)>& open) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const unsigned long clicked = gtkprobe::ServerTime();
+            Click(p.menus["File"].x, p.menus["File"].y);
+            if (!waitFor(what, [&](const Probe& q) { return open(q) || (q.input >= clicked && q.busy == 0); }))
+                return false;
+            // A menu that opened shows its items once its window is placed: waited for, not
+            // clicked again (a second click would close it).
+            if (open(p) || (p.menuOpen && waitFor(what, open)))
+                return true;
+        }
+        ADD_FAILURE() << what << ": the menu did not open";
+        return false;
+    };
+
     // Start-up may ask or tell something first (a data source it cannot open): answer each with
     // Enter, once.
     bool asked = false;
@@ -179,9 +205,8 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     });
     if (started) {
         EXPECT_TRUE(Screenshot(dir + "/gtk_program_task.png"));
-        Click(p.menus["File"].x, p.menus["File"].y);
     }
-    bool menuOpen = started && waitFor("the File menu", [](const Probe& q) {
+    bool menuOpen = started && openFile("the File menu", [](const Probe& q) {
         return q.menus.count("New") != 0 && q.menus.at("New").shown && q.menus.count("Exit") != 0 &&
                q.menus.at("Exit").shown;
     });
@@ -208,9 +233,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     bool closed = dialog && waitFor("the dialog to close", [](const Probe& q) {
         return q.modal == 0 && !q.dialogShown && q.menus.count("File") != 0 && q.menus.at("File").shown;
     });
-    if (closed)
-        Click(p.menus["File"].x, p.menus["File"].y);
-    bool menuAgain = closed && waitFor("the File menu again", [](const Probe& q) {
+    bool menuAgain = closed && openFile("the File menu again", [](const Probe& q) {
         return q.menus.count("Exit") != 0 && q.menus.at("Exit").shown;
     });
     if (menuAgain)
