@@ -266,14 +266,45 @@ foreach(h IN LISTS hashes)
   endforeach()
 endforeach()
 
+# ---- the compile commands -------------------------------------------------------------------------
+# Each source's command line and folder, by the real path of the source (root:rel), and the source
+# of each object, by the object's path in the build: the compiler need not name the source first
+# among what its compile read (clang names a precompiled header first).
+if(EXISTS ${BUILD}/compile_commands.json)
+  file(READ ${BUILD}/compile_commands.json json)
+  string(REGEX MATCHALL "{[^{}]*}" entries "${json}")
+  foreach(entry IN LISTS entries)
+    string(JSON file GET "${entry}" file)
+    string(JSON command GET "${entry}" command)
+    string(JSON directory GET "${entry}" directory)
+    place_of("${file}" "${directory}" root rel spelled)
+    set(source "!")
+    if(root)
+      set(source "${root}:${rel}")
+      set(command_of_${source} "${command}")
+      set(directory_of_${source} "${directory}")
+      set(named_file_of_${source} "${file}")
+    endif()
+    if(command MATCHES " -o +([^ ]+)")
+      set(output "${CMAKE_MATCH_1}")
+      if(NOT IS_ABSOLUTE "${output}")
+        set(output "${directory}/${output}")
+      endif()
+      file(RELATIVE_PATH output "${BUILD}" "${output}")
+      set(source_by_${output} "${source}")
+    endif()
+  endforeach()
+endif()
+
 # ---- what the compiler read, object by object -----------------------------------------------------
 execute_process(COMMAND ${NINJA} -t deps WORKING_DIRECTORY ${BUILD}
                 OUTPUT_VARIABLE deps ERROR_VARIABLE deps_error RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cannot read the compiler's dependencies in ${BUILD} (${NINJA} -t deps): ${deps_error}")
 endif()
-# Each object: its line, then the files its compile read, the source first. The source keeps a
-# mark "=", the files under a root the mark "+"; every other file goes.
+# Each object: its line, then the files its compile read. The first keeps a mark "=" (the source,
+# when the compile commands do not say which it is), the files under a root the mark "+"; every
+# other file goes.
 string(REGEX REPLACE "(\\((VALID|STALE)\\))\n    " "\\1\n=" deps "${deps}")
 foreach(r IN LISTS roots)
   foreach(base IN LISTS bases_${r})
@@ -331,6 +362,10 @@ foreach(line IN LISTS lines)
     set(object "${CMAKE_MATCH_1}")
     set(judged FALSE)
     set(files "")
+    set(source "")
+    if(DEFINED source_by_${object})
+      set(source "${source_by_${object}}")
+    endif()
   elseif(line MATCHES "^[=+]([STXB]):(.*)$")
     place_of("${root_${CMAKE_MATCH_1}}/${CMAKE_MATCH_2}" "${BUILD}" root rel spelled)
     if(NOT root)
@@ -340,7 +375,7 @@ foreach(line IN LISTS lines)
     if(NOT DEFINED fpart_${f})
       part_of(${root} "${rel}" fpart_${f})
     endif()
-    if(line MATCHES "^=")
+    if((source STREQUAL "" AND line MATCHES "^=") OR f STREQUAL source)
       set(judged TRUE)
       set(object_src "${f}")
       set(object_src_spelled "${spelled}")
@@ -360,8 +395,6 @@ foreach(line IN LISTS lines)
       endif()
     endif()
     list(APPEND files "${f}")
-  elseif(line MATCHES "^=")
-    set(judged FALSE)
   endif()
 endforeach()
 if(objects EQUAL 0)
@@ -369,28 +402,12 @@ if(objects EQUAL 0)
 endif()
 
 # ---- the include tree of each file that may make such an include ---------------------------------
-# The compile commands, by the real path of each source.
 set(jobs "")
 foreach(object IN LISTS bad_objects)
   list(APPEND jobs "${src_of_${object}}")
 endforeach()
 list(APPEND jobs ${marked})
 list(REMOVE_DUPLICATES jobs)
-if(jobs AND EXISTS ${BUILD}/compile_commands.json)
-  file(READ ${BUILD}/compile_commands.json json)
-  string(REGEX MATCHALL "{[^{}]*}" entries "${json}")
-  foreach(entry IN LISTS entries)
-    string(JSON file GET "${entry}" file)
-    string(JSON command GET "${entry}" command)
-    string(JSON directory GET "${entry}" directory)
-    place_of("${file}" "${directory}" root rel spelled)
-    if(root)
-      set(command_of_${root}:${rel} "${command}")
-      set(directory_of_${root}:${rel} "${directory}")
-      set(named_file_of_${root}:${rel} "${file}")
-    endif()
-  endforeach()
-endif()
 
 # One Ninja run of the compiler's preprocessor for every such file, side by side: a source with its
 # own command line, a header alone with the command line of a source whose compile read it.
@@ -415,14 +432,17 @@ foreach(job IN LISTS jobs)
     continue()   # no command line (CMAKE_EXPORT_COMPILE_COMMANDS off): named by what it reached
   endif()
   separate_arguments(args UNIX_COMMAND "${command_of_${host}}")
+  # A header included by the command line, or given precompiled (gcc's -include, clang's -Xclang
+  # -include and -Xclang -include-pch), shows no tree under the source's: it is read in a tree of
+  # its own, as a header that the compile read.
+  string(REGEX REPLACE "(^|;)-Xclang;(-include|-include-pch);-Xclang;[^;]*" "" args "${args}")
+  string(REGEX REPLACE "(^|;)-Xclang;-emit-pch(;|$)" "\\2" args "${args}")
   set(run "")
   set(skip FALSE)
   foreach(a IN LISTS args)
     if(skip)
       set(skip FALSE)
-    elseif(a MATCHES "^-(o|MT|MF|MQ|c|include)$")
-      # A header included by the command line (a precompiled header) shows no tree under the
-      # source's: it is read in a tree of its own, as a header that the compile read.
+    elseif(a MATCHES "^-(o|MT|MF|MQ|c|include|include-pch)$")
       set(skip TRUE)
     elseif(NOT a MATCHES "^-(MD|MMD)$")
       list(APPEND run "${a}")
