@@ -5,10 +5,16 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # brenik_debug_information(TARGET): the target's code carries debugging information in every build
 # type: the build checks read it (the line of each call of a primitive, the type of each variable
 # that may hold a hook). A Release or MinSizeRel build's code is the same with it (the compiler
-# changes no instruction for -g); strip the program to leave it out.
+# changes no instruction for -g); strip the program to leave it out. clang describes a class in
+# full only in some of the objects that use it (where its virtual table or a constructor is made);
+# -fstandalone-debug has it describe every type that an object uses, as gcc does, so that each
+# object tells the checks the types of its own variables and parameters.
 function(brenik_debug_information target)
   if(NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
     target_compile_options(${target} PRIVATE -g)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -fstandalone-debug)
   endif()
 endfunction()
 

@@ -5,8 +5,10 @@
 #   kind=above  lines "<higher part> <lower part>": the higher part builds on the lower one
 #   kind=sym    objdump -t of obj               the symbols of each object, mangled
 #   kind=dsym   objdump -t -C of obj            the same lines, demangled
-#   kind=info   readelf --debug-dump=info       (lines that matter only) the types of the variables,
-#                                               the parameters and answers of the functions
+#   kind=info   readelf --debug-dump=info,addr  (lines that matter only, each object after a line
+#                                               "File: <archive>(<member>)") the types of the
+#                                               variables, the parameters and answers of the
+#                                               functions, and DWARF 5's table of addresses
 #   kind=code   objdump -dr of obj              the references of each function's code
 # The variables source (the tree) and build (the build folder) show where a thing is defined.
 #
@@ -25,7 +27,8 @@
 #   - its code calls, on an exported object of the lower part, a member function that takes a
 #     pointer to a function, or a pointer to an object of a polymorphic class of the kind it answers
 #     (it answers the one it replaces): named object.function (gError.SetTextTable).
-# Output, one a line: "HOOK\t<name>\t<part>\t<file>" and "FAULT\t<text>".
+# Output, one a line: "HOOK\t<name>\t<part>\t<file>" and "FAULT\t<text>" (a variable outside its
+# setter, or an object whose debugging information gives too little for the judgement).
 
 # A path as the check shows it: from the tree's top when it lies in the tree.
 function shown(p) {
@@ -35,23 +38,16 @@ function shown(p) {
 }
 
 # A demangled name as the README writes it: no arguments, no anonymous namespace.
-function bare(s,   depth, i, c) {
+function bare(s,   a) {
     gsub(/\(anonymous namespace\)::/, "", s)
     sub(/ const$/, "", s)
-    if (substr(s, length(s), 1) == ")") {
-        depth = 0
-        for (i = length(s); i > 0; i--) {
-            c = substr(s, i, 1)
-            if (c == ")") depth++
-            else if (c == "(" && --depth == 0) break
-        }
-        if (i > 0) s = substr(s, 1, i - 1)
-    }
-    return s
+    a = arguments(s)
+    return substr(s, 1, length(s) - length(a))
 }
 
 function last(s,   i) {
     s = bare(s)
+    gsub(/\[abi:[^]]*\]/, "", s)
     while ((i = index(s, "::")) > 0) s = substr(s, i + 2)
     return s
 }
@@ -79,6 +75,9 @@ kind == "sym" && /^[0-9a-f]+ .......  *[^\t]*\t[0-9a-f]+ / {
     } else if (type == "F") {
         if (!local && (key in fpart) && !fweak[key]) next
         fpart[key] = part; flocal[key] = local; fobj[key] = obj SUBSEP m; fweak[key] = substr(flags, 2, 1) == "w"
+        # Names of one function (a constructor's complete and base objects' names), which one DIE
+        # describes.
+        fat[key] = obj SUBSEP m SUBSEP section SUBSEP value; named_at[fat[key]] = named_at[fat[key]] "\n" key
     } else {
         next
     }
@@ -99,6 +98,9 @@ kind == "sym" { next }
 kind == "info" && /^File: / {
     judgeDies(); m = $0; sub(/^File: .*[(]/, "", m); sub(/[)]$/, "", m); next
 }
+kind == "info" && /^  Compilation Unit @ offset / { unitat = $0; sub(/^  Compilation Unit @ offset /, "", unitat); sub(/:.*/, "", unitat); unitat = hex(unitat); next }
+kind == "info" && /^  For compilation unit at offset / { addrunit = $0; sub(/^  For compilation unit at offset /, "", addrunit); sub(/:.*/, "", addrunit); addrunit = hex(addrunit); next }
+kind == "info" && /^\t[0-9]+:\t[0-9a-f]+$/ { split($0, cell, "\t"); sub(/:$/, "", cell[2]); addrs[addrunit, cell[2] + 0] = hex(cell[3]); next }
 kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ {
     if (infoobj != obj) { judgeDies(); infoobj = obj }
     d = $0; sub(/^ </, "", d); depth = d; sub(/>.*/, "", depth); o = d; sub(/^[0-9]+></, "", o); sub(/>.*/, "", o)
@@ -110,14 +112,25 @@ kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ {
 }
 kind == "info" && /^    <[0-9a-f]+> +DW_AT_/ {
     a = $0; sub(/^    <[0-9a-f]+> +DW_AT_/, "", a); attr = a; sub(/[ :].*/, "", attr)
-    v = a; sub(/^[a-z_]+ *: /, "", v)
+    v = a; sub(/^[a-z_]+ *:[ \t]*/, "", v)
     if (attr == "name" || attr == "linkage_name" || attr == "comp_dir") {
-        sub(/^\(indirect (line )?string, offset: (0x)?[0-9a-f]+\): /, "", v)
+        # A string in place, or by its offset or (DWARF 5) its index in the object's tables.
+        sub(/^\((indirect|indexed) (line )?string[^)]*\): /, "", v)
         if (attr == "name") dname[die] = v; else if (attr == "linkage_name") dlink[die] = v; else compdir = v
-    } else if (attr == "type") { sub(/^</, "", v); sub(/>.*/, "", v); dtype[die] = hexkey(v) }
-    else if (attr == "specification") { sub(/^</, "", v); sub(/>.*/, "", v); dspec[die] = hexkey(v) }
-    else if (attr == "abstract_origin") { sub(/^</, "", v); sub(/>.*/, "", v); dorig[die] = hexkey(v) }
-    else if (attr == "location" && v ~ /DW_OP_addr: [0-9a-f]+\)/) { sub(/.*DW_OP_addr: /, "", v); sub(/\).*/, "", v); daddr[die] = hex(v) }
+    } else if (attr == "type" || attr == "specification" || attr == "abstract_origin") {
+        # Another DIE of the object, by its offset; one by a type unit's signature the reading
+        # cannot follow.
+        if (v !~ /^<0x[0-9a-f]+>/) { unread(obj, m, "DW_AT_" attr " " v); next }
+        sub(/^</, "", v); sub(/>.*/, "", v); v = hexkey(v)
+        if (attr == "type") dtype[die] = v; else if (attr == "specification") dspec[die] = v; else dorig[die] = v
+    }
+    # A fixed address: in place (DW_OP_addr), or by its index in the unit's table of addresses
+    # (DW_OP_addrx, DWARF 5), which follows the DIEs. What follows the address computes the value
+    # kept there (clang keeps a bool that is only set as a byte).
+    else if (attr == "location" && v ~ /\(DW_OP_addr: [0-9a-f]+[;)]/) { sub(/.*DW_OP_addr: /, "", v); sub(/[;)].*/, "", v); daddr[die] = hex(v) }
+    else if (attr == "location" && v ~ /\(DW_OP_addrx <(0x)?[0-9a-f]+>[;)]/) {
+        sub(/.*DW_OP_addrx </, "", v); sub(/>.*/, "", v); daddrx[die] = hex(v); dunit[die] = unitat
+    }
     else if (attr == "low_pc" || attr == "ranges") dlow[die] = 1
     else if (attr == "artificial") dart[die] = 1
     else if (attr == "declaration") ddecl[die] = 1
@@ -214,7 +227,7 @@ function pointsTo(t,   p, k, n, i, kid, r) {
     return r
 }
 
-function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) {
+function judgeDies(   i, n, die, key, name, p, ty) {
     if (infoobj == "") return
     # The object's source, as the tree names it.
     if (cu != "") {
@@ -222,6 +235,10 @@ function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) 
         if (substr(name, 1, 1) != "/") name = build "/" name
         else if (compdir != "" && index(name, compdir "/") == 1) name = build substr(name, length(compdir) + 1)
         unit[infoobj, m] = shown(name)
+    }
+    for (die in daddrx) {
+        if ((dunit[die], daddrx[die]) in addrs) daddr[die] = addrs[dunit[die], daddrx[die]]
+        else unread(infoobj, m, "DW_OP_addrx <" daddrx[die] ">, an index that its table of addresses lacks")
     }
     for (die in tag) {
         if (tag[die] ~ /^(structure_type|class_type)$/ && (die in dcont) && dname[die] != "") {
@@ -233,6 +250,8 @@ function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) 
                 key = varkey[infoobj, m, i]
                 if (varofs[key] == daddr[die] && last(shownname[key]) == name) {
                     ty = attrOf(dtype, die)
+                    vseen[key] = 1
+                    if (ty == "") unread(infoobj, m, "no type for " name)
                     vfn[key] = holdsFn(ty)
                     vto[key] = pointsTo(ty)
                     # It is such a pointer itself (or an array of them).
@@ -242,37 +261,56 @@ function judgeDies(   i, n, die, key, name, params, pk, j, p, ty, fn, ret, cls) 
                 }
             }
         } else if (tag[die] == "subprogram" && (die in dlow)) {
-            fn = attrOf(dlink, die)
-            if (fn == "") fn = attrOf(dname, die)
-            key = ((infoobj, m, fn) in localkey) ? localkey[infoobj, m, fn] : fn
-            if (!(key in fpart)) continue
-            # The parameters: of this DIE, or of the one it completes.
-            params = kids[die]
-            if (!hasTypedParams(params)) params = kids[(die in dspec) ? dspec[die] : (die in dorig) ? dorig[die] : ""]
-            ret = attrOf(dtype, die)
-            fret[key] = pointee(ret)
-            n = split(params, pk, " ")
-            for (j = 1; j <= n; j++) {
-                p = pk[j]
-                if (tag[p] != "formal_parameter") continue
-                if ((p in dart) || ((p in dorig) && (dorig[p] in dart))) { fthis[key] = 1; continue }
-                ty = (p in dtype) ? dtype[p] : ((p in dorig) && (dorig[p] in dtype)) ? dtype[dorig[p]] : ""
-                if (holdsFn(ty)) ffn[key] = 1
-                cls = pointee(ty)
-                if (cls != "") fto[key] = fto[key] " " cls " "
-            }
-            # A slot: it answers a reference to what can hold a way (the object it hands out).
-            p = unqualified(ret)
-            if (p != "" && tag[p] ~ /^(reference_type|rvalue_reference_type)$/) {
-                ty = (p in dtype) ? dtype[p] : ""
-                if (holdsFn(ty) || pointsTo(ty) != "") fslot[key] = 1
-            }
+            key = subprogramKey(die)
+            if (key in fpart) describe(key, die)
         }
     }
+    # A function of the object that no DIE of its code describes (the compiler folded its code
+    # into a twin's): by the DIE that declares it.
+    for (die in tag)
+        if (tag[die] == "subprogram" && (die in ddecl) && !(die in dlow)) {
+            key = subprogramKey(die)
+            if ((key in fpart) && !(key in fseen) && fobj[key] == infoobj SUBSEP m) describe(key, die)
+        }
     delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
-    delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete stack
+    delete daddrx; delete dunit; delete addrs; delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete stack
     delete fnmemo; delete tomemo
     cu = ""; compdir = ""; infoobj = ""
+}
+
+# The key of the function that a subprogram's DIE describes.
+function subprogramKey(die,   fn) {
+    fn = attrOf(dlink, die)
+    if (fn == "") fn = attrOf(dname, die)
+    return ((infoobj, m, fn) in localkey) ? localkey[infoobj, m, fn] : fn
+}
+
+# What the judgement needs of a function, from the DIE that describes it: whether it is a member
+# function, whether a parameter holds a pointer to a function, the classes that its parameters point
+# to, the class that its answer points to, and whether it answers a reference to what can hold a
+# way (a slot: the object it hands out).
+function describe(key, die,   params, ret, n, pk, j, p, ty, cls) {
+    # The parameters: of this DIE, or of the one it completes.
+    params = kids[die]
+    if (!hasTypedParams(params)) params = kids[(die in dspec) ? dspec[die] : (die in dorig) ? dorig[die] : ""]
+    ret = attrOf(dtype, die)
+    fret[key] = pointee(ret)
+    if (hasTypedParams(params) || !(key in fseen)) fseen[key] = hasTypedParams(params)
+    n = split(params, pk, " ")
+    for (j = 1; j <= n; j++) {
+        p = pk[j]
+        if (tag[p] != "formal_parameter") continue
+        if ((p in dart) || ((p in dorig) && (dorig[p] in dart))) { fthis[key] = 1; continue }
+        ty = (p in dtype) ? dtype[p] : ((p in dorig) && (dorig[p] in dtype)) ? dtype[dorig[p]] : ""
+        if (holdsFn(ty)) ffn[key] = 1
+        cls = pointee(ty)
+        if (cls != "") fto[key] = fto[key] " " cls " "
+    }
+    p = unqualified(ret)
+    if (p != "" && tag[p] ~ /^(reference_type|rvalue_reference_type)$/) {
+        ty = (p in dtype) ? dtype[p] : ""
+        if (holdsFn(ty) || pointsTo(ty) != "") fslot[key] = 1
+    }
 }
 
 function hasTypedParams(list,   n, k, i) {
@@ -314,6 +352,7 @@ kind == "code" && /^ +[0-9a-f]+:\t/ {
         else if (insn ~ /^mov +%[a-z0-9]+,%[a-z0-9]+$/ && index(checkedRegs, " " src " ") > 0) checkedRegs = checkedRegs " " dest " "
         else if (insn ~ /^(call|jmp|ret)/ || ++checkedAge > 4) checked = ""
     }
+    if (gotRef != "") followGot(insn)
     # An address that a lea made in another register reaches the first argument by a copy (as an
     # unoptimised build makes it); anything else written there ends the following.
     moved = ""
@@ -349,6 +388,16 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
         thisLea = thisRef == "" ? nr : ""; thisLeaReg = insn; sub(/.*,/, "", thisLeaReg)
         next
     }
+    # An object's address loaded from the global offset table (clang's way to reach an object
+    # that another object may define): what the code then does through it tells the reference.
+    if (rtype ~ /GOTPC/ && insn ~ /^mov +0x0\(%rip\),%r[a-z0-9]+$/) {
+        endGot()
+        ref(func, tkey, "got")
+        gotRef = nr; gotRegs = insn; sub(/.*,/, "", gotRegs); gotRegs = " " gotRegs " "; gotAge = 0; gotRead = 0
+        if (insn ~ /,%rdi$/) thisRef = nr
+        else { thisLea = nr; thisLeaReg = insn; sub(/.*,/, "", thisLeaReg) }
+        next
+    }
     if (rtype ~ /GOTPC/) { ref(func, tkey, "addr"); next }
     ops = insn; sub(/^[a-z0-9]+ +/, "", ops)
     if (insn ~ /^(mov|stos|xchg|add|sub|and|or|xor|inc|dec|neg|not)/ && ops ~ /\(%rip\)$/) ref(func, tkey, "store")
@@ -356,7 +405,69 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
 }
 kind == "code" { next }
 
-function reset() { if (unplaced != "") place(unplacedField + 4); checked = ""; thisRef = ""; thisAtCall = ""; thisLea = "" }
+function reset() { if (unplaced != "") place(unplacedField + 4); endGot(); checked = ""; thisRef = ""; thisAtCall = ""; thisLea = "" }
+
+# The address that a load from the global offset table put in a register (gotRef, gotRegs), followed
+# through the instructions after it: a write through it is a store; a read through it a load (as a
+# plain mov from the object is); a copy into another register is followed too; the address handed
+# on in any other way (an argument of a call, a lea past it, a push, a write of the address itself)
+# is taken. A return, twelve instructions, or a reference never used end the following as an address
+# taken, but for one only read through.
+function followGot(insn,   op, ops, n, k, i, dest, r, uses, whole) {
+    op = insn; sub(/ .*/, "", op)
+    ops = insn; if (!sub(/^[a-z0-9.]+ +/, "", ops)) ops = ""
+    n = operands(ops, k)
+    dest = n > 0 ? k[n] : ""
+    if (op ~ /^(call|jmp)/) {
+        # The caller-saved registers do not outlive a call; an address in an argument's is handed on.
+        if (gotRegs ~ / %(rdi|rsi|rdx|rcx|r8|r9) /) { rhow[gotRef] = "addr"; gotRef = ""; return }
+        gsub(/ %(rax|rcx|rdx|rsi|rdi|r8|r9|r10|r11) /, " ", gotRegs)
+        if (gotRegs ~ /^ *$/) endGot()
+        return
+    }
+    if (op ~ /^ret/ || ++gotAge > 12) { endGot(); return }
+    for (i = 1; i <= n; i++) {
+        uses = 0; whole = 0
+        for (r in gotSplit) delete gotSplit[r]
+        split(gotRegs, gotSplit, " ")
+        for (r in gotSplit)
+            if (gotSplit[r] != "") {
+                if (index(k[i], "(" gotSplit[r] ",") > 0 || index(k[i], "(" gotSplit[r] ")") > 0) uses = 1
+                if (k[i] == gotSplit[r]) whole = 1
+            }
+        if (uses && op ~ /^lea/) { rhow[gotRef] = "addr"; gotRef = ""; return }
+        if (uses && i == n && n > 1 && op !~ /^(cmp|test|bt|nop|prefetch)/) { rhow[gotRef] = "store"; gotRef = ""; return }
+        if (uses && i == n && n == 1 && op ~ /^(inc|dec|neg|not|set|pop)/) { rhow[gotRef] = "store"; gotRef = ""; return }
+        if (uses) gotRead = 1
+        if (whole && i < n) {
+            if (op ~ /^mov/ && dest ~ /^%r[a-z0-9]+$/) { gotRegs = gotRegs " " dest " "; return }
+            if (op !~ /^(cmp|test)/) { rhow[gotRef] = "addr"; gotRef = ""; return }
+        }
+        if (whole && n == 1 && op ~ /^push/) { rhow[gotRef] = "addr"; gotRef = ""; return }
+    }
+    # A register that the instruction writes no longer holds the address.
+    if (n > 1 && dest ~ /^%/ && op !~ /^(cmp|test|bt)/) sub(" " dest " ", " ", gotRegs)
+    if (gotRegs ~ /^ *$/) endGot()
+}
+function endGot() {
+    if (gotRef == "") return
+    rhow[gotRef] = gotRead ? "load" : "addr"
+    gotRef = ""
+}
+
+# The operands of an instruction, split at the commas outside brackets, into k; answers how many.
+function operands(ops, k,   n, depth, i, c, from) {
+    n = 0; depth = 0; from = 1
+    if (ops == "") return 0
+    for (i = 1; i <= length(ops); i++) {
+        c = substr(ops, i, 1)
+        if (c == "(") depth++
+        else if (c == ")") depth--
+        else if (c == "," && depth == 0) { k[++n] = substr(ops, from, i - from); from = i + 1 }
+    }
+    k[++n] = substr(ops, from)
+    return n
+}
 
 # The reference just recorded (nr) names a section and an addend: the object of the file that holds
 # the place it leads to, the instruction ending at end.
@@ -397,12 +508,22 @@ function fills(f, v,   n, k, i) {
 END {
     reset()
     judgeDies()
+    # A function that no DIE names is described by the DIE of another name of it.
+    for (f in fpart)
+        if (!(f in fseen)) {
+            n = split(named_at[fat[f]], s, "\n")
+            for (j = 1; j <= n; j++)
+                if (s[j] in fseen) { alias(f, s[j]); break }
+        }
     # What each function stores into (or hands out) of the writable objects of its own part; a
     # function of its own object that it calls stores for it, and so does a function of its part that
-    # hands out an object's address (an accessor of the part's state).
+    # hands out an object's address (an accessor of the part's state). A member function that it
+    # calls on the object, but for one that keeps the object as it is (const), may change it: an
+    # unoptimised build calls std::function's operator=, a vector's push_back or an atomic's store
+    # where an optimised one stores in place.
     for (i = 1; i <= nr; i++)
-        if ((rhow[i] == "store" || (rhow[i] == "addr" && rcallee[i] == "")) && (rto[i] in wpart) \
-            && (rfrom[i] in fpart) && wpart[rto[i]] == fpart[rfrom[i]])
+        if ((rhow[i] == "store" || (rhow[i] == "addr" && (rcallee[i] == "" || shownname[rcallee[i]] !~ / const$/))) \
+            && (rto[i] in wpart) && (rfrom[i] in fpart) && wpart[rto[i]] == fpart[rfrom[i]])
             store(rfrom[i], rto[i])
     for (pass = 0; pass < 8; pass++) {
         grew = 0
@@ -424,12 +545,15 @@ END {
                     hook(bare(shownname[to]) "." last(shownname[f]), wpart[to], wobj[to])
                 continue
             }
+            typeKnown(to)
             if (vfn[to] || (vself[to] in polymorphic)) {
                 hook(bare(shownname[to]), wpart[to], wobj[to])
                 direct[to] = 1
             }
         } else if (rhow[i] == "call" && (to in fpart) && ((q, fpart[to]) in above) && !fweak[to] && !fthis[to]) {
+            paramsKnown(to)
             n = split(stores[to], s, " ")
+            for (j = 1; j <= n; j++) typeKnown(s[j])
             filled = ""
             for (j = 1; j <= n; j++)
                 if (fills(to, s[j])) filled = filled " " s[j]
@@ -449,6 +573,54 @@ END {
         if (!wlocal[v] && vfn[v] && !(v in direct) && !(v in behind))
             print "FAULT\t" bare(shownname[v]) " (" unit[wobj[v]] "): holds a pointer to a function and is seen " \
                   "outside its file: make it static, reached through its setter"
+}
+
+# What the judgement needs of the debugging information, which it must have read: the type of an
+# object that a part above fills or that a function it calls stores into (but for what the compiler
+# made: a guard variable, a sanitizer's own data), and the parameters of a function that a part
+# above calls (when its mangled name says that it takes some).
+function typeKnown(v,   where) {
+    if ((v in vseen) || mangled(v) ~ /^(_ZG[VR]|_ZT[A-Z]|__|\.)/) return
+    split(wobj[v], where, SUBSEP)
+    unread(where[1], where[2], "no type for " bare(shownname[v]))
+}
+function paramsKnown(f,   where, takes) {
+    takes = arguments(shownname[f])
+    split(fobj[f], where, SUBSEP)
+    if (!(f in fseen)) unread(where[1], where[2], "no DIE for " bare(shownname[f]))
+    else if (!fseen[f] && f ~ /^_Z/ && takes != "()" && takes != "(void)")
+        unread(where[1], where[2], "no parameters for " shownname[f])
+}
+
+# The arguments of a demangled name of a function, in their brackets ("" for none given).
+function arguments(s,   depth, i, c) {
+    sub(/ const$/, "", s)
+    if (substr(s, length(s), 1) != ")") return ""
+    depth = 0
+    for (i = length(s); i > 0; i--) {
+        c = substr(s, i, 1)
+        if (c == ")") depth++
+        else if (c == "(" && --depth == 0) return substr(s, i)
+    }
+    return ""
+}
+
+# A symbol's own name, of a key that may be a file's own (object, member, name).
+function mangled(key,   n, k) {
+    n = split(key, k, SUBSEP)
+    return k[n]
+}
+
+# Records that the debugging information of the object m of obj gives what the reading cannot read.
+function unread(obj, m, what,   name) {
+    name = (m == "" || m == obj) ? obj : obj "(" m ")"
+    if (name in unreadable) return
+    unreadable[name] = 1
+    print "FAULT\t" name ": the check cannot read its debugging information (" what "): build it as the tree does (brenik_debug_information)"
+}
+
+function alias(f, g) {
+    fseen[f] = fseen[g]; fthis[f] = fthis[g]; ffn[f] = ffn[g]; fto[f] = fto[g]; fret[f] = fret[g]; fslot[f] = fslot[g]
 }
 
 # Records that function f stores into object v; answers whether that is news.

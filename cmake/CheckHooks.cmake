@@ -1,5 +1,5 @@
-# cmake -DBUILD=<build dir> -DREADME=<README.md> [-DOBJDUMP=<objdump>] [-DREADELF=<readelf>]
-#       -P CheckHooks.cmake
+# cmake -DBUILD=<build dir> -DREADME=<README.md> [-DOBJDUMP=<objdump>] [-DREADELF=<readelf>] [-DAR=<ar>]
+#       [-DNM=<nm>] -P CheckHooks.cmake   (GNU binutils' tools, whatever the compiler)
 #
 # The ways up the parts' order that the build holds are the README's list of ways ("The ways, and
 # who fills each"), and each hook's variable stays behind its setter. A way up is state for the whole
@@ -22,7 +22,10 @@
 # that owns them in brackets: "`SetErrorLocator`, `gError.SetTextTable` and `ConsoleSetBringUp`
 # (foundation)". Each difference is named on one line, and the check fails when there is any. The
 # check reads the debugging information that the build gives the parts in every build type
-# (cmake/Brenik.cmake).
+# (cmake/Brenik.cmake), each object alone (BuildReading.cmake), whichever compiler wrote it; an
+# object whose debugging information it cannot read, or that gives too little of what the judgement
+# needs (the type of an object, the parameters of a function), is named on a line of its own, and
+# the check fails.
 cmake_policy(VERSION 3.25)
 if(NOT BUILD OR NOT README)
   message(FATAL_ERROR "usage: cmake -DBUILD=<build dir> -DREADME=<README.md> -P CheckHooks.cmake")
@@ -33,15 +36,8 @@ if(NOT EXISTS ${BUILD}/BrenikTargets.cmake)
 endif()
 include(${BUILD}/BrenikTargets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Subsystems.cmake)
-foreach(tool OBJDUMP READELF)
-  if(NOT ${tool})
-    string(TOLOWER ${tool} name)
-    find_program(${tool} ${name})
-  endif()
-  if(NOT ${tool})
-    message(FATAL_ERROR "the check needs binutils' ${name}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/BuildReading.cmake)
+brenik_binutils(OBJDUMP READELF AR NM)
 find_program(AWK NAMES awk mawk gawk)
 find_program(GREP grep)
 if(NOT AWK OR NOT GREP)
@@ -57,12 +53,14 @@ file(MAKE_DIRECTORY ${scratch})
 include(${CMAKE_CURRENT_LIST_DIR}/BuiltParts.cmake)
 brenik_built_parts(${BUILD} files parts)
 set(inputs "")
+set(unreadable "")
 set(n 0)
 foreach(f IN LISTS files)
   list(GET parts ${n} part)
   math(EXPR n "${n} + 1")
   # The symbols, mangled and demangled; the debugging information that tells the types (only the
-  # lines that the reading needs); the code with its relocations.
+  # lines that the reading needs, and the table of addresses that DWARF 5 gives by index); the code
+  # with its relocations.
   foreach(step "sym;-t" "dsym;-t;-C" "code;-dr;--no-show-raw-insn")
     list(POP_FRONT step kind)
     execute_process(COMMAND ${OBJDUMP} ${step} ${f} OUTPUT_FILE ${scratch}/${kind}.${n}
@@ -71,14 +69,8 @@ foreach(f IN LISTS files)
       message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
     endif()
   endforeach()
-  execute_process(COMMAND ${READELF} --debug-dump=info ${f}
-                  COMMAND ${GREP} -E "^File: |^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]"
-                  OUTPUT_FILE ${scratch}/info.${n} RESULT_VARIABLE rc)
-  file(SIZE ${scratch}/info.${n} size)
-  if(size EQUAL 0)
-    message(FATAL_ERROR "${f} has no debugging information, which the build gives the parts in every build "
-                        "type (brenik_debug_information): compile it without -g0")
-  endif()
+  brenik_read_debug_information(${f} ${scratch}/objects ${scratch}/info.${n} unreadable DUMP info,addr
+      KEEP "^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]|^  Compilation Unit @ offset |^  For compilation unit at offset |^\t[0-9]+:\t[0-9a-f]+$")
   list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
                      kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
 endforeach()
@@ -102,7 +94,7 @@ if(NOT KEEP)
   file(REMOVE_RECURSE ${scratch})
 endif()
 
-set(faults "")
+set(faults "${unreadable}")
 set(hooks "")
 string(REPLACE ";" "," found "${found}")
 string(REPLACE "\n" ";" found "${found}")
@@ -168,7 +160,8 @@ if(faults)
     message("${f}")
   endforeach()
   list(LENGTH faults n)
-  message(FATAL_ERROR "${n} hook(s) differ from the README's list of ways, or stand outside their setters")
+  message(FATAL_ERROR "${n} fault(s): hooks that differ from the README's list of ways or stand outside their "
+                      "setters, and objects whose debugging information the check cannot read")
 endif()
 list(LENGTH hooks n)
 message(STATUS "${n} hooks, each in the README's list of ways, each variable behind its setter")

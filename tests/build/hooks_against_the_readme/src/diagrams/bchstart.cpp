@@ -29,4 +29,7 @@ void DiagramsStartUp()
     ShapeHookSlot() = Hook;
     DVShapeTool::sPicked = Hook;
     SetShapeSorted(Sort);
+    AddShapeListener(&gDiagramObserver);
+    SetShapeTimer(Hook);
+    SetShapeLimit(Hook);
 }

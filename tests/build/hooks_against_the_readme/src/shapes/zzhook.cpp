@@ -1,5 +1,8 @@
 #include "shapes/zzhook.h"
 
+#include <atomic>
+#include <vector>
+
 DVShapeHook gShapeHook = nullptr;
 DVShapeHook gShapeNotice = nullptr;
 DVShapeHook gShapeDrop = nullptr;
@@ -14,6 +17,8 @@ DVShapeObserver* gObserver = nullptr;
 DVShapeHooks gHooks{};
 std::function<void(int)> gRemoved;
 DVShapeSorter gSorter = nullptr;
+std::vector<DVShapeObserver*> gListeners;
+std::atomic<DVShapeHook> gTimer{nullptr};
 
 }  // namespace
 
@@ -27,6 +32,8 @@ DVShapeHook SetShapeHook(DVShapeHook hook)
 void SetShapeObserver(DVShapeObserver* observer) { gObserver = observer; }
 void InstallShapeHooks(const DVShapeHooks& hooks) { gHooks = hooks; }
 void OnShapeRemoved(std::function<void(int)> removed) { gRemoved = std::move(removed); }
+void AddShapeListener(DVShapeObserver* listener) { gListeners.push_back(listener); }
+DVShapeHook SetShapeTimer(DVShapeHook timer) { return gTimer.exchange(timer); }
 
 DVShapeHook& ShapeHookSlot()
 {
@@ -49,6 +56,10 @@ void ShapeEvent(int shape)
             h(shape);
     if (gObserver != nullptr)
         gObserver->Moved(shape);
+    for (DVShapeObserver* listener : gListeners)
+        listener->Moved(shape);
+    if (DVShapeHook timer = gTimer.load())
+        timer(shape);
     if (gShapeChanged)
         gShapeChanged(shape);
     if (gRemoved)

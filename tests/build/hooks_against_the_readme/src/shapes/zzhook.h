@@ -25,6 +25,12 @@ public:
 };
 void SetShapeObserver(DVShapeObserver* observer);
 
+// Observers kept in a vector, added one at a time.
+void AddShapeListener(DVShapeObserver* listener);
+
+// A pointer to a function held atomically, swapped in.
+DVShapeHook SetShapeTimer(DVShapeHook timer);
+
 // Hooks installed as a structure of them.
 struct DVShapeHooks {
     DVShapeHook moved;
@@ -47,6 +53,10 @@ struct DVShapeTool {
 // The listed way, which the README spells otherwise.
 using DVShapeSorter = int (*)(int a, int b);
 DVShapeSorter SetShapeSorted(DVShapeSorter sorter);
+
+// A setter whose object the build describes too little for the check to judge it (compiled with
+// -g1: no types, no parameters).
+DVShapeHook SetShapeLimit(DVShapeHook limit);
 
 // Calls them all.
 void ShapeEvent(int shape);

@@ -1,0 +1,143 @@
+# Included by the checks that read the debugging information of what the build made of src/
+# (CheckHooks.cmake, CheckPrimitives.cmake).
+#
+# brenik_binutils(<tool>...): finds GNU binutils' tools (OBJDUMP, READELF, NM, AR) unless the
+# variable of one names it already, and ends the check when one is missing or is not GNU's: the
+# readings parse their words. A clang build's CMAKE_OBJDUMP and CMAKE_READELF are LLVM's, which
+# write other words, so the checks take these themselves.
+function(brenik_binutils)
+  foreach(tool IN LISTS ARGN)
+    string(TOLOWER ${tool} name)
+    if(NOT ${tool})
+      find_program(${tool} ${name})
+    endif()
+    if(NOT ${tool})
+      message(FATAL_ERROR "the check needs GNU binutils' ${name}")
+    endif()
+    execute_process(COMMAND ${${tool}} --version OUTPUT_VARIABLE version ERROR_QUIET)
+    if(NOT version MATCHES "^GNU ")
+      message(FATAL_ERROR "${${tool}} is not GNU binutils' ${name}, whose words the check reads: give "
+                          "-D${tool}=<GNU ${name}>, or install binutils")
+    endif()
+    set(${tool} "${${tool}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# brenik_read_debug_information(<file> <scratch> <dump> <faults> [DUMP <what>] [DEPTH <n>]
+#                               [KEEP <regex>])   (needs READELF, AR, NM and, with KEEP, GREP)
+# Writes to <dump> readelf's dump of the debugging information of the object <file>, or of each
+# object of the archive <file>, each after the line "File: <file>(<member>)" as readelf begins
+# an archive's member; with KEEP, only the lines that match it and the lines that tell a unit
+# (its version, its kind, its first DIE). Each object is read alone: readelf (binutils 2.40) reads
+# the indexed names and addresses of DWARF 5 (DW_FORM_strx, DW_OP_addrx: clang's) of every object
+# but the first of a run with the tables of another object, so an archive is taken apart in
+# <scratch> first.
+#
+# Appends to <faults> a line for each object whose debugging information the check cannot read,
+# naming it: readelf says it cannot read it (a form, a version or an abbreviation it does not know,
+# a section that is missing), the object has none (compiled with -g0, or stripped), or a unit of it
+# is not a whole compile unit (split into a .dwo file, or a type unit): where the check cannot
+# read, it fails, never passes.
+function(brenik_read_debug_information file scratch dump faults_var)
+  cmake_parse_arguments(_RD "" "DUMP;DEPTH;KEEP" "" ${ARGN})
+  if(NOT _RD_DUMP)
+    set(_RD_DUMP info)
+  endif()
+  set(options --debug-dump=${_RD_DUMP})
+  if(_RD_DEPTH)
+    list(APPEND options --dwarf-depth=${_RD_DEPTH})
+  endif()
+  set(faults "${${faults_var}}")
+  file(REMOVE_RECURSE ${scratch})
+  file(MAKE_DIRECTORY ${scratch})
+  set(objects "")
+  set(shown "")
+  if(file MATCHES "\\.a$")
+    execute_process(COMMAND ${AR} t ${file} OUTPUT_VARIABLE members ERROR_VARIABLE error RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${AR} cannot read ${file}: ${error}")
+    endif()
+    string(REPLACE ";" "" members "${members}")
+    string(REPLACE "\n" ";" members "${members}")
+    list(REMOVE_ITEM members "")
+    set(seen "")
+    foreach(member IN LISTS members)
+      if(member IN_LIST seen)
+        message(FATAL_ERROR "${file} holds two objects named ${member}: the check cannot tell them apart")
+      endif()
+      list(APPEND seen "${member}")
+      list(APPEND objects "${scratch}/${member}")
+      list(APPEND shown "${file}(${member})")
+    endforeach()
+    execute_process(COMMAND ${AR} x ${file} WORKING_DIRECTORY ${scratch} ERROR_VARIABLE error RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${AR} cannot take ${file} apart: ${error}")
+    endif()
+  else()
+    set(objects "${file}")
+    set(shown "${file}")
+  endif()
+
+  set(parts "")
+  set(n 0)
+  foreach(object IN LISTS objects)
+    list(GET shown ${n} name)
+    math(EXPR n "${n} + 1")
+    set(part ${scratch}/dump.${n})
+    set(head ${scratch}/head.${n})
+    if(file MATCHES "\\.a$")
+      file(WRITE ${head} "\nFile: ${name}\n")
+      list(APPEND parts ${head})
+    endif()
+    if(_RD_KEEP)
+      execute_process(COMMAND ${READELF} ${options} ${object}
+                      COMMAND ${GREP} -E "${_RD_KEEP}|^   (Version|Unit Type): |^ <0><"
+                      OUTPUT_FILE ${part} ERROR_VARIABLE error RESULTS_VARIABLE rcs)
+      list(GET rcs 0 rc)
+    else()
+      execute_process(COMMAND ${READELF} ${options} ${object}
+                      OUTPUT_FILE ${part} ERROR_VARIABLE error RESULT_VARIABLE rc)
+    endif()
+    list(APPEND parts ${part})
+    string(STRIP "${error}" error)
+    string(REPLACE ";" "," error "${error}")
+    if(NOT rc EQUAL 0 OR NOT error STREQUAL "")
+      string(REGEX REPLACE "\n.*" "" error "${error}")
+      string(REGEX REPLACE "^[^:]*readelf: (Warning|Error): " "" error "${error}")
+      list(APPEND faults "${name}: readelf cannot read its debugging information (${error})")
+      continue()
+    endif()
+    file(STRINGS ${part} units REGEX "^   (Version|Unit Type): |^ <0><")
+    if(NOT units MATCHES "(^|;) <0><")
+      # An object that defines nothing (an empty source) has nothing to read.
+      execute_process(COMMAND ${NM} --defined-only ${object} OUTPUT_VARIABLE defined ERROR_QUIET)
+      if(defined STREQUAL "")
+        continue()
+      endif()
+      list(APPEND faults "${name}: has no debugging information, which the build gives the parts in every build type (brenik_debug_information): compile it with -g, unstripped")
+      continue()
+    endif()
+    foreach(line IN LISTS units)
+      if(line MATCHES "^   Version: +([0-9]+)" AND (CMAKE_MATCH_1 LESS 2 OR CMAKE_MATCH_1 GREATER 5))
+        list(APPEND faults "${name}: its debugging information is DWARF ${CMAKE_MATCH_1}, which the check cannot read")
+        break()
+      elseif(line MATCHES "^   Unit Type: +(DW_UT_[a-z_]+)" AND NOT CMAKE_MATCH_1 STREQUAL "DW_UT_compile")
+        set(fault "${name}: a unit of its debugging information is a ${CMAKE_MATCH_1}, not a whole compile unit")
+        list(APPEND faults "${fault} (split into a .dwo file, or types apart), which the check cannot read: compile it without -gsplit-dwarf or -fdebug-types-section")
+        break()
+      elseif(line MATCHES "^ <0><[0-9a-f]+>: Abbrev Number: [0-9]+ [(]DW_TAG_([a-z_]+)[)]"
+             AND NOT CMAKE_MATCH_1 STREQUAL "compile_unit")
+        list(APPEND faults "${name}: a unit of its debugging information is a DW_TAG_${CMAKE_MATCH_1}, not a whole compile unit, which the check cannot read")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${dump} "")
+  if(parts)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${parts} OUTPUT_FILE ${dump} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot gather the debugging information of ${file} in ${dump}")
+    endif()
+  endif()
+  set(${faults_var} "${faults}" PARENT_SCOPE)
+endfunction()
