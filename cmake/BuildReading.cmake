@@ -141,3 +141,22 @@ function(brenik_read_debug_information file scratch dump faults_var)
   endif()
   set(${faults_var} "${faults}" PARENT_SCOPE)
 endfunction()
+
+# brenik_read_symbols_and_code(<file> <dir> <n> [DEMANGLED]) (needs OBJDUMP): objdump's symbols of
+# the archive or object <file>, mangled (<dir>/sym.<n>) and demangled, line for line
+# (<dir>/dsym.<n>), and its code with its relocations (<dir>/code.<n>; its names demangled with
+# DEMANGLED).
+function(brenik_read_symbols_and_code file dir n)
+  set(code "code;-dr;--no-show-raw-insn")
+  if("DEMANGLED" IN_LIST ARGN)
+    list(APPEND code -C)
+  endif()
+  foreach(step "sym;-t" "dsym;-t;-C" "${code}")
+    list(POP_FRONT step kind)
+    execute_process(COMMAND ${OBJDUMP} ${step} ${file} OUTPUT_FILE ${dir}/${kind}.${n}
+                    ERROR_VARIABLE error RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} cannot read ${file}: ${error}")
+    endif()
+  endforeach()
+endfunction()

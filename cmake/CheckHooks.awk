@@ -37,21 +37,6 @@ function shown(p) {
     return p
 }
 
-# A demangled name as the README writes it: no arguments, no anonymous namespace.
-function bare(s,   a) {
-    gsub(/\(anonymous namespace\)::/, "", s)
-    sub(/ const$/, "", s)
-    a = arguments(s)
-    return substr(s, 1, length(s) - length(a))
-}
-
-function last(s,   i) {
-    s = bare(s)
-    gsub(/\[abi:[^]]*\]/, "", s)
-    while ((i = index(s, "::")) > 0) s = substr(s, i + 2)
-    return s
-}
-
 # ---- the parts ----------------------------------------------------------------------------------
 kind == "above" { above[$1, $2] = 1; next }
 
@@ -98,68 +83,8 @@ kind == "sym" { next }
 kind == "info" && /^File: / {
     judgeDies(); m = $0; sub(/^File: .*[(]/, "", m); sub(/[)]$/, "", m); next
 }
-kind == "info" && /^  Compilation Unit @ offset / { unitat = $0; sub(/^  Compilation Unit @ offset /, "", unitat); sub(/:.*/, "", unitat); unitat = hex(unitat); next }
-kind == "info" && /^  For compilation unit at offset / { addrunit = $0; sub(/^  For compilation unit at offset /, "", addrunit); sub(/:.*/, "", addrunit); addrunit = hex(addrunit); next }
-kind == "info" && /^\t[0-9]+:\t[0-9a-f]+$/ { split($0, cell, "\t"); sub(/:$/, "", cell[2]); addrs[addrunit, cell[2] + 0] = hex(cell[3]); next }
-kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ {
-    if (infoobj != obj) { judgeDies(); infoobj = obj }
-    d = $0; sub(/^ </, "", d); depth = d; sub(/>.*/, "", depth); o = d; sub(/^[0-9]+></, "", o); sub(/>.*/, "", o)
-    t = $0; sub(/.*\(DW_TAG_/, "", t); sub(/\).*/, "", t)
-    die = o; tag[die] = t; stack[depth] = die
-    if (depth > 0) kids[stack[depth - 1]] = kids[stack[depth - 1]] " " die
-    if (t == "compile_unit") cu = die
-    next
-}
-kind == "info" && /^    <[0-9a-f]+> +DW_AT_/ {
-    a = $0; sub(/^    <[0-9a-f]+> +DW_AT_/, "", a); attr = a; sub(/[ :].*/, "", attr)
-    v = a; sub(/^[a-z_]+ *:[ \t]*/, "", v)
-    if (attr == "name" || attr == "linkage_name" || attr == "comp_dir") {
-        # A string in place, or by its offset or (DWARF 5) its index in the object's tables.
-        sub(/^\((indirect|indexed) (line )?string[^)]*\): /, "", v)
-        if (attr == "name") dname[die] = v; else if (attr == "linkage_name") dlink[die] = v; else compdir = v
-    } else if (attr == "type" || attr == "specification" || attr == "abstract_origin") {
-        # Another DIE of the object, by its offset; one by a type unit's signature the reading
-        # cannot follow.
-        if (v !~ /^<0x[0-9a-f]+>/) { unread(obj, m, "DW_AT_" attr " " v); next }
-        sub(/^</, "", v); sub(/>.*/, "", v); v = hexkey(v)
-        if (attr == "type") dtype[die] = v; else if (attr == "specification") dspec[die] = v; else dorig[die] = v
-    }
-    # A fixed address: in place (DW_OP_addr), or by its index in the unit's table of addresses
-    # (DW_OP_addrx, DWARF 5), which follows the DIEs. What follows the address computes the value
-    # kept there (clang keeps a bool that is only set as a byte).
-    else if (attr == "location" && v ~ /\(DW_OP_addr: [0-9a-f]+[;)]/) { sub(/.*DW_OP_addr: /, "", v); sub(/[;)].*/, "", v); daddr[die] = hex(v) }
-    else if (attr == "location" && v ~ /\(DW_OP_addrx <(0x)?[0-9a-f]+>[;)]/) {
-        sub(/.*DW_OP_addrx </, "", v); sub(/>.*/, "", v); daddrx[die] = hex(v); dunit[die] = unitat
-    }
-    else if (attr == "low_pc" || attr == "ranges") dlow[die] = 1
-    else if (attr == "artificial") dart[die] = 1
-    else if (attr == "declaration") ddecl[die] = 1
-    else if (attr == "external") dext[die] = 1
-    else if (attr == "containing_type") dcont[die] = 1
-    next
-}
-kind == "info" { next }
-
-# A DIE's offset as the DIE lines write it ("<0x2b>" gives "2b").
-function hexkey(v) { sub(/^0x/, "", v); return v }
-
-# An attribute of a DIE, or of the one it completes (its declaration, its abstract origin).
-function attrOf(arr, die) {
-    if (die in arr) return arr[die]
-    if ((die in dspec) && (dspec[die] in arr)) return arr[dspec[die]]
-    if (die in dorig) {
-        if (dorig[die] in arr) return arr[dorig[die]]
-        if ((dorig[die] in dspec) && (dspec[dorig[die]] in arr)) return arr[dspec[dorig[die]]]
-    }
-    return ""
-}
-
-# A type without its names, qualifiers and references.
-function plain(t,   n) {
-    for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|const_type|volatile_type|restrict_type|atomic_type|reference_type|rvalue_reference_type)$/; n++)
-        t = (t in dtype) ? dtype[t] : ""
-    return t
-}
+kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ && infoobj != obj { judgeDies(); infoobj = obj }
+kind == "info" { readInfo($0); next }
 
 # Whether the type holds a pointer to a function or a std::function, anywhere in it.
 function holdsFn(t,   p, k, n, i, kid, r) {
@@ -192,13 +117,6 @@ function pointee(t,   p) {
     if (t == "" || tag[t] != "pointer_type") return ""
     p = plain((t in dtype) ? dtype[t] : "")
     return p != "" && tag[p] ~ /^(structure_type|class_type|union_type)$/ ? dname[p] : ""
-}
-
-# A type without its names and qualifiers (a reference stays).
-function unqualified(t,   n) {
-    for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|const_type|volatile_type|restrict_type|atomic_type)$/; n++)
-        t = (t in dtype) ? dtype[t] : ""
-    return t
 }
 
 # The classes that a value of the type points to, anywhere in it (through its members, arrays,
@@ -236,10 +154,7 @@ function judgeDies(   i, n, die, key, name, p, ty) {
         else if (compdir != "" && index(name, compdir "/") == 1) name = build substr(name, length(compdir) + 1)
         unit[infoobj, m] = shown(name)
     }
-    for (die in daddrx) {
-        if ((dunit[die], daddrx[die]) in addrs) daddr[die] = addrs[dunit[die], daddrx[die]]
-        else unread(infoobj, m, "DW_OP_addrx <" daddrx[die] ">, an index that its table of addresses lacks")
-    }
+    resolveAddresses()
     for (die in tag) {
         if (tag[die] ~ /^(structure_type|class_type)$/ && (die in dcont) && dname[die] != "") {
             polymorphic[dname[die]] = 1
@@ -272,10 +187,9 @@ function judgeDies(   i, n, die, key, name, p, ty) {
             key = subprogramKey(die)
             if ((key in fpart) && !(key in fseen) && fobj[key] == infoobj SUBSEP m) describe(key, die)
         }
-    delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
-    delete daddrx; delete dunit; delete addrs; delete dlow; delete dart; delete ddecl; delete dext; delete dcont; delete kids; delete stack
+    forgetDies()
     delete fnmemo; delete tomemo
-    cu = ""; compdir = ""; infoobj = ""
+    infoobj = ""
 }
 
 # The key of the function that a subprogram's DIE describes.
@@ -338,8 +252,8 @@ kind == "code" && /^ +[0-9a-f]+:\t/ {
     if (unplaced != "") place(at)
     insn = $0; sub(/^ +[0-9a-f]+:\t/, "", insn); sub(/ *#.*$/, "", insn)
     # A call that the assembler resolved in its own section: a function of the same object.
-    if (insn ~ /^(call|jmp)/ && insn ~ /<[^>+]*>$/) {
-        t = insn; sub(/.*</, "", t); sub(/>$/, "", t)
+    if (insn ~ /^(call|jmp) +[0-9a-f]+ <.*>$/ && insn !~ /\+0x[0-9a-f]+>$/) {
+        t = insn; sub(/^[a-z]+ +[0-9a-f]+ </, "", t); sub(/>$/, "", t)
         if (((obj, m, t) in localkey) && localkey[obj, m, t] != func) ref(func, localkey[obj, m, t], "call")
     }
     # The address that a lea just made, followed through copies into other registers: a sanitizer
@@ -455,20 +369,6 @@ function endGot() {
     gotRef = ""
 }
 
-# The operands of an instruction, split at the commas outside brackets, into k; answers how many.
-function operands(ops, k,   n, depth, i, c, from) {
-    n = 0; depth = 0; from = 1
-    if (ops == "") return 0
-    for (i = 1; i <= length(ops); i++) {
-        c = substr(ops, i, 1)
-        if (c == "(") depth++
-        else if (c == ")") depth--
-        else if (c == "," && depth == 0) { k[++n] = substr(ops, from, i - from); from = i + 1 }
-    }
-    k[++n] = substr(ops, from)
-    return n
-}
-
 # The reference just recorded (nr) names a section and an addend: the object of the file that holds
 # the place it leads to, the instruction ending at end.
 function place(end,   where, n, i, key) {
@@ -573,6 +473,12 @@ END {
         if (!wlocal[v] && vfn[v] && !(v in direct) && !(v in behind))
             print "FAULT\t" bare(shownname[v]) " (" unit[wobj[v]] "): holds a pointer to a function and is seen " \
                   "outside its file: make it static, reached through its setter"
+    # Each object whose debugging information gives too little.
+    for (key in notRead) {
+        split(key, where, SUBSEP)
+        print "FAULT\t" objectName(where[1], where[2]) ": the check cannot read its debugging information (" \
+              notRead[key] "): build it as the tree does (brenik_debug_information)"
+    }
 }
 
 # What the judgement needs of the debugging information, which it must have read: the type of an
@@ -592,31 +498,10 @@ function paramsKnown(f,   where, takes) {
         unread(where[1], where[2], "no parameters for " shownname[f])
 }
 
-# The arguments of a demangled name of a function, in their brackets ("" for none given).
-function arguments(s,   depth, i, c) {
-    sub(/ const$/, "", s)
-    if (substr(s, length(s), 1) != ")") return ""
-    depth = 0
-    for (i = length(s); i > 0; i--) {
-        c = substr(s, i, 1)
-        if (c == ")") depth++
-        else if (c == "(" && --depth == 0) return substr(s, i)
-    }
-    return ""
-}
-
 # A symbol's own name, of a key that may be a file's own (object, member, name).
 function mangled(key,   n, k) {
     n = split(key, k, SUBSEP)
     return k[n]
-}
-
-# Records that the debugging information of the object m of obj gives what the reading cannot read.
-function unread(obj, m, what,   name) {
-    name = (m == "" || m == obj) ? obj : obj "(" m ")"
-    if (name in unreadable) return
-    unreadable[name] = 1
-    print "FAULT\t" name ": the check cannot read its debugging information (" what "): build it as the tree does (brenik_debug_information)"
 }
 
 function alias(f, g) {

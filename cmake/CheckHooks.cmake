@@ -61,14 +61,7 @@ foreach(f IN LISTS files)
   # The symbols, mangled and demangled; the debugging information that tells the types (only the
   # lines that the reading needs, and the table of addresses that DWARF 5 gives by index); the code
   # with its relocations.
-  foreach(step "sym;-t" "dsym;-t;-C" "code;-dr;--no-show-raw-insn")
-    list(POP_FRONT step kind)
-    execute_process(COMMAND ${OBJDUMP} ${step} ${f} OUTPUT_FILE ${scratch}/${kind}.${n}
-                    ERROR_VARIABLE error RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
-    endif()
-  endforeach()
+  brenik_read_symbols_and_code(${f} ${scratch} ${n})
   brenik_read_debug_information(${f} ${scratch}/objects ${scratch}/info.${n} unreadable DUMP info,addr
       KEEP "^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]|^  Compilation Unit @ offset |^  For compilation unit at offset |^\t[0-9]+:\t[0-9a-f]+$")
   list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}

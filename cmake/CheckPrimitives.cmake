@@ -1,16 +1,18 @@
 # cmake -DBUILD=<build dir> -DSOURCE=<source tree> [-DOBJDUMP=<objdump>] [-DREADELF=<readelf>] [-DNM=<nm>]
-#       -P CheckPrimitives.cmake
+#       [-DAR=<ar>] -P CheckPrimitives.cmake   (GNU binutils' tools, whatever the compiler)
 #
 # A file that the program reaches by its name goes through the walk (foundation/walk.h), which
 # judges every symbolic link on the way by who can have put it there; a caller that opens, makes,
 # removes, renames or examines a file by name itself goes around that judgement. The check names
 # every call in the program's code of the file system's primitives that take a name (open, openat,
 # fopen, stat, lstat, access, opendir, mkdir, rename, unlink, symlink, readlink, realpath, chdir,
-# dlopen and their kin, the C++ library's file streams and file system, and those of GLib, GTK and
-# cairo that take a file's name or start a program) that a file does not list below with its reason.
-# A file listed may call only the primitives listed with it; the functions of such a file that take
-# a name and reach a primitive with it (ReplaceFile, DosOpen, DVFile's) are listed too, and count as
-# primitives for every caller outside that file.
+# dlopen and their kin, the C++ library's file streams and file system, GIO's file operations, and
+# those of GLib, GTK and cairo that take a file's name or start a program) that a file does not list
+# below with its reason. A file listed may call only the primitives listed with it. Every function
+# that a file listed exports (but for the walk's own), that takes a name and reaches a file by it
+# (ReplaceFile, DosOpen, DVFile::SetName, xvt_fsys_set_dir), counts as a primitive for every other
+# file: the check finds them in what the build made (CheckPrimitivesGiven.awk), so that a new one is
+# judged as the others are, and lists only those that are no primitive, with their reasons.
 #
 # It judges what the compiler made, not how the source spells it: the relocations of the objects of
 # the program's archives and of its own objects (the targets whose files the build puts under src/,
@@ -18,9 +20,17 @@
 # library (open64, __open_2, __xstat), a pointer to the function and a literal that names a file
 # setting (GTK's "output-uri") are caught as a call is. Each call is named on one line as the file
 # and line where it is written and the function called ("src/project/report.cpp:12: fopen"); a
-# function whose address is taken outside code is named by its object's source. The check reads the
-# debugging information that the build gives the parts in every build type (cmake/Brenik.cmake), and
-# fails when there is any such call, or when something of the build is missing.
+# function whose address is taken outside code (but in a table of virtual functions) is named by its
+# object's source. The check reads the debugging information that the build gives the parts in
+# every build type (cmake/Brenik.cmake), each object alone (BuildReading.cmake), whichever compiler
+# wrote it; it fails when there is any such call, when something of the build is missing, and
+# naming each object whose debugging information it cannot read.
+#
+# What it cannot see: what a library does in its own code (the Save box's Create Folder, which GTK
+# makes by the name that the user types; GTK's print to a file, which writes the output URI when a
+# job goes to its file printer: gtk_print_job_send counts for that), a system call made without the
+# C library's functions (inline assembly), a primitive reached through a pointer that a library
+# hands out, and a call through a table of virtual functions.
 cmake_policy(VERSION 3.25)
 if(NOT BUILD OR NOT SOURCE)
   message(FATAL_ERROR "usage: cmake -DBUILD=<build dir> -DSOURCE=<source tree> -P CheckPrimitives.cmake")
@@ -31,15 +41,8 @@ if(NOT EXISTS ${BUILD}/BrenikTargets.cmake)
   message(FATAL_ERROR "${BUILD}/BrenikTargets.cmake is missing: configure the build with the tree's CMakeLists.txt")
 endif()
 include(${BUILD}/BrenikTargets.cmake)
-foreach(tool OBJDUMP READELF NM)
-  if(NOT ${tool})
-    string(TOLOWER ${tool} name)
-    find_program(${tool} ${name})
-  endif()
-  if(NOT ${tool})
-    message(FATAL_ERROR "the check needs binutils' ${name}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/BuildReading.cmake)
+brenik_binutils(OBJDUMP READELF NM AR)
 find_program(AWK NAMES awk mawk gawk)
 if(NOT AWK)
   message(FATAL_ERROR "the check needs awk")
@@ -72,18 +75,26 @@ set(allowed
   # The data source's own store: files with byte-range locks, the record database, its recovery,
   # its ids and counter, the project records and the local object stores, in the data source's
   # directory, which its permissions guard (the README's team set-up); their names are the data
-  # source's own, never a name that the user typed.
+  # source's own, never a name that the user typed. Its files call each other's functions that
+  # reach them by those names (the sessions, the checked records, the counter, the folders and
+  # files that the data source's identity holds).
   "foundation/file.cpp: open access lstat remove DosOpen SharedFileMode"
-  "repository/dbmngr.cpp: stat"
-  "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "repository/orsacheck.cpp: opendir lstat"
-  "repository/orsaids.cpp: open openat fstatat"
+  "repository/dbmngr.cpp: stat DVDataSourceIdentity::HoldFolder"
+  "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::SetName
+                           DVORSAConnection::OpenChecked DVORSAConnection::HeldByLine DVORSAConnection::SessionAlive"
+  "repository/orsacheck.cpp: opendir lstat DVORSAConnection::ReadDataFileWhole orsa::CounterFileValue DVStreamCounter::Peek
+                            DVLclDBData::HighestSessionInFile"
+  "repository/orsaids.cpp: open openat fstatat DVLclDBData::HighestSessionInFile"
   "repository/orsaread.cpp: OpenPlainFile"
-  "repository/orsarecover.cpp: open openat lstat opendir mkdirat renameat2 unlink ReplaceFile CreateWholeFile"
-  "repository/orsadb.cpp: access DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "repository/prjdb.cpp: lstat DVApp::ReadFileHeader DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "repository/strmcntr.cpp: stat CreateWholeFile SharedFileMode DVFile::DVFile DVFile::SetName DVFile::Exists"
+  "repository/orsarecover.cpp: open openat lstat opendir mkdirat renameat2 unlink ReplaceFile CreateWholeFile
+                              DVORSAConnection::SessionAlive DVORSAConnection::SessionHolder DVORSAConnection::HeldByLine
+                              DVORSAConnection::LiveSession DVORSAConnection::ReadRecordsWhole DVStreamCounter::Recount
+                              DVDataSourceIdentity::HoldFile DVLclDBData::HighestSessionInFile"
+  "repository/orsadb.cpp: access DVFile::SetName DVORSAConnection::OpenChecked DVDataSourceIdentity::HoldFolder
+                          DVDataSourceIdentity::HoldFile"
+  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName"
+  "repository/prjdb.cpp: lstat DVApp::ReadFileHeader DVFile::SetName"
+  "repository/strmcntr.cpp: stat CreateWholeFile SharedFileMode DVFile::SetName"
   # The data source as this program opened it: its folders and database files, held by descriptors
   # that only name them, and looked at again by the same paths before every write; and the session
   # files in its database directory, listed to find a live session without a mark, and asked who
@@ -92,10 +103,10 @@ set(allowed
   "repository/orsarsrv.cpp: opendir DosFindLockedAt DosLockHolderAt DosProcessLockHolder"
   # A document's file in a data source, which the data source's own code names: written whole
   # (DVWriteFileSafely) and read by its name; a document of the user's own is reached by the walk
-  # (DVWriteUsersFileSafely, and DVFile::SetReached for reading). The console's documents are such
-  # documents too.
-  "framework/document.cpp: ReplaceFile DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "framework/appldoc.cpp: DVFile::DVFile DVFile::SetName DVFile::Exists"
+  # (DVWriteUsersFileSafely, and a DVFile set to be reached for reading). The console's documents
+  # are such documents too.
+  "framework/document.cpp: ReplaceFile DVFile::SetName"
+  "framework/appldoc.cpp: DVFile::SetName"
   "console/appcnsol.cpp: DVWriteDocumentFileSafely"
   # Generate Code: every file, temporary file and backup is named through a descriptor of the folder
   # that the walk entered ("/proc/self/fd/<n>/Bank.h"), so that a save never walks the path again.
@@ -114,7 +125,7 @@ set(allowed
   # opener, by the walk.
   "platform/toolkit/draw/print.cpp: remove XvtCanvas::CreatePdfFile"
   "platform/toolkit/draw/canvas.cpp: cairo_pdf_surface_create"
-  "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file \"output-uri\""
+  "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file gtk_print_job_send \"output-uri\""
   "platform/gtk/gtkdrv.cpp: xvtp_gtk_printed"
   # The file chooser starts in the folder of the question, which the program entered by the walk
   # and names whole; it only lists the folder, and the file chosen is reached by the walk.
@@ -127,19 +138,36 @@ set(allowed
   "platform/gtk/gtkprobe.cpp: g_file_set_contents rename cairo_surface_write_to_png g_file_test"
 )
 
-# The functions of the files above that take a name (or a file object named by it) and reach a
-# primitive with it: each counts as a primitive for every file but its own. A DVFile (a
-# DVFileStream) reaches the file that its name names: making one is reaching a file by name.
-set(given
-  "foundation/wholefile.cpp: ReplaceFile CreateWholeFile SharedFileMode RemoveIfLeftOver RemoveLeftoverTemporaries CommitReplaceSet RecoverReplaceSet"
-  "platform/os/dosfile.cpp: DosOpen OpenPlainFile DosFindLockedAt DosLockHolderAt DosProcessLockHolder"
-  "foundation/file.cpp: DVFile::DVFile DVFile::SetName DVFile::Exists"
-  "framework/document.cpp: DVWriteFileSafely DVWriteDocumentFileSafely"
-  "framework/appldoc.cpp: DVApp::ReadFileHeader"
-  "platform/toolkit/draw/canvas.cpp: XvtCanvas::CreatePdfFile XvtCanvas::WritePng XvtPixels::ReadPng"
-  "platform/toolkit/draw/dwin.cpp: xvtp_win_write_png"
-  "platform/gtk/gtkprint.cpp: xvtp_gtk_printed"
-  "platform/gtk/gtkprobe.cpp: xvtp_gtk_write_png"
+# The walk itself: what these files export is the way every other file reaches a file by its name.
+set(walk foundation/walk.cpp foundation/reach.cpp foundation/writers.cpp)
+
+# Every other function that a file above exports, that takes a name and reaches a file by it (a
+# primitive, or such a function of another file), counts as a primitive for every file but its own
+# (CheckPrimitivesGiven.awk), but for these, each with its reason: they reach their file through
+# the walk, or the name that they take is no file's.
+set(exempt
+  # The saves of a file that the walk reached: they walk the name first (ReachFile) and write by the
+  # descriptor of the folder that the walk holds.
+  "foundation/wholefile.cpp: ReplaceReachedFile OpenReachedForWriting"
+  # A document that the user opens (File Open, or Generate Code's file as text) is read by the walk
+  # (ReadFileHeader for the user's file, DVFile's reached file).
+  "framework/appldoc.cpp: DVApp::OpenDocumentFile DVApp::MakeDocumentForFile"
+  # The toolkit enters a directory through the opener that the framework gives it (the walk's
+  # ReachedFolderToEnter), by its name only in a program without one (the toolkit's own tests); it
+  # lists the entries of the current directory by a type and a pattern, which name no file.
+  "platform/toolkit/fsys.cpp: xvt_fsys_set_dir xvt_fsys_list_files"
+  # A print window writes the file that the user chose through the opener that the framework gives
+  # the toolkit (the walk's OpenPrintFile); its title names no file.
+  "platform/toolkit/draw/print.cpp: xvt_print_create_win"
+  # Generate Code enters the folder that it is given by the walk and names every file through the
+  # descriptor of the folder that the walk entered.
+  "project/bchgen_files.cpp: DVBchClsModel::GenerateCodeIn DVBchClsModel::MakeBackupsIn"
+  # Generated code's text, which the file keeps to write at its path: text, no file's name.
+  "project/bchfile.cpp: DVBchOutFile::Insert"
+  # A Check In's note: the name is a category's, which the note holds, written into the data
+  # source's own query file.
+  "repository/orsaconn.cpp: DVORSAConnection::NoteCheckIn"
+  "repository/prjdb.cpp: DVPrjData::TellCutCheckIn"
 )
 
 # ---- the primitives ------------------------------------------------------------------------------
@@ -165,14 +193,11 @@ set(primitives
   fts_open wordexp dlopen dlmopen dlsym dlvsym
   execv execve execveat execvp execvpe execl execle execlp posix_spawn posix_spawnp popen system
   g_open g_creat g_fopen g_freopen g_stat g_lstat g_access g_mkdir g_mkdir_with_parents g_rename g_unlink
-  g_remove g_rmdir g_chdir g_chmod g_utime g_file_get_contents g_file_set_contents g_file_set_contents_full
-  g_file_test g_file_read_link g_file_open_tmp g_mkstemp g_mkstemp_full g_mkdtemp g_mkdtemp_full g_dir_open
-  g_dir_make_tmp g_file_new_for_path g_file_new_for_uri g_file_new_for_commandline_arg g_file_new_tmp
-  g_file_new_for_commandline_arg_and_cwd g_file_new_build_filename g_file_new_build_filenamev
-  g_vfs_get_file_for_path g_vfs_get_file_for_uri g_vfs_parse_name
+  g_remove g_rmdir g_chdir g_chmod g_utime g_mkstemp g_mkstemp_full g_mkdtemp g_mkdtemp_full g_dir_open
+  g_dir_make_tmp g_vfs_get_file_for_path g_vfs_get_file_for_uri g_vfs_parse_name
   g_subprocess_new g_subprocess_newv g_subprocess_launcher_spawn g_subprocess_launcher_spawnv
   g_app_info_create_from_commandline g_app_info_launch_default_for_uri
-  g_file_parse_name g_spawn_async g_spawn_async_with_pipes g_spawn_async_with_fds g_spawn_sync
+  g_spawn_async g_spawn_async_with_pipes g_spawn_async_with_fds g_spawn_sync
   g_spawn_command_line_sync g_spawn_command_line_async g_key_file_load_from_file g_key_file_load_from_dirs
   g_key_file_load_from_data_dirs g_key_file_save_to_file g_mapped_file_new g_io_channel_new_file g_module_open
   gdk_pixbuf_new_from_file gdk_pixbuf_new_from_file_at_size gdk_pixbuf_new_from_file_at_scale gdk_pixbuf_save
@@ -184,7 +209,7 @@ set(primitives
   gtk_show_uri gtk_show_uri_on_window
   gtk_print_settings_new_from_file gtk_print_settings_load_file gtk_print_settings_to_file
   gtk_page_setup_new_from_file gtk_page_setup_load_file gtk_page_setup_to_file
-  gtk_print_job_set_source_file gtk_print_operation_set_export_filename
+  gtk_print_job_set_source_file gtk_print_job_send gtk_print_operation_set_export_filename gtk_print_operation_run
   gtk_file_chooser_set_current_folder gtk_file_chooser_set_current_folder_uri
   gtk_file_chooser_set_current_folder_file gtk_file_chooser_add_shortcut_folder
   gtk_file_chooser_add_shortcut_folder_uri gtk_file_chooser_set_filename gtk_file_chooser_select_filename
@@ -198,27 +223,14 @@ set(primitives
 # the literal in code counts as the call; it is named in quotes ("output-uri").
 set(literals output-uri export-filename)
 
-# The functions that the files above give: name -> file.
-set(given_names "")
-foreach(g IN LISTS given)
-  if(NOT g MATCHES "^([^:]*): (.*)$")
-    message(FATAL_ERROR "CheckPrimitives.cmake: \"${g}\" is no \"<file>: <function>...\"")
-  endif()
-  set(from "${CMAKE_MATCH_1}")
-  string(REPLACE " " ";" these "${CMAKE_MATCH_2}")
-  foreach(name IN LISTS these)
-    list(APPEND given_names "${name}")
-    set(given_by_${name} "${from}")
-  endforeach()
-endforeach()
 list(JOIN primitives "|" names)
-list(JOIN given_names "|" gnames)
 list(JOIN literals "|" lnames)
 # The C++ library's file streams and file system, as the demangler names them (no backslash: awk
-# reads the pattern as a string first). A path's own operations touch no file. A function given by a
-# file above is named with its arguments, as C++ names it.
-set(pattern "^(${names})$|^(${gnames})[(]|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]")
-set(harmless "^std::filesystem::(__cxx11::)?path[:(]|^std::filesystem::(__cxx11::)?path::|^std::filesystem::(__cxx11::)?operator")
+# reads the pattern as a string first), and GIO's files: every g_file_ function reaches a file but
+# for those that only make or compare names and those of an object that another one opened (a
+# stream, an enumerator, an attribute); a path's own operations touch no file either.
+set(base_pattern "^(${names})$|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]|^g_file_[a-z0-9_]+$")
+set(harmless "^std::filesystem::(__cxx11::)?path[:(]|^std::filesystem::(__cxx11::)?path::|^std::filesystem::(__cxx11::)?operator|^g_file_(get_path|peek_path|get_uri|get_parse_name|get_basename|get_parent|get_child|get_child_for_display_name|resolve_relative_path|get_relative_path|has_prefix|has_parent|equal|hash|dup|is_native|has_uri_scheme|get_uri_scheme|get_type|error_quark|error_from_errno|monitor_cancel|monitor_is_cancelled|monitor_set_rate_limit|monitor_emit_event|monitor_get_type|(info|attribute|attribute_info_list|attribute_matcher|input_stream|output_stream|io_stream|enumerator|icon|descriptor_based)_[a-z0-9_]+)$")
 
 # ---- what the build made of src/ -------------------------------------------------------------------
 # Each object is judged when its source lies in src/.
@@ -234,52 +246,53 @@ function(shown path out)
   set(${out} "${rel}" PARENT_SCOPE)
 endfunction()
 
-# Whether the source at path (as shown) may call the primitive sym (bare, without its arguments): a
-# primitive listed with it, or a function that it gives itself.
-foreach(a IN LISTS allowed)
-  if(NOT a MATCHES "^([^:]*): (.*)$")
-    message(FATAL_ERROR "CheckPrimitives.cmake: \"${a}\" is no \"<file>: <primitive>...\"")
+# An entry of the lists above, "<file>: <name> <name>...", over lines or not: its file and its names.
+function(list_entry entry file_out names_out)
+  string(REGEX REPLACE "[ \t\n]+" " " entry "${entry}")
+  if(NOT entry MATCHES "^([^:]*): (.*)$")
+    message(FATAL_ERROR "CheckPrimitives.cmake: \"${entry}\" is no \"<file>: <name>...\"")
   endif()
-  string(REPLACE " " ";" these "${CMAKE_MATCH_2}")
-  list(APPEND may_src/${CMAKE_MATCH_1} ${these})
-endforeach()
-function(is_allowed path sym out)
-  set(ok FALSE)
-  if(sym IN_LIST may_${path} OR (DEFINED given_by_${sym} AND path STREQUAL "src/${given_by_${sym}}"))
-    set(ok TRUE)
-  endif()
-  set(${out} ${ok} PARENT_SCOPE)
+  string(REPLACE " " ";" names "${CMAKE_MATCH_2}")
+  set(${file_out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${names_out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# The primitives that each file listed may call.
+set(listed "")
+foreach(a IN LISTS allowed)
+  list_entry("${a}" from these)
+  list(APPEND may_src/${from} ${these})
+  list(APPEND listed "${from}")
+endforeach()
+
 set(faults "")
-set(fi 0)
 set(scratch ${BUILD}/CMakeFiles/CheckPrimitives)
+file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
+
+# ---- each object's source -------------------------------------------------------------------------
+# Each object's source (its compile unit), by the object's name within the archive ("File:
+# <archive>(<object>)" begins each; an object file alone has one unit and no such line), read from
+# each object alone (BuildReading.cmake), which names every object whose debugging information the
+# check cannot read. An object that a compiler cache gave from another build of the same sources
+# names the folder where that build compiled it: its relative names are taken from this build's
+# folder, where it was asked for, and so are the lines of its code.
+set(fi 0)
 foreach(f IN LISTS files)
   math(EXPR fi "${fi} + 1")
-  # Each object's source (its compile unit), by the object's name within the archive ("File:
-  # <archive>(<object>)" begins each; an object file alone has one unit and no such line). An object
-  # that a compiler cache gave from another build of the same sources names the folder where that
-  # build compiled it: its relative names are taken from this build's folder, where it was asked for,
-  # and so are the lines of its code.
-  execute_process(COMMAND ${READELF} --debug-dump=info --dwarf-depth=1 ${f}
-                  OUTPUT_VARIABLE info ERROR_QUIET RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${READELF} cannot read ${f}")
-  endif()
-  string(REPLACE ";" "" info "${info}")
-  string(REPLACE "\n" ";" info "${info}")
+  brenik_read_debug_information(${f} ${scratch}/objects.${fi} ${scratch}/units.${fi} faults DEPTH 1)
+  file(STRINGS ${scratch}/units.${fi} info REGEX "^File: |DW_AT_(name|comp_dir)[ \t]+: ")
   set(member "${f}")
-  set(members "")
+  set(members_${fi} "${f}")
+  set(object_${fi}_${f} "${f}")
   set(name "")
   set(compiled "")
   foreach(line IN LISTS info)
     if(line MATCHES "^File: .*[(]([^()]*)[)]$")
       set(member "${CMAKE_MATCH_1}")
-      if(member IN_LIST members)
-        message(FATAL_ERROR "${f} holds two objects named ${member}: the check cannot tell them apart")
-      endif()
-      list(APPEND members "${member}")
+      list(REMOVE_ITEM members_${fi} "${f}")
+      list(APPEND members_${fi} "${member}")
+      set(object_${fi}_${member} "${scratch}/objects.${fi}/${member}")
       set(name "")
     # "DW_AT_name : (indirect line string, offset: 0x2a): /path", or the name right after the colon.
     elseif(line MATCHES "DW_AT_(name|comp_dir)[ \t]+: (\\([^)]*\\): )?(.*)$")
@@ -301,7 +314,84 @@ foreach(f IN LISTS files)
       endif()
     endif()
   endforeach()
+  set(compiled_${fi} "${compiled}")
+endforeach()
 
+# ---- the functions that the files listed give ---------------------------------------------------
+# Read from what the build made of each file listed but the walk's own (CheckPrimitivesGiven.awk).
+set(lines "")
+foreach(w IN LISTS exempt)
+  list_entry("${w}" from these)
+  foreach(name IN LISTS these)
+    string(APPEND lines "${from}\t${name}\n")
+  endforeach()
+endforeach()
+file(WRITE ${scratch}/exempt "${lines}")
+set(inputs kind=exempt ${scratch}/exempt)
+set(n 0)
+foreach(i RANGE 1 ${fi})
+  foreach(member IN LISTS members_${i})
+    if(NOT DEFINED unit_${i}_${member})
+      continue()
+    endif()
+    shown("${unit_${i}_${member}}" source)
+    string(REGEX REPLACE "^src/" "" source "${source}")
+    if(NOT source IN_LIST listed OR source IN_LIST walk)
+      continue()
+    endif()
+    math(EXPR n "${n} + 1")
+    set(object "${object_${i}_${member}}")
+    brenik_read_symbols_and_code(${object} ${scratch} ${n} DEMANGLED)
+    set(ignored "")
+    brenik_read_debug_information(${object} ${scratch}/given.${n} ${scratch}/info.${n} ignored DUMP info,addr)
+    list(APPEND inputs file=${source} obj=${f} m=${member} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
+                       kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
+  endforeach()
+endforeach()
+execute_process(COMMAND ${AWK} -v "pattern=${base_pattern}" -v "harmless=${harmless}"
+                               -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk -f ${CMAKE_CURRENT_LIST_DIR}/CheckPrimitivesGiven.awk
+                               ${inputs}
+                OUTPUT_VARIABLE found ERROR_VARIABLE error RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${AWK} could not read the files listed: ${error}")
+endif()
+string(REPLACE ";" "," found "${found}")
+string(REPLACE "\n" ";" found "${found}")
+set(given_names "")
+foreach(line IN LISTS found)
+  if(line MATCHES "^G\t([^\t]*)\t(.*)$")
+    set(from "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "\\[abi:[^]]*\\]" "" untagged "${name}")
+    set(given_by_${untagged} "${from}")
+    # The name as a regular expression: each character that means something else in brackets.
+    string(REGEX REPLACE "([].+*?(){}|$[])" "[\\1]" name "${name}")
+    list(APPEND given_names "${name}")
+  elseif(line MATCHES "^U\t([^\t]*)\t(.*)$")
+    list(APPEND faults "${CMAKE_MATCH_1}: the check cannot read its debugging information (${CMAKE_MATCH_2})")
+  endif()
+endforeach()
+set(pattern "${base_pattern}")
+if(given_names)
+  list(JOIN given_names "|" gnames)
+  string(APPEND pattern "|^(${gnames})([(]|$)")
+endif()
+
+# Whether the source at path (as shown) may call the primitive sym (bare, without its arguments): a
+# primitive listed with it, or a function that it gives itself.
+function(is_allowed path sym out)
+  set(ok FALSE)
+  if(sym IN_LIST may_${path} OR (DEFINED given_by_${sym} AND path STREQUAL "src/${given_by_${sym}}"))
+    set(ok TRUE)
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
+
+# ---- the calls ------------------------------------------------------------------------------------
+set(fi 0)
+foreach(f IN LISTS files)
+  math(EXPR fi "${fi} + 1")
+  set(compiled "${compiled_${fi}}")
   file(WRITE ${scratch}/compiled "${compiled}")
 
   # The literals that name a file setting, where they stand in each object: its symbols in read-only
@@ -317,28 +407,36 @@ foreach(f IN LISTS files)
   list(TRANSFORM sections PREPEND "--string-dump=")
   execute_process(COMMAND ${READELF} ${sections} ${f} OUTPUT_FILE ${scratch}/strings ERROR_QUIET)
 
-  # The calls, with the line of each (CheckPrimitives.awk).
+  # Every reference outside code (a pointer in a table), by object, and the line tables.
+  execute_process(COMMAND ${OBJDUMP} -r -C ${f} OUTPUT_FILE ${scratch}/datarel ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${f}")
+  endif()
+  execute_process(COMMAND ${READELF} --debug-dump=rawline ${f} OUTPUT_FILE ${scratch}/rawline ERROR_QUIET)
+
+  # The calls, with the line of each, and those references (CheckPrimitives.awk).
   execute_process(COMMAND ${OBJDUMP} -dlr -C --inlines --no-show-raw-insn ${f}
                   COMMAND ${AWK} -v "pattern=${pattern}" -v "tree=${SOURCE}/" -v "literals=^(${lnames})$"
                                  -v "symbols=${scratch}/symbols" -v "strings=${scratch}/strings" -v "whole=${f}"
-                                 -v "compiled=${scratch}/compiled" -v "build=${BUILD}"
+                                 -v "compiled=${scratch}/compiled" -v "datarel=${scratch}/datarel" -v "rawline=${scratch}/rawline"
+                                 -v "build=${BUILD}"
                                  -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk -f ${CMAKE_CURRENT_LIST_DIR}/CheckPrimitives.awk
-                                 ${scratch}/compiled ${scratch}/symbols ${scratch}/strings -
+                                 ${scratch}/compiled ${scratch}/symbols ${scratch}/strings ${scratch}/datarel ${scratch}/rawline -
                   OUTPUT_VARIABLE calls ERROR_VARIABLE error RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} cannot read ${f}: ${error}")
   endif()
-  # Every reference, also one outside code (a pointer in a table): by object.
-  execute_process(COMMAND ${NM} -A -u -C ${f} OUTPUT_VARIABLE refs ERROR_QUIET)
   string(REPLACE ";" "" calls "${calls}")
   string(REPLACE "\n" ";" calls "${calls}")
-  string(REPLACE ";" "" refs "${refs}")
-  string(REPLACE "\n" ";" refs "${refs}")
+  set(refs "")
 
   set(member "")
   set(called "")
   foreach(line IN LISTS calls)
-    if(line MATCHES "^M (.*)$")
+    if(line MATCHES "^A ")
+      list(APPEND refs "${line}")
+      continue()
+    elseif(line MATCHES "^M (.*)$")
       set(member "${CMAKE_MATCH_1}")
       set(unit "${unit_${fi}_${member}}")
       set(judged TRUE)
@@ -347,8 +445,8 @@ foreach(f IN LISTS files)
       else()
         shown("${unit}" shown_unit)
         if(IS_ABSOLUTE "${shown_unit}")
-          message(FATAL_ERROR "${f}(${member}) says that it was compiled from ${unit}, outside ${SOURCE}: the "
-                              "check cannot tell which file of the tree it holds")
+          list(APPEND faults "${f}(${member}): says that it was compiled from ${unit}, outside ${SOURCE}: the check cannot tell which file of the tree it holds")
+          set(judged FALSE)
         elseif(NOT shown_unit MATCHES "^src/")
           set(judged FALSE)
         endif()
@@ -361,13 +459,14 @@ foreach(f IN LISTS files)
     set(loc "${CMAKE_MATCH_1}")
     set(sym "${CMAKE_MATCH_2}")
     if(unit STREQUAL "")
-      message(FATAL_ERROR "${shown_unit} calls ${sym} and has no debugging information, which the build gives the "
-                          "parts in every build type (brenik_debug_information): compile it without -g0")
+      continue()   # named already: the check cannot read its debugging information
     endif()
     if(sym MATCHES "${harmless}")
       continue()
     endif()
+    # Without its arguments and the tags that C++ gives its answer ("[abi:cxx11]").
     string(REGEX REPLACE "\\(.*" "" bare "${sym}")
+    string(REGEX REPLACE "\\[abi:[^]]*\\]" "" bare "${bare}")
     list(APPEND called "${member}|${bare}")
     is_allowed("${shown_unit}" "${bare}" ok)
     if(ok)
@@ -389,13 +488,15 @@ foreach(f IN LISTS files)
 
   # A reference that no call of the code made: a function's address taken in data.
   foreach(line IN LISTS refs)
-    if(NOT line MATCHES "^(.*):[ \t]+U (.*)$")
+    if(NOT line MATCHES "^A ([^\t]*)\t(.*)$")
       continue()
     endif()
+    set(member "${CMAKE_MATCH_1}")
     set(sym "${CMAKE_MATCH_2}")
-    string(REGEX MATCH "([^:]*)$" member "${CMAKE_MATCH_1}")
+    # Without its arguments and the tags that C++ gives its answer ("[abi:cxx11]").
     string(REGEX REPLACE "\\(.*" "" bare "${sym}")
-    if(NOT sym MATCHES "${pattern}" OR sym MATCHES "${harmless}")
+    string(REGEX REPLACE "\\[abi:[^]]*\\]" "" bare "${bare}")
+    if(sym MATCHES "${harmless}")
       continue()
     endif()
     if(NOT DEFINED unit_${fi}_${member})
@@ -403,8 +504,7 @@ foreach(f IN LISTS files)
     endif()
     set(u "${unit_${fi}_${member}}")
     if(u STREQUAL "")
-      message(FATAL_ERROR "${f}(${member}) needs ${sym} and has no debugging information, which the build gives "
-                          "the parts in every build type (brenik_debug_information): compile it without -g0")
+      continue()   # named already: the check cannot read its debugging information
     endif()
     shown("${u}" u)
     is_allowed("${u}" "${bare}" ok)
@@ -424,7 +524,7 @@ foreach(fault IN LISTS faults)
 endforeach()
 list(LENGTH faults n)
 if(n GREATER 0)
-  message(FATAL_ERROR "${n} call(s) of the file system's primitives outside the walk (cmake/CheckPrimitives.cmake "
+  message(FATAL_ERROR "${n} fault(s): calls of the file system's primitives outside the walk (cmake/CheckPrimitives.cmake "
                       "lists the files that may call them, each with its reason): reach the file through the walk "
-                      "(foundation/walk.h)")
+                      "(foundation/walk.h); and objects whose debugging information the check cannot read")
 endif()

@@ -1,13 +1,15 @@
 # cmake -DFIXTURE=<the small tree> -DCMAKE_DIR=<the tree's cmake/> -DWORK=<a scratch folder>
 #       -DCHECK=<CheckPrimitives.cmake> -DNINJA=<ninja> -DCXX=<compiler> -P primitives_outside_the_walk.cmake
 #
-# Builds a copy of the small tree with the tree's own cmake/ and runs the primitive check on it: the
-# check must fail and name each call outside the walk on a line of its own, with the file and line
-# where it is written (a call of a function that a file of the list gives among them), and nothing
-# of the walk's, of the saves' or of the operating system's layer.
+# Builds a copy of the small tree with the tree's own cmake/ (in the build type that BUILD_TYPE
+# names, with CODE_OPTIONS and LINK_OPTIONS) and runs the primitive check on it: the check must fail
+# and name each call outside the walk on a line of its own, with the file and line where it is
+# written (a call of a function that a file of the list gives among them, one that the list names
+# and one that it does not), and each object whose debugging information it cannot read, and
+# nothing of the walk's, of the saves' or of the operating system's layer.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
-copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK})
+copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK} PLANT_UNREADABLE src/project)
 execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD=${WORK}/build -DSOURCE=${WORK}/tree -P ${CHECK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
@@ -19,7 +21,8 @@ set(ways dlsym wordexp fts_open execveat g_file_new_build_filename g_file_new_fo
          g_vfs_get_file_for_path g_subprocess_new gtk_show_uri_on_window gtk_builder_new_from_file gtk_accel_map_save
          gdk_pixbuf_get_file_info gtk_print_settings_load_file "\"output-uri\"" gtk_file_chooser_set_current_folder
          gtk_file_chooser_set_current_folder_uri gtk_file_chooser_set_current_folder_file
-         gtk_file_chooser_add_shortcut_folder gtk_file_chooser_add_shortcut_folder_uri)
+         gtk_file_chooser_add_shortcut_folder gtk_file_chooser_add_shortcut_folder_uri g_file_replace_contents
+         g_file_make_directory)
 file(STRINGS ${FIXTURE}/src/console/zzways.cpp lines)
 set(planted "")
 foreach(way IN LISTS ways)
@@ -40,7 +43,7 @@ foreach(way IN LISTS ways)
   list(APPEND planted "${found}")
 endforeach()
 list(LENGTH planted ways_planted)
-math(EXPR all "${ways_planted} + 6")
+math(EXPR all "${ways_planted} + 9")
 foreach(expected IN LISTS planted ITEMS
     # A plain call.
     "src/project/report.cpp:6: fopen"
@@ -48,23 +51,37 @@ foreach(expected IN LISTS planted ITEMS
     "src/project/spelled.cpp:13: readlink"
     # A function's address kept in a table.
     "src/project/spelled.cpp: stat (its address taken)"
-    # The C++ library's file stream.
-    "src/shapes/stream.cpp:7: std::basic_filebuf<char, std::char_traits<char> >::open"
     # An inline function of a header, named where the call is written and by the file that uses it.
     "src/foundation/gone.h:7 (in src/diagrams/tidy.cpp): unlink"
     # A function of a file that may write by name, which names what it is given: a primitive to the
-    # caller that gives it the name.
-    "src/foundation/config.cpp:6: ReplaceFile")
-  string(FIND "${out}" "${expected}\n" at)
+    # caller that gives it the name, whether the list names it or not.
+    "src/foundation/config.cpp:8: ReplaceFile"
+    "src/foundation/config.cpp:9: CopyWholeFile")
+  string(FIND "\n${out}" "\n${expected}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "not named on a line of its own: ${expected}")
   endif()
 endforeach()
-string(FIND "${out}" "${all} call(s) of the file system's primitives outside the walk" at)
-if(at LESS 0)
-  message(SEND_ERROR "not counted: ${all} call(s)")
+# The C++ library's file stream: its constructor, or the opening of its buffer where the compiler
+# made the constructor's code inline.
+if(NOT "\n${out}" MATCHES "\nsrc/shapes/stream\\.cpp:7: std::basic_(filebuf<char, std::char_traits<char> >::open|ifstream<char, std::char_traits<char> >::basic_ifstream)\n")
+  message(SEND_ERROR "not named on a line of its own: the file stream's opening at src/shapes/stream.cpp:7")
 endif()
-foreach(lawful IN ITEMS "walk.cpp" "dosfile.cpp" "wholefile.cpp" "fstat" "std::filesystem" "g_vfs_get_default")
+# The objects whose debugging information the check cannot read, each named at the start of a line.
+foreach(expected IN ITEMS
+    "${WORK}/build/libbrenik_project.a(zzbare.cpp.o): has no debugging information"
+    "${WORK}/build/libbrenik_project.a(zzunread.cpp.o): readelf cannot read its debugging information (Unrecognized form: 0x7f)")
+  string(FIND "\n${out}" "\n${expected}" at)
+  if(at LESS 0)
+    message(SEND_ERROR "not named at the start of a line: ${expected}")
+  endif()
+endforeach()
+string(FIND "${out}" "${all} fault(s): calls of the file system's primitives outside the walk" at)
+if(at LESS 0)
+  message(SEND_ERROR "not counted: ${all} fault(s)")
+endif()
+foreach(lawful IN ITEMS "walk.cpp" "dosfile.cpp" "wholefile.cpp" "fstat" "std::filesystem" "g_vfs_get_default"
+                        "g_file_get_path" "ReplaceReachedFile")
   string(FIND "${out}" "${lawful}" at)
   if(NOT at LESS 0)
     message(SEND_ERROR "named, though lawful: ${lawful}")

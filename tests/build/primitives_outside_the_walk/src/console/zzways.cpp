@@ -1,7 +1,8 @@
 // Ways around the walk that name no file to the C library's open: a function looked up by its
 // name, a shell's expansion, a tree's walk, a program started by a folder's descriptor, and GIO's
 // and GTK's calls that reach a file, a folder, a program or a URI (declared here as their headers
-// declare them), a print setting that names the output file, and the file chooser's folders.
+// declare them; a GFile's own operations too, and the name of one that reaches none), a print
+// setting that names the output file, and the file chooser's folders.
 #include <dlfcn.h>
 #include <fts.h>
 #include <unistd.h>
@@ -24,6 +25,10 @@ int gtk_file_chooser_set_current_folder_uri(void* chooser, const char* uri);
 int gtk_file_chooser_set_current_folder_file(void* chooser, void* file, void** error);
 int gtk_file_chooser_add_shortcut_folder(void* chooser, const char* folder, void** error);
 int gtk_file_chooser_add_shortcut_folder_uri(void* chooser, const char* uri, void** error);
+int g_file_replace_contents(void* file, const char* contents, unsigned long length, const char* etag,
+                            int make_backup, int flags, char** new_etag, void* cancellable, void** error);
+int g_file_make_directory(void* file, void* cancellable, void** error);
+char* g_file_get_path(void* file);
 }
 
 void* Opener() { return dlsym(RTLD_DEFAULT, "open"); }
@@ -45,3 +50,6 @@ int FolderUri(void* chooser, const char* uri) { return gtk_file_chooser_set_curr
 int FolderFile(void* chooser, void* file) { return gtk_file_chooser_set_current_folder_file(chooser, file, nullptr); }
 int Shortcut(void* chooser, const char* path) { return gtk_file_chooser_add_shortcut_folder(chooser, path, nullptr); }
 int ShortcutUri(void* chooser, const char* uri) { return gtk_file_chooser_add_shortcut_folder_uri(chooser, uri, nullptr); }
+int Replaced(void* file, const char* text) { return g_file_replace_contents(file, text, 1, nullptr, 0, 0, nullptr, nullptr, nullptr); }
+int Made(void* folder) { return g_file_make_directory(folder, nullptr, nullptr); }
+char* PathOf(void* file) { return g_file_get_path(file); }
