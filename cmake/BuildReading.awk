@@ -159,6 +159,22 @@ function attrOf(arr, die) {
     return ""
 }
 
+# Whether a list of DIEs (each after a blank) holds a parameter that tells its type, or the DIE it
+# stands for does (a DIE of code whose parameters a declaration or an abstract origin describes).
+function typedParams(list,   n, k, i) {
+    n = split(list, k, " ")
+    for (i = 1; i <= n; i++)
+        if (tag[k[i]] == "formal_parameter" && ((k[i] in dtype) || (k[i] in dorig))) return 1
+    return 0
+}
+
+# The DIEs under a subprogram's DIE that hold its parameters: its own, or those of the DIE that it
+# completes (its declaration, its abstract origin).
+function paramsOf(d) {
+    if (typedParams(kids[d])) return kids[d]
+    return kids[(d in dspec) ? dspec[d] : (d in dorig) ? dorig[d] : ""]
+}
+
 # A type without its names, qualifiers and references.
 function plain(t,   n) {
     for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|const_type|volatile_type|restrict_type|atomic_type|reference_type|rvalue_reference_type)$/; n++)

@@ -204,12 +204,10 @@ function subprogramKey(die,   fn) {
 # to, the class that its answer points to, and whether it answers a reference to what can hold a
 # way (a slot: the object it hands out).
 function describe(key, die,   params, ret, n, pk, j, p, ty, cls) {
-    # The parameters: of this DIE, or of the one it completes.
-    params = kids[die]
-    if (!hasTypedParams(params)) params = kids[(die in dspec) ? dspec[die] : (die in dorig) ? dorig[die] : ""]
+    params = paramsOf(die)
     ret = attrOf(dtype, die)
     fret[key] = pointee(ret)
-    if (hasTypedParams(params) || !(key in fseen)) fseen[key] = hasTypedParams(params)
+    if (typedParams(params) || !(key in fseen)) fseen[key] = typedParams(params)
     n = split(params, pk, " ")
     for (j = 1; j <= n; j++) {
         p = pk[j]
@@ -227,12 +225,6 @@ function describe(key, die,   params, ret, n, pk, j, p, ty, cls) {
     }
 }
 
-function hasTypedParams(list,   n, k, i) {
-    n = split(list, k, " ")
-    for (i = 1; i <= n; i++)
-        if (tag[k[i]] == "formal_parameter" && ((k[i] in dtype) || (k[i] in dorig))) return 1
-    return 0
-}
 
 # ---- the code -----------------------------------------------------------------------------------
 # Each reference of a function's code to a symbol: a call, a store, an address taken (a load is no

@@ -86,8 +86,7 @@ function functionOf(d,   fn) {
 function describe(d, done,   key, params, n, pk, j, p, ty, at, regs, r) {
     key = functionOf(d)
     if (key == "") return
-    params = kids[d]
-    if (!typedParams(params)) params = kids[(d in dspec) ? dspec[d] : (d in dorig) ? dorig[d] : ""]
+    params = paramsOf(d)
     seen[file, key] = 1
     if (typedParams(params)) done[key] = 1
     at = inMemory(attrOf(dtype, d)) ? 2 : 1
@@ -107,12 +106,6 @@ function describe(d, done,   key, params, n, pk, j, p, ty, at, regs, r) {
     for (j = 1; j <= n; j++) if (tag[pk[j]] == "unspecified_parameters") arity[file, key] = 6
 }
 
-function typedParams(list,   n, k, i) {
-    n = split(list, k, " ")
-    for (i = 1; i <= n; i++)
-        if (tag[k[i]] == "formal_parameter" && ((k[i] in dtype) || (k[i] in dorig))) return 1
-    return 0
-}
 
 # How many of the integer registers a value of the type takes as an argument: a class that cannot
 # be copied as its bytes, or one larger than 16 bytes, goes by its address; a floating-point value
