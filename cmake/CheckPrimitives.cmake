@@ -81,7 +81,8 @@ set(allowed
   "foundation/file.cpp: open access lstat remove DosOpen SharedFileMode"
   "repository/dbmngr.cpp: stat DVDataSourceIdentity::HoldFolder"
   "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::SetName
-                           DVORSAConnection::OpenChecked DVORSAConnection::HeldByLine DVORSAConnection::SessionAlive"
+                           DVORSAConnection::OpenChecked DVORSAConnection::HeldByLine DVORSAConnection::SessionAlive
+                           DVStreamCounter::Init"
   "repository/orsacheck.cpp: opendir lstat DVORSAConnection::ReadDataFileWhole orsa::CounterFileValue DVStreamCounter::Peek
                             DVLclDBData::HighestSessionInFile"
   "repository/orsaids.cpp: open openat fstatat DVLclDBData::HighestSessionInFile"
