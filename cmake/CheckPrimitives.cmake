@@ -90,7 +90,8 @@ set(allowed
   "repository/orsarecover.cpp: open openat lstat opendir mkdirat renameat2 unlink ReplaceFile CreateWholeFile
                               DVORSAConnection::SessionAlive DVORSAConnection::SessionHolder DVORSAConnection::HeldByLine
                               DVORSAConnection::LiveSession DVORSAConnection::ReadRecordsWhole DVStreamCounter::Recount
-                              DVDataSourceIdentity::HoldFile DVLclDBData::HighestSessionInFile"
+                              DVDataSourceIdentity::HoldFile DVLclDBData::HighestSessionInFile
+                              DVORSAConnection::RecoveredVersion"
   "repository/orsadb.cpp: access DVFile::SetName DVORSAConnection::OpenChecked DVDataSourceIdentity::HoldFolder
                           DVDataSourceIdentity::HoldFile"
   "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName"

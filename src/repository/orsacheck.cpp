@@ -628,8 +628,10 @@ void DVORSAConnection::NewerKept(const std::map<int32_t, RecordVersions>& record
         // The version that it keeps, or those that it asks the user to choose from.
         const std::vector<size_t> candidates =
             record.choice.open.size() > 1 ? record.choice.open : std::vector<size_t>{kept};
+        // The record by a name of its own: a lambda cannot capture a structured binding under clang 14.
+        const auto& held = record;
         const bool newer = std::any_of(candidates.begin(), candidates.end(), [&](size_t i) {
-            return !(record.known[i] && record.versions[i].namedAsData);
+            return !(held.known[i] && held.versions[i].namedAsData);
         });
         if (!newer)
             continue;
