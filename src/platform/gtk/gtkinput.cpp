@@ -148,6 +148,20 @@ gint64 ClickLeft(XvtWindow* w)
     return std::max<gint64>(0, gClick.released + DoubleClickUs() - g_get_monotonic_time());
 }
 
+// Whether the display has sent the program events that it has not taken yet: once the display has
+// answered a round trip, every event that it sent before is in the program's queue. A close is
+// judged only once they are taken, so that the rest of a click that the window manager let go
+// while the close waited (its release, the second press of a double click) reaches the core
+// before the close, never after it.
+bool EventsWaiting()
+{
+    GdkDisplay* d = gdk_display_get_default();
+    if (d == nullptr)
+        return false;
+    gdk_display_sync(d);
+    return gdk_events_pending();
+}
+
 void Close(XvtWindow* w)
 {
     if (w == xvtp_task_win())
@@ -165,6 +179,16 @@ gboolean PassHeldCloses(gpointer)
         gHeldCloses.clear();
         return G_SOURCE_REMOVE;
     }
+    // Events still to take come first: this runs again once the display's sources are idle. A
+    // display that never stops sending (a pointer moved on and on) holds the closes a while only.
+    static int deferred = 0;
+    constexpr int kMostDeferrals = 200;
+    if (deferred < kMostDeferrals && EventsWaiting()) {
+        ++deferred;
+        gHeldSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, PassHeldCloses, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    deferred = 0;
     size_t passed = 0;
     gint64 wait = 0;
     for (; passed < gHeldCloses.size(); ++passed) {
@@ -187,7 +211,7 @@ gboolean PassHeldCloses(gpointer)
 void AskClose(XvtWindow* w)
 {
     Native* n = NativeOf(w);
-    if (gHeldCloses.empty() && ClickLeft(w) == 0) {
+    if (gHeldCloses.empty() && ClickLeft(w) == 0 && !EventsWaiting()) {
         Close(w);
         return;
     }
