@@ -219,16 +219,10 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // one before: the probe shows a key taken since it was given (and, unless they go to a
     // question, which takes them itself, nothing left for the program to take).
     auto give = [&](const std::vector<std::string>& keys, bool idle) {
-        std::vector<std::vector<std::string>> steps;
-        ok = ok && gtkprobe::Program::KeySteps(keys, &steps);
-        for (const std::vector<std::string>& step : steps) {
-            if (!ok)
-                return;
-            const unsigned long sent = gtkprobe::ServerTime();
-            Xdo(step);
-            waitFor(("the key " + step[1] + " taken").c_str(),
-                    [&](const Probe& q) { return q.input >= sent && (!idle || q.busy == 0); });
-        }
+        ok = ok && gtkprobe::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
+                 return waitFor(("the key " + key + " taken").c_str(),
+                                [&](const Probe& q) { return q.input >= sent && (!idle || q.busy == 0); });
+             });
     };
     // A click at (x, y) of the screen, and the wait until the program has taken it and done what
     // it does with it.

@@ -1579,6 +1579,28 @@ inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_
     return said;
 }
 
+// Keys as xdotool's commands give them, given one key or character at a time (see
+// Program::KeySteps), each once taken(key, sent) holds: the caller's wait for a probe that shows
+// the key taken since the display's time sent. False, with a failure, when a key cannot be given;
+// false when a wait does not hold.
+template <class Taken>
+bool GiveKeys(const std::vector<std::string>& keys, Taken taken)
+{
+    std::vector<std::vector<std::string>> steps;
+    if (!Program::KeySteps(keys, &steps))
+        return false;
+    for (const std::vector<std::string>& step : steps) {
+        const unsigned long sent = ServerTime();
+        if (!Xdo(step)) {
+            ADD_FAILURE() << "xdotool " << step[0] << " " << step[1] << " failed";
+            return false;
+        }
+        if (!taken(step[1], sent))
+            return false;
+    }
+    return true;
+}
+
 // A diagram window's palette and canvas as the probe shows them, and the user's hand on them.
 class DiagramWindow {
 public:

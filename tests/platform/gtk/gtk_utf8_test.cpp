@@ -123,16 +123,10 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     // one before and done what it does with it: the probe shows a key taken since it was given and
     // nothing left for the program to take.
     auto give = [&](const std::vector<std::string>& keys) {
-        std::vector<std::vector<std::string>> steps;
-        ok = ok && gtkprobe::Program::KeySteps(keys, &steps);
-        for (const std::vector<std::string>& step : steps) {
-            if (!ok)
-                return;
-            const unsigned long sent = gtkprobe::ServerTime();
-            Xdo(step);
-            waitFor(("the key " + step[1] + " taken").c_str(),
-                    [sent](const State& q) { return q.input >= sent && q.busy == 0; });
-        }
+        ok = ok && gtkprobe::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
+                 return waitFor(("the key " + key + " taken").c_str(),
+                                [sent](const State& q) { return q.input >= sent && q.busy == 0; });
+             });
     };
     if (ok) {
         // A new last line: typed text, the same characters as keys, a tab, then a paste.
