@@ -266,7 +266,7 @@ void DVDrawingSpec::ToggleUnits()
 
 DVDrawingSizeDialog::DVDrawingSizeDialog(DVDrawingSpec* spec, PRINT_RCD* record, bool viewOnly,
                                          char* changed)
-    : spec_(spec), record_(record), viewOnly_(viewOnly ? 1 : 0), changed_(changed)
+    : spec_(spec), viewOnly_(viewOnly ? 1 : 0), changed_(changed)
 {
     resourceId_ = 8007;
     dialogType_ = WD_MODAL;

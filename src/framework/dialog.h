@@ -176,7 +176,6 @@ public:
 
 private:
     DVDrawingSpec* spec_;
-    PRINT_RCD* record_;
     uint8_t viewOnly_;
     char* changed_;
     DVPageMetrics metrics_;

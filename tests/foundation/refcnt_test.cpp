@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "support/assign_to_itself.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(RefCntTest, HandlesKeepTheCountAndLastOneDeletes)
             RefCntObj c;
             c = b;
             EXPECT_EQ(p->RefCnt, 3);
-            c = c;  // self-assignment
+            AssignToItself(c);
             EXPECT_EQ(p->RefCnt, 3);
         }
         EXPECT_EQ(p->RefCnt, 1);

@@ -10,6 +10,7 @@
 #include "persistence/zzclass.h"
 #include "persistence/zzmsg.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "support/assign_to_itself.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(Texts, CopiesAreIndependentAndCompareByTheirLines)
 
     b = a;
     EXPECT_TRUE(a == b);
-    b = b;   // NOLINT: self-assignment leaves the text as it is
+    AssignToItself(b);   // leaves the text as it is
     EXPECT_EQ(Lines(b), (S{"alpha", "beta"}));
 
     EXPECT_TRUE(a == DVString("alpha\nbeta"));
@@ -144,7 +145,7 @@ TEST_F(Texts, CopiesAreIndependentAndCompareByTheirLines)
     DVTextLine l1;
     l1.SetText("line");
     DVTextLine l2(l1);
-    l1 = l1;   // NOLINT
+    AssignToItself(l1);
     l1.SetText(nullptr);
     EXPECT_STREQ(l1.GetText(), "line") << "a null text changes nothing";
     l1.ClearText();

@@ -11,6 +11,7 @@
 #include "platform/toolkit/draw/drawing.h"
 #include "resources/icons.h"
 #include "resources/images.h"
+#include "support/assign_to_itself.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(PixmapTest, PixmapsOfOneIdShareTheCachedPictureUntilTheLastLetsGo)
         ASSERT_NE(a.Data, nullptr);
         EXPECT_EQ(a.Data, b.Data);
         EXPECT_EQ(a.RefCount(), 3) << "two pixmaps and the cache";
-        a = a;
+        AssignToItself(a);
         EXPECT_EQ(a.RefCount(), 3) << "self-assignment keeps data and count";
         DVPixmap c;
         c = b;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error.h"
+#include "support/assign_to_itself.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ShpTool, AssignmentReleasesAndSelfAssignmentChangesNothing)
     c = a;
     EXPECT_EQ(a.GetRefCnt(), 3);
     EXPECT_EQ(ToolDataLiveCount(), live0 + 1);   // b's and c's own data went away
-    c = c;
+    AssignToItself(c);
     EXPECT_EQ(a.GetRefCnt(), 3);
     EXPECT_EQ(c.GetPen().color, kColorBlue);
     b.Release();

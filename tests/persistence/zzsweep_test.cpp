@@ -116,7 +116,7 @@ TEST_F(SweepTest, CollectsReachableObjectsInOrder)
     // Without arrays the order of the others stays; nothing collected was written to.
     ASSERT_EQ(ZZcollect(ZZclassTab, ZZptrTargetTable, roots, names, 1, 0), 7);
     EXPECT_EQ(Objects(), (std::vector<const void*>{s.shortText, &s.a, &s.b, &s.l2, &s.l1, &s.mngr, s.longText}));
-    EXPECT_EQ(0, memcmp(before.data(), &s, sizeof s));
+    EXPECT_EQ(0, memcmp(before.data(), static_cast<const void*>(&s), sizeof s));
     EXPECT_EQ(ZZstatus, 0);
     EXPECT_EQ(console.Text(), "");
 }
