@@ -219,7 +219,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     // one before: the probe shows a key taken since it was given (and, unless they go to a
     // question, which takes them itself, nothing left for the program to take).
     auto give = [&](const std::vector<std::string>& keys, bool idle) {
-        ok = ok && gtkprobe::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
+        ok = ok && gtkprobe::Program::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
                  return waitFor(("the key " + key + " taken").c_str(),
                                 [&](const Probe& q) { return q.input >= sent && (!idle || q.busy == 0); });
              });

@@ -1059,6 +1059,27 @@ public:
     // them. A key that ends the run is taken. False, with a failure, when a key is not taken.
     bool KeysTaken(const std::vector<std::string>& keys, bool idle = true)
     {
+        bool ended = false;
+        return GiveKeys(keys,
+                        [&](const std::string& key, unsigned long sent) {
+                            if (key == "alt+F4" ||
+                                Poll([sent, idle](const State& q) { return q.input >= sent && (!idle || q.busy == 0); },
+                                     kPatience))
+                                return true;
+                            ended = run_.exited;   // the key ended the run before the probe could tell
+                            if (!ended)
+                                WaitedInVain("the key " + key + " taken");
+                            return false;
+                        }) ||
+               ended;
+    }
+    // Keys as xdotool's commands give them (see KeySteps), given one key or character at a time,
+    // each once taken(key, sent) holds: the caller's wait for a probe that shows the key taken
+    // since the display's time sent. False, with a failure, when a key cannot be given; false when
+    // a wait does not hold (and the keys after it are not given).
+    template <class Taken>
+    static bool GiveKeys(const std::vector<std::string>& keys, Taken taken)
+    {
         std::vector<std::vector<std::string>> steps;
         if (!KeySteps(keys, &steps))
             return false;
@@ -1068,13 +1089,8 @@ public:
                 ADD_FAILURE() << "xdotool " << step[0] << " " << step[1] << " failed";
                 return false;
             }
-            if (step[1] == "alt+F4" ||
-                Poll([sent, idle](const State& q) { return q.input >= sent && (!idle || q.busy == 0); }, kPatience))
-                continue;
-            if (run_.exited)   // the key ended the run before the probe could tell
-                return true;
-            WaitedInVain("the key " + step[1] + " taken");
-            return false;
+            if (!taken(step[1], sent))
+                return false;
         }
         return true;
     }
@@ -1577,28 +1593,6 @@ inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_
             break;
     }
     return said;
-}
-
-// Keys as xdotool's commands give them, given one key or character at a time (see
-// Program::KeySteps), each once taken(key, sent) holds: the caller's wait for a probe that shows
-// the key taken since the display's time sent. False, with a failure, when a key cannot be given;
-// false when a wait does not hold.
-template <class Taken>
-bool GiveKeys(const std::vector<std::string>& keys, Taken taken)
-{
-    std::vector<std::vector<std::string>> steps;
-    if (!Program::KeySteps(keys, &steps))
-        return false;
-    for (const std::vector<std::string>& step : steps) {
-        const unsigned long sent = ServerTime();
-        if (!Xdo(step)) {
-            ADD_FAILURE() << "xdotool " << step[0] << " " << step[1] << " failed";
-            return false;
-        }
-        if (!taken(step[1], sent))
-            return false;
-    }
-    return true;
 }
 
 // A diagram window's palette and canvas as the probe shows them, and the user's hand on them.

@@ -123,7 +123,7 @@ TEST(GtkUtf8, TheEditorTakesTypedAndPastedUtf8AndTabAndSavesTheFileByteForByte)
     // one before and done what it does with it: the probe shows a key taken since it was given and
     // nothing left for the program to take.
     auto give = [&](const std::vector<std::string>& keys) {
-        ok = ok && gtkprobe::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
+        ok = ok && gtkprobe::Program::GiveKeys(keys, [&](const std::string& key, unsigned long sent) {
                  return waitFor(("the key " + key + " taken").c_str(),
                                 [sent](const State& q) { return q.input >= sent && q.busy == 0; });
              });
