@@ -168,43 +168,68 @@ bool IsQuote(const std::string& s, size_t at)
     return s[at] == '"' || (s[at] == '\'' && !IsDigitSeparator(s, at));
 }
 
-// The angle brackets of s that enclose template arguments: a '<' right after a name whose '>'
-// follows, brackets and quotes taken into account. Other '<' and '>' compare.
+// Whether the '<' at open opens template arguments or parameters: right after a name (Stack<int>),
+// or after the keyword template (template <class T>). Any other '<' compares.
+bool OpensAngle(const std::string& s, size_t open)
+{
+    if (open == 0 || s[open] != '<')
+        return false;
+    if (IsIdentChar(s[open - 1]))
+        return true;
+    size_t b = open;
+    while (b > 0 && IsBlank(s[b - 1]))
+        --b;
+    return b >= 8 && s.compare(b - 8, 8, "template") == 0 && (b == 8 || !IsIdentChar(s[b - 9]));
+}
+
+// Where the '>' stands that closes the angle bracket at open (OpensAngle); npos when none does
+// before the text, its brackets or its declaration end. Quotes are skipped, and a '<' or '>' inside
+// round, square or curly brackets compares ("(sizeof(U) >= 2)"), as it does for the compiler.
+size_t AngleClose(const std::string& s, size_t open)
+{
+    int nested = 0, depth = 0;
+    for (size_t i = open + 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (IsQuote(s, i)) {
+            i = QuoteEnd(s, i) - 1;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth < 0)
+                return std::string::npos;
+        } else if (c == ';') {
+            return std::string::npos;
+        } else if (c == '<' && depth == 0 && OpensAngle(s, i)) {
+            ++nested;
+        } else if (c == '>' && depth == 0 && nested-- == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// The angle brackets of s that enclose template arguments or parameters (OpensAngle, AngleClose).
+// Other '<' and '>' compare.
 std::vector<bool> TemplateAngles(const std::string& s)
 {
     std::vector<bool> angle(s.size(), false);
     for (size_t open = 1; open < s.size(); ++open) {
-        if (s[open] != '<' || !IsIdentChar(s[open - 1]))
+        if (!OpensAngle(s, open))
             continue;
-        int nested = 0, depth = 0;
-        for (size_t i = open + 1; i < s.size(); ++i) {
-            char c = s[i];
-            if (IsQuote(s, i)) {
-                i = QuoteEnd(s, i) - 1;
-            } else if (c == '(' || c == '[' || c == '{') {
-                ++depth;
-            } else if (c == ')' || c == ']' || c == '}') {
-                if (--depth < 0)
-                    break;
-            } else if (c == ';') {
-                break;
-            } else if (c == '<' && IsIdentChar(s[i - 1])) {
-                ++nested;
-            } else if (c == '>' && depth == 0 && nested-- == 0) {
-                angle[open] = angle[i] = true;
-                break;
-            }
-        }
+        size_t close = AngleClose(s, open);
+        if (close != std::string::npos)
+            angle[open] = angle[close] = true;
     }
     return angle;
 }
 
-// The arguments without their default values: each default runs from its '=' up to the ',' that
-// ends its argument (outside quotes and brackets) or the end; the ',' and the blank before '='
-// stay. So "int a = 1, int b" gives "int a , int b".
-DVString StripDefaults(const char* args)
+// The items of a list of code (an operation's arguments, template parameters), split at the commas
+// outside quotes and brackets (TemplateAngles), each without its default value: from its '=' up to
+// the comma that ends it. The blanks stay, so that the items joined by commas give the list as
+// typed without its defaults.
+std::vector<std::string> ItemsWithoutDefaults(const std::string& s)
 {
-    std::string s = TextOr(args), out;
+    std::vector<std::string> items(1);
     std::vector<bool> angle = TemplateAngles(s);
     bool skipping = false;
     int depth = 0;
@@ -213,26 +238,41 @@ DVString StripDefaults(const char* args)
         if (IsQuote(s, i)) {
             size_t end = QuoteEnd(s, i);
             if (!skipping)
-                out.append(s, i, end - i);
+                items.back().append(s, i, end - i);
             i = end - 1;
             continue;
         }
-        if (c == '(' || c == '[' || c == '{' || (c == '<' && angle[i]))
+        if (c == '(' || c == '[' || c == '{' || (c == '<' && angle[i])) {
             ++depth;
-        else if ((c == ')' || c == ']' || c == '}' || (c == '>' && angle[i])) && depth > 0)
+        } else if ((c == ')' || c == ']' || c == '}' || (c == '>' && angle[i])) && depth > 0) {
             --depth;
-        else if (depth == 0 && c == '=')
+        } else if (depth == 0 && c == '=') {
             skipping = true;
-        else if (depth == 0 && c == ',')
+        } else if (depth == 0 && c == ',') {
             skipping = false;
+            items.emplace_back();
+            continue;
+        }
         if (!skipping)
-            out += c;
+            items.back() += c;
     }
+    return items;
+}
+
+// The arguments without their default values (ItemsWithoutDefaults): the ',' and the blank before
+// '=' stay. So "int a = 1, int b" gives "int a , int b".
+DVString StripDefaults(const char* args)
+{
+    const std::vector<std::string> items = ItemsWithoutDefaults(TextOr(args));
+    std::string out = items.front();
+    for (size_t i = 1; i < items.size(); ++i)
+        out += "," + items[i];
     return DVString(out.c_str());
 }
 
-// A return type that begins with a template head ("template<class T> T*") split into the head and
-// the rest; the head is empty for any other type.
+// A return type that begins with a template head ("template<class T> T*") split into the head, as
+// typed up to the '>' that closes it (AngleClose), and the rest without the blanks before it; the
+// head is empty for any other type.
 void SplitTemplateHead(const std::string& type, std::string& head, std::string& rest)
 {
     head.clear();
@@ -243,17 +283,12 @@ void SplitTemplateHead(const std::string& type, std::string& head, std::string& 
     size_t open = type.find_first_not_of(" \t", t + 8);
     if (open == std::string::npos || type[open] != '<')
         return;
-    int depth = 0;
-    for (size_t i = open; i < type.size(); ++i) {
-        if (type[i] == '<')
-            ++depth;
-        else if (type[i] == '>' && --depth == 0) {
-            head = type.substr(0, i + 1);
-            size_t r = type.find_first_not_of(" \t", i + 1);
-            rest = r == std::string::npos ? std::string() : type.substr(r);
-            return;
-        }
-    }
+    size_t close = AngleClose(type, open);
+    if (close == std::string::npos)
+        return;
+    head = type.substr(0, close + 1);
+    size_t r = type.find_first_not_of(" \t", close + 1);
+    rest = r == std::string::npos ? std::string() : type.substr(r);
 }
 
 // The name an operation is declared under: the class's name for a constructor, "~" and it for a
@@ -386,42 +421,22 @@ struct TemplateParts {
 TemplateParts SplitTemplateParams(const char* param)
 {
     TemplateParts t;
-    std::string p = TextOr(param);
-    auto ident = [](char c) { return c == '_' || (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c)); };
     auto trim = [](std::string s) {
         size_t b = s.find_first_not_of(" \t");
         size_t e = s.find_last_not_of(" \t");
         return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     };
-    // Split at the commas outside brackets; a default runs from its '=' to the end of its piece.
-    std::vector<std::string> pieces(1);
-    int depth = 0;
-    bool inDefault = false;
-    for (char c : p) {
-        if (c == '<' || c == '(' || c == '[' || c == '{')
-            ++depth;
-        else if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0)
-            --depth;
-        if (depth == 0 && c == ',') {
-            pieces.emplace_back();
-            inDefault = false;
-            continue;
-        }
-        if (depth == 0 && c == '=')
-            inDefault = true;
-        if (!inDefault)
-            pieces.back() += c;
-    }
+    std::vector<std::string> pieces = ItemsWithoutDefaults(TextOr(param));
     for (std::string& piece : pieces) {
         piece = trim(piece);
         if (piece.empty())
             continue;
         // The parameter's name is its last identifier; a pack is expanded.
         size_t end = piece.size();
-        while (end > 0 && !ident(piece[end - 1]))
+        while (end > 0 && !IsIdentChar(piece[end - 1]))
             --end;
         size_t begin = end;
-        while (begin > 0 && ident(piece[begin - 1]))
+        while (begin > 0 && IsIdentChar(piece[begin - 1]))
             --begin;
         if (!t.head.empty()) {
             t.head += ", ";
@@ -433,6 +448,16 @@ TemplateParts SplitTemplateParams(const char* param)
             t.args += "...";
     }
     return t;
+}
+
+// A member template's head (SplitTemplateHead) as its definition after the class gives it: its
+// parameters without their default arguments ("template <class T, class>" for "template <class T,
+// class = void>"), since a default template argument is given once, in the class.
+std::string HeadWithoutDefaults(const std::string& head)
+{
+    const size_t open = head.find('<');
+    return head.substr(0, open + 1) + SplitTemplateParams(head.substr(open + 1, head.size() - open - 2).c_str()).head +
+           ">";
 }
 
 // The name that qualifies the class's members outside the class ("Foo", "Foo<T>"), and the
@@ -744,7 +769,8 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
         const bool inlineDef = (q & kOpInline) != 0;
-        if ((op->GetSpAttr() & kOpUserImpl) || (inlineDef || all) != withDecl || (q & kOpPureVirtual))
+        const bool afterClass = inlineDef || all;
+        if ((op->GetSpAttr() & kOpUserImpl) || afterClass != withDecl || (q & kOpPureVirtual))
             continue;
         DVString name = OpName(*op, cls);
         if (IsEmpty(name))
@@ -753,15 +779,18 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         bool typed = false;
         if (!qual.head.empty())
             out->Printf("%s%s", qual.head.c_str(), le);
-        // A member template's head comes before "inline".
+        // A member template's head comes before "inline", and without its default template
+        // arguments, which only the declaration in the class may give.
         const std::string type = OutsideTheClass(CodeOfModel(op->GetRetClass()), cls.CStr(), qual);
         std::string head, ret;
         if (!(q & (kOpConstructor | kOpDestructor)))
             SplitTemplateHead(type, head, ret);
+        if (!head.empty())
+            head = HeadWithoutDefaults(head);
         if (inlineDef)
             out->Put(head.empty() ? "inline " : (head + " inline ").c_str());
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
-            out->Put((inlineDef ? ret : type).c_str());
+            out->Put((inlineDef ? ret : head.empty() ? type : head + " " + ret).c_str());
             typed = true;
         }
         if (inlineDef || typed)

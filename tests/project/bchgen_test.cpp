@@ -2625,3 +2625,54 @@ TEST_F(BchGen, BasesAndPartsOfClassTemplatesCompileAndLink)
 }
 
 }  // namespace
+
+namespace {
+
+// Member templates as libraries write them: a defaulted non-type parameter that only selects an
+// overload, enable_if with a comparison in round brackets (typed with and without blanks), nested
+// template arguments that close with ">>", a quote that holds a '>'. The declaration in the class
+// keeps the head as typed; its definition gives it without its default template arguments.
+TEST_F(BchGen, AMemberTemplatesHeadIsReadToItsClosingBracketAndDefinedWithoutDefaults)
+{
+    const struct {
+        const char* type;
+        const char* defined;
+    } cases[] = {
+        {"template <class T, traits::sfinae = {}> T", "template <class T, traits::sfinae> T"},
+        {"template <class U, class = typename std::enable_if<(sizeof(U) >= 2)>::type> U", "template <class U, class> U"},
+        {"template <class T, std::enable_if_t<(sizeof(T)>=sizeof(long long)), int> = 0> T",
+         "template <class T, std::enable_if_t<(sizeof(T)>=sizeof(long long)), int>> T"},
+        {"template <typename K = std::map<int, std::vector<int>>, int N = (3 > 2), bool B = (1 < 2)> K",
+         "template <typename K, int N, bool B> K"},
+        {"template <char C = '>', class... Ts> char", "template <char C, class... Ts> char"},
+        {"template<class T>  T*", "template<class T> T*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        for (const char* param : {"", "class V"}) {
+            SCOPED_TRACE(param);
+            FakeCls q("Q");
+            q.param = param;
+            q.AddOp("f", c.type, "int n = 0", kOpConst);
+            q.AddOp("g", c.type, "", kOpStatic | kOpInline);
+            const std::string code = Capture([&](DVBchOutFile* f) {
+                q.WriteClassDecl(f, nullptr, nullptr);
+                q.WriteClassBody(f, nullptr, nullptr);
+            });
+            std::string typed = c.type, head = typed.substr(0, typed.rfind('>') + 1), rest = typed.substr(head.size());
+            rest.erase(0, rest.find_first_not_of(' '));
+            EXPECT_NE(code.find("\n  " + head + " " + rest + " f(int n = 0) const;\n"), std::string::npos) << code;
+            EXPECT_NE(code.find("\n  " + head + " static " + rest + " g();\n"), std::string::npos) << code;
+            const std::string outer = *param ? "template <class V>\n" : "", qualifier = *param ? "Q<V>" : "Q";
+            const std::string defined = c.defined, definedHead = defined.substr(0, defined.rfind('>') + 1);
+            EXPECT_NE(code.find("\n\n" + outer + defined + "\n" + qualifier + "::f(int n ) const\n{\n"),
+                      std::string::npos)
+                << code;
+            EXPECT_NE(code.find("\n\n" + outer + definedHead + " inline " + rest + "\n" + qualifier + "::g()\n{\n"),
+                      std::string::npos)
+                << code;
+        }
+    }
+}
+
+}  // namespace
