@@ -291,6 +291,16 @@ void SplitTemplateHead(const std::string& type, std::string& head, std::string& 
     rest = r == std::string::npos ? std::string() : type.substr(r);
 }
 
+// Whether the operation is a member template: its Return Class begins with a template head.
+bool IsMemberTemplate(const DVBchClsOp& op)
+{
+    if (op.GetQual() & (kOpConstructor | kOpDestructor))
+        return false;
+    std::string head, rest;
+    SplitTemplateHead(CodeOfModel(op.GetRetClass()), head, rest);
+    return !head.empty();
+}
+
 // The name an operation is declared under: the class's name for a constructor, "~" and it for a
 // destructor, else its own; empty when it has none.
 DVString OpName(const DVBchClsOp& op, const DVString& cls)
@@ -769,7 +779,10 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
     for (DVBchClsOp* op = GetOperations().First(); op; op = GetOperations().Next(op)) {
         uint32_t q = op->GetQual();
         const bool inlineDef = (q & kOpInline) != 0;
-        const bool afterClass = inlineDef || all;
+        // A member template is instantiated where it is called, as a class template is: its
+        // definition goes after the class too, whatever the class, so that callers in other files
+        // find it.
+        const bool afterClass = inlineDef || all || IsMemberTemplate(*op);
         if ((op->GetSpAttr() & kOpUserImpl) || afterClass != withDecl || (q & kOpPureVirtual))
             continue;
         DVString name = OpName(*op, cls);

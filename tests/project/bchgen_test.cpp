@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -2631,7 +2632,8 @@ namespace {
 // Member templates as libraries write them: a defaulted non-type parameter that only selects an
 // overload, enable_if with a comparison in round brackets (typed with and without blanks), nested
 // template arguments that close with ">>", a quote that holds a '>'. The declaration in the class
-// keeps the head as typed; its definition gives it without its default template arguments.
+// keeps the head as typed; the definition after the class, in the header whatever the class, gives
+// it without its default template arguments, and the body holds none of it.
 TEST_F(BchGen, AMemberTemplatesHeadIsReadToItsClosingBracketAndDefinedWithoutDefaults)
 {
     const struct {
@@ -2655,24 +2657,156 @@ TEST_F(BchGen, AMemberTemplatesHeadIsReadToItsClosingBracketAndDefinedWithoutDef
             q.param = param;
             q.AddOp("f", c.type, "int n = 0", kOpConst);
             q.AddOp("g", c.type, "", kOpStatic | kOpInline);
-            const std::string code = Capture([&](DVBchOutFile* f) {
-                q.WriteClassDecl(f, nullptr, nullptr);
-                q.WriteClassBody(f, nullptr, nullptr);
-            });
+            const std::string decl = Capture([&](DVBchOutFile* f) { q.WriteClassDecl(f, nullptr, nullptr); });
+            const std::string body = Capture([&](DVBchOutFile* f) { q.WriteClassBody(f, nullptr, nullptr); });
             std::string typed = c.type, head = typed.substr(0, typed.rfind('>') + 1), rest = typed.substr(head.size());
             rest.erase(0, rest.find_first_not_of(' '));
-            EXPECT_NE(code.find("\n  " + head + " " + rest + " f(int n = 0) const;\n"), std::string::npos) << code;
-            EXPECT_NE(code.find("\n  " + head + " static " + rest + " g();\n"), std::string::npos) << code;
+            EXPECT_NE(decl.find("\n  " + head + " " + rest + " f(int n = 0) const;\n"), std::string::npos) << decl;
+            EXPECT_NE(decl.find("\n  " + head + " static " + rest + " g();\n"), std::string::npos) << decl;
             const std::string outer = *param ? "template <class V>\n" : "", qualifier = *param ? "Q<V>" : "Q";
             const std::string defined = c.defined, definedHead = defined.substr(0, defined.rfind('>') + 1);
-            EXPECT_NE(code.find("\n\n" + outer + defined + "\n" + qualifier + "::f(int n ) const\n{\n"),
+            EXPECT_NE(decl.find("\n\n" + outer + defined + "\n" + qualifier + "::f(int n ) const\n{\n"),
                       std::string::npos)
-                << code;
-            EXPECT_NE(code.find("\n\n" + outer + definedHead + " inline " + rest + "\n" + qualifier + "::g()\n{\n"),
+                << decl;
+            EXPECT_NE(decl.find("\n\n" + outer + definedHead + " inline " + rest + "\n" + qualifier + "::g()\n{\n"),
                       std::string::npos)
-                << code;
+                << decl;
+            EXPECT_EQ(body.find("Q::"), std::string::npos) << body;
         }
     }
+}
+
+// A plain class and a class template, each with three member templates: one with a defaulted
+// parameter that only selects it, one whose enable_if compares sizes, and an inline one whose
+// enable_if compares (typed without blanks) and names nested template arguments.
+struct MemberTemplateModel {
+    MemberTemplateModel() : conv("Conv", 1, 30), box("Box", 1, 31)
+    {
+        box.kind = 1;
+        box.param = "class V";
+        for (FakeCls* c : {&conv, &box}) {
+            c->AddOp("twice", "template <class T, traits::sfinae = traits::sfinae{}> T", "T x");
+            c->AddOp("wide", "template <class U, class = typename std::enable_if<(sizeof(U) >= 2)>::type> U", "U u",
+                     kOpStatic);
+            c->AddOp("big",
+                     "template <class T, std::enable_if_t<(sizeof(T)>=sizeof(long long)) && "
+                     "!std::is_same<T, std::vector<int>>::value, int> = 0> T",
+                     "T t", kOpConst | kOpInline);
+        }
+    }
+
+    // Writes the shared traits, and the user's text into the regions of both classes' files.
+    void Fill(const std::string& dir) const
+    {
+        WriteAll(dir + "/traits.h",
+                 "#ifndef TRAITS_H\n#define TRAITS_H\n#include <type_traits>\n#include <vector>\n"
+                 "namespace traits { enum class sfinae {}; }\n#endif\n");
+        for (const FakeCls* c : {&conv, &box}) {
+            const std::string n = c->name, label = n + "::";
+            const std::vector<std::string> files{n + ".h", n + ".cc"};
+            FillRegion(dir, files, "Module_Includes", (n + "_h").c_str(), "#include \"traits.h\"\n");
+            FillRegion(dir, files, "Module_Includes", (n + "_cc").c_str(), "#include \"" + n + ".h\"\n");
+            FillRegion(dir, files, "Op_Body", (label + "twice").c_str(), "  return x + x;\n");
+            FillRegion(dir, files, "Op_Body", (label + "wide").c_str(), "  return static_cast<U>(u * 3);\n");
+            FillRegion(dir, files, "Op_Body", (label + "big").c_str(), "  return t + 1;\n");
+        }
+    }
+
+    // A second unit that calls every member template, and a program that prints what they give.
+    static void WriteCallers(const std::string& dir, bool boxIsTemplate)
+    {
+        const std::string box = boxIsTemplate ? "Box<int>" : "Box";
+        WriteAll(dir + "/use.cc", "#include \"Conv.h\"\n#include \"Box.h\"\n"
+                                  "long long Use()\n"
+                                  "{\n"
+                                  "    Conv c;\n    " +
+                                      box + " b;\n"
+                                            "    return c.twice(20) + Conv::wide<short>(3) + c.big(100LL) + "
+                                            "b.twice(1000L) + " +
+                                      box + "::wide(short(5)) + b.big(7000ULL);\n"
+                                            "}\n");
+        WriteAll(dir + "/main.cc", "#include <cstdio>\nlong long Use();\n"
+                                   "int main() { std::printf(\"%lld\\n\", Use()); }\n");
+    }
+
+    FakeCls conv, box;
+};
+
+// Member templates with default template arguments and comparisons in their heads, in a plain
+// class and in a class template, generated, filled and generated again: each class's header holds
+// their definitions, and a second unit that calls them compiles and links with both compilers.
+TEST_F(BchGen, MemberTemplatesWithDefaultsAndComparisonsCompileAndLink)
+{
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    MemberTemplateModel s;
+    ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
+    ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
+    s.Fill(dir);
+    ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
+    ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(Errors(), 0);
+    const std::string headers = Read("Conv.h") + Read("Box.h"), bodies = Read("Conv.cc") + Read("Box.cc");
+    EXPECT_EQ(bodies.find("Op_Body"), std::string::npos) << bodies;
+    EXPECT_NE(headers.find("template <class V>\ntemplate <class U, class> U\nBox<V>::wide(U u)\n"), std::string::npos)
+        << headers;
+    MemberTemplateModel::WriteCallers(dir, true);
+    for (const std::string& compiler : Compilers())
+        EXPECT_EQ(BuildAndRun(dir, {"Conv.cc", "Box.cc", "use.cc", "main.cc"}, compiler), "9166\n")
+            << compiler << "\n" << headers;
+}
+
+// A member template's code moves into the header with its definition: written into the body of a
+// plain class whose operation became a member template (as an earlier version defined a plain
+// class's member templates), and kept in the header when a class template becomes plain. Nothing
+// is kept aside, and the program links.
+TEST_F(BchGen, MemberTemplatesTakeTheirCodeIntoTheHeader)
+{
+    MemberTemplateModel s;
+    std::vector<std::string> types;
+    for (DVBchClsOp* op = s.conv.ops.First(); op; op = s.conv.ops.Next(op)) {
+        types.push_back(op->GetRetClass());
+        op->SetRetClass("long long");
+        op->SetArgs("long long x");
+    }
+    ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
+    ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
+    s.Fill(dir);
+    ASSERT_NE(Read("Conv.cc").find("  return x + x;\n"), std::string::npos);
+    size_t i = 0;
+    for (DVBchClsOp* op = s.conv.ops.First(); op; op = s.conv.ops.Next(op), ++i) {
+        op->SetRetClass(types[i].c_str());
+        op->SetArgs(i == 0 ? "T x" : i == 1 ? "U u" : "T t");
+    }
+    s.box.param = "";
+    std::string said;
+    {
+        CaptureConsole console;
+        ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
+        ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
+        said = console.Text();
+    }
+    EXPECT_EQ(said, "");
+    const std::string headers = Read("Conv.h") + Read("Box.h"), bodies = Read("Conv.cc") + Read("Box.cc");
+    EXPECT_EQ(bodies.find("Op_Body"), std::string::npos) << bodies;
+    EXPECT_EQ((headers + bodies).find("#if 0"), std::string::npos) << headers << bodies;
+    for (const char* cls : {"Conv", "Box"}) {
+        const std::map<std::string, std::string> regions = RegionTexts(Read(std::string(cls) + ".h"));
+        for (const char* op : {"twice", "wide", "big"}) {
+            const std::string label = std::string(cls) + "::" + op;
+            auto at = std::find_if(regions.begin(), regions.end(), [&](const auto& r) {
+                return r.first.find("[Op_Body] [" + label + "]") != std::string::npos;
+            });
+            ASSERT_NE(at, regions.end()) << label << "\n" << headers;
+            EXPECT_NE(at->second.find("return"), std::string::npos) << label;
+        }
+    }
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    MemberTemplateModel::WriteCallers(dir, false);
+    for (const std::string& compiler : Compilers())
+        EXPECT_EQ(BuildAndRun(dir, {"Conv.cc", "Box.cc", "use.cc", "main.cc"}, compiler), "9166\n")
+            << compiler << "\n" << headers;
 }
 
 }  // namespace
