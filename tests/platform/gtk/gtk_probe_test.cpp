@@ -54,7 +54,9 @@ TEST(GtkProbe, EachReadingShowsEveryControlOfADialogOrNone)
     gStart = g_get_monotonic_time();
     WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, kDialog, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, nullptr);
     ASSERT_NE(dlg, NULL_WIN);
-    ASSERT_TRUE(gtkwin::WaitUntil([dlg] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
+    // Placed where the window manager put it (it has the keyboard then): a move seen once the clock
+    // flickers would be dated by the flickering clock.
+    ASSERT_TRUE(gtkwin::WaitUntil([dlg] { return gtkwin::Active(dlg) && xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
 
     // The readings written from now on: each shows the four buttons or none, and both kinds come.
     xvtp_gtk_set_clock(Flicker);
