@@ -94,9 +94,8 @@ std::string Mnemonic(const std::string& text)
 
 }  // namespace gtkdrv
 
-namespace {
+namespace gtkdrv {
 
-// How often the rasters an area shows (the window's and its panes') were painted.
 unsigned long RasterPaints(XvtWindow* w)
 {
     unsigned long n = w->canvas != nullptr ? w->canvas->Paints() : 0;
@@ -106,7 +105,7 @@ unsigned long RasterPaints(XvtWindow* w)
     return n;
 }
 
-}  // namespace
+}  // namespace gtkdrv
 
 void GtkDriver::Redraw(XvtWindow* w)
 {

@@ -64,4 +64,9 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
 //   questionactive                                         (and has the keyboard)
 //   end
-// Coordinates are those of the root window; -1 when not shown.
+// Coordinates are those of the root window; -1 when not shown. The file is written when what it
+// tells changed, at most every 50 ms; what the windows hold is measured again only where it
+// changed, so that a tick costs the same however much they hold.
+//
+// For benchmarks: takes the probe at once, as its timer does; false when no probe file is named.
+bool xvtp_gtk_take_probe();

@@ -92,6 +92,13 @@ struct Native {
     int viewH = 0;
     bool focusMoved = false;        // the user has moved a scrolled dialog's focus by the keyboard
     unsigned long paints = 0;       // the paint count of the rasters the area last showed
+    // What the probe last measured of what the window draws (see gtkprobe.cpp), with the paint
+    // count of its rasters and its size then.
+    struct Probed {
+        unsigned long paints = ~0UL;
+        int width = -1, height = -1;
+        std::string text;
+    } probed;
 };
 
 class GtkDriver : public XvtDriver {
@@ -150,6 +157,9 @@ public:
 // ---- gtkdrv.cpp
 // The innermost modal dialog that GTK shows (one being made shows later); null when none does.
 XvtWindow* ShownModal();
+// How often the rasters that top-level window w's area shows (its own and its panes') were
+// painted.
+unsigned long RasterPaints(XvtWindow* w);
 bool IsControl(WIN_TYPE t);
 bool IsDialog(WIN_TYPE t);
 extern GtkDriver* gDriver;

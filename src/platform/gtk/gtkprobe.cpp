@@ -361,6 +361,173 @@ XvtWindow* Typing(XvtWindow* w, std::string* text)
     return nullptr;
 }
 
+// The rows of a list box, each where it shows on the screen (-1 -1 while scrolled out of sight):
+// only the rows that GTK shows are measured, however many the list holds.
+void ProbeRows(std::string* out, XvtWindow* w, Native& n)
+{
+    if (n.inner == nullptr || !GTK_IS_TREE_VIEW(n.inner) || !gtk_widget_get_realized(n.inner))
+        return;
+    GtkTreeView* view = GTK_TREE_VIEW(n.inner);
+    const int visible = gdk_window_get_height(gtk_tree_view_get_bin_window(view));
+    int first = 0;
+    int last = -1;
+    GtkTreePath* from = nullptr;
+    GtkTreePath* to = nullptr;
+    if (gtk_tree_view_get_visible_range(view, &from, &to)) {
+        first = gtk_tree_path_get_indices(from)[0];
+        last = gtk_tree_path_get_indices(to)[0];
+        gtk_tree_path_free(from);
+        gtk_tree_path_free(to);
+    }
+    for (size_t i = 0; i < w->ctl.elts.size(); ++i) {
+        int rx = -1;
+        int ry = -1;
+        if (int(i) >= first && int(i) <= last) {
+            GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
+            GdkRectangle cell{0, 0, 0, 0};
+            gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+            gtk_tree_path_free(path);
+            int vx = 0;
+            int vy = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + cell.width / 2, cell.y + cell.height / 2,
+                                                              &vx, &vy);
+            if (!(cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible &&
+                  RootPoint(n.inner, vx, vy, &rx, &ry)))
+                rx = ry = -1;
+        }
+        *out += "row " + std::to_string(w->ctl.id) + " " + std::to_string(rx) + " " + std::to_string(ry) + " " +
+                OneLine(w->ctl.elts[i].text) + "\n";
+    }
+}
+
+// What the program has to do and what the user last did: the probe's first lines.
+void ProbeHead(std::string* out)
+{
+    const XvtCore& c = xvtp_core();
+    *out += "modal " + std::to_string(c.modalStack.size()) + "\n";
+    // What the display gave the program and it has not yet done: a test that saw the release of
+    // its click taken waits for 0 before it acts on what the click did.
+    *out += "busy " + std::to_string(xvtp_input_size() + xvtp_queue_size()) + "\n";
+    *out += "input " + std::to_string(gProbeInput) + "\n";
+    *out += "release " + std::to_string(gProbeRelease) + "\n";
+    *out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
+    // A menu that GTK has opened holds the keys and the pointer: told at once, while its items
+    // show only once its window is placed, so that a test that clicked a menu's title knows the
+    // click opened one and waits for its items rather than clicking again (which would close it).
+    if (GtkWidget* grab = gtk_grab_get_current(); grab != nullptr && GTK_IS_MENU_SHELL(grab))
+        *out += "menuopen\n";
+}
+
+// What the probe measures of what top-level window w draws: the line being typed in a text edit of
+// the window that takes its keys (a name on a diagram's sheet, the console's line), the lines of
+// that text that show in its box and its window, and whether its caret shows. Taken again only once
+// the window's rasters were painted (a text edit draws every change of its text, its view and its
+// caret) or its size changed since the last tick: a window that did not change costs a tick
+// nothing, however much it holds (a console of long lines). The edit keeps what it measured of each
+// line while the line stays, so that a change measures only the lines it changed.
+const std::string& ProbeDrawing(XvtWindow* w, Native& n)
+{
+    const unsigned long paints = RasterPaints(w);
+    if (n.probed.paints == paints && n.probed.width == w->client_width && n.probed.height == w->client_height)
+        return n.probed.text;
+    n.probed = Native::Probed{paints, w->client_width, w->client_height, std::string()};
+    std::string& out = n.probed.text;
+    if (std::string typing; XvtWindow* in = Typing(w, &typing)) {
+        out += "typing " + Escaped(typing) + "\n";
+        std::string lines;
+        bool caret = false;
+        if (xvtp_tx_in_view(in, &lines, &caret))
+            out += "inview " + Escaped(lines) + "\n" + (caret ? "caretshown\n" : "");
+    }
+    return out;
+}
+
+// A top-level window (a document, a dialog, the task window): where it shows, whether it has the
+// keyboard, its menus, panes and view, what is typed in it and which control has its focus.
+void ProbeTop(std::string* out, XvtWindow* w, Native& n)
+{
+    int x = -1;
+    int y = -1;
+    bool shown = RootCentre(n.area, &x, &y);
+    *out += "window " + std::to_string(w->type) + " " + std::to_string(shown) + " " + std::to_string(x) + " " +
+            std::to_string(y) + " " + std::to_string(w == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
+    if (gtk_window_is_active(GTK_WINDOW(n.top)))
+        *out += "active\n";
+    ProbeMenus(out, w, w->menubar, n);
+    ProbePanes(out, w, n.area);
+    // A scrolled dialog's view: the part of its client area on the screen.
+    GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
+    if (view != nullptr)
+        *out += "view " + ProbeBox(view) + "\n";
+    *out += ProbeDrawing(w, n);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
+    for (XvtWindow* k : w->children) {
+        Native* kn = NativeOf(k);
+        if (focus != nullptr && kn != nullptr && kn->widget != nullptr &&
+            (kn->widget == focus || gtk_widget_is_ancestor(focus, kn->widget)))
+            *out += "focus " + std::to_string(k->ctl.id) + "\n";
+    }
+}
+
+// A control: where it shows and what, its rectangle, a list's rows and a scroll bar's position.
+void ProbeControl(std::string* out, XvtWindow* w, Native& n)
+{
+    int x = -1;
+    int y = -1;
+    bool shown = RootCentre(n.widget, &x, &y);
+    std::string text = w->type == WC_LBOX ? std::to_string(w->ctl.elts.size()) + " elements"
+                       : w->type == WC_LISTBUTTON
+                           ? std::to_string(w->ctl.elts.size()) + " elements, " + xvtp_ctl_shown_text(w)
+                           : xvtp_ctl_shown_text(w);
+    *out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " + std::to_string(shown) +
+            " " + std::to_string(x) + " " + std::to_string(y) + " " + OneLine(text) + "\n";
+    // Its whole rectangle, scrolled out of a dialog's view or not.
+    if (shown)
+        *out += "box " + std::to_string(w->ctl.id) + " " + ProbeBox(n.widget) + "\n";
+    if (w->type == WC_LBOX && shown)
+        ProbeRows(out, w, n);
+    // A scroll-bar control: its position, and its place on the screen, under the title of the pane
+    // it belongs to.
+    if ((w->type == WC_HSCROLL || w->type == WC_VSCROLL) && shown && w->parent != nullptr) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(n.widget, &a);
+        *out += "bar " + std::to_string(w->ctl.sbar.pos) + " " + std::to_string(x - a.width / 2) + " " +
+                std::to_string(y - a.height / 2) + " " + std::to_string(x - a.width / 2 + a.width) + " " +
+                std::to_string(y - a.height / 2 + a.height) + " " + OneLine(w->parent->title) + "\n";
+    }
+}
+
+// What waits (a dialog's making, closes, the end of the run) and the open question: the last
+// lines.
+void ProbeTail(std::string* out)
+{
+    const XvtCore& c = xvtp_core();
+    // A dialog whose making holds, with the count of the user's actions queued meanwhile.
+    if (gHeld != nullptr && xvtp_win(gHeld) != nullptr)
+        *out += "holding " + std::to_string(xvtp_input_size()) + " " + OneLine(gHeld->title) + "\n";
+    // The closes and the end of the run that wait for the modal dialogs to return.
+    for (const XvtWindow* w : c.closesWait)
+        *out += "closing " + OneLine(w->title) + "\n";
+    if (c.quitWaits)
+        *out += "quitting\n";
+    if (GtkWidget* q = xvtp_gtk_open_question()) {
+        int x = -1;
+        int y = -1;
+        bool shown = RootCentre(q, &x, &y);
+        std::string text = c.questions.empty() ? std::string() : c.questions.back().text;
+        if (!c.questions.empty() && c.questions.back().kind == XvtAskKind::About)
+            text += " " + c.questions.back().default_text;
+        *out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                OneLine(text) + "\n";
+        if (GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q)))
+            *out += "questionactive\n";
+        ProbeQuestionShows(out, q);
+    }
+    *out += "end\n";
+}
+
+// The probe's text at this moment: the head, each window of the driver (a top-level window with
+// the lines that belong to it, a control), the tail.
 std::string ProbeState()
 {
     gMoment = -1;
@@ -369,125 +536,17 @@ std::string ProbeState()
         ~Taken() { gMoment = -1; }
     } taken;
     std::string out;
-    XvtCore& c = xvtp_core();
-    out += "modal " + std::to_string(c.modalStack.size()) + "\n";
-    // What the display gave the program and it has not yet done: a test that saw the release of
-    // its click taken waits for 0 before it acts on what the click did.
-    out += "busy " + std::to_string(xvtp_input_size() + xvtp_queue_size()) + "\n";
-    out += "input " + std::to_string(gProbeInput) + "\n";
-    out += "release " + std::to_string(gProbeRelease) + "\n";
-    out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
-    // A menu that GTK has opened holds the keys and the pointer: told at once, while its items
-    // show only once its window is placed, so that a test that clicked a menu's title knows the
-    // click opened one and waits for its items rather than clicking again (which would close it).
-    if (GtkWidget* grab = gtk_grab_get_current(); grab != nullptr && GTK_IS_MENU_SHELL(grab))
-        out += "menuopen\n";
+    ProbeHead(&out);
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
         if (w == nullptr)
             continue;
-        if (n.top != nullptr) {
-            int x = -1;
-            int y = -1;
-            bool shown = RootCentre(n.area, &x, &y);
-            out += "window " + std::to_string(w->type) + " " + std::to_string(shown) + " " +
-                   std::to_string(x) + " " + std::to_string(y) + " " +
-                   std::to_string(win == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
-            if (gtk_window_is_active(GTK_WINDOW(n.top)))
-                out += "active\n";
-            ProbeMenus(&out, win, w->menubar, n);
-            ProbePanes(&out, w, n.area);
-            // A scrolled dialog's view: the part of its client area on the screen.
-            GtkWidget* view = n.scroller != nullptr ? gtk_bin_get_child(GTK_BIN(n.scroller)) : nullptr;
-            if (view != nullptr)
-                out += "view " + ProbeBox(view) + "\n";
-            // The line being typed in a text edit of the window that takes its keys (a name on a
-            // diagram's sheet, the console's line), the lines of that text that show in its box
-            // and its window, and whether its caret shows.
-            if (std::string typing; XvtWindow* in = Typing(w, &typing)) {
-                out += "typing " + Escaped(typing) + "\n";
-                std::string lines;
-                bool caret = false;
-                if (xvtp_tx_in_view(in, &lines, &caret))
-                    out += "inview " + Escaped(lines) + "\n" + (caret ? "caretshown\n" : "");
-            }
-            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(n.top));
-            for (XvtWindow* k : w->children) {
-                Native* kn = NativeOf(k);
-                if (focus != nullptr && kn != nullptr && kn->widget != nullptr &&
-                    (kn->widget == focus || gtk_widget_is_ancestor(focus, kn->widget)))
-                    out += "focus " + std::to_string(k->ctl.id) + "\n";
-            }
-        } else if (n.widget != nullptr) {
-            int x = -1;
-            int y = -1;
-            bool shown = RootCentre(n.widget, &x, &y);
-            std::string text = w->type == WC_LBOX ? std::to_string(w->ctl.elts.size()) + " elements"
-                               : w->type == WC_LISTBUTTON
-                                   ? std::to_string(w->ctl.elts.size()) + " elements, " + xvtp_ctl_shown_text(w)
-                                   : xvtp_ctl_shown_text(w);
-            out += "control " + std::to_string(w->ctl.id) + " " + std::to_string(w->type) + " " +
-                   std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                   OneLine(text) + "\n";
-            // Its whole rectangle, scrolled out of a dialog's view or not.
-            if (shown)
-                out += "box " + std::to_string(w->ctl.id) + " " + ProbeBox(n.widget) + "\n";
-            // A list box's rows, each where it shows on the screen (-1 -1 while scrolled out of
-            // sight).
-            if (w->type == WC_LBOX && shown && n.inner != nullptr && GTK_IS_TREE_VIEW(n.inner) &&
-                gtk_widget_get_realized(n.inner)) {
-                GtkTreeView* view = GTK_TREE_VIEW(n.inner);
-                const int visible = gdk_window_get_height(gtk_tree_view_get_bin_window(view));
-                for (size_t i = 0; i < w->ctl.elts.size(); ++i) {
-                    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
-                    GdkRectangle cell{0, 0, 0, 0};
-                    gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
-                    gtk_tree_path_free(path);
-                    int rx = -1;
-                    int ry = -1;
-                    int vx = 0;
-                    int vy = 0;
-                    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + cell.width / 2,
-                                                                      cell.y + cell.height / 2, &vx, &vy);
-                    const bool inSight = cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= visible &&
-                                         RootPoint(n.inner, vx, vy, &rx, &ry);
-                    out += "row " + std::to_string(w->ctl.id) + " " + std::to_string(inSight ? rx : -1) + " " +
-                           std::to_string(inSight ? ry : -1) + " " + OneLine(w->ctl.elts[i].text) + "\n";
-                }
-            }
-            // A scroll-bar control: its position, and its place on the screen, under the title of
-            // the pane it belongs to.
-            if ((w->type == WC_HSCROLL || w->type == WC_VSCROLL) && shown && w->parent != nullptr) {
-                GtkAllocation a;
-                gtk_widget_get_allocation(n.widget, &a);
-                out += "bar " + std::to_string(w->ctl.sbar.pos) + " " + std::to_string(x - a.width / 2) + " " +
-                       std::to_string(y - a.height / 2) + " " + std::to_string(x - a.width / 2 + a.width) + " " +
-                       std::to_string(y - a.height / 2 + a.height) + " " + OneLine(w->parent->title) + "\n";
-            }
-        }
+        if (n.top != nullptr)
+            ProbeTop(&out, w, n);
+        else if (n.widget != nullptr)
+            ProbeControl(&out, w, n);
     }
-    // A dialog whose making holds, with the count of the user's actions queued meanwhile.
-    if (gHeld != nullptr && xvtp_win(gHeld) != nullptr)
-        out += "holding " + std::to_string(xvtp_input_size()) + " " + OneLine(gHeld->title) + "\n";
-    // The closes and the end of the run that wait for the modal dialogs to return.
-    for (const XvtWindow* w : c.closesWait)
-        out += "closing " + OneLine(w->title) + "\n";
-    if (c.quitWaits)
-        out += "quitting\n";
-    if (GtkWidget* q = xvtp_gtk_open_question()) {
-        int x = -1;
-        int y = -1;
-        bool shown = RootCentre(q, &x, &y);
-        std::string text = c.questions.empty() ? std::string() : c.questions.back().text;
-        if (!c.questions.empty() && c.questions.back().kind == XvtAskKind::About)
-            text += " " + c.questions.back().default_text;
-        out += "question " + std::to_string(shown) + " " + std::to_string(x) + " " + std::to_string(y) +
-               " " + OneLine(text) + "\n";
-        if (GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q)))
-            out += "questionactive\n";
-        ProbeQuestionShows(&out, q);
-    }
-    out += "end\n";
+    ProbeTail(&out);
     return out;
 }
 
@@ -495,6 +554,8 @@ std::string ProbeState()
 
 namespace gtkdrv {
 
+// Takes the probe and, when it shows anything other than the file holds, writes it: a complete
+// file renamed into place, so that a reader never sees half of one.
 gboolean ProbeTick(gpointer)
 {
     if (gDriver == nullptr)
@@ -516,6 +577,14 @@ gboolean ProbeTick(gpointer)
 }
 
 }  // namespace gtkdrv
+
+bool xvtp_gtk_take_probe()
+{
+    if (gProbePath.empty() || gDriver == nullptr)
+        return false;
+    ProbeTick(nullptr);
+    return true;
+}
 
 GtkWidget* xvtp_gtk_toplevel(WINDOW win)
 {

@@ -128,6 +128,8 @@ void XvtTextEdit::UpdateMetrics()
     measure_->SetFont(ToCanvasFont(font_));
     std::fill(std::begin(advance_), std::end(advance_), -1);
     wideAdvance_.clear();
+    shownLines_.clear();
+    caretX_ = -1;
     XvtFontMetrics fm = measure_->GetFontMetrics();
     lineH_ = std::max(1, fm.leading + fm.ascent + fm.descent);
     ascent_ = fm.ascent;
@@ -478,25 +480,73 @@ std::string XvtTextEdit::LinesInView(const RCT& visible)
     const int left = std::max(t.left, visible.left), right = std::min(t.right, visible.right);
     const int x0 = t.left - h_;
     Measure m(*this);
+    std::unordered_map<std::string, ShownLine> now;
     const int last = top_ + VisibleLines();
+    int par = 0, line = 0;
+    if (!FromGlobal(top_, &par, &line))
+        return shown;
+    // The lines of the view one after the other, from the first one's paragraph on.
     for (int g = top_, y = t.top; g < last; ++g, y += lineH_) {
-        int par = 0, line = 0;
-        if (!FromGlobal(g, &par, &line))
-            break;
+        if (g > top_ && ++line >= NumParLines(par)) {
+            line = 0;
+            if (++par >= NumPars())
+                break;
+        }
         if (y < visible.top || y + lineH_ > visible.bottom)
             continue;
         const std::string& s = pars_[size_t(par)].text;
         const int st = pars_[size_t(par)].starts[size_t(line)];
         const int en = LineEnd(par, line);
-        for (int i = st; i < en;) {
-            const int next = int(Utf8Next(s.data(), s.size(), size_t(i)));
-            if (x0 + m.Exact(s, st, i) >= left && x0 + m.Exact(s, st, next) <= right)
-                shown.append(s, size_t(i), size_t(next - i));
-            i = next;
+        std::string text = s.substr(size_t(st), size_t(en - st));
+        const auto same = [&](const ShownLine& l) { return l.x0 == x0 && l.left == left && l.right == right; };
+        auto kept = now.find(text);
+        if (kept == now.end() || !same(kept->second)) {
+            auto before = shownLines_.find(text);
+            if (before != shownLines_.end() && same(before->second))
+                kept = now.insert_or_assign(std::move(text), before->second).first;
+            else
+                kept = now.insert_or_assign(std::move(text), ShownLine{x0, left, right, ShownOf(par, line, x0, left, right, m)})
+                           .first;
         }
+        shown += kept->second.shown;
         shown += '\n';
     }
+    shownLines_ = std::move(now);
     return shown;
+}
+
+std::string XvtTextEdit::ShownOf(int par, int line, int x0, int left, int right, Measure& m) const
+{
+    const std::string& s = pars_[size_t(par)].text;
+    const int st = pars_[size_t(par)].starts[size_t(line)];
+    const int en = LineEnd(par, line);
+    std::vector<int> at;   // the places from st to en, one per character and the end
+    for (int i = st;; i = int(Utf8Next(s.data(), s.size(), size_t(i)))) {
+        at.push_back(i);
+        if (i >= en)
+            break;
+    }
+    // A character shows whole when it starts at left or after it and ends at right or before it.
+    // The width of the line up to a place grows with the place, so the characters that show run
+    // from the first place at left or after it to the last place at right or before it, each found
+    // by halves (as OffsetAtX finds a place): a line of hundreds of characters is measured a few
+    // times, not at each of them.
+    const auto firstFrom = [&](size_t lo, const auto& holds) {
+        size_t hi = at.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (holds(m.Exact(s, st, at[mid])))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const size_t from = firstFrom(0, [&](int w) { return x0 + w >= left; });
+    const size_t past = firstFrom(from, [&](int w) { return x0 + w > right; });
+    if (past <= from + 1)
+        return std::string();
+    return s.substr(size_t(at[from]), size_t(at[past - 1] - at[from]));
 }
 
 int XvtTextEdit::TextWidth()
@@ -1128,8 +1178,16 @@ bool XvtTextEdit::CaretRect(RCT* r)
     int y = t.top + (GlobalLine(caret_) - top_) * lineH_;
     if (y < t.top || y >= t.bottom)
         return false;
-    Measure m(*this);
-    int x = t.left - h_ + XOf(caret_, m);
+    if (!pars_.empty()) {
+        const Par& p = pars_[size_t(caret_.par)];
+        const int st = p.starts[size_t(LineOf(caret_))];
+        if (caretX_ < 0 || p.text.compare(size_t(st), size_t(caret_.off - st), caretBefore_) != 0) {
+            Measure m(*this);
+            caretBefore_.assign(p.text, size_t(st), size_t(caret_.off - st));
+            caretX_ = XOf(caret_, m);
+        }
+    }
+    int x = t.left - h_ + (pars_.empty() ? 0 : caretX_);
     if (x < t.left || x > t.right)
         return false;
     *r = RCT{int16_t(y), int16_t(x), int16_t(std::min<int>(y + lineH_, t.bottom)), int16_t(x + 1)};

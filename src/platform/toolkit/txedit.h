@@ -141,6 +141,8 @@ private:
     bool FromGlobal(int g, int* par, int* line) const;
     XvtTxPos Clamp(int par, int line, int ch) const;
     int XOf(XvtTxPos p, Measure& m) const;   // from the start of its line
+    // What shows whole of the line between left and right when it starts at x0 (LinesInView).
+    std::string ShownOf(int par, int line, int x0, int left, int right, Measure& m) const;
     int OffsetAtX(int par, int line, int x, Measure& m) const;
     XvtTxPos PosAt(PNT where);
     int VisibleLines() const;
@@ -196,6 +198,17 @@ private:
     std::unique_ptr<XvtCanvas> measure_;
     int advance_[256];   // by byte, for ASCII and lone bytes; -1 until measured
     std::unordered_map<char32_t, int> wideAdvance_;   // by code point + 0x100
+    // What LinesInView found of each line of the view it was last asked for, by the line's text,
+    // and where the caret stood across its line (CaretRect), by the text before it on that line:
+    // both are asked again and again while the text stays (the display's caret, a test's probe at
+    // each tick), and measured anew only for a line that changed. Forgotten with the font.
+    struct ShownLine {
+        int x0, left, right;   // where the line starts across, and the part across that shows
+        std::string shown;     // the characters that show whole
+    };
+    std::unordered_map<std::string, ShownLine> shownLines_;
+    std::string caretBefore_;
+    int caretX_ = -1;   // -1: not measured
     int suspended_ = 0;
     bool active_ = false;
     bool dragging_ = false;
