@@ -480,7 +480,7 @@ void GtkDriver::SyncLids(XvtWindow* w, Native& n)
                 Native& own = natives[k];
                 if (own.lid == nullptr) {
                     own.lid = g_object_ref_sink(gtk_drawing_area_new());
-                    g_signal_connect(own.lid, "draw", G_CALLBACK(OnDraw), k);
+                    ShowsRaster(own.lid, k);
                     PutInLayout(n, own.lid, x, y);
                     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(n.overlay), own.lid, TRUE);
                 } else {

@@ -447,23 +447,7 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     xvtp_set_driver(gDriver);
     ReadDisplayEvents();
     xvtp_gtk_install_responder();
-    if (const char* hold = g_getenv("BRENIK_GTK_HOLD"))
-        gHoldPath = hold;
-    const char* probe = g_getenv("BRENIK_GTK_PROBE");
-    if (probe != nullptr && probe[0] != '\0') {
-        gProbePath = probe;
-        gDriver->probeSource = g_timeout_add(50, ProbeTick, nullptr);
-        // Once for the process: the hooks stay with the widget classes.
-        static bool noting = false;
-        if (!noting) {
-            noting = true;
-            for (const char* signal : {"button-press-event", "key-press-event"})
-                g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, &gProbeInput,
-                                           nullptr);
-            g_signal_add_emission_hook(g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0, NoteInput,
-                                       &gProbeRelease, nullptr);
-        }
-    }
+    StartProbe();
     return true;
 }
 
@@ -484,8 +468,7 @@ void xvtp_gtk_stop()
     }
     if (gDriver->timerSource != 0)
         g_source_remove(gDriver->timerSource);
-    if (gDriver->probeSource != 0)
-        g_source_remove(gDriver->probeSource);
+    StopProbe();
     g_object_unref(gDriver->css);
     delete gDriver;
     gDriver = nullptr;

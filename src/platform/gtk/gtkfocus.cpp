@@ -283,7 +283,7 @@ void GtkDriver::FitScreen(XvtWindow* w, Native& n)
     gtk_window_resize(GTK_WINDOW(n.top), std::max(1, width), std::max(1, height));
 }
 
-namespace gtkdrv {
+namespace {
 
 // The window manager moved or framed a scrolled dialog: its own frame may take more room than
 // those of the windows measured before it.
@@ -312,7 +312,7 @@ gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data)
     return FALSE;
 }
 
-}  // namespace gtkdrv
+}  // namespace
 
 namespace {
 
@@ -562,10 +562,6 @@ void ShowFocusedControl(XvtWindow* w, Native& n)
     show(gtk_scrolled_window_get_vadjustment(sw), {double(at.y), double(at.y + at.height)}, downNames, edgeY);
 }
 
-}  // namespace
-
-namespace gtkdrv {
-
 // The kind of event that GTK handles now (GDK_NOTHING: none).
 GdkEventType CurrentEventType()
 {
@@ -636,6 +632,21 @@ void OnScrolledSize(GtkWidget* scroller, GdkRectangle*, gpointer data)
     n->viewW = width;
     n->viewH = height;
     ShowFocusedControl(w, *n);
+}
+
+}  // namespace
+
+namespace gtkdrv {
+
+void FollowScrolled(XvtWindow* w, Native& n)
+{
+    // The window's own focus is followed, not its containers': GTK may give a window the focus
+    // without telling the containers that hold it (the first control that takes it, when the one
+    // the dialog had was disabled before it showed).
+    g_signal_connect_after(n.top, "set-focus", G_CALLBACK(OnScrolledFocus), w);
+    g_signal_connect_after(n.scroller, "size-allocate", G_CALLBACK(OnScrolledSize), w);
+    g_signal_connect(n.top, "configure-event", G_CALLBACK(OnScrolledConfigure), w);
+    g_signal_connect(n.top, "property-notify-event", G_CALLBACK(OnScrolledFramed), w);
 }
 
 }  // namespace gtkdrv

@@ -444,10 +444,6 @@ void DrawPanes(cairo_t* cr, XvtWindow* p, int ox, int oy)
     }
 }
 
-}  // namespace
-
-namespace gtkdrv {
-
 // Draws a window's area, and a pane's lid: a lid shows its pane as the area does, over the
 // widgets that lie under the pane.
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
@@ -461,10 +457,6 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     DrawPanes(cr, w, 0, 0);
     return TRUE;
 }
-
-}  // namespace gtkdrv
-
-namespace {
 
 SCROLL_CONTROL ScrollCode(GtkScrollType s)
 {
@@ -699,13 +691,15 @@ GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
     return bar;
 }
 
+void ShowsRaster(GtkWidget* widget, XvtWindow* w) { g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), w); }
+
 void TakeInput(XvtWindow* w, Native& n)
 {
     gtk_widget_add_events(n.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_POINTER_MOTION_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                       GDK_FOCUS_CHANGE_MASK | GDK_SCROLL_MASK);
-    g_signal_connect(n.area, "draw", G_CALLBACK(OnDraw), w);
+    ShowsRaster(n.area, w);
     g_signal_connect(n.area, "button-press-event", G_CALLBACK(OnButton), w);
     g_signal_connect(n.area, "button-release-event", G_CALLBACK(OnButton), w);
     g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(OnMotion), w);

@@ -111,7 +111,6 @@ public:
     WINDOW front = nullptr;
     gint64 startUs = 0;
     guint timerSource = 0;
-    guint probeSource = 0;
     GtkCssProvider* css = nullptr;
     GtkWidget* pendingLabel = nullptr;   // the static text before the next control made
     WINDOW shownFocus = nullptr;         // the core's focus as last given to GTK
@@ -177,8 +176,8 @@ void TakeInput(XvtWindow* w, Native& n);
 // Every event of the display passes the driver on its way to GTK: the driver takes the window
 // manager's close of a window that GTK would drop while a modal window holds the grab.
 void ReadDisplayEvents();
-// Draws window w's raster (data) with its panes', on its area or on a pane's lid.
-gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
+// Has widget (a window's area, a pane's lid) show window w's raster with its panes'.
+void ShowsRaster(GtkWidget* widget, XvtWindow* w);
 GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);
 
 // ---- gtkfocus.cpp
@@ -188,15 +187,15 @@ GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);
 GtkWidget* FocusWidget(Native& n);
 std::vector<XvtWindow*> TabStops(XvtWindow* w, XvtWindow* focused);
 bool DialogKey(XvtWindow* w, GtkWidget* top, GdkEventKey* e);
-gboolean OnScrolledConfigure(GtkWidget* top, GdkEventConfigure* e, gpointer data);
-gboolean OnScrolledFramed(GtkWidget* top, GdkEventProperty* e, gpointer data);
-void OnScrolledFocus(GtkWindow* top, GtkWidget* focus, gpointer data);
-void OnScrolledSize(GtkWidget* scroller, GdkRectangle* at, gpointer data);
+// A dialog that scrolls within the work area (its n.scroller made): its view follows the keyboard
+// focus, and the dialog keeps to the work area as the window manager frames and moves it.
+void FollowScrolled(XvtWindow* w, Native& n);
 
 // ---- gtkmenu.cpp
 void ReadyToShow(GtkWidget* menu);
-extern unsigned gMenuChoices;
-extern MENU_TAG gLastMenuChoice;
+// How many menu items the user has chosen (a click, a key, an accelerator), and the last one's tag
+// in last.
+unsigned MenuChoices(MENU_TAG* last);
 void CloseMenus(Native& n);
 
 // ---- gtktop.cpp
@@ -213,17 +212,15 @@ struct ScreenRoom {
 ScreenRoom Room();
 
 // ---- gtkprobe.cpp
-extern std::string gProbePath;
-// With BRENIK_GTK_HOLD naming a file (gHoldPath), the making of each dialog holds, once its
-// window is made, while that file is there: the display's input is read meanwhile and the user's
-// actions are queued, as in any loop that GTK runs while the program is busy, and the program
-// takes them once the dialog is made. The probe shows "holding <actions queued> <title>". For
-// tests of what comes in while a dialog is made.
-extern std::string gHoldPath;
+// Starts the probe where the environment asks for it (BRENIK_GTK_PROBE names its file, see
+// gtkdrv.h), and the hold of dialogs' making (BRENIK_GTK_HOLD); StopProbe stops its ticks.
+void StartProbe();
+void StopProbe();
+// With BRENIK_GTK_HOLD naming a file, the making of each dialog holds, once its window is made,
+// while that file is there: the display's input is read meanwhile and the user's actions are
+// queued, as in any loop that GTK runs while the program is busy, and the program takes them once
+// the dialog is made. The probe shows "holding <actions queued> <title>". For tests of what comes
+// in while a dialog is made.
 void HoldMaking(XvtWindow* dialog);
-extern guint32 gProbeInput;
-extern guint32 gProbeRelease;
-gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpointer data);
-gboolean ProbeTick(gpointer);
 
 }  // namespace gtkdrv

@@ -43,14 +43,14 @@ namespace gtkdrv {
 // one that holds the keys without showing is put away (GtkDriver::PutAwayUnshownMenus).
 void ReadyToShow(GtkWidget* menu) { gtk_widget_realize(menu); }
 
+}  // namespace gtkdrv
+
+namespace {
+
 // How many menu items the user has chosen (a click, a key, an accelerator) and the last one's tag:
 // the probe shows them, so that a test knows its click on an item chose it.
 unsigned gMenuChoices = 0;
 MENU_TAG gLastMenuChoice = 0;
-
-}  // namespace gtkdrv
-
-namespace {
 
 void OnMenuActivate(GtkMenuItem*, gpointer data)
 {
@@ -200,6 +200,12 @@ namespace gtkdrv {
 // mnemonics of the box that held it, which is no window. A window goes with its menu open when the
 // user asked to close it while the program waited (for another program's clipboard, say) and went
 // on into its menus before the close was done.
+unsigned MenuChoices(MENU_TAG* last)
+{
+    *last = gLastMenuChoice;
+    return gMenuChoices;
+}
+
 void CloseMenus(Native& n)
 {
     if (n.menubar != nullptr)

@@ -115,22 +115,19 @@ const Seen* Look(GtkWidget* top)
 // tick asks the X server nothing while no window moves (Look): a question that waits for the
 // server's answer at each of hundreds of items held the loop for seconds on a loaded machine.
 
-namespace gtkdrv {
-
-std::string gProbePath;
-
-}  // namespace gtkdrv
-
 namespace {
 
+std::string gProbePath;
 std::string gProbeLast;
+guint gProbeSource = 0;
+// With BRENIK_GTK_HOLD naming a file, the making of each dialog holds while that file is there
+// (HoldMaking).
+std::string gHoldPath;
 XvtWindow* gHeld = nullptr;   // the dialog whose making holds
 
 }  // namespace
 
 namespace gtkdrv {
-
-std::string gHoldPath;
 
 void HoldMaking(XvtWindow* dialog)
 {
@@ -142,6 +139,10 @@ void HoldMaking(XvtWindow* dialog)
             g_usleep(5000);
     gHeld = nullptr;
 }
+
+}  // namespace gtkdrv
+
+namespace {
 
 // The time of the latest press or key that a widget of the program was given (a menu bar's too),
 // as the display stamped it: a probe that shows a time from after a test's click shows what the
@@ -162,10 +163,6 @@ gboolean NoteInput(GSignalInvocationHint*, guint n, const GValue* values, gpoint
     }
     return TRUE;
 }
-
-}  // namespace gtkdrv
-
-namespace {
 
 // Root-window coordinates of a point of a widget (GTK's are the desktop's logical pixels, a
 // scaled desktop's root window counts its device pixels); false when it is not on the screen.
@@ -410,7 +407,9 @@ void ProbeHead(std::string* out)
     *out += "busy " + std::to_string(xvtp_input_size() + xvtp_queue_size()) + "\n";
     *out += "input " + std::to_string(gProbeInput) + "\n";
     *out += "release " + std::to_string(gProbeRelease) + "\n";
-    *out += "chosen " + std::to_string(gMenuChoices) + " " + std::to_string(gLastMenuChoice) + "\n";
+    MENU_TAG last = 0;
+    const unsigned chosen = MenuChoices(&last);
+    *out += "chosen " + std::to_string(chosen) + " " + std::to_string(last) + "\n";
     // A menu that GTK has opened holds the keys and the pointer: told at once, while its items
     // show only once its window is placed, so that a test that clicked a menu's title knows the
     // click opened one and waits for its items rather than clicking again (which would close it).
@@ -550,16 +549,14 @@ std::string ProbeState()
     return out;
 }
 
-}  // namespace
-
-namespace gtkdrv {
-
 // Takes the probe and, when it shows anything other than the file holds, writes it: a complete
 // file renamed into place, so that a reader never sees half of one.
 gboolean ProbeTick(gpointer)
 {
-    if (gDriver == nullptr)
+    if (gDriver == nullptr) {
+        gProbeSource = 0;
         return G_SOURCE_REMOVE;
+    }
     // A window half destroyed (its record still there, its widgets going) is not looked at: a loop
     // may run meanwhile (the next window's reading of the clipboard, as the focus passes on), and
     // the probe taken then would walk what is being freed. The next tick after the destruction
@@ -574,6 +571,38 @@ gboolean ProbeTick(gpointer)
         std::rename(tmp.c_str(), gProbePath.c_str()) == 0)
         gProbeLast = state;
     return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+namespace gtkdrv {
+
+void StartProbe()
+{
+    if (const char* hold = g_getenv("BRENIK_GTK_HOLD"))
+        gHoldPath = hold;
+    const char* probe = g_getenv("BRENIK_GTK_PROBE");
+    if (probe == nullptr || probe[0] == '\0')
+        return;
+    gProbePath = probe;
+    gProbeLast.clear();
+    gProbeSource = g_timeout_add(50, ProbeTick, nullptr);
+    // Once for the process: the hooks stay with the widget classes.
+    static bool noting = false;
+    if (!noting) {
+        noting = true;
+        for (const char* signal : {"button-press-event", "key-press-event"})
+            g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, NoteInput, &gProbeInput, nullptr);
+        g_signal_add_emission_hook(g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0, NoteInput,
+                                   &gProbeRelease, nullptr);
+    }
+}
+
+void StopProbe()
+{
+    if (gProbeSource != 0)
+        g_source_remove(gProbeSource);
+    gProbeSource = 0;
 }
 
 }  // namespace gtkdrv

@@ -118,15 +118,9 @@ void GtkDriver::MakeTop(XvtWindow* w)
                 gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport), nullptr);
                 gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport), nullptr);
             }
-            // The window's own focus is followed, not its containers': GTK may give a window the
-            // focus without telling the containers that hold it (the first control that takes it,
-            // when the one the dialog had was disabled before it showed).
-            g_signal_connect_after(n.top, "set-focus", G_CALLBACK(OnScrolledFocus), w);
-            g_signal_connect_after(n.scroller, "size-allocate", G_CALLBACK(OnScrolledSize), w);
+            FollowScrolled(w, n);
             xvtp_gtk_page_on_trough_press(n.scroller);
             gtk_grid_attach(GTK_GRID(grid), n.scroller, 0, 0, 1, 1);
-            g_signal_connect(n.top, "configure-event", G_CALLBACK(OnScrolledConfigure), w);
-            g_signal_connect(n.top, "property-notify-event", G_CALLBACK(OnScrolledFramed), w);
         } else {
             gtk_grid_attach(GTK_GRID(grid), n.fixed, 0, 0, 1, 1);
         }
