@@ -107,11 +107,47 @@ unsigned long RasterPaints(XvtWindow* w)
 
 }  // namespace gtkdrv
 
+namespace {
+
+// Whether the program has still to draw something of w or of its panes (an update is due).
+bool UpdateDue(const XvtWindow* w)
+{
+    if (w->update_pending)
+        return true;
+    for (XvtWindow* k : w->children)
+        if (!IsControl(k->type) && !IsDialog(k->type) && !WantsTop(k) && UpdateDue(k))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+namespace gtkdrv {
+
+void WillDraw(XvtWindow* w)
+{
+    Native* n = NativeOf(TopOf(w));
+    if (n == nullptr || n->top == nullptr || gtk_widget_in_destruction(n->top))
+        return;
+    n->toDraw = true;
+    gtk_widget_queue_draw_area(n->top, 0, 0, 1, 1);
+}
+
+bool Drawn(XvtWindow* w, const Native& n)
+{
+    return n.shown && n.top != nullptr && gtk_widget_get_mapped(n.top) && !n.toDraw && !n.drawnUnsynced &&
+           RasterPaints(w) == n.paints && !UpdateDue(w);
+}
+
+}  // namespace gtkdrv
+
 void GtkDriver::Redraw(XvtWindow* w)
 {
     Native* n = NativeOf(TopOf(w));
-    if (n != nullptr && n->area != nullptr)
+    if (n != nullptr && n->area != nullptr) {
         gtk_widget_queue_draw(n->area);
+        WillDraw(w);
+    }
 }
 
 void GtkDriver::WindowCreated(WINDOW win)
@@ -121,6 +157,7 @@ void GtkDriver::WindowCreated(WINDOW win)
         return;
     if (IsControl(w->type)) {
         MakeControl(w);
+        WillDraw(w);
     } else if (WantsTop(w)) {
         MakeTop(w);
         // Controls that the window's panes made while it was being created, before it was shown.
@@ -209,6 +246,8 @@ void GtkDriver::WindowDestroyed(WINDOW win)
             gtk_widget_destroy(n.ghost);
             g_object_unref(n.ghost);
         }
+        if (XvtWindow* w = xvtp_win(win); w != nullptr && w->parent != nullptr)
+            WillDraw(w->parent);
     } else {
         // A pane's scroll bars and lid (held: the top window may have gone first).
         for (GtkWidget* bar : {n.vbar, n.hbar, n.lid}) {
@@ -274,6 +313,7 @@ void GtkDriver::WindowChanged(WINDOW win)
         SyncPaneBars(w, *n);
         Redraw(w);
     }
+    WillDraw(w);
     dirty = true;
 }
 
@@ -281,8 +321,10 @@ void GtkDriver::MenuChanged(WINDOW win)
 {
     XvtWindow* w = xvtp_win(win);
     Native* n = NativeOf(win);
-    if (w != nullptr && n != nullptr && n->top != nullptr)
+    if (w != nullptr && n != nullptr && n->top != nullptr) {
         SyncMenus(w, *n);
+        WillDraw(w);
+    }
 }
 
 void GtkDriver::RasterChanged(WINDOW win, const RCT&)
@@ -341,6 +383,7 @@ void GtkDriver::ShowChanges()
                     }
             }
             KeepInFront(w, n);
+            n.toDraw = true;
             gtk_widget_show(n.top);
             if (n.fixed == nullptr)
                 gtk_widget_grab_focus(n.area);
@@ -352,6 +395,7 @@ void GtkDriver::ShowChanges()
         if (paints != n.paints) {
             n.paints = paints;
             gtk_widget_queue_draw(n.area);
+            WillDraw(w);
         }
         if (gtk_widget_has_focus(n.area))
             ShowCaret(w, n);

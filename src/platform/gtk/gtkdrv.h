@@ -54,6 +54,9 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //                                                          wait to be taken: 0 once all are done)
 //   window <type> <shown> <x> <y> <front> <title>          (x, y: centre of the client area)
 //   active                                                 (the window above has the keyboard)
+//   drawn                                                  (and shows what it holds: drawn since
+//                                                          its last change, the display has the
+//                                                          drawing, and nothing is left to draw)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
 //   view <left> <top> <right> <bottom>                     (a dialog that scrolls: its view)
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>

@@ -677,5 +677,6 @@ void GtkDriver::SyncFocus()
         ++syncing;
         gtk_widget_grab_focus(keys);
         --syncing;
+        WillDraw(k);
     }
 }

@@ -360,6 +360,17 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 // it reaches the core, which makes it once every dialog has returned.
 void OnDisplayEvent(GdkEvent* e, gpointer)
 {
+    // What the display tells a window may change how GTK draws it (a key typed into a field, the
+    // pointer over a button, the window's focus): it counts as not drawn until GTK has drawn it
+    // after the event.
+    if (gDriver != nullptr && e->any.window != nullptr && e->type != GDK_EXPOSE) {
+        GdkWindow* top = gdk_window_get_toplevel(e->any.window);
+        for (auto& [win, n] : gDriver->natives)
+            if (n.top != nullptr && gtk_widget_get_window(n.top) == top) {
+                WillDraw(win);
+                break;
+            }
+    }
     if (e->type == GDK_DELETE && gDriver != nullptr && e->any.window != nullptr) {
         for (auto& [win, n] : gDriver->natives) {
             if (n.top == nullptr || gtk_widget_get_window(n.top) != e->any.window)
@@ -389,6 +400,17 @@ GtkWidget* OpenModal()
 gboolean OnTopMapped(GtkWidget*, GdkEvent*, gpointer)
 {
     gDriver->dirty = true;
+    return FALSE;
+}
+
+// GTK drew the window (after every widget of it): what changed before is on the screen once the
+// display has taken the drawing.
+gboolean OnTopDrawn(GtkWidget*, cairo_t*, gpointer data)
+{
+    if (Native* n = NativeOf(static_cast<XvtWindow*>(data))) {
+        n->toDraw = false;
+        n->drawnUnsynced = true;
+    }
     return FALSE;
 }
 
@@ -720,6 +742,7 @@ void TakeInput(XvtWindow* w, Native& n)
     g_signal_connect(n.top, "key-press-event", G_CALLBACK(OnTopKey), w);
     g_signal_connect(n.top, "focus-in-event", G_CALLBACK(OnFocusIn), w);
     g_signal_connect(n.top, "map-event", G_CALLBACK(OnTopMapped), nullptr);
+    g_signal_connect_after(n.top, "draw", G_CALLBACK(OnTopDrawn), w);
 }
 
 void ReadDisplayEvents() { gdk_event_handler_set(OnDisplayEvent, nullptr, nullptr); }

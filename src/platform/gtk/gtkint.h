@@ -92,6 +92,8 @@ struct Native {
     int viewH = 0;
     bool focusMoved = false;        // the user has moved a scrolled dialog's focus by the keyboard
     unsigned long paints = 0;       // the paint count of the rasters the area last showed
+    bool toDraw = true;             // what the window shows changed since GTK last drew it
+    bool drawnUnsynced = false;     // GTK drew it since the display was last asked to catch up
     // What the probe last measured of what the window draws (see gtkprobe.cpp), with the paint
     // count of its rasters and its size then.
     struct Probed {
@@ -159,6 +161,14 @@ XvtWindow* ShownModal();
 // How often the rasters that top-level window w's area shows (its own and its panes') were
 // painted.
 unsigned long RasterPaints(XvtWindow* w);
+// What the top-level window that shows w shows changed (the core changed it or drew in it, the
+// user acted on it): it is drawn again, a pixel of it at least, so that GTK draws it whatever else
+// the change asks, and until then it counts as not drawn.
+void WillDraw(XvtWindow* w);
+// Whether top-level window w (its native n) shows on the screen what it holds: mapped, drawn since
+// its last change (and the display has caught up with the drawing), its rasters' last paint shown
+// and nothing left for the program to draw in it.
+bool Drawn(XvtWindow* w, const Native& n);
 bool IsControl(WIN_TYPE t);
 bool IsDialog(WIN_TYPE t);
 extern GtkDriver* gDriver;

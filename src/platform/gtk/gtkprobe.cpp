@@ -452,6 +452,9 @@ void ProbeTop(std::string* out, XvtWindow* w, Native& n)
             std::to_string(y) + " " + std::to_string(w == xvtp_front_window()) + " " + OneLine(w->title) + "\n";
     if (gtk_window_is_active(GTK_WINDOW(n.top)))
         *out += "active\n";
+    // The window shows what it holds (see Drawn): a test judges a picture of it once it does.
+    if (Drawn(w, n))
+        *out += "drawn\n";
     ProbeMenus(out, w, w->menubar, n);
     ProbePanes(out, w, n.area);
     // A scrolled dialog's view: the part of its client area on the screen.
@@ -534,6 +537,16 @@ std::string ProbeState()
     struct Taken {
         ~Taken() { gMoment = -1; }
     } taken;
+    // What GTK drew since the last tick is on the screen once the display has taken it: asked once,
+    // and only after a drawing, so that the probe asks the display nothing while nothing changes.
+    bool drew = false;
+    for (auto& [win, n] : gDriver->natives)
+        drew = drew || n.drawnUnsynced;
+    if (drew) {
+        gdk_display_sync(gdk_display_get_default());
+        for (auto& [win, n] : gDriver->natives)
+            n.drawnUnsynced = false;
+    }
     std::string out;
     ProbeHead(&out);
     for (auto& [win, n] : gDriver->natives) {

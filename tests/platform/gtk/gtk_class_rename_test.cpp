@@ -42,8 +42,8 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
         return ShotPixels(shot, canvas.left + x - 45, top, canvas.left + x + 45, bottom);
     };
     const std::string placed = dir + "/gtk_class_rename_placed.png";
-    ASSERT_TRUE(ShotUntil(placed, [&] { return shape(placed, bx) != shape(placed, ax); }))
-        << "the two classes drawn with their names";
+    ASSERT_TRUE(r.ShotDrawn(placed));
+    ASSERT_TRUE(shape(placed, bx) != shape(placed, ax)) << "the two classes drawn with their names";
 
     // The second shape shows the first one's class.
     ASSERT_TRUE(d.Select(bx, y));
@@ -57,9 +57,8 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     ASSERT_TRUE(r.WaitFor("Attach Class to close", [](const State& q) { return q.modal == 0; }));
     ASSERT_TRUE(d.SelectNothing());
     const std::string attached = dir + "/gtk_class_rename_attached.png";
-    ASSERT_TRUE(ShotUntil(attached, [&] { return shape(attached, bx) != shape(placed, bx); }))
-        << "the second shape shows the first one's class";
-    ASSERT_TRUE(ShotSettled(attached));
+    ASSERT_TRUE(r.ShotDrawn(attached));
+    ASSERT_TRUE(shape(attached, bx) != shape(placed, bx)) << "the second shape shows the first one's class";
 
     // The class renamed through the first shape's specification.
     d.DoubleClickAt(ax, y);
@@ -72,9 +71,9 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     ASSERT_TRUE(r.ClickButton("OK"));
     ASSERT_TRUE(r.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; }));
     const std::string renamed = dir + "/gtk_class_rename_renamed.png";
-    EXPECT_TRUE(ShotUntil(renamed, [&] { return shape(renamed, bx) != shape(attached, bx); }))
+    ASSERT_TRUE(r.ShotDrawn(renamed));
+    EXPECT_TRUE(shape(renamed, bx) != shape(attached, bx))
         << "the attached shape shows the name given in the specification";
-    ASSERT_TRUE(ShotSettled(renamed));
 
     // Then renamed by typing in place in the second shape: a click selects it, a click on its
     // name starts the typing, which replaces the name's letters. The clicks stand further apart
@@ -97,14 +96,13 @@ TEST_F(GtkClassRename, EveryShapeOfARenamedClassShowsTheNewNameAtOnce)
     ASSERT_TRUE(d.SelectNothing());
     ASSERT_TRUE(r.WaitFor("the typing ended", [&d](const State& q) { return d.Typing(q) == nullptr; }));
     const std::string typed = dir + "/gtk_class_rename_typed.png";
-    EXPECT_TRUE(ShotUntil(typed, [&] { return shape(typed, ax) != shape(renamed, ax); }))
-        << "the first shape shows the name typed in the other one";
-    ASSERT_TRUE(ShotSettled(typed));
+    ASSERT_TRUE(r.ShotDrawn(typed));
+    EXPECT_TRUE(shape(typed, ax) != shape(renamed, ax)) << "the first shape shows the name typed in the other one";
 
     // View > Refresh shows what the model holds.
     ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
     const std::string refreshed = dir + "/gtk_class_rename_refreshed.png";
-    ASSERT_TRUE(ShotSettled(refreshed));
+    ASSERT_TRUE(r.ShotDrawn(refreshed));
 
     // Each shape where it stands on the screen: the one renamed through the other shows the new
     // name at once, as View > Refresh shows it.

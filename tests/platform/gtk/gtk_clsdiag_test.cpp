@@ -381,7 +381,7 @@ TEST_F(GtkClassDiagram, ANameHeldRawIsDrawnAsTheCodeHasItWithANoteAtTheOpening)
     const Pane c = d.Canvas();
     const auto canvas = [&](const std::string& shot) {
         EXPECT_TRUE(d.SelectNothing());
-        EXPECT_TRUE(ShotSettled(dir + "/" + shot));
+        EXPECT_TRUE(r.ShotDrawn(dir + "/" + shot));
         return ShotPixels(dir + "/" + shot, c.left, c.top, c.right, c.bottom);
     };
     const std::vector<guchar> held = canvas("gtk_names_held_raw_canvas.png");

@@ -44,6 +44,7 @@ struct Win {
     bool shown = false;
     bool front = false;
     bool active = false;   // it has the keyboard
+    bool drawn = false;    // drawn since its last change
     int x = -1, y = -1;
     std::map<std::string, Item> menus;   // by label
 };
@@ -124,6 +125,8 @@ Probe ReadProbe(const std::string& path)
             current = &(p.windows[title] = w);
         } else if (kind == "active" && current != nullptr) {
             current->active = true;
+        } else if (kind == "drawn" && current != nullptr) {
+            current->drawn = true;
         } else if (kind == "questionactive") {
             p.questionActive = true;
         } else if (kind == "menu" && current != nullptr) {
@@ -156,16 +159,13 @@ Probe ReadProbe(const std::string& path)
     return p;
 }
 
-// A screenshot of the whole virtual screen once it has stopped changing; answers whether it shows
-// more than one colour.
-bool Screenshot(const std::string& path)
+// A screenshot of the whole virtual screen once the program has drawn what it shows (see
+// gtkprobe::ShotWhenDrawn); answers whether it shows more than one colour.
+bool Screenshot(const gtkprobe::Running& run, const std::string& probe, const std::string& path)
 {
-    const gint64 until = gtkprobe::Deadline();
-    do {
-        if (gtkprobe::ShotSettled(path) && ShotIfVaried(path))
-            return true;
-    } while (g_get_monotonic_time() < until);
-    return false;
+    Probe p;
+    return gtkprobe::ShotWhenDrawn(path, run, [&] { return ReadProbe(probe); }, p, [](const Probe&) { return true; }) &&
+           ShotIfVaried(path);
 }
 
 std::string Slurp(const std::string& path)
@@ -212,7 +212,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
             return false;
         ok = gtkprobe::WaitForProbe(what, run, gtkprobe::Deadline(), [&] { return ReadProbe(probe); }, p, cond);
         if (!ok && !exited)
-            Screenshot(dir + "/gtk_console_stuck.png");
+            gtkprobe::Shot(dir + "/gtk_console_stuck.png");
         return ok;
     };
     // Keys given one at a time (a character of a text is one), each once the program has taken the
@@ -305,7 +305,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
                q.windows.at("Console").menus.at("Wrap").checked;
     });
     if (ok) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_console.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_console.png"));
     }
 
     // File Open of the text file opens an editor; type on its first line, switch to MS-DOS, save.
@@ -332,7 +332,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
                q.windows.at("notes.txt").menus.at("MS-DOS").checked;
     });
     if (ok) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_editor.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_editor.png"));
     }
     choose("notes.txt", {"File", "Save"});
     const gint64 saveUntil = gtkprobe::Deadline();
@@ -357,7 +357,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
             return q.modal == 1 && q.Control("Add") != nullptr && q.Control("Cancel") != nullptr &&
                    q.ModalTakesKeys();
         })) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_edit_list.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_edit_list.png"));
         const Item* cancel = p.Control("Cancel");
         Click(cancel->x, cancel->y);
     }
@@ -378,7 +378,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
                q.TakesKeys("Event Printer Configuration");
     });
     if (ok) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_event_printer.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_event_printer.png"));
         const Item* enable = p.Control("Event Printer Enabled");
         clickDone(enable->x, enable->y, "the click on Event Printer Enabled taken");
         const Item* okButton = p.Control("OK");
@@ -393,7 +393,7 @@ TEST(GtkConsole, ConsoleEditorAndEventPrinterInTheRealProgram)
     std::string saved = prog + "/console.txt";
     focus("Console");
     if (ok) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_console_events.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_console_events.png"));
     }
     choose("Console", {"File", "Save As..."});
     waitFor("the save chooser with the keyboard", [](const Probe& q) { return q.QuestionTakesKeys(); });

@@ -159,10 +159,10 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
         if (!r.WaitFor("the specification to close", [](const State& q) { return q.modal == 0; }))
             return;
         const std::string ok = dir + "/gtk_has_spec_ok_" + std::to_string(road) + ".png";
-        ASSERT_TRUE(ShotSettled(ok));
+        ASSERT_TRUE(r.ShotDrawn(ok));
         ASSERT_TRUE(r.Choose(kDiagram, 20321, 20123));
         const std::string refreshed = dir + "/gtk_has_spec_refreshed_" + std::to_string(road) + ".png";
-        ASSERT_TRUE(ShotSettled(refreshed));
+        ASSERT_TRUE(r.ShotDrawn(refreshed));
         const Difference diff = Compare(ok, refreshed, sheet);
         EXPECT_EQ(diff.count, 0) << "pixels that differ from View > Refresh after OK: " << diff.Text() << " (canvas at "
                               << canvas.left << "," << canvas.top << "; " << ok << ", " << refreshed << ")";

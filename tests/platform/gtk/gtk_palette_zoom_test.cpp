@@ -96,7 +96,7 @@ TEST_F(GtkPaletteAndZoom, HeldSubPalettesShowWholeOverThePaletteAndTheZoomContro
             return false;
         }));
         const std::string shot = dir + (group == 2 ? "/gtk_subpalette_classes.png" : "/gtk_subpalette_relations.png");
-        ASSERT_TRUE(ShotSettled(shot));
+        ASSERT_TRUE(d.run->ShotDrawn(shot));
         Xdo({"key", "Escape"});
         Xdo({"mousemove", x, y, "mouseup", "1"});
         ASSERT_TRUE(d.run->WaitFor("the sub-palette to close", [&](const State& q) {

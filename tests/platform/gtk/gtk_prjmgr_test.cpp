@@ -456,9 +456,9 @@ TEST_F(GtkProjectManager, BothListsAndTheirScrollBarsStandWholeSideBySideAtEvery
     noOverlap(opened, "as the window opens");
     const std::string treeShot = dir + "/gtk_prjmgr_bars_tree.png";
     const std::string docsShot = dir + "/gtk_prjmgr_bars_docs.png";
-    ASSERT_TRUE(ShotSettled(treeShot));
+    ASSERT_TRUE(r.ShotDrawn(treeShot));
     ASSERT_TRUE(r.Keys(mgr, {"key", "Tab"}));
-    ASSERT_TRUE(ShotSettled(docsShot));
+    ASSERT_TRUE(r.ShotDrawn(docsShot));
     const auto before = pixels(opened, treeShot);
     const auto after = pixels(opened, docsShot);
     for (const Named& n : opened) {
@@ -858,7 +858,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
               "and writing. This account may no longer be allowed to write to it.");
     ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));
     EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
-    EXPECT_TRUE(ShotSettled(dir + "/gtk_prjmgr_branch_after.png"));
+    EXPECT_TRUE(p.ShotDrawn(dir + "/gtk_prjmgr_branch_after.png"));
 
     // The document list as the screen shows it: the dark pixels of its first rows (the names).
     Pane docs;
@@ -874,7 +874,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
     EXPECT_GT(names(dir + "/gtk_prjmgr_branch_after.png"), 0) << "the category's documents listed";
     const auto box = [&](const std::string& text, const std::string& shot) {
         const bool told = p.WaitFor("a box", Program::QuestionTakesKeys);
-        EXPECT_TRUE(ShotSettled(dir + "/" + shot));
+        EXPECT_TRUE(p.ShotDrawn(dir + "/" + shot));
         if (!told)
             return;
         EXPECT_EQ(p.s.questionShows, text);
@@ -891,7 +891,7 @@ TEST_F(GtkProjectManager, ExpandBranchOnADataSourceNoLongerWritableSaysWhyAndKee
         "This account may no longer be allowed to write to it.",
         "gtk_prjmgr_branch_inner.png");
     const std::string shown = dir + "/gtk_prjmgr_branch_inner_after.png";
-    ASSERT_TRUE(ShotSettled(shown));
+    ASSERT_TRUE(p.ShotDrawn(shown));
     EXPECT_EQ(names(shown), 0) << "the document list shows documents while the sub-category, which has none, is selected";
 }
 
@@ -931,7 +931,7 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
         return dark;
     };
     const std::string before = dir + "/gtk_prjmgr_readonly_checkin_before.png";
-    ASSERT_TRUE(ShotUntil(before, [&] { return names(before) > 0; }));
+    ASSERT_TRUE(p.ShotDrawn(before));
     const int listed = names(before);
     EXPECT_GT(listed, 0) << "the category's documents listed";
 
@@ -942,7 +942,7 @@ TEST_F(GtkProjectManager, CheckInOnADataSourceTurnedReadOnlySaysWhyAndKeepsTheCa
                          "source could not be opened for reading and writing. This account may no longer be allowed "
                          "to write to it."}));
     const std::string after = dir + "/gtk_prjmgr_readonly_checkin_after.png";
-    ASSERT_TRUE(ShotSettled(after));
+    ASSERT_TRUE(p.ShotDrawn(after));
     EXPECT_EQ(names(after), listed) << "the document list as it was";
     EXPECT_TRUE(p.MenuEnabled(mgr, 20151)) << "the category stays checked out";
     EXPECT_TRUE(p.s.windows[kClasses].shown) << "the diagram stays open";
@@ -1192,8 +1192,9 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
         return dark;
     };
     // The list as the screen shows it once it is painted.
-    const auto steady = [&](const std::string& shot) { return ShotSettled(shot) ? names(shot) : -1; };
-    Click(tree.left + 40, tree.top + 8);   // "Top Level Category", the category shown: the tree takes the keys
+    const auto steady = [&](const std::string& shot) { return p.ShotDrawn(shot) ? names(shot) : -1; };
+    // "Top Level Category", the category shown: the tree takes the keys.
+    ASSERT_TRUE(p.ClickDone(tree.left + 40, tree.top + 8, "the click on the category"));
     const std::string before = dir + "/gtk_prjmgr_click_checkin_before.png";
     const int listed = steady(before);
     EXPECT_GT(listed, 0) << "the category's documents listed";
@@ -1650,7 +1651,7 @@ TEST_F(GtkProjectManager, ADiagramAndACategoryNamedWithAnOverrideReadInOrderEver
         // Both panes waited for: a probe read before the tree showed gave no tree, and so other pixels.
         EXPECT_TRUE(p.DocumentList(&docs));
         EXPECT_TRUE(p.PaneOf(Program::kManager, "TreeWin", &tree));
-        EXPECT_TRUE(ShotSettled(shot));
+        EXPECT_TRUE(p.ShotDrawn(shot));
         std::vector<guchar> px = ShotPixels(shot, tree.left, tree.top, tree.right, tree.bottom);
         const std::vector<guchar> more = ShotPixels(shot, docs.left, docs.top, docs.right, docs.bottom);
         px.insert(px.end(), more.begin(), more.end());

@@ -105,6 +105,7 @@ struct Window {
     bool shown = false;
     bool front = false;
     bool active = false;  // the window manager gave it the keyboard
+    bool drawn = false;   // it shows what it holds: drawn since its last change (see Program::ShotDrawn)
     int x = -1, y = -1;   // the centre of its client area
     std::map<int, Spot> menus;   // by tag
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
@@ -220,6 +221,8 @@ inline State Read(const std::string& path)
             current->menus[tag] = m;
         } else if (kind == "active" && current != nullptr) {
             current->active = true;
+        } else if (kind == "drawn" && current != nullptr) {
+            current->drawn = true;
         } else if (kind == "questionactive") {
             s.questionActive = true;
         } else if (kind == "focus" && current != nullptr) {
@@ -663,25 +666,6 @@ inline std::vector<guchar> ShotPixels(const std::string& path, int left, int top
     return out;
 }
 
-// Screenshots of the root window into path, one every tenth of a second with this process's loop
-// running meanwhile, until cond (which may read path) holds: the picture a check needs, taken
-// once the program has drawn it however long that takes. False when it never held within the
-// time; the last picture stays in path.
-inline bool ShotUntil(const std::string& path, const std::function<bool()>& cond, double seconds = kPatience)
-{
-    const gint64 until = Deadline(seconds);
-    for (;;) {
-        if (Shot(path) && cond())
-            return true;
-        if (g_get_monotonic_time() > until)
-            return false;
-        const gint64 next = g_get_monotonic_time() + 100000;
-        while (g_get_monotonic_time() < next)
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(5000);
-    }
-}
-
 // A screenshot into path once the screen has stopped changing (two pictures a tenth of a second
 // apart are the same), or the last one taken when it still changes after the time: for a picture
 // of what the program drew after the state the test waited for. False when none could be saved.
@@ -908,6 +892,39 @@ bool WaitForProbe(const std::string& what, const Running& run, gint64 until, con
     return false;
 }
 
+// Whether the program shows what it holds in the probe's reading q (a State, or a test's own
+// reading of the probe with its windows' shown and drawn, busy and question): every window of it
+// that shows is drawn since its last change (the probe's "drawn": painted, and the display has the
+// painting), and nothing is left for it to take (but what waits for the open question's answer).
+template <class Probe>
+bool AllDrawn(const Probe& q)
+{
+    if (q.busy != 0 && !q.question)
+        return false;
+    for (const auto& [title, w] : q.windows)
+        if (w.shown && !w.drawn)
+            return false;
+    return true;
+}
+
+// A screenshot of the screen into path for a test to judge, taken once the probe (read into p)
+// tells that the program has drawn what it shows (AllDrawn) in a reading where cond holds too: the
+// picture of the state that the test waited for, never of the screen before the program drew it,
+// however long a busy machine keeps it from drawing. Every judged picture of the program's windows
+// is taken through here. False, with a failure, when that reading never comes or no picture could
+// be saved.
+template <class Probe, class ReadProbe, class Cond>
+bool ShotWhenDrawn(const std::string& path, const Running& run, const ReadProbe& read, Probe& p, const Cond& cond)
+{
+    if (!WaitForProbe("the program's windows drawn", run, Deadline(), read, p,
+                      [&cond](const Probe& q) { return cond(q) && AllDrawn(q); }))
+        return false;
+    if (Shot(path))
+        return true;
+    ADD_FAILURE() << "no screenshot saved at " << path;
+    return false;
+}
+
 // Clicks the title of a menu of a menu bar (where title() finds it in the probe's reading) until
 // the menu shows what opened looks for; wait polls the probe, into now, until its condition
 // holds. The click is made again, after again() (which may bring the window up), when the program
@@ -973,6 +990,30 @@ public:
             return true;
         WaitedInVain(what);
         return false;
+    }
+    // A screenshot of the screen into path for a test to judge, taken once the program has drawn
+    // what it shows, in a reading where cond holds too (none: any reading): see ShotWhenDrawn.
+    bool ShotDrawn(const std::string& path, const std::function<bool(const State&)>& cond = nullptr)
+    {
+        return started && ShotWhenDrawn(path, run_, [this] { return Read(probe_); }, s,
+                                        [&cond](const State& q) { return !cond || cond(q); });
+    }
+    // Screenshots into path, each taken as ShotDrawn takes one, until judge (which reads path)
+    // holds: for a change that the probe does not tell, seen in the pictures themselves. False when
+    // it never holds within the time; the last picture stays in path.
+    bool ShotDrawnUntil(const std::string& path, const std::function<bool()>& judge, double seconds = kPatience)
+    {
+        const gint64 until = Deadline(seconds);
+        for (;;) {
+            if (ShotDrawn(path) && judge())
+                return true;
+            if (g_get_monotonic_time() > until || run_.exited)
+                return false;
+            const gint64 next = g_get_monotonic_time() + 100000;
+            while (g_get_monotonic_time() < next)
+                if (!g_main_context_iteration(nullptr, FALSE))
+                    g_usleep(5000);
+        }
     }
     // The failure of a wait for what: whether the program ended or the time ran out, and the
     // probe's text.
@@ -1737,12 +1778,11 @@ public:
         // program takes.
         const std::string shot = std::string(g_get_tmp_dir()) + "/brenik-relate-" + std::to_string(getpid()) + ".png";
         const auto sheet = [&] { return ShotPixels(shot, canvas_.left, canvas_.top, canvas_.right, canvas_.bottom); };
-        ShotSettled(shot);
+        p_.ShotDrawn(shot);
         const std::vector<guchar> before = sheet();
         std::vector<guchar> last;
         Xdo(drag);
-        const bool drawn = ShotUntil(shot, [&] {
-            p_.Poll([](const State&) { return true; }, 1);
+        const bool drawn = p_.ShotDrawnUntil(shot, [&] {
             std::vector<guchar> now = sheet();
             const bool still = now != before && now == last;
             last = std::move(now);

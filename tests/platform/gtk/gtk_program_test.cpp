@@ -56,6 +56,12 @@ struct Probe {
     bool questionActive = false;   // the question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
+    // Each window by its title: whether it shows, and whether it is drawn since its last change.
+    struct Shown {
+        bool shown = false;
+        bool drawn = false;
+    };
+    std::map<std::string, Shown> windows;
     bool complete = false;
 };
 
@@ -65,6 +71,7 @@ Probe ReadProbe(const std::string& path)
     std::ifstream in(path);
     std::string line;
     bool dialogLine = false;   // the last window read is the dialog shown
+    Probe::Shown* current = nullptr;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string kind;
@@ -86,6 +93,8 @@ Probe ReadProbe(const std::string& path)
             int type = 0, shown = 0, x = 0, y = 0, front = 0;
             ls >> type >> shown >> x >> y >> front;
             std::string title = rest();
+            current = &p.windows[title];
+            current->shown = shown != 0;
             dialogLine = type == 9 && shown != 0;
             if (type == 5) {
                 p.taskShown = shown != 0;
@@ -99,6 +108,8 @@ Probe ReadProbe(const std::string& path)
             }
         } else if (kind == "active") {
             p.dialogActive = p.dialogActive || dialogLine;
+        } else if (kind == "drawn" && current != nullptr) {
+            current->drawn = true;
         } else if (kind == "focus") {
             ls >> p.focusId;
         } else if (kind == "menu") {
@@ -133,16 +144,13 @@ Probe ReadProbe(const std::string& path)
     return p;
 }
 
-// A window just mapped may not be painted yet: tries again for a few seconds.
-bool Screenshot(const std::string& path)
+// A screenshot of the whole virtual screen once the program has drawn what it shows (see
+// gtkprobe::ShotWhenDrawn); answers whether it shows more than one colour.
+bool Screenshot(const gtkprobe::Running& run, const std::string& probe, const std::string& path)
 {
-    const gint64 until = gtkprobe::Deadline();
-    do {
-        if (ShotIfVaried(path))
-            return true;
-        g_usleep(50000);
-    } while (g_get_monotonic_time() < until);
-    return false;
+    Probe p;
+    return gtkprobe::ShotWhenDrawn(path, run, [&] { return ReadProbe(probe); }, p, [](const Probe&) { return true; }) &&
+           ShotIfVaried(path);
 }
 
 TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
@@ -195,7 +203,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
             answered.clear();
         if (q.question && q.questionActive && q.questionText != answered) {
             if (!asked) {
-                EXPECT_TRUE(Screenshot(dir + "/gtk_program_message.png"));
+                EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_program_message.png"));
             }
             asked = true;
             answered = q.questionText;
@@ -204,7 +212,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         return q.taskShown && !q.question && q.menus.count("File") != 0 && q.menus.at("File").shown;
     });
     if (started) {
-        EXPECT_TRUE(Screenshot(dir + "/gtk_program_task.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_program_task.png"));
     }
     bool menuOpen = started && openFile("the File menu", [](const Probe& q) {
         return q.menus.count("New") != 0 && q.menus.at("New").shown && q.menus.count("Exit") != 0 &&
@@ -213,7 +221,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
     if (menuOpen) {
         EXPECT_TRUE(p.menus["New"].enabled);
         EXPECT_TRUE(p.menus["Exit"].enabled);
-        EXPECT_TRUE(Screenshot(dir + "/gtk_program_menu.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_program_menu.png"));
         Click(p.menus["New"].x, p.menus["New"].y);
     }
     bool dialog = menuOpen && waitFor("the New dialog with the keyboard", [](const Probe& q) {
@@ -227,7 +235,7 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         EXPECT_EQ(p.focusId, 3);
         EXPECT_NEAR(p.dialogX, p.taskX, 40);
         EXPECT_NEAR(p.dialogY, p.taskY, 40);
-        EXPECT_TRUE(Screenshot(dir + "/gtk_program_dialog.png"));
+        EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_program_dialog.png"));
         Click(p.controls["Cancel"].x, p.controls["Cancel"].y);
     }
     bool closed = dialog && waitFor("the dialog to close", [](const Probe& q) {

@@ -274,11 +274,11 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
     EXPECT_TRUE(WaitStacking(&stack, consoleInFront)) << StackingText(stack) << "; active: " << ActiveTitle();
     EXPECT_TRUE(Holds(&stack, consoleInFront, 2)) << StackingText(stack) << "; active: " << ActiveTitle();
 
-    // The explanation runs over several lines of the console, none of them cut at its right edge.
-    ASSERT_TRUE(p.WaitFor("the console", [](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }));
-    const gtkprobe::Window console = p.s.windows.at("Console");
+    // The explanation runs over several lines of the console, none of them cut at its right edge:
+    // judged on a picture taken once the console shows its text.
     const std::string shot = ShotDir() + "/gtk_stacking_refusal_console.png";
-    ASSERT_TRUE(ShotSettled(shot));
+    ASSERT_TRUE(p.ShotDrawn(shot, [](const State& q) { return q.windows.count("Console") && q.windows.at("Console").shown; }));
+    const gtkprobe::Window console = p.s.windows.at("Console");
     const TextArea text = TextIn(shot, console.x, console.y);
     EXPECT_GT(text.right - text.left, 200) << "no text area at the console's centre";
     EXPECT_GE(text.lines.size(), 2u) << "one line, cut at the edge";
