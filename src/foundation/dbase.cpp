@@ -290,7 +290,7 @@ bool DVDbase::Entries(std::vector<DVDbEntry>& entries)
 }
 
 bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
-                                  DVDbWriteOrder* order)
+                                  DVDbWriteOrder* order, bool alsoFree)
 {
     if (order != nullptr)
         *order = DVDbWriteOrder();
@@ -346,9 +346,11 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                         return false;
                     order->Add(block, next);
                 }
-                if (std::binary_search(freeBlocks.begin(), freeBlocks.end(), block))
+                const bool free = std::binary_search(freeBlocks.begin(), freeBlocks.end(), block);
+                if (free && !alsoFree)
                     return true;
                 DVDbVersion version;
+                version.free = free;
                 version.position = block + header;
                 version.room = alloc_.BlockSize(cls) - header;
                 const auto at = std::lower_bound(named.begin(), named.end(), Named{block, 0, false, 0});

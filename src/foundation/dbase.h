@@ -86,6 +86,7 @@ struct DVDbVersion {
     int32_t namedLength = -1;  // the length that an entry of the index gives it; -1: none names it
     bool namedAsData = false;  // that entry names it as its current version, not its previous one
     int32_t namedBy = 0;       // the record of that entry
+    bool free = false;         // on a free list: its bytes are what its last version left there
 };
 
 // The order in which the versions in the data file were written, as far as its blocks tell it. A
@@ -104,6 +105,10 @@ public:
     // Whether the version at data position later was written after the one at earlier; false when
     // the blocks do not tell, or tell both (a damaged or crafted file whose links go round).
     bool WrittenAfter(int32_t later, int32_t earlier) const;
+    // The data position of the block that the block at data position at leads to (0: none, or no
+    // such block). A block in use leads to the block that was second on its list when it was
+    // handed out: the block that a change freed just before, where one did.
+    int32_t LinkOf(int32_t at) const;
 
 private:
     friend class DVDbase;
@@ -262,8 +267,10 @@ public:
     // allocator's, writing nothing. False when the blocks cannot be walked (a damaged data file),
     // or with a code pending when the files fail.
     // With order, also what the blocks tell of the order in which versions were written.
+    // With alsoFree, the blocks on the free lists too (version.free), with what their last version
+    // left in them.
     bool ForEachVersionInUse(const std::function<void(const DVDbVersion& version, const char* bytes)>& fn,
-                             DVDbWriteOrder* order = nullptr);
+                             DVDbWriteOrder* order = nullptr, bool alsoFree = false);
     // The entries of the records that the index holds whole, read under the header lock; false
     // with a code pending when the files fail (or an entry cannot be decoded).
     bool Entries(std::vector<DVDbEntry>& entries);

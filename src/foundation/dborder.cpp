@@ -108,3 +108,12 @@ bool DVDbWriteOrder::WrittenAfter(int32_t later, int32_t earlier) const
         return false;
     return Reaches(e, l) && !Reaches(l, e);
 }
+
+int32_t DVDbWriteOrder::LinkOf(int32_t at) const
+{
+    const int32_t i = IndexOf(at - header_);
+    if (i < 0 || root_.size() != links_.size())
+        return 0;
+    const int32_t link = links_[static_cast<size_t>(i)].second;
+    return link != 0 && IndexOf(link) >= 0 ? link + header_ : 0;
+}

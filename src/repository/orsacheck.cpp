@@ -298,6 +298,120 @@ Older WhichIsOlder(const std::vector<DVDbEntry>& entries, int32_t keyed, const s
     return kNothingTells;
 }
 
+// Which file is the older, as the blocks that the record index names show it where nothing above
+// told for certain: each block is read beside the data file's own order of its versions, freed
+// blocks too (a freed block keeps what its last version left there until it is handed out again).
+// entries: the record index's; numberOf: the number under which a record's own tree names each id.
+//
+// A data file newer than the index was written on from the index's data file: every version that
+// the index names was whole in its block, and stays there, in use or freed, until the block is
+// handed out again (then it holds a version written since). A data file older than the index has
+// not yet written what the index names: the blocks of the versions written since hold what they
+// held before (older versions, of any record, or nothing), or lie past its end. So the index is
+// shown older by a block that it names and that the data file has freed with the version that it
+// names still in it, or by a version of a record that the index does not know, written after the
+// current one that it names (where the index's entry does not name that version twice, as a
+// killed write leaves it). The data file is shown older by a block that the index names, freed,
+// that holds no such version; by a version that the index names and that is newer than one of the
+// same record that it does not know; by the index's previous version of a record held in use while
+// its current one lies in a freed block (the index knows a version after the data file's newest);
+// by a block that the index names as a record's current version holding another version of the
+// same record (the record written again into a block of its own since, or the index's version not
+// yet written); and by a record in use that no entry and no key names, with an id below one that
+// they name (deleted since, where the data file is the older). Each of them can also be what the
+// other file shows where a block was handed out again to a version as long, so where any sign
+// points at the data file, nothing tells; the index is older where some sign shows it and none
+// points the other way. alone: the b-tree file names every record that the data file holds.
+Older WhatTheBlocksShow(DVDbase& base, bool ascii, int32_t counter, const std::vector<DVDbEntry>& entries,
+                        const std::map<int32_t, int32_t>& numberOf, bool& alone)
+{
+    alone = false;
+    struct Block {
+        bool free = false;
+        bool whole = false;
+        DVORSAConnection::FoundVersion version;
+    };
+    std::map<int32_t, Block> blocks;   // by position
+    DVDbWriteOrder order;
+    const bool walked = base.ForEachVersionInUse(
+        [&](const DVDbVersion& v, const char* bytes) {
+            Block& b = blocks[v.position];
+            b.free = v.free;
+            b.whole = ReadWholeVersion(v, bytes, ascii, counter, b.version);
+        },
+        &order, true);
+    if (!walked || ErrorPending())
+        return kNothingTells;
+    auto idOf = [](const Block& b) { return b.whole ? AsRecord(b.version.record)->GetObjId() : 0; };
+    std::map<int32_t, int32_t> idAt;   // by record number
+    for (const auto& [id, n] : numberOf)
+        idAt[n] = id;
+    std::map<int32_t, std::vector<const Block*>> inUse;   // each record's versions in use, by its id
+    for (const auto& [position, b] : blocks)
+        if (!b.free && idOf(b) != 0)
+            inUse[idOf(b)].push_back(&b);
+    bool shown = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const DVDbEntry& e = entries[i];
+        const int32_t n = static_cast<int32_t>(i + 1);
+        // Only committed records: a reservation of a program that is gone names a version that was
+        // never committed.
+        if (e.state != 0 || e.reserver != 0)
+            continue;
+        const auto c = blocks.find(e.dataPos);
+        if (c == blocks.end())
+            return kNothingTells;
+        const auto known = idAt.find(n);
+        const int32_t id = known != idAt.end() ? known->second : idOf(c->second);
+        if (id <= 0)
+            continue;
+        auto held = [&](const Block& b, int32_t length) { return idOf(b) == id && b.version.length == length; };
+        const bool cHeld = held(c->second, e.dataLen);
+        const Block* p = nullptr;
+        if (e.prevPos != 0 && e.prevPos != e.dataPos) {
+            const auto at = blocks.find(e.prevPos);
+            if (at == blocks.end())
+                return kNothingTells;
+            p = &at->second;
+        }
+        const bool pHeld = p != nullptr && held(*p, e.prevLen);
+        if ((c->second.free && !cHeld) || (p != nullptr && p->free && !pHeld))
+            return kNothingTells;
+        if (c->second.free && p != nullptr && !p->free && pHeld)
+            return kNothingTells;
+        if (!c->second.free && !cHeld && idOf(c->second) == id)
+            return kNothingTells;
+        shown = shown || (c->second.free && cHeld) || (p != nullptr && p->free && pHeld);
+        // The versions of the record in use that the index names as they are, against those that
+        // it does not know.
+        for (const Block* b : inUse[id]) {
+            const int32_t position = b->version.position;
+            if ((position == e.dataPos && cHeld) || (position == e.prevPos && pHeld))
+                continue;
+            for (const auto& [named, isCurrent] : {std::pair{e.dataPos, true}, std::pair{e.prevPos, false}}) {
+                const auto at = blocks.find(named);
+                if (named == 0 || at == blocks.end() || at->second.free || !(isCurrent ? cHeld : pHeld))
+                    continue;
+                const int told = NewerOf(at->second.version, b->version, order);
+                if (told > 0)
+                    return kNothingTells;
+                shown = shown || (told < 0 && isCurrent && e.prevPos != e.dataPos);
+            }
+        }
+    }
+    // Records in use that neither file of the index names.
+    const int32_t highest = numberOf.empty() ? 0 : numberOf.rbegin()->first;
+    alone = true;
+    for (const auto& [id, versions] : inUse) {
+        if (numberOf.count(id) != 0)
+            continue;
+        alone = false;
+        if (id < highest)
+            return kNothingTells;
+    }
+    return shown ? kIndexFilesOlder : kNothingTells;
+}
+
 }  // namespace
 
 namespace orsa {
@@ -545,10 +659,10 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
                                         DVDbWriteOrder* writeOrder)
 {
     records.clear();
-    std::vector<FoundVersion> versions;
+    std::vector<FoundVersion> versions, freed;
     DVDbWriteOrder own;
     DVDbWriteOrder& order = writeOrder != nullptr ? *writeOrder : own;
-    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order))
+    if (ErrorPending() || !ReadDataFileWhole(base, ascii, counterFile, versions, notWhole, &order, &freed))
         return false;
     // Each record's number in the index, as its own tree names it.
     std::map<int32_t, int32_t> recordOf;
@@ -567,6 +681,13 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
     }
     for (const FoundVersion& v : versions)
         records[AsRecord(v.record)->GetObjId()].versions.push_back(v);
+    std::map<int32_t, const FoundVersion*> freedAt;
+    for (const FoundVersion& v : freed)
+        freedAt[v.position] = &v;
+    // The blocks that the index names for each record, by its number, whatever they hold now.
+    std::vector<DVDbEntry> entries;
+    if (!base.Entries(entries))
+        gError.Clear();
     for (auto& [id, record] : records) {
         std::vector<bool> known(record.versions.size());
         const auto own = recordOf.find(id);
@@ -574,7 +695,20 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
             known[i] = record.versions[i].Named() &&
                        (!treesRead || (own != recordOf.end() && own->second == record.versions[i].namedBy));
         record.known = known;
-        record.choice = ChooseVersion(record.versions, known, order);
+        if (own != recordOf.end() && own->second >= 1 && static_cast<size_t>(own->second) <= entries.size()) {
+            const DVDbEntry& e = entries[static_cast<size_t>(own->second) - 1];
+            if (e.state == 0 && e.reserver == 0)
+                record.named = NamedBlocks{e.dataPos, e.prevPos};
+            // The version that the index was written with, in use or freed since.
+            const FoundVersion* held = nullptr;
+            for (const FoundVersion& v : record.versions)
+                held = v.position == e.dataPos ? &v : held;
+            if (const auto at = freedAt.find(e.dataPos); held == nullptr && at != freedAt.end())
+                held = at->second;
+            if (held != nullptr && held->length == e.dataLen && AsRecord(held->record)->GetObjId() == id)
+                record.indexed = held->record;
+        }
+        record.choice = ChooseVersion(record.versions, known, order, record.named);
     }
     return true;
 }
@@ -796,7 +930,7 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
         !ReadRecordsWhole(base, ascii, counterFile, trees, records, notWhole, &order))
         return !ErrorPending();
     bool alone = false;
-    const Older older = WhichIsOlder(entries, keyed, pastCount, numberOf, records, prjDir, alone);
+    Older older = WhichIsOlder(entries, keyed, pastCount, numberOf, records, prjDir, alone);
     // Where nothing tells, a record that the index names under a number whose block holds another
     // record, which the b-tree file does not name so, while the b-tree file names under that number
     // a record that the data file holds elsewhere, shows a data file that does not match: a b-tree
@@ -804,6 +938,9 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     bool elsewhere = false;
     for (const auto& [id, n] : numberOf)
         elsewhere = elsewhere || (found.tree >= 0 && n == found.treeRecord && records.count(id) != 0);
+    // Else the blocks that the index names, beside the data file's order of its versions.
+    if (older == kNothingTells && !elsewhere)
+        older = WhatTheBlocksShow(base, ascii, CounterFileValue(counterFile), entries, numberOf, alone);
     if (older == kDataFileOlder || (older == kNothingTells && elsewhere))
         found.dataDamage = mismatch;
     if (older != kIndexFilesOlder)
@@ -861,12 +998,18 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
     std::vector<std::string> list;
     for (const auto& [id, what] : kept)
         list.push_back(what);
+    // Records that the index files know, only changed since, are named as in newer versions.
+    const bool changed = std::all_of(kept.begin(), kept.end(), [&](const auto& k) {
+        return numberOf.count(k.first) != 0 && pastCount.count(k.first) == 0;
+    });
     found.olderIndexes = mismatch;
     if (!list.empty())
         found.olderIndexes += ", and the data file holds " + std::to_string(list.size()) +
                               (list.size() == 1 ? " record" : " records") +
-                              (alone ? " newer than any that the record index names" : " newer than any that they name") +
-                              ": " + ListOf(list);
+                              (changed ? (list.size() == 1 ? " in a version newer than the one that "
+                                                           : " in versions newer than those that ")
+                                       : std::string(" newer than any that ")) +
+                              (alone ? "the record index names" : "they name") + ": " + ListOf(list);
     return true;
 }
 

@@ -103,6 +103,11 @@ struct DVOpenVersions {
     std::vector<int32_t> positions;   // the versions, in the data file's order
     std::vector<std::string> names;   // each one's name
     std::vector<std::string> states;  // for a category, whether each is checked out, and by whom
+    // The version that the backup's record index names, older than all of them: its name and state,
+    // where its block, in use or freed, still holds it (held false: the data file no longer tells).
+    bool held = false;
+    std::string heldName;
+    std::string heldState;
 };
 
 struct DVORSARefusal {
@@ -169,6 +174,11 @@ public:
     int32_t OpenFiles();
     int32_t CloseFiles();
 
+    // Asks which version of each record a recovery keeps, where nothing tells which is the newer,
+    // saying which version the backup held (chosen: the position of the version kept, by the
+    // record's id); false when the user cancelled.
+    static bool ChooseOpenVersions(const std::vector<DVOpenVersions>& open, std::map<int32_t, int32_t>& chosen);
+
 private:
     int OpenDatabase();
     // Makes the record index again from the records that the data file holds and rebuilds the
@@ -178,9 +188,6 @@ private:
     // orders.
     bool RecoverFromDataFile(int32_t& records, std::vector<std::string>& keptAs,
                              const std::map<int32_t, int32_t>& chosen);
-    // Asks which version of each record the recovery keeps, where nothing tells; false when the
-    // user cancelled.
-    static bool ChooseOpenVersions(const std::vector<DVOpenVersions>& open, std::map<int32_t, int32_t>& chosen);
     // Writes into each record the sessions that its store's file holds now, where the record still
     // names what the check found, each told on the console; false when it could not.
     bool TakeStoresSessions(const std::vector<DVStoreSessions>& records);
@@ -330,10 +337,11 @@ public:
     // gives the block decides, else the long after the record counts as that session when it can
     // be one (above the category's id, and no more than the counter file (counterFile) holds).
     // False when the blocks cannot be walked, or with a code pending when the files fail.
-    // With order, also what the blocks tell of the order in which the versions were written.
+    // With order, also what the blocks tell of the order in which the versions were written; with
+    // freed, the whole records that freed blocks still hold.
     static bool ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
                                   std::vector<FoundVersion>& versions, int32_t& notWhole,
-                                  DVDbWriteOrder* order = nullptr);
+                                  DVDbWriteOrder* order = nullptr, std::vector<FoundVersion>* freed = nullptr);
     // Of the versions of one record, the one to take as its current version (kept), one to keep as
     // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
     // some that differ in what the user sees, those (open: a category checked in first, then in
@@ -344,12 +352,22 @@ public:
         size_t prev = 0;
         std::vector<size_t> open;
     };
+    // named: the blocks that the index names as the record's current and previous versions (0:
+    // none), whatever they hold now.
+    struct NamedBlocks {
+        int32_t current = 0;
+        int32_t previous = 0;
+    };
     static VersionChoice ChooseVersion(const std::vector<FoundVersion>& versions, const std::vector<bool>& known,
-                                       const DVDbWriteOrder& order);
+                                       const DVDbWriteOrder& order, const NamedBlocks& named);
     struct RecordVersions {
         std::vector<FoundVersion> versions;
         std::vector<bool> known;
+        NamedBlocks named;
         VersionChoice choice;
+        // The version that the index names as the record's current one, where its block, in use or
+        // freed since, still holds it (null: it does not): the one that the index was written with.
+        RefCntObj indexed;
     };
     // Every record that the data file holds whole, by id, with the choice of its current version.
     // The record trees of trees (any of them null: not read) say under which number the index

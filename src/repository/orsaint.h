@@ -102,5 +102,11 @@ int32_t CounterFileValue(const char* path);
 DVRecTypeProbe ProbeOf(const DVDbVersion& v, const char* bytes, bool ascii);
 bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32_t counter,
                       DVORSAConnection::FoundVersion& out);
+// Which of two versions of a record, both in blocks in use, the data file shows to be the newer
+// for certain: 1 a, -1 b, 0 nothing tells. The order in which their blocks were handed out (see
+// DVDbWriteOrder), and for a category the session of its store that each names (a later save
+// names a later session).
+int NewerOf(const DVORSAConnection::FoundVersion& a, const DVORSAConnection::FoundVersion& b,
+            const DVDbWriteOrder& order);
 
 }  // namespace orsa

@@ -38,6 +38,24 @@ DVObjRecData* NewRecordOfType(int16_t type)
     }
 }
 
+// How many writes of a record after the version that the index names as its current one a version
+// not known to it is, as the block it leads to tells (0: it does not tell). A write of a record that
+// keeps a previous version frees the one before that just before its block is handed out, and the
+// block handed out leads to the block freed (see DVDbWriteOrder): the first write since frees the
+// index's previous version, the second its current one, so a version that leads to the block of the
+// index's previous version is the first written since, one that leads to that of its current
+// version a later one.
+int SinceNamed(const DVORSAConnection::FoundVersion& v, const DVDbWriteOrder& order,
+               const DVORSAConnection::NamedBlocks& named)
+{
+    if (v.Named() || named.current == 0)
+        return 0;
+    const int32_t to = order.LinkOf(v.position);
+    if (to == named.current)
+        return 2;
+    return to != 0 && to == named.previous && named.previous != named.current ? 1 : 0;
+}
+
 }  // namespace
 
 namespace orsa {
@@ -142,49 +160,74 @@ bool ReadWholeVersion(const DVDbVersion& v, const char* bytes, bool ascii, int32
     return true;
 }
 
+int NewerOf(const DVORSAConnection::FoundVersion& a, const DVORSAConnection::FoundVersion& b,
+            const DVDbWriteOrder& order)
+{
+    const bool after = order.WrittenAfter(a.position, b.position);
+    if (after != order.WrittenAfter(b.position, a.position))
+        return after ? 1 : -1;
+    auto* ga = dynamic_cast<DVDocGrpRecData*>(a.record.Get());
+    auto* gb = dynamic_cast<DVDocGrpRecData*>(b.record.Get());
+    if (ga != nullptr && gb != nullptr && ga->StoreSessionId != 0 && gb->StoreSessionId != 0 &&
+        ga->StoreSessionId != gb->StoreSessionId)
+        return ga->StoreSessionId > gb->StoreSessionId ? 1 : -1;
+    return 0;
+}
+
 }  // namespace orsa
 
 bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* counterFile,
-                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order)
+                                         std::vector<FoundVersion>& versions, int32_t& notWhole, DVDbWriteOrder* order,
+                                         std::vector<FoundVersion>* freed)
 {
     versions.clear();
     notWhole = 0;
+    if (freed != nullptr)
+        freed->clear();
     const int32_t counter = CounterFileValue(counterFile);
     return base.ForEachVersionInUse(
         [&](const DVDbVersion& v, const char* bytes) {
             FoundVersion found;
-            if (ReadWholeVersion(v, bytes, ascii, counter, found))
+            const bool whole = ReadWholeVersion(v, bytes, ascii, counter, found);
+            if (v.free) {
+                if (whole)
+                    freed->push_back(found);
+            } else if (whole) {
                 versions.push_back(found);
-            else
+            } else {
                 ++notWhole;
+            }
         },
-        order);
+        order, freed != nullptr);
 }
 
 // What tells which of two versions of a record is the newer, most surely first: the order in which
 // the data file's blocks were handed out; for a category, the session of its store that each
-// names (a later save names a later session); of two versions that the index knows as they are,
-// the one it names as current. A version that it does not know was written after it, but one that
-// it knows may have been written again since, into the same block with the same length (a
-// record reserved frees its previous block, which its next version takes where the free list was
-// empty, or in a file written by an earlier version): that alone tells nothing.
+// names (a later save names a later session); then the index, which is older than the data file
+// wherever a version is chosen (a recovery, and the question before it): a version that it does
+// not know was written after those that it names, and of two that it names, the one that it names
+// as current is the newer. (A block that it names may have been handed out again since to a later
+// version of the same record as long, as a record written three times in a row takes its first
+// block again: where the blocks tell which was written later, they decide.)
 DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
                                                                 const std::vector<bool>& known,
-                                                                const DVDbWriteOrder& order)
+                                                                const DVDbWriteOrder& order,
+                                                                const NamedBlocks& named)
 {
     const size_t n = versions.size();
-    // 1: version i is the newer, -1: version j, 0: nothing tells.
+    // 1: version i is the newer, -1: version j, 0: nothing tells. The index is older than the data
+    // file wherever a version is chosen: a version that it names is the one that it was written
+    // with, and one that it does not know was written since.
     auto newer = [&](size_t i, size_t j) {
-        const bool after = order.WrittenAfter(versions[i].position, versions[j].position);
-        if (after != order.WrittenAfter(versions[j].position, versions[i].position))
-            return after ? 1 : -1;
-        auto* gi = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
-        auto* gj = dynamic_cast<DVDocGrpRecData*>(versions[j].record.Get());
-        if (gi != nullptr && gj != nullptr && gi->StoreSessionId != 0 && gj->StoreSessionId != 0 &&
-            gi->StoreSessionId != gj->StoreSessionId)
-            return gi->StoreSessionId > gj->StoreSessionId ? 1 : -1;
+        if (const int told = NewerOf(versions[i], versions[j], order); told != 0)
+            return told;
+        if (known[i] != known[j])
+            return known[i] ? -1 : 1;
         if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
             return versions[i].namedAsData ? 1 : -1;
+        if (const int a = SinceNamed(versions[i], order, named), b = SinceNamed(versions[j], order, named);
+            a != 0 && b != 0 && a != b)
+            return a > b ? 1 : -1;
         return 0;
     };
     VersionChoice choice;
@@ -284,6 +327,11 @@ DVOpenVersions DVORSAConnection::OpenOf(int32_t id, const RecordVersions& record
         o.positions.push_back(record.versions[i].position);
         o.names.push_back(RecordName(r));
         o.states.push_back(RecordState(r));
+    }
+    if (DVObjRecData* r = AsRecord(record.indexed)) {
+        o.held = true;
+        o.heldName = RecordName(r);
+        o.heldState = RecordState(r);
     }
     return o;
 }

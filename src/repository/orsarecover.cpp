@@ -272,7 +272,12 @@ bool DVORSADataSource::ChooseOpenVersions(const std::vector<DVOpenVersions>& ope
                                          : (strchr("aeiou", o.kind.empty() ? 'x' : o.kind[0]) != nullptr ? "an " : "a ") +
                                                o.kind;
         const std::string count = n == 2 ? std::string("two") : std::to_string(n);
-        // Two at a time: the one kept so far against the next.
+        // Two at a time: the one kept so far against the next. Both were written since the backup
+        // (a version that the backup's index names is the older of any other): the question says
+        // which version the backup held, where the data file still holds it.
+        const std::string backup =
+            o.held ? ": it held the one named \"" + o.heldName + "\"" + (o.heldState.empty() ? "" : ", " + o.heldState)
+                   : std::string();
         size_t kept = 0;
         for (size_t k = 1; k < n; ++k) {
             const std::string first = Says(o.names[kept], o.states[kept], o.names[k], o.states[k]);
@@ -282,9 +287,9 @@ bool DVORSADataSource::ChooseOpenVersions(const std::vector<DVOpenVersions>& ope
             const ASK_RESPONSE answer =
                 xvt_dm_post_ask("The First", "The Second", "Cancel",
                                 "The data file holds %s versions of %s, and nothing tells which of them is the newer: "
-                                "the first is %s, the second is %s.\n\nWhich of them does the recovered record index "
-                                "keep?",
-                                count.c_str(), what.c_str(), first.c_str(), second.c_str());
+                                "the first is %s, the second is %s. The backup held neither of them%s.\n\nWhich of "
+                                "them does the recovered record index keep?",
+                                count.c_str(), what.c_str(), first.c_str(), second.c_str(), backup.c_str());
             if (answer == RESP_2)
                 kept = k;
             else if (answer != RESP_DEFAULT)

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,64 @@ DVDataSource* MakeORSA(const char* type, const char* name)
 
 // The program's own start-up: the sample data source registered beside the program, placed as the
 // build's tool places it, opens as the default and its project is listed.
+// Where nothing tells which of two versions of a record written since the backup is the newer,
+// Recover asks which to keep, and says which version the backup held (where the data file still
+// holds it): never one of the two. The first, the default, is kept, or the second; Cancel keeps none.
+TEST_F(ORSADataSourceTest, TheQuestionOfWhichVersionToKeepSaysWhichVersionTheBackupHeld)
+{
+    XvtScriptedResponder responder;
+    xvtp_set_responder(&responder);
+    DVOpenVersions document;
+    document.id = 7;
+    document.kind = "document";
+    document.positions = {100, 200};
+    document.names = {"AnnRen", "AnnRe2"};
+    document.states = {"", ""};
+    document.held = true;
+    document.heldName = "Paying Interest";
+    DVOpenVersions category = document;
+    category.id = 8;
+    category.kind = "category";
+    category.positions = {300, 400};
+    category.names = {"G", "G"};
+    category.states = {"checked in", "checked out by bob"};
+    category.heldName = "G";
+    category.heldState = "checked out by ann";
+    DVOpenVersions unknown = document;
+    unknown.held = false;
+    struct Case {
+        const char* what;
+        DVOpenVersions open;
+        ASK_RESPONSE answer;
+        int32_t kept;   // 0: cancelled
+        std::string asked;
+    } cases[] = {
+        {"a document, the default", document, RESP_DEFAULT, 100,
+         "The data file holds two versions of a document, and nothing tells which of them is the newer: the first "
+         "is named \"AnnRen\", the second is named \"AnnRe2\". The backup held neither of them: it held the one "
+         "named \"Paying Interest\".\n\nWhich of them does the recovered record index keep?"},
+        {"a category, the second", category, RESP_2, 400,
+         "The data file holds two versions of category \"G\", and nothing tells which of them is the newer: the "
+         "first is checked in, the second is checked out by bob. The backup held neither of them: it held the one "
+         "named \"G\", checked out by ann.\n\nWhich of them does the recovered record index keep?"},
+        {"a document whose backup's version the data file no longer holds, cancelled", unknown, RESP_3, 0,
+         "The data file holds two versions of a document, and nothing tells which of them is the newer: the first "
+         "is named \"AnnRen\", the second is named \"AnnRe2\". The backup held neither of them.\n\nWhich of "
+         "them does the recovered record index keep?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        responder.PushButton(c.answer);
+        std::map<int32_t, int32_t> chosen;
+        EXPECT_EQ(DVORSADataSource::ChooseOpenVersions({c.open}, chosen), c.kept != 0);
+        EXPECT_EQ(Questions(), std::vector<std::string>{c.asked});
+        if (c.kept != 0) {
+            EXPECT_EQ(chosen, (std::map<int32_t, int32_t>{{c.open.id, c.kept}}));
+        }
+    }
+    xvtp_set_responder(nullptr);
+}
+
 TEST_F(ApplTest, TheSampleDataSourceOpensAtStartUpAndListsItsProject)
 {
     ASSERT_EQ(PlaceSample(appDir), 0);

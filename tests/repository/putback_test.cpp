@@ -577,6 +577,87 @@ TEST_F(PutBackDays, TheRecoverQuestionNamesEveryRecordWhoseNewerVersionRecoverKe
     }
 }
 
+// An administrator's day: after a backup taken while ann has G checked out, both members rename
+// every category and diagram once (each the categories it holds or checks out, and their diagrams),
+// bob checks H out and in again, ann checks G in; on the second day they also add a diagram and a
+// category. The record index put back alone is told older (after renames only, by the blocks of
+// the versions that it names, which the data file has freed since), its question names every record
+// by the day's name, and Recover, the default, keeps the day's names without asking which version
+// of any record to keep: the version that the backup's index names is the older one.
+TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryDefault)
+{
+    Records at;
+    ASSERT_TRUE(List(at));
+    int32_t plan = 0;
+    for (const auto& [id, what] : at)
+        if (what.rfind("document plan ", 0) == 0)
+            plan = id;
+    ASSERT_NE(plan, 0);
+    SetUser("bob");
+    RefCntObj h = CategoryRecord("H");
+    ASSERT_EQ(P(programs[1]).AddNewObj(h, NULL_WIN), 0);
+    const int32_t hId = AsRecord(h)->GetObjId();
+    RefCntObj sketch = DiagramRecord("sketch", hId);
+    ASSERT_EQ(P(programs[1]).AddNewDoc(sketch, NULL_WIN), 0);
+    const int32_t sketchId = AsRecord(sketch)->GetObjId();
+    SetUser("ann");
+    ASSERT_EQ(P(programs[0]).CheckOut(groupId), 0);
+    programs[0] = programs[1] = nullptr;
+    for (const char* d : {"db", "prj"})
+        fs::copy(dir.File(d), dir.File(std::string("start-") + d), fs::copy_options::recursive);
+    for (const bool adds : {false, true}) {
+        SCOPED_TRACE(adds ? "renames and adds" : "renames only");
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(d));
+            fs::copy(dir.File(std::string("start-") + d), dir.File(d), fs::copy_options::recursive);
+        }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+        auto by = [this](int who, std::function<void(DocProject&)> fn) -> std::function<void()> {
+            return [this, who, fn] {
+                SetUser(who == 0 ? "ann" : "bob");
+                fn(P(programs[who]));
+            };
+        };
+        auto rename = [&](int who, int32_t id, int16_t type, const char* name) {
+            return by(who, [id, type, name](DocProject& p) { EXPECT_EQ(p.Rename(p.ReloadObj(id, type), name), 0); });
+        };
+        std::vector<std::function<void()>> steps = {
+            rename(0, docId, kObjTypeDoc, "AnnRen"),
+            by(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckOut(hId), 0); }),
+            rename(1, sketchId, kObjTypeDoc, "BobRen"),
+            rename(0, groupId, kObjTypeDocGrp, "Gren"),
+            rename(1, hId, kObjTypeDocGrp, "Hren"),
+            rename(0, plan, kObjTypeDoc, "Planned"),
+            by(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckIn(hId), 0); }),
+            by(0, [this](DocProject& p) { EXPECT_EQ(p.CheckIn(groupId), 0); }),
+        };
+        if (adds) {
+            steps.push_back(
+                by(0, [this](DocProject& p) { EXPECT_EQ(p.AddNewDoc(DiagramRecord("Second", groupId), NULL_WIN), 0); }));
+            steps.push_back(by(1, [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) { steps[static_cast<size_t>(s)](); }));
+        const Judged alone = OpenWith(1 << 0);
+        ASSERT_TRUE(alone.recover) << ::testing::PrintToString(alone.asked) << alone.console;
+        EXPECT_FALSE(alone.wrote);
+        std::vector<std::string> named = {"category \"Gren\"", "category \"Hren\"", "document \"AnnRen\"",
+                                          "document \"Planned\"", "document \"BobRen\""};
+        if (adds)
+            named.insert(named.end(), {"document \"Second\"", "category \"Vaults\""});
+        for (const std::string& n : named)
+            EXPECT_NE(alone.asked[0].find(n), std::string::npos) << n << " in " << alone.asked[0];
+        ASSERT_EQ(Recover(), 1) << ::testing::PrintToString(QuestionTexts());
+        const std::vector<std::string> asked = QuestionTexts();
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[1].rfind("The data source was recovered", 0), 0u) << asked[1];
+        Records shown;
+        ASSERT_TRUE(List(shown));
+        EXPECT_EQ(shown, now);
+    }
+}
+
 // Days of random steps, each with a backup at a random step: a few days from fixed seeds, and two
 // from seeds that the run draws (and names where it fails; BRENIK_SEED gives the seed of theirs to
 // run again). The seeds after the first eight drew days whose data file put back holds, where the

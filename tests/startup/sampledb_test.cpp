@@ -1504,10 +1504,11 @@ TEST_F(SampleProject, ARenameAfterABackupSurvivesTheIndexPutBackAloneOrWithItsBT
 // file holds and the index files do not name, the index is told older; the data file holds the
 // diagram's last two names, and the order in which it handed out their blocks tells which is the
 // newer: Recover, the question's default, keeps the newest name without asking which, and the data
-// source then opens without a question. With nothing added, nothing tells for certain that the
-// index is the older: the blocks that it names are free or hold another name of the diagram, as a
-// data file older than the index shows them, and the data source is refused, the data file and the
-// index named, and nothing is written.
+// source then opens without a question. With nothing added, renamed twice, the block that the index
+// names still holds the backup's version, freed since: the index is told older all the same. Renamed
+// three times, the block that the index names holds the diagram's newest name, of another length:
+// as a data file older than the index shows it, and the data source is refused, the data file and
+// the index named, and nothing is written.
 TEST_F(SampleProject, RecoverAfterRenamesKeepsTheNewestWhereTheIndexIsShownOlder)
 {
     const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt";
@@ -1528,7 +1529,7 @@ TEST_F(SampleProject, RecoverAfterRenamesKeepsTheNewestWhereTheIndexIsShownOlder
          false, true, true},
         {"renamed three times and a diagram added, the record index put back with its b-tree file",
          {"Bank2", "Bank3", "Bank4"}, true, true, true},
-        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false, false, false},
+        {"renamed twice, the record index put back alone", {"Bank2", "Bank3"}, false, false, true},
         {"renamed three times, the record index put back with its b-tree file", {"Bank2", "Bank3", "Bank4"}, true,
          false, false},
     };
@@ -1587,86 +1588,151 @@ TEST_F(SampleProject, RecoverAfterRenamesKeepsTheNewestWhereTheIndexIsShownOlder
     }
 }
 
-// Where nothing tells which of two versions is the newer (a diagram there at the backup, whose
-// entry names its version twice, renamed once since, the blocks between the two versions freed and
-// handed out again by the renames of a diagram added since; the category checked out, into the
-// block of its previous version), the question before Recover names both,
-// and Recover asks which to keep: Cancel there writes nothing, and the version chosen, whichever
-// it is, is the one that the recovered index names. The category chosen checked out is so with its
-// store as it is, and the data source then opens without a question.
+// The morning's record index put back after a day of renames only: the sample's category checked
+// out, its two diagrams renamed once each ("AnnRen", "BobRen"), and checked in. The data file has
+// freed the block of the category's version that the index names, which still holds that version,
+// and holds the day's versions of all three; the b-tree file agrees with it. The record index, put
+// back alone or with its b-tree file, is told older, not refused as a data file that does not
+// match: the question names the three records by the day's names, Cancel writes nothing, and
+// Recover, the default, keeps the day's names without asking which. The data file put back alone
+// after the same day is refused, both files named, nothing written.
+TEST_F(SampleProject, ARecordIndexPutBackAfterADayOfRenamesOnlyIsRecoveredWithTheDaysNames)
+{
+    const std::string ix = dbDir + "/datasrc.ix", bt = dbDir + "/datasrc.bt", db = dbDir + "/datasrc.db";
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    struct Case {
+        const char* what;
+        std::vector<const char*> put;   // the files of the backup put back
+        bool told;                      // the index told older, Recover offered
+    } cases[] = {
+        {"the record index put back alone", {"datasrc.ix"}, true},
+        {"the record index put back with its b-tree file", {"datasrc.ix", "datasrc.bt"}, true},
+        {"the data file put back alone", {"datasrc.db"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        std::map<std::string, std::string> backup;
+        for (const char* f : c.put)
+            backup[f] = TempDir::Slurp(dbDir + "/" + f);
+        auto rename = [&](const char* from, const char* to) {
+            RefCntObj diagram;
+            ASSERT_EQ(P().Begin(), 0);
+            P().FindObj(diagram, Documents().at(from).second, kObjTypeDoc);
+            P().End();
+            ASSERT_EQ(P().Rename(diagram, to), 0);
+        };
+        ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        ASSERT_NO_FATAL_FAILURE(rename("The Bank", "AnnRen"));
+        ASSERT_NO_FATAL_FAILURE(rename("Paying Interest", "BobRen"));
+        ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        const auto expected = Documents();
+        prj = RefCntObj();
+        ds.reset();
+        for (const auto& [f, bytes] : backup)
+            TempDir::Spit(dbDir + "/" + f, bytes);
+        const auto files = TempDir::Files(dbDir);
+
+        CaptureConsole console;
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        EXPECT_EQ(ds->Open(), 0);   // Cancel
+        std::vector<std::string> asked = QuestionTexts();
+        ds.reset();
+        EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+        if (!c.told) {
+            EXPECT_EQ(asked, std::vector<std::string>{"Database validation failed"});
+            EXPECT_NE(console.Text().find("Data file " + db + " is damaged or does not match the record index " + ix +
+                                          ": "),
+                      std::string::npos)
+                << console.Text();
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+        EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+        // The b-tree file of the backup names what the day's names: it agrees with the data file.
+        EXPECT_EQ(asked[0].rfind("The record index " + ix + " is older than the data file and the b-tree file " + bt +
+                                     ": ",
+                                 0),
+                  0u)
+            << asked[0];
+        for (const char* named : {"category \"Top Level Category\"", "document \"AnnRen\"", "document \"BobRen\""})
+            EXPECT_NE(asked[0].find(named), std::string::npos) << named << " in " << asked[0];
+        for (const char* old : {"\"The Bank\"", "\"Paying Interest\""})
+            EXPECT_EQ(asked[0].find(old), std::string::npos) << old << " in " << asked[0];
+        EXPECT_EQ(console.Text().find("does not match"), std::string::npos) << console.Text();
+
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[1].rfind("The data source was recovered", 0), 0u) << asked[1];
+        EXPECT_EQ(Documents(), expected);
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+    }
+}
+
+// Where nothing tells which of two versions written since the backup is the newer (a diagram or the
+// category renamed twice, the blocks between its two versions handed out again and freed by the
+// renames of another diagram, the first time before the backup's blocks of its own were freed), the
+// question before Recover names both, and Recover asks which to keep, saying which version the
+// backup held, never one of those two. Cancel there writes nothing, and the version chosen, whichever
+// it is, is the one that the recovered index names; the data source then opens without a question.
 TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTheChoiceIsKept)
 {
     const std::string ix = dbDir + "/datasrc.ix";
     prj = RefCntObj();
     ds.reset();
     const auto sample = TempDir::Files(dbDir);
-    auto owner = [&] {
+    auto rename = [&](int32_t id, int16_t type, const char* name) {
+        RefCntObj record;
+        ASSERT_EQ(P().Begin(), 0);
+        P().FindObj(record, id, type);
+        P().End();
+        ASSERT_EQ(P().Rename(record, name), 0);
+    };
+    auto names = [&] {
+        std::set<std::string> r;
+        for (const auto& [name, doc] : Documents())
+            r.insert(name);
         RefCntObj group;
         EXPECT_EQ(P().Begin(), 0);
         P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp);
         P().End();
-        auto* g = dynamic_cast<DVDocGrpRecData*>(AsRecord(group));
-        return g != nullptr ? std::string(g->Owner.CStr()) : std::string("<none>");
+        if (auto* g = dynamic_cast<DVDocGrpRecData*>(AsRecord(group)))
+            r.insert(g->GrpName.CStr());
+        return r;
     };
     struct Case {
         const char* what;
-        std::function<void()> since;
-        std::string named;    // in the question before Recover
-        std::string choice;   // the question that asks which to keep
-        std::function<void()> kept;   // the second version, chosen
+        int16_t type;   // of the record changed twice: to "Two", then "Two2"
+        const char* kind;
     } cases[] = {
-        {"a diagram there at the backup renamed once between two renames of one added since",
-         [&] {
-             auto rename = [&](int32_t id, const char* name) {
-                 RefCntObj diagram;
-                 ASSERT_EQ(P().Begin(), 0);
-                 P().FindObj(diagram, id, kObjTypeDoc);
-                 P().End();
-                 ASSERT_EQ(P().Rename(diagram, name), 0);
-             };
-             const int32_t id = AddDiagram("BobDiag");
-             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRen"));
-             ASSERT_NO_FATAL_FAILURE(rename(Documents().at("The Bank").second, "Bank2"));
-             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRe2"));
-         },
-         "document \"The Bank\" or \"Bank2\" (saved since; the data file does not tell which is the newer) and "
-         "document \"BobRe2\"",
-         "The data file holds two versions of a document, and nothing tells which of them is the newer: the first "
-         "is named \"The Bank\", the second is named \"Bank2\".\n\nWhich of them does the recovered record index "
-         "keep?",
-         [&] {
-             const auto documents = Documents();
-             EXPECT_EQ(documents.count("Bank2"), 1u);
-             EXPECT_EQ(documents.count("The Bank"), 0u);
-             EXPECT_EQ(documents.count("BobRe2"), 1u);
-         }},
-        {"the category checked out between two renames of a diagram added since",
-         [&] {
-             auto rename = [&](int32_t id, const char* name) {
-                 RefCntObj diagram;
-                 ASSERT_EQ(P().Begin(), 0);
-                 P().FindObj(diagram, id, kObjTypeDoc);
-                 P().End();
-                 ASSERT_EQ(P().Rename(diagram, name), 0);
-             };
-             const int32_t id = AddDiagram("BobDiag");
-             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRen"));
-             ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
-             ASSERT_NO_FATAL_FAILURE(rename(id, "BobRe2"));
-         },
-         "category \"Top Level Category\" (checked in or checked out by newcomer; saved since; the data file does "
-         "not tell which is the newer) and document \"BobRe2\"",
-         "The data file holds two versions of category \"Top Level Category\", and nothing tells which of them is "
-         "the newer: the first is checked in, the second is checked out by newcomer.\n\nWhich of them does the "
-         "recovered record index keep?",
-         [&] { EXPECT_EQ(owner(), "newcomer"); }},
+        {"a diagram renamed twice between renames of another", kObjTypeDoc, "document"},
+        {"the category checked out and renamed twice between renames of a diagram", kObjTypeDocGrp, "category"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(PutBack(sample));
         ASSERT_NO_FATAL_FAILURE(OpenProject());
         const std::string olderIx = TempDir::Slurp(ix);
-        ASSERT_NO_FATAL_FAILURE(c.since());
+        const std::string backupName = c.type == kObjTypeDoc ? "Paying Interest" : "Top Level Category";
+        const int32_t bank = Documents().at("The Bank").second, paying = Documents().at("Paying Interest").second;
+        const int32_t twice = c.type == kObjTypeDoc ? paying : kSampleCategoryId;
+        ASSERT_NO_FATAL_FAILURE(rename(bank, kObjTypeDoc, "One"));
+        if (c.type == kObjTypeDocGrp) {
+            ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(rename(twice, c.type, "Two"));
+        ASSERT_NO_FATAL_FAILURE(rename(bank, kObjTypeDoc, "Three"));
+        ASSERT_NO_FATAL_FAILURE(rename(bank, kObjTypeDoc, "Four"));
+        ASSERT_NO_FATAL_FAILURE(rename(twice, c.type, "Two2"));
+        ASSERT_NO_FATAL_FAILURE(rename(bank, kObjTypeDoc, "Five"));
+        ASSERT_NE(AddDiagram("Added"), 0);
+        const std::set<std::string> newest = names();
         prj = RefCntObj();
         ds.reset();
         TempDir::Spit(ix, olderIx);
@@ -1680,27 +1746,43 @@ TEST_F(SampleProject, WhereNothingTellsWhichVersionIsTheNewerTheUserChoosesAndTh
         EXPECT_EQ(ds->Open(), 0);
         std::vector<std::string> asked = QuestionTexts();
         ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
-        EXPECT_NE(asked[0].find(": " + c.named + "."), std::string::npos) << asked[0];
-        EXPECT_EQ(asked[1], c.choice);
+        // Both written since; which of them the data file holds first decides which is offered first.
+        const bool twoFirst = asked[1].find("the first is named \"Two\"") != std::string::npos;
+        const std::string first = twoFirst ? "Two" : "Two2", second = twoFirst ? "Two2" : "Two";
+        const size_t named = asked[0].find(std::string(c.kind) + " \"" + first + "\" or \"" + second + "\" (");
+        EXPECT_NE(named, std::string::npos) << asked[0];
+        EXPECT_NE(asked[0].find("the data file does not tell which is the newer)", named), std::string::npos)
+            << asked[0];
+        EXPECT_EQ(asked[1], "The data file holds two versions of a " + std::string(c.kind) +
+                                ", and nothing tells which of them is the newer: the first is named \"" + first +
+                                "\", the second is named \"" + second + "\". The backup held neither of them.\n\n"
+                                "Which of them does the recovered record index keep?");
         EXPECT_EQ(xvtp_questions()[1].buttons[0], "The First");
         EXPECT_EQ(xvtp_questions()[1].buttons[1], "The Second");
         EXPECT_EQ(xvtp_questions()[1].buttons[2], "Cancel");
         EXPECT_EQ(asked[2], "Database validation failed");
+        EXPECT_EQ(asked[1].find(backupName), std::string::npos) << asked[1];
         ds.reset();
         EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
-        // Recover, and the second version.
-        CaptureConsole console;
-        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT, RESP_2}, asked));
-        ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
-        EXPECT_EQ(asked[1], c.choice);
-        EXPECT_EQ(asked[2].rfind("The data source was recovered", 0), 0u) << asked[2];
-        EXPECT_NE(console.Text().find("the one kept (as chosen) is"), std::string::npos) << console.Text();
-        c.kept();
-        xvtp_clear_questions();
-        ASSERT_NO_FATAL_FAILURE(OpenProject());
-        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
-        c.kept();
+        // Recover, and each of the two: the first, the default, and the second.
+        for (const auto& [answer, kept] : {std::pair{RESP_DEFAULT, first}, std::pair{RESP_2, second}}) {
+            PutBack(files);
+            CaptureConsole console;
+            ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT, answer}, asked));
+            ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
+            EXPECT_EQ(asked[2].rfind("The data source was recovered", 0), 0u) << asked[2];
+            EXPECT_NE(console.Text().find("the one kept (as chosen) is named \"" + kept + "\""), std::string::npos)
+                << console.Text();
+            std::set<std::string> expected = newest;
+            expected.erase("Two2");
+            expected.insert(kept);
+            EXPECT_EQ(names(), expected);
+            xvtp_clear_questions();
+            ASSERT_NO_FATAL_FAILURE(OpenProject());
+            EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+            EXPECT_EQ(names(), expected);
+        }
     }
 }
 
