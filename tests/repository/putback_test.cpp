@@ -5,8 +5,10 @@
 // it. The judgement is checked against what the test knows: a data file older than the record index
 // is never taken for the newer file (never recovered from) and is refused with both files named,
 // unless nothing in the files tells it from the index's own; a refusal, and a Cancel, write nothing;
-// Recover, where offered, leaves no record older than the backup's and drops none that the files
-// present hold; an open without a question shows the data source as the day left it, or as the
+// Recover, where offered, with every question answered with its default, leaves every record at its
+// newest and brings back nothing that the day deleted (where nothing in the files told which of two
+// versions written since the backup is the newer, it asked, and its default is one of them, never
+// the backup's); an open without a question shows the data source as the day left it, or as the
 // backup was where its record files were put back together, or (an older record index or data
 // file that the files cannot show older) each record as it stood at some time from the backup on;
 // and the files cannot show it older only where every block that the index names holds, in the data
@@ -40,8 +42,10 @@ using Records = std::map<int32_t, std::string>;
 enum Op { kAddDiagram, kDeleteDiagram, kRenameDiagram, kAddCategory, kDeleteCategory, kRenameCategory, kCheckOut,
           kCheckIn, kOps };
 
-// Runs fn on each block in use of the data file in dir, as the record index beside it names it.
-void ForEachVersionIn(const std::string& dir, const std::function<void(const DVDbVersion&, const char*)>& fn)
+// Runs fn on each block in use of the data file in dir (with alsoFree, each freed block too), as
+// the record index beside it names it.
+void ForEachVersionIn(const std::string& dir, const std::function<void(const DVDbVersion&, const char*)>& fn,
+                      bool alsoFree = false)
 {
     DVFileStream ix, db;
     ix.SetName((dir + "/datasrc.ix").c_str());
@@ -51,16 +55,17 @@ void ForEachVersionIn(const std::string& dir, const std::function<void(const DVD
     {
         DVDbase base(&ix, &db);
         base.OpenToRead();
-        base.ForEachVersionInUse(fn);
+        base.ForEachVersionInUse(fn, nullptr, alsoFree);
     }
     gError.Clear();
 }
 
-// What the blocks in use of a data file (data) hold where a record index (index) names them: by
-// position, the id of the whole record there and whether it has the length that the index names
-// (0 and false where the block holds no whole record). scratch: a directory to put the two files in.
+// What the blocks in use of a data file (data) hold where a record index (index) names them (with
+// alsoFree, its freed blocks too): by position, the id of the whole record there and whether it has
+// the length that the index names (0 and false where the block holds no whole record). scratch: a
+// directory to put the two files in.
 std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scratch, const std::string& index,
-                                                        const std::string& data)
+                                                        const std::string& data, bool alsoFree = false)
 {
     fs::create_directories(scratch);
     TempDir::Spit(scratch + "/datasrc.ix", index);
@@ -72,7 +77,7 @@ std::map<int32_t, std::pair<int32_t, bool>> NamedBlocks(const std::string& scrat
             return;
         const bool whole = orsa::ReadWholeVersion(v, bytes, false, INT32_MAX, f);
         held[v.position] = {whole ? AsRecord(f.record)->GetObjId() : 0, whole && f.Named()};
-    });
+    }, alsoFree);
     return held;
 }
 
@@ -378,8 +383,31 @@ protected:
                 for (const auto& [id, what] : shown)
                     fromTheBackupOn = fromTheBackupOn && since[id].count(what) == 1;
             }
+            const std::string& index = (subset & 1) != 0 ? backup[0] : current[0];
+            const std::string& data = (subset & 4) != 0 ? backup[2] : current[2];
+            const std::string& own = (subset & 1) != 0 ? backup[2] : current[2];
+            // Every block that the index names holds, in the data file put beside it (in use or
+            // freed), the record that it holds in the index's own data file, with the length that
+            // the index names.
+            auto alike = [&](bool alsoFree) {
+                const auto put = NamedBlocks(dir.File("blocks"), index, data, alsoFree);
+                const auto kept = NamedBlocks(dir.File("blocks"), index, own);
+                bool same = put.size() == kept.size();
+                for (const auto& [position, held] : kept)
+                    same = same && held.second && put.count(position) != 0 && put.at(position).first == held.first &&
+                           put.at(position).second;
+                return same;
+            };
             if (dbOld && !ixOld) {
-                EXPECT_FALSE(j.recover) << j.asked[0];
+                // Taken for the newer only where its blocks cannot show it older: every block that
+                // the index names holds, in use or freed, what it names (older versions of the same
+                // records as long).
+                if (j.recover) {
+                    EXPECT_TRUE(alike(true)) << "a data file older than the record index was taken for the newer "
+                                                "where its blocks show it older: "
+                                             << j.asked[0];
+                    continue;
+                }
                 const std::string db = dir.File("db");
                 if (j.opened == 0 && !btOld) {
                     EXPECT_NE(j.console.find("Data file " + db + "/datasrc.db is damaged or does not match the record "
@@ -392,19 +420,10 @@ protected:
             // without a question only where every block that the index names holds, in the data file
             // put beside it, the record that it holds in the index's own data file, with the length
             // that the index names.
-            const std::string& index = (subset & 1) != 0 ? backup[0] : current[0];
-            const std::string& data = (subset & 4) != 0 ? backup[2] : current[2];
-            const std::string& own = (subset & 1) != 0 ? backup[2] : current[2];
             if (j.opened == 1 && j.asked.empty() && data != own) {
-                const auto put = NamedBlocks(dir.File("blocks"), index, data);
-                const auto kept = NamedBlocks(dir.File("blocks"), index, own);
-                bool alike = put.size() == kept.size();
-                for (const auto& [position, held] : kept)
-                    alike = alike && held.second && put.count(position) != 0 && put.at(position).first == held.first &&
-                            put.at(position).second;
-                EXPECT_TRUE(alike) << "opened without a question where a block that the index names holds another "
-                                      "record or length"
-                                   << j.console;
+                EXPECT_TRUE(alike(false))
+                    << "opened without a question where a block that the index names holds another record or length"
+                    << j.console;
             }
             // Files that all stand as the day left them open without a question, as the day left them.
             if (!j.old[0] && !j.old[1] && !j.old[2] && !j.old[3]) {
@@ -440,12 +459,26 @@ protected:
                 EXPECT_NE(j.asked[0].find(named), std::string::npos)
                     << "Recover kept " << what << ", which its question did not name: " << j.asked[0];
             }
-            for (const auto& [id, what] : now)
-                EXPECT_EQ(shown.count(id), 1u) << "Recover dropped " << what;
-            for (const auto& [id, what] : shown) {
-                EXPECT_EQ(now.count(id), 1u) << "Recover brought back " << what;
-                EXPECT_EQ(since[id].count(what), 1u) << "Recover left " << what << " older than the backup's";
+            // Every question answered with its default: every record at its newest, nothing of the
+            // morning brought back. Where Recover asked which of two versions to keep (nothing in the
+            // files told), its default is one written since the backup, the question naming it.
+            const std::vector<std::string> choices = QuestionTexts();
+            for (const auto& [id, what] : now) {
+                if (shown.count(id) == 0 || shown.at(id) == what) {
+                    EXPECT_EQ(shown.count(id), 1u) << "Recover dropped " << what;
+                    continue;
+                }
+                const std::string& kept = shown.at(id);
+                const size_t kind = kept.find(' ');
+                const std::string named = "\"" + kept.substr(kind + 1, kept.rfind(' ') - kind - 1) + "\"";
+                const bool asked = std::any_of(choices.begin(), choices.end(), [&](const std::string& q) {
+                    return q.rfind("The data file holds ", 0) == 0 && q.find(named) != std::string::npos;
+                });
+                EXPECT_TRUE(asked && since[id].count(kept) == 1 && atBackup[id] != kept)
+                    << "Recover kept " << kept << ", not " << what << ::testing::PrintToString(choices);
             }
+            for (const auto& [id, what] : shown)
+                EXPECT_EQ(now.count(id), 1u) << "Recover brought back " << what;
         }
         delete ds;
         ds = new DVORSADataSource(DVString("Src"));
@@ -688,5 +721,124 @@ TEST_P(RandomDays, EveryFilePutBackIsJudgedByWhatTheFilesShow)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomDays,
                          ::testing::Range(0, static_cast<int>(std::size(kFixedSeeds)) + kDrawnSeeds));
+
+// Days of renames by both members, as a team's day goes: every diagram and category renamed once,
+// twice or three times (or not at all), each rename by either member's program, in any order;
+// categories checked out at the backup and checked in during the day, others checked out during
+// it; on some days diagrams and categories added and deleted too. Fixed seeds, and two that the run
+// draws (BRENIK_SEED gives the seed of theirs to run again).
+constexpr unsigned kRenameSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+class RenameDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest)
+{
+    const size_t k = static_cast<size_t>(GetParam());
+    const char* given = getenv("BRENIK_SEED");
+    const unsigned seed = k < std::size(kRenameSeeds) ? kRenameSeeds[k]
+                          : given != nullptr           ? static_cast<unsigned>(strtoul(given, nullptr, 10))
+                                                       : std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    static const char* const users[] = {"ann", "bob"};
+    // Before the backup: a second category with a diagram of its own, and check-outs that stay open
+    // at the backup.
+    ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
+    Records at;
+    ASSERT_TRUE(List(at));
+    const std::vector<int32_t> categories = Of(at, "category ");
+    ASSERT_EQ(P(programs[1]).AddNewDoc(DiagramRecord("sketch", categories.back()), NULL_WIN), 0);
+    for (int32_t id : categories) {
+        if (random() % 2 == 0) {
+            const int who = static_cast<int>(random() % 2);
+            SetUser(users[who]);
+            EXPECT_EQ(P(programs[who]).CheckOut(id), 0);
+        }
+    }
+    SetUser("ann");
+    ASSERT_TRUE(List(at));
+    const bool addsAndDeletes = random() % 3 == 0;
+    const std::vector<int32_t> documents = Of(at, "document ");
+    const int32_t gone = addsAndDeletes ? documents[random() % documents.size()] : 0;
+    // The day's steps: each record's own in their order, by either member, the records' turns mixed.
+    std::vector<std::vector<std::function<void()>>> of;
+    auto by = [this](int who, std::function<void(DocProject&)> fn) -> std::function<void()> {
+        return [this, who, fn] {
+            SetUser(users[who]);
+            fn(P(programs[who]));
+            gError.Clear();
+        };
+    };
+    for (const auto& [id, what] : at) {
+        std::vector<std::function<void()>>& own = of.emplace_back();
+        const bool category = what.rfind("category ", 0) == 0;
+        const int16_t type = category ? kObjTypeDocGrp : kObjTypeDoc;
+        for (int times = static_cast<int>(random() % 4), n = 0; n < times; ++n) {
+            const std::string name = (category ? "N" : "R") + std::to_string(id) + "." + std::to_string(n);
+            // By either member; where the other holds what it takes (a category checked out), by
+            // that one.
+            const int who = static_cast<int>(random() % 2);
+            own.push_back([this, who, id = id, type, name] {
+                for (int tries = 0, member = who; tries < 2; ++tries, member = 1 - member) {
+                    SetUser(users[member]);
+                    DocProject& p = P(programs[member]);
+                    const int32_t renamed = p.Rename(p.ReloadObj(id, type), name.c_str());
+                    gError.Clear();
+                    if (renamed == 0)
+                        return;
+                }
+                ADD_FAILURE() << "neither member could rename " << id << " " << name;
+            });
+        }
+        if (!category) {
+            // Deleted after its renames.
+            if (id == gone)
+                own.push_back(by(static_cast<int>(random() % 2), [this, id = id](DocProject& p) {
+                    responder.PushButton(RESP_2);
+                    EXPECT_EQ(p.DeleteWithConfirm(p.ReloadObj(id, kObjTypeDoc), 1, NULL_WIN), 0);
+                }));
+            continue;
+        }
+        // A check-out open at the backup is checked in by its member, among the renames; a category
+        // checked in is checked out by either, and on some days checked in again.
+        const std::string owner = what.substr(what.rfind(' ') + 1);
+        const size_t place = random() % (own.size() + 1);
+        if (!owner.empty()) {
+            own.insert(own.begin() + static_cast<std::ptrdiff_t>(place),
+                       by(owner == "ann" ? 0 : 1, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
+        } else if (random() % 2 == 0) {
+            const int who = static_cast<int>(random() % 2);
+            own.insert(own.begin() + static_cast<std::ptrdiff_t>(place),
+                       by(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckOut(id), 0); }));
+            if (random() % 2 == 0)
+                own.push_back(by(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
+        }
+    }
+    if (addsAndDeletes) {
+        of.push_back({by(static_cast<int>(random() % 2),
+                         [this](DocProject& p) {
+                             EXPECT_EQ(p.AddNewDoc(DiagramRecord("Added", groupId), NULL_WIN), 0);
+                         }),
+                      by(static_cast<int>(random() % 2),
+                         [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); })});
+    }
+    std::vector<std::function<void()>> steps;
+    for (size_t left = 0; (left = static_cast<size_t>(std::count_if(of.begin(), of.end(), [](const auto& o) {
+                               return !o.empty();
+                           }))) > 0;) {
+        size_t pick = random() % left;
+        for (auto& o : of) {
+            if (o.empty() || pick-- != 0)
+                continue;
+            steps.push_back(o.front());
+            o.erase(o.begin());
+            break;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) { steps[static_cast<size_t>(s)](); }));
+    JudgeEverySubset(("seed " + std::to_string(seed)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RenameDays, ::testing::Range(0, static_cast<int>(std::size(kRenameSeeds)) + kDrawnSeeds));
 
 }  // namespace
