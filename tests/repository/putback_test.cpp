@@ -179,11 +179,51 @@ protected:
         return ids;
     }
 
+    static constexpr const char* kUsers[] = {"ann", "bob"};
+
+    // The id of the first record that a fresh program lists as listed ("document plan "); 0: none.
+    int32_t Listed(const std::string& listed)
+    {
+        Records r;
+        EXPECT_TRUE(List(r));
+        for (const auto& [id, what] : r)
+            if (what.rfind(listed, 0) == 0)
+                return id;
+        return 0;
+    }
+    // Where each day of a test starts: the data source as it stands, every program closed, kept
+    // aside (KeepStart); and put back from there and opened afresh (FromStart).
+    void KeepStart()
+    {
+        programs[0] = programs[1] = nullptr;
+        for (const char* d : {"db", "prj"})
+            fs::copy(dir.File(d), dir.File(std::string("start-") + d), fs::copy_options::recursive);
+    }
+    void FromStart()
+    {
+        for (const char* d : {"db", "prj"}) {
+            fs::remove_all(dir.File(d));
+            fs::copy(dir.File(std::string("start-") + d), dir.File(d), fs::copy_options::recursive);
+        }
+        delete ds;
+        ds = new DVORSADataSource(DVString("Src"));
+        ASSERT_EQ(ds->Open(), 1);
+    }
+
+    // A step of the day that fn takes with the program of who (0: ann's, 1: bob's), as its user.
+    std::function<void()> By(int who, std::function<void(DocProject&)> fn)
+    {
+        return [this, who, fn] {
+            SetUser(kUsers[who]);
+            fn(P(programs[who]));
+            gError.Clear();
+        };
+    }
+
     // One step of the day, by the program (0: ann's, 1: bob's) and with the choices given.
     void Step(std::mt19937& random, Op op, int who)
     {
-        static const char* const users[] = {"ann", "bob"};
-        SetUser(users[who]);
+        SetUser(kUsers[who]);
         DocProject& p = P(programs[who]);
         Records now;
         ASSERT_TRUE(List(now));
@@ -238,7 +278,7 @@ protected:
         case kCheckIn: {
             std::vector<int32_t> mine;
             for (int32_t id : categories)
-                if (now[id].size() > 4 && now[id].compare(now[id].size() - 4, 4, users[who]) == 0)
+                if (now[id].size() > 4 && now[id].compare(now[id].size() - 4, 4, kUsers[who]) == 0)
                     mine.push_back(id);
             if (mine.empty())
                 break;
@@ -496,15 +536,7 @@ protected:
 // other subset is judged as on every day.
 TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
 {
-    auto doc = [this](const char* name) {
-        Records r;
-        List(r);
-        for (const auto& [id, what] : r)
-            if (what.rfind(std::string("document ") + name + " ", 0) == 0)
-                return id;
-        return int32_t{0};
-    };
-    const int32_t diagram = doc("diagram"), plan = doc("plan");
+    const int32_t diagram = Listed("document diagram "), plan = Listed("document plan ");
     ASSERT_NE(diagram, 0);
     ASSERT_NE(plan, 0);
     const std::vector<std::function<void()>> steps = {
@@ -544,12 +576,7 @@ TEST_F(PutBackDays, TheDataFilePutBackAloneAfterADayOfRenamesIsRefused)
 // names every record whose newer version Recover keeps, the category or diagram renamed since too.
 TEST_F(PutBackDays, TheRecoverQuestionNamesEveryRecordWhoseNewerVersionRecoverKeeps)
 {
-    Records at;
-    ASSERT_TRUE(List(at));
-    int32_t plan = 0;
-    for (const auto& [id, what] : at)
-        if (what.rfind("document plan ", 0) == 0)
-            plan = id;
+    const int32_t plan = Listed("document plan ");
     ASSERT_NE(plan, 0);
     // A rename by ann's program (opened again at the backup) of a category or a diagram.
     struct Rename {
@@ -572,18 +599,10 @@ TEST_F(PutBackDays, TheRecoverQuestionNamesEveryRecordWhoseNewerVersionRecoverKe
          {"category \"Renamed2\"", "document \"Plan3\"", "document \"Drawn\""}},
     };
     // Each day starts from the data source as it stands now.
-    programs[0] = programs[1] = nullptr;
-    for (const char* d : {"db", "prj"})
-        fs::copy(dir.File(d), dir.File(std::string("start-") + d), fs::copy_options::recursive);
+    KeepStart();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* d : {"db", "prj"}) {
-            fs::remove_all(dir.File(d));
-            fs::copy(dir.File(std::string("start-") + d), dir.File(d), fs::copy_options::recursive);
-        }
-        delete ds;
-        ds = new DVORSADataSource(DVString("Src"));
-        ASSERT_EQ(ds->Open(), 1);
+        ASSERT_NO_FATAL_FAILURE(FromStart());
         std::vector<std::function<void()>> steps;
         for (const Rename& r : c.renames)
             steps.push_back([this, r] { EXPECT_EQ(P(programs[0]).Rename(P(programs[0]).GetObj(r.id, r.type), r.name), 0); });
@@ -619,12 +638,7 @@ TEST_F(PutBackDays, TheRecoverQuestionNamesEveryRecordWhoseNewerVersionRecoverKe
 // of any record to keep: the version that the backup's index names is the older one.
 TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryDefault)
 {
-    Records at;
-    ASSERT_TRUE(List(at));
-    int32_t plan = 0;
-    for (const auto& [id, what] : at)
-        if (what.rfind("document plan ", 0) == 0)
-            plan = id;
+    const int32_t plan = Listed("document plan ");
     ASSERT_NE(plan, 0);
     SetUser("bob");
     RefCntObj h = CategoryRecord("H");
@@ -635,41 +649,27 @@ TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryD
     const int32_t sketchId = AsRecord(sketch)->GetObjId();
     SetUser("ann");
     ASSERT_EQ(P(programs[0]).CheckOut(groupId), 0);
-    programs[0] = programs[1] = nullptr;
-    for (const char* d : {"db", "prj"})
-        fs::copy(dir.File(d), dir.File(std::string("start-") + d), fs::copy_options::recursive);
+    KeepStart();
     for (const bool adds : {false, true}) {
         SCOPED_TRACE(adds ? "renames and adds" : "renames only");
-        for (const char* d : {"db", "prj"}) {
-            fs::remove_all(dir.File(d));
-            fs::copy(dir.File(std::string("start-") + d), dir.File(d), fs::copy_options::recursive);
-        }
-        delete ds;
-        ds = new DVORSADataSource(DVString("Src"));
-        ASSERT_EQ(ds->Open(), 1);
-        auto by = [this](int who, std::function<void(DocProject&)> fn) -> std::function<void()> {
-            return [this, who, fn] {
-                SetUser(who == 0 ? "ann" : "bob");
-                fn(P(programs[who]));
-            };
-        };
+        ASSERT_NO_FATAL_FAILURE(FromStart());
         auto rename = [&](int who, int32_t id, int16_t type, const char* name) {
-            return by(who, [id, type, name](DocProject& p) { EXPECT_EQ(p.Rename(p.ReloadObj(id, type), name), 0); });
+            return By(who, [id, type, name](DocProject& p) { EXPECT_EQ(p.Rename(p.ReloadObj(id, type), name), 0); });
         };
         std::vector<std::function<void()>> steps = {
             rename(0, docId, kObjTypeDoc, "AnnRen"),
-            by(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckOut(hId), 0); }),
+            By(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckOut(hId), 0); }),
             rename(1, sketchId, kObjTypeDoc, "BobRen"),
             rename(0, groupId, kObjTypeDocGrp, "Gren"),
             rename(1, hId, kObjTypeDocGrp, "Hren"),
             rename(0, plan, kObjTypeDoc, "Planned"),
-            by(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckIn(hId), 0); }),
-            by(0, [this](DocProject& p) { EXPECT_EQ(p.CheckIn(groupId), 0); }),
+            By(1, [hId](DocProject& p) { EXPECT_EQ(p.CheckIn(hId), 0); }),
+            By(0, [this](DocProject& p) { EXPECT_EQ(p.CheckIn(groupId), 0); }),
         };
         if (adds) {
             steps.push_back(
-                by(0, [this](DocProject& p) { EXPECT_EQ(p.AddNewDoc(DiagramRecord("Second", groupId), NULL_WIN), 0); }));
-            steps.push_back(by(1, [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); }));
+                By(0, [this](DocProject& p) { EXPECT_EQ(p.AddNewDoc(DiagramRecord("Second", groupId), NULL_WIN), 0); }));
+            steps.push_back(By(1, [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); }));
         }
         ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) { steps[static_cast<size_t>(s)](); }));
         const Judged alone = OpenWith(1 << 0);
@@ -699,15 +699,20 @@ TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryD
 constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 239910994, 3621672296, 3637728769, 4123096294, 4172457028};
 constexpr int kDrawnSeeds = 2;
 
+// The seed of the k-th day of a suite: its fixed seeds first, then BRENIK_SEED's, or one that the run
+// draws.
+template <size_t N>
+unsigned SeedOfDay(size_t k, const unsigned (&fixed)[N])
+{
+    const char* given = getenv("BRENIK_SEED");
+    return k < N ? fixed[k] : given != nullptr ? static_cast<unsigned>(strtoul(given, nullptr, 10)) : std::random_device()();
+}
+
 class RandomDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RandomDays, EveryFilePutBackIsJudgedByWhatTheFilesShow)
 {
-    const size_t k = static_cast<size_t>(GetParam());
-    const char* given = getenv("BRENIK_SEED");
-    const unsigned seed = k < std::size(kFixedSeeds) ? kFixedSeeds[k]
-                          : given != nullptr          ? static_cast<unsigned>(strtoul(given, nullptr, 10))
-                                                      : std::random_device()();
+    const unsigned seed = SeedOfDay(static_cast<size_t>(GetParam()), kFixedSeeds);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const int steps = 4 + static_cast<int>(random() % 10);
@@ -733,14 +738,9 @@ class RenameDays : public PutBackDays, public ::testing::WithParamInterface<int>
 
 TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest)
 {
-    const size_t k = static_cast<size_t>(GetParam());
-    const char* given = getenv("BRENIK_SEED");
-    const unsigned seed = k < std::size(kRenameSeeds) ? kRenameSeeds[k]
-                          : given != nullptr           ? static_cast<unsigned>(strtoul(given, nullptr, 10))
-                                                       : std::random_device()();
+    const unsigned seed = SeedOfDay(static_cast<size_t>(GetParam()), kRenameSeeds);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    static const char* const users[] = {"ann", "bob"};
     // Before the backup: a second category with a diagram of its own, and check-outs that stay open
     // at the backup.
     ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
@@ -751,7 +751,7 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
     for (int32_t id : categories) {
         if (random() % 2 == 0) {
             const int who = static_cast<int>(random() % 2);
-            SetUser(users[who]);
+            SetUser(kUsers[who]);
             EXPECT_EQ(P(programs[who]).CheckOut(id), 0);
         }
     }
@@ -762,13 +762,6 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
     const int32_t gone = addsAndDeletes ? documents[random() % documents.size()] : 0;
     // The day's steps: each record's own in their order, by either member, the records' turns mixed.
     std::vector<std::vector<std::function<void()>>> of;
-    auto by = [this](int who, std::function<void(DocProject&)> fn) -> std::function<void()> {
-        return [this, who, fn] {
-            SetUser(users[who]);
-            fn(P(programs[who]));
-            gError.Clear();
-        };
-    };
     for (const auto& [id, what] : at) {
         std::vector<std::function<void()>>& own = of.emplace_back();
         const bool category = what.rfind("category ", 0) == 0;
@@ -780,7 +773,7 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
             const int who = static_cast<int>(random() % 2);
             own.push_back([this, who, id = id, type, name] {
                 for (int tries = 0, member = who; tries < 2; ++tries, member = 1 - member) {
-                    SetUser(users[member]);
+                    SetUser(kUsers[member]);
                     DocProject& p = P(programs[member]);
                     const int32_t renamed = p.Rename(p.ReloadObj(id, type), name.c_str());
                     gError.Clear();
@@ -793,7 +786,7 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
         if (!category) {
             // Deleted after its renames.
             if (id == gone)
-                own.push_back(by(static_cast<int>(random() % 2), [this, id = id](DocProject& p) {
+                own.push_back(By(static_cast<int>(random() % 2), [this, id = id](DocProject& p) {
                     responder.PushButton(RESP_2);
                     EXPECT_EQ(p.DeleteWithConfirm(p.ReloadObj(id, kObjTypeDoc), 1, NULL_WIN), 0);
                 }));
@@ -805,21 +798,21 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
         const size_t place = random() % (own.size() + 1);
         if (!owner.empty()) {
             own.insert(own.begin() + static_cast<std::ptrdiff_t>(place),
-                       by(owner == "ann" ? 0 : 1, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
+                       By(owner == "ann" ? 0 : 1, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
         } else if (random() % 2 == 0) {
             const int who = static_cast<int>(random() % 2);
             own.insert(own.begin() + static_cast<std::ptrdiff_t>(place),
-                       by(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckOut(id), 0); }));
+                       By(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckOut(id), 0); }));
             if (random() % 2 == 0)
-                own.push_back(by(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
+                own.push_back(By(who, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
         }
     }
     if (addsAndDeletes) {
-        of.push_back({by(static_cast<int>(random() % 2),
+        of.push_back({By(static_cast<int>(random() % 2),
                          [this](DocProject& p) {
                              EXPECT_EQ(p.AddNewDoc(DiagramRecord("Added", groupId), NULL_WIN), 0);
                          }),
-                      by(static_cast<int>(random() % 2),
+                      By(static_cast<int>(random() % 2),
                          [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); })});
     }
     std::vector<std::function<void()>> steps;

@@ -155,6 +155,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenProject());
         asked = QuestionTexts();
     }
+    // The data source opened anew as a program that starts opens it, every question answered
+    // Cancel: what the open answered, and what it asked in asked; the data source closed again.
+    int OpenCancelled(std::vector<std::string>& asked)
+    {
+        xvtp_clear_questions();
+        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
+        const int opened = ds->Open();
+        asked = QuestionTexts();
+        ds.reset();
+        return opened;
+    }
     // The project closed and the data source's directory made to hold these files again, and no
     // other.
     void PutBack(const std::map<std::string, std::string>& files)
@@ -1303,10 +1314,8 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecovered
     const auto files = TempDir::Files(dbDir);
 
     CaptureConsole console;
-    xvtp_clear_questions();
-    ds = std::make_unique<DVORSADataSource>(DVString("Src"));
-    EXPECT_EQ(ds->Open(), 0);   // Cancel
-    std::vector<std::string> asked = QuestionTexts();
+    std::vector<std::string> asked;
+    EXPECT_EQ(OpenCancelled(asked), 0);
     ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[0].rfind("The record index " + ix + " and the b-tree file " + bt +
                                  " are older than the data file: " + found + ".\n\n",
@@ -1319,7 +1328,6 @@ TEST_F(SampleProject, BothIndexFilesOlderThanTheDataFileAreToldNamedAndRecovered
                                   dbDir + "/datasrc.db: " + found + ". Nothing was written to them."),
               std::string::npos)
         << console.Text();
-    ds.reset();
     EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
 
     ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Recover
@@ -1637,11 +1645,8 @@ TEST_F(SampleProject, ARecordIndexPutBackAfterADayOfRenamesOnlyIsRecoveredWithTh
         const auto files = TempDir::Files(dbDir);
 
         CaptureConsole console;
-        xvtp_clear_questions();
-        ds = std::make_unique<DVORSADataSource>(DVString("Src"));
-        EXPECT_EQ(ds->Open(), 0);   // Cancel
-        std::vector<std::string> asked = QuestionTexts();
-        ds.reset();
+        std::vector<std::string> asked;
+        EXPECT_EQ(OpenCancelled(asked), 0);
         EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
         if (!c.told) {
             EXPECT_EQ(asked, std::vector<std::string>{"Database validation failed"});
