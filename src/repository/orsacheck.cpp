@@ -317,7 +317,7 @@ Older WhichIsOlder(const std::vector<DVDbEntry>& entries, int32_t keyed, const s
 // its current one lies in a freed block (the index knows a version after the data file's newest);
 // by a block that the index names as a record's current version holding another version of the
 // same record (the record written again into a block of its own since, or the index's version not
-// yet written); and by a record in use that no entry and no key names, with an id below one that
+// yet written); and by a record in use that no key of the b-trees names, with an id below one that
 // they name (deleted since, where the data file is the older). Each of them can also be what the
 // other file shows where a block was handed out again to a version as long, so where any sign
 // points at the data file, nothing tells; the index is older where some sign shows it and none
@@ -399,7 +399,7 @@ Older WhatTheBlocksShow(DVDbase& base, bool ascii, int32_t counter, const std::v
             }
         }
     }
-    // Records in use that neither file of the index names.
+    // Records in use that the b-trees do not name.
     const int32_t highest = numberOf.empty() ? 0 : numberOf.rbegin()->first;
     alone = true;
     for (const auto& [id, versions] : inUse) {
