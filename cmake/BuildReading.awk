@@ -69,13 +69,14 @@ function arguments(s,   depth, i, c) {
 # into the arrays of its DIEs, by their offsets: tag (DW_TAG_ without its prefix), kids (the
 # offsets of the DIEs under it, each after a blank), dname, dlink (the linkage name), dtype, dspec
 # (the declaration it completes), dorig (its abstract origin), dparent (the DIE it stands in), daddr
-# (its fixed address), dsize (its size in bytes), dlow (it
-# has code), dart (artificial), ddecl (a declaration), dext (external) and dcont (a containing type:
-# a class with virtual functions); cu is the compile unit, compdir its folder. What the reading
-# cannot follow is kept in notRead[obj, m] (the first of each object), for the reading that loads
-# this to tell.
+# (its fixed address, or a thread-local variable's place in the thread's storage), dsize (its size
+# in bytes), dlow (it has code), dart (artificial), ddecl (a declaration), dext (external) and dcont
+# (a containing type: a class with virtual functions); cu is the compile unit, compdir its folder.
+# What the reading cannot follow is kept in notRead[obj, m] (the first of each object), for the
+# reading that loads this to tell (unreadSaid). It reads too the places of thread-local variables
+# that brenik_thread_places (BuildReading.cmake) writes after the dump.
 # forgetDies() lets them go once the object is judged, after resolveAddresses() has read DWARF 5's
-# addresses by index.
+# addresses by index and those places.
 function readInfo(line,   d, depth, o, t, a, attr, v, cell) {
     if (line ~ /^  Compilation Unit @ offset /) {
         unitat = line; sub(/^  Compilation Unit @ offset /, "", unitat); sub(/:.*/, "", unitat); unitat = hex(unitat)
@@ -111,12 +112,24 @@ function readInfo(line,   d, depth, o, t, a, attr, v, cell) {
         else if (attr == "location" && v ~ /\(DW_OP_addrx <(0x)?[0-9a-f]+>[;)]/) {
             sub(/.*DW_OP_addrx </, "", v); sub(/>.*/, "", v); daddrx[die] = hex(v); dunit[die] = unitat
         }
+        # A thread's own variable: its place in the thread's storage, a constant that a relocation
+        # gives (DW_OP_const8u or const4u, then DW_OP_form_tls_address or its GNU name), which
+        # stands two bytes into the attribute (after the expression's length and the operation).
+        # Where readelf could not apply that relocation, the place comes after the dump.
+        else if (attr == "location" && v ~ /\(DW_OP_const[48]u: [0-9]+; DW_OP_(form_tls_address|GNU_push_tls_address)/) {
+            sub(/.*DW_OP_const[48]u: /, "", v); sub(/;.*/, "", v); daddr[die] = v + 0
+            o = line; sub(/^    </, "", o); sub(/>.*/, "", o); dtls[die] = hex(o) + 2
+        }
         else if (attr == "low_pc" || attr == "ranges") dlow[die] = 1
         else if (attr == "artificial") dart[die] = 1
         else if (attr == "declaration") ddecl[die] = 1
         else if (attr == "external") dext[die] = 1
         else if (attr == "containing_type") dcont[die] = 1
         else if (attr == "byte_size") dsize[die] = v + 0
+    } else if (line ~ /^  Thread-local place at [0-9a-f]+: [0-9a-f]+ [-+] [0-9a-f]+$/) {
+        split(line, cell, " ")
+        sub(/:$/, "", cell[4])
+        tlsplace[hex(cell[4])] = hex(cell[5]) + (cell[6] == "-" ? -hex(cell[7]) : hex(cell[7]))
     } else {
         return 0
     }
@@ -128,10 +141,19 @@ function unread(o, mm, what) {
     if (!((o, mm) in notRead)) notRead[o, mm] = what
 }
 
+# What the checks say of an object whose debugging information gives what a reading cannot read
+# (what): why, and what to do.
+function unreadSaid(what) {
+    return "the check cannot read its debugging information (" what "): it tells too little, or in a form " \
+           "that the check cannot follow (built with -g1, or with options other than the tree's: types apart, " \
+           "split units): build it as the tree does (brenik_debug_information: -g, whole units)"
+}
+
 # The object as the checks name it: "<archive>(<member>)", or the object file.
 function objectName(o, mm) { return (mm == "" || mm == o) ? o : o "(" mm ")" }
 
 function resolveAddresses(   d) {
+    for (d in dtls) if (dtls[d] in tlsplace) daddr[d] = tlsplace[dtls[d]]
     for (d in daddrx) {
         if ((dunit[d], daddrx[d]) in addrs) daddr[d] = addrs[dunit[d], daddrx[d]]
         else unread(obj, m, "DW_OP_addrx <" daddrx[d] ">, an index that its table of addresses lacks")
@@ -141,7 +163,7 @@ function resolveAddresses(   d) {
 function forgetDies() {
     delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
     delete daddrx; delete dunit; delete addrs; delete dlow; delete dart; delete ddecl; delete dext; delete dcont
-    delete dsize; delete kids; delete dparent; delete dieStack
+    delete dsize; delete kids; delete dparent; delete dieStack; delete dtls; delete tlsplace
     cu = ""; compdir = ""
 }
 

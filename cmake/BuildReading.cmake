@@ -99,18 +99,44 @@ function(brenik_read_debug_information file scratch dump faults_var)
                       OUTPUT_FILE ${part} ERROR_VARIABLE error RESULT_VARIABLE rc)
     endif()
     list(APPEND parts ${part})
-    string(STRIP "${error}" error)
+    # readelf applies the relocations of an object's debugging information itself, but for those
+    # that give a thread's own variable (thread_local) its place in the thread's storage
+    # (R_X86_64_DTPOFF64 and R_X86_64_DTPOFF32, types 17 and 21), which it does not know: it warns
+    # and leaves that place 0, all else read. The place is taken from those relocations instead
+    # (brenik_thread_places); any other word of readelf's means that it could not read the object.
     string(REPLACE ";" "," error "${error}")
-    if(NOT rc EQUAL 0 OR NOT error STREQUAL "")
-      string(REGEX REPLACE "\n.*" "" error "${error}")
-      string(REGEX REPLACE "^[^:]*readelf: (Warning|Error): " "" error "${error}")
-      list(APPEND faults "${name}: readelf cannot read its debugging information (${error})")
+    string(REPLACE "\n" ";" said "${error}")
+    set(unread "")
+    set(threads FALSE)
+    foreach(line IN LISTS said)
+      if(line MATCHES "readelf: Warning: unable to apply unsupported reloc type (17|21) to section \\.debug_[a-z_.]+$")
+        set(threads TRUE)
+      elseif(NOT line MATCHES "^[ \t]*$" AND unread STREQUAL "")
+        set(unread "${line}")
+      endif()
+    endforeach()
+    if(NOT rc EQUAL 0 OR NOT unread STREQUAL "")
+      if(unread STREQUAL "")
+        set(unread "it ends with ${rc}")
+      endif()
+      string(REGEX REPLACE "^[^:]*readelf: (Warning|Error): " "" unread "${unread}")
+      string(CONCAT fault "${name}: readelf cannot read its debugging information (${unread}): it holds what this "
+                          "readelf does not know (a newer compiler's form, or options other than the tree's): build it "
+                          "as the tree does (brenik_debug_information: -g, DWARF 4 or 5, whole units), or give the "
+                          "check a newer GNU readelf (-DREADELF=<GNU readelf>)")
+      list(APPEND faults "${fault}")
       continue()
+    endif()
+    if(threads)
+      brenik_thread_places(${object} ${scratch}/places.${n})
+      list(APPEND parts ${scratch}/places.${n})
     endif()
     file(STRINGS ${part} units REGEX "^   (Version|Unit Type): |^ <0><")
     if(NOT units MATCHES "(^|;) <0><")
-      # An object that defines nothing (an empty source) has nothing to read.
+      # An object that defines nothing (an empty source) has nothing to read: nothing but what a
+      # sanitizer's compiler adds to every object (clang's asan.module_ctor).
       execute_process(COMMAND ${NM} --defined-only ${object} OUTPUT_VARIABLE defined ERROR_QUIET)
+      string(REGEX REPLACE "[^\n]* [tT] [a-z]+\\.module_[cd]tor\n" "" defined "${defined}")
       if(defined STREQUAL "")
         continue()
       endif()
@@ -119,7 +145,9 @@ function(brenik_read_debug_information file scratch dump faults_var)
     endif()
     foreach(line IN LISTS units)
       if(line MATCHES "^   Version: +([0-9]+)" AND (CMAKE_MATCH_1 LESS 2 OR CMAKE_MATCH_1 GREATER 5))
-        list(APPEND faults "${name}: its debugging information is DWARF ${CMAKE_MATCH_1}, which the check cannot read")
+        string(CONCAT fault "${name}: its debugging information is DWARF ${CMAKE_MATCH_1}, which the check cannot read: "
+                            "build it as the tree does (brenik_debug_information), in DWARF 4 or 5 (-gdwarf-4, -gdwarf-5)")
+        list(APPEND faults "${fault}")
         break()
       elseif(line MATCHES "^   Unit Type: +(DW_UT_[a-z_]+)" AND NOT CMAKE_MATCH_1 STREQUAL "DW_UT_compile")
         set(fault "${name}: a unit of its debugging information is a ${CMAKE_MATCH_1}, not a whole compile unit")
@@ -127,7 +155,10 @@ function(brenik_read_debug_information file scratch dump faults_var)
         break()
       elseif(line MATCHES "^ <0><[0-9a-f]+>: Abbrev Number: [0-9]+ [(]DW_TAG_([a-z_]+)[)]"
              AND NOT CMAKE_MATCH_1 STREQUAL "compile_unit")
-        list(APPEND faults "${name}: a unit of its debugging information is a DW_TAG_${CMAKE_MATCH_1}, not a whole compile unit, which the check cannot read")
+        string(CONCAT fault "${name}: a unit of its debugging information is a DW_TAG_${CMAKE_MATCH_1}, not a whole compile "
+                            "unit, which the check cannot read: build it as the tree does (brenik_debug_information), its "
+                            "units neither split, nor typed apart, nor shared by a DWARF compressor (dwz)")
+        list(APPEND faults "${fault}")
         break()
       endif()
     endforeach()
@@ -140,6 +171,31 @@ function(brenik_read_debug_information file scratch dump faults_var)
     endif()
   endif()
   set(${faults_var} "${faults}" PARENT_SCOPE)
+endfunction()
+
+# brenik_thread_places(<object> <out>) (needs READELF): the places of the object's thread-local
+# variables that its debugging information gives by a relocation that readelf does not apply
+# (R_X86_64_DTPOFF64, R_X86_64_DTPOFF32), as lines that the readings take after its dump (readInfo,
+# BuildReading.awk): "  Thread-local place at <offset>: <symbol's value> <+|-> <addend>", each the
+# offset in .debug_info of the value that the relocation gives, all in hexadecimal.
+function(brenik_thread_places object out)
+  execute_process(COMMAND ${READELF} -r -W ${object} OUTPUT_VARIABLE relocations ERROR_VARIABLE error RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${READELF} cannot read the relocations of ${object}: ${error}")
+  endif()
+  string(REPLACE ";" "," relocations "${relocations}")
+  string(REPLACE "\n" ";" relocations "${relocations}")
+  set(places "")
+  set(section "")
+  foreach(line IN LISTS relocations)
+    if(line MATCHES "^Relocation section '([^']*)'")
+      set(section "${CMAKE_MATCH_1}")
+    elseif(section STREQUAL ".rela.debug_info"
+           AND line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +R_X86_64_DTPOFF(32|64) +([0-9a-f]+) +[^ ]+ ([+-]) ([0-9a-f]+)$")
+      string(APPEND places "  Thread-local place at ${CMAKE_MATCH_1}: ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${CMAKE_MATCH_5}\n")
+    endif()
+  endforeach()
+  file(WRITE ${out} "${places}")
 endfunction()
 
 # brenik_read_symbols_and_code(<file> <dir> <n> [DEMANGLED]) (needs OBJDUMP): objdump's symbols of

@@ -12,11 +12,12 @@
 #   kind=code   objdump -dr of obj              the references of each function's code
 # The variables source (the tree) and build (the build folder) show where a thing is defined.
 #
-# A writable object (in .data or .bss, not the read-only data that relocations fill) can hold a way
-# up when its type holds a pointer to a function, a std::function or a structure of them ("fn"), or a
-# pointer to an object of a polymorphic class, whose virtual functions a higher part's class can
-# give ("obj"; a container of them too). A part above the object's part fills it in one of three
-# ways:
+# A writable object (in .data or .bss, or a thread's own in .tdata or .tbss; not the read-only data
+# that relocations fill) can hold a way up when its type holds a pointer to a function, a
+# std::function or a structure of them ("fn"), or a pointer to an object of a polymorphic class,
+# whose virtual functions a higher part's class can give ("obj"); a container of either too (a
+# vector, a map: what the class template's arguments name). A part above the object's part fills
+# it in one of three ways:
 #   - its code stores into the object, or takes its address (an exported object: a global, a static
 #     member) that is itself such a pointer, or holds one to a function: named by the object;
 #   - its code calls a function of the object's part that takes a pointer to a function, a function
@@ -52,7 +53,8 @@ kind == "sym" && /^[0-9a-f]+ .......  *[^\t]*\t[0-9a-f]+ / {
     local = substr(flags, 1, 1) == "l"
     type = substr(flags, 7, 1)
     key = local ? obj SUBSEP m SUBSEP name : name
-    if (type == "O" && section ~ /^\.(bss|data|tbss|tdata)/ && section !~ /^\.data\.rel\.ro/) {
+    # An object (a thread's own has no type: STT_TLS, which objdump leaves blank).
+    if ((type == "O" && section ~ /^\.(bss|data)/ && section !~ /^\.data\.rel\.ro/) || (type ~ /^[O ]$/ && section ~ /^\.t(bss|data)/)) {
         if (!local && (key in wpart)) next   # one definition is enough (a weak one, a common one)
         wpart[key] = part; wobj[key] = obj SUBSEP m; wlocal[key] = local
         nv = ++vars[obj, m]; varkey[obj, m, nv] = key; varofs[key] = value; varsec[key] = section
@@ -86,7 +88,10 @@ kind == "info" && /^File: / {
 kind == "info" && /^ <[0-9]+><[0-9a-f]+>: Abbrev Number: [0-9]+ \(DW_TAG_/ && infoobj != obj { judgeDies(); infoobj = obj }
 kind == "info" { readInfo($0); next }
 
-# Whether the type holds a pointer to a function or a std::function, anywhere in it.
+# Whether the type holds a pointer to a function or a std::function, anywhere in it: in its members,
+# its bases and its arrays; as a container of them, whose elements the class template's arguments
+# name (a vector, a map, a list: the elements lie in the heap, where its members only point); or
+# as a pointer to an array of them that a file keeps by hand.
 function holdsFn(t,   p, k, n, i, kid, r) {
     t = plain(t)
     if (t == "") return 0
@@ -95,20 +100,26 @@ function holdsFn(t,   p, k, n, i, kid, r) {
     r = 0
     if (tag[t] == "pointer_type") {
         p = plain((t in dtype) ? dtype[t] : "")
-        r = p != "" && tag[p] == "subroutine_type"
+        r = p != "" && (tag[p] == "subroutine_type" || (tag[p] == "pointer_type" && holdsFn(p)) || isFunctionObject(p))
     } else if (tag[t] == "array_type") {
         r = holdsFn((t in dtype) ? dtype[t] : "")
     } else if (tag[t] ~ /^(structure_type|class_type|union_type)$/) {
-        if (dname[t] ~ /^function</) r = 1
+        if (isFunctionObject(t)) r = 1
         n = split(kids[t], k, " ")
         for (i = 1; i <= n && !r; i++) {
             kid = k[i]
-            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext)) || tag[kid] == "inheritance")
+            # (Not the pointer to its table of virtual functions that the compiler adds: _vptr.)
+            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext) && !(kid in dart)) || tag[kid] == "inheritance" || tag[kid] == "template_type_param")
                 r = holdsFn((kid in dtype) ? dtype[kid] : "")
         }
     }
     fnmemo[t] = r
     return r
+}
+
+# Whether the class is the C++ library's function object (std::function).
+function isFunctionObject(t) {
+    return tag[t] ~ /^(structure_type|class_type)$/ && dname[t] ~ /^function</
 }
 
 # The class that a pointer type points to, by its name ("" when it points to no class).
@@ -120,7 +131,7 @@ function pointee(t,   p) {
 }
 
 # The classes that a value of the type points to, anywhere in it (through its members, arrays,
-# containers and pointers to pointers), each between blanks.
+# pointers to pointers, and containers: the class template's arguments), each between blanks.
 function pointsTo(t,   p, k, n, i, kid, r) {
     t = plain(t)
     if (t == "") return ""
@@ -137,7 +148,7 @@ function pointsTo(t,   p, k, n, i, kid, r) {
         n = split(kids[t], k, " ")
         for (i = 1; i <= n; i++) {
             kid = k[i]
-            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext)) || tag[kid] == "inheritance")
+            if ((tag[kid] == "member" && !(kid in ddecl) && !(kid in dext)) || tag[kid] == "inheritance" || tag[kid] == "template_type_param")
                 r = r pointsTo((kid in dtype) ? dtype[kid] : "")
         }
     }
@@ -296,7 +307,10 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
     }
     # An object's address loaded from the global offset table (clang's way to reach an object
     # that another object may define): what the code then does through it tells the reference.
-    if (rtype ~ /GOTPC/ && insn ~ /^mov +0x0\(%rip\),%r[a-z0-9]+$/) {
+    # A thread-local object's offset loaded from the global offset table (the initial-exec way to
+    # reach one that another object may define), which the code adds to the thread's pointer (a
+    # write through %fs:(%rax) is a store): followed in the same way.
+    if (rtype ~ /GOTPC|GOTTPOFF/ && insn ~ /^mov +0x0\(%rip\),%r[a-z0-9]+$/) {
         endGot()
         ref(func, tkey, "got")
         gotRef = nr; gotRegs = insn; sub(/.*,/, "", gotRegs); gotRegs = " " gotRegs " "; gotAge = 0; gotRead = 0
@@ -304,9 +318,13 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
         else { thisLea = nr; thisLeaReg = insn; sub(/.*,/, "", thisLeaReg) }
         next
     }
-    if (rtype ~ /GOTPC/) { ref(func, tkey, "addr"); next }
+    # Any other use of its address there (a thread-local object's offset added to the thread's
+    # pointer, as a wrapper of its access does): its address taken.
+    if (rtype ~ /GOTPC|GOTTPOFF/) { ref(func, tkey, "addr"); next }
     ops = insn; sub(/^[a-z0-9]+ +/, "", ops)
-    if (insn ~ /^(mov|stos|xchg|add|sub|and|or|xor|inc|dec|neg|not)/ && ops ~ /\(%rip\)$/) ref(func, tkey, "store")
+    # A write to the object: at its place from the code (%rip), or a thread-local object's at its
+    # offset from the thread's pointer (%fs, the local-exec way that R_X86_64_TPOFF32 gives).
+    if (insn ~ /^(mov|stos|xchg|add|sub|and|or|xor|inc|dec|neg|not)/ && ops ~ /(\(%rip\)|%fs:(0x)?[0-9a-f]+)$/) ref(func, tkey, "store")
     next
 }
 kind == "code" { next }
@@ -468,8 +486,7 @@ END {
     # Each object whose debugging information gives too little.
     for (key in notRead) {
         split(key, where, SUBSEP)
-        print "FAULT\t" objectName(where[1], where[2]) ": the check cannot read its debugging information (" \
-              notRead[key] "): build it as the tree does (brenik_debug_information)"
+        print "FAULT\t" objectName(where[1], where[2]) ": " unreadSaid(notRead[key])
     }
 }
 

@@ -28,8 +28,15 @@ foreach(expected IN ITEMS
     "OnShapeRemoved (src/shapes/zzhook.cpp): ${unnamed}"
     "AddShapeListener (src/shapes/zzhook.cpp): ${unnamed}"
     "SetShapeTimer (src/shapes/zzhook.cpp): ${unnamed}"
-    # An exported pointer (declared on one line or over two), function object and static member.
+    # Containers of them: a vector of pointers to functions behind an adder, a map of function
+    # objects behind a register; and a pointer that each thread keeps for itself behind its setter.
+    "AddShapeWatcher (src/shapes/zzhook.cpp): ${unnamed}"
+    "DVShapeCommands::Register (src/shapes/zzhook.cpp): ${unnamed}"
+    "SetShapeStep (src/shapes/zzhook.cpp): ${unnamed}"
+    # An exported pointer (declared on one line or over two, or one that each thread keeps),
+    # function object and static member.
     "gShapeNotice (src/shapes/zzhook.cpp): ${unnamed}"
+    "tShapeNext (src/shapes/zzhook.cpp): ${unnamed}"
     "gShapeDrop (src/shapes/zzhook.cpp): ${unnamed}"
     "gShapeChanged (src/shapes/zzhook.cpp): ${unnamed}"
     "DVShapeTool::sPicked (src/shapes/zzhook.cpp): ${unnamed}"
@@ -65,7 +72,7 @@ foreach(lawful IN ITEMS "SetWindowMaker" "framework")
     message(SEND_ERROR "named, though lawful: ${lawful}")
   endif()
 endforeach()
-string(FIND "${out}" "18 fault(s): " at)
+string(FIND "${out}" "22 fault(s): " at)
 if(at LESS 0)
-  message(SEND_ERROR "not counted: 18 fault(s)")
+  message(SEND_ERROR "not counted: 22 fault(s)")
 endif()

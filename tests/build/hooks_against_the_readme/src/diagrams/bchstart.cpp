@@ -32,4 +32,8 @@ void DiagramsStartUp()
     AddShapeListener(&gDiagramObserver);
     SetShapeTimer(Hook);
     SetShapeLimit(Hook);
+    AddShapeWatcher(Hook);
+    DVShapeCommands::Register("redraw", [](int) {});
+    SetShapeStep(Hook);
+    tShapeNext = Hook;
 }

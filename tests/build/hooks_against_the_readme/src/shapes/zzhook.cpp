@@ -1,12 +1,14 @@
 #include "shapes/zzhook.h"
 
 #include <atomic>
+#include <map>
 #include <vector>
 
 DVShapeHook gShapeHook = nullptr;
 DVShapeHook gShapeNotice = nullptr;
 DVShapeHook gShapeDrop = nullptr;
 std::function<void(int)> gShapeChanged;
+thread_local DVShapeHook tShapeNext = nullptr;
 DVShapeHook DVShapeTool::sPicked = nullptr;
 // A pointer to a function that its file does not keep to itself, which no other part fills.
 void (*gShapeTrace)(int shape) = nullptr;
@@ -19,6 +21,9 @@ std::function<void(int)> gRemoved;
 DVShapeSorter gSorter = nullptr;
 std::vector<DVShapeObserver*> gListeners;
 std::atomic<DVShapeHook> gTimer{nullptr};
+std::vector<DVShapeHook> gWatchers;
+std::map<std::string, std::function<void(int)>> gCommands;
+thread_local DVShapeHook tStep = nullptr;
 
 }  // namespace
 
@@ -34,6 +39,19 @@ void InstallShapeHooks(const DVShapeHooks& hooks) { gHooks = hooks; }
 void OnShapeRemoved(std::function<void(int)> removed) { gRemoved = std::move(removed); }
 void AddShapeListener(DVShapeObserver* listener) { gListeners.push_back(listener); }
 DVShapeHook SetShapeTimer(DVShapeHook timer) { return gTimer.exchange(timer); }
+
+void AddShapeWatcher(DVShapeHook watcher) { gWatchers.push_back(watcher); }
+void DVShapeCommands::Register(const std::string& name, std::function<void(int)> command)
+{
+    gCommands[name] = std::move(command);
+}
+
+DVShapeHook SetShapeStep(DVShapeHook step)
+{
+    const DVShapeHook was = tStep;
+    tStep = step;
+    return was;
+}
 
 DVShapeHook& ShapeHookSlot()
 {
@@ -66,4 +84,12 @@ void ShapeEvent(int shape)
         gRemoved(shape);
     if (gSorter != nullptr)
         gSorter(shape, shape);
+    for (DVShapeHook watcher : gWatchers)
+        watcher(shape);
+    for (const auto& [name, command] : gCommands)
+        command(shape);
+    if (tStep != nullptr)
+        tStep(shape);
+    if (tShapeNext != nullptr)
+        tShapeNext(shape);
 }

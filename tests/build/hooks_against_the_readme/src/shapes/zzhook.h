@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 using DVShapeHook = void (*)(int shape);
 
@@ -30,6 +31,18 @@ void AddShapeListener(DVShapeObserver* listener);
 
 // A pointer to a function held atomically, swapped in.
 DVShapeHook SetShapeTimer(DVShapeHook timer);
+
+// Pointers to functions kept in a vector, added one at a time.
+void AddShapeWatcher(DVShapeHook watcher);
+
+// Function objects kept in a map by name, each registered.
+struct DVShapeCommands {
+    static void Register(const std::string& name, std::function<void(int)> command);
+};
+
+// A pointer to a function that each thread keeps for itself, behind a setter and exported.
+DVShapeHook SetShapeStep(DVShapeHook step);
+extern thread_local DVShapeHook tShapeNext;
 
 // Hooks installed as a structure of them.
 struct DVShapeHooks {
