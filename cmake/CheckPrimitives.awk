@@ -63,8 +63,11 @@ FILENAME == rawline && /^  \[0x[0-9a-f]+\]  / {
     off = $0; sub(/^  \[/, "", off); sub(/\].*/, "", off)
     lineSec = lineSection[m, hex(off) + 3]; from = -1
   }
-  if (match($0, /to 0x[0-9a-f]+/) || match($0, /to [0-9]+( |$)/)) {
-    a = substr($0, RSTART + 3, RLENGTH - 3); sub(/ $/, "", a); a = a ~ /^0x/ ? hex(a) : a + 0
+  # Only what moves the address ("set Address to 0x1a40", "advance Address by 4 to 0x1a44",
+  # "Advance PC by constant 17 to 0x1a55"; address 0 is written "0"): a column, a line, a flag or a
+  # discriminator set "to" a number is none.
+  if (match($0, /(set Address|[Aa]dvance Address by [0-9]+|Advance PC by (constant )?[0-9]+) to (0x[0-9a-f]+|[0-9]+)/)) {
+    a = substr($0, RSTART, RLENGTH); sub(/.* to /, "", a); a = a ~ /^0x/ ? hex(a) : a + 0
     if ($0 ~ /set Address/) from = a
     pc = a
   }

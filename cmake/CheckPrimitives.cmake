@@ -76,13 +76,13 @@ set(allowed
   # its ids and counter, the project records and the local object stores, in the data source's
   # directory, which its permissions guard (the README's team set-up); their names are the data
   # source's own, never a name that the user typed. Its files call each other's functions that
-  # reach them by those names (the sessions, the checked records, the counter, the folders and
-  # files that the data source's identity holds).
+  # reach them by those names (the sessions, the checked records, the counter, the ids in use that
+  # the stores' files hold, the folders and files that the data source's identity holds).
   "foundation/file.cpp: open access lstat remove DosOpen SharedFileMode"
   "repository/dbmngr.cpp: stat DVDataSourceIdentity::HoldFolder"
   "repository/orsaconn.cpp: access lstat opendir OpenPlainFile RemoveIfLeftOver DVFile::SetName
                            DVORSAConnection::OpenChecked DVORSAConnection::HeldByLine DVORSAConnection::SessionAlive
-                           DVStreamCounter::Init"
+                           DVStreamCounter::Init DVORSAConnection::IdsInUse"
   "repository/orsacheck.cpp: opendir lstat DVORSAConnection::ReadDataFileWhole orsa::CounterFileValue DVStreamCounter::Peek
                             DVLclDBData::HighestSessionInFile"
   "repository/orsaids.cpp: open openat fstatat DVLclDBData::HighestSessionInFile"
@@ -122,13 +122,14 @@ set(allowed
   # The print driver's spool file, which the display driver makes anew in the system's temporary
   # folder (sticky: no other account can put anything at its name) and sends and removes by that
   # name; and, in a program without the file opener that the program gives (the toolkit's own
-  # tests), the file that the test names. The print dialog shows the file that the user printed to
-  # last, for the user to choose again; the program writes the file that the user chose through the
-  # opener, by the walk.
+  # tests), the file that the test names. The print dialog (which the display driver's responder
+  # asks with) shows the file that the user printed to last, for the user to choose again; the
+  # program writes the file that the user chose through the opener, by the walk.
   "platform/toolkit/draw/print.cpp: remove XvtCanvas::CreatePdfFile"
   "platform/toolkit/draw/canvas.cpp: cairo_pdf_surface_create"
   "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file gtk_print_job_send \"output-uri\""
   "platform/gtk/gtkdrv.cpp: xvtp_gtk_printed"
+  "platform/gtk/gtkask.cpp: xvtp_gtk_print_dialog"
   # The file chooser starts in the folder of the question, which the program entered by the walk
   # and names whole; it only lists the folder, and the file chosen is reached by the walk.
   "platform/gtk/gtkask.cpp: gtk_file_chooser_set_current_folder"
@@ -172,43 +173,83 @@ set(exempt
   "repository/prjdb.cpp: DVPrjData::TellCutCheckIn"
 )
 
+# The project's own strings, which give a name as the C++ library's strings and a pointer to
+# characters do: a function that takes one (by value, by pointer or by any reference, or in a
+# structure or a container) and reaches a file by it counts as a primitive as they do.
+set(string_classes DVString DVStringArray)
+
 # ---- the primitives ------------------------------------------------------------------------------
-# The C library's calls that take a file's name or start a program by one (with the names that its
-# headers give them: large-file, fortified and older stat variants), a look-up of a function by its
-# name (dlsym: a primitive had so is called with no reference to its name), and those of the
-# libraries above it: GLib's and GIO's files, folders and programs, GTK's files, the URIs it shows,
-# its file chooser's folders and files, and cairo's.
+# Every call of the libraries that the program links that takes a file's name, a folder, a URI or a
+# program and reaches it (opens, makes, removes, renames, examines or lists it, or starts it), by
+# the names that their headers give them (large-file, fortified and older variants), each group as
+# the README lists it. Calls that only make, take apart or compare names (g_build_filename,
+# g_path_get_basename, g_filename_to_uri, dirname) reach nothing and are none.
 set(primitives
+  # The C library's files and folders by name, and their kin: temporary files, attributes, the
+  # mount interface, and the names of shared memory, semaphores and message queues (files under
+  # /dev/shm and /dev/mqueue), the system's accounting, login records and message catalogues.
   open open64 __open_2 __open64_2 openat openat64 __openat_2 __openat64_2 creat creat64
   fopen fopen64 freopen freopen64
   stat stat64 lstat lstat64 fstatat fstatat64 newfstatat statx __xstat __xstat64 __lxstat __lxstat64
   __fxstatat __fxstatat64 statvfs statvfs64 statfs statfs64 pathconf
   access faccessat faccessat2 euidaccess eaccess
-  opendir scandir scandir64 scandirat glob glob64 nftw nftw64 ftw ftw64
+  opendir scandir scandir64 scandirat scandirat64 glob glob64 nftw nftw64 ftw ftw64 fts_open fts64_open
   mkdir mkdirat mkfifo mkfifoat mknod mknodat __xmknod __xmknodat
   rename renameat renameat2 unlink unlinkat remove rmdir link linkat symlink symlinkat
   readlink readlinkat __readlink_chk __readlinkat_chk realpath __realpath_chk canonicalize_file_name
-  chdir chroot chmod fchmodat chown lchown fchownat truncate truncate64 utime utimes lutimes utimensat futimesat
+  chdir chroot chmod lchmod fchmodat chown lchown fchownat truncate truncate64 utime utimes lutimes utimensat
+  futimesat revoke
   getxattr lgetxattr setxattr lsetxattr listxattr llistxattr removexattr lremovexattr
-  mkstemp mkstemp64 mkstemps mkostemp mkostemps mkdtemp tmpnam tempnam
-  name_to_handle_at open_by_handle_at inotify_add_watch fanotify_mark mount umount umount2 syscall
-  fts_open wordexp dlopen dlmopen dlsym dlvsym
-  execv execve execveat execvp execvpe execl execle execlp posix_spawn posix_spawnp popen system
+  mkstemp mkstemp64 mkstemps mkstemps64 mkostemp mkostemp64 mkostemps mkostemps64 mkdtemp mktemp tmpnam tmpnam_r
+  tempnam
+  name_to_handle_at open_by_handle_at inotify_add_watch fanotify_mark mount umount umount2 open_tree move_mount
+  fspick mount_setattr fsconfig quotactl swapon swapoff acct syscall
+  shm_open shm_unlink sem_open sem_unlink mq_open mq_unlink
+  setmntent utmpname utmpxname updwtmp updwtmpx catopen bindtextdomain
+  wordexp
+  # Programs and shared objects started or loaded by name, and a function looked up by its name
+  # (dlsym: a primitive had so is called with no reference to its name).
+  execv execve execveat execvp execvpe execl execle execlp posix_spawn posix_spawnp
+  posix_spawn_file_actions_addopen posix_spawn_file_actions_addchdir_np popen system
+  dlopen dlmopen dlsym dlvsym
+  # GLib's files, folders, programs and modules (GIO's g_file_ functions are matched below).
   g_open g_creat g_fopen g_freopen g_stat g_lstat g_access g_mkdir g_mkdir_with_parents g_rename g_unlink
   g_remove g_rmdir g_chdir g_chmod g_utime g_mkstemp g_mkstemp_full g_mkdtemp g_mkdtemp_full g_dir_open
   g_dir_make_tmp g_vfs_get_file_for_path g_vfs_get_file_for_uri g_vfs_parse_name
+  g_key_file_load_from_file g_key_file_load_from_dirs g_key_file_load_from_data_dirs g_key_file_save_to_file
+  g_bookmark_file_load_from_file g_bookmark_file_load_from_data_dirs g_bookmark_file_to_file
+  g_mapped_file_new g_io_channel_new_file g_module_open g_module_open_full g_resource_load
+  g_io_module_new g_io_modules_load_all_in_directory g_io_modules_load_all_in_directory_with_scope
+  g_io_modules_scan_all_in_directory g_io_modules_scan_all_in_directory_with_scope
+  g_settings_schema_source_new_from_directory g_content_type_set_mime_dirs g_find_program_in_path
+  g_filename_completer_get_completions g_filename_completer_get_completion_suffix
+  g_tls_certificate_new_from_file g_tls_certificate_new_from_file_with_password g_tls_certificate_new_from_files
+  g_tls_certificate_list_new_from_file g_tls_file_database_new g_unix_mount_for
+  g_unix_socket_address_new g_unix_socket_address_new_with_type
   g_subprocess_new g_subprocess_newv g_subprocess_launcher_spawn g_subprocess_launcher_spawnv
-  g_app_info_create_from_commandline g_app_info_launch_default_for_uri
-  g_spawn_async g_spawn_async_with_pipes g_spawn_async_with_fds g_spawn_sync
-  g_spawn_command_line_sync g_spawn_command_line_async g_key_file_load_from_file g_key_file_load_from_dirs
-  g_key_file_load_from_data_dirs g_key_file_save_to_file g_mapped_file_new g_io_channel_new_file g_module_open
+  g_subprocess_launcher_set_cwd g_subprocess_launcher_set_stdin_file_path g_subprocess_launcher_set_stdout_file_path
+  g_subprocess_launcher_set_stderr_file_path
+  g_spawn_async g_spawn_async_with_pipes g_spawn_async_with_fds g_spawn_async_with_pipes_and_fds g_spawn_sync
+  g_spawn_command_line_sync g_spawn_command_line_async
+  g_app_info_create_from_commandline g_app_info_launch g_app_info_launch_uris g_app_info_launch_uris_async
+  g_app_info_launch_default_for_uri g_app_info_launch_default_for_uri_async g_desktop_app_info_new
+  g_desktop_app_info_new_from_filename g_desktop_app_info_launch_action g_desktop_app_info_launch_uris_as_manager
+  g_desktop_app_info_launch_uris_as_manager_with_fds
+  # GTK's and GDK's: pictures, interface descriptions, styles, settings and key maps read or written
+  # by name, the URIs that it shows (a link button's when it is clicked), its file chooser's folders
+  # and files and its places' locations, and printing to a file.
   gdk_pixbuf_new_from_file gdk_pixbuf_new_from_file_at_size gdk_pixbuf_new_from_file_at_scale gdk_pixbuf_save
   gdk_pixbuf_savev gdk_pixbuf_get_file_info gdk_pixbuf_get_file_info_async gdk_pixbuf_animation_new_from_file
-  gtk_image_new_from_file gtk_image_set_from_file gtk_css_provider_load_from_path
-  gtk_builder_add_from_file gtk_builder_new_from_file gtk_window_set_icon_from_file
-  gtk_window_set_default_icon_from_file gtk_accel_map_load gtk_accel_map_save
+  gdk_pixbuf_init_modules
+  gtk_image_new_from_file gtk_image_set_from_file gtk_css_provider_load_from_path gtk_css_provider_load_from_file
+  gtk_builder_add_from_file gtk_builder_new_from_file gtk_builder_add_objects_from_file gtk_ui_manager_add_ui_from_file
+  gtk_window_set_icon_from_file gtk_window_set_default_icon_from_file gtk_status_icon_new_from_file
+  gtk_status_icon_set_from_file gtk_icon_source_set_filename gtk_accel_map_load gtk_accel_map_save
+  gtk_rc_parse gtk_rc_add_default_file gtk_rc_set_default_files gtk_rc_find_module_in_path gtk_rc_find_pixmap_in_path
+  gtk_im_context_simple_add_compose_file
   gtk_icon_theme_set_search_path gtk_icon_theme_append_search_path gtk_icon_theme_prepend_search_path
-  gtk_show_uri gtk_show_uri_on_window
+  gtk_show_uri gtk_show_uri_on_window gtk_link_button_new gtk_link_button_new_with_label gtk_link_button_set_uri
+  gtk_about_dialog_set_website gtk_recent_manager_add_item gtk_app_chooser_dialog_new
   gtk_print_settings_new_from_file gtk_print_settings_load_file gtk_print_settings_to_file
   gtk_page_setup_new_from_file gtk_page_setup_load_file gtk_page_setup_to_file
   gtk_print_job_set_source_file gtk_print_job_send gtk_print_operation_set_export_filename gtk_print_operation_run
@@ -216,8 +257,15 @@ set(primitives
   gtk_file_chooser_set_current_folder_file gtk_file_chooser_add_shortcut_folder
   gtk_file_chooser_add_shortcut_folder_uri gtk_file_chooser_set_filename gtk_file_chooser_select_filename
   gtk_file_chooser_set_uri gtk_file_chooser_select_uri gtk_file_chooser_set_file gtk_file_chooser_select_file
-  cairo_pdf_surface_create cairo_ps_surface_create cairo_svg_surface_create cairo_image_surface_create_from_png
-  cairo_surface_write_to_png FcConfigAppFontAddFile FcConfigAppFontAddDir
+  gtk_places_sidebar_set_location gtk_places_sidebar_add_shortcut
+  # cairo's, Pango's and the fonts' files: surfaces written to a file or read from one, fonts and
+  # font configurations loaded by name.
+  cairo_pdf_surface_create cairo_ps_surface_create cairo_svg_surface_create cairo_script_create
+  cairo_image_surface_create_from_png cairo_surface_write_to_png pango_layout_write_to_file
+  FcConfigAppFontAddFile FcConfigAppFontAddDir FcConfigParseAndLoad FcConfigSetSysRoot FcFileScan FcDirScan
+  FcDirSave FcDirCacheLoad FcDirCacheLoadFile FcDirCacheRead FcDirCacheUnlink FcDirCacheValid FcFileIsDir
+  FT_New_Face FT_Attach_File hb_blob_create_from_file hb_blob_create_from_file_or_fail
+  # SQLite's databases.
   sqlite3_open sqlite3_open16 sqlite3_open_v2
 )
 # The settings that name a file by a literal, given to a generic setter: GTK's printing to an output
@@ -227,11 +275,11 @@ set(literals output-uri export-filename)
 
 list(JOIN primitives "|" names)
 list(JOIN literals "|" lnames)
-# The C++ library's file streams and file system, as the demangler names them (no backslash: awk
-# reads the pattern as a string first), and GIO's files: every g_file_ function reaches a file but
+# The C++ library's file streams (and the file that their buffer opens) and file system, as the
+# demangler names them (no backslash: awk reads the pattern as a string first), and GIO's files: every g_file_ function reaches a file but
 # for those that only make or compare names and those of an object that another one opened (a
 # stream, an enumerator, an attribute); a path's own operations touch no file either.
-set(base_pattern "^(${names})$|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]|^g_file_[a-z0-9_]+$")
+set(base_pattern "^(${names})$|^std::filesystem::|^std::basic_filebuf<.*>::open[(]|^std::__basic_file<.*>::open[(]|^std::basic_[io]?fstream<.*>::(open|basic_[io]?fstream)[(]|^g_file_[a-z0-9_]+$")
 set(harmless "^std::filesystem::(__cxx11::)?path[:(]|^std::filesystem::(__cxx11::)?path::|^std::filesystem::(__cxx11::)?operator|^g_file_(get_path|peek_path|get_uri|get_parse_name|get_basename|get_parent|get_child|get_child_for_display_name|resolve_relative_path|get_relative_path|has_prefix|has_parent|equal|hash|dup|is_native|has_uri_scheme|get_uri_scheme|get_type|error_quark|error_from_errno|monitor_cancel|monitor_is_cancelled|monitor_set_rate_limit|monitor_emit_event|monitor_get_type|(info|attribute|attribute_info_list|attribute_matcher|input_stream|output_stream|io_stream|enumerator|icon|descriptor_based)_[a-z0-9_]+)$")
 
 # ---- what the build made of src/ -------------------------------------------------------------------
@@ -350,7 +398,8 @@ foreach(i RANGE 1 ${fi})
                        kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
   endforeach()
 endforeach()
-execute_process(COMMAND ${AWK} -v "pattern=${base_pattern}" -v "harmless=${harmless}"
+list(JOIN string_classes " " strings)
+execute_process(COMMAND ${AWK} -v "pattern=${base_pattern}" -v "harmless=${harmless}" -v "stringClasses= ${strings} "
                                -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk -f ${CMAKE_CURRENT_LIST_DIR}/CheckPrimitivesGiven.awk
                                ${inputs}
                 OUTPUT_VARIABLE found ERROR_VARIABLE error RESULT_VARIABLE rc)
@@ -370,7 +419,7 @@ foreach(line IN LISTS found)
     string(REGEX REPLACE "([].+*?(){}|$[])" "[\\1]" name "${name}")
     list(APPEND given_names "${name}")
   elseif(line MATCHES "^U\t([^\t]*)\t(.*)$")
-    list(APPEND faults "${CMAKE_MATCH_1}: the check cannot read its debugging information (${CMAKE_MATCH_2})")
+    list(APPEND faults "${CMAKE_MATCH_1}: ${CMAKE_MATCH_2}")
   endif()
 endforeach()
 set(pattern "${base_pattern}")

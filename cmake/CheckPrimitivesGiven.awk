@@ -9,12 +9,13 @@
 #   kind=info   readelf --debug-dump=info,addr the types of the parameters of its functions
 #   kind=code   objdump -dr -C of the object   the code of each function, with its relocations
 # The variables pattern and harmless are the regular expressions of the primitives, as the
-# demangler names them, and of what they hold that reaches no file (CheckPrimitives.cmake).
+# demangler names them, and of what they hold that reaches no file; stringClasses names the
+# project's strings, each between blanks (CheckPrimitives.cmake).
 #
-# A function takes a name when a parameter (not the object it is called on) is a pointer to
-# constant characters, a string by value or by constant reference (std::string, std::string_view,
-# std::filesystem::path), or a C structure that holds a character array or pointer (DIRECTORY,
-# FILE_SPEC). It reaches a file by it when what that parameter holds at the start (its register,
+# A function takes a name when a parameter (not the object it is called on) gives it one (isName):
+# characters by a pointer, a string of the C++ library or of the project's own, by value, by
+# pointer or by any reference, a C structure that holds one (DIRECTORY, FILE_SPEC), or a container
+# of them. It reaches a file by it when what that parameter holds at the start (its register,
 # x86-64's calling convention) comes, through copies, the stack and what is read through it, to an
 # argument of a call of a primitive, of a function of its file that reaches a file by that argument,
 # or of a function that another such file gives. A member function that takes a name and keeps
@@ -22,9 +23,13 @@
 # its file reaches one by what that member holds (DVFile::SetName, for DVFile::Open); a function of
 # its file whose address it hands on (a lambda made a function object) counts as called with all
 # it holds.
+# A function that answers the address of a primitive, or of a function that another such file
+# gives (in its register of answers, or through a pointer that it was given), hands the primitive
+# out: it counts as one itself.
 # Calls through a pointer that the function did not take from its own file are not followed.
 # Output, one a line: "G\t<file>\t<function>" (the function without its arguments) and
-# "U\t<object>\t<what>" for an object whose debugging information gives too little to tell.
+# "U\t<object>\t<what the check says of it>" for an object whose debugging information gives too
+# little to tell (unreadSaid).
 
 kind == "exempt" { split($0, w, "\t"); exempt[w[1], w[2]] = 1; next }
 
@@ -136,54 +141,47 @@ function trivial(c,   n, k, i) {
     return 1
 }
 
-# Whether a value of the type names a file that the function is given: a pointer to constant
-# characters (a pointer to characters it may write is a buffer that it fills), a string by value or
-# by a constant reference (a string that it may write is an answer), or a C structure that holds a
-# character array or pointer, by value or by pointer (depth: how deep in such structures).
+# Whether a value of the type gives the function a name: characters by a pointer (a C string,
+# whether or not the function may write it: a name that it fills in, as mkstemp's template, is a
+# name too), a list of them (char**, as a program's arguments), a string of the C++ library
+# (std::string, std::string_view, std::filesystem::path) or of the project's own (the classes that
+# the variable stringClasses names: DVString, DVStringArray), each by value, by pointer or by any
+# reference; a structure (a struct, not a class: a record, not an object with behaviour of its own)
+# without virtual functions whose members hold characters, such a string or such a structure by
+# value (DIRECTORY, FILE_SPEC), given by value or by its own pointer; or a class template over any
+# of these (a vector of names, an optional one). depth: how deep in such structures and templates.
 function isName(t, depth,   p, r, k, n, i) {
     t = unqualified(t)
     if (t == "" || depth > 3) return 0
     if ((t, depth) in namememo) return namememo[t, depth]
+    namememo[t, depth] = 0
     r = 0
     if (tag[t] ~ /^(reference_type|rvalue_reference_type)$/) {
-        p = (t in dtype) ? dtype[t] : ""
-        r = (tag[t] == "rvalue_reference_type" || constant(p)) && isName(p, depth)
-    } else if (tag[t] == "pointer_type") {
+        r = isName((t in dtype) ? dtype[t] : "", depth)
+    } else if (tag[t] == "pointer_type" || tag[t] == "array_type") {
         p = plain((t in dtype) ? dtype[t] : "")
-        if (p != "" && tag[p] == "base_type") r = dname[p] ~ /char/ && constant(dtype[t])
-        else if (p != "" && tag[p] == "structure_type" && depth == 0) r = isName(p, depth + 1)
+        if (p != "" && tag[p] == "base_type") r = dname[p] ~ /char/
+        else if (p != "" && tag[p] ~ /^(pointer_type|array_type)$/) r = isName(p, depth + 1)
+        # A structure by pointer: the parameter's own (a FILE_SPEC*), not one that a structure
+        # points to; a string by pointer, wherever it stands.
+        else if (p != "" && tag[p] ~ /^(structure_type|class_type)$/) r = isString(p) || (depth == 0 && isName(p, depth + 1))
     } else if (tag[t] ~ /^(structure_type|class_type)$/) {
-        if (dname[t] ~ /^basic_string(_view)?</ || (dname[t] == "path" && inFilesystem(t))) r = 1
-        else if (tag[t] == "structure_type" && !(t in dcont)) {
+        if (isString(t)) r = 1
+        else if (dname[t] ~ /^function</) r = 0
+        else {
             n = split(kids[t], k, " ")
             for (i = 1; i <= n && !r; i++)
-                if (tag[k[i]] == "member" && !(k[i] in ddecl) && !(k[i] in dext))
-                    r = memberNames((k[i] in dtype) ? dtype[k[i]] : "", depth)
+                if (tag[k[i]] == "template_type_param" || (tag[t] == "structure_type" && !(t in dcont) && tag[k[i]] == "member" && !(k[i] in ddecl) && !(k[i] in dext)))
+                    r = isName((k[i] in dtype) ? dtype[k[i]] : "", depth + 1)
         }
     }
     namememo[t, depth] = r
     return r
 }
 
-# Whether the type is constant, under its names.
-function constant(t,   n) {
-    for (n = 0; n < 64 && t != "" && tag[t] ~ /^(typedef|volatile_type|const_type)$/; n++) {
-        if (tag[t] == "const_type") return 1
-        t = (t in dtype) ? dtype[t] : ""
-    }
-    return 0
-}
-
-# Whether a member of a C structure holds a name: a character array or pointer, or a structure
-# that holds one.
-function memberNames(t, depth,   p) {
-    t = plain(t)
-    if (t == "") return 0
-    if (tag[t] == "pointer_type" || tag[t] == "array_type") {
-        p = plain((t in dtype) ? dtype[t] : "")
-        return p != "" && tag[p] == "base_type" && dname[p] ~ /char/
-    }
-    return tag[t] == "structure_type" && isName(t, depth + 1)
+# Whether the class is a string: the C++ library's, or one of the project's (stringClasses).
+function isString(t) {
+    return dname[t] ~ /^basic_string(_view)?</ || (dname[t] == "path" && inFilesystem(t)) || index(stringClasses, " " dname[t] " ") > 0
 }
 
 function inFilesystem(t) {
@@ -217,7 +215,7 @@ kind == "code" && /^ +[0-9a-f]+:\t/ {
     op = insn; sub(/ .*/, "", op)
     ops = insn; if (!sub(/^[a-z0-9.]+ +/, "", ops)) ops = ""
     at = $0; sub(/^ +/, "", at); sub(/:.*/, "", at)
-    ni++; iop[ni] = op; iops[ni] = ops; icallee[ni] = ""; iat[ni] = hex(at); delete ihands[ni]
+    ni++; iop[ni] = op; iops[ni] = ops; icallee[ni] = ""; iat[ni] = hex(at); delete ihands[ni]; delete itakes[ni]
     if (hands != "" && hands != fn && ((file, hands) in isfn)) ihands[ni] = hands
     if (op ~ /^(call|jmp)/) {
         # Resolved by the relocation that follows, or by the name of a function of this object
@@ -233,6 +231,9 @@ kind == "code" && /^\t+[0-9a-f]+: R_X86_64_/ {
     # The address of a function of this object, handed on to be called back (a function object
     # made of a lambda, a callback).
     else if ((file, t) in isfn) ihands[ni] = t
+    # The address of a function that the object does not define: a primitive's, or one that
+    # another file gives, when the function answers it (judged at the end).
+    else if (t !~ /^[._]/ || t ~ /^__/) itakes[ni] = t
     next
 }
 kind == "code" { next }
@@ -247,14 +248,16 @@ function flush(   pass, i, r, t) {
         for (i = 1; i <= ni; i++) {
             cop[nc, i] = iop[i]; cops[nc, i] = iops[i]; ccallee[nc, i] = icallee[i]; cat[nc, i] = iat[i]
             if (i in ihands) chands[nc, i] = ihands[i]
+            if (i in itakes) ctakes[nc, i] = itakes[i]
         }
         ni = 0
         return
     }
     delete lab; delete slot; delete arriving; delete isThis
-    # rbp is the frame's pointer when the function makes it one, else a register like the others.
-    framed = 0
-    for (i = 1; i <= ni; i++) if (iop[i] ~ /^mov/ && iops[i] == "%rsp,%rbp") framed = 1
+    # The registers that the function makes its frame's pointers (rbp, or another that keeps a
+    # realigned frame: clang's rbx under AddressSanitizer), else registers like the others.
+    delete frame
+    for (i = 1; i <= ni; i++) if (iop[i] ~ /^mov/ && iops[i] ~ /^%rsp,%(rbp|rbx|r1[2-5])$/) frame[substr(iops[i], 7)] = 1
     for (pass = 1; pass <= 2; pass++) {
         for (r in regname) if (!(regname[r] in kept)) delete lab[regname[r]]
         if (cold) { for (r in regname) lab[regname[r]] = join(lab[regname[r]], everHeld[file, fn]) }
@@ -283,9 +286,13 @@ function flush(   pass, i, r, t) {
                 }
                 dead = iop[i] ~ /^jmp/
             } else if (iop[i] ~ /^(ret|ud2|hlt)/) {
+                # What the function answers: the addresses that its register of answers holds.
+                if (recording && iop[i] ~ /^ret/) answers(lab["rax"])
                 dead = 1
             } else {
                 step(iop[i], iops[i])
+                # An address that the instruction took: its register holds it (" p<n> ").
+                if (i in itakes) takes(iops[i], itakes[i])
                 # A function of the object handed on is called, later, with what the function holds.
                 if ((i in ihands) && recording)
                     for (r = 1; r <= 6; r++)
@@ -317,11 +324,12 @@ function flushCold(   c, i) {
         for (i = 1; i <= ni; i++) {
             iop[i] = cop[c, i]; iops[i] = cops[c, i]; icallee[i] = ccallee[c, i]; iat[i] = cat[c, i]
             delete ihands[i]; if ((c, i) in chands) ihands[i] = chands[c, i]
+            delete itakes[i]; if ((c, i) in ctakes) itakes[i] = ctakes[c, i]
         }
         flush()
     }
     coldNow = 0; cold = 0; nc = 0; fn = ""
-    delete cop; delete cops; delete ccallee; delete cat; delete chands
+    delete cop; delete cops; delete ccallee; delete cat; delete chands; delete ctakes
 }
 
 # A call (callee "" when it names none: through a pointer): its arguments' places go to the
@@ -363,6 +371,8 @@ function step(op, ops,   n, k, src, dst, held, d, b) {
         # stands (" f8 "); written, the object keeps there what the function puts.
         if (src ~ /\(/ && (base(src) in isThis) && index_(src) == "") held = join(held, " f" field(src) " ")
         if (dst ~ /\(/ && (base(dst) in isThis) && index_(dst) == "") keepsIn(held, field(dst))
+        # Written through a pointer that the function was given: answered to its caller.
+        else if (recording && dst ~ /\(/ && !onStack(base(dst)) && lab[base(dst)] ~ /a/) answers(held)
         this = src ~ /^%/ ? (wide[substr(src, 2)] in isThis) : (onStack(base(src)) && (stackSlot(src) in isThis))
         setPlace(dst, held, src ~ /^%/ && (wide[substr(src, 2)] in slot) ? slot[wide[substr(src, 2)]] : "")
         if (dst ~ /^%/) { if (this) isThis[wide[substr(dst, 2)]] = 1; else if (!(wide[substr(dst, 2)] in kept)) delete isThis[wide[substr(dst, 2)]] }
@@ -376,6 +386,24 @@ function step(op, ops,   n, k, src, dst, held, d, b) {
         return
     }
     if (op ~ /^(set|cvt|pmov|mul|div|idiv|rdtsc|cpuid)/ && dst ~ /^%/) clear(dst)
+}
+
+# The address of function t that an instruction (its operands ops) takes: its destination register
+# holds it from then on.
+function takes(ops, t,   n, k, r) {
+    n = operands(ops, k)
+    if (n < 2 || k[n] !~ /^%/) return
+    r = wide[substr(k[n], 2)]
+    if (r == "") return
+    if (!(t in takenId)) { takenId[t] = ++ntaken; taken[ntaken] = t }
+    lab[r] = join(lab[r], " p" takenId[t] " ")
+}
+
+# Records that the function answers the addresses among the places held (" p<n> ").
+function answers(held,   n, k, i) {
+    n = split(held, k, " ")
+    for (i = 1; i <= n; i++)
+        if (k[i] ~ /^p/) answered[file, fn] = answered[file, fn] taken[substr(k[i], 2) + 0] "\n"
 }
 
 # A register that the instruction sets anew, from nothing that an argument gave.
@@ -420,7 +448,7 @@ function setPlace(o, held, addr,   r) {
     }
 }
 
-function onStack(b) { return b == "rsp" || (b == "rbp" && framed) }
+function onStack(b) { return b == "rsp" || (b in frame) }
 
 # The base register of a memory operand ("0x8(%rax,%rbx,4)" gives "rax"), and its index register.
 function base(o,   b) {
@@ -453,7 +481,7 @@ END {
     flushCold()
     for (key in notRead) {
         split(key, where, SUBSEP)
-        print "U\t" objectName(where[1], where[2]) "\t" notRead[key]
+        print "U\t" objectName(where[1], where[2]) "\t" unreadSaid(notRead[key])
     }
     # Which argument of which function reaches a file: through a primitive, a function of its file,
     # or a function that another file gives; then which functions each file gives, until neither
@@ -472,7 +500,7 @@ END {
                 # A member of its object: its class reaches a file by what that member holds.
                 if (held[j] ~ /^f/) {
                     if (!((f, classOf(evfn[i]), substr(held[j], 2) + 0) in memberReaches)) { memberReaches[f, classOf(evfn[i]), substr(held[j], 2) + 0] = 1; grew = 1 }
-                } else if (!((f, evfn[i], substr(held[j], 2) + 0) in reaches)) { reaches[f, evfn[i], substr(held[j], 2) + 0] = 1; grew = 1 }
+                } else if (held[j] ~ /^a/ && !((f, evfn[i], substr(held[j], 2) + 0) in reaches)) { reaches[f, evfn[i], substr(held[j], 2) + 0] = 1; grew = 1 }
             }
         }
         for (f in functions) {
@@ -480,7 +508,7 @@ END {
             for (j = 1; j <= n; j++) {
                 g = list[j]
                 if (g == "" || ((f, g) in derived) || ((f, bare(g)) in exempt)) continue
-                if (byName(f, g)) { derived[f, g] = 1; grew = 1 }
+                if (byName(f, g) || handsOut(f, g)) { derived[f, g] = 1; grew = 1 }
                 else if (keepsName(f, g)) derived[f, g] = grew = 1
             }
         }
@@ -493,9 +521,22 @@ END {
             # A function whose parameters the debugging information does not tell, though its name
             # says that it takes some.
             else if (g != "" && g !~ /^(non-)?virtual thunk to / && !((f, g) in seen) && arguments(g) != "()" && arguments(g) != "(void)")
-                print "U\t" objectOf[f] "\tno DIE for " g
+                print "U\t" objectOf[f] "\t" unreadSaid("no DIE for " g)
         }
     }
+}
+
+# Whether function g of file f answers the address of a primitive, or of a function that a file
+# listed gives (its own among them).
+function handsOut(f, g,   n, k, i, t) {
+    n = split(answered[f, g], k, "\n")
+    for (i = 1; i <= n; i++) {
+        t = k[i]
+        if (t == "") continue
+        if (t ~ pattern && t !~ harmless) return 1
+        if ((t in giver) && ((giver[t], t) in derived)) return 1
+    }
+    return 0
 }
 
 # Whether function g of file f reaches a file by a name that it takes.

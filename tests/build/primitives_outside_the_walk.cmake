@@ -5,8 +5,10 @@
 # names, with CODE_OPTIONS and LINK_OPTIONS) and runs the primitive check on it: the check must fail
 # and name each call outside the walk on a line of its own, with the file and line where it is
 # written (a call of a function that a file of the list gives among them, one that the list names
-# and one that it does not), and each object whose debugging information it cannot read, and
-# nothing of the walk's, of the saves' or of the operating system's layer.
+# and one that it does not, whatever string it takes the name in, and one that answers a
+# primitive's address), and each object whose debugging information it cannot read, and nothing of
+# the walk's, of the saves' or of the operating system's layer, nor an object that holds a thread's
+# own variable.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
 copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK} PLANT_UNREADABLE src/project)
@@ -22,7 +24,9 @@ set(ways dlsym wordexp fts_open execveat g_file_new_build_filename g_file_new_fo
          gdk_pixbuf_get_file_info gtk_print_settings_load_file "\"output-uri\"" gtk_file_chooser_set_current_folder
          gtk_file_chooser_set_current_folder_uri gtk_file_chooser_set_current_folder_file
          gtk_file_chooser_add_shortcut_folder gtk_file_chooser_add_shortcut_folder_uri g_file_replace_contents
-         g_file_make_directory)
+         g_file_make_directory g_bookmark_file_to_file g_app_info_launch_uris g_subprocess_launcher_set_cwd
+         gtk_ui_manager_add_ui_from_file gtk_link_button_new cairo_script_create FcConfigParseAndLoad shm_open
+         posix_spawn_file_actions_addopen)
 file(STRINGS ${FIXTURE}/src/console/zzways.cpp lines)
 set(planted "")
 foreach(way IN LISTS ways)
@@ -43,7 +47,7 @@ foreach(way IN LISTS ways)
   list(APPEND planted "${found}")
 endforeach()
 list(LENGTH planted ways_planted)
-math(EXPR all "${ways_planted} + 9")
+math(EXPR all "${ways_planted} + 12")
 foreach(expected IN LISTS planted ITEMS
     # A plain call.
     "src/project/report.cpp:6: fopen"
@@ -56,7 +60,12 @@ foreach(expected IN LISTS planted ITEMS
     # A function of a file that may write by name, which names what it is given: a primitive to the
     # caller that gives it the name, whether the list names it or not.
     "src/foundation/config.cpp:8: ReplaceFile"
-    "src/foundation/config.cpp:9: CopyWholeFile")
+    "src/foundation/config.cpp:9: CopyWholeFile"
+    # Saves that take the name in a string that they may write and in the project's string, and a
+    # function of the saves that answers a primitive's address, called from another part.
+    "src/project/keep.cpp:14: KeepWholeFile"
+    "src/project/keep.cpp:15: MoveWholeFile"
+    "src/project/keep.cpp:16: PlainOpener")
   string(FIND "\n${out}" "\n${expected}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "not named on a line of its own: ${expected}")
@@ -67,10 +76,11 @@ endforeach()
 if(NOT "\n${out}" MATCHES "\nsrc/shapes/stream\\.cpp:7: std::basic_(filebuf<char, std::char_traits<char> >::open|ifstream<char, std::char_traits<char> >::basic_ifstream)\n")
   message(SEND_ERROR "not named on a line of its own: the file stream's opening at src/shapes/stream.cpp:7")
 endif()
-# The objects whose debugging information the check cannot read, each named at the start of a line.
+# The objects whose debugging information the check cannot read, each named at the start of a line
+# with why and what to do; not those that hold a thread's own variable (keep.cpp, wholefile.cpp).
 foreach(expected IN ITEMS
-    "${WORK}/build/libbrenik_project.a(zzbare.cpp.o): has no debugging information"
-    "${WORK}/build/libbrenik_project.a(zzunread.cpp.o): readelf cannot read its debugging information (Unrecognized form: 0x7f)")
+    "${WORK}/build/libbrenik_project.a(zzbare.cpp.o): has no debugging information, which the build gives the parts in every build type (brenik_debug_information): compile it with -g, unstripped"
+    "${WORK}/build/libbrenik_project.a(zzunread.cpp.o): readelf cannot read its debugging information (Unrecognized form: 0x7f): it holds what this readelf does not know")
   string(FIND "\n${out}" "\n${expected}" at)
   if(at LESS 0)
     message(SEND_ERROR "not named at the start of a line: ${expected}")
@@ -81,7 +91,7 @@ if(at LESS 0)
   message(SEND_ERROR "not counted: ${all} fault(s)")
 endif()
 foreach(lawful IN ITEMS "walk.cpp" "dosfile.cpp" "wholefile.cpp" "fstat" "std::filesystem" "g_vfs_get_default"
-                        "g_file_get_path" "ReplaceReachedFile")
+                        "g_file_get_path" "ReplaceReachedFile" "keep.cpp.o" "dvstring" "CStr")
   string(FIND "${out}" "${lawful}" at)
   if(NOT at LESS 0)
     message(SEND_ERROR "named, though lawful: ${lawful}")

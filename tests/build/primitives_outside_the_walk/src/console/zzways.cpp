@@ -2,9 +2,14 @@
 // name, a shell's expansion, a tree's walk, a program started by a folder's descriptor, and GIO's
 // and GTK's calls that reach a file, a folder, a program or a URI (declared here as their headers
 // declare them; a GFile's own operations too, and the name of one that reaches none), a print
-// setting that names the output file, and the file chooser's folders.
+// setting that names the output file, and the file chooser's folders; and kin of the C library's
+// files (shared memory by name, a file that a started program opens) and GLib's, GTK's, cairo's
+// and the fonts' calls that read or write a file, start a program or show a URI.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fts.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <wordexp.h>
 
@@ -29,6 +34,13 @@ int g_file_replace_contents(void* file, const char* contents, unsigned long leng
                             int make_backup, int flags, char** new_etag, void* cancellable, void** error);
 int g_file_make_directory(void* file, void* cancellable, void** error);
 char* g_file_get_path(void* file);
+int g_bookmark_file_to_file(void* bookmark, const char* filename, void** error);
+int g_app_info_launch_uris(void* appinfo, void* uris, void* context, void** error);
+void g_subprocess_launcher_set_cwd(void* launcher, const char* cwd);
+unsigned gtk_ui_manager_add_ui_from_file(void* manager, const char* filename, void** error);
+void* gtk_link_button_new(const char* uri);
+void* cairo_script_create(const char* filename);
+int FcConfigParseAndLoad(void* config, const unsigned char* file, int complain);
 }
 
 void* Opener() { return dlsym(RTLD_DEFAULT, "open"); }
@@ -53,3 +65,12 @@ int ShortcutUri(void* chooser, const char* uri) { return gtk_file_chooser_add_sh
 int Replaced(void* file, const char* text) { return g_file_replace_contents(file, text, 1, nullptr, 0, 0, nullptr, nullptr, nullptr); }
 int Made(void* folder) { return g_file_make_directory(folder, nullptr, nullptr); }
 char* PathOf(void* file) { return g_file_get_path(file); }
+int Bookmarks(void* bookmarks, const char* file) { return g_bookmark_file_to_file(bookmarks, file, nullptr); }
+int Launch(void* app, void* uris) { return g_app_info_launch_uris(app, uris, nullptr, nullptr); }
+void InFolder(void* launcher, const char* folder) { g_subprocess_launcher_set_cwd(launcher, folder); }
+unsigned Menus(void* manager, const char* file) { return gtk_ui_manager_add_ui_from_file(manager, file, nullptr); }
+void* Link(const char* uri) { return gtk_link_button_new(uri); }
+void* Script(const char* file) { return cairo_script_create(file); }
+int Fonts(void* config, const unsigned char* file) { return FcConfigParseAndLoad(config, file, 1); }
+int Shared(const char* name) { return shm_open(name, O_RDWR, 0600); }
+int Redirect(posix_spawn_file_actions_t* actions, const char* file) { return posix_spawn_file_actions_addopen(actions, 1, file, O_WRONLY, 0600); }

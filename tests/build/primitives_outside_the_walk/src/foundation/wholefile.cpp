@@ -2,13 +2,21 @@
 // file to them goes around the walk as if it called the primitive: the one that the list knows
 // (ReplaceFile), and one that it does not (CopyWholeFile), which the check finds by what it does.
 // The save of a file that the walk reached is no primitive for its callers (the list's exemption).
+// So are the saves that take their name in another string than a pointer to constant characters (one
+// that they may write, the project's string), and the function that answers a primitive's address,
+// with which its caller reaches a file by name as if it called the primitive; a count that each thread
+// keeps for itself leaves the object readable.
 #include <cstddef>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/dvstring.h"
+
 int WalkOpen(const char* name);
+
+thread_local int tSaves = 0;
 
 bool ReplaceFile(const char* path, const void* bytes, size_t n, int mode)
 {
@@ -33,3 +41,18 @@ int ReplaceReachedFile(const char* path)
     const int folder = WalkOpen(path);
     return folder < 0 ? -1 : openat(folder, "save.tmp", O_WRONLY | O_CREAT | O_EXCL, 0600);
 }
+
+bool KeepWholeFile(char* path)
+{
+    ++tSaves;
+    return std::rename("keep.tmp", path) == 0;
+}
+
+bool MoveWholeFile(DVString& path)
+{
+    ++tSaves;
+    return unlink(path.CStr()) == 0;
+}
+
+using DVOpener = int (*)(const char*, int, ...);
+DVOpener PlainOpener() { return open; }
