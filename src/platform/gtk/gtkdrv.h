@@ -62,7 +62,8 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
 //   box <id> <left> <top> <right> <bottom>                 (a shown control's whole rectangle)
 //   focus <id>                                             (the control that has a window's focus)
-//   closing <title>                                        (its close waits for the dialogs)
+//   closing <title>                                        (its close waits: for a click going on
+//                                                          in the window, or for the dialogs)
 //   quitting                                               (the end of the run waits likewise)
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
 //   questionactive                                         (and has the keyboard)

@@ -171,7 +171,9 @@ void Close(XvtWindow* w)
 }
 
 // Hands on the held closes whose windows' clicks are over, in the order they came, and waits
-// again for the rest.
+// again for the rest. A close that waits while a modal dialog runs (the double click opened it, or
+// one ran before) goes on at once: the click is over for the core, which makes the close once
+// every dialog has returned, and shows it meanwhile.
 gboolean PassHeldCloses(gpointer)
 {
     gHeldSource = 0;
@@ -196,7 +198,7 @@ gboolean PassHeldCloses(gpointer)
         Native* n = NativeOf(c.w);
         if (n == nullptr || n->top != c.top)
             continue;   // gone meanwhile
-        if ((wait = ClickLeft(c.w)) > 0)
+        if (xvtp_core().modalStack.empty() && (wait = ClickLeft(c.w)) > 0)
             break;
         Close(c.w);
     }
@@ -210,6 +212,8 @@ gboolean PassHeldCloses(gpointer)
 // tool): the close goes to the core once no click in w is in progress.
 void AskClose(XvtWindow* w)
 {
+    // Made at once where no click in w has begun and the display has nothing left to hand the
+    // program that it sent before the close; held otherwise, never dropped.
     Native* n = NativeOf(w);
     if (gHeldCloses.empty() && ClickLeft(w) == 0 && !EventsWaiting()) {
         Close(w);
@@ -711,6 +715,15 @@ GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
     g_signal_connect(bar, "button-press-event", G_CALLBACK(OnBarButton), t);
     g_signal_connect(bar, "button-release-event", G_CALLBACK(OnBarButton), t);
     return bar;
+}
+
+std::vector<XvtWindow*> ClosesHeld()
+{
+    std::vector<XvtWindow*> held;
+    for (const HeldClose& c : gHeldCloses)
+        if (Native* n = NativeOf(c.w); n != nullptr && n->top == c.top)
+            held.push_back(c.w);
+    return held;
 }
 
 void ShowsRaster(GtkWidget* widget, XvtWindow* w) { g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), w); }

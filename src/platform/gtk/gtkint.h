@@ -186,6 +186,9 @@ void TakeInput(XvtWindow* w, Native& n);
 // Every event of the display passes the driver on its way to GTK: the driver takes the window
 // manager's close of a window that GTK would drop while a modal window holds the grab.
 void ReadDisplayEvents();
+// The windows whose close the display asked for while a click in them was going on, and which
+// wait for the click before the close goes to the core (see AskClose), in the order asked.
+std::vector<XvtWindow*> ClosesHeld();
 // Has widget (a window's area, a pane's lid) show window w's raster with its panes'.
 void ShowsRaster(GtkWidget* widget, XvtWindow* w);
 GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type);

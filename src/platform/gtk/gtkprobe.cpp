@@ -507,9 +507,14 @@ void ProbeTail(std::string* out)
     // A dialog whose making holds, with the count of the user's actions queued meanwhile.
     if (gHeld != nullptr && xvtp_win(gHeld) != nullptr)
         *out += "holding " + std::to_string(xvtp_input_size()) + " " + OneLine(gHeld->title) + "\n";
-    // The closes and the end of the run that wait for the modal dialogs to return.
+    // The closes that wait: for the modal dialogs to return (held by the core), or for a click going
+    // on in their window (held by the driver until the click is over); and the end of the run that
+    // waits for the dialogs.
     for (const XvtWindow* w : c.closesWait)
         *out += "closing " + OneLine(w->title) + "\n";
+    for (const XvtWindow* w : ClosesHeld())
+        if (std::find(c.closesWait.begin(), c.closesWait.end(), w) == c.closesWait.end())
+            *out += "closing " + OneLine(w->title) + "\n";
     if (c.quitWaits)
         *out += "quitting\n";
     if (GtkWidget* q = xvtp_gtk_open_question()) {

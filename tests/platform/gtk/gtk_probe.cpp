@@ -185,6 +185,44 @@ bool SendClientMessage(const std::string& id, const char* type, const char* firs
 
 }  // namespace
 
+bool DoubleClickAndCloseStraight(int x, int y, const std::string& id, int closeAtMs, int gapMs)
+{
+    Display* d = InputDisplay();
+    if (d == nullptr)
+        return false;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = static_cast<::Window>(std::strtoul(id.c_str(), nullptr, 0));
+    close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    // The two clicks of a double click, each press held a moment, the second press well within the
+    // desktop's double-click time; the close at its moment among them.
+    struct Step {
+        int atMs;
+        int button;   // 1: a press, 0: a release, -1: the close
+    };
+    const int hold = std::min(kDoubleClickHoldMs, gapMs / 2);
+    std::vector<Step> steps{{0, 1}, {hold, 0}, {gapMs, 1}, {gapMs + hold, 0}, {closeAtMs, -1}};
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.atMs < b.atMs; });
+    const gint64 start = g_get_monotonic_time() - gint64(steps.front().atMs) * 1000;
+    bool sent = true;
+    for (const Step& s : steps) {
+        const gint64 due = start + gint64(s.atMs) * 1000;
+        if (const gint64 now = g_get_monotonic_time(); now < due)
+            g_usleep(gulong(due - now));
+        if (s.button < 0)
+            sent = XSendEvent(d, close.xclient.window, False, NoEventMask, &close) != 0 && sent;
+        else
+            XTestFakeButtonEvent(d, 1, s.button == 1 ? True : False, CurrentTime);
+        XSync(d, False);
+    }
+    return sent;
+}
+
 bool ManagerCloses(const std::string& id)
 {
     // Asked by the user through a tool of the desktop (2).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -149,8 +151,8 @@ struct State {
     // prompt's field.
     std::string questionShows;
     std::string questionField;
-    // The windows (by title) whose close, and whether the end of the run, waits for the modal
-    // dialogs to return.
+    // The windows (by title) whose close waits (for a click going on in the window, or for the
+    // modal dialogs to return), and whether the end of the run waits for the dialogs.
     std::vector<std::string> closing;
     bool quitting = false;
     // The dialog whose making holds (see BRENIK_GTK_HOLD), "" when none, and how many of the
@@ -344,6 +346,17 @@ bool ManagerCloses(const std::string& id);   // in gtk_probe.cpp
 // Sends WM_DELETE_WINDOW to the top-level window of that X id itself, as some window managers and
 // tools of the desktop do: the window manager does not see it. False when it could not be sent.
 bool ClosesStraight(const std::string& id);   // in gtk_probe.cpp
+
+// A double click at (x, y) of the root window with WM_DELETE_WINDOW sent straight to the top-level
+// window of that X id (see ClosesStraight) closeAtMs from its first press (before it when negative),
+// each given at its moment as this process's clock keeps it: the first press, its release
+// kDoubleClickHoldMs later, the second press kDoubleClickGapMs after the first and its release. The
+// pointer is moved there first. False when the display takes no made-up input or the close could
+// not be sent.
+constexpr int kDoubleClickHoldMs = 30;
+constexpr int kDoubleClickGapMs = 120;
+bool DoubleClickAndCloseStraight(int x, int y, const std::string& id, int closeAtMs,
+                                 int gapMs = kDoubleClickGapMs);   // in gtk_probe.cpp
 
 inline void Click(int x, int y)
 {
@@ -831,6 +844,56 @@ struct Running {
         while (!exited)
             g_main_context_iteration(nullptr, TRUE);
     }
+};
+
+// The core that BusyCore keeps busy (-1: none), and the setup of a child started on it (a
+// GSpawnChildSetupFunc).
+inline int gBusyCore = -1;
+inline void OnTheBusyCore(gpointer)
+{
+    if (gBusyCore < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(gBusyCore, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// One core of this process's kept busy by a process of its own for the life of the object, as other
+// work keeps a user's machine busy: a program started on it (OnTheBusyCore) gets half of it.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+            for (int c = CPU_SETSIZE - 1; c >= 0 && gBusyCore < 0; --c)
+                if (CPU_ISSET(c, &mine))
+                    gBusyCore = c;
+        fflush(nullptr);
+        spinner_ = fork();
+        if (spinner_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives a test that was killed
+            OnTheBusyCore(nullptr);
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+    }
+    ~BusyCore()
+    {
+        if (spinner_ > 0) {
+            kill(spinner_, SIGKILL);
+            waitpid(spinner_, nullptr, 0);
+        }
+        gBusyCore = -1;
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    pid_t spinner_ = -1;
 };
 
 // What a wait that gave up says of its time: the limit it had and the machine's slowness then.

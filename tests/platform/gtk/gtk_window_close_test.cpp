@@ -9,8 +9,6 @@
 // process keeps busy, raises no critical in the program whose probe runs meanwhile.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sched.h>
-#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,56 +176,6 @@ TEST(GtkWindowClose, AWindowManagersCloseUnderADialogIsMadeOnceTheDialogHasClose
         EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_close_under_dialog_" + c.name + "_made.png"));
     }
 }
-
-// The core that BusyCore keeps busy (-1: none), and the setup of a child started on it (a
-// GSpawnChildSetupFunc).
-int gBusyCore = -1;
-void OnTheBusyCore(gpointer)
-{
-    if (gBusyCore < 0)
-        return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(gBusyCore, &one);
-    sched_setaffinity(0, sizeof one, &one);
-}
-
-// One core of this process's kept busy by a process of its own for the life of the object, as other
-// work keeps a user's machine busy: a program started on it (OnTheBusyCore) gets half of it.
-class BusyCore {
-public:
-    BusyCore()
-    {
-        cpu_set_t mine;
-        CPU_ZERO(&mine);
-        if (sched_getaffinity(0, sizeof mine, &mine) == 0)
-            for (int c = CPU_SETSIZE - 1; c >= 0 && gBusyCore < 0; --c)
-                if (CPU_ISSET(c, &mine))
-                    gBusyCore = c;
-        fflush(nullptr);
-        spinner_ = fork();
-        if (spinner_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives a test that was killed
-            OnTheBusyCore(nullptr);
-            volatile unsigned long spins = 0;
-            for (;;)
-                spins = spins + 1;
-        }
-    }
-    ~BusyCore()
-    {
-        if (spinner_ > 0) {
-            kill(spinner_, SIGKILL);
-            waitpid(spinner_, nullptr, 0);
-        }
-        gBusyCore = -1;
-    }
-    BusyCore(const BusyCore&) = delete;
-    BusyCore& operator=(const BusyCore&) = delete;
-
-private:
-    pid_t spinner_ = -1;
-};
 
 // The user closes a diagram with Alt+F4 (the window manager's close) while another diagram stands
 // under it: the program hands the front to that one, whose Paste item reads the desktop's clipboard
