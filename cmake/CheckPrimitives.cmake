@@ -94,7 +94,8 @@ set(allowed
                               DVORSAConnection::RecoveredVersion"
   "repository/orsadb.cpp: access DVFile::SetName DVORSAConnection::OpenChecked DVDataSourceIdentity::HoldFolder
                           DVDataSourceIdentity::HoldFile"
-  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName"
+  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName
+                          DVPrjData::StoreIdsInDoc"
   "repository/prjdb.cpp: lstat DVApp::ReadFileHeader DVFile::SetName"
   "repository/strmcntr.cpp: stat CreateWholeFile SharedFileMode DVFile::SetName"
   # The data source as this program opened it: its folders and database files, held by descriptors
