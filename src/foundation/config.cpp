@@ -605,12 +605,13 @@ int32_t DVConfig::Read(FILE* file, bool includeSecurity)
 
 int32_t DVConfig::Load(const char* path, bool includeSecurity)
 {
+    looked_ = WhereLooked{};
     if (gError.IsPending())
         return gError.GetCode();
     // Reached as every file of the user's outside a data source: a link that another account may
     // have put on the way is not followed.
     std::string why;
-    FILE* file = FopenReached(path, "it", &why);
+    FILE* file = FopenReached(path, "it", &why, &looked_);
     if (!file) {
         const int err = errno;
         notReadWhole_ = true;
@@ -699,11 +700,12 @@ int32_t DVConfig::Write(FILE* file)
     return 0;
 }
 
-int32_t DVConfig::Save(const char* path, int mode)
+int32_t DVConfig::Save(const char* path, int mode, const WhereLooked* read, const WhereLooked* readAgain)
 {
     if (gError.IsPending())
         return gError.GetCode();
     fault_.clear();
+    foundStanding_ = false;
 
     // The whole text first: a failure to format it never touches the file system.
     char* text = nullptr;
@@ -721,13 +723,19 @@ int32_t DVConfig::Save(const char* path, int mode)
         return gError.GetCode();
     }
     // Reached as every file of the user's outside a data source, as Load reaches it: a link that
-    // another account may have put on the way is not followed, and nothing is written through it.
+    // another account may have put on the way is not followed, and nothing is written through it;
+    // nor into a folder of another account's that may have been put on the way.
     std::string refused;
-    ReplaceFileResult result = ReplaceReachedFile(path, text, size, mode, &refused, "it");
+    ReplaceFileResult result =
+        ReplaceReachedFile(path, text, size, mode, &refused, "it", ReachedSave{OthersFolders::kRefuse, read, readAgain});
     const int saved = errno;
     free(text);
     if (result == ReplaceFileResult::kNoMemory) {
         DV_FAIL(kErrOutOfMemory);
+    } else if (result == ReplaceFileResult::kExists) {
+        foundStanding_ = true;
+        fault_ = "it was not there when it was looked for, and something stands at its name now";
+        DV_FAIL(kErrIO);
     } else if (result != ReplaceFileResult::kDone) {
         fault_ = !refused.empty() ? refused : ReplaceFileFailure(saved);
         DV_FAIL_ERRNO(kErrIO);

@@ -23,6 +23,8 @@
 #include <string>
 #include <utility>
 
+#include "foundation/walk.h"
+
 class DVLongArray;
 class DVFloatArray;
 class DVStringArray;
@@ -108,8 +110,10 @@ public:
     // Writes the whole object; 20004 (reported) when a write fails. Answers the pending code.
     int32_t Write(FILE* file);
 
-    // Reads the file at path; a file that cannot be opened gives 20004 (reported).
+    // Reads the file at path; a file that cannot be opened gives 20004 (reported). Where it looked
+    // for the file (a file that is not there too) is kept for a save of it (Looked).
     int32_t Load(const char* path, bool includeSecurity = false);
+    const WhereLooked& Looked() const { return looked_; }
     // Why the last Read, Load or Save failed ("line 3: Syntax error", "it cannot be opened (...)",
     // "No space left on device"), for the message that names the file; empty after a clean one.
     const char* LastFault() const { return fault_.c_str(); }
@@ -122,10 +126,20 @@ public:
     // user's own settings, unless mode says otherwise) in the folder reached, is synced, and
     // replaces the old one by rename, after which the directory is synced. A failure leaves 20004
     // pending (reported), the old file whole and LastFault saying why; a link on the way that
-    // another account may have put there is said as RefusedLinkText says it of "it", and nothing
-    // is written. Only a failed directory sync comes after the new file is in place. Every file
-    // access passes through the I/O seam.
-    int32_t Save(const char* path, int mode = -1);
+    // another account may have put there, and a folder of another account's in a folder that
+    // others may write to (which may have been put in the place of the user's own), are said as
+    // RefusedLinkText says them of "it", and nothing is written. Given where a reading looked for
+    // the file (read, as Looked keeps it; readAgain, a second reading), the file is written only
+    // over what each reading found, where it found it: in the same folder (else refused, said as
+    // NotWhereLookedText says it) and, where nothing stood, only where nothing stands now; a file
+    // that stands there then is left as it is, byte for byte (FoundStanding). Only a failed
+    // directory sync comes after the new file is in place. Every file access passes through the
+    // I/O seam.
+    int32_t Save(const char* path, int mode = -1, const WhereLooked* read = nullptr,
+                 const WhereLooked* readAgain = nullptr);
+    // Whether the last Save made no file because something stood at its name where a reading had
+    // found nothing.
+    bool FoundStanding() const { return foundStanding_; }
 
     void RemoveSection(const char* name);
 
@@ -170,6 +184,8 @@ private:
     int32_t capacity_ = 0;
     std::string fault_;
     bool notReadWhole_ = false;
+    WhereLooked looked_;
+    bool foundStanding_ = false;
 };
 
 extern DVConfig gUserConfig;

@@ -105,21 +105,36 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
     return r.refused.empty() ? std::string() : RefusedLinkText(subject, r, reading);
 }
 
-int OpenReachedForReading(const char* path, const std::string& subject, std::string* why)
+int OpenReachedForReading(const char* path, const std::string& subject, std::string* why, WhereLooked* where)
 {
     if (why != nullptr)
         why->clear();
+    WhereLooked looked;
+    WhereLooked& at = where != nullptr ? *where : looked;
+    at = WhereLooked{};
     ReachedFile r;
     if (!Reach(path, true, r)) {
+        const int err = errno;
         if (why != nullptr && !r.refused.empty())
             *why = RefusedLinkText(subject, r, true);
+        // A file or a folder where a folder of the path should be stands in no file's way.
+        at.absent = r.refused.empty() && (err == ENOENT || err == ENOTDIR);
+        at.missing = r.missing;
+        errno = err;
         return -1;
+    }
+    const size_t slash = r.real.rfind('/');
+    NoteFolderLookedIn(r.folder, r.name == "." || slash == std::string::npos ? r.real : r.real.substr(0, slash == 0 ? 1 : slash), at);
+    // A name at which nothing stands is not opened: nothing was there to read.
+    struct stat st;
+    if (fstatat(r.folder, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        at.absent = true;
+        return Done(r, (errno = ENOENT, -1));
     }
     // Not blocking on a pipe at the name, and only a plain file is read: a link, a device or a
     // folder that took the name since is not.
     const int fd = IoSeamEnter(kIoOpen) ? -1 : openat(r.folder, r.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     int err = errno;
-    struct stat st;
     bool plain = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode) : err != ELOOP && err != ENXIO;
     if (fd >= 0 && (!plain || fcntl(fd, F_SETFL, 0) != 0)) {
         err = plain ? errno : EINVAL;
@@ -130,13 +145,14 @@ int OpenReachedForReading(const char* path, const std::string& subject, std::str
     }
     if (fd < 0 && !plain && why != nullptr)
         *why = subject + " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
+    at.absent = fd < 0 && err == ENOENT;
     errno = err;
     return Done(r, fd);
 }
 
-FILE* FopenReached(const char* path, const std::string& subject, std::string* why)
+FILE* FopenReached(const char* path, const std::string& subject, std::string* why, WhereLooked* where)
 {
-    const int fd = OpenReachedForReading(path, subject, why);
+    const int fd = OpenReachedForReading(path, subject, why, where);
     if (fd < 0)
         return nullptr;
     FILE* f = fdopen(fd, "r");

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/walk.h"
+
 struct stat;
 
 // In a folder that the walk reached (folder, a descriptor of it as ReachedFile hands it out), the
@@ -35,10 +37,13 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
 // The file at path open for reading, a plain file only and never by waiting on a pipe: a descriptor,
 // or -1. why (when given) then says, of the file named subject, a link on the way that was not
 // followed ("It is a symbolic link to ..."), or that what stands at the name is no plain file; else
-// it is empty.
-int OpenReachedForReading(const char* path, const std::string& subject = "It", std::string* why = nullptr);
+// it is empty. where (when given) gets where it looked for the file (WhereLooked), for a save that
+// must write only over what was read, where it was read.
+int OpenReachedForReading(const char* path, const std::string& subject = "It", std::string* why = nullptr,
+                          WhereLooked* where = nullptr);
 // The same as a stream for reading ("r"), or null.
-FILE* FopenReached(const char* path, const std::string& subject = "It", std::string* why = nullptr);
+FILE* FopenReached(const char* path, const std::string& subject = "It", std::string* why = nullptr,
+                   WhereLooked* where = nullptr);
 
 // What stands at path (st), its links followed as the walk follows them; with followLast false the
 // last name itself. False when it cannot be reached or is not there.

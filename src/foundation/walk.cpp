@@ -24,6 +24,11 @@ const char kLinkNotFollowed[] =
     " in a folder that other accounts may write to. Another account may have put it there, so it was not followed "
     "and nothing was ";
 
+// Why a folder was not entered, after what names it; then what was not done.
+const char kFolderNotEntered[] =
+    " in a folder that other accounts may write to. Another account may have put it there, so it was not entered "
+    "and nothing was ";
+
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
 constexpr int kMaxLinks = 40;
 
@@ -120,7 +125,8 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
     }
 }
 
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out)
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out,
+               OthersFolders others)
 {
     out = ReachedFile{};
     if (path.empty()) {
@@ -225,6 +231,15 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             close(entry);
             return fail(ENOTDIR);
         }
+        // Another account's folder is that account's to fill; where it stands in a folder that others
+        // may write to, it may have been put at its name, or renamed into the place of the user's own.
+        if (others == OthersFolders::kRefuse && st.st_uid != geteuid() && st.st_uid != 0 && OthersMayWrite(folder)) {
+            out.refused = JoinedPath(real, name);
+            out.refusedOwner = st.st_uid;
+            out.refusedIsFolder = true;
+            close(entry);
+            return fail(EACCES);
+        }
         close(folder);
         folder = entry;
         real = JoinedPath(real, name);
@@ -246,6 +261,32 @@ std::string LinkShown(const std::string& to, const std::string& owner)
 
 std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading)
 {
+    if (r.refusedIsFolder)
+        return subject + " leads through " + QuotedText(r.refused) + ", a folder owned by " + AccountName(r.refusedOwner) +
+               kFolderNotEntered + (reading ? "read" : "written");
     return subject + (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") +
            LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed + (reading ? "read" : "written");
+}
+
+void NoteFolderLookedIn(int folder, const std::string& real, WhereLooked& where)
+{
+    struct stat st;
+    where.folderKnown = fstat(folder, &st) == 0;
+    where.device = where.folderKnown ? static_cast<uint64_t>(st.st_dev) : 0;
+    where.inode = where.folderKnown ? static_cast<uint64_t>(st.st_ino) : 0;
+    where.folder = where.folderKnown ? real : std::string();
+}
+
+bool IsFolderLookedIn(int folder, const WhereLooked& where)
+{
+    struct stat st;
+    return !where.folderKnown || (fstat(folder, &st) == 0 && static_cast<uint64_t>(st.st_dev) == where.device &&
+                                  static_cast<uint64_t>(st.st_ino) == where.inode);
+}
+
+std::string NotWhereLookedText(const std::string& subject, const std::string& at)
+{
+    return subject + " is in " + QuotedText(at) +
+           ", which is not the folder that stood at that name when it was looked for: another folder was put in its "
+           "place, so nothing was written";
 }

@@ -34,6 +34,12 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused =
 // walked to it, refusedTarget where it led, empty when that could not be read, refusedOwner whose
 // it was, and refusedIsName whether it stood at path's own last name rather than on its way). A
 // folder on the way that does not exist (ENOENT) is named in missing, as the path walked to it.
+// With others kRefuse, a folder on the way that another account owns (neither this user nor the
+// administrator) and that stands in a folder that other accounts may write to is refused as such a
+// link is (EACCES; refused names it, refusedOwner whose it is, refusedIsFolder is set): that account
+// may have put it at its name, or renamed it into the place of the user's own, to have what the user
+// saves there land in a folder that it reads.
+enum class OthersFolders { kEnter, kRefuse };
 struct ReachedFile {
     int folder = -1;
     std::string name;
@@ -42,16 +48,43 @@ struct ReachedFile {
     std::string refusedTarget;
     uint32_t refusedOwner = 0;
     bool refusedIsName = false;
+    bool refusedIsFolder = false;
     std::string missing;
 };
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out);
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out,
+               OthersFolders others = OthersFolders::kEnter);
 // The refused link of r (ReachFile) for the user, as a sentence about the file it stood in the way
 // of (subject: how the sentence names that file, "Bank.h", "It"), without its full stop: "Bank.h is
 // a symbolic link to T, owned by O in a folder that other accounts may write to. Another account
 // may have put it there, so it was not followed and nothing was written" when the link stood at the
 // file's own name, else "Bank.h leads through L, a symbolic link to T, ...". Every refused link is
-// told in these words; of a file that was to be read (reading), "... and nothing was read".
+// told in these words; of a file that was to be read (reading), "... and nothing was read". A
+// refused folder (refusedIsFolder) is told alike: "Bank.h leads through F, a folder owned by O in a
+// folder that other accounts may write to. Another account may have put it there, so it was not
+// entered and nothing was written".
 std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading = false);
+
+// Where a reading looked for a file by its name (OpenReachedForReading): the folder that holds the
+// name, by its device and inode and its path with every link resolved (folderKnown: the walk
+// reached it; not when a folder on the way was missing, or refused), and whether nothing stood
+// there (absent: no file at the name, or a folder on its way missing, as missing names it). A save
+// given it (ReplaceReachedFile) writes a file only over what the reading found, where it found it.
+struct WhereLooked {
+    bool folderKnown = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::string folder;
+    bool absent = false;
+    std::string missing;
+};
+// Notes in where the folder open at folder (its path real) as the one that holds the name looked for.
+void NoteFolderLookedIn(int folder, const std::string& real, WhereLooked& where);
+// Whether the folder open at folder is the one that where names; true when where names none.
+bool IsFolderLookedIn(int folder, const WhereLooked& where);
+// Said of the file named subject, when the folder that holds its name now (its path at) is not the
+// one where a reading looked for it: "it is in F, which is not the folder that stood at that name
+// when it was looked for: another folder was put in its place, so nothing was written".
+std::string NotWhereLookedText(const std::string& subject, const std::string& at);
 // A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner, a
 // name; empty: nobody's that the system knows), for the user: "a symbolic link to T, owned by O".
 std::string LinkShown(const std::string& to, const std::string& owner);

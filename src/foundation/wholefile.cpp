@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -305,12 +306,13 @@ namespace {
 // through is the name of the file reached through a descriptor of its folder (held in r.folder,
 // for the caller to close); else errno tells why, and why says a refused link as RefusedLinkText
 // says it of subject.
-bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r, std::string& through, std::string& why)
+bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r, std::string& through, std::string& why,
+                    OthersFolders others = OthersFolders::kEnter)
 {
     char cwd[PATH_MAX];
     const std::string given = path != nullptr ? path : "";
     const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    if (!ReachFile(AT_FDCWD, from, given, true, r)) {
+    if (!ReachFile(AT_FDCWD, from, given, true, r, others)) {
         const int err = errno;
         if (!r.refused.empty())
             why = RefusedLinkText(subject, r);
@@ -330,13 +332,13 @@ bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r
 }  // namespace
 
 ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t n, int mode, std::string* refused,
-                                     const std::string& subject)
+                                     const std::string& subject, const ReachedSave& how)
 {
     if (refused != nullptr)
         refused->clear();
     ReachedFile r;
     std::string through, why;
-    if (!ReachUsersFile(path, subject, r, through, why)) {
+    if (!ReachUsersFile(path, subject, r, through, why, how.others)) {
         const int err = errno;
         if (!r.refused.empty()) {
             if (refused != nullptr)
@@ -347,7 +349,25 @@ ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t
         errno = err;
         return ReplaceFileResult::kFailed;
     }
-    const ReplaceFileResult result = ReplaceFile(through.c_str(), bytes, n, mode);
+    bool onlyNew = false;
+    for (const WhereLooked* read : {how.read, how.readAgain}) {
+        if (read == nullptr)
+            continue;
+        if (!IsFolderLookedIn(r.folder, *read)) {
+            const std::string at = r.real.substr(0, std::max<size_t>(r.real.rfind('/'), 1));
+            if (refused != nullptr)
+                *refused = NotWhereLookedText(subject, at);
+            else
+                TellRefusedFile(at.c_str(), NotWhereLookedText("it", at).c_str());
+            close(r.folder);
+            errno = EACCES;
+            return ReplaceFileResult::kFailed;
+        }
+        // Where nothing stood when the file was looked for, whatever stands now was not read.
+        onlyNew = onlyNew || read->absent;
+    }
+    const ReplaceFileResult result =
+        onlyNew ? CreateWholeFile(through.c_str(), bytes, n, mode) : ReplaceFile(through.c_str(), bytes, n, mode);
     const int err = errno;
     close(r.folder);
     errno = err;

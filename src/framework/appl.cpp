@@ -257,7 +257,7 @@ void DVApp::StartConsole()
 long DVApp::Destroy()
 {
     ConsoleSetBringUp(nullptr);
-    if (UseConfig && !configSettled_ && !TellConfigNotRead() && !SaveConfig()) {
+    if (UseConfig && !configSettled_ && !SettleConfig()) {
         // The report went to the console, which the user may not see: say it where it shows.
         char* path = GetLocalConfigPath();
         xvt_dm_post_error("Error saving configuration file %s%s", path != nullptr ? path : "",
@@ -578,8 +578,15 @@ int DVApp::ReadyToEnd()
     configSettled_ = false;
     if (!CloseAllDocuments())
         return 0;
-    configSettled_ = !UseConfig || TellConfigNotRead() || SaveConfig() != 0 || EndWithoutConfig();
+    configSettled_ = !UseConfig || SettleConfig() || EndWithoutConfig();
     return configSettled_ ? 1 : 0;
+}
+
+bool DVApp::SettleConfig()
+{
+    // A file that the save finds it must not write (one made at its name since the start-up found
+    // none) is told as one that the start-up could not read.
+    return TellConfigNotRead() || SaveConfig() != 0 || TellConfigNotRead();
 }
 
 bool DVApp::TellConfigNotRead()
@@ -590,9 +597,8 @@ bool DVApp::TellConfigNotRead()
     if (!notRead)
         return false;
     // Nothing to wait for: the file stays unread for the whole run, so the run ends.
-    xvt_dm_post_error("The settings of this session were not saved in %s, because the file could not be read at "
-                      "start-up: %s. The file keeps what it held.",
-                      localNotRead_.c_str(), localNotReadWhy_.c_str());
+    xvt_dm_post_error("The settings of this session were not saved in %s, because %s. The file keeps what it held.",
+                      localNotRead_.c_str(), localKeptBecause_.c_str());
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/refcnt.h"
+#include "foundation/walk.h"
 #include "framework/pixmap.h"
 #include "framework/tplvlwin.h"
 #include "platform/toolkit/toolkit.h"
@@ -196,17 +197,27 @@ private:
     // The user's configuration file that the last LoadConfig found there but could not read (this
     // account may not, a link on its way was refused, a read failed ...), and why; empty when it
     // was read or is not there. Such a file is never written: the run's settings are not what it
-    // holds, and SaveConfig leaves it as it is.
+    // holds, and SaveConfig leaves it as it is. So is one that the save found standing where the
+    // start-up found none; localKeptBecause_ says why the file is kept, for the run's end.
     std::string localNotRead_;
     std::string localNotReadWhy_;
+    std::string localKeptBecause_;
+    // Where the last LoadConfig looked for the user's file (by the path localLookedFor_): SaveConfig
+    // writes it only there, and only over what was found there.
+    std::string localLookedFor_;
+    WhereLooked localLooked_;
     DVAppDataSources* dataSources_ = nullptr;
     bool dataSourcesGone_ = false;   // the application is being deleted: none is made again
 
     bool configSettled_ = false;   // the run's end has saved the configuration, or the user let it go
 
-    // At the run's end, when the user's configuration file could not be read at start-up: says in
-    // a box that the session's settings were not saved there and why, and answers true; else false.
+    // At the run's end, when the user's configuration file could not be read at start-up (or the
+    // save found one standing where the start-up found none): says in a box that the session's
+    // settings were not saved there and why, and answers true; else false.
     bool TellConfigNotRead();
+    // The user's configuration saved at the run's end, or a file that must not be written told
+    // (TellConfigNotRead): true; false when the save failed, as the file at fault notes.
+    bool SettleConfig();
     // Whether path is the user's configuration file that LoadConfig could not read.
     bool IsConfigNotRead(const char* path) const
     {

@@ -219,20 +219,6 @@ char* BuiltGlobalConfigPath(const DIRECTORY& configDir)
     return Copy(Join(Join(configDir.path, "glblcfg").c_str(), "global"));
 }
 
-// Whether no file stands at path for a reading to find: nothing at its name, or a folder on its
-// way missing. Whatever else keeps a reading from it (a file that this account may not read, a
-// link on the way that the walk refuses, a folder in its place, a failing disc) leaves a file
-// that is there: one that is not read is not absent.
-bool Absent(const char* path)
-{
-    struct stat st;
-    if (path == nullptr)
-        return true;
-    if (StatReached(path, st))
-        return false;
-    return errno == ENOENT || errno == ENOTDIR;
-}
-
 // Reads the file at path into an empty configuration; a file that cannot be read or holds no clean
 // configuration leaves the code pending, and only what loaded whole may replace the global one.
 void ReadConfigFile(const char* path, DVConfig& into)
@@ -265,25 +251,38 @@ int DVApp::LoadConfig()
         const std::string line = std::string("Error loading configuration files: ") + path + ": " + fault;
         ConsolePutLineOrHold(line.c_str());
     };
+    // A file that is not there (nothing at its name, or a folder on its way missing) loads as
+    // empty. Whatever else keeps a reading from it (a file that this account may not read, a link on
+    // the way that the walk refuses, a folder in its place, a failing disc) leaves a file that is
+    // there: one that is not read is not absent.
     auto load = [&name](DVConfig& config, const char* path) {
-        if (Absent(path))
+        if (path == nullptr)
             return true;
         config.Load(path);
         if (!ErrorPending())
             return true;
+        if (config.Looked().absent) {
+            gError.Clear();
+            return true;
+        }
         name(path, config);
         return false;
     };
     char* local = GetLocalConfigPath();
     localNotRead_.clear();
     localNotReadWhy_.clear();
+    localKeptBecause_.clear();
     // A file that is there but was not read whole is remembered, so that the run's end never
     // writes the run's settings over what it holds. A damaged one was read: what parsed is used,
-    // and saved at the end.
+    // and saved at the end. Where it was looked for is kept: the save writes only there, and only
+    // over what was found (a file that was not there is made only where none stands by then).
     if (!load(gUserConfig, local) && gUserConfig.NotReadWhole()) {
         localNotRead_ = local;
         localNotReadWhy_ = gUserConfig.LastFault();
+        localKeptBecause_ = "the file could not be read at start-up: " + localNotReadWhy_;
     }
+    localLookedFor_ = local != nullptr ? local : "";
+    localLooked_ = local != nullptr ? gUserConfig.Looked() : WhereLooked{};
     free(local);
     // A damaged file of the user's own is reported here; the global file, which every user needs
     // (the data sources' b-tree lists), is read all the same.
@@ -324,34 +323,54 @@ int DVApp::SaveConfig()
     ClearFileFault();
     if (IsConfigNotRead(local)) {
         // What the file holds was never read: any writing would lose it.
-        const std::string why = "it could not be read at start-up: " + localNotReadWhy_;
-        NoteFileFault(local, why.c_str());
+        NoteFileFault(local, localKeptBecause_.c_str());
         free(local);
         DV_FAIL(kErrIO);
         ReportAndClear();
         return 0;
     }
+    // Written only over what the start-up found, where it found it.
+    const WhereLooked none;
+    const WhereLooked& read = localLookedFor_ == local ? localLooked_ : none;
     // Why a save failed, for the box that says so (a full disk, a directory not there, a link on
-    // the way that another account may have put there).
-    auto noteFault = [local](const DVConfig& config, int32_t failed) {
-        if (failed == kErrIO)
+    // the way that another account may have put there). A file that stands where the start-up
+    // found none was never read: it is kept as it is, and told at the run's end as one not read.
+    auto noteFault = [this, local, &read](const DVConfig& config, int32_t failed) {
+        if (failed == kErrIO && config.FoundStanding()) {
+            localNotRead_ = local;
+            localKeptBecause_ = std::string("the file was not there ") + (read.absent ? "at start-up" : "when it was read again at exit");
+            if (read.absent && !read.missing.empty())
+                localKeptBecause_ += " (" + read.missing + " was missing)";
+            localKeptBecause_ += ", and one that this session did not read stands at its name now";
+            NoteFileFault(local, localKeptBecause_.c_str());
+        } else if (failed == kErrIO) {
             NoteFileFault(local, config.LastFault());
+        }
     };
     if (GetSaveOnExit()) {
-        noteFault(gUserConfig, gUserConfig.Save(local));
+        noteFault(gUserConfig, gUserConfig.Save(local, -1, &read));
     } else {
-        // Saving is off: the file keeps what it holds and only records that saving is off.
+        // Saving is off: the file keeps what it holds and only records that saving is off. Read
+        // again now, it is written back only where both readings looked for it; one that the
+        // start-up did not find is not read.
         DVConfig stored;
-        bool exists = !Absent(local);
-        if (exists && stored.Load(local) != 0)
-            NoteFileFault(local, stored.LastFault());
-        if (!ErrorPending() && !(exists && stored.GetLongDef("Config", "SaveOnExit", 1) == 0)) {
+        if (!read.absent && stored.Load(local) != 0) {
+            if (stored.Looked().absent)
+                gError.Clear();
+            else
+                NoteFileFault(local, stored.LastFault());
+        }
+        const bool recorded = !read.absent && !stored.Looked().absent && stored.GetLongDef("Config", "SaveOnExit", 1) == 0;
+        if (!ErrorPending() && !recorded) {
             stored.SetLong("Config", "SaveOnExit", 0);
-            noteFault(stored, stored.Save(local));
+            noteFault(stored, stored.Save(local, -1, &read, read.absent ? nullptr : &stored.Looked()));
         }
     }
     free(local);
-    return ReportAndClear() ? 0 : 1;
+    const bool failed = ReportAndClear();
+    if (!failed && &read == &localLooked_)
+        localLooked_.absent = false;   // the file made is what this session holds
+    return failed ? 0 : 1;
 }
 
 int DVApp::SetGlobalConfig(const char* path)

@@ -171,6 +171,69 @@ TEST(ReachFileTest, ALinkIsFollowedOnlyWhereNoOtherAccountCanHavePutIt)
     EXPECT_EQ(said, expected);
 }
 
+// A walk that refuses others' folders (a configuration's save) enters a folder of another account
+// only where no other account can have put it at its name: in a folder that only the member (or
+// the administrator) may write to. Where others may write (a team's folder, a sticky one, another
+// account's own), another account's folder is refused and said by its path and whose it is; the
+// member's own folders and the administrator's are entered everywhere, and a walk that does not ask
+// enters them all.
+TEST(ReachFileTest, AFolderOfAnotherAccountIsEnteredOnlyWhereNoOtherAccountCanHavePutIt)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kMember = 4244, kColleague = otheruser::kUid, kAdministrator = 0;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    struct Case {
+        uid_t parentOwner;
+        mode_t mode;
+        uid_t folderOwner;
+        bool entered;
+    } cases[] = {
+        {kMember, 0755, kColleague, true},         {kAdministrator, 0755, kColleague, true},
+        {kMember, 02775, kColleague, false},       {kMember, 02775, kMember, true},
+        {kMember, 02775, kAdministrator, true},    {kColleague, 0755, kColleague, false},
+        {kAdministrator, 01777, kColleague, false}, {kAdministrator, 01777, kMember, true},
+    };
+    std::string expected;
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        const std::string parent = dir.File("p" + std::to_string(paths.size())), folder = parent + "/cfg";
+        paths.push_back(folder + "/brenik.cfg");
+        ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, otheruser::kTeam), 0);
+        ASSERT_EQ(chown(parent.c_str(), c.parentOwner, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(parent.c_str(), c.mode), 0);
+        expected += c.entered ? "entered\n"
+                              : "It leads through " + folder + ", a folder owned by user id " + std::to_string(c.folderOwner) +
+                                    " in a folder that other accounts may write to. Another account may have put it "
+                                    "there, so it was not entered and nothing was written\n";
+        expected += "entered when not asked\n";
+    }
+    std::string said;
+    ASSERT_EQ(otheruser::RunSaying(
+                  [&] {
+                      std::string text;
+                      for (const std::string& path : paths)
+                          for (const OthersFolders others : {OthersFolders::kRefuse, OthersFolders::kEnter}) {
+                              ReachedFile r;
+                              const bool asked = others == OthersFolders::kRefuse;
+                              if (ReachFile(AT_FDCWD, "/", path, true, r, others)) {
+                                  text += r.real == path ? "entered" : "entered elsewhere";
+                                  text += asked ? "\n" : " when not asked\n";
+                                  close(r.folder);
+                              } else {
+                                  text += (errno == EACCES ? RefusedLinkText("It", r) : strerror(errno)) + std::string("\n");
+                              }
+                          }
+                      return text;
+                  },
+                  said, kMember, otheruser::kTeam),
+              0);
+    EXPECT_EQ(said, expected);
+}
+
 // A file that the user names outside a data source (a report, a printed file) is reached as
 // Generate Code reaches its files. Through a colleague's folder link in a team's folder, a save
 // writes nothing there and says the link (or tells it by its path), and so does opening it for a

@@ -1,15 +1,18 @@
 #include "framework/appl.h"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "appl_fixture.h"
 #include "framework/apperr.h"
@@ -33,6 +36,50 @@ mode_t ModeOf(const std::string& p)
 {
     struct stat st;
     return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// Exit chosen in the task window: each question asked since the last clear, a line each, then
+// whether the program runs on ("running") or ended.
+std::string ExitSaying(WINDOW task)
+{
+    xvtp_choose(task, kExitItemTag);
+    std::string text;
+    for (const XvtQuestion& q : xvtp_questions())
+        text += q.text + "\n";
+    return text + (xvtp_task_win() != NULL_WIN ? "running\n" : "ended\n");
+}
+
+// A user's configuration as a run of the user's leaves it: a data source's password among the rest.
+const std::string kStoredSettings = "[Security]\ns Password=kept\n[DataSources]\nS Names=1\nMine\n[Kept]\ns Before=yes\n";
+
+// The program's configuration folders, member's, in a scratch folder (dir) that every account may
+// enter: for a run as member, an account that is not root.
+void GiveConfigFolders(const std::string& dir, const std::string& appDir, uid_t member)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"}) {
+        ASSERT_EQ(mkdir((appDir + d).c_str(), 0755), 0);
+        ASSERT_EQ(chown((appDir + d).c_str(), member, otheruser::kTeam), 0);
+    }
+}
+
+// A folder of member's that no other account may enter, holding brenik.cfg with stored when given.
+void UsersFolder(const std::string& folder, uid_t member, const std::string* stored)
+{
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), member, otheruser::kTeam), 0);
+    if (stored == nullptr)
+        return;
+    TempDir::Spit(folder + "/brenik.cfg", *stored);
+    ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), member, otheruser::kTeam), 0);
+}
+
+// The first line of text (the program's title, which a child said first), taken off it.
+std::string TakeFirstLine(std::string& text)
+{
+    const std::string line = text.substr(0, text.find('\n'));
+    text.erase(0, line.size() + 1);
+    return line;
 }
 
 TEST_F(ApplTest, StartUpFindsDirectoriesUserAndConfigurationAndShutDownSavesIt)
@@ -169,22 +216,13 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as another account";
     constexpr uid_t kMember = 4244;
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"}) {
-        ASSERT_EQ(mkdir((appDir + d).c_str(), 0755), 0);
-        ASSERT_EQ(chown((appDir + d).c_str(), kMember, otheruser::kTeam), 0);
-    }
-    const std::string stored = "[Security]\ns Password=kept\n[DataSources]\nS Names=1\nMine\n[Kept]\ns Before=yes\n";
+    ASSERT_NO_FATAL_FAILURE(GiveConfigFolders(dir.Path(), appDir, kMember));
+    const std::string& stored = kStoredSettings;
     const std::string home = dir.File("home"), team = dir.File("team"), disc = dir.File("disc");
     const std::string held = team + "/held", real = team + "/real", rep2 = team + "/rep2";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
     // A folder of the user's holding the stored file.
-    const auto usersFolder = [&](const std::string& folder) {
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        TempDir::Spit(folder + "/brenik.cfg", stored);
-        for (const std::string& f : {folder, folder + "/brenik.cfg"})
-            ASSERT_EQ(chown(f.c_str(), kMember, otheruser::kTeam), 0);
-    };
+    const auto usersFolder = [&](const std::string& folder) { UsersFolder(folder, kMember, &stored); };
     const auto link = [](const std::string& at, const std::string& to) {
         return "it leads through " + at + ", a symbolic link to " + to + ", owned by " + AccountName(otheruser::kUid) +
                " in a folder that other accounts may write to. Another account may have put it there, so it was not "
@@ -250,15 +288,11 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
                 gUserConfig.SetString("Session", "Choice", "made");
                 if (!c.beforeExit())
                     text += "not ready for Exit\n";
-                xvtp_choose(task, kExitItemTag);
-                for (const std::string& q : QuestionTexts())
-                    text += q + "\n";
-                return text + (Running() ? "running\n" : "ended\n");
+                return text + ExitSaying(task);
             },
             said, kMember, otheruser::kTeam);
         ASSERT_EQ(rc, 0);
-        const std::string title = said.substr(0, said.find('\n'));
-        said.erase(0, title.size() + 1);
+        const std::string title = TakeFirstLine(said);
         EXPECT_EQ(said, "Error loading configuration files\nThe configuration file " + named + " could not be read: " +
                             c.why + ".\n" + title +
                             " runs without the settings it holds, and leaves it as it is: the settings of this session "
@@ -269,6 +303,158 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
                             ". The file keeps what it held.\nended\n");
         EXPECT_EQ(TempDir::Files(c.folder), (std::map<std::string, std::string>{{c.name, stored}}));
         EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{}));
+    }
+}
+
+// The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in a team's
+// folder, where a colleague may rename folders. The save at Exit writes the file only over what the
+// start-up found, where it found it: a file that was not there (its folder renamed away, as a share
+// mounted late) is made only where nothing stands by Exit, and one that stands there then is kept
+// byte for byte, the box saying why, also when the save only records SaveOnExit 0; a colleague's own
+// folder (0777) put at the folder's name is refused and named, nothing written into it, and so is a
+// folder other than the one that the start-up read from. Refused, "Don't Exit" keeps the program
+// running: with the user's folder back, Exit saves. Run as an account that is not root.
+TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundIt)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as another account";
+    constexpr uid_t kMember = 4244;
+    ASSERT_NO_FATAL_FAILURE(GiveConfigFolders(dir.Path(), appDir, kMember));
+    const std::string& stored = kStoredSettings;
+    const std::string planted = "[DataSources]\nS Names=1\nTheirs\n";
+    const std::string team = dir.File("team"), me = team + "/me", away = team + "/away", col = team + "/col";
+    const std::string cfg = me + "/brenik.cfg";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
+    // A folder of the user's, holding the stored file when given.
+    const auto usersFolder = [&](const std::string& folder, bool withFile) {
+        UsersFolder(folder, kMember, withFile ? &stored : nullptr);
+    };
+    // The colleague's own folder that anyone may write to, holding a file that anyone may read when given.
+    const auto colleaguesFolder = [&](const std::string& folder, bool withFile) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        if (!withFile)
+            return;
+        TempDir::Spit(folder + "/brenik.cfg", planted);
+        ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), otheruser::kUid, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0644), 0);
+    };
+    const auto exchange = [](const std::string& a, const std::string& b) {
+        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    const std::string kept = "The settings of this session were not saved in " + cfg +
+                             ", because the file was not there at start-up (" + me +
+                             " was missing), and one that this session did not read stands at its name now. The file "
+                             "keeps what it held.";
+    const std::string notSaved = "Error saving configuration file " + cfg + "\nThe settings of this session could not be saved: it ";
+    const std::string didNotExit = ".\nTITLE did not exit. Exit again once they can be saved, or exit anyway without them: "
+                                   "the file keeps the settings it held before.";
+    const std::string colleagues = notSaved + "leads through " + me + ", a folder owned by " +
+                                   AccountName(otheruser::kUid) +
+                                   " in a folder that other accounts may write to. Another account may have put it "
+                                   "there, so it was not entered and nothing was written" + didNotExit;
+    const std::string elsewhere = notSaved + "is in " + me +
+                                  ", which is not the folder that stood at that name when it was looked for: another "
+                                  "folder was put in its place, so nothing was written" + didNotExit;
+    using Files = std::map<std::string, std::string>;
+    struct Case {
+        const char* what;
+        bool saveOnExit;
+        std::function<void()> prepare;     // as root, before the run
+        std::function<bool()> beforeExit;  // by the user, before Exit; false when it could not
+        std::vector<std::string> told;     // at Exit (TITLE: the program's name)
+        std::function<bool()> beforeExitAgain;   // after "Don't Exit", when given
+        std::function<void()> check;             // the files after the run
+    } cases[] = {
+        {"the folder missing at start-up and back by Exit", true, [&] { usersFolder(away, true); },
+         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {kept}, nullptr,
+         [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
+        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(away, true); },
+         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {kept}, nullptr,
+         [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
+        {"the folder missing at start-up and back empty by Exit", true, [&] { usersFolder(away, false); },
+         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {}, nullptr,
+         [&] {
+             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
+             EXPECT_EQ(ModeOf(cfg), 0600u);
+         }},
+        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(away, false); },
+         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {}, nullptr,
+         [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n"}})); }},
+        {"the colleague's folder exchanged in at Exit", true,
+         [&] {
+             usersFolder(me, true);
+             colleaguesFolder(col, false);
+         },
+         [&] { return exchange(me, col); }, {colleagues}, [&] { return exchange(me, col); },
+         [&] {
+             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
+             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Password=kept\n"));
+             EXPECT_EQ(TempDir::Files(col), Files{});
+         }},
+        {"the same, the session's SaveOnExit 0", false,
+         [&] {
+             usersFolder(me, true);
+             colleaguesFolder(col, false);
+         },
+         [&] { return exchange(me, col); }, {colleagues}, [&] { return exchange(me, col); },
+         [&] {
+             EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n[DataSources]\nS Names=1\n"
+                                                                 "Mine\n\n[Kept]\ns Before=yes\n\n[Security]\n"
+                                                                 "s Password=kept\n\n"}}));
+             EXPECT_EQ(TempDir::Files(col), Files{});
+         }},
+        {"the colleague's folder read at start-up, the user's back by Exit", true,
+         [&] {
+             usersFolder(away, true);
+             colleaguesFolder(me, true);
+         },
+         [&] { return exchange(me, away); }, {elsewhere}, nullptr,
+         [&] {
+             EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
+             EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", planted}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.saveOnExit ? "" : ", SaveOnExit 0"));
+        ASSERT_EQ(std::system(("rm -rf '" + me + "' '" + away + "' '" + col + "'").c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
+        std::string said;
+        const int rc = otheruser::RunSaying(
+            [&] {
+                setenv("BRENIK_CFG", cfg.c_str(), 1);
+                Start();
+                std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";   // the app is gone once it ends
+                for (const std::string& q : QuestionTexts())
+                    text += "at start-up: " + q + "\n";
+                xvtp_clear_questions();
+                gUserConfig.SetString("Session", "Choice", "made");
+                if (!c.saveOnExit)
+                    gUserConfig.SetLong("Config", "SaveOnExit", 0);
+                if (!c.beforeExit())
+                    text += "not ready for Exit\n";
+                if (!c.beforeExitAgain)
+                    return text + ExitSaying(task);
+                responder.PushButton(RESP_DEFAULT);   // Don't Exit
+                text += ExitSaying(task);
+                xvtp_clear_questions();
+                if (!c.beforeExitAgain())
+                    text += "not ready for Exit\n";
+                return text + ExitSaying(task);
+            },
+            said, kMember, otheruser::kTeam);
+        ASSERT_EQ(rc, 0);
+        const std::string title = TakeFirstLine(said);
+        std::string told;
+        for (std::string t : c.told) {
+            const size_t at = t.find("TITLE");
+            if (at != std::string::npos)
+                t.replace(at, 5, title);
+            told += t + "\n";
+        }
+        EXPECT_EQ(said, told + (c.beforeExitAgain ? "running\n" : "") + "ended\n");
+        c.check();
     }
 }
 

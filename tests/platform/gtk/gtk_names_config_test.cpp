@@ -1,14 +1,18 @@
 // The real program on an X display with the sample data source beside it, where a user meets what
 // does not fit: a name longer than its field typed into the questions that name something, a
 // global configuration chosen from a file that holds no configuration, and a configuration file of
-// the user's that this account cannot read. Screenshots: names-*.png, global-config-*.png and
-// config-unreadable-*.png.
+// the user's that this account cannot read, or that the start-up did not find where the save would
+// write it. Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-late-*.png
+// and config-colleague-*.png.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -203,6 +207,95 @@ TEST_F(GtkUnreadableConfiguration, IsNamedAtStartUpAndKeptByteForByteThroughExit
     struct stat st;
     ASSERT_EQ(stat(cfg.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u) << "the file is still root's";
+}
+
+// The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in a team's
+// folder, where a colleague may rename folders; the user's run is an account that is not root.
+// Renamed away while the program starts, the folder is back by Exit: the start-up found no file, so
+// the file that stands there at Exit is kept byte for byte, and the box says why. A colleague's own
+// folder (0777) exchanged in for the user's at Exit: the box names it and whose it is, nothing is
+// written into it, and the user's file is kept as it was; Don't Exit keeps the program running,
+// and with the user's folder back Exit saves the session's settings in the user's file.
+TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWhatItFound)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    constexpr uid_t kColleague = 4244;
+    const std::string dir = ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", own = root.Path() + "/home", team = root.Path() + "/team";
+    ASSERT_TRUE(InstallWithSample(prog));
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string user = std::to_string(otheruser::kUid) + ":" + std::to_string(otheruser::kTeam);
+    ASSERT_EQ(std::system(("chown -R " + user + " '" + prog + "' && chown " + user + " '" + own + "'").c_str()), 0);
+    // The team's folder: the administrator's, that the team may write to.
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
+    const std::string me = team + "/me", away = team + "/away", col = team + "/col", cfg = me + "/brenik.cfg";
+    const std::string probe = own + "/probe";
+    const std::string stored = "[Console]\nl DebugLevel=1\n[Kept]\ns Before=yes\n";
+    // The user's folder at folder, holding the stored file.
+    const auto usersFolder = [&](const std::string& folder) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        TempDir::Spit(folder + "/brenik.cfg", stored);
+        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0600), 0);
+        ASSERT_EQ(std::system(("chown -R " + user + " '" + folder + "'").c_str()), 0);
+    };
+    const auto exchange = [](const std::string& a, const std::string& b) {
+        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
+    const auto running = [](const State& q) { return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown; };
+    {
+        ASSERT_NO_FATAL_FAILURE(usersFolder(away));
+        Program p(prog, probe, env, otheruser::Become);
+        ASSERT_TRUE(p.started);
+        ASSERT_TRUE(p.WaitFor("the task window", running));
+        EXPECT_TRUE(Boxes(p, dir + "/config-late-start", 0).empty()) << "nothing is said of a file not there";
+        ASSERT_EQ(rename(away.c_str(), me.c_str()), 0);
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        std::vector<std::string> told;
+        EXPECT_TRUE(p.EndAnswering([&] {
+            told.push_back(p.s.questionShows);
+            EXPECT_TRUE(Shot(dir + "/config-late-exit.png"));
+            Xdo({"key", "Return"});
+        }));
+        EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
+                                                 ", because the file was not there at start-up (" + me +
+                                                 " was missing), and one that this session did not read stands at "
+                                                 "its name now. The file keeps what it held."});
+        EXPECT_EQ(TempDir::Files(me), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
+    }
+    {
+        ASSERT_TRUE(otheruser::MakeTeamFolder(col, kColleague, 0777));
+        Program p(prog, probe, env, otheruser::Become);
+        ASSERT_TRUE(p.started);
+        ASSERT_TRUE(p.WaitFor("the task window", running));
+        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        // Don't Exit, the default.
+        EXPECT_EQ(Boxes(p, dir + "/config-colleague-exit", 1),
+                  std::vector<std::string>{"Error saving configuration file " + cfg +
+                                           "\nThe settings of this session could not be saved: it leads through " + me +
+                                           ", a folder owned by user id " + std::to_string(kColleague) +
+                                           " in a folder that other accounts may write to. Another account may have put "
+                                           "it there, so it was not entered and nothing was written.\nBrenik did not "
+                                           "exit. Exit again once they can be saved, or exit anyway without them: the "
+                                           "file keeps the settings it held before."});
+        EXPECT_EQ(TempDir::Files(me), (std::map<std::string, std::string>{})) << "nothing written in the colleague's";
+        EXPECT_EQ(TempDir::Files(col), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
+        ASSERT_TRUE(p.WaitFor("the program still running", running));
+        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        EXPECT_TRUE(p.EndAnswering([&] {
+            ADD_FAILURE() << "a box more: " << p.s.questionShows;
+            Xdo({"key", "Return"});
+        }));
+        EXPECT_EQ(TempDir::Files(col), (std::map<std::string, std::string>{}));
+        const std::string saved = TempDir::Slurp(cfg);
+        EXPECT_NE(saved.find("s Default=Sample Projects\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("s Before=yes\n"), std::string::npos) << saved;
+    }
 }
 
 }  // namespace
