@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/quoted.h"
+
 namespace {
 
 // A buffer that the account databases' reentrant readers grow into.
 constexpr size_t kFirstBuffer = 4096;
 constexpr size_t kLastBuffer = size_t(1) << 24;
 
-// This user's name in the account database; false when it has none or cannot be read.
+// The name of the account me in the account database, read whatever the entry's length; false
+// when it has none or cannot be read.
 bool UserName(uid_t me, std::string& name)
 {
     std::vector<char> buffer(kFirstBuffer);
@@ -203,10 +206,7 @@ bool OthersMayHavePut(int folder, uid_t entryOwner)
 
 std::string AccountName(uint32_t uid)
 {
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[1024];
-    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return "user id " + std::to_string(uid);
+    // The entry is read whole whatever its length (a long comment field).
+    std::string name;
+    return UserName(uid, name) ? QuotedHeld(name) : "user id " + std::to_string(uid);
 }

@@ -38,4 +38,7 @@ inline bool OthersMayWrite(int folder) { return WhoMayWrite(folder) != FolderWri
 bool OthersMayHavePut(int folder, uid_t entryOwner);
 
 // The account of user id uid by its user name, or "user id N" when the system knows no name for it.
+// The name is shown as every name of a file or of the model that a message quotes (QuotedHeld):
+// isolated, each of its characters that draws nothing (a control, a direction mark, an override)
+// written as text, so that no account name turns or hides the message's other words.
 std::string AccountName(uint32_t uid);

@@ -191,3 +191,27 @@ TEST(WhoMayWriteTest, AnAccessAclThatLetsAnotherAccountWriteMakesTheFolderOthers
 }
 
 }  // namespace
+
+namespace {
+
+// An account's name is read whole however long its entry (a comment of 10,000 bytes), and shown as
+// every name that a message quotes: a control or direction character in it (U+202E, which would
+// turn the rest of a sentence backwards) written as text. An id that the database does not know is
+// told by its number.
+TEST(AccountNameTest, ANameIsReadWholeAndShownAsEveryQuotedName)
+{
+    std::string why;
+    if (!accounts::Available(why))
+        GTEST_SKIP() << why;
+    const accounts::Databases db = {"root:x:0:0::/root:/bin/sh\nbob:x:4244:4242:" + std::string(10000, 'c') +
+                                        ":/:/bin/sh\neve\xE2\x80\xAEli:x:4245:4242::/:/bin/sh\n",
+                                    "root:x:0:\nteam:x:4242:bob\n"};
+    std::string said;
+    ASSERT_EQ(accounts::RunSaying(
+                  db, [] { return AccountName(4244) + "|" + AccountName(4245) + "|" + AccountName(4246); }, said, 4244,
+                  4242),
+              0);
+    EXPECT_EQ(said, "bob|eve\\u202Eli|user id 4246");
+}
+
+}  // namespace
