@@ -103,7 +103,7 @@ set(allowed
   # files in its database directory, listed to find a live session without a mark, and asked who
   # holds their locks.
   "repository/dsident.cpp: open stat lstat"
-  "repository/orsarsrv.cpp: opendir DosFindLockedAt DosLockHolderAt DosProcessLockHolder"
+  "repository/orsarsrv.cpp: opendir DosFindLockedAt DosLockHolderAt"
   # A document's file in a data source, which the data source's own code names: written whole
   # (DVWriteFileSafely) and read by its name; a document of the user's own is reached by the walk
   # (DVWriteUsersFileSafely, and a DVFile set to be reached for reading). The console's documents

@@ -588,7 +588,7 @@ int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
             DV_FAIL(kErrIO);
         return 0;
     }
-    data_->LockBytesWait(position, 1, kLockRounds, kLockTicks);
+    data_->LockBytesWait(position, 1);
     data_->SetPosition(position, 0);
     data_->WriteBytes(recordCoder_.GetBuffer(), length);
     WithCodeSetAside([&] { data_->UnlockBytes(position, 1); });

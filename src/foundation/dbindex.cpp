@@ -65,7 +65,7 @@ void DVDbIndex::TakeSessionNumber()
     if (ErrorPending())
         return;
     const int32_t lockPos = sessionCounter_.GetPos();
-    index_->LockBytesWait(lockPos, 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(lockPos, 1);
     if (ErrorPending())
         return;
     int32_t v = sessionCounter_.GetValue();
@@ -86,7 +86,7 @@ void DVDbIndex::CreateHeader()
     if (ErrorPending())
         return;
     const int32_t start = index_->GetPosition();
-    index_->LockBytesWait(start, 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(start, 1);
     if (ErrorPending())
         return;
     index_->SetPosition(start, 0);
@@ -105,14 +105,14 @@ void DVDbIndex::OpenHeader(const std::function<bool()>& check, bool takeSession)
     if (ErrorPending())
         return;
     const int32_t start = index_->GetPosition();
-    index_->LockBytesWait(start, 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(start, 1);
     if (ErrorPending())
         return;
     index_->SetPosition(start, 0);
     freeHead_.Read();
     for (DVStreamVar* var : {&sessionCounter_, &recordCountVar_}) {
         const int32_t p = index_->GetPosition();
-        index_->LockBytesWait(p, 1, kLockRounds, kLockTicks);
+        index_->LockBytesWait(p, 1);
         if (ErrorPending())
             break;
         var->Read();
@@ -229,7 +229,7 @@ bool DVDbIndex::LockEntry(int32_t n)
     const int32_t position = EntryPosition(n);
     if (position < 0)
         return false;
-    index_->LockBytesWait(position, 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(position, 1);
     return !ErrorPending();
 }
 
@@ -249,7 +249,7 @@ bool DVDbIndex::LockHeader()
         return false;
     if (headerLocked_)
         return true;
-    index_->LockBytesWait(recordCountVar_.GetPos(), 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(recordCountVar_.GetPos(), 1);
     if (ErrorPending())
         return false;
     headerLocked_ = true;
@@ -408,7 +408,7 @@ bool DVDbIndex::FreeRecord(int32_t n)
         return false;
     entry_ = DVDbEntry{'I', 0, 0, 0, 0, 0, 0};
     const int32_t lockPos = freeHead_.GetPos();
-    index_->LockBytesWait(lockPos, 1, kLockRounds, kLockTicks);
+    index_->LockBytesWait(lockPos, 1);
     if (ErrorPending())
         return false;
     entry_.dataPos = freeHead_.GetValue();

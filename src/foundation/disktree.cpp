@@ -19,8 +19,6 @@ constexpr int kMax = DVDiskNode::kMaxKeys;
 constexpr int kMin = DVDiskNode::kMinKeys;
 constexpr int kKeySize = DVDiskNode::kKeySize;
 constexpr int kKeyChars = DVDiskNode::kKeyChars;
-constexpr int32_t kLockRounds = 1000;
-constexpr int32_t kLockTicks = 1;
 
 // Copies at most 16 characters and fills the rest of the slot with NULs.
 void CopyKey(char* slot, const char* key)
@@ -265,7 +263,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
     stream_->Write(treeCount);
     for (int32_t i = 0; i < treeCount && !ErrorPending(); ++i) {
         int32_t slot = static_cast<int32_t>(width + i * width);
-        stream_->LockBytesWait(slot, 1, kLockRounds, kLockTicks);
+        stream_->LockBytesWait(slot, 1);
         stream_->SetPosition(slot, 0);
         stream_->Write(static_cast<int32_t>(-1));
         WithCodeSetAside([&] { stream_->UnlockBytes(slot, 1); });
@@ -297,7 +295,7 @@ bool DVDiskTree::LockTree()
         return false;
     if (treeLocked_)
         return true;
-    stream_->LockBytesWait(slotPos_, 1, kLockRounds, kLockTicks);
+    stream_->LockBytesWait(slotPos_, 1);
     if (ErrorPending()) {
         DV_REPORT(kDebugHigh);
         return false;

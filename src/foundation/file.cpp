@@ -256,11 +256,11 @@ void DVFile::LockBytes(int32_t offset, int32_t length) { LockRange(offset, lengt
 
 void DVFile::TryLockBytes(int32_t offset, int32_t length) { LockRange(offset, length, 0); }
 
-void DVFile::HoldMark(int64_t at, bool ofProcess)
+void DVFile::HoldMark(int64_t at)
 {
     if (ErrorPending() || !CheckOpen(__LINE__))
         return;
-    if (DosSetMark(handle_, at, true, ofProcess) != NO_ERROR)
+    if (DosSetMark(handle_, at, true) != NO_ERROR)
         DV_SET_CODE(kErrFileLockBytes);
 }
 

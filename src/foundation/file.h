@@ -96,13 +96,14 @@ public:
     virtual void UnlockBytes(int32_t offset, int32_t length);
     // Marks (DosSetMark): one byte locked at a 64-bit position, past every position of the file,
     // without waiting. HoldMark sets a code when another handle holds it, or the lock fails.
-    void HoldMark(int64_t at, bool ofProcess = false);
+    void HoldMark(int64_t at);
     void FreeMark(int64_t at);
     // The first position from `from` to `to` that a lock of another handle covers; -1 when none
     // does, and -1 with a code set when the system cannot tell.
     int64_t FindLocked(int64_t from, int64_t to);
-    // The user id of the process that holds the lock covering position at against this handle, as
-    // far as the system tells it for certain (DosLockHolder); false when it does not. Sets no code.
+    // The user id of the account whose program holds the lock covering position at against this
+    // handle, where it is told for certain (DosLockHolder): the account that the lock carries, else
+    // the system's; false when nothing tells. Sets no code.
     bool LockHolder(int64_t at, uint32_t* uid);
     virtual int32_t GetSize();
     virtual void SetSize(int32_t size);

@@ -5,12 +5,18 @@
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/writers.h"
+#include "platform/os/dossleep.h"
 
 namespace {
 
-// Long enough that a lock held for an ordinary step (a commit of a large category on a slow share)
-// is had unasked, short enough that the question comes within about two seconds.
+// Long enough that a lock held for an ordinary step (a commit of a large category on a slow share,
+// another program's own Check Out) is had unasked, short enough that the question comes within
+// about two seconds.
 constexpr int32_t kPatienceMs = 1500;
+// The pause between tries grows from the first to the longest, so that a lock held for a moment is
+// had at once and one held longer costs few tries.
+constexpr uint32_t kFirstPauseMs = 2;
+constexpr uint32_t kLongestPauseMs = 50;
 
 LockWaitAsker gAsker = nullptr;
 int32_t gPatienceMs = kPatienceMs;
@@ -75,7 +81,24 @@ bool TakeLockWaitCancel(std::string* what)
 
 bool LockWaitCancelled() { return gCancelled; }
 
-DVLockWait::DVLockWait(DVFile* file, int64_t at) : file_(file), at_(at), deadline_(NowMs() + gPatienceMs) {}
+DVLockWait::DVLockWait(DVFile* file, int64_t at)
+    : file_(file), at_(at), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
+{
+}
+
+DVLockWait::DVLockWait(std::string what, Holder holder)
+    : what_(std::move(what)), holder_(std::move(holder)), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
+{
+}
+
+std::string DVLockWait::What() const
+{
+    if (!what_.empty())
+        return what_;
+    if (gFirst != nullptr)
+        return gFirst->what_;
+    return std::string("File \"") + (file_ != nullptr && file_->GetName() != nullptr ? file_->GetName() : "") + "\"";
+}
 
 bool DVLockWait::GoOn()
 {
@@ -83,8 +106,12 @@ bool DVLockWait::GoOn()
         GiveUp();
         return false;
     }
-    if (NowMs() < deadline_)
+    const int64_t left = deadline_ - NowMs();
+    if (left > 0) {
+        DosSleep(static_cast<uint32_t>(left < pauseMs_ ? left : pauseMs_));
+        pauseMs_ = pauseMs_ * 2 < kLongestPauseMs ? pauseMs_ * 2 : kLongestPauseMs;
         return true;
+    }
     bool ask = gAsker != nullptr;
     for (const DVLockWaitFor* s = gFirst; s != nullptr; s = s->next_)
         ask = ask && s->ask_;
@@ -94,13 +121,15 @@ bool DVLockWait::GoOn()
     }
     // The question's box runs the event loop, whose handlers do nothing while a code is pending.
     gError.Clear();
-    const std::string what = gFirst != nullptr ? gFirst->what_
-                                               : std::string("File \"") +
-                                                     (file_ != nullptr && file_->GetName() != nullptr ? file_->GetName() : "") +
-                                                     "\"";
+    const std::string what = What();
     // Asked at the moment of asking: the holder may have changed since the wait began.
+    std::string account;
     uint32_t uid = 0;
-    const std::string account = file_ != nullptr && file_->LockHolder(at_, &uid) ? AccountName(uid) : "";
+    if (holder_)
+        account = holder_();
+    else if (file_ != nullptr && file_->LockHolder(at_, &uid))
+        account = AccountName(uid);
+    gError.Clear();
     const bool retry = gAsker(what.c_str(), account.c_str());
     gError.Clear();
     if (!retry) {
@@ -109,8 +138,8 @@ bool DVLockWait::GoOn()
         GiveUp();
         return false;
     }
-    restarted_ = true;
     deadline_ = NowMs() + gPatienceMs;
+    pauseMs_ = kFirstPauseMs;
     return true;
 }
 
@@ -118,11 +147,4 @@ void DVLockWait::GiveUp()
 {
     for (DVLockWaitFor* s = gFirst; s != nullptr; s = s->next_)
         s->gaveUp_ = true;
-}
-
-bool DVLockWait::Restarted()
-{
-    const bool was = restarted_;
-    restarted_ = false;
-    return was;
 }

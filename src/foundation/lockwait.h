@@ -1,13 +1,15 @@
-// Waits for a lock that another program holds: bounded, and asked about, never silent.
+// Waits for a lock that another program holds: one wait, bounded, and asked about, never silent.
 //
-// Every byte lock of the shared files (the record database, the b-tree file, the counter file) is
-// taken with DVStream::LockBytesWait, and each of its waits goes through a DVLockWait. A lock
-// that comes free within the patience (about a second and a half) is simply had. One that does
-// not is asked about through the asker that the application installs: what is waited for and
-// the account whose program holds it, Retry or Cancel. Retry waits another stretch and asks
-// again; Cancel gives the wait up with its code pending, as a wait that never got its lock. A
-// program without an asker (the lower parts' tests, the sample tool) gives up once the patience
-// is spent. Nothing waits without end, and nobody is kept waiting unasked.
+// Every wait for what another program holds goes through a DVLockWait: a byte lock of the shared
+// files (the record database, the b-tree file, the counter file), taken with
+// DVStream::LockBytesWait, and the reservation of a record (a category or a document) that another
+// program's session holds while it works on it (DVPrjData::ReserveAsking). A lock that comes free
+// within the patience (about a second and a half) is simply had. One that does not is asked about
+// through the asker that the application installs: what is waited for and the account whose
+// program holds it, Retry or Cancel. Retry waits another stretch and asks again; Cancel gives the
+// wait up, as a wait that never got its lock. A program without an asker (the lower parts' tests,
+// the sample tool) gives up once the patience is spent. Nothing waits without end, and nobody is
+// kept waiting unasked.
 //
 // After a Cancel, the waits that follow in the same command (its clean-up among them) give up
 // at their first refusal instead of asking again, until the command's caller takes the cancel
@@ -15,17 +17,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class DVFile;
 
 // The words of every refusal by a program that holds something: "<what> is in use by <account>
-// in another program", or "... by another program" where the system does not tell the account.
+// in another program", or "... by another program" where nothing tells the account.
 std::string InUseBy(const std::string& what, const std::string& account);
 
 // Asked once a wait has lasted its patience: what is waited for ("Data source \"X\"", "Category
-// \"G\"") and the holder's account ("" when the system does not tell it). True: Retry; false:
-// Cancel. The asker keeps the program's windows drawn while it asks.
+// \"G\"") and the holder's account ("" when nothing tells it). True: Retry; false: Cancel. The
+// asker keeps the program's windows drawn while it asks.
 using LockWaitAsker = bool (*)(const char* what, const char* account);
 // Installs asker (null: none, the wait gives up unasked) and answers the one installed before.
 LockWaitAsker SetLockWaitAsker(LockWaitAsker asker);
@@ -34,12 +37,12 @@ LockWaitAsker SetLockWaitAsker(LockWaitAsker asker);
 // it replaces; a negative value puts back the program's own.
 int32_t SetLockWaitPatience(int32_t ms);
 
-// While one lives, the waits that start are for what it names ("Data source \"X\"", "Category
-// \"G\""): the command's own, so the first made of those alive speaks (Check Out names its
-// category, though the steps inside it name their data source). Without one a wait names the file
-// that it waits for. They may end in any order. One made with ask false stands for work that may
-// be left undone unasked (a look that loses nothing when it is not made): while it lives a wait
-// gives up once its patience is spent, asking nobody.
+// While one lives, the waits for bytes of files that start are for what it names (the data source
+// whose files they are: "Data source \"X\""); the first made of those alive speaks. Without one a
+// wait names the file that it waits for. A wait for a reservation names what is reserved itself.
+// They may end in any order. One made with ask false stands for work that may be left undone
+// unasked (a look that loses nothing when it is not made): while it lives every wait gives up once
+// its patience is spent, asking nobody.
 class DVLockWaitFor {
 public:
     explicit DVLockWaitFor(std::string what, bool ask = true);
@@ -69,19 +72,28 @@ bool LockWaitCancelled();
 // again.
 class DVLockWait {
 public:
-    // file, when the wait is for a byte of a file, names it and tells its holder.
+    // The account of the program that holds what is waited for, asked when the question is asked
+    // (the holder may have changed since the wait began); "" when nothing tells it.
+    using Holder = std::function<std::string()>;
+    // A wait for byte at of file: named as the subjects alive name it, else by the file, and its
+    // holder as the file's lock tells it (DVFile::LockHolder).
     DVLockWait(DVFile* file, int64_t at);
-    // False when the wait is over: cancelled now or earlier in the command, or its patience spent
-    // with nobody to ask. A Retry starts a new stretch (Restarted then answers true once).
+    // A wait for what names itself ("Category \"G\""), held by the program that holder names.
+    DVLockWait(std::string what, Holder holder);
+    // After a refused try: true, after a short pause, to try again; false when the wait is over
+    // (cancelled now or earlier in the command, or its patience spent with nobody to ask), the
+    // subjects alive told that it gave up. A Retry starts a new stretch of patience.
     bool GoOn();
-    bool Restarted();
     // The wait is over without its lock: the subjects alive learn that it gave up.
     static void GiveUp();
 
 private:
+    std::string What() const;
 
-    DVFile* file_;
-    int64_t at_;
+    DVFile* file_ = nullptr;
+    int64_t at_ = 0;
+    std::string what_;
+    Holder holder_;
     int64_t deadline_;
-    bool restarted_ = false;
+    uint32_t pauseMs_;
 };

@@ -15,10 +15,6 @@
 
 namespace {
 
-// Lock waits of every list head: 1000 rounds of 10 tries, one tick apart.
-constexpr int32_t kLockRounds = 1000;
-constexpr int32_t kLockTicks = 1;
-
 // Reports and clears a pending code; true when there was one.
 bool Recover(int line)
 {
@@ -79,7 +75,7 @@ void DVStreamNodeAlloc::Lock()
 {
     if (ErrorPending())
         return;
-    stream_->LockBytesWait(headPos_, 1, kLockRounds, kLockTicks);
+    stream_->LockBytesWait(headPos_, 1);
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }
@@ -204,7 +200,7 @@ void DVStreamAlloc::Lock()
 {
     if (ErrorPending())
         return;
-    stream_->LockBytesWait(tablePos_, 1, kLockRounds, kLockTicks);
+    stream_->LockBytesWait(tablePos_, 1);
     if (ErrorPending())
         DV_REPORT(kDebugHigh);
 }

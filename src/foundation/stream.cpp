@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kTriesPerRound = 10;
 constexpr int32_t kSmallText = 4096;
 
 // Reads or writes every element of an array through the element's own coding and stops at the
@@ -59,32 +58,21 @@ bool DVStream::IsASCII() { return ascii_; }
 
 int32_t DVStream::BytesLeft() { return -1; }
 
-void DVStream::LockBytesWait(int32_t offset, int32_t length, int32_t rounds, int32_t ticks)
+void DVStream::LockBytesWait(int32_t offset, int32_t length)
 {
     if (ErrorPending())
         return;
     DVLockWait wait(LockedFile(), offset);
-    for (int32_t round = 0; round < rounds; ++round) {
-        for (int tryNo = 0; tryNo < kTriesPerRound; ++tryNo) {
-            gError.Clear();
-            LockBytes(offset, length);
-            if (!ErrorPending())
-                return;
-            if (!wait.GoOn()) {
-                DV_FAIL(kErrStreamLockBytesWait);
-                return;
-            }
-            if (wait.Restarted()) {
-                // The user chose to wait again: as long as a wait of its own.
-                round = 0;
-                tryNo = -1;
-                continue;
-            }
-            SleepTicks(ticks < 0 ? 0 : static_cast<uint32_t>(ticks));
+    for (;;) {
+        LockBytes(offset, length);
+        if (!ErrorPending())
+            return;
+        gError.Clear();
+        if (!wait.GoOn()) {
+            DV_FAIL(kErrStreamLockBytesWait);
+            return;
         }
-        DV_FAIL(kErrStreamLockBytesWait);
     }
-    DVLockWait::GiveUp();
 }
 
 DVFile* DVStream::LockedFile() { return nullptr; }

@@ -46,12 +46,11 @@ public:
     // origin 0 = from the beginning, 1 = from the current position, 2 = from the end.
     virtual void SetPosition(int32_t offset, int origin) = 0;
     virtual void LockBytes(int32_t offset, int32_t length) = 0;
-    // The waiting lock of every user of shared files: up to `rounds` rounds of 10 tries of
-    // LockBytes, sleeping `ticks` ticks after each failed try, with a report after each failed
-    // round; 20072 is left pending when every round failed. The wait is a DVLockWait
-    // (foundation/lockwait.h): once it has lasted its patience it asks the user, Retry starting
-    // it again and Cancel giving it up with 20072 pending, and without anyone to ask it gives up.
-    virtual void LockBytesWait(int32_t offset, int32_t length, int32_t rounds, int32_t ticks);
+    // The waiting lock of every user of shared files: LockBytes tried until it is had, as one
+    // DVLockWait (foundation/lockwait.h): once the wait has lasted its patience it asks the user,
+    // Retry waiting again and Cancel giving it up with 20072 pending; without anyone to ask it
+    // gives up, 20072 pending, once the patience is spent.
+    virtual void LockBytesWait(int32_t offset, int32_t length);
     // The file whose bytes LockBytes locks, which names it and its holder to a wait; none here.
     virtual DVFile* LockedFile();
     virtual void UnlockBytes(int32_t offset, int32_t length) = 0;

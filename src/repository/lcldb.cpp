@@ -1737,9 +1737,9 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
         // Nothing to save (the group only viewed, or saved already): it is only looked at whether
         // another user deleted it. A data source out of reach, or another program holding the
         // category, loses nothing here and is neither waited for beyond a moment nor told.
-        DVLockWaitFor unasked(SavedWhat(), /*ask=*/false);
+        DVLockWaitFor unasked(DataSourceWaitedFor(prj->GetDataSourceName()), /*ask=*/false);
         if (prj->Begin() == 0)
-            groupDeleted_ = !prj->Reserve(group_, 1) && prj->RecordGone();
+            groupDeleted_ = !prj->Reserve(group_) && prj->RecordGone();
         prj->End();
         gError.Clear();
         ClearFileFault();
@@ -1748,7 +1748,6 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
         prj->TellNotReserved(group_);
         return 1;
     }
-    DVLockWaitFor waitFor(SavedWhat());
     if (prj->Begin() == 0) {
         bool reserved = prj->ReserveAsking(group_);
         // The group's record names the store's sessions before any file is written; that commit
@@ -1766,14 +1765,15 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
             SaveAsOneSet(*prj, g->GetObjId());
         }
     }
-    // End rolls back and clears what is pending; the failure is remembered for the message.
-    const bool failed = entry != 0 || ErrorPending();
+    // End rolls back and clears what is pending; the failure is remembered for the message. A wait
+    // that the user cancelled (the category's reservation's, or a lock's of the data source) is
+    // the box's whole story.
+    const bool failed = entry != 0 || ErrorPending() || LockWaitCancelled();
     prj->End();
     if (failed || ErrorPending()) {
         if (ErrorPending())
             DV_REPORT(2);
         gError.Clear();
-        // A wait for another program that the user cancelled is the box's whole story.
         if (LockWaitCancelled())
             TellSaveFailed(LockWaitGaveUpLine(forCheckIn ? "Check In of category \"" + ShownName() + "\" was not done"
                                                          : SavedWhat() + " was not saved"));

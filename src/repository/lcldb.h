@@ -520,7 +520,8 @@ public:
     // transaction, showing its own messages. Answers 0 when everything was saved, nonzero when the
     // group could not be reserved or a save failed (the pending code is cleared either way).
     // A reservation that another program holds is asked about as opening a document asks
-    // (DVPrjData::ReserveAsking); after a Cancel nothing more is said. A group with nothing to save
+    // (DVPrjData::ReserveAsking); after a Cancel the box says that it was not saved (or, forCheckIn,
+    // that the Check In was not done) because the wait was cancelled. A group with nothing to save
     // (HoldsChanges) answers 0 without waiting or a message, unless another user deleted it, which
     // is said; forCheckIn (a check-in's save) reserves and saves it all the same.
     int SaveGroup(bool forCheckIn = false) override;

@@ -185,13 +185,10 @@ void DVORSAConnection::MakeQueryFile()
             qry_.Open(kFileReadWrite);
             if (!ErrorPending())
                 qry_.LockBytes(0, 1);
-            if (!ErrorPending() && qry_.StillNamed()) {
-                // The process lock that names this program's account to whoever asks who holds
-                // the session; without it only the account goes untold.
-                qry_.HoldMark(1, /*ofProcess=*/true);
-                gError.Clear();
+            // The lock carries this program's account (DosSetFileLocks): whoever asks who holds
+            // the session is told by it.
+            if (!ErrorPending() && qry_.StillNamed())
                 return;
-            }
             const bool removed = access(qry_.GetName(), F_OK) != 0 && errno == ENOENT;
             if (ErrorPending() && !removed)
                 return;
@@ -286,8 +283,7 @@ void DVORSAConnection::RemoveLeftoverQueryFiles(bool atStart)
                 continue;
             const std::string path = std::string(dbDir_.path) + "/" + e->d_name;
             struct stat st {};
-            // A live session's file is never opened here: that would let go of its process lock
-            // when it is one of this program's.
+            // A live session's file is never opened here.
             if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
                 (st.st_size != 0 && !atStart) || SessionAlive(session))
                 continue;

@@ -105,14 +105,12 @@ std::string DVORSAConnection::SessionHolder(DVFile& data, DIRECTORY* dbDir, int3
     char name[32];
     MakeHexFileName("qry", static_cast<uint32_t>(session), name);
     std::unique_ptr<char[]> query(DirFilePath(dbDir, name));
-    const int64_t marked = data.FindLocked(kMarkBase + session, kMarkBase + session);
-    if (data.LockHolder(kMarkBase + session, &uid)) {
+    if (query != nullptr && DosLockHolderAt(query.get(), 0, &uid)) {
+        // The lock that the session's program holds on the first byte of its query file carries
+        // that program's account; without such a lock, the lock there is what keeps the session
+        // alive, and the system names its holder where it shows it.
         holder = AccountName(uid);
-    } else if (query != nullptr && !ErrorPending() && marked >= 0 && DosProcessLockHolder(query.get(), 1, &uid)) {
-        // The process lock that the session's program holds on its query file.
-        holder = AccountName(uid);
-    } else if (query != nullptr && !ErrorPending() && marked < 0 && DosLockHolderAt(query.get(), 0, &uid)) {
-        // No mark: the lock on the query file's first byte is what keeps the session alive.
+    } else if (data.LockHolder(kMarkBase + session, &uid)) {
         holder = AccountName(uid);
     }
     gError.Clear();

@@ -29,7 +29,6 @@
 #include "foundation/error.h"
 #include "foundation/lockwait.h"
 #include "foundation/refusal.h"
-#include "platform/os/dossleep.h"
 
 #define DV_ERR_PKG kPkgApp
 #define DV_ERR_FILE 21
@@ -1022,23 +1021,14 @@ int32_t DVPrjData::NewIds(int32_t& first, int32_t n)
     return gError.GetCode();
 }
 
-// Retries only a reservation that another session holds: a failure of the files or a lock
-// time-out ends the wait at once with its code pending, instead of being cleared and retried for
-// as long as the tries last.
-bool DVPrjData::Reserve(const RefCntObj& record, int tries, uint32_t pauseMs)
+bool DVPrjData::Reserve(const RefCntObj& record)
 {
-    reserveCancelled_ = false;
-    for (int i = 0; i < tries; ++i) {
-        if (ErrorPending())
-            return false;
-        if (LockObj(record) == 0)
-            return true;
-        if (!LockRefused())
-            return false;
-        gError.Clear();
-        if (i + 1 < tries)
-            DosSleep(pauseMs);
-    }
+    if (ErrorPending())
+        return false;
+    if (LockObj(record) == 0)
+        return true;
+    if (LockRefused())
+        gError.Clear();   // another session holds it: no failure of the files
     return false;
 }
 
@@ -1056,21 +1046,23 @@ std::string DVPrjData::HeldRecord(const RefCntObj& record)
     return what + " \"" + QuotedName(name.CStr()) + "\"";
 }
 
+// Only a reservation that another session holds is waited for: a failure of the files ends the
+// wait at once with its code pending, and a record that is gone is held by nobody.
 bool DVPrjData::ReserveAsking(const RefCntObj& record)
 {
     // Nothing that the question's box stands over is freed while it runs.
     RefCntObj self(this);
     RefCntObj held(record);
+    std::optional<DVLockWait> wait;
     for (;;) {
-        if (Reserve(held, kBriefReserveTries, kBriefReservePauseMs))
+        if (Reserve(held))
             return true;
-        if (ErrorPending() || RecordGone())
+        if (ErrorPending() || !LockRefused())
             return false;
-        if (xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s.", InUseBy(HeldRecord(held), LockHolder()).c_str()) !=
-            RESP_DEFAULT) {
-            reserveCancelled_ = true;
+        if (!wait)
+            wait.emplace(HeldRecord(held), [this] { return LockHolder(); });
+        if (!wait->GoOn())
             return false;
-        }
     }
 }
 
@@ -1091,7 +1083,7 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
 {
     // The user chose to let the record be, or gave up the wait for another program's lock, which
     // the command's own box tells.
-    if (reserveCancelled_ || LockWaitCancelled())
+    if (LockWaitCancelled())
         return;
     DVObjRecData* r = AsRecord(record);
     if (r == nullptr || !RecordGone()) {
@@ -1333,20 +1325,16 @@ DVString DVPrjData::GroupName(int32_t groupId, const RefCntObj& group)
 
 // Check Out and Check In change the category's Owner under its reservation; a program that holds
 // the category (busy with it, or stopped in a debugger at any point of its own work) is waited for
-// briefly and then named in the one question of a held record, Retry or Cancel (ReserveAsking),
-// so that nobody waits on it unasked and a Retry once it has let go goes through. A category that
-// another user deleted meanwhile is said so. change decides under the reservation, from the record
+// as every lock of another program is, and then named in the wait's question, Retry or Cancel
+// (ReserveAsking), so that nobody waits on it unasked and a Retry once it has let go goes through;
+// a Cancel says that the command was not done. A category that another user deleted meanwhile is
+// said so. change decides under the reservation, from the record
 // as stored, and answers false when its write failed; it forgets the group (null) when its access
 // must stay as it is. Every failure is shown and answers 20004; the group's access follows what
 // is stored (revert: its open store read again from its file first).
 int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
                                const std::function<bool(DVDocGrpRecData&, RefCntObj&)>& change)
 {
-    // A wait names the category as the user knows it, where this program has seen it.
-    const DVString seen = GroupName(groupId, RefCntObj());
-    std::optional<DVLockWaitFor> waitFor;
-    if (seen.CStr()[0] != '\0')
-        waitFor.emplace("Category \"" + QuotedName(seen.CStr()) + "\"");
     RefCntObj group;
     bool failed = true;
     bool told = false;
@@ -1354,8 +1342,8 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
         FindObj(group, groupId, kObjTypeDocGrp);
         const int reserved = group.Get() != nullptr ? ReserveCategory(group) : 0;
         if (group.Get() != nullptr && reserved == 0) {
-            if (reserveCancelled_ || RecordGone()) {
-                TellNotReserved(group);   // nothing after a Cancel: the user chose to let it be
+            if (RecordGone()) {
+                TellNotReserved(group);
                 told = true;
             }
         } else if (reserved < 0) {

@@ -177,7 +177,7 @@ public:
     // Says how the last RepairIndexes ended (outside the transaction it ran in).
     virtual void TellIndexRepair() {}
     // Whether the last failed LockObj was a refusal by another session's reservation (and not a
-    // failure of the files); Reserve retries only those.
+    // failure of the files); ReserveAsking waits only for those.
     virtual bool LockRefused() { return false; }
     // After LockRefused: the user (the account) whose program holds the record; empty when it
     // cannot be told.
@@ -185,7 +185,8 @@ public:
     // Whether the last failed LockObj found the record deleted by another user.
     virtual bool RecordGone() { return false; }
     // Says why Reserve failed for the record: that its category or document was deleted by
-    // another user, or "Cannot reserve document"; nothing after the user cancelled ReserveAsking.
+    // another user, or "Cannot reserve document"; nothing after the user cancelled a wait
+    // (LockWaitCancelled), which the command's own box tells.
     void TellNotReserved(const RefCntObj& record);
     // A Check In under way, noted by the data source where this user's next start finds it should
     // the program end before the Check In does (NoteCheckIn), and the note dropped once it has
@@ -256,15 +257,17 @@ public:
     int32_t WriteObj(const RefCntObj& record);
     // n consecutive new session ids, in a transaction of their own (NextSessionIds).
     int32_t NewIds(int32_t& first, int32_t n);
-    bool Reserve(const RefCntObj& record, int tries, uint32_t pauseMs = 1000);
+    // One try at the record's reservation: false with nothing pending when another session holds
+    // it (LockRefused), with the code pending when it is gone (RecordGone) or the files failed.
+    bool Reserve(const RefCntObj& record);
     // How every command reserves a record that it changes or reads for a change (a document's or a
     // store's open, save or revert, a check-out, a check-in). A program that is gone loses the
     // record at once (LockObj takes it over); a live one that holds it (at any point of its work,
-    // or stopped there) is waited for about a second (the time another program's own check-out or
-    // save takes), then the user is asked, with the category or document and who holds it named,
-    // to Retry or Cancel, as often as the user retries. False with no code pending when the record
-    // is gone or the user cancelled (TellNotReserved then says nothing), with the code pending when
-    // the files failed.
+    // or stopped there) is waited for as every lock of another program is (DVLockWait: the same
+    // patience, the same question naming the category or document and who holds it, Retry or
+    // Cancel, as often as the user retries, and the same Cancel, LockWaitCancelled). False with no
+    // code pending when the record is gone or the wait was given up (TellNotReserved then says
+    // nothing after a Cancel), with the code pending when the files failed.
     bool ReserveAsking(const RefCntObj& record);
     // How every opening of a category reserves it (one of its diagrams, its store for Generate
     // Code or a report, Check Out, Check In, the store's revert): ReserveAsking, which takes a
@@ -277,8 +280,6 @@ public:
     // Whether a save of the category's files waits to be completed: a program was cut short among
     // its renames (or is there now). Its next opening completes it.
     bool SaveWaits(int32_t groupId);
-    static constexpr int kBriefReserveTries = 5;
-    static constexpr uint32_t kBriefReservePauseMs = 250;
     using DVObjStore::DeleteObj;
     int32_t DeleteObj(int32_t objId, int16_t objType);
     int32_t DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW win);
@@ -319,5 +320,4 @@ private:
     DIRECTORY prjDir_{};
     std::shared_ptr<DVDataSourceIdentity> identity_;
     DVPrjClient* client_ = nullptr;
-    bool reserveCancelled_ = false;   // the user cancelled the last ReserveAsking
 };

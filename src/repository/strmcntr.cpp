@@ -65,7 +65,7 @@ template <class Fn> void UnderLock(const char* path, Fn fn)
     file.Open(kFileReadWrite);
     if (ErrorPending())
         return;
-    file.LockBytesWait(0, 1, 1000, 1);
+    file.LockBytesWait(0, 1);
     if (!ErrorPending())
         fn(file);
     if (!ErrorPending())
@@ -434,7 +434,7 @@ int32_t DVStreamCounter::Next(int32_t& first, int32_t n, int32_t limit)
 
     std::string reason;
     int32_t wornAt = -1;   // what the file holds when it has no ids left
-    file.LockBytesWait(0, 1, 1000, 1);
+    file.LockBytesWait(0, 1);
     if (ErrorPending())
         reason = "it stays locked by another program";
     unsigned char format = 0;

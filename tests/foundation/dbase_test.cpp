@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/filestrm.h"
+#include "foundation/lockwait.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
 #include "platform/os/ioseam.h"
@@ -152,6 +153,7 @@ struct DbaseTest : ::testing::Test {
         IoSeamReset();
         DosSetLockTimeoutOverride(-1);
         DosSetSleepPercent(100);
+        SetLockWaitPatience(-1);
         gError.Clear();
     }
     TempDir dir;
@@ -775,7 +777,7 @@ TEST_F(DbaseTest, CommitThatCannotLockReleasesItsLocks)
     other.LockBytes(12 + 25, 1);  // entry 2, held by another handle
     ASSERT_FALSE(ErrorPending());
     DosSetLockTimeoutOverride(0);
-    DosSetSleepPercent(0);
+    SetLockWaitPatience(0);
     SetDebugLevel(kDebugLow);
     EXPECT_EQ(s.base.Commit(), 0);
     EXPECT_EQ(gError.GetCode(), kErrStreamLockBytesWait);

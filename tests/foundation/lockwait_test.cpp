@@ -68,7 +68,7 @@ protected:
     int32_t Wait()
     {
         gError.Clear();
-        waiter.LockBytesWait(0, 1, 1000, 1);
+        waiter.LockBytesWait(0, 1);
         const int32_t code = gError.GetCode();
         gError.Clear();
         if (code == 0)

@@ -13,6 +13,7 @@
 #include "foundation/ansifstr.h"
 #include "foundation/dvstring.h"
 #include "foundation/filestrm.h"
+#include "foundation/lockwait.h"
 #include "foundation/memstrm.h"
 #include "platform/os/dosfile.h"
 #include "platform/os/dossleep.h"
@@ -344,7 +345,7 @@ TEST_F(StreamTest, EveryCodingIsANoOpWhileACodeIsPending)
         [](DVStream& s) { s.Write("str"); },
         [](DVStream& s) { s.Write("buf", 3); },
         [](DVStream& s) { const short v[] = {1}; s.Write(v, 1); },
-        [](DVStream& s) { s.LockBytesWait(0, 1, 1, 1); },
+        [](DVStream& s) { s.LockBytesWait(0, 1); },
     };
     int i = 0;
     for (const auto& op : ops) {
@@ -361,13 +362,14 @@ TEST_F(StreamTest, EveryCodingIsANoOpWhileACodeIsPending)
     }
 }
 
-TEST_F(StreamTest, LockBytesWaitGivesUpAfterItsRoundsAndReportsEach)
+// Without anyone to ask, a lock that another handle keeps is given up once the wait's patience is
+// spent, with one report; once it is let go the wait has it.
+TEST_F(StreamTest, LockBytesWaitGivesUpAtItsPatienceWithOneReport)
 {
     TempDir dir;
     std::string path = dir.File("locked");
     TempDir::Spit(path, "x");
-    DosSetLockTimeoutOverride(0);
-    DosSetSleepPercent(0);
+    const int32_t patience = SetLockWaitPatience(50);
     DVFileStream holder;
     DVFileStream waiter;
     for (DVFileStream* f : {&holder, &waiter}) {
@@ -377,19 +379,20 @@ TEST_F(StreamTest, LockBytesWaitGivesUpAfterItsRoundsAndReportsEach)
     holder.LockBytes(0, 1);
     SetDebugLevel(kDebugHigh);
     CaptureConsole console;
-    waiter.LockBytesWait(0, 1, 3, 1);
+    waiter.LockBytesWait(0, 1);
     EXPECT_EQ(gError.GetCode(), kErrStreamLockBytesWait);
     size_t reports = 0;
     for (size_t at = console.Text().find("ERROR:"); at != std::string::npos; at = console.Text().find("ERROR:", at + 1))
         ++reports;
-    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(reports, 1u);
     gError.Clear();
 
     holder.UnlockBytes(0, 1);
-    waiter.LockBytesWait(0, 1, 1000, 1);
+    waiter.LockBytesWait(0, 1);
     EXPECT_FALSE(ErrorPending());
     holder.Close();
     waiter.Close();
+    SetLockWaitPatience(patience);
 }
 
 TEST_F(StreamTest, LockBytesWaitSucceedsOnceAnotherProcessUnlocks)
@@ -420,7 +423,7 @@ TEST_F(StreamTest, LockBytesWaitSucceedsOnceAnotherProcessUnlocks)
     DVFileStream f;
     f.SetName(path.c_str());
     f.Open(kFileReadWrite);
-    f.LockBytesWait(0, 1, 1000, 1);  // the program's own waits
+    f.LockBytesWait(0, 1);  // the program's own wait
     EXPECT_FALSE(ErrorPending());
     f.Close();
     int status = 0;

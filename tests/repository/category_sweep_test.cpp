@@ -791,8 +791,8 @@ TEST_F(CategorySweep, EveryOpeningOfTheCategoryTakesItOverAndCompletesTheSaveTha
 
 // ann's Check In is stopped, as in a debugger, just after its save's journal was put in place: her
 // program is alive and holds category G. bob's Check Out waits briefly, then names ann's account in
-// the question of a held category, with Retry and Cancel. Cancel leaves G as it was and says
-// nothing more; asked again, bob lets ann's program go on to the end of its Check In, and Retry
+// the question of a held category, with Retry and Cancel. Cancel leaves G as it was and says that
+// Check Out was not done; asked again, bob lets ann's program go on to the end of its Check In, and Retry
 // checks G out to him. The console says once that the record is reserved, however often it was
 // tried.
 TEST_F(CategorySweep, ACheckInStoppedAfterItsJournalsRenameIsNamedWithRetryAndCancel)
@@ -810,6 +810,8 @@ TEST_F(CategorySweep, ACheckInStoppedAfterItsJournalsRenameIsNamedWithRetryAndCa
     bool wentOn = false;
     int questions = 0;
     AnswerBy answer([&](const XvtQuestion& q) {
+        if (q.buttons[0] != "Retry")
+            return AnswerBy::Button(RESP_DEFAULT);   // a box that tells
         ++questions;
         EXPECT_EQ(q.text, asked);
         EXPECT_EQ(q.buttons[0], "Retry");
@@ -824,7 +826,8 @@ TEST_F(CategorySweep, ACheckInStoppedAfterItsJournalsRenameIsNamedWithRetryAndCa
     xvtp_clear_questions();
     EXPECT_EQ(P().CheckOut(groupId), 20004);
     gError.Clear();
-    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{asked}) << "Cancel: nothing more is said";
+    EXPECT_EQ(QuestionTexts(), (std::vector<std::string>{asked, "Check Out of category \"G\" was not done: you "
+                                                                "cancelled the wait for another program."}));
     EXPECT_EQ(StoredOwner(), "ann");
 
     xvtp_clear_questions();

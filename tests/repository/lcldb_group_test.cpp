@@ -1,6 +1,7 @@
 // Project documents and local DBs of a group, and the group's save, revert and export sync.
 #include <gtest/gtest.h>
 
+#include "foundation/lockwait.h"
 #include "foundation/strmhdr.h"
 #include "framework/dvdir.h"
 #include "platform/os/dossleep.h"
@@ -121,8 +122,8 @@ TEST_F(GroupTest, OpenGroupDocOpensTheOldestOfTheType)
     EXPECT_TRUE(Asked("No  in document group"));
 }
 
-// A document that another program holds is tried as briefly as a check-out tries, then the user
-// is asked to Retry or Cancel, as often as he retries; Cancel says nothing more.
+// A document that another program holds is waited for as every lock of another program is, then
+// the user is asked to Retry or Cancel, as often as he retries; Cancel gives the opening up.
 TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsAskedAboutAfterABriefWait)
 {
     GroupDoc* doc = Open(id1);
@@ -137,7 +138,7 @@ TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsAskedAboutAfterABri
     AnswerBy user([&](const XvtQuestion&) { return AnswerBy::Button(++asked == 1 ? RESP_DEFAULT : RESP_2); });
     xvtp_set_responder(&user);
     EXPECT_EQ(Open(id2), nullptr);
-    EXPECT_EQ(prj->locks, locks + 2 * DVPrjData::kBriefReserveTries);
+    EXPECT_GT(prj->locks, locks);
     ASSERT_EQ(xvtp_questions().size(), 2u);   // Retry, then Cancel
     for (const XvtQuestion& q : xvtp_questions()) {
         EXPECT_EQ(q.text, "Document \"second\" is in use by another program.");
@@ -145,6 +146,7 @@ TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsAskedAboutAfterABri
         EXPECT_EQ(q.buttons[1], "Cancel");
     }
     EXPECT_EQ(gError.GetCode(), 0);
+    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
 
     // Retry once the other program has let go: opened.
     user = AnswerBy([&](const XvtQuestion&) {
@@ -248,13 +250,14 @@ TEST_F(GroupTest, AGroupOfAnotherUserOrOneThatCannotBeReservedIsNotSaved)
     EXPECT_TRUE(xvtp_questions().empty());
     EXPECT_EQ(doc->ChangeCount, 1);
 
-    // Held by another program: the user is asked; Cancel leaves the edits unsaved, and nothing
-    // more is said.
+    // Held by another program: the user is asked; Cancel leaves the edits unsaved, and says so.
     SetOwner("tester");
     prj->heldByOther = {groupId};
     xvtp_clear_questions();
     EXPECT_EQ(store->SaveGroup(), 1);
-    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Category \"Cat\" is in use by another program."});
+    EXPECT_EQ(QuestionTexts(),
+              (std::vector<std::string>{"Category \"Cat\" is in use by another program.",
+                                        "Category \"Cat\" was not saved: you cancelled the wait for another program."}));
     EXPECT_EQ(doc->ChangeCount, 1);
     EXPECT_EQ(gError.GetCode(), 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/lockwait.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
 #include "foundation/writers.h"
@@ -107,8 +108,10 @@ TEST_F(TwoUserTest, ACheckInThatCannotSaveStopsWithTheEditsWritable)
         [&] { P(p).End(); }));
     xvtp_clear_questions();
     EXPECT_EQ(P().CheckIn(groupId), 0);   // no responder: Cancel
-    EXPECT_TRUE(Asked("Category \"G\" is in use by " + AccountName(geteuid()) + " in another program."));
-    EXPECT_EQ(xvtp_questions().size(), 1u);
+    EXPECT_EQ(QuestionTexts(), (std::vector<std::string>{
+                                   "Category \"G\" is in use by " + AccountName(geteuid()) + " in another program.",
+                                   "Check In of category \"G\" was not done: you cancelled the wait for another "
+                                   "program."}));
     bob.Release();
     EXPECT_EQ(StoredOwner(), "ann");
     EXPECT_EQ(d->ChangeCount, 1);
@@ -257,6 +260,7 @@ TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
     EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Document \"second\" is in use by " + AccountName(geteuid()) +
                                                         " in another program."});
     EXPECT_EQ(gError.GetCode(), 0);
+    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
     // Retry once bob has let go: opened.
     AnswerBy user([&](const XvtQuestion&) {
         char c = 'x';
@@ -273,8 +277,8 @@ TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
 // While bob's program holds category G, ann opens its drawing and saves it: each time she is told
 // at once who holds the category (the account of bob's program: a colleague's, on a data source
 // shared with the team, where the test may act as one) and asked to Retry or Cancel. Cancel leaves
-// everything as it was: no drawing or store open, no box after it, the edits unsaved and the files
-// untouched. Retry, once bob has let go, opens the drawing, and saves it.
+// everything as it was: no drawing or store open, the edits unsaved and the files untouched; the
+// save's box says that it was not saved. Retry, once bob has let go, opens the drawing, and saves it.
 TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryAndCancel)
 {
     ASSERT_EQ(P().CheckOut(groupId), 0);
@@ -320,6 +324,7 @@ TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryA
     EXPECT_EQ(P().FindOpenDoc(docId), nullptr);
     EXPECT_EQ(P().FindOpenDoc(groupId), nullptr);   // nor its store
     EXPECT_EQ(gError.GetCode(), 0);
+    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
 
     xvtp_clear_questions();
     xvtp_set_responder(&retryOnceLetGo);
@@ -334,7 +339,9 @@ TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryA
     ASSERT_TRUE(hold(false));
     xvtp_clear_questions();
     EXPECT_NE(P().SaveGroup(groupId), 0);   // Cancel
-    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{askedBy(geteuid())});
+    EXPECT_EQ(QuestionTexts(),
+              (std::vector<std::string>{askedBy(geteuid()),
+                                        "Category \"G\" was not saved: you cancelled the wait for another program."}));
     EXPECT_EQ(d->ChangeCount, 1);
     EXPECT_GT(d->Store()->ChangeCount, 0);
     EXPECT_TRUE(TempDir::Slurp(docFile) == before);

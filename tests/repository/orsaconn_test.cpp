@@ -674,7 +674,7 @@ TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsTakenOverAtOnceAndFreedByThe
     ASSERT_NE(g.Get(), nullptr);
     ASSERT_EQ(P().Begin(), 0);
     P().lockCalls = 0;
-    EXPECT_TRUE(P().Reserve(g, 100));   // started before the kill
+    EXPECT_TRUE(P().ReserveAsking(g));   // started before the kill
     EXPECT_EQ(P().lockCalls, 1);
     P().End();
     EXPECT_NE(console.Text().find("Took over category \"Top Level Category\" from a program of " +

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/lockwait.h"
 #include "foundation/utility.h"
 #include "foundation/writers.h"
 #include "orsa_fixture.h"
@@ -156,7 +157,10 @@ TEST_F(PrjDataTest, NewProjectsGetCounterIdsAndTheListShowsThemByName)
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma", kSampleProjectName}));
 }
 
-TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
+// The reservation's wait is the one wait for another program's lock: it tries until the other
+// program lets go, gives up at the wait's patience with nobody to ask, and stops at once at a
+// failure of the files, its error pending.
+TEST_F(PrjDataTest, ReserveAskingWaitsForRefusalsOnlyAndStopsAtAFailureOfTheFiles)
 {
     Hold(kSampleTop);   // another program holds the category
 
@@ -164,15 +168,22 @@ TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
     RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
     ASSERT_EQ(p.Begin(), 0);
     p.lockCalls = 0;
-    EXPECT_FALSE(p.Reserve(g, 3));   // refused three times: no, nothing pending
-    EXPECT_EQ(p.lockCalls, 3);
+    EXPECT_FALSE(p.Reserve(g));   // refused: no, nothing pending
+    EXPECT_EQ(p.lockCalls, 1);
     EXPECT_FALSE(ErrorPending());
+    const LockWaitAsker asker = SetLockWaitAsker(nullptr);
+    const int32_t patience = SetLockWaitPatience(20);
+    EXPECT_FALSE(p.ReserveAsking(g));   // nobody to ask: given up at the patience
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_FALSE(LockWaitCancelled());
+    SetLockWaitPatience(patience);
+    SetLockWaitAsker(asker);
     p.lockCalls = 0;
     p.onLock = [&](int call) {   // the other program lets go before the third try
         if (call == 3)
             Release();
     };
-    EXPECT_TRUE(p.Reserve(g, 100));
+    EXPECT_TRUE(p.ReserveAsking(g));
     p.onLock = nullptr;
     EXPECT_EQ(p.lockCalls, 3);
     p.End();
@@ -181,7 +192,7 @@ TEST_F(PrjDataTest, ReserveRetriesRefusalsOnlyAndStopsAtAFailureOfTheFiles)
     ASSERT_EQ(p.Begin(), 0);
     p.lockCalls = 0;
     IoSeamArm(kIoLock, 1, kIoFailOnward);
-    EXPECT_FALSE(p.Reserve(g, 100));
+    EXPECT_FALSE(p.ReserveAsking(g));
     IoSeamReset();
     EXPECT_EQ(p.lockCalls, 1);
     EXPECT_TRUE(ErrorPending());
@@ -322,9 +333,9 @@ TEST_F(PrjDataTest, CheckOutAndCheckInBetweenTwoUsers)
 }
 
 // Another program holds the category's reservation (busy with it, or stopped in a debugger): Check
-// Out tries for about a second, not for the hundred seconds that opening a document may wait, then
-// names the program's account in the question of a held category, Retry or Cancel. Cancel leaves
-// it checked in and says nothing more; Retry once the other program let go checks it out.
+// Out waits as every wait for another program does, then names the program's account in the
+// question of a held category, Retry or Cancel. Cancel leaves it checked in and says that Check Out
+// was not done; Retry once the other program let go checks it out.
 TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsAsksWithinTwoSeconds)
 {
     const int32_t g1 = AddGroup("G1", kSampleTop).Get()->ObjId();
@@ -335,10 +346,11 @@ TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsAsksWithinTwoSeconds)
     gError.Clear();
     EXPECT_EQ(answer, 20004);
     EXPECT_LT(seconds, 2.0);
-    ASSERT_EQ(xvtp_questions().size(), 1u);
+    ASSERT_EQ(xvtp_questions().size(), 2u);
     EXPECT_EQ(xvtp_questions()[0].buttons[0], "Retry");
     EXPECT_EQ(xvtp_questions()[0].buttons[1], "Cancel");
-    EXPECT_EQ(Questions(), std::vector<std::string>{asked});
+    EXPECT_EQ(Questions(), (std::vector<std::string>{asked, "Check Out of category \"G1\" was not done: you "
+                                                            "cancelled the wait for another program."}));
     RefCntObj other = Open();
     EXPECT_EQ(Owner(P(other).ReloadObj(g1, kObjTypeDocGrp)), "");
 
@@ -357,7 +369,8 @@ TEST_F(PrjDataTest, CheckOutOfACategoryAnotherProgramHoldsAsksWithinTwoSeconds)
 
 // Another program holds the category that ann has checked out: Check In, and the save of the
 // category's open store that comes first, ask as Check Out does, once; after Cancel the category
-// stays ann's and the store's edits stay unsaved. Once the other program lets go it goes through.
+// stays ann's, the store's edits stay unsaved, and a box says that Check In was not done. Once the
+// other program lets go it goes through.
 TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsAsksOnce)
 {
     for (const bool storeOpen : {false, true}) {
@@ -377,8 +390,11 @@ TEST_F(PrjDataTest, CheckInOfACategoryAnotherProgramHoldsAsksOnce)
         Release();
 
         EXPECT_LT(seconds, 2.0);
-        EXPECT_EQ(Questions(), std::vector<std::string>{"Category \"" + name + "\" is in use by " +
-                                                        AccountName(geteuid()) + " in another program."});
+        EXPECT_EQ(Questions(), (std::vector<std::string>{
+                                   "Category \"" + name + "\" is in use by " + AccountName(geteuid()) +
+                                       " in another program.",
+                                   "Check In of category \"" + name +
+                                       "\" was not done: you cancelled the wait for another program."}));
         RefCntObj other = Open();
         EXPECT_EQ(Owner(P(other).ReloadObj(g, kObjTypeDocGrp)), "ann");
         if (store != nullptr) {

@@ -151,10 +151,11 @@ TEST_F(SessionTest, AProgramWhoseQueryFileIsRemovedOrReplacedKeepsItsCategory)
 // A program killed while it held category G leaves its session's files, and a colleague's locks
 // are put on them by hand: on the session's mark in the data file, or on its query file. Each
 // keeps the session alive, and dora (an account that is not the administrator's) is told who
-// holds it wherever the system tells it for certain, when she opens G's drawing and when she
-// reindexes: the account of a process's lock, or of a lock of a file that one of her own processes
-// opened; a lock that another account's open file holds names nobody. A live program of a
-// colleague is named as well.
+// holds it wherever it is told for certain, when she opens G's drawing and when she reindexes: a
+// lock that one of her own processes holds names her; one that only another account's processes
+// hold names nobody, whatever its kind (the process that the system names with a process's lock is
+// only the one that took it). A live program of a colleague is named by the account that its lock
+// of its query file carries, also when it runs a set-user-id program.
 TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
 {
     if (!otheruser::CanSwitch())
@@ -200,9 +201,11 @@ TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
         bool live = false;   // a session of its own, not the gone one
     } cases[] = {
         {"a process lock of another account on the mark",
-         [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, data, mark, true); }, kEve},
+         [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, data, mark, true); }, 0},
         {"a process lock of another account on the query file",
-         [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, gone, 0, true); }, kEve},
+         [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, gone, 0, true); }, 0},
+        {"a process lock of her own account on the query file",
+         [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kDora, gone, 0, true); }, kDora},
         {"an open file's lock of her own account on the mark",
          [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kDora, data, mark, false); }, kDora},
         {"an open file's lock of another account on the mark",

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,11 +317,13 @@ protected:
 
     // holder's op stopped at each access in turn (of this case's share) while ann, in a program
     // already running, runs mine twice: the first question of the first run is cancelled, and
-    // the second run's is answered Retry once the holder went on. What ann's cancelled run was
+    // the second run's is answered Retry once the holder went on. Each question is one of
+    // questions: what the holder holds there (a lock of the data source, or a category's
+    // reservation), as it is. What ann's cancelled run was
     // for is said (cancelledBox, or nothing when it was the category's reservation that the holder
     // held), the files are as before it, and what stands at the end is what done(asked) accepts.
     Figures Sweep(const char* holder, const std::function<int32_t(DocProject&)>& theirs,
-                  const std::function<int32_t(DocProject&)>& mine, const std::string& question,
+                  const std::function<int32_t(DocProject&)>& mine, const std::set<std::string>& questions,
                   const std::string& cancelledBox, const std::function<void(bool asked)>& done)
     {
         Keep();
@@ -340,12 +343,12 @@ protected:
                 continue;
             }
             bool wentOn = false;
-            int questions = 0;
+            int asks = 0;
             AnswerBy cancel([&](const XvtQuestion& q) {
                 if (!IsWaitQuestion(q))
                     return responder.Answer(q);
-                ++questions;
-                EXPECT_EQ(q.text, question);
+                ++asks;
+                EXPECT_EQ(questions.count(q.text), 1u) << q.text;
                 return AnswerBy::Button(RESP_2);
             });
             xvtp_set_responder(&cancel);
@@ -354,11 +357,11 @@ protected:
             const int32_t first = mine(P(annsProject));
             gError.Clear();
             std::vector<std::string> boxes = QuestionTexts();
-            const bool asked = questions > 0;
+            const bool asked = asks > 0;
             if (asked) {
                 ++f.asked;
                 EXPECT_NE(first, 0) << "cancelled";
-                EXPECT_EQ(questions, 1);
+                EXPECT_EQ(asks, 1);
                 boxes.erase(boxes.begin());
                 EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{cancelledBox})
                     << (boxes.empty() ? "" : boxes[0]);
@@ -368,7 +371,7 @@ protected:
                 AnswerBy retry([&](const XvtQuestion& q) {
                     if (!IsWaitQuestion(q))
                         return responder.Answer(q);
-                    EXPECT_EQ(q.text, question);
+                    EXPECT_EQ(questions.count(q.text), 1u) << q.text;
                     wentOn = GoesOn(them);
                     return AnswerBy::Button(RESP_DEFAULT);
                 });
@@ -395,16 +398,17 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Accesses, StoppedHolderShare, ::testing::Range(0, kShares));
 
 // bob's Check Out of G stopped (as in a debugger) at each of its file accesses in turn: ann's Check
-// Out of G, in a program already running, asks whenever it needs what bob's program holds (a lock
-// of the data source, or the category's reservation), naming the category and bob's account;
+// Out of G, in a program already running, asks whenever it needs what bob's program holds, naming
+// what it is (a lock of the data source: the data source; the category's reservation: the
+// category) and bob's account;
 // Cancel leaves everything as before, and Retry once bob's program went on says that bob has it
 // checked out. Where it does not need to wait it goes through, and bob's then finds it ann's.
 TEST_P(StoppedHolderShare, ACheckOutAsksWhileAnotherCheckOutStandsStoppedAtAnyAccess)
 {
     const int32_t g = groupId;
-    const std::string category = InUse("Category \"G\"");
+    const std::set<std::string> heldThere = {InUse("Data source \"Src\""), InUse("Category \"G\"")};
     Sweep(
-        "bob", [g](DocProject& p) { return p.CheckOut(g); }, [g](DocProject& p) { return p.CheckOut(g); }, category,
+        "bob", [g](DocProject& p) { return p.CheckOut(g); }, [g](DocProject& p) { return p.CheckOut(g); }, heldThere,
         "Check Out of category \"G\" was not done: you cancelled the wait for another program.", [&](bool asked) {
             const std::string owner = StoredOwner();
             if (asked) {
@@ -416,7 +420,7 @@ TEST_P(StoppedHolderShare, ACheckOutAsksWhileAnotherCheckOutStandsStoppedAtAnyAc
 }
 
 // bob's Check In of category B stopped at each access in turn: ann's Check In of G waits only for
-// what bob's program holds of the data source, and asks about it; Cancel leaves G hers, and Retry
+// what bob's program holds of the data source, and asks about it, naming the data source; Cancel leaves G hers, and Retry
 // once bob's program went on checks it in.
 TEST_P(StoppedHolderShare, ACheckInAsksWhileAnotherCheckInStandsStoppedAtAnyAccess)
 {
@@ -429,7 +433,7 @@ TEST_P(StoppedHolderShare, ACheckInAsksWhileAnotherCheckInStandsStoppedAtAnyAcce
     const int32_t g = groupId;
     Sweep(
         "bob", [bId](DocProject& p) { return p.CheckIn(bId); }, [g](DocProject& p) { return p.CheckIn(g); },
-        InUse("Category \"G\""), "Check In of category \"G\" was not done: you cancelled the wait for another program.",
+        {InUse("Data source \"Src\"")}, "Check In of category \"G\" was not done: you cancelled the wait for another program.",
         [&](bool) { EXPECT_EQ(StoredOwner(), "") << "checked in at the end"; });
 }
 

@@ -72,19 +72,41 @@ void PauseMs(int64_t ms)
 
 bool ValidRange(const FILELOCK* r) { return r->lOffset >= 0 && r->lRange >= 1; }
 
-// One attempt on an open-file-description lock; 0 or errno.
-int TryLock(int fd, short type, const FILELOCK* r)
+// The taker of a lock whose range begins at position at: a byte at TakerBase(at) + the taker's
+// real user id, held by the same handle (see DosSetFileLocks). The bytes of one position's takers
+// lie past every position of a file (and past every mark, below 2^32) and apart from every other
+// position's; the last position of all (INT32_MAX) has none.
+constexpr int64_t kTakerIds = int64_t{1} << 32;
+bool HasTakerBytes(int64_t at) { return at >= 0 && at < INT32_MAX; }
+int64_t TakerBase(int64_t at) { return (at + 1) * kTakerIds; }
+
+// One attempt at a lock (type F_RDLCK, F_WRLCK or F_UNLCK) of length bytes at a 64-bit position,
+// of the handle's open file; 0 or errno.
+int TryLockAt(int fd, short type, int64_t start, int64_t length)
 {
     struct flock fl = {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = r->lOffset;
-    fl.l_len = r->lRange;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
     fl.l_pid = 0;
     if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return 0;
     return errno;
 }
+
+// Takes (type F_RDLCK or F_WRLCK) or lets go of (F_UNLCK) the byte that tells this program's account
+// as the taker of the handle's lock that begins at at. Nothing else takes that byte but a handle
+// of the same account that holds the same lock shared, so that a taking never waits; a failure
+// only leaves the lock's taker untold.
+void MarkTaker(int fd, short type, int64_t at)
+{
+    if (HasTakerBytes(at))
+        TryLockAt(fd, type, TakerBase(at) + getuid(), 1);
+}
+
+// One attempt on an open-file-description lock; 0 or errno.
+int TryLock(int fd, short type, const FILELOCK* r) { return TryLockAt(fd, type, r->lOffset, r->lRange); }
 
 // Repeats a transfer until count bytes have moved, an error other than EINTR comes, or (reads) the
 // end of the file is met; *actual gets the bytes moved either way.
@@ -348,6 +370,7 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
         return ERROR_LOCK_VIOLATION;
     int fd = static_cast<int>(handle);
     if (unlock) {
+        MarkTaker(fd, F_UNLCK, unlock->lOffset);
         int err = TryLock(fd, F_UNLCK, unlock);
         if (err != 0)
             return FromErrno(err, ERROR_LOCK_VIOLATION);
@@ -371,8 +394,10 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
             type = F_RDLCK;
             continue;
         }
-        if (err == 0)
+        if (err == 0) {
+            MarkTaker(fd, type, lock->lOffset);
             return NO_ERROR;
+        }
         if (deadline < 0)
             deadline = NowMs() + wait;
         if (err != EAGAIN && err != EACCES && err != EINTR)
@@ -488,34 +513,11 @@ bool ParseLockLine(const char* text, LockLine& line)
 
 bool Covers(const LockLine& line, int64_t at) { return line.start <= at && (line.end < 0 || at <= line.end); }
 
-// The processes whose process locks on the file (its device and inode) cover at, in the system's
-// table of locks. The table is read a page at a time, and a line moves past the reader whenever
-// another process drops a lock listed before it in between: a lock held throughout can be missed
-// by a reading while other programs take and drop locks, so the table is read again, a few times,
-// until a reading shows one.
-std::set<long> ProcessLocksOn(dev_t device, ino_t inode, int64_t at)
-{
-    constexpr int kReadings = 8;
-    std::set<long> pids;
-    for (int reading = 0; reading < kReadings && pids.empty(); ++reading) {
-        FILE* f = fopen("/proc/locks", "re");
-        if (f == nullptr)
-            return pids;
-        char text[512];
-        while (fgets(text, sizeof text, f) != nullptr) {
-            LockLine line;
-            if (ParseLockLine(text, line) && line.kind == "POSIX" && line.pid > 0 && line.inode == inode &&
-                line.major == major(device) && line.minor == minor(device) && Covers(line, at))
-                pids.insert(line.pid);
-        }
-        fclose(f);
-    }
-    return pids;
-}
-
-// The accounts of the processes that this program may look into whose open files of the file
-// (device, inode) hold an open file's lock covering at.
-std::set<uint32_t> OpenFileLockHolders(dev_t device, ino_t inode, int64_t at)
+// The accounts of the processes that this program may look into that hold the file (device,
+// inode) open with a lock that covers at: the system shows with each open file the locks that are
+// the open file's own and those that are the process's own (a process's lock is held by every
+// process that shares its table of open files, the process that took it gone or not).
+std::set<uint32_t> LockHoldersSeen(dev_t device, ino_t inode, int64_t at)
 {
     std::set<uint32_t> uids;
     DIR* proc = opendir("/proc");
@@ -546,8 +548,8 @@ std::set<uint32_t> OpenFileLockHolders(dev_t device, ino_t inode, int64_t at)
             char text[512];
             while (!holds && fgets(text, sizeof text, info) != nullptr) {
                 LockLine line;
-                holds = strncmp(text, "lock:", 5) == 0 && ParseLockLine(text + 5, line) && line.kind == "OFDLCK" &&
-                        Covers(line, at);
+                holds = strncmp(text, "lock:", 5) == 0 && ParseLockLine(text + 5, line) &&
+                        (line.kind == "OFDLCK" || line.kind == "POSIX") && Covers(line, at);
             }
             fclose(info);
         }
@@ -560,23 +562,33 @@ std::set<uint32_t> OpenFileLockHolders(dev_t device, ino_t inode, int64_t at)
     return uids;
 }
 
+// The account that the lock of fd's file that begins at start tells as its taker
+// (DosSetFileLocks), where a lock of another handle holds that byte now; false when none does. A
+// lock that reaches over the takers' bytes (one to the end of every file, put there by another
+// tool) is no taker's byte, and tells nothing.
+bool TakerOf(int fd, int64_t start, uint32_t* uid)
+{
+    struct flock fl = {};
+    if (!HasTakerBytes(start) || LockAgainst(fd, TakerBase(start), TakerBase(start) + kTakerIds - 1, &fl) != 0 ||
+        fl.l_type == F_UNLCK || fl.l_len != 1 || fl.l_start < TakerBase(start) ||
+        fl.l_start >= TakerBase(start) + kTakerIds)
+        return false;
+    *uid = static_cast<uint32_t>(static_cast<int64_t>(fl.l_start) - TakerBase(start));
+    return true;
+}
+
 }  // namespace
 
-APIRET DosSetMark(HFILE handle, int64_t at, bool hold, bool ofProcess)
+APIRET DosSetMark(HFILE handle, int64_t at, bool hold)
 {
     if (at < 0)
         return ERROR_INVALID_PARAMETER;
     if (IoSeamEnter(kIoLock))
         return ERROR_LOCK_VIOLATION;
-    struct flock fl = {};
-    fl.l_type = hold ? F_WRLCK : F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(at);
-    fl.l_len = 1;
-    fl.l_pid = 0;
-    if (fcntl(static_cast<int>(handle), ofProcess ? F_SETLK : F_OFD_SETLK, &fl) == 0)
+    const int err = TryLockAt(static_cast<int>(handle), hold ? F_WRLCK : F_UNLCK, at, 1);
+    if (err == 0)
         return NO_ERROR;
-    return errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : FromErrno(errno, ERROR_LOCK_VIOLATION);
+    return err == EAGAIN || err == EACCES ? ERROR_LOCK_VIOLATION : FromErrno(err, ERROR_LOCK_VIOLATION);
 }
 
 APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at)
@@ -612,21 +624,12 @@ bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid)
     struct flock fl = {};
     if (uid == nullptr || at < 0 || fstat(fd, &st) != 0 || LockAgainst(fd, at, at, &fl) != 0 || fl.l_type == F_UNLCK)
         return false;
-    if (fl.l_pid > 0) {
-        // A process's lock: it names its process. That process is the holder only while the lock
-        // is still its own after its account was read (a process that ended meanwhile may have
-        // passed its number on); the lock itself tells it, where the system's table would not for
-        // certain (ProcessLocksOn).
-        const long pid = fl.l_pid;
-        uint32_t account = 0;
-        struct flock again = {};
-        if (!ProcessUid(pid, &account) || LockAgainst(fd, at, at, &again) != 0 || again.l_type == F_UNLCK ||
-            again.l_pid != pid)
-            return false;
-        *uid = account;
+    // The taker's byte is taken after its lock and let go of before it: found, the lock is its
+    // taker's. A lock that ranges over at begins at its own first position, which locks of one
+    // handle joined together begin at.
+    if (TakerOf(fd, at, uid) || (fl.l_start < at && TakerOf(fd, fl.l_start, uid)))
         return true;
-    }
-    const std::set<uint32_t> uids = OpenFileLockHolders(st.st_dev, st.st_ino, at);
+    const std::set<uint32_t> uids = LockHoldersSeen(st.st_dev, st.st_ino, at);
     if (uids.size() != 1)
         return false;
     *uid = *uids.begin();
@@ -643,19 +646,4 @@ bool DosLockHolderAt(const char* path, int64_t at, uint32_t* uid)
     const bool told = DosLockHolder(static_cast<HFILE>(fd), at, uid);
     close(fd);
     return told;
-}
-
-bool DosProcessLockHolder(const char* path, int64_t at, uint32_t* uid)
-{
-    struct stat st {};
-    if (path == nullptr || uid == nullptr || at < 0 || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const std::set<long> pids = ProcessLocksOn(st.st_dev, st.st_ino, at);
-    if (pids.size() != 1)
-        return false;
-    uint32_t account = 0;
-    if (!ProcessUid(*pids.begin(), &account) || ProcessLocksOn(st.st_dev, st.st_ino, at).count(*pids.begin()) == 0)
-        return false;
-    *uid = account;
-    return true;
 }

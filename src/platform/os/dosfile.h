@@ -97,6 +97,14 @@ APIRET DosSetFileSize(HFILE handle, ULONG size);
 // Releases the unlock range (when given), then takes the lock range (when given), waiting up to
 // timeoutMs milliseconds for it. Flags bit 0 asks for a shared lock, else the lock is exclusive.
 // A range must have a non-negative offset and a length of at least 1.
+//
+// Every lock that it takes carries the account that took it: the same handle also holds, for as
+// long as it holds the lock, a lock of one byte far past every position of the file whose place
+// tells the range's first position and the real user id of this program (the account that
+// started it), which changes no byte and meets no other lock. DosLockHolder reads it: so the
+// programs that share a data source tell each other, for certain, whose program holds each lock
+// that they take. It is taken after the lock and let go of before it, so that whoever finds it
+// finds the lock held by its taker.
 APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
                        ULONG flags);
 // ---- Marks: locks on one byte at a 64-bit position, which may lie past every position that the
@@ -107,31 +115,28 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
 //
 // Takes (hold) or lets go of the mark at position at, without waiting: ERROR_LOCK_VIOLATION while
 // another handle holds it. The handle must be open for writing. A mark of the handle's open file
-// goes with the last handle of that open file; one taken ofProcess belongs to the process, which
-// the system names to every program that asks who holds it, and goes as soon as the process closes
-// any handle of the same file: only for a file that nothing else of the process opens.
-APIRET DosSetMark(HFILE handle, int64_t at, bool hold, bool ofProcess = false);
+// goes with the last handle of that open file.
+APIRET DosSetMark(HFILE handle, int64_t at, bool hold);
 // The first position from `from` to `to` (both included) that a lock of another handle covers, in
 // *at; -1 when none does. Takes nothing and writes nothing.
 APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at);
 // The same for the file at path, opened for reading only to look (a plain file, its link not
 // followed): ERROR_FILE_NOT_FOUND when there is none, ERROR_NOT_PLAIN_FILE for another kind of file.
 APIRET DosFindLockedAt(const char* path, int64_t from, int64_t to, int64_t* at);
-// The real user id (the account that started it) of the process that holds the lock that covers
-// position at of the handle's file against it, as far as the system tells it for certain: the
-// system's table of locks names the process of a process's lock; the lock of an open file is found
-// in the open files of the processes that this program may look into (its own account's, or every
-// one for the system's administrator). False when the system does not tell, when nothing holds the
-// position, or when processes of different accounts share the open file that holds it.
+// The real user id (the account that started it) of the program that holds the lock that covers
+// position at of the handle's file against it, where it is told for certain: the account that a
+// lock taken by DosSetFileLocks carries; else, for any other lock, the account of the processes
+// that hold the file open with that lock now, among those that this program may look into (its
+// own account's, or every one for the system's administrator), whatever kind of lock it is. The
+// process that the system's table names with a process's lock is never taken at its word: it is
+// the one that took the lock, which may be gone while a process that shares its open files holds
+// the lock on, and its number given to another process since. False when nothing tells, when
+// nothing holds the position, or when processes of different accounts hold the lock together.
 bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid);
 // DosLockHolder for the file at path, opened for reading only to look (a plain file, its link not
-// followed). Opening it lets go of this process's own process locks on it: not for a file that
-// this process holds such a lock on.
+// followed). Closing it again lets go of every process lock (F_SETLK's) that this process holds
+// on the file: this program takes none.
 bool DosLockHolderAt(const char* path, int64_t at, uint32_t* uid);
-// The user id of the process whose process lock covers position at of the file at path (its link
-// not followed), from the system's table of locks alone: the file is not opened, so that no lock
-// of this process on it goes. False when no process lock covers it.
-bool DosProcessLockHolder(const char* path, int64_t at, uint32_t* uid);
 
 // Writes the file's buffers through to the disk.
 APIRET DosResetBuffer(HFILE handle);

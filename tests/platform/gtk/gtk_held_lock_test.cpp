@@ -7,20 +7,34 @@
 //   window: gtk_held_lock_startup.png) and while it opens the project;
 // - another member's Check Out stopped at its first write, while the user checks the category
 //   out from a diagram window (gtk_held_lock_checkout.png).
+// In the README's team set-up, the user (anna) runs the program and other members' programs, of
+// accounts of their own, are stopped holding what her commands need: each box names the member,
+// by the account that the lock carries, and what is held as it is (the data source, or the
+// category) — at Check Out, at opening a diagram and at the exit's save. A lock whose taker is gone
+// (held on by a process that shared its open files), its number given to a process of anna's own,
+// names nobody. Account names are read whole (bob's entry holds a comment of 10,000 bytes) and
+// shown as every name is (eve's holds U+202E).
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/filestrm.h"
 #include "foundation/writers.h"
 #include "gtk_probe.h"
 #include "installed_sample.h"
 #include "platform/os/ioseam.h"
+#include "support/orphaned_lock.h"
 #include "support/temp_dir.h"
+#include "team_setup.h"
 
 namespace {
 
@@ -171,9 +185,10 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
-// bob's Check Out of the sample's category stops at its first write, holding what it holds then.
-// The user, in a diagram window, checks the category out: within moments the box names the category
-// and bob's account, the diagram still drawn behind it; Cancel says that Check Out was not done.
+// bob's Check Out of the sample's category stops at its first write, holding what it holds then: a
+// lock of the data source's files, taken for the write. The user, in a diagram window, checks the
+// category out: within moments the box names the data source, as what is held, and bob's account,
+// the diagram still drawn behind it; Cancel says that Check Out was not done.
 // Once bob's program went on, Check Out says that bob has it.
 TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrite)
 {
@@ -194,7 +209,7 @@ TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrit
         _exit(prj->CheckOut(kSampleCategoryId) == 0 ? 0 : 2);
         return 0;
     }));
-    const std::string asked = "Category \"Top Level Category\" is in use by " + who + " in another program.";
+    const std::string asked = "Data source \"Sample Projects\" is in use by " + who + " in another program.";
     ASSERT_TRUE(p.Choose(kClasses, 20313, 20150));   // the diagram's Project > Check Out
     RecordProperty("seconds_to_the_box", std::to_string(Asked(p, g_get_monotonic_time())));
     EXPECT_EQ(p.s.questionText, asked);
@@ -208,6 +223,201 @@ TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrit
     ASSERT_TRUE(p.Choose(kClasses, 20313, 20150));
     EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_checkout_after", 1),
               std::vector<std::string>{"Top Level Category already checked out by bob."});
+    EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The README's team set-up: anna runs the program; bob and eve, of accounts of their own, run
+// programs of their own on the same data source. bob's entry in the account database holds a
+// comment of 10,000 bytes, and eve's name holds U+202E (a right-to-left override).
+class GtkHeldByAMember : public DrivenTest {
+protected:
+    static constexpr uid_t kBob = team::kColleague, kEve = 4245;
+    static constexpr int32_t kSampleCategoryId = 2;   // the sample's own category
+
+    void SetUp() override
+    {
+        DrivenTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string why;
+        if (!accounts::Available(why))
+            GTEST_SKIP() << why;
+        const std::string eve = "eve\xE2\x80\xAEli";
+        ASSERT_NO_FATAL_FAILURE(team::Install(
+            root, prog,
+            "root:x:0:0::/root:/bin/sh\nanna:x:4243:4243::/:/bin/sh\nbob:x:4244:4242:" + std::string(10000, 'c') +
+                ":/:/bin/sh\n" + eve + ":x:4245:4242::/:/bin/sh\n",
+            "root:x:0:\nteam:x:4242:anna,bob," + eve + "\nanna:x:4243:\n"));
+        // anna's home, where GTK keeps what it keeps for her.
+        const std::string home = root.File("anna");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(chown(home.c_str(), team::kMember, team::kMembersGroup), 0);
+        run = std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
+                                        team::BecomeTheMember);
+        ASSERT_TRUE(run->started);
+        ASSERT_TRUE(run->OpenProject());
+    }
+
+    // A program of account uid (a member of the team), its user user, that opens the installed
+    // sample and runs take there; it stops once take answered 0.
+    bool Stop(StoppedProgram& holder, uid_t uid, const char* user, const std::function<int(DVPrjData&)>& take)
+    {
+        const std::string installed = prog;
+        return holder.Stop([installed, uid, user, take] {
+            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(uid) != 0)
+                return 254;
+            auto* other = new InstalledSample(installed, user);   // its session lives until the program ends
+            return other->Project() != nullptr ? take(*other->Project()) : 1;
+        });
+    }
+    // Holds the data file's first byte (where the data source's free blocks begin, which every
+    // write of a record reads and changes), as a program in the middle of a save does.
+    bool HoldTheDataSource(StoppedProgram& holder, uid_t uid, const char* user)
+    {
+        const std::string data = db + "/datasrc.db";
+        return Stop(holder, uid, user, [data](DVPrjData&) {
+            auto* f = new DVFileStream;   // open, and locked, until the program ends
+            f->SetName(data.c_str());
+            f->Open(kFileReadWrite);
+            f->LockBytes(0, 1);
+            return ErrorPending() ? 2 : 0;
+        });
+    }
+    // Holds the sample's category, as a program working on it does (its reservation).
+    bool HoldTheCategory(StoppedProgram& holder, uid_t uid, const char* user)
+    {
+        return Stop(holder, uid, user, [](DVPrjData& prj) {
+            RefCntObj group = prj.GetObj(kSampleCategoryId, kObjTypeDocGrp);
+            return group.Get() != nullptr && prj.Begin() == 0 && prj.LockObj(group) == 0 ? 0 : 3;
+        });
+    }
+    // What the question of the wait asks, once it asks; Cancel answered when cancel.
+    std::string Asked(bool cancel)
+    {
+        Program& p = *run;
+        if (!p.WaitFor("the question of the wait", Program::QuestionTakesKeys))
+            return "";
+        const std::string asked = p.s.questionShows;
+        if (cancel) {
+            EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));
+            EXPECT_TRUE(p.WaitFor("the question to go", [&asked](const State& q) {
+                return !q.question || q.questionShows != asked;
+            }));
+        }
+        return asked;
+    }
+    // The manager's Check Out, its wait's question cancelled: what it asked and the boxes after it.
+    std::vector<std::string> CheckOutCancelled(const std::string& shot)
+    {
+        Program& p = *run;
+        if (!p.Choose(Program::kManager, 20147, 20150))
+            return {"Check Out not chosen"};
+        if (!p.WaitFor("the question of the wait", Program::QuestionTakesKeys))
+            return {};
+        EXPECT_TRUE(ShotSettled(dir + "/" + shot + ".png"));
+        std::vector<std::string> said{Asked(true)};
+        for (const std::string& box : Boxes(p, dir + "/" + shot + "_cancelled", 1))
+            said.push_back(box);
+        return said;
+    }
+
+    // Whether a file of the data source holds text.
+    bool HeldInAFile(const std::string& text) const
+    {
+        for (const auto& [name, bytes] : TempDir::Files(db))
+            if (bytes.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.File("prog"), db = prog + "/db/sampledb";
+    std::unique_ptr<Program> run;
+    const std::string notDone = "Check Out of category \"Top Level Category\" was not done: you cancelled the wait "
+                                "for another program.";
+};
+
+// bob's program stands stopped while it holds the data source (the data file's first byte), then
+// while it holds the sample's category: anna's Check Out asks, naming bob and what his program
+// holds, as it is (gtk_held_member_data_source.png, gtk_held_member_category.png); so does her
+// opening of a diagram of that category. Her exit's save of the category, with bob's program
+// holding the data source again, names the data source and bob; Retry once it let go saves and ends
+// the run.
+TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeedsAsItIs)
+{
+    Program& p = *run;
+    const std::string dataSource = "Data source \"Sample Projects\" is in use by bob in another program.";
+    const std::string category = "Category \"Top Level Category\" is in use by bob in another program.";
+    {
+        StoppedProgram bob;
+        ASSERT_TRUE(HoldTheDataSource(bob, kBob, "bob"));
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_data_source"), (std::vector<std::string>{dataSource, notDone}));
+    }
+    {
+        StoppedProgram bob;
+        ASSERT_TRUE(HoldTheCategory(bob, kBob, "bob"));
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_category"), (std::vector<std::string>{category, notDone}));
+        ASSERT_TRUE(p.DoubleClickDocument(0));   // The Bank
+        EXPECT_EQ(Asked(true), category);
+        Boxes(p, dir + "/gtk_held_member_opening_cancelled", 0);   // what the opening says of it
+        EXPECT_FALSE(p.s.windows.count(kClasses) && p.s.windows.at(kClasses).shown);
+    }
+
+    // anna's own diagram in the category, changed and not saved.
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.NewDiagram(20304, "Accounts"));
+    const std::string accounts = "Top Level Category : Accounts";
+    ASSERT_TRUE(p.OpenDocument(0, accounts));
+    DiagramWindow d(p, accounts);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 200, 150, "Ledger"));
+    ASSERT_FALSE(HeldInAFile("Ledger")) << "not saved yet";
+    StoppedProgram bob;
+    ASSERT_TRUE(HoldTheDataSource(bob, kBob, "bob"));
+    // File, Exit: the console's text (what the run said) is saved in the program's directory, and
+    // the wait's question answered Retry once bob's program let go.
+    std::vector<std::string> waits;
+    ASSERT_TRUE(p.Choose(accounts, 32000, 32009));
+    EXPECT_TRUE(p.EndAnswering([&] {
+        if (p.s.questionText.find("Save as") != std::string::npos) {
+            p.PasteInto("console.txt", [](const State& q) { return q.questionField; });
+        } else if (p.s.questionShows.find(" is in use by ") != std::string::npos) {
+            waits.push_back(p.s.questionShows);
+            EXPECT_TRUE(ShotSettled(dir + "/gtk_held_member_exit.png"));
+            bob.End();
+        }
+        Xdo({"key", "Return"});
+    }));
+    EXPECT_EQ(waits, std::vector<std::string>{dataSource});
+    EXPECT_TRUE(HeldInAFile("Ledger")) << "the exit saved the category once the wait went through";
+}
+
+// A process lock of the data file's first byte whose taker (a program of bob's) is gone, held on by
+// a process that shared its open files, the taker's number given since to a process of anna's own
+// that holds nothing: anna's Check Out names nobody ("another program"), never her own account
+// (gtk_held_member_gone_taker.png). eve's program holding the data source is named as every name is
+// shown: her name's U+202E written as text, so that it turns none of the box's words
+// (gtk_held_member_named_whole.png).
+TEST_F(GtkHeldByAMember, AGoneTakersNumberNamesNobodyAndANameIsShownAsEveryNameIs)
+{
+    Program& p = *run;
+    {
+        OrphanedLock orphaned;
+        std::string why;
+        ASSERT_TRUE(orphaned.Make(db + "/datasrc.db", 0, kBob, otheruser::kTeam, team::kMember, team::kMembersGroup, why))
+            << why;
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_gone_taker"),
+                  (std::vector<std::string>{"Data source \"Sample Projects\" is in use by another program.", notDone}));
+    }
+    {
+        StoppedProgram eve;
+        ASSERT_TRUE(HoldTheDataSource(eve, kEve, "eve"));
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_named_whole"),
+                  (std::vector<std::string>{
+                      "Data source \"Sample Projects\" is in use by eve\\u202Eli in another program.", notDone}));
+    }
+    EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once nobody holds anything";
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 

@@ -571,20 +571,21 @@ protected:
 
 // The user chooses Check Out while another program holds the category: within moments, without
 // waiting for the other program, the question of a held category names the account whose program
-// holds it and offers Retry and Cancel; Cancel gives the manager back to the user, and once the
-// other program lets go Check Out goes through. Check In, with a diagram of the category open, asks
-// alike (once: its save asks, and Cancel stops it) while the other program holds the category
-// again, which stays checked out.
+// holds it and offers Retry and Cancel; Cancel gives the manager back to the user with a box that
+// says that Check Out was not done, and once the other program lets go Check Out goes through.
+// Check In, with a diagram of the category open, asks alike (once: its save asks, and Cancel stops
+// it, saying that Check In was not done) while the other program holds the category again, which
+// stays checked out.
 TEST_F(GtkHeldCategory, CheckOutOrCheckInOfACategoryAnotherProgramHoldsNamesItsHolder)
 {
     Program& p = *run;
     const std::string asked =
         "Category \"Top Level Category\" is in use by " + AccountName(geteuid()) + " in another program.";
     // Chooses the manager's Project item tag and expects the question while the other program
-    // still holds the category (it lets go only after the question), then cancels it. How long the
-    // program tried before it asked is written to the test's record, not judged: a busy machine
-    // takes its own time.
-    auto refused = [&](int tag, const std::string& shot) {
+    // still holds the category (it lets go only after the question), then cancels it: one box says
+    // that the command (what) was not done. How long the program tried before it asked is written
+    // to the test's record, not judged: a busy machine takes its own time.
+    auto refused = [&](int tag, const std::string& shot, const std::string& what) {
         ASSERT_TRUE(p.Choose(Program::kManager, 20147, tag));
         const gint64 chosen = g_get_monotonic_time();
         const bool told = p.Poll(Program::QuestionTakesKeys, kPatience);
@@ -594,12 +595,14 @@ TEST_F(GtkHeldCategory, CheckOutOrCheckInOfACategoryAnotherProgramHoldsNamesItsH
         EXPECT_TRUE(told) << "no question while the other program holds the category";
         EXPECT_EQ(p.s.questionText, asked);
         EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));   // Cancel
-        EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
+        EXPECT_TRUE(p.WaitFor("the question to go", [&](const State& q) { return q.questionText != asked; }));
+        EXPECT_EQ(Boxes(p, dir + "/" + shot.substr(0, shot.size() - 4) + "_cancelled", 1),
+                  std::vector<std::string>{what + " of category \"Top Level Category\" was not done: you cancelled "
+                                                  "the wait for another program."});
     };
 
     ASSERT_TRUE(bob.Hold());
-    refused(20150, "gtk_prjmgr_checkout_in_use.png");
-    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "after Cancel: " << p.s.questionText;
+    refused(20150, "gtk_prjmgr_checkout_in_use.png", "Check Out");
     EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once the other program let go";
     EXPECT_TRUE(Shot(dir + "/gtk_prjmgr_checkout_after.png"));
@@ -607,8 +610,7 @@ TEST_F(GtkHeldCategory, CheckOutOrCheckInOfACategoryAnotherProgramHoldsNamesItsH
     ASSERT_TRUE(p.OpenDocument(0, kClasses));   // the category's store is open: Check In saves first
     ASSERT_TRUE(p.ToFront(Program::kManager));
     ASSERT_TRUE(bob.Hold());
-    refused(20151, "gtk_prjmgr_checkin_in_use.png");
-    EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << "a second box: " << p.s.questionText;
+    refused(20151, "gtk_prjmgr_checkin_in_use.png", "Check In");
     EXPECT_TRUE(bob.LetGo());
     EXPECT_TRUE(p.MenuEnabled(Program::kManager, 20151)) << "the category stays checked out";
     EXPECT_TRUE(p.Exit(Program::kManager));

@@ -5,9 +5,6 @@
 // member's own folder, the team's folder named from the root), and tells it in the run's box; a
 // remark of a run that wrote its files comes in a note. Screenshots show each box.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,46 +18,24 @@
 #include "support/accounts.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
+#include "team_setup.h"
 
 namespace {
 
 using namespace gtkprobe;
 using GtkWalk = DrivenTest;
 
-constexpr uid_t kMember = otheruser::kUid, kColleague = 4244;
-constexpr gid_t kMembersGroup = 4243;
+using team::BecomeTheMember;
+using team::kColleague;
+using team::kMember;
+using team::kMembersGroup;
 
-// The account databases that the member's program sees, bound over the system's in the program's
-// own mount namespace.
-std::string gPasswd, gGroup;
-
-// Takes the member's ids, with the member's own group first and the team's besides, in a child that
-// is about to run the program and that sees gPasswd and gGroup as the account databases (a
-// GSpawnChildSetupFunc); a child that cannot ends with accounts::kNotGiven.
-void BecomeTheMember(void*)
-{
-    const gid_t team = otheruser::kTeam;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(gPasswd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
-        mount(gGroup.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0 || setgroups(1, &team) != 0 ||
-        setgid(kMembersGroup) != 0 || setuid(kMember) != 0)
-        _exit(accounts::kNotGiven);
-}
-
-// The sample installed in root's prog, given to the team's group as the README's shared set-up
-// has it, and the databases written beside it; root open for every account to pass through.
+// The sample installed in root's prog, given to the team's group, and the account databases of the
+// member anna and the colleague bob written beside it.
 void Install(const TempDir& root, const std::string& prog)
 {
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_EQ(std::system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + prog + "' && chmod -R g+rwX '" +
-                           prog + "' && find '" + prog + "' -type d -exec chmod g+s {} +")
-                              .c_str()),
-              0);
-    gPasswd = root.File("passwd");
-    gGroup = root.File("group");
-    TempDir::Spit(gPasswd, "root:x:0:0::/root:/bin/sh\nanna:x:4243:4243::/:/bin/sh\nbob:x:4244:4242::/:/bin/sh\n");
-    TempDir::Spit(gGroup, "root:x:0:\nteam:x:4242:anna,bob\nanna:x:4243:\n");
+    team::Install(root, prog, "root:x:0:0::/root:/bin/sh\nanna:x:4243:4243::/:/bin/sh\nbob:x:4244:4242::/:/bin/sh\n",
+                  "root:x:0:\nteam:x:4242:anna,bob\nanna:x:4243:\n");
 }
 
 // A folder of the member's own, the member's group's (mode).

@@ -16,6 +16,7 @@
 #include "platform/os/ioseam.h"
 #include "support/ends_within.h"
 #include "support/held_elsewhere.h"
+#include "support/orphaned_lock.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -169,9 +170,10 @@ TEST_F(DosFileTest, LocksOfTwoHandlesConflictAndCloseDropsOnlyItsOwn)
 }
 
 // A mark lies past every position that a transfer reaches and changes no byte; another handle finds
-// it, and its holder's account is told only where the system tells it for certain: a process's
-// lock by its process, an open file's lock by the open files of the processes that the asker may
-// look into, and nobody when processes of two accounts share the open file that holds it.
+// it, and its holder's account is told only where the system shows it for certain: by the open
+// files of the processes that the asker may look into, whatever kind of lock it is, and nobody
+// when processes of two accounts share the open file that holds it. The process that the system's
+// table names with a process's lock is not taken at its word (see the next test).
 TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
 {
     constexpr int64_t kAt = (int64_t{1} << 31) + 7;
@@ -224,11 +226,11 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
         int byThird;
         bool setUid = false;   // the child runs as a set-user-id program of the third account would
     } cases[] = {
-        {"a process lock of another account", true, false, 0, 0},
+        {"a process lock of another account", true, false, 0, 200},
         {"an open file's lock of another account", false, false, 0, 200},
         {"an open file's lock that processes of two accounts share", false, true, 200, 200},
         // The account that started the program is named, not the one whose program it runs.
-        {"a process lock of another account's set-user-id program", true, false, 0, 0, true},
+        {"a process lock of another account's set-user-id program", true, false, 0, 200, true},
         {"an open file's lock of another account's set-user-id program", false, false, 0, 200, true},
     };
     for (const Case& c : cases) {
@@ -269,6 +271,121 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
     EXPECT_EQ(TempDir::Slurp(path), "0123456789");
     DosClose(asker);
     DosClose(mine);
+}
+
+// Every lock that DosSetFileLocks takes carries the account that took it: the holder is told for
+// certain, even to an account that may not look into the holder's open files, and not once the lock
+// is let go; the bytes of the file stay as they were. A lock taken otherwise (a process lock of
+// another program) carries none.
+TEST_F(DosFileTest, ALockCarriesTheAccountThatTookIt)
+{
+    HFILE asker = OpenRw();
+    FILELOCK byte3{3, 1};
+    uint32_t uid = 12345;
+    {
+        HFILE mine = OpenRw();
+        ASSERT_EQ(DosSetFileLocks(mine, nullptr, &byte3, 0, 0), NO_ERROR);
+        EXPECT_TRUE(DosLockHolder(asker, 3, &uid));
+        EXPECT_EQ(uid, getuid());
+        ASSERT_EQ(DosSetFileLocks(mine, &byte3, nullptr, 0, 0), NO_ERROR);
+        EXPECT_FALSE(DosLockHolder(asker, 3, &uid)) << "let go";
+        int64_t found = 0;
+        ASSERT_EQ(DosFindLocked(asker, 0, INT64_MAX - 1, &found), NO_ERROR);
+        EXPECT_EQ(found, -1) << "nothing of the lock is left";
+        // A lock to the end of every file (another tool's) reaches over the takers' bytes: it is
+        // no taker's, and its holder is told as the system shows it, this process.
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 2;
+        fl.l_len = 0;
+        ASSERT_EQ(fcntl(static_cast<int>(mine), F_OFD_SETLK, &fl), 0);
+        EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
+        EXPECT_EQ(uid, geteuid());
+        DosClose(mine);
+    }
+    if (!otheruser::CanSwitch()) {
+        DosClose(asker);
+        GTEST_SKIP() << "needs root to act as other accounts";
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const uid_t other = otheruser::kUid, third = otheruser::kUid + 1;
+    for (const bool carried : {true, false}) {
+        SCOPED_TRACE(carried ? "taken by DosSetFileLocks" : "a process lock taken otherwise");
+        HeldElsewhere held;
+        ASSERT_TRUE(held.Hold(
+            [&] {
+                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(other) != 0)
+                    return false;
+                HFILE h = 0;
+                ULONG action = 0;
+                if (DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr) != NO_ERROR)
+                    return false;
+                if (carried)
+                    return DosSetFileLocks(h, nullptr, &byte3, 0, 0) == NO_ERROR;
+                struct flock fl = {};
+                fl.l_type = F_WRLCK;
+                fl.l_whence = SEEK_SET;
+                fl.l_start = 3;
+                fl.l_len = 1;
+                return fcntl(static_cast<int>(h), F_SETLK, &fl) == 0;
+            },
+            [] {}));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            uint32_t told = 0;
+            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(third) != 0)
+                _exit(254);
+            _exit(DosLockHolder(asker, 3, &told) ? static_cast<int>(told - other) : 200);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 255, carried ? 0 : 200);
+    }
+    EXPECT_EQ(TempDir::Slurp(path), "0123456789");
+    DosClose(asker);
+}
+
+// A process lock whose taker is gone, held on by a process that shared the taker's open files,
+// while the taker's number (which the system's table of locks keeps naming with the lock) went to
+// a process of a third account: the holder is told only as the processes that hold the lock now
+// show it. The administrator, who may look into every process, is told the sharer's account; the
+// third account, who may look only into its own process of that number, which holds nothing, is
+// told nobody.
+TEST_F(DosFileTest, AGoneTakersNumberGivenToAnotherAccountNamesNobody)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as other accounts";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const uid_t other = otheruser::kUid, third = otheruser::kUid + 1;
+    OrphanedLock orphaned;
+    std::string why;
+    ASSERT_TRUE(orphaned.Make(path, 5, other, otheruser::kTeam, third, otheruser::kTeam, why)) << why;
+    HFILE asker = OpenRw();
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 5;
+    fl.l_len = 1;
+    ASSERT_EQ(fcntl(static_cast<int>(asker), F_OFD_GETLK, &fl), 0);
+    ASSERT_EQ(fl.l_pid, orphaned.TakerNumber()) << "the system names the gone taker's number";
+    uint32_t uid = 0;
+    EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
+    EXPECT_EQ(uid, other) << "the sharer's, not the number's new owner's";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        uint32_t told = 0;
+        if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(third) != 0 ||
+            prctl(PR_SET_DUMPABLE, 1) != 0)
+            _exit(254);
+        _exit(DosLockHolder(asker, 5, &told) ? static_cast<int>(told - other) : 200);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 255, 200);
+    DosClose(asker);
 }
 
 TEST_F(DosFileTest, LockTimeoutOverrideShortensTheWait)
