@@ -25,6 +25,20 @@ namespace {
 constexpr ULONG kOpenExisting = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 constexpr ULONG kRw = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE;
 
+// A lock taken, or asked about (F_OFD_GETLK, the answer in *fl), with the system's own call (cmd),
+// as another tool takes one: length bytes from start (0: to the end of every file).
+bool SystemLock(HFILE h, int cmd, short type, off_t start, off_t length, struct flock* fl = nullptr)
+{
+    struct flock own = {};
+    struct flock* f = fl != nullptr ? fl : &own;
+    *f = {};
+    f->l_type = type;
+    f->l_whence = SEEK_SET;
+    f->l_start = start;
+    f->l_len = length;
+    return fcntl(static_cast<int>(h), cmd, f) == 0;
+}
+
 struct DosFileTest : ::testing::Test {
     void SetUp() override
     {
@@ -248,12 +262,7 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
                 ULONG action = 0;
                 if (!c.shared && DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, OPEN_ACCESS_READONLY, nullptr) != NO_ERROR)
                     return false;
-                struct flock fl = {};
-                fl.l_type = F_RDLCK;
-                fl.l_whence = SEEK_SET;
-                fl.l_start = kAt;
-                fl.l_len = 1;
-                return c.shared || fcntl(static_cast<int>(h), c.ofProcess ? F_SETLK : F_OFD_SETLK, &fl) == 0;
+                return c.shared || SystemLock(h, c.ofProcess ? F_SETLK : F_OFD_SETLK, F_RDLCK, kAt, 1);
             },
             [] {}));
         uid = 0;
@@ -294,12 +303,7 @@ TEST_F(DosFileTest, ALockCarriesTheAccountThatTookIt)
         EXPECT_EQ(found, -1) << "nothing of the lock is left";
         // A lock to the end of every file (another tool's) reaches over the takers' bytes: it is
         // no taker's, and its holder is told as the system shows it, this process.
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 2;
-        fl.l_len = 0;
-        ASSERT_EQ(fcntl(static_cast<int>(mine), F_OFD_SETLK, &fl), 0);
+        ASSERT_TRUE(SystemLock(mine, F_OFD_SETLK, F_WRLCK, 2, 0));
         EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
         EXPECT_EQ(uid, geteuid());
         DosClose(mine);
@@ -324,12 +328,7 @@ TEST_F(DosFileTest, ALockCarriesTheAccountThatTookIt)
                     return false;
                 if (carried)
                     return DosSetFileLocks(h, nullptr, &byte3, 0, 0) == NO_ERROR;
-                struct flock fl = {};
-                fl.l_type = F_WRLCK;
-                fl.l_whence = SEEK_SET;
-                fl.l_start = 3;
-                fl.l_len = 1;
-                return fcntl(static_cast<int>(h), F_SETLK, &fl) == 0;
+                return SystemLock(h, F_SETLK, F_WRLCK, 3, 1);
             },
             [] {}));
         const pid_t pid = fork();
@@ -365,11 +364,7 @@ TEST_F(DosFileTest, AGoneTakersNumberGivenToAnotherAccountNamesNobody)
     ASSERT_TRUE(orphaned.Make(path, 5, other, otheruser::kTeam, third, otheruser::kTeam, why)) << why;
     HFILE asker = OpenRw();
     struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 5;
-    fl.l_len = 1;
-    ASSERT_EQ(fcntl(static_cast<int>(asker), F_OFD_GETLK, &fl), 0);
+    ASSERT_TRUE(SystemLock(asker, F_OFD_GETLK, F_WRLCK, 5, 1, &fl));
     ASSERT_EQ(fl.l_pid, orphaned.TakerNumber()) << "the system names the gone taker's number";
     uint32_t uid = 0;
     EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
