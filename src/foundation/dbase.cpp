@@ -430,12 +430,17 @@ bool DVDbase::IndexImage(const std::vector<DVDbEntry>& entries, std::string& ima
 
 // Positions come from index entries, which a damaged file may fill with anything: only one that
 // can be the data of a block after the table is handed back.
-void DVDbase::FreeBlock(int32_t position)
+bool DVDbase::Freeable(int32_t position) const
 {
     const int32_t width = alloc_.GetLongWidth();
     const int64_t first =
         static_cast<int64_t>(alloc_.GetTablePosition()) + (kClassCount + 1 + 2) * width;
-    if (position < first)
+    return position >= first;
+}
+
+void DVDbase::FreeBlock(int32_t position)
+{
+    if (!Freeable(position))
         return;
     WithCodeSetAside([&] { alloc_.Free(position); });
 }
@@ -471,16 +476,17 @@ int DVDbase::Reserve(int32_t n, Reservation& reservation)
     if (!ReserveEntry(n))
         return 0;
     reservation.newly = true;
-    if (entry_.prevPos != 0 && entry_.prevPos != entry_.dataPos)
-        reservation.superseded = entry_.prevPos;
+    reservation.keptPos = entry_.prevPos;
+    reservation.keptLen = entry_.prevLen;
     entry_.prevPos = entry_.dataPos;
     entry_.prevLen = entry_.dataLen;
     return 1;
 }
 
 // Stores the current entry of n. A new reservation is logged first and taken out of the log
-// again when the entry cannot be written; blocks that the entry no longer names are freed only
-// once it is on disk.
+// again when the entry cannot be written; a block that the entry no longer names is freed only
+// once it is on disk, but for the previous version that a new reservation replaced, which is kept
+// (kept_) until a new version is written or the session ends.
 bool DVDbase::StoreEntry(int32_t n, const Reservation& reservation, int32_t freeAfter)
 {
     if (ErrorPending())
@@ -492,9 +498,10 @@ bool DVDbase::StoreEntry(int32_t n, const Reservation& reservation, int32_t free
         WithCodeSetAside([&] { log_.SetPosition(logPos, 0); });
         return false;
     }
-    if (reservation.newly)
+    if (reservation.newly) {
         ++logCount_;
-    FreeBlock(reservation.superseded);
+        kept_[n] = {reservation.keptPos, reservation.keptLen};
+    }
     FreeBlock(freeAfter);
     return true;
 }
@@ -573,6 +580,16 @@ int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
     }
     const int32_t ownOld =
         entry_.dataPos != 0 && entry_.dataPos != entry_.prevPos ? entry_.dataPos : 0;
+    // The previous version that the reservation replaced goes back to the data file with the first
+    // version written, just before the new one takes its block, under the same hold of the
+    // allocator's table: the free list then hands the blocks out in the order that tells which
+    // version is the newer (DVDbWriteOrder). A reservation that writes nothing keeps it for the
+    // session's end, and so does a write whose wait for the table was given up.
+    const auto kept = kept_.find(n);
+    const int32_t replaced = kept != kept_.end() && kept->second.first != entry_.prevPos &&
+                                     kept->second.first != entry_.dataPos && Freeable(kept->second.first)
+                                 ? kept->second.first
+                                 : 0;
 
     recordCoder_.SetASCII(data_->IsASCII());
     recordCoder_.SetPosition(0, 0);
@@ -582,7 +599,10 @@ int DVDbase::WriteLocked(DVStreamObj& record, int32_t n, bool added)
     const int32_t length = recordCoder_.GetPosition();
     // The allocator reports and clears its own failures; the code set here keeps the caller from
     // taking the session for sound and committing the rest of it.
-    const int32_t position = alloc_.Allocate(length > 0 ? length : 1);
+    bool freed = false;
+    const int32_t position = alloc_.Allocate(length > 0 ? length : 1, replaced, freed);
+    if (kept != kept_.end() && (freed || position > 0))
+        kept_.erase(kept);
     if (position <= 0 || ErrorPending()) {
         if (!ErrorPending())
             DV_FAIL(kErrIO);
@@ -741,7 +761,6 @@ int DVDbase::DeleteRecord(DVStreamObj& record)
             if (FreeRecord(n)) {
                 FreeBlock(data);
                 FreeBlock(prev);
-                FreeBlock(reservation.superseded);
                 result = 1;
             }
         } else {
@@ -793,19 +812,33 @@ DVDbase::EndAction DVDbase::EndDecided(int32_t n, bool commit, int32_t& freeAfte
     const int32_t prev = entry_.prevPos;
     const int32_t prevOnly = prev != 0 && prev != data ? prev : 0;
     const int32_t dataOnly = data != 0 && data != prev ? data : 0;
+    // The previous version that the entry named before this session reserved it, while this
+    // session has written no version of the record (none for a record that it added).
+    const auto kept = kept_.find(n);
+    const bool known = kept != kept_.end();
+    const int32_t keptPos = known ? kept->second.first : 0;
+    const int32_t keptOnly = keptPos != 0 && keptPos != data && keptPos != prev ? keptPos : 0;
     const char state = entry_.state;
     if (commit ? state == 'D' : state == 'A') {
         if (!FreeRecord(n))
             return kEndFailed;
         FreeBlock(data);
         FreeBlock(prevOnly);
+        if (commit)
+            FreeBlock(keptOnly);
         return kEndDone;
     }
     entry_.state = 0;
     entry_.reserver = 0;
-    if (!commit) {
+    if (commit) {
+        freeAfter = keptOnly;
+    } else {
         entry_.dataPos = entry_.prevPos;
         entry_.dataLen = entry_.prevLen;
+        if (known) {
+            entry_.prevPos = kept->second.first;
+            entry_.prevLen = kept->second.second;
+        }
         freeAfter = dataOnly;
     }
     return kEndRewrite;
@@ -943,6 +976,7 @@ int DVDbase::EndSession(bool commit)
     }
     log_.SetPosition(0, 0);
     logCount_ = 0;
+    kept_.clear();
     return 1;
 }
 

@@ -25,10 +25,15 @@
 //   state           what is true
 //   not reserved    data = the committed version; every session reads it
 //   reserved by S   prev = the committed version (other sessions read it);
-//                   data = S's newest version (S reads it); n is in S's session log
+//                   data = S's newest version (S reads it); n is in S's session log, with the
+//                   previous version that the entry named before, whose block S frees just
+//                   before it writes its first version of the record
 //   committed       S's version becomes data; the reservation ends; prev stays until the next
-//                   reservation frees it
-//   rolled back     prev becomes data again; S's blocks are freed
+//                   reservation writes the record (a reservation that wrote nothing frees the
+//                   previous version named before at its commit)
+//   rolled back     prev becomes data again; S's blocks are freed; where S wrote no version of
+//                   the record, the previous version named before comes back, so that the entry
+//                   is byte for byte as S found it
 //
 // A new entry is 'A' and reserved by its session from its first write, so a session that dies
 // inside AddRecord leaves an entry that ClearReservations frees like its other additions.
@@ -37,8 +42,12 @@
 // its entry stored before any block it replaces is freed; an entry goes to the free pool before
 // its blocks are freed; a log entry exists exactly for the records that the disk shows reserved
 // by this session (Commit and Rollback also pass over any entry that is no longer this
-// session's). So a process that dies at any point leaves at most leaked blocks, and
-// ClearReservations brings every record back to its last committed version.
+// session's). So a process that dies at any point leaves at most leaked blocks (the previous
+// version named before a reservation that wrote nothing among them, which no entry names once
+// ClearReservations has ended it), and ClearReservations brings every record back to its last
+// committed version. A session that reserved records and wrote nothing leaves, rolled back, the
+// index and the data file byte for byte as it found them: a command given up before its first
+// write (a wait that the user cancelled) changes nothing.
 //
 // Locks, always taken in this order: the header lock (first byte of the record count), entry
 // locks (first byte of the entry), then the allocator's table lock, the free-pool head and the
@@ -47,6 +56,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,7 +305,8 @@ private:
     // What an in-memory reservation changed, applied once the entry is stored.
     struct Reservation {
         bool newly = false;
-        int32_t superseded = 0;
+        // The previous version that the entry named before it was reserved (kept_).
+        int32_t keptPos = 0, keptLen = 0;
     };
 
     int Reserve(int32_t n, Reservation& reservation);
@@ -309,6 +320,9 @@ private:
     EndAction EndDecided(int32_t n, bool commit, int32_t& freeAfter);
     bool EndRun(int32_t first, int32_t count, bool commit);
     int EndSession(bool commit);
+    // Whether position can be the data of a block after the table, as an entry's position that a
+    // damaged file may fill with anything must be before it is given back.
+    bool Freeable(int32_t position) const;
     void FreeBlock(int32_t position);
     bool CheckIndex();
     // The entries that the index holds whole: as many as its count says (a count below 1 as it
@@ -325,6 +339,10 @@ private:
     DVStreamAlloc alloc_;
     DVMemStream log_;
     int32_t logCount_ = 0;
+    // By record number, for each record of the log that this session reserved and has not written
+    // yet: the previous version that its entry named before (position, length), its block still
+    // in use, to be named again by a rollback and freed by a commit or the first write.
+    std::map<int32_t, std::pair<int32_t, int32_t>> kept_;
     DVMemStream recordCoder_;
     int32_t cursor_ = 1;
     std::vector<char> runBytes_;  // the entries of a run that Commit or Rollback ends

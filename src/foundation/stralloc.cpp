@@ -255,11 +255,25 @@ int32_t DVStreamAlloc::Pop(int32_t cls)
 
 int32_t DVStreamAlloc::Allocate(int32_t n)
 {
+    bool freed = false;
+    return Allocate(n, 0, freed);
+}
+
+int32_t DVStreamAlloc::Allocate(int32_t n, int32_t replaced, bool& freed)
+{
+    freed = false;
     if (ErrorPending() || n <= 0 || n > kBatchBytes - 2 * longWidth_ || granularity_ <= 0)
         return 0;
     Lock();
     if (Recover(__LINE__))
         return 0;
+    if (replaced != 0) {
+        // Pushed or not (a position that is no block's is refused), the block is no longer the
+        // caller's to name: at worst it stays out of the lists.
+        freed = true;
+        Push(replaced);
+        Recover(__LINE__);
+    }
     int32_t block = Pop(ClassOf(n));
     if (Recover(__LINE__))
         block = 0;

@@ -74,6 +74,10 @@ public:
     void Open();
     // Position of the data area of a block for n bytes; 0 for n outside 1..32000 - 2L or on failure.
     int32_t Allocate(int32_t n);
+    // The same, with the block whose data area begins at replaced (0: none) given back first, as
+    // Free does, under the same hold of the table: freed says whether it was (the table was had),
+    // so that a wait for the table that was given up leaves both undone.
+    int32_t Allocate(int32_t n, int32_t replaced, bool& freed);
     // Gives back the block whose data area begins at position. A position that cannot be the
     // data of a block after the table, or a block header naming a class outside 0..K, is
     // reported and the lists stay as they were.

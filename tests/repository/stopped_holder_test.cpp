@@ -39,39 +39,43 @@ protected:
     }
 
     std::string DbFile(const char* name) { return dir.File("db") + "/" + name; }
-    // The bytes of the data source's shared files, by name.
+    // The bytes of every file of the data source (its database and its project directory), by
+    // path.
     std::map<std::string, std::string> Files()
     {
         std::map<std::string, std::string> files;
-        for (const char* f : {"datasrc.ix", "datasrc.db", "datasrc.bt", "datasrc.ctr"})
-            files[f] = TempDir::Slurp(DbFile(f));
+        for (const std::string& d : {dir.File("db"), prjDir})
+            for (auto& [name, bytes] : TempDir::Files(d))
+                files[d + "/" + name] = std::move(bytes);
         return files;
     }
-    // Where the files now differ from before, record for record (but for the file except): "" when
-    // nowhere, else the first file that differs and its first byte that does. An index entry that is not reserved may name
-    // another previous version (the one it had when a reservation that was rolled back took it),
-    // which means nothing until the record is reserved again.
-    std::string Changed(const std::map<std::string, std::string>& before, const std::string& except = "")
+    // Where the files now differ from before, byte for byte: "" when nowhere, else the first file
+    // that differs (made, gone, or its first byte that differs). The counter file alone may
+    // differ: the ids that an add took before its wait was given up stay taken, as every id handed
+    // out does.
+    std::string Changed(const std::map<std::string, std::string>& before)
     {
-        constexpr size_t kHeader = 12, kEntry = 25, kPrevious = 17;   // the binary index's coding
-        for (const auto& [name, now] : Files()) {
-            if (name == except)
+        const std::map<std::string, std::string> now = Files();
+        const auto counter = [](const std::string& path) { return path.size() >= 12 && path.ends_with("/datasrc.ctr"); };
+        for (const auto& [path, was] : before) {
+            const auto at = now.find(path);
+            if (at == now.end()) {
+                if (!counter(path))
+                    return path + " is gone";
                 continue;
-            const std::string& was = before.at(name);
-            size_t at = 0;
-            while (at < now.size() && at < was.size()) {
-                const size_t field = at < kHeader ? 0 : (at - kHeader) % kEntry;
-                const size_t entry = at < kHeader ? 0 : at - field;
-                const bool resting = name == "datasrc.ix" && at >= kHeader && field >= kPrevious &&
-                                     now.compare(entry + 1, 4, std::string(4, '\0')) == 0;
-                if (now[at] != was[at] && !resting)
-                    break;
-                ++at;
             }
-            if (at < now.size() || now.size() != was.size())
-                return name + " at byte " + std::to_string(at) + " (of " + std::to_string(was.size()) + " now " +
-                       std::to_string(now.size()) + ")";
+            const std::string& is = at->second;
+            if (is == was || counter(path))
+                continue;
+            size_t k = 0;
+            while (k < is.size() && k < was.size() && is[k] == was[k])
+                ++k;
+            return path + " at byte " + std::to_string(k) + " (of " + std::to_string(was.size()) + " now " +
+                   std::to_string(is.size()) + ")";
         }
+        for (const auto& [path, is] : now)
+            if (before.count(path) == 0)
+                return path + " was made";
         return "";
     }
     std::string InUse(const std::string& what) const
@@ -277,7 +281,7 @@ TEST_F(StoppedHolderTest, EachCommandAsksAboutALockThatAnotherProgramKeeps)
         if (c.asBefore)
             EXPECT_TRUE(c.asBefore());
         else
-            EXPECT_EQ(Changed(before, "datasrc.ctr"), "") << "Cancel writes nothing";
+            EXPECT_EQ(Changed(before), "") << "Cancel writes nothing";
 
         // Retry once the other program let go.
         ASSERT_TRUE(hold());
@@ -366,7 +370,7 @@ protected:
                 EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{cancelledBox})
                     << (boxes.empty() ? "" : boxes[0]);
                 EXPECT_FALSE(LockWaitCancelled()) << "the cancel was told";
-                EXPECT_EQ(Changed(before, "datasrc.ctr"), "") << "Cancel writes nothing";
+                EXPECT_EQ(Changed(before), "") << "Cancel writes nothing";
 
                 AnswerBy retry([&](const XvtQuestion& q) {
                     if (!IsWaitQuestion(q))
