@@ -36,6 +36,7 @@ int DVDataSource::Open()
 {
     open_ = 0;
     whyNotOpened_.clear();
+    waitGivenUp_ = false;
     if (CheckPrjDir() && Login())
         open_ = 1;
     if (open_ != 0 && Identity() != nullptr)
@@ -140,6 +141,8 @@ void DVDBManager::OpenDefault()
 void DVDBManager::SelectByName(const char* name)
 {
     whyNone_.clear();
+    waitedFor_.clear();
+    whyTold_ = false;
     if (name == nullptr || name[0] == '\0') {
         delete current_;
         current_ = nullptr;
@@ -160,6 +163,8 @@ void DVDBManager::SelectByName(const char* name)
     }
     if (!ds->Open()) {
         whyNone_ = ds->WhyNotOpened();
+        if (ds->WaitGivenUp())
+            waitedFor_ = name;
         delete ds;
         return;
     }
@@ -167,11 +172,22 @@ void DVDBManager::SelectByName(const char* name)
     current_ = ds;
 }
 
-std::string DVDBManager::NotSelectedText() const
+DVDataSource* DVDBManager::Needed()
+{
+    if (current_ == nullptr && whyTold_ && !waitedFor_.empty()) {
+        // The name lives in waitedFor_, which the selection clears.
+        const std::string name = waitedFor_;
+        SelectByName(name.c_str());
+    }
+    return current_;
+}
+
+std::string DVDBManager::NotSelectedText()
 {
     std::string text = kMsgDataSourceNotSelected;
     if (current_ == nullptr && !whyNone_.empty())
         text += "\n" + whyNone_;
+    whyTold_ = true;
     return text;
 }
 
@@ -208,7 +224,7 @@ void DVDBManager::ShowProjectList()
         xvt_R3FNT_set_front_window(list_->GetWindow());
         return;
     }
-    if (GetCurrent() == nullptr) {
+    if (Needed() == nullptr) {
         xvt_dm_post_error("%s", NotSelectedText().c_str());
         return;
     }

@@ -61,6 +61,9 @@ public:
     // user cancelled the wait for another program's lock): a sentence that names the data source
     // and the cause; empty otherwise.
     const std::string& WhyNotOpened() const { return whyNotOpened_; }
+    // Whether the last Open failed only because its wait for another program's lock was given up:
+    // the files are as they were, and a later open may well go through.
+    bool WaitGivenUp() const { return waitGivenUp_; }
 
     DVString GetName() const { return name_; }
     int IsOpen() const { return open_; }
@@ -82,6 +85,7 @@ protected:
     DVString userName_;
     DVString password_;
     std::string whyNotOpened_;
+    bool waitGivenUp_ = false;
     std::shared_ptr<DVDataSourceIdentity> identity_;
 };
 
@@ -113,9 +117,16 @@ public:
     // Deletes the current data source and every environment entry.
     void CloseAll() override;
     DVDataSource* GetCurrent() const { return current_; }
+    // The current data source for a command that needs it. A selection that failed only because
+    // its wait for another program's lock was given up (the user's Cancel at the start, say) is
+    // no lasting state: once that failure has been told, the next command that needs the data
+    // source opens it again, asking again while the other program holds on. Null when there is
+    // none, NotSelectedText saying why.
+    DVDataSource* Needed();
     // "Data source not selected", with a line below that says why the last data source selected
-    // could not be opened when no box said it at the time.
-    std::string NotSelectedText() const;
+    // could not be opened when no box said it at the time. Said once it is asked for: a failure
+    // that another open may mend (Needed) is tried again by the next command.
+    std::string NotSelectedText();
     // Takes an entry into the collection (owned from then on).
     void AddEnv(DVDBEnv* env);
     int CountEnvs() const;
@@ -139,6 +150,10 @@ private:
     DVDBEnv* envs_ = nullptr;
     DVDataSource* current_ = nullptr;
     std::string whyNone_;   // why the last selection failed, when nothing said it
+    // The data source whose last selection gave up its wait for another program, to be opened
+    // again by the next command once whyNone_ has been told (whyTold_); empty: none.
+    std::string waitedFor_;
+    bool whyTold_ = false;
     DVProjectListDialog* list_ = nullptr;
 };
 

@@ -166,6 +166,8 @@ DVDiskTree* DVORSADataSource::OpenBTree(const char* section, const char* treeNam
 int DVORSADataSource::Open()
 {
     open_ = 0;
+    whyNotOpened_.clear();
+    waitGivenUp_ = false;
     if (!CheckPrjDir())
         return 0;
     const char* dir = nullptr;
@@ -189,6 +191,7 @@ int DVORSADataSource::Open()
     const bool opened = OpenDatabase() != 0;
     if (!opened && waitFor.GaveUp()) {
         whyNotOpened_ = LockWaitGaveUpLine("The data source \"" + QuotedName(name_.CStr()) + "\" was not opened");
+        waitGivenUp_ = true;
         return 0;
     }
     if (!opened && !OfferRepair()) {

@@ -4,7 +4,8 @@
 // says what was not done and leaves the files as they were; Retry once the other program let go
 // goes through.
 // - the record index's first byte held while the program starts (the box comes before any
-//   window: gtk_held_lock_startup.png) and while it opens the project;
+//   window: gtk_held_lock_startup.png) and while it opens the project; after the start's Cancel,
+//   Project List... opens the data source again;
 // - another member's Check Out stopped at its first write, while the user checks the category
 //   out from a diagram window (gtk_held_lock_checkout.png).
 // In the README's team set-up, the user (anna) runs the program and other members' programs, of
@@ -182,6 +183,38 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     ASSERT_TRUE(p.WaitFor("the project manager", [](const State& q) {
         return q.windows.count(Program::kManager) && q.windows.at(Program::kManager).shown;
     }));
+    EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// A start whose wait was cancelled leaves no lasting state: Project List... opens the data source
+// again, asking again while the other program holds on (its Cancel told as this command's own), and
+// once the holder has ended it opens the data source and lists its projects, which then open.
+TEST_F(GtkHeldLock, ProjectListAfterACancelledStartOpensTheDataSourceOnceTheLockIsGone)
+{
+    const std::string asked = "Data source \"Sample Projects\" is in use by " + who + " in another program.";
+    const std::vector<std::string> notOpened{"Data source not selected\nThe data source \"Sample Projects\" was not "
+                                             "opened: you cancelled the wait for another program."};
+    const auto projectList = [](const State& q) { return q.controls.count("Open") && q.controls.at("Open").shown; };
+    StoppedProgram holder;
+    ASSERT_TRUE(HoldTheIndex(holder));
+    Program p(prog, root.Path() + "/probe");
+    Asked(p, g_get_monotonic_time());
+    EXPECT_EQ(p.s.questionText, asked);
+    ASSERT_TRUE(Cancel(p));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_list_start", 1), notOpened);
+
+    // Held still: Project List... asks again, and its own Cancel is told.
+    ASSERT_TRUE(p.Choose(kTask, 20147, 20149));
+    Asked(p, g_get_monotonic_time());
+    EXPECT_EQ(p.s.questionText, asked);
+    ASSERT_TRUE(Cancel(p));
+    EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_list_cancelled", 1), notOpened);
+    EXPECT_FALSE(projectList(p.s));
+
+    holder.End();
+    ASSERT_TRUE(p.Choose(kTask, 20147, 20149));
+    ASSERT_TRUE(p.WaitFor("the project list, nothing asked", [&](const State& q) { return !q.question && projectList(q); }));
+    ASSERT_TRUE(p.OpenProject());
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
