@@ -22,6 +22,7 @@ LockWaitAsker gAsker = nullptr;
 int32_t gPatienceMs = kPatienceMs;
 bool gCancelled = false;
 std::string gCancelledWhat;
+std::string gCancelledAccount;
 DVLockWaitFor* gFirst = nullptr;   // the subjects alive, in the order made
 
 int64_t NowMs()
@@ -76,10 +77,18 @@ bool TakeLockWaitCancel(std::string* what)
         *what = was ? gCancelledWhat : std::string();
     gCancelled = false;
     gCancelledWhat.clear();
+    gCancelledAccount.clear();
     return was;
 }
 
-bool LockWaitCancelled() { return gCancelled; }
+bool LockWaitCancelled(std::string* what, std::string* account)
+{
+    if (what != nullptr)
+        *what = gCancelled ? gCancelledWhat : std::string();
+    if (account != nullptr)
+        *account = gCancelled ? gCancelledAccount : std::string();
+    return gCancelled;
+}
 
 DVLockWait::DVLockWait(DVFile* file, int64_t at)
     : file_(file), at_(at), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
@@ -135,6 +144,7 @@ bool DVLockWait::GoOn()
     if (!retry) {
         gCancelled = true;
         gCancelledWhat = what;
+        gCancelledAccount = account;
         GiveUp();
         return false;
     }

@@ -65,8 +65,9 @@ private:
 // Whether the user cancelled a wait since the cancel was last taken, and what that wait was for
 // (as the question named it); taking it forgets it, so that the next command's waits ask again.
 bool TakeLockWaitCancel(std::string* what = nullptr);
-// Whether a cancel is waiting to be taken (it stays).
-bool LockWaitCancelled();
+// Whether a cancel is waiting to be taken (it stays), and what that wait was for and whose program
+// held it, as the question named them ("" where it named no account).
+bool LockWaitCancelled(std::string* what = nullptr, std::string* account = nullptr);
 
 // One wait for a lock, from its first refused try: GoOn after each refusal says whether to try
 // again.

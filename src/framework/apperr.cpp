@@ -457,6 +457,16 @@ std::string LockWaitGaveUpLine(const std::string& notDone)
                                            : ": another program held its lock too long.");
 }
 
+void NoteLockWaitCancelled()
+{
+    std::string what, account;
+    if (!LockWaitCancelled(&what, &account))
+        return;
+    // The cancel is why the command failed, whatever a step noted on the way.
+    sFaultPath.clear();
+    sFaultReason = "you cancelled the wait for another program. " + InUseBy(what, account);
+}
+
 void TellLockWaitGaveUp(const std::string& notDone)
 {
     xvt_dm_post_error("%s", LockWaitGaveUpLine(notDone).c_str());

@@ -113,6 +113,12 @@ bool AskAboutLockWaitInBox(const char* what, const char* account);
 void TellLockWaitGaveUp(const std::string& notDone);
 // The box's sentence, for a box or a line that says it among other things.
 std::string LockWaitGaveUpLine(const std::string& notDone);
+// Notes, as the reason of the file fault (NotSavedText, FileFaultLine), a wait for another
+// program's lock that the user cancelled, with what its question named: "you cancelled the wait for
+// another program. Data source \"X\" is in use by ann in another program". A question that names
+// what could not be saved (the end of the run's) then says why, and whose program held on. Nothing
+// when no wait was cancelled; the cancel stays to be taken.
+void NoteLockWaitCancelled();
 // The box of a command that failed after the user cancelled a wait for another program's lock in
 // it (LockWaitCancelled), in place of the command's own box of a failure: TellLockWaitGaveUp.
 // False, saying nothing, when no wait was cancelled.

@@ -1765,20 +1765,24 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
             SaveAsOneSet(*prj, g->GetObjId());
         }
     }
-    // End rolls back and clears what is pending; the failure is remembered for the message. A wait
-    // that the user cancelled (the category's reservation's, or a lock's of the data source) is
-    // the box's whole story.
+    // End rolls back and clears what is pending; the failure is remembered for the message. A
+    // wait for another program that the user cancelled (the category's reservation among them,
+    // which leaves nothing pending) fails the save as well.
     const bool failed = entry != 0 || ErrorPending() || LockWaitCancelled();
     prj->End();
     if (failed || ErrorPending()) {
         if (ErrorPending())
             DV_REPORT(2);
         gError.Clear();
-        if (LockWaitCancelled())
+        // A wait for another program that the user cancelled is the box's whole story, and why
+        // the changes are not saved where the end of the run names them.
+        if (LockWaitCancelled()) {
+            NoteLockWaitCancelled();
             TellSaveFailed(LockWaitGaveUpLine(forCheckIn ? "Check In of category \"" + ShownName() + "\" was not done"
                                                          : SavedWhat() + " was not saved"));
-        else
+        } else {
             TellSaveFailed("Error saving document group." + NotSavedLine(SavedWhat()));
+        }
         result = 1;
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -304,7 +305,7 @@ int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
 // A document that cannot be loaded says why, in a box: the data source that cannot be read (or
 // another one in the place of the one opened), its records that cannot be read, its reservation,
 // its file.
-DVDocument* DVPrjData::LoadDoc(int32_t docId)
+DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
 {
     DVDocument* doc = nullptr;
     DVStreamHeader* header = nullptr;
@@ -380,6 +381,15 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId)
     }
     End();
     delete header;
+    // A wait for another program that the user cancelled on the way (the document's reservation,
+    // its category's, a lock of the data source) is the whole story, told once here.
+    if (doc == nullptr) {
+        RefCntObj record = cache_->Find(docId);
+        auto* r = dynamic_cast<DVDocRecData*>(record.Get());
+        std::string what = document(r != nullptr ? r->DocName.CStr() : name.CStr());
+        what[0] = static_cast<char>(toupper(static_cast<unsigned char>(what[0])));
+        TellIfLockWaitCancelled(what + " was not " + done);
+    }
     return doc;
 }
 
@@ -470,7 +480,7 @@ void DVPrjData::PrintDoc(int32_t docId)
     if (app == nullptr)
         return;
     KeepDir keep;
-    if (DVDocument* doc = LoadDoc(docId))
+    if (DVDocument* doc = LoadDoc(docId, "printed"))
         app->PrintAndDiscard(doc);
 }
 
@@ -719,6 +729,7 @@ int32_t DVPrjData::OpenDB()
     gError.Clear();
     ++depth_;
     if (depth_ == 1) {
+        cancelledBefore_ = LockWaitCancelled();
         waitFor_ = std::make_unique<DVLockWaitFor>(DataSourceWaitedFor(dataSourceName_));
         OpenFiles();
     }
@@ -766,7 +777,12 @@ int32_t DVPrjData::End()
 {
     int32_t failed = gError.GetCode();
     if (depth_ > 0) {
-        if (ErrorPending()) {
+        // A step that cleared the refusal of its cancelled wait (a reservation's) leaves nothing
+        // pending; the cancel still gives the command up.
+        const bool cancelled = LockWaitCancelled() && !cancelledBefore_;
+        if (ErrorPending() || cancelled) {
+            if (failed == 0)
+                failed = kErrStreamLockBytesWait;
             ReportAndClear();
             Rollback();
         } else if (!Commit() || ErrorPending()) {

@@ -207,7 +207,9 @@ public:
     virtual int32_t RemoveDocFromLclDB(const RefCntObj& docRecord);
     virtual int32_t CreateDocFile(const RefCntObj& docRecord);
     // A new document for a stored one, with its file and header but not its data (the caller's).
-    DVDocument* LoadDoc(int32_t docId);
+    // Null when it cannot be loaded, a box saying why; after the user cancelled a wait for another
+    // program on the way, that the document was not done as done says ("opened", "printed").
+    DVDocument* LoadDoc(int32_t docId, const char* done = "opened");
     // Adds to ids the ids of its group's store that the file of a document record carries, read for
     // no one as LoadDoc and the document read it (no link, a regular file, made for the type that
     // its header names): nothing is asked or written, and the pending code stays as it was. None
@@ -242,6 +244,9 @@ public:
     int32_t Begin();
     // Commits (or rolls back) and closes the level; afterwards no code is pending. Answers the
     // code of what failed (pending on entry, or a failed commit), 0 when the level ended cleanly.
+    // A level in which the user cancelled a wait for another program is rolled back and answers
+    // the wait's code, whatever its steps cleared: the command was not done, and what it had
+    // reserved is left as it was.
     int32_t End();
     int32_t OpenDB();
     int32_t CloseDB();
@@ -317,6 +322,9 @@ private:
     int32_t depth_ = 0;
     // What a wait for another program's lock names while the outermost transaction runs.
     std::unique_ptr<DVLockWaitFor> waitFor_;
+    // Whether a wait's cancel was waiting to be taken when the outermost level began: a cancel
+    // given since then rolls the level back (End).
+    bool cancelledBefore_ = false;
     DIRECTORY prjDir_{};
     std::shared_ptr<DVDataSourceIdentity> identity_;
     DVPrjClient* client_ = nullptr;

@@ -25,6 +25,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "installed_sample.h"
 #include "platform/os/ioseam.h"
 #include "support/orphaned_lock.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
 #include "team_setup.h"
 
@@ -393,7 +396,9 @@ TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeed
         EXPECT_EQ(CheckOutCancelled("gtk_held_member_category"), (std::vector<std::string>{category, notDone}));
         ASSERT_TRUE(p.DoubleClickDocument(0));   // The Bank
         EXPECT_EQ(Asked(true), category);
-        Boxes(p, dir + "/gtk_held_member_opening_cancelled", 0);   // what the opening says of it
+        EXPECT_EQ(Boxes(p, dir + "/gtk_held_member_opening_cancelled", 1),
+                  std::vector<std::string>{"Document \"The Bank\" was not opened: you cancelled the wait for another "
+                                           "program."});
         EXPECT_FALSE(p.s.windows.count(kClasses) && p.s.windows.at(kClasses).shown);
     }
 
@@ -452,6 +457,199 @@ TEST_F(GtkHeldByAMember, AGoneTakersNumberNamesNobodyAndANameIsShownAsEveryNameI
     }
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once nobody holds anything";
     EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The other member of the team, whose program stands stopped while it holds what the user's program
+// needs (the user's program runs as otheruser::kUid).
+constexpr uid_t kBob = 4244;
+constexpr int32_t kSampleCategory = 2;   // the sample's own category
+
+class GtkStoppedMember : public GtkHeldLock {
+protected:
+    void SetUp() override
+    {
+        DrivenTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!otheruser::CanSwitch())
+            GTEST_SKIP() << "needs root to act as two accounts";
+        ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
+        // The user's home, where GTK keeps what it keeps for the account.
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(chown(home.c_str(), otheruser::kUid, otheruser::kUid), 0);
+    }
+    // The user's program, as the other account.
+    std::unique_ptr<Program> Run()
+    {
+        return std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
+                                         otheruser::Become);
+    }
+    // bob's program on the shared sample, stopped once take has taken what it holds.
+    bool Bob(StoppedProgram& bob, const std::function<bool(DVPrjData&)>& take)
+    {
+        const std::string installed = prog;
+        return bob.Stop([installed, take] {
+            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(kBob) != 0)
+                return 254;
+            auto* sample = new InstalledSample(installed, "bob");   // open until the program ends
+            DVPrjData* prj = sample->Project();
+            return prj != nullptr && take(*prj) ? 0 : 1;
+        });
+    }
+    // bob's program holds the category: its reservation, taken in a transaction that it is stopped in.
+    bool HoldTheCategory(StoppedProgram& bob)
+    {
+        return Bob(bob, [](DVPrjData& prj) {
+            if (prj.Begin() != 0)
+                return false;
+            RefCntObj category = prj.GetObj(kSampleCategory, kObjTypeDocGrp);
+            return category.Get() != nullptr && prj.LockObj(category) == 0;
+        });
+    }
+    // bob's program holds the data source's record of the category: the lock of its entry in the
+    // record index, as a program reading or writing it holds it.
+    bool HoldTheRecord(StoppedProgram& bob)
+    {
+        const std::string index = db + "/datasrc.ix";
+        return Bob(bob, [index](DVPrjData& prj) {
+            RefCntObj category = prj.GetObj(kSampleCategory, kObjTypeDocGrp);
+            auto* record = dynamic_cast<DVObjRecData*>(category.Get());
+            if (record == nullptr)
+                return false;
+            constexpr int32_t kHeader = 12, kEntry = 25;   // the sample's binary record index
+            auto* f = new DVFileStream;   // open, and locked, until the program ends
+            f->SetName(index.c_str());
+            f->Open(kFileReadWrite);
+            f->LockBytes(kHeader + (record->GetRecNum() - 1) * kEntry, 1);
+            return !ErrorPending();
+        });
+    }
+    // The question of the wait, answered Cancel; the boxes after it; every file of the data source
+    // as before.
+    std::vector<std::string> Cancelled(Program& p, const std::string& shot)
+    {
+        EXPECT_TRUE(p.WaitFor("the question of the wait", Program::QuestionTakesKeys));
+        asked = p.s.questionText;
+        EXPECT_NE(asked.find(" is in use by "), std::string::npos) << asked;
+        const auto files = TempDir::Files(db);
+        EXPECT_TRUE(Cancel(p));
+        const std::vector<std::string> boxes = Boxes(p, dir + "/" + shot, 1);
+        const auto after = TempDir::Files(db);
+        std::string changed;
+        for (const auto& [name, bytes] : files) {
+            if (!after.count(name)) {
+                changed += " " + name + " (gone)";
+                continue;
+            }
+            const std::string& now = after.at(name);
+            size_t at = 0;
+            while (at < bytes.size() && at < now.size() && bytes[at] == now[at])
+                ++at;
+            if (at < bytes.size() || at < now.size())
+                changed += " " + name + " (from byte " + std::to_string(at) + ")";
+        }
+        for (const auto& [name, bytes] : after)
+            if (!files.count(name))
+                changed += " " + name;
+        EXPECT_EQ(changed, "") << shot << ": files of the data source changed";
+        return boxes;
+    }
+    const std::string mgr = Program::kManager;
+    const std::string home = root.Path() + "/home";
+    std::string asked;   // the last question of a wait
+    const std::string cancelled = ": you cancelled the wait for another program.";
+};
+
+// bob's program stands stopped holding what the user's commands need: the sample category's record
+// in the data source (a lock of the record index), or the category itself (its reservation). The
+// user's Check Out from the project manager and a diagram opened from it, and (once the category is
+// the user's) Check In each ask, and each Cancel says in a box what was not done, every file as it
+// was. A Check Out whose Retry, once bob's program has let go of the record, finds the category held
+// by it asks again, and its Cancel is told too.
+TEST_F(GtkStoppedMember, EachCancelOfAWaitForAnotherMembersProgramSaysWhatWasNotDone)
+{
+    const std::string category = "category \"Top Level Category\"";
+    const std::vector<std::pair<std::string, std::function<bool(StoppedProgram&)>>> holds = {
+        {"record", [this](StoppedProgram& bob) { return HoldTheRecord(bob); }},
+        {"category", [this](StoppedProgram& bob) { return HoldTheCategory(bob); }},
+    };
+    const std::unique_ptr<Program> run = Run();
+    Program& p = *run;
+    ASSERT_TRUE(p.OpenProject());
+    for (const auto& [held, hold] : holds) {
+        SCOPED_TRACE("bob's program holds the " + held);
+        StoppedProgram bob;
+        ASSERT_TRUE(hold(bob));
+        ASSERT_TRUE(p.Choose(mgr, 20147, 20150));   // Check Out
+        EXPECT_EQ(Cancelled(p, "gtk_stopped_member_checkout_" + held),
+                  std::vector<std::string>{"Check Out of " + category + " was not done" + cancelled});
+        EXPECT_TRUE(p.MenuEnabled(mgr, 20150)) << "not checked out";
+        ASSERT_TRUE(p.DoubleClickDocument(0));
+        EXPECT_EQ(Cancelled(p, "gtk_stopped_member_open_" + held),
+                  std::vector<std::string>{"Document \"The Bank\" was not opened" + cancelled});
+        EXPECT_FALSE(p.s.windows.count(kClasses) && p.s.windows.at(kClasses).shown);
+    }
+    {
+        StoppedProgram record, held;
+        ASSERT_TRUE(HoldTheRecord(record));
+        ASSERT_TRUE(p.Choose(mgr, 20147, 20150));
+        ASSERT_TRUE(p.WaitFor("the question of the wait", Program::QuestionTakesKeys));
+        record.End();
+        ASSERT_TRUE(HoldTheCategory(held));
+        ASSERT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
+        ASSERT_TRUE(p.WaitFor("the question to go", [](const State& q) { return !q.question; }));
+        EXPECT_EQ(Cancelled(p, "gtk_stopped_member_retry"),
+                  std::vector<std::string>{"Check Out of " + category + " was not done" + cancelled});
+    }
+    ASSERT_TRUE(p.CheckOut());
+    for (const auto& [held, hold] : holds) {
+        SCOPED_TRACE("bob's program holds the " + held);
+        StoppedProgram bob;
+        ASSERT_TRUE(hold(bob));
+        ASSERT_TRUE(p.Choose(mgr, 20147, 20151));   // Check In
+        EXPECT_EQ(Cancelled(p, "gtk_stopped_member_checkin_" + held),
+                  std::vector<std::string>{"Check In of " + category + " was not done" + cancelled});
+        EXPECT_TRUE(p.MenuEnabled(mgr, 20151)) << "still checked out";
+    }
+    EXPECT_TRUE(p.ExitSavingTheConsole(mgr, "console.txt"));   // the refusals that it said
+}
+
+// bob's program stands stopped holding the record of the category that the user has changed: the
+// user's Exit asks, and its Cancel keeps the program running with a box that says why the changes
+// could not be saved (the wait cancelled, what bob's program holds); a second Exit waits and asks
+// again. Once bob's program has ended, Exit saves the changes and ends the run.
+TEST_F(GtkStoppedMember, AnExitWhoseWaitWasCancelledSaysWhyAndTheNextAsksAgain)
+{
+    const std::unique_ptr<Program> run = Run();
+    Program& p = *run;
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.OpenDocument(0, kClasses));
+    DiagramWindow bank(p, kClasses);
+    ASSERT_TRUE(bank.Find());
+    ASSERT_TRUE(bank.PlaceClass(0, 420, 330, "Teller"));
+    StoppedProgram bob;
+    ASSERT_TRUE(HoldTheRecord(bob));
+    for (const char* exit : {"first", "second"}) {
+        SCOPED_TRACE(std::string("the ") + exit + " Exit");
+        ASSERT_TRUE(p.Choose(kClasses, 32000, 32009));
+        const std::vector<std::string> boxes = Cancelled(p, std::string("gtk_stopped_member_exit_") + exit);
+        ASSERT_EQ(boxes.size(), 1u);
+        // Why: the wait cancelled, and what the other program held, as the question said it.
+        EXPECT_EQ(boxes[0].rfind("Brenik did not exit, because changes could not be saved.\nCategory \"Top Level "
+                                 "Category\" could not be saved: you cancelled the wait for another program. " +
+                                     asked + "\nBrenik is still running",
+                                 0),
+                  0u)
+            << boxes[0];
+        EXPECT_FALSE(p.Ended());
+    }
+    bob.End();
+    EXPECT_TRUE(p.Exit(kClasses));
+    std::string saved;
+    for (const auto& [name, bytes] : TempDir::Files(db))
+        saved += bytes;
+    EXPECT_NE(saved.find("Teller"), std::string::npos) << "the class placed is not saved";
 }
 
 }  // namespace

@@ -44,32 +44,6 @@ bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
 using GtkProjectManager = DrivenTest;
 
-// Gives the program's directory and everything in it to the team's group, writable by the group
-// (directories with the set-group-ID bit), as the README's shared set-up has it.
-bool ShareWithTheTeam(const std::string& prog)
-{
-    auto share = [](const std::string& path, bool directory) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
-               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
-    };
-    if (!share(prog, true))
-        return false;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
-        if (!share(e.path().string(), e.is_directory()))
-            return false;
-    return true;
-}
-
-// The sample installed in root's prog and shared with the team, root open for every account to
-// pass through.
-void InstallForTheTeam(const TempDir& root, const std::string& prog)
-{
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_TRUE(ShareWithTheTeam(prog));
-}
-
 // The run p started, its sample project opened and the category checked out.
 void OpenAndCheckOut(Program& p)
 {

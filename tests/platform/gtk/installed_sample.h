@@ -1,9 +1,15 @@
 // Another program on the installed sample data source, run in a child process of the test: the
 // configuration beside the installed program, the data source opened by a user of its own and its
-// project, as the program under test would have them.
+// project, as the program under test would have them. And the sample installed for a team, as the
+// README's shared set-up has it, for the programs of its members' accounts.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +22,10 @@
 #include "repository/lcldb.h"
 #include "repository/orsadb.h"
 #include "repository/prjrec.h"
+#include "gtk_probe.h"
 #include "startup/startup.h"
+#include "support/other_user.h"
+#include "support/temp_dir.h"
 
 class InstalledSample {
 public:
@@ -74,3 +83,29 @@ private:
     DVORSADataSource* ds_ = nullptr;   // lives as long as the child
     RefCntObj project_;
 };
+
+// Gives the program's directory and everything in it to the team's group, writable by the group
+// (directories with the set-group-ID bit), as the README's shared set-up has it.
+inline bool ShareWithTheTeam(const std::string& prog)
+{
+    auto share = [](const std::string& path, bool directory) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+    };
+    if (!share(prog, true))
+        return false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
+        if (!share(e.path().string(), e.is_directory()))
+            return false;
+    return true;
+}
+
+// The sample installed in root's prog and shared with the team, root open for every account to
+// pass through.
+inline void InstallForTheTeam(const TempDir& root, const std::string& prog)
+{
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(gtkprobe::InstallWithSample(prog));
+    ASSERT_TRUE(ShareWithTheTeam(prog));
+}
