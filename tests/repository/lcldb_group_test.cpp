@@ -139,14 +139,15 @@ TEST_F(GroupTest, AnOpenDocumentIsOnlyRaisedAndAReservedOneIsAskedAboutAfterABri
     xvtp_set_responder(&user);
     EXPECT_EQ(Open(id2), nullptr);
     EXPECT_GT(prj->locks, locks);
-    ASSERT_EQ(xvtp_questions().size(), 2u);   // Retry, then Cancel
-    for (const XvtQuestion& q : xvtp_questions()) {
-        EXPECT_EQ(q.text, "Document \"second\" is in use by another program.");
-        EXPECT_EQ(q.buttons[0], "Retry");
-        EXPECT_EQ(q.buttons[1], "Cancel");
+    ASSERT_EQ(xvtp_questions().size(), 3u);   // Retry, then Cancel, then the box of the opening not done
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(xvtp_questions()[i].text, "Document \"second\" is in use by another program.");
+        EXPECT_EQ(xvtp_questions()[i].buttons[0], "Retry");
+        EXPECT_EQ(xvtp_questions()[i].buttons[1], "Cancel");
     }
+    EXPECT_EQ(xvtp_questions()[2].text, "Document \"second\" was not opened: you cancelled the wait for another program.");
     EXPECT_EQ(gError.GetCode(), 0);
-    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
+    EXPECT_FALSE(TakeLockWaitCancel()) << "the Cancel is told by the opening's box";
 
     // Retry once the other program has let go: opened.
     user = AnswerBy([&](const XvtQuestion&) {

@@ -257,10 +257,12 @@ TEST_F(TwoUserTest, AnOpenDrawingIsRaisedWhileAnotherProgramReservesIt)
     EXPECT_EQ(P().OpenDoc(docId), open);
     EXPECT_TRUE(xvtp_questions().empty());
     EXPECT_EQ(P().OpenDoc(second->GetObjId()), nullptr);   // the user cancels
-    EXPECT_EQ(QuestionTexts(), std::vector<std::string>{"Document \"second\" is in use by " + AccountName(geteuid()) +
-                                                        " in another program."});
+    EXPECT_EQ(QuestionTexts(), (std::vector<std::string>{"Document \"second\" is in use by " + AccountName(geteuid()) +
+                                                             " in another program.",
+                                                         "Document \"second\" was not opened: you cancelled the wait for "
+                                                         "another program."}));
     EXPECT_EQ(gError.GetCode(), 0);
-    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
+    EXPECT_FALSE(TakeLockWaitCancel()) << "the Cancel is told by the opening's box";
     // Retry once bob has let go: opened.
     AnswerBy user([&](const XvtQuestion&) {
         char c = 'x';
@@ -317,14 +319,17 @@ TEST_F(TwoUserTest, ACategoryThatALiveProgramHoldsIsNamedWithItsHolderWithRetryA
     ASSERT_TRUE(hold(colleague));
     xvtp_clear_questions();
     EXPECT_EQ(P().OpenDoc(docId), nullptr);   // no responder: Cancel
-    ASSERT_EQ(xvtp_questions().size(), 1u);
+    ASSERT_EQ(xvtp_questions().size(), 2u);   // the question, and the box of the opening not done
     EXPECT_EQ(xvtp_questions()[0].text, byColleague);
     EXPECT_EQ(xvtp_questions()[0].buttons[0], "Retry");
     EXPECT_EQ(xvtp_questions()[0].buttons[1], "Cancel");
+    EXPECT_NE(xvtp_questions()[1].text.find("was not opened: you cancelled the wait for another program."),
+              std::string::npos)
+        << xvtp_questions()[1].text;
     EXPECT_EQ(P().FindOpenDoc(docId), nullptr);
     EXPECT_EQ(P().FindOpenDoc(groupId), nullptr);   // nor its store
     EXPECT_EQ(gError.GetCode(), 0);
-    EXPECT_TRUE(TakeLockWaitCancel()) << "the Cancel, for the command's box";
+    EXPECT_FALSE(TakeLockWaitCancel()) << "the Cancel is told by the opening's box";
 
     xvtp_clear_questions();
     xvtp_set_responder(&retryOnceLetGo);
