@@ -158,11 +158,29 @@ std::string DVBchTakeTypedName(DVShape* label)
     return name;
 }
 
+namespace {
+
+// Typing into a name label, however it ends (Return and Escape, Tab, a click elsewhere, a command,
+// the window's close): a name in which nothing draws by the rule of every name field (combining
+// marks with no character before them, say) is no name, and the label gets its former text back as
+// an emptied one does, so that what a store holds is what the rule makes.
+class DVBchNameTypingCommand : public DVTypingCommand {
+public:
+    using DVTypingCommand::DVTypingCommand;
+    bool TypedNone() override
+    {
+        std::unique_ptr<char[]> text(Shape != nullptr ? Shape->Txt.GetText('\n') : nullptr);
+        return text != nullptr && NameAsGiven(text.get()).empty();
+    }
+};
+
+}  // namespace
+
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow*, DVShapeCollection* collection)
 {
     if (label == nullptr || !label->IsA(kClsTextShape))
         return nullptr;
-    return new DVTypingCommand(static_cast<DVTextShape*>(label), collection);
+    return new DVBchNameTypingCommand(static_cast<DVTextShape*>(label), collection);
 }
 
 // ---- elements that the store does not hold --------------------------------------------------

@@ -110,10 +110,12 @@ char* DVBchGetLabelText(DVShape* label);
 // A name typed on the canvas into an element's name label, of every kind: by the rule of every name
 // field (NameAsTyped), what it leaves out told once; the label then holds the name as stored,
 // without what the rule left out nor the blank lines around it (the Return that ended the typing).
-// Answers the name, empty when it shows no character: the label is then left as typed, and the
+// Answers the name, empty when it shows no character: the label is then left as it is, and the
 // element keeps its name.
 std::string DVBchTakeTypedName(DVShape* label);
-// The in-place edit of a label: a "Typing" command, or null.
+// The in-place edit of a label: a "Typing" command, or null. A name typed in it in which nothing
+// draws (by the rule of names) is none, whatever key ends the typing: the label gets its former
+// text back, and the element keeps its name (an object its label).
 DVCommand* DVBchNewTypingCommand(DVShape* label, DVWindow* window, DVShapeCollection* collection);
 
 // ---- names held otherwise than the rule of names makes them --------------------------------------

@@ -920,6 +920,8 @@ void DVTypingCommand::EndTyping()
     RefreshMenus(w);
     if (w != nullptr)
         w->UpdatePasteMenu();
+    if (!Shape->IsEmpty() && TypedNone())
+        Shape->Txt.Clear();
     DVWRect now;
     Shape->GetBounds(now);
     Area |= now;

@@ -279,6 +279,10 @@ public:
     long OnWMouseDown(const DVWPoint& p, int16_t shift, int16_t control, int16_t button) override;
     virtual long SetEditFont(DVFont font, int which);
     virtual void EndTyping();
+    // Whether the text that the typing left in the shape counts as none, as an emptied text does:
+    // the shape then gets its former text back (or goes, when it goes when empty). A plain text is
+    // none only when empty; a name's typing judges it by the rule of names.
+    virtual bool TypedNone() { return false; }
 
     // Ends the editing and runs Do.
     void EndAndDo();

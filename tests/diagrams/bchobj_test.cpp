@@ -253,6 +253,43 @@ TEST_F(ObjShp, TypingTheNameReplacesTheCompartmentButNotInAReadOnlyDocument)
     EXPECT_EQ(xvtp_questions().size(), asked) << "nothing is shown";
 }
 
+// A name typed on the sheet in which nothing draws (combining marks with no character before
+// them, a blank, a line break) is no name, whatever key ends the typing (Tab, Escape, Return):
+// the object keeps its label as it was, an unnamed one none, and the name takes the rule of names
+// with what draws typed after it.
+TEST_F(ObjShp, ANameTypedOnTheSheetKeepsTheRuleOfNamesWhateverKeyEndsIt)
+{
+    const std::u32string marks = U"\u0327\u0308\u0301";
+    const struct {
+        const char* label;           // before the typing, its whole text selected
+        std::u32string typed;        // then typed
+        std::vector<int> ending;     // the keys that end the typing
+        const char* kept;
+    } cases[] = {
+        {nullptr, marks, {9}, ""},
+        {"savings", marks, {9}, "savings"},
+        {"savings", marks, {27}, "savings"},
+        {"savings", marks + U" ", {'\r', 27}, "savings"},
+        {"savings", marks + U"\u00E9" + marks, {9}, "\xC3\xA9\xCC\xA7\xCC\x88\xCC\x81"},
+    };
+    int y = 100;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kept);
+        DVBchObjShp* o = Place(P(150, y), k.label);
+        y += 120;
+        view->PostCommand(o->NewTypingCommand(view, shapes));
+        auto* typing = dynamic_cast<DVTypingCommand*>(view->GetTopCommand());
+        ASSERT_NE(typing, nullptr);
+        ASSERT_NE(typing->TextEdit, -1);
+        xvt_tx_set_sel(typing->TextEdit, 0, 0, 0, 0, 0, 0xFFFF);
+        for (char32_t c : k.typed)
+            xvtp_char(view->GetWindow(), c);
+        for (int key : k.ending)
+            xvtp_key(view->GetWindow(), key);
+        EXPECT_EQ(Text(o->GetNameLabel()), k.kept);
+    }
+}
+
 TEST_F(ObjShp, TheDialogEditsNameDefinitionAndInstancesAndCountsOneChange)
 {
     DVBchObjShp* o = Place(P(150, 150), "first\nline");

@@ -216,10 +216,12 @@ TEST_F(GtkObjectDiagram, MainRoadInTheRealProgram)
     EXPECT_TRUE(p.Exit(kDiagram));
 }
 
-// An object's name typed on the sheet and ended with Return, as a user ends a line, is stored as the
-// rule of names makes it: the next opening of the diagram says nothing of names held otherwise
-// (gtk_objdiag_return_reopened.png), and the object shows its one line.
-TEST_F(GtkObjectDiagram, ANameEndedWithReturnOnTheSheetOpensAgainWithoutANote)
+// Objects' names typed on the sheet are stored as the rule of names makes them, whatever keys come
+// between: one ended with Return, as a user ends a line, and one of combining marks alone (nothing
+// draws in it), Tab and text typed after it. The next opening of the diagram says nothing of names
+// held otherwise (gtk_objdiag_return_reopened.png): the first object shows its one line, the
+// second keeps its label.
+TEST_F(GtkObjectDiagram, NamesTypedOnTheSheetOpenAgainWithoutANote)
 {
     const std::string dir = gtkprobe::ShotDir();
     TempDir root;
@@ -241,6 +243,19 @@ TEST_F(GtkObjectDiagram, ANameEndedWithReturnOnTheSheetOpensAgainWithoutANote)
             return w != q.windows.end() && w->second.typingShown && w->second.typing.empty();
         }));
         EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_return_typed.png"));
+        p.Tool(0);
+        p.ClickAt(273, 125);
+        // Three combining marks with nothing before them, Tab, and a declaration typed after it.
+        p.Tool(2);
+        p.ClickAt(-77, -75);
+        p.Type("\u0327\u0308\u0301");
+        ASSERT_TRUE(p.Keys(kDiagram, {"key", "Tab"}));
+        ASSERT_TRUE(p.WaitFor("the typing ended", [](const State& q) {
+            auto w = q.windows.find(kDiagram);
+            return w != q.windows.end() && !w->second.typingShown;
+        }));
+        ASSERT_TRUE(p.Keys(kDiagram, {"type", "void f(int);"}));
+        EXPECT_TRUE(ShotSettled(dir + "/gtk_objdiag_marks_typed.png"));
         p.Tool(0);
         p.ClickAt(273, 125);
         EXPECT_FALSE(p.Poll([](const State& q) { return q.question; }, 1)) << p.s.questionText;
