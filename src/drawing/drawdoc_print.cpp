@@ -107,11 +107,14 @@ BOOLEAN DVPrintDrawing(const DVDrawingPrintJob& job)
     // Without a print window nothing can be printed, and the user must hear of it.
     if (pw == nullptr)
         return FALSE;
+    const DVDrawingSpec& spec = *job.Spec;
+    // Laid out for the printer on the sheet of all the pages, as the canvas lays it out on its
+    // sheet: every text stands whole on it where the canvas shows it.
+    win->SetSheet(DVWPoint(spec.WorldWidth() * spec.nPgHorz, spec.WorldHeight() * spec.nPgVert));
     DVShapeCollection* drawing = job.Drawing;
     drawing->SetWindow(win.get());
     drawing->UpdateLayout(win.get());
 
-    const DVDrawingSpec& spec = *job.Spec;
     DVPageMetrics m{};
     GetPageMetrics(&m, job.Record);
     int32_t offH = 0, offV = 0;

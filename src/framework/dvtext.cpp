@@ -1,7 +1,9 @@
 #include "framework/dvtext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/utility.h"
@@ -69,12 +71,12 @@ DVWPoint DVTextLine::Extent(DVWindow* window) const
     return DVWPoint(Width(window), window ? window->GetLineHeight() : 0);
 }
 
-void DVTextLine::Draw(DVWindow* window, const DVWRect& box, int align) const
+namespace {
+
+// Draws text[0..len) with box.top as its baseline, placed in box by align as DVTextLine::Draw tells.
+void DrawAligned(DVWindow* window, const DVWRect& box, int align, const char* t, int len)
 {
-    const char* t = GetText();
-    if (!t || !window)
-        return;
-    int32_t w = Width(window);
+    int32_t w = window->GetTextWidth(t, len);
     int32_t x = box.left;
     switch (align & 3) {
     case 1:
@@ -86,7 +88,32 @@ void DVTextLine::Draw(DVWindow* window, const DVWRect& box, int align) const
     default:
         break;
     }
-    window->DrawText(x, box.top, t, static_cast<int>(strlen(t)));
+    window->DrawText(x, box.top, t, len);
+}
+
+// Calls piece(start, length) for each piece that line t shows as (see DVText::Extent): the whole
+// line, or the pieces that the window wraps it into at wrap.
+template <class Piece>
+void ForEachPiece(DVWindow* window, const char* t, int32_t wrap, Piece piece)
+{
+    const int n = static_cast<int>(strlen(t));
+    if (wrap <= 0) {
+        piece(0, n);
+        return;
+    }
+    const std::vector<int> starts = window->WrapText(t, n, wrap);
+    for (size_t i = 0; i < starts.size(); ++i)
+        piece(starts[i], (i + 1 < starts.size() ? starts[i + 1] : n) - starts[i]);
+}
+
+}  // namespace
+
+void DVTextLine::Draw(DVWindow* window, const DVWRect& box, int align) const
+{
+    const char* t = GetText();
+    if (!t || !window)
+        return;
+    DrawAligned(window, box, align, t, static_cast<int>(strlen(t)));
 }
 
 char* DVTextLine::CopyTo(char* buffer) const
@@ -293,26 +320,39 @@ void DVText::AddToTextEdit(TXEDIT tx) const
             xvt_tx_add_par(tx, -1, l->GetText());
 }
 
-DVWPoint DVText::Extent(DVWindow* window) const
+DVWPoint DVText::Extent(DVWindow* window, int32_t wrap) const
 {
     int32_t widest = 0;
+    int32_t lines = nLines;
     for (const DVTextBlkLine* l = FirstLine(); l; l = NextLine(l)) {
-        int32_t w = l->Width(window);
-        if (w > widest)
-            widest = w;
+        if (wrap <= 0 || !window || !l->GetText()) {
+            widest = std::max(widest, l->Width(window));
+            continue;
+        }
+        --lines;
+        ForEachPiece(window, l->GetText(), wrap, [&](int start, int len) {
+            widest = std::max(widest, window->GetTextWidth(l->GetText() + start, len));
+            ++lines;
+        });
     }
-    int32_t height = nLines > 0 && window ? nLines * window->GetLineHeight() : 0;
+    int32_t height = lines > 0 && window ? lines * window->GetLineHeight() : 0;
     return DVWPoint(widest, height);
 }
 
-void DVText::Draw(DVWindow* window, DVWRect& box, int align) const
+void DVText::Draw(DVWindow* window, DVWRect& box, int align, int32_t wrap) const
 {
     if (!window)
         return;
     int32_t lineHeight = window->GetLineHeight();
     for (const DVTextBlkLine* l = FirstLine(); l; l = NextLine(l)) {
-        l->Draw(window, box, align);
-        box.top += lineHeight;
+        if (!l->GetText()) {
+            box.top += lineHeight;
+            continue;
+        }
+        ForEachPiece(window, l->GetText(), wrap, [&](int start, int len) {
+            DrawAligned(window, box, align, l->GetText() + start, len);
+            box.top += lineHeight;
+        });
     }
 }
 

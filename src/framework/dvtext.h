@@ -124,10 +124,13 @@ public:
     // Appends every line that has text to the text edit as a paragraph of its own.
     void AddToTextEdit(TXEDIT tx) const;
 
-    DVWPoint Extent(DVWindow* window) const;
+    // With wrap > 0 (a world length), a line wider than that is measured and drawn as the pieces
+    // that a text edit of the window given that width as its margin wraps it into (DVWindow::
+    // WrapText), each a line of its own: the lines are those of the text, only drawn so.
+    DVWPoint Extent(DVWindow* window, int32_t wrap = 0) const;
     // Draws the lines from box.top down, one line height apart; box.top ends one line below the
     // last line.
-    void Draw(DVWindow* window, DVWRect& box, int align) const;
+    void Draw(DVWindow* window, DVWRect& box, int align, int32_t wrap = 0) const;
     void Print() const;
 };
 

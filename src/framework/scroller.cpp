@@ -50,6 +50,15 @@ void DVScroller::Update()
     vLimit_ = std::max<int32_t>(0, worldH_ - visH_);
     SetBar(true);
     SetBar(false);
+    TellWorld();
+}
+
+void DVScroller::TellWorld()
+{
+    if (window_ == nullptr || window_->GetWindow() == nullptr)
+        return;
+    const RCT r = window_->GetTransform().WorldToDev(DVWRect(0, 0, worldW_, worldH_));
+    xvtp_win_set_world(window_->GetWindow(), &r);
 }
 
 void DVScroller::SetBar(bool horizontal)
@@ -136,6 +145,7 @@ void DVScroller::SetAxis(bool horizontal, int32_t x)
         window_->Invalidate(nullptr);
     }
     SetBar(horizontal);
+    TellWorld();
 }
 
 void DVScroller::SetX(int32_t x)
@@ -168,6 +178,7 @@ void DVScroller::SetOrigin(const DVWPoint& p)
     }
     SetBar(true);
     SetBar(false);
+    TellWorld();
 }
 
 void DVScroller::ShowPoint(const DVWPoint& p)

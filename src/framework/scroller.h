@@ -45,6 +45,8 @@ private:
         uint8_t hasBar;
     };
     void SetBar(bool horizontal);
+    // Tells the window's toolkit record where the world now lies in the client area.
+    void TellWorld();
     int32_t NewPosition(const Axis& a, int32_t x, float mag, int what, int16_t pos) const;
     void SetAxis(bool horizontal, int32_t x);
 

@@ -419,6 +419,15 @@ void DVWindow::ScrollBy(const DVWPoint& d)
     }
 }
 
+bool DVWindow::GetSheet(DVWPoint* size) const
+{
+    if (scroller_ != nullptr)
+        *size = DVWPoint(scroller_->WorldWidth(), scroller_->WorldHeight());
+    else
+        *size = sheet_;
+    return size->h > 0 && size->v > 0;
+}
+
 void DVWindow::AutoScroll(const DVWPoint& p)
 {
     if (scroller_ != nullptr)
@@ -795,6 +804,12 @@ void DVWindow::SetTextEditFont(TXEDIT tx, const DVFont& font)
 {
     FONT f = TextEditFont(font, xform_.VertMag);
     xvt_R3FNT_tx_set_font(tx, &f);
+}
+
+std::vector<int> DVWindow::WrapText(const char* text, int len, int32_t width)
+{
+    const FONT f = TextEditFont(DVFont{fontFamily_, fontStyle_, fontSize_}, xform_.VertMag);
+    return xvtp_tx_wrap(win_, &f, text, len, WrapMargin(width));
 }
 
 // ---------------------------------------------------------------------------------------------

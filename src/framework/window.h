@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/evnthdlr.h"
 #include "framework/geometry.h"
@@ -120,6 +121,11 @@ public:
     static constexpr int kScrollStepPx = 8;
     void SetScroller(DVScroller* scroller);   // the window owns it from then on
     DVScroller* GetScroller() const { return scroller_; }
+    // The sheet that the window shows (a drawing's, from (0, 0)), on which every text it draws
+    // stands whole: the world its scroller scrolls over, or, for a window without one (a print
+    // window), the size given; false when there is neither.
+    void SetSheet(const DVWPoint& size) { sheet_ = size; }
+    bool GetSheet(DVWPoint* size) const;
     void ScrollH(int32_t dx);
     void ScrollV(int32_t dy);
     void ScrollBy(const DVWPoint& d);
@@ -166,6 +172,12 @@ public:
     int32_t GetLineHeight();
     int32_t GetTextWidth(const char* text, int len);
     int GetAvgCharWidth();   // device pixels
+    // Where the lines of text[0..len) begin (byte offsets, the first 0) when a text edit of this
+    // window in its present font wraps it at width (a world length): the toolkit's rule
+    // (xvtp_tx_wrap) at the zoom's width in pixels, so that a text drawn so breaks where a text edit
+    // given that width as its margin (WrapMargin) breaks it.
+    std::vector<int> WrapText(const char* text, int len, int32_t width);
+    int WrapMargin(int32_t width) const { return xform_.WorldToDevLenH(width); }
 
     // text edits inside the window; the font is scaled by the vertical magnification only
     TXEDIT CreateTextEdit(const DVWRect& r, unsigned long attributes, const DVFont& font,
@@ -187,6 +199,7 @@ protected:
     int32_t winFlags_ = 0;
     int32_t eventMask_ = -1;
     DVScroller* scroller_ = nullptr;
+    DVWPoint sheet_;   // (0, 0): none given
     int32_t hppi_ = 72;
     int32_t vppi_ = 72;
     DVViewportXform xform_;

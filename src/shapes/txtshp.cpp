@@ -170,7 +170,7 @@ void DVTextShape::DrawShape(DVWindow* window, const DVWRect*)
     int32_t ascent = 0;
     window->GetFontMetrics(nullptr, &ascent, nullptr);
     box.top += ascent;
-    Txt.Draw(window, box, static_cast<int>(Justify & 3));
+    Txt.Draw(window, box, static_cast<int>(Justify & 3), WrapWidth(window));
 }
 
 void DVTextShape::Dump()
@@ -209,6 +209,37 @@ void DVTextShape::UpdateLayout(DVWindow* window)
         size.v += FrameV(window, 2 * kFramePx);
     }
     PlaceBox(size);
+    MathRect = OnSheet(MathRect, window);
+}
+
+int32_t DVTextShape::WrapWidth(DVWindow* window)
+{
+    DVWPoint sheet;
+    if (window == nullptr || !window->GetSheet(&sheet) || (TxAttributes & TX_WRAP) != 0)
+        return 0;
+    return std::max<int32_t>(1, sheet.h - (IsFramed() ? FrameH(window, 2 * kFramePx) : 0));
+}
+
+DVWRect DVTextShape::OnSheet(DVWRect box, DVWindow* window)
+{
+    DVWPoint sheet;
+    if (window == nullptr || !window->GetSheet(&sheet))
+        return box;
+    // On each axis: moved back over the edge it runs off, and one longer than the sheet from its
+    // start, cut at its end.
+    const auto onto = [](int32_t& low, int32_t& high, int32_t size) {
+        if (high > size) {
+            low -= high - size;
+            high = size;
+        }
+        if (low < 0) {
+            high = std::min(size, high - low);
+            low = 0;
+        }
+    };
+    onto(box.left, box.right, sheet.h);
+    onto(box.top, box.bottom, sheet.v);
+    return box;
 }
 
 void DVTextShape::TransformBounds(const DVWPoint& p1, const DVWPoint& p2)
@@ -361,7 +392,7 @@ DVWPoint DVTextShape::MeasureText(DVWindow* window)
     if (window == nullptr)
         return DVWPoint(0, 0);
     SetToolsIn(window);
-    return Txt.Extent(window);
+    return Txt.Extent(window, WrapWidth(window));
 }
 
 void DVTextShape::PlaceBox(const DVWPoint& size)
@@ -431,16 +462,29 @@ int16_t DVTextShape::OpenTextEdit(DVWindow* window, int16_t handle)
     if (window == nullptr)
         return -1;
     TXEDIT tx = handle;
+    // The edit lays the lines out as the text is drawn: aligned by Justify, and wrapped where the
+    // text is drawn wrapped.
+    uint32_t attributes = TxAttributes;
+    if ((Justify & 3) == 1)
+        attributes |= TX_CENTRE;
+    else if ((Justify & 3) == 2)
+        attributes |= TX_RIGHT;
+    SetToolsIn(window);
+    const int32_t wrap = WrapWidth(window);
+    if (wrap > 0)
+        attributes |= TX_WRAP;
+    const int margin = wrap > 0 ? window->WrapMargin(wrap) : 0;
     if (handle == -1) {
         const DVWRect box = GetBoxInView(window);
-        tx = window->CreateTextEdit(box, TxAttributes, TxtTl.GetFont());
+        tx = window->CreateTextEdit(box, attributes, TxtTl.GetFont(), margin);
         if (tx != BAD_TXEDIT)
             xvt_tx_suspend(tx);
     } else {
         xvt_tx_suspend(tx);
         xvt_tx_clear(tx);
         window->MoveTextEdit(tx, MathRect);
-        xvt_tx_set_attr(tx, TxAttributes);
+        xvt_tx_set_attr(tx, attributes);
+        xvt_tx_set_margin(tx, margin);
         window->SetTextEditFont(tx, TxtTl.GetFont());
     }
     if (tx == BAD_TXEDIT)
@@ -473,44 +517,38 @@ void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
     const int pars = xvt_tx_get_num_pars(handle);
     for (int p = 0; p < pars; ++p)
         lines += xvt_tx_get_num_par_lines(handle, p);
-    // The size the box would take for these lines (UpdateLayout's), never less than it has: as
-    // high as the lines and, where they do not wrap, as wide as the widest with room for the caret
-    // after it. Widths are the edit's own, so that the widest line never scrolls it across.
+    // The box that UpdateLayout gives the text drawn from these lines: as high as they are and as
+    // wide as the widest, with room for the caret after it (a text that wraps its own lines keeps
+    // its width), placed about Location by Justify and onto the sheet. Widths are the edit's own,
+    // so that the widest line never scrolls it across.
     SetToolsIn(window);
     int32_t height = std::max<int32_t>(1, lines) * window->GetLineHeight();
-    int32_t width = 0;
-    if ((xvt_tx_get_attr(handle) & TX_WRAP) == 0) {
+    int32_t width = MathRect.right - MathRect.left;
+    if (IsFramed())
+        height += FrameV(window, 2 * kFramePx);
+    if ((TxAttributes & TX_WRAP) == 0) {
         const int px = std::min(xvtp_tx_get_text_width(handle) + 1, int(INT16_MAX));
         width = window->GetTransform().DevToWorldLenH(static_cast<int16_t>(px));
+        if (IsFramed())
+            width += FrameH(window, 2 * kFramePx);
     }
-    if (IsFramed()) {
-        width += FrameH(window, 2 * kFramePx);
-        height += FrameV(window, 2 * kFramePx);
-    }
-    DVWRect box = MathRect;
-    const DVWRect grown =
-        BoxOfSize(DVWPoint(std::max(width, box.right - box.left), std::max(height, box.bottom - box.top)));
-    if (width > box.right - box.left) {
-        box.left = grown.left;
-        box.right = grown.right;
-    }
-    if (height > box.bottom - box.top) {
-        box.top = grown.top;
-        box.bottom = grown.bottom;
-    }
+    const DVWRect whole = BoxOfSize(DVWPoint(width, height));
+    const DVWRect box = OnSheet(whole, window);
     PlaceTextEdit(window, handle, box);
-    // The edit followed the caret down a line or across before it grew: back to its start.
+    // The edit followed the caret down a line or across before it grew: back to its start, where
+    // it holds its text whole. One that the sheet cuts follows the caret.
     T_LNUM first = 0;
     int16_t across = 0;
     if (xvt_tx_get_origin(handle, &first, &across)) {
-        if (first > 0)
+        if (first > 0 && box.bottom - box.top == whole.bottom - whole.top)
             xvt_tx_scroll_vert(handle, first);
-        if (across > 0)
+        if (across > 0 && box.right - box.left == whole.right - whole.left)
             xvt_tx_scroll_hor(handle, across);
     }
     // The window scrolls to show the caret, and the edit moves with what the window shows. The
     // window scrolls by whole steps (DVWindow::kScrollStepPx): it is asked to show a point a step
-    // short of a pixel beyond the caret, on the side where the caret is out.
+    // short of a pixel beyond the caret, on the side where the caret is out; out on the left, a
+    // quarter of the window's width beyond it, so that what was typed before it shows as well.
     RCT caret{};
     RCT client{};
     if (xvtp_tx_get_caret_rect(handle, &caret) == nullptr || window->GetClientRect(&client) == nullptr)
@@ -518,7 +556,7 @@ void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
     constexpr int kBeyond = DVWindow::kScrollStepPx - 1;
     PNT to{};
     to.h = static_cast<int16_t>(caret.right > client.right  ? caret.right + kBeyond
-                                : caret.left < client.left ? caret.left - kBeyond
+                                : caret.left < client.left ? caret.left - std::max(kBeyond, (client.right - client.left) / 4)
                                                            : caret.left);
     to.v = static_cast<int16_t>(caret.bottom > client.bottom ? caret.bottom + kBeyond
                                 : caret.top < client.top     ? caret.top - kBeyond
@@ -534,17 +572,26 @@ void DVTextShape::FitTextEdit(DVWindow* window, int16_t handle)
 void DVTextShape::ReadTextEdit(DVWindow* window, int16_t handle)
 {
     Txt.Clear();
+    // Where the edit wrapped lines only as the text is drawn (at the sheet's edge), a paragraph is
+    // one line of the text; a text that wraps its own lines holds each as a line.
+    const bool ownLines = (TxAttributes & TX_WRAP) != 0;
     const int pars = xvt_tx_get_num_pars(handle);
     for (int p = 0; p < pars; ++p) {
         const int lines = xvt_tx_get_num_par_lines(handle, p);
+        std::string par;
         for (int l = 0; l < lines; ++l) {
             T_CNUM len = 0;
             xvt_tx_get_line(handle, p, l, A_LOCK, &len);
             const char* s = xvt_tx_get_line(handle, p, l, A_GET, &len);
             const std::string text = s != nullptr ? std::string(s, len) : std::string();
             xvt_tx_get_line(handle, p, l, A_UNLOCK, &len);
-            Txt.AddLine(text.c_str(), static_cast<int>(text.size()));
+            if (ownLines)
+                Txt.AddLine(text.c_str(), static_cast<int>(text.size()));
+            else
+                par += text;
         }
+        if (!ownLines)
+            Txt.AddLine(par.c_str(), static_cast<int>(par.size()));
     }
     UpdateLayout(window);
 }

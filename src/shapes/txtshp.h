@@ -125,6 +125,14 @@ public:
     DVWRect BoxOfSize(const DVWPoint& size) const;
     // Location again from the box, by Justify.
     void UpdateLocation();
+    // The width (a world length) at which the lines are drawn wrapped: the window's sheet's
+    // (DVWindow::GetSheet) less the frame, so that no line runs off it; 0, no wrapping, without a
+    // sheet or for a text that wraps its own lines (TX_WRAP in TxAttributes).
+    int32_t WrapWidth(DVWindow* window);
+    // box moved back onto the sheet where it runs off an edge (the text drawn whole, as near its
+    // place as the sheet allows); on an axis where it is longer than the sheet, from the sheet's
+    // start and cut at its end. The box as it is without a sheet.
+    static DVWRect OnSheet(DVWRect box, DVWindow* window);
     void EnsureMinimumSize(DVWindow* window);
     DVWRect GetBoxInView(DVWindow* window);
 
@@ -132,12 +140,14 @@ public:
     // A toolkit text edit over the box (or the given one, emptied and moved) holding the text;
     // -1 when none could be made.
     int16_t OpenTextEdit(DVWindow* window, int16_t handle);
-    // The open edit takes the size that the box would take for every line it holds (never less
-    // than the box has): their height and the width of the widest, grown about Location by
-    // Justify; it shows them from the start, and the window scrolls to its caret: what was typed
-    // stays in view while typing goes on.
+    // The open edit takes the box that the text drawn from the lines it holds would take, where it
+    // would be drawn: their height and the width of the widest, about Location by Justify and onto
+    // the sheet, its lines aligned and wrapped as they are drawn; it shows them from the start
+    // (but where the sheet cuts it), and the window scrolls to its caret: what was typed stays in
+    // view while typing goes on, and stands where Escape leaves it.
     void FitTextEdit(DVWindow* window, int16_t handle);
-    // The edit's lines (wrapped lines each become a line) become the text, laid out again.
+    // The edit's paragraphs become the lines of the text (a text that wraps its own lines takes
+    // each wrapped line as a line), laid out again.
     void ReadTextEdit(DVWindow* window, int16_t handle);
     // Exchanges box, lines, text tool, Location and the layout flag with the other shape.
     void SwapState(DVTextShape* other);

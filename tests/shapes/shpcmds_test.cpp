@@ -3,11 +3,16 @@
 // committed.
 #include "shapes/shpcmds.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cmd_fixture.h"
 #include "framework/scroller.h"
 #include "platform/toolkit/core.h"
+#include "platform/toolkit/window.h"
+#include "shapes/shpfnctr.h"
 
 namespace {
 
@@ -601,6 +606,89 @@ TEST_F(Typing, TheWindowScrollsToTheCaretOfTheTypingBox)
     EXPECT_EQ(shown, typed + "\n");
     xvtp_key(view->GetWindow(), 27);
     EXPECT_EQ(Text(t), typed);
+}
+
+// Text typed near each edge of the sheet (the world that the window scrolls over, here whole in the
+// window with room around it), as a user types it: the typing box stays on the sheet, growing
+// toward the side with room, and stands where the text is drawn once the typing ends, its lines
+// aligned as they are drawn; every character typed shows, with the caret. A line wider than the
+// sheet wraps at the sheet's edge in the box as it is drawn, and stays one line of the text.
+TEST_F(Typing, TheTypingBoxStaysOnTheSheetWhereTheTextIsDrawn)
+{
+    const DVWPoint sheet = P(500, 350);
+    view->SetScroller(new DVScroller(view, sheet.h, sheet.v, 1000, 1000));
+    const std::string wide(120, 'w');
+    const struct {
+        const char* edge;
+        uint32_t justify;
+        int x, y;
+        std::vector<std::string> lines;   // typed after the first line's "S"
+    } cases[] = {
+        {"right, the left edge on the anchor", 0, 480, 100, {"trongroom of the Bank", "Vault"}},
+        {"left, centred on the anchor", 1, 10, 100, {"trongroom of the Bank", "Vault"}},
+        {"left, the right edge on the anchor", 2, 20, 200, {"trongroom", "of the Bank"}},
+        {"bottom, the top edge on the anchor", 0, 100, 340, {"trong", "room", "Vault"}},
+        {"top, the bottom edge on the anchor", 8, 100, 10, {"trong", "room", "Vault"}},
+        {"none: a line wider than the sheet", 0, 300, 200, {wide + " and more"}},
+    };
+    const auto joined = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+        return s;
+    };
+    const auto within = [](const RCT& in, const RCT& r) {
+        return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
+    };
+    const RCT onSheet = view->GetTransform().WorldToDev(DVWRect(0, 0, sheet.h, sheet.v));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.edge);
+        DVTextShape* t = Block("S", k.x, k.y);
+        t->SetJustify(k.justify);
+        view->PostCommand(new DVTypingCommand(t, shapes));
+        auto* c = Editing<DVTypingCommand>();
+        ASSERT_NE(c, nullptr);
+        std::string typed = "S";
+        for (size_t i = 0; i < k.lines.size(); ++i) {
+            if (i > 0) {
+                xvtp_key(view->GetWindow(), '\r');
+                typed += "\n";
+            }
+            Type(k.lines[i].c_str());
+            typed += k.lines[i];
+            EXPECT_TRUE(within(onSheet, EditRect(c))) << "after line " << i + 1;
+        }
+        bool caret = false;
+        EXPECT_EQ(joined(Shown(view, &caret)), joined(typed));
+        EXPECT_TRUE(caret);
+        const RCT box = EditRect(c);
+        RCT at{};
+        ASSERT_NE(xvtp_tx_get_caret_rect(c->TextEdit, &at), nullptr);
+
+        xvtp_key(view->GetWindow(), 27);
+        EXPECT_EQ(Text(t), typed);
+        const RCT laid = view->GetTransform().WorldToDevKeepSize(t->MathRect);
+        EXPECT_TRUE(within(onSheet, laid));
+        EXPECT_NEAR(laid.left, box.left, 1);
+        EXPECT_NEAR(laid.right, box.right, 1);
+        EXPECT_EQ(laid.top, box.top);
+        EXPECT_EQ(laid.bottom, box.bottom);
+        // Drawn, the text shows whole on the sheet, its last line ending where the caret stood.
+        FullRedraw();
+        std::string drawn;
+        RCT last{};
+        for (const XvtWindow::DrawnText& d : xvtp_win(view->GetWindow())->drawn)
+            if (within(laid, d.box)) {
+                EXPECT_TRUE(within(onSheet, d.box)) << d.text;
+                drawn += d.text;
+                last = d.box;
+            }
+        EXPECT_EQ(drawn, joined(typed));
+        EXPECT_NEAR(last.right, at.left, 1);
+        EXPECT_EQ(last.top, at.top);
+        EndHistory();
+        shapes->Remove(t);
+        DVDestroyShapeFunctor destroy;
+        t->ApplyTreePost(destroy);
+    }
 }
 
 TEST_F(Typing, ANewTextBlockIsDraggedOutTypedAndUndone)

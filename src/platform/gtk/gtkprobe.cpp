@@ -311,7 +311,12 @@ void ProbeQuestionShows(std::string* out, GtkWidget* q)
 }
 
 // The child windows (panes) drawn in a window's area, at any depth: "pane left top right bottom
-// title" in root-window coordinates.
+// title" in root-window coordinates. A pane that scrolls over a world of its own (a diagram's
+// sheet) tells also "sheet left top right bottom" where the world lies; "sheettext left top right
+// bottom text" for each text drawn on it that still shows (a name, a label), its box from its ascent
+// to its descent; and "typingbox left top right bottom" for the box of a text edit of the pane that
+// takes the keys: a test tells from them that a text shows whole on the sheet, and the typing box
+// stays on it.
 void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int dy = 0)
 {
     int ox = 0;
@@ -324,9 +329,21 @@ void ProbePanes(std::string* out, XvtWindow* w, GtkWidget* area, int dx = 0, int
             continue;
         const int left = dx + k->outer.left;
         const int top = dy + k->outer.top;
-        *out += "pane " + std::to_string(ox + left * scale) + " " + std::to_string(oy + top * scale) + " " +
-                std::to_string(ox + (dx + k->outer.right) * scale) + " " +
-                std::to_string(oy + (dy + k->outer.bottom) * scale) + " " + OneLine(k->title) + "\n";
+        // A rectangle of the pane's own coordinates.
+        const auto box = [&](const RCT& r) {
+            return std::to_string(ox + (left + r.left) * scale) + " " + std::to_string(oy + (top + r.top) * scale) +
+                   " " + std::to_string(ox + (left + r.right) * scale) + " " +
+                   std::to_string(oy + (top + r.bottom) * scale);
+        };
+        const RCT whole{0, 0, int16_t(k->outer.bottom - k->outer.top), int16_t(k->outer.right - k->outer.left)};
+        *out += "pane " + box(whole) + " " + OneLine(k->title) + "\n";
+        if (k->hasWorld) {
+            *out += "sheet " + box(k->world) + "\n";
+            for (const XvtWindow::DrawnText& d : k->drawn)
+                *out += "sheettext " + box(d.box) + " " + OneLine(d.text) + "\n";
+            if (RCT typing{}; xvtp_tx_box(k, &typing))
+                *out += "typingbox " + box(typing) + "\n";
+        }
         // Its scroll bars where GTK shows them: "panebar left top right bottom title".
         if (Native* kn = NativeOf(k)) {
             for (GtkWidget* bar : {kn->vbar, kn->hbar}) {

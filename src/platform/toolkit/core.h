@@ -105,9 +105,12 @@ bool xvtp_tx_active(WINDOW win);
 // The paragraph that holds the caret of the window's text edit that takes its keys, the text being
 // typed (false: none takes them).
 bool xvtp_tx_typing(WINDOW win, std::string* text);
-// What the user sees of that edit: the lines that show whole within its box and the window, each
-// ended by a line feed and cut to the characters that show whole; and whether the caret shows.
+// What the user sees of that edit: the lines that show whole within its box and the window (and
+// the window's world, where it has one: xvtp_win_set_world), each ended by a line feed and cut to
+// the characters that show whole; and whether the caret shows.
 bool xvtp_tx_in_view(WINDOW win, std::string* lines, bool* caret);
+// The rectangle of that edit in the window's client coordinates (false: none takes the keys).
+bool xvtp_tx_box(WINDOW win, RCT* r);
 // The one rule for Return in a dialog's edit field: a multi-line field takes it as a line break
 // with Shift held, and a text area of free text takes it so without Shift too; anywhere else
 // Return presses the dialog's default button. So Return never turns a selected name into a line

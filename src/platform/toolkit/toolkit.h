@@ -481,6 +481,8 @@ enum : uint32_t {
     TX_AUTOHSCROLL = 0x8,    // the view follows the caret left and right
     TX_BORDER = 0x10,        // framed; the text sits 4 pixels inside the rectangle
     TX_OVERTYPE = 0x2000,    // typed characters replace the one after the caret
+    TX_CENTRE = 0x4000,      // each line centred in the text area (one narrower than it)
+    TX_RIGHT = 0x8000,       // each line against the text area's right edge (one narrower than it)
 };
 
 // Access kinds of xvt_tx_get_line.
@@ -711,6 +713,10 @@ int xvt_str_compare_ignoring_case(const char* a, const char* b);
 void xvt_dwin_invalidate_rect(WINDOW win, RCT* rctp);   // null: the whole client area
 BOOLEAN xvt_dwin_is_update_needed(WINDOW win, RCT* rctp);
 void xvt_dwin_update(WINDOW win);
+// A window that scrolls over a world of its own (a drawing's sheet) tells where that world now
+// lies in its client coordinates, whenever it scrolls or zooms: what its text edits show of their
+// text is what shows on the world, and the probe tells the world and the texts drawn on it.
+void xvtp_win_set_world(WINDOW win, const RCT* rctp);
 
 // =============================================================================================
 // Implemented by the drawing files (src/platform/toolkit/draw/): every call below draws into, or
@@ -817,6 +823,10 @@ int xvtp_tx_get_text_width(TXEDIT tx);
 // Where the caret is, in the window's coordinates (a line-high rectangle one pixel wide); null
 // while it is out of the edit's view.
 RCT* xvtp_tx_get_caret_rect(TXEDIT tx, RCT* rctp);
+// Where the lines of text[0..len) begin (byte offsets, the first 0) when a text edit of win in
+// font wraps it at width pixels: TX_WRAP's own rule and widths, so that text drawn so breaks
+// where the edit breaks it. One line (0) for a text that fits, or without win's raster.
+std::vector<int> xvtp_tx_wrap(WINDOW win, const FONT* font, const char* text, int len, int width);
 void xvt_tx_set_data(TXEDIT tx, void* data);
 void* xvt_tx_get_data(TXEDIT tx);
 void xvt_tx_set_scroll_callback(TXEDIT tx, TX_SCROLL_CALLBACK cb);

@@ -42,6 +42,65 @@ bool Contains(const RCT& outer, const RCT& inner)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Where the lines of s begin when it wraps at w pixels, advance(i) being the width of the character
+// that starts at s[i]: after the last blank that fits, the blanks after a fitting word hanging at the
+// end of its line; a word too long for a line is broken between characters, each line holding one
+// at least.
+template <class Advance>
+std::vector<int> WrapStarts(const std::string& s, int w, Advance advance)
+{
+    std::vector<int> starts(1, 0);
+    const int n = int(s.size());
+    // Where each character starts (and the end), and the width of the text before each.
+    std::vector<int> at;
+    std::vector<int> x;
+    for (int i = 0, sum = 0;; i = int(Utf8Next(s.data(), s.size(), size_t(i)))) {
+        at.push_back(i);
+        x.push_back(sum);
+        if (i >= n)
+            break;
+        sum += advance(i);
+    }
+    const int chars = int(at.size()) - 1;
+    int i = 0;   // the character the line starts with
+    while (x[size_t(chars)] - x[size_t(i)] > w) {
+        // j: the most characters from i that fit, at least one.
+        int j = int(std::upper_bound(x.begin() + i + 1, x.end(), x[size_t(i)] + w) - x.begin()) - 1;
+        j = std::max(j, i + 1);
+        int brk = j;
+        if (IsBlank(s[size_t(at[size_t(j)])])) {
+            // Blanks after a fitting word hang at the end of its line.
+            while (brk < chars && IsBlank(s[size_t(at[size_t(brk)])]))
+                ++brk;
+        } else {
+            int k = j - 1;
+            while (k > i && !IsBlank(s[size_t(at[size_t(k)])]))
+                --k;
+            if (k > i)
+                brk = k + 1;
+        }
+        if (brk >= chars)
+            break;
+        starts.push_back(at[size_t(brk)]);
+        i = brk;
+    }
+    return starts;
+}
+
+// The advance of the character that starts at s[at], measured on c: the one measure of the edit's
+// layout and of xvtp_tx_wrap.
+int CharAdvance(XvtCanvas& c, const std::string& s, int at)
+{
+    return c.TextWidth(s.data() + at, int(Utf8CharLen(s.data(), s.size(), size_t(at))));
+}
+
+// What an advance is kept by: a lone byte by itself, a sequence by its code point + 0x100.
+char32_t AdvanceKey(const std::string& s, int at)
+{
+    return Utf8CharLen(s.data(), s.size(), size_t(at)) == 1 ? char32_t(static_cast<unsigned char>(s[size_t(at)]))
+                                                            : Utf8CharAt(s.data(), s.size(), size_t(at)) + 0x100;
+}
+
 // The window's drawing state, restored when the edit has painted.
 class ToolsGuard {
 public:
@@ -91,20 +150,17 @@ int XvtTextEdit::Measure::Exact(const std::string& s, int from, int to) const
 
 int XvtTextEdit::Measure::Advance(const std::string& s, int at) const
 {
-    size_t len = Utf8CharLen(s.data(), s.size(), size_t(at));
-    // A lone byte is keyed by itself; a sequence by its code point (never below 0x80).
-    char32_t key = len == 1 ? char32_t(static_cast<unsigned char>(s[size_t(at)]))
-                            : Utf8CharAt(s.data(), s.size(), size_t(at)) + 0x100;
+    const char32_t key = AdvanceKey(s, at);
     if (key < 0x100) {
         int& a = e_.advance_[key];
         if (a < 0)
-            a = e_.measure_->TextWidth(s.data() + at, 1);
+            a = CharAdvance(*e_.measure_, s, at);
         return a;
     }
     auto it = e_.wideAdvance_.find(key);
     if (it != e_.wideAdvance_.end())
         return it->second;
-    int a = e_.measure_->TextWidth(s.data() + at, int(len));
+    int a = CharAdvance(*e_.measure_, s, at);
     e_.wideAdvance_.emplace(key, a);
     return a;
 }
@@ -225,46 +281,23 @@ void XvtTextEdit::Relayout(int par, Measure& m)
 {
     Par& p = pars_[size_t(par)];
     long before = long(p.starts.size());
-    p.starts.assign(1, 0);
-    if (attrs_ & TX_WRAP) {
-        const std::string& s = p.text;
-        const int n = int(s.size());
-        const int w = WrapWidth();
-        // Where each character starts (and the end), and the width of the text before each.
-        std::vector<int> at;
-        std::vector<int> x;
-        for (int i = 0, sum = 0;; i = int(Utf8Next(s.data(), s.size(), size_t(i)))) {
-            at.push_back(i);
-            x.push_back(sum);
-            if (i >= n)
-                break;
-            sum += m.Advance(s, i);
-        }
-        const int chars = int(at.size()) - 1;
-        int i = 0;   // the character the line starts with
-        while (x[size_t(chars)] - x[size_t(i)] > w) {
-            // j: the most characters from i that fit, at least one.
-            int j = int(std::upper_bound(x.begin() + i + 1, x.end(), x[size_t(i)] + w) - x.begin()) - 1;
-            j = std::max(j, i + 1);
-            int brk = j;
-            if (IsBlank(s[size_t(at[size_t(j)])])) {
-                // Blanks after a fitting word hang at the end of its line.
-                while (brk < chars && IsBlank(s[size_t(at[size_t(brk)])]))
-                    ++brk;
-            } else {
-                int k = j - 1;
-                while (k > i && !IsBlank(s[size_t(at[size_t(k)])]))
-                    --k;
-                if (k > i)
-                    brk = k + 1;
-            }
-            if (brk >= chars)
-                break;
-            p.starts.push_back(at[size_t(brk)]);
-            i = brk;
-        }
-    }
+    if (attrs_ & TX_WRAP)
+        p.starts = WrapStarts(p.text, WrapWidth(), [&](int at) { return m.Advance(p.text, at); });
+    else
+        p.starts.assign(1, 0);
     totalLines_ += long(p.starts.size()) - before;
+}
+
+int XvtTextEdit::Indent(int par, int line, Measure& m) const
+{
+    if ((attrs_ & (TX_CENTRE | TX_RIGHT)) == 0 || pars_.empty())
+        return 0;
+    const RCT t = TextArea();
+    const Par& p = pars_[size_t(par)];
+    const int room = (t.right - t.left) - m.Exact(p.text, p.starts[size_t(line)], LineEnd(par, line));
+    if (room <= 0)
+        return 0;
+    return (attrs_ & TX_RIGHT) != 0 ? room : room / 2;
 }
 
 void XvtTextEdit::RelayoutAll()
@@ -351,12 +384,14 @@ int XvtTextEdit::XOf(XvtTxPos p, Measure& m) const
     if (pars_.empty())
         return 0;
     const Par& pr = pars_[size_t(p.par)];
-    return m.Exact(pr.text, pr.starts[size_t(LineOf(p))], p.off);
+    const int line = LineOf(p);
+    return Indent(p.par, line, m) + m.Exact(pr.text, pr.starts[size_t(line)], p.off);
 }
 
 int XvtTextEdit::OffsetAtX(int par, int line, int x, Measure& m) const
 {
     const Par& p = pars_[size_t(par)];
+    x -= Indent(par, line, m);
     const char* s = p.text.data();
     const size_t n = p.text.size();
     int st = p.starts[size_t(line)];
@@ -497,15 +532,16 @@ std::string XvtTextEdit::LinesInView(const RCT& visible)
         const std::string& s = pars_[size_t(par)].text;
         const int st = pars_[size_t(par)].starts[size_t(line)];
         const int en = LineEnd(par, line);
+        const int xl = x0 + Indent(par, line, m);
         std::string text = s.substr(size_t(st), size_t(en - st));
-        const auto same = [&](const ShownLine& l) { return l.x0 == x0 && l.left == left && l.right == right; };
+        const auto same = [&](const ShownLine& l) { return l.x0 == xl && l.left == left && l.right == right; };
         auto kept = now.find(text);
         if (kept == now.end() || !same(kept->second)) {
             auto before = shownLines_.find(text);
             if (before != shownLines_.end() && same(before->second))
                 kept = now.insert_or_assign(std::move(text), before->second).first;
             else
-                kept = now.insert_or_assign(std::move(text), ShownLine{x0, left, right, ShownOf(par, line, x0, left, right, m)})
+                kept = now.insert_or_assign(std::move(text), ShownLine{xl, left, right, ShownOf(par, line, xl, left, right, m)})
                            .first;
         }
         shown += kept->second.shown;
@@ -1121,12 +1157,13 @@ void XvtTextEdit::PaintLines(int g0, int g1, bool full)
             }
             int st = p.starts[size_t(line)];
             int en = LineEnd(par, line);
-            c.DrawText(x0, y + ascent_, p.text.data() + st, en - st);
+            const int xl = x0 + Indent(par, line, width);
+            c.DrawText(xl, y + ascent_, p.text.data() + st, en - st);
             if (HasSelection() && par >= a.par && par <= b.par) {
                 int from = par == a.par ? std::max(st, a.off) : st;
                 int to = par == b.par ? std::min(en, b.off) : en;
-                int left = x0 + width.Exact(p.text, st, std::min(from, en));
-                int right = to > from ? x0 + width.Exact(p.text, st, to) : left;
+                int left = xl + width.Exact(p.text, st, std::min(from, en));
+                int right = to > from ? xl + width.Exact(p.text, st, to) : left;
                 // A selected paragraph break shows as one blank's width after the line.
                 bool lastLine = size_t(line) + 1 == p.starts.size();
                 if (par < b.par && lastLine && from <= en)
@@ -1154,11 +1191,7 @@ void XvtTextEdit::PaintLines(int g0, int g1, bool full)
         int row = caretLine - top_;
         int y = t.top + row * lineH_;
         if (row >= 0 && y < t.bottom) {
-            int x = x0;
-            if (!pars_.empty()) {
-                const Par& p = pars_[size_t(caret_.par)];
-                x += width.Exact(p.text, p.starts[size_t(LineOf(caret_))], caret_.off);
-            }
+            const int x = x0 + XOf(caret_, width);
             c.SetPen(XvtCanvasPen{1, kXvtPatSolid, 0, text_});
             c.SetPos(XvtCanvasPoint{x, y});
             c.DrawLine(XvtCanvasPoint{x, y + lineH_ - 1});
@@ -1178,16 +1211,19 @@ bool XvtTextEdit::CaretRect(RCT* r)
     int y = t.top + (GlobalLine(caret_) - top_) * lineH_;
     if (y < t.top || y >= t.bottom)
         return false;
+    int x = t.left - h_;
     if (!pars_.empty()) {
         const Par& p = pars_[size_t(caret_.par)];
-        const int st = p.starts[size_t(LineOf(caret_))];
+        const int line = LineOf(caret_);
+        const int st = p.starts[size_t(line)];
+        Measure m(*this);
         if (caretX_ < 0 || p.text.compare(size_t(st), size_t(caret_.off - st), caretBefore_) != 0) {
-            Measure m(*this);
             caretBefore_.assign(p.text, size_t(st), size_t(caret_.off - st));
-            caretX_ = XOf(caret_, m);
+            caretX_ = m.Exact(p.text, st, caret_.off);
         }
+        // The line's indent follows the whole line, which the text before the caret does not tell.
+        x += Indent(caret_.par, line, m) + caretX_;
     }
-    int x = t.left - h_ + (pars_.empty() ? 0 : caretX_);
     if (x < t.left || x > t.right)
         return false;
     *r = RCT{int16_t(y), int16_t(x), int16_t(std::min<int>(y + lineH_, t.bottom)), int16_t(x + 1)};
@@ -1302,12 +1338,25 @@ bool xvtp_tx_in_view(WINDOW win, std::string* lines, bool* caret)
 {
     RCT client{};
     xvt_vobj_get_client_rect(win, &client);
+    // On a window's world, what lies beyond the world's edge is off it, whatever the window shows.
+    if (const XvtWindow* w = xvtp_win(win); w != nullptr && w->hasWorld)
+        xvt_rect_intersect(&client, &client, &w->world);
     for (XvtTextEdit* e : EditsOf(win))
         if (e->Active()) {
             *lines = e->LinesInView(client);
             RCT r{};
             *caret = e->CaretRect(&r) && r.left >= client.left && r.right <= client.right && r.top >= client.top &&
                      r.bottom <= client.bottom;
+            return true;
+        }
+    return false;
+}
+
+bool xvtp_tx_box(WINDOW win, RCT* r)
+{
+    for (XvtTextEdit* e : EditsOf(win))
+        if (e->Active()) {
+            *r = e->Rect();
             return true;
         }
     return false;
@@ -1505,6 +1554,41 @@ RCT* xvtp_tx_get_caret_rect(TXEDIT tx, RCT* rctp)
 {
     XvtTextEdit* e = Find(tx);
     return e != nullptr && rctp != nullptr && e->CaretRect(rctp) ? rctp : nullptr;
+}
+
+std::vector<int> xvtp_tx_wrap(WINDOW win, const FONT* font, const char* text, int len, int width)
+{
+    XvtCanvas* c = xvtp_canvas(win);
+    if (c == nullptr || font == nullptr || text == nullptr)
+        return std::vector<int>(1, 0);
+    // Measured as an edit of win measures, on a canvas of its own at the window's resolution; the
+    // advances of the last font and resolution asked for are kept, as a drawing wraps each line of
+    // its texts at every paint.
+    static struct {
+        XvtCanvasFont font;
+        int dpiH = 0, dpiV = 0;
+        bool fixed = false;
+        std::unique_ptr<XvtCanvas> canvas;
+        std::unordered_map<char32_t, int> advances;
+    } kept;
+    const XvtCanvasFont f = ToCanvasFont(*font);
+    if (kept.canvas == nullptr || !(kept.font == f) || kept.dpiH != c->DpiH() || kept.dpiV != c->DpiV() ||
+        kept.fixed != XvtCanvas::FixedMetrics()) {
+        kept.canvas = std::make_unique<XvtCanvas>(1, 1, c->DpiH(), c->DpiV());
+        kept.canvas->SetFont(f);
+        kept.font = f;
+        kept.dpiH = c->DpiH();
+        kept.dpiV = c->DpiV();
+        kept.fixed = XvtCanvas::FixedMetrics();
+        kept.advances.clear();
+    }
+    const std::string s(text, size_t(std::max(0, len)));
+    return WrapStarts(s, width, [&](int at) {
+        auto [it, added] = kept.advances.try_emplace(AdvanceKey(s, at), 0);
+        if (added)
+            it->second = CharAdvance(*kept.canvas, s, at);
+        return it->second;
+    });
 }
 
 void xvtp_tx_set_change_callback(TXEDIT tx, XVTP_TX_CHANGE_CALLBACK cb)

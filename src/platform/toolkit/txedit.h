@@ -11,6 +11,8 @@
 //    and positions given from outside are moved back to the start of the character they fall in.
 //    An offset on a break belongs to the later line, so the position after the last character of
 //    a wrapped line is the start of the next. Counts and lengths of the xvt_tx_ calls are bytes.
+//  - A line narrower than the text area stands against its left edge, or centred in it (TX_CENTRE)
+//    or against its right edge (TX_RIGHT); the caret, the selection and clicks follow the line.
 //  - Widths are those of the edit's font at the window's resolution (see Measure); with the
 //    canvas's fixed metrics every character is one cell wide and layout is exact.
 //  - The view is (first visible line over the whole text, horizontal origin in pixels); the line
@@ -140,7 +142,12 @@ private:
     int GlobalLine(XvtTxPos p) const;
     bool FromGlobal(int g, int* par, int* line) const;
     XvtTxPos Clamp(int par, int line, int ch) const;
-    int XOf(XvtTxPos p, Measure& m) const;   // from the start of its line
+    // How far the line's first character stands from the text area's left edge (before the view's
+    // origin): 0 but for a line narrower than the area of an edit that centres or right-aligns.
+    int Indent(int par, int line, Measure& m) const;
+    // From the text area's left edge, before the view's origin (its line's indent counted); and
+    // back from there to the nearest place on the line.
+    int XOf(XvtTxPos p, Measure& m) const;
     // What shows whole of the line between left and right when it starts at x0 (LinesInView).
     std::string ShownOf(int par, int line, int x0, int left, int right, Measure& m) const;
     int OffsetAtX(int par, int line, int x, Measure& m) const;

@@ -976,6 +976,15 @@ BOOLEAN xvt_dwin_is_update_needed(WINDOW win, RCT* rctp)
     return xvt_rect_intersect(&dummy, rctp, &w->updating_rect);
 }
 
+void xvtp_win_set_world(WINDOW win, const RCT* rctp)
+{
+    XvtWindow* w = xvtp_win(win);
+    if (w == nullptr || rctp == nullptr)
+        return;
+    w->hasWorld = true;
+    w->world = *rctp;
+}
+
 void xvt_dwin_update(WINDOW win)
 {
     XvtWindow* w = xvtp_win(win);
@@ -985,6 +994,12 @@ void xvt_dwin_update(WINDOW win)
     w->update_pending = false;
     RCT saved = w->updating_rect;
     w->updating_rect = w->update_rect;
+    // What the update paints over is drawn again if it still shows.
+    const RCT painted = w->update_rect;
+    std::erase_if(w->drawn, [&painted](const XvtWindow::DrawnText& d) {
+        RCT meet;
+        return xvt_rect_intersect(&meet, &d.box, &painted) != FALSE;
+    });
     ++w->updating;
     EVENT ev{};
     ev.type = E_UPDATE;

@@ -98,6 +98,20 @@ struct XvtWindow {
     RCT update_rect{0, 0, 0, 0};
     int updating = 0;                    // E_UPDATE being delivered (nesting)
     RCT updating_rect{0, 0, 0, 0};
+
+    // A window that scrolls over a world of its own (a drawing's sheet) tells where the world lies
+    // in its client area (xvtp_win_set_world); its raster then keeps the texts drawn into it that
+    // still show, each with its box (from the ascent above its baseline to the descent below, as
+    // wide as it is drawn): what the user sees of them, for the probe. A text is forgotten when an
+    // update paints over its box again, moved with the pixels that a scroll moves, and drawn again
+    // in the same place counts once.
+    bool hasWorld = false;
+    RCT world{0, 0, 0, 0};
+    struct DrawnText {
+        RCT box;
+        std::string text;
+    };
+    std::vector<DrawnText> drawn;
 };
 
 // The record behind a handle, or null when the handle names no live window.

@@ -119,6 +119,18 @@ struct Window {
     std::string typing;
     std::string inView;   // the lines that show in its box and window, each ended by a line break
     bool caretShown = false;   // the caret of that text shows
+    // A diagram's sheet where it lies on the screen (hasSheet: the window has one), the texts drawn
+    // on it that show, each with its box (from its ascent to its descent), and the box that a text
+    // is being typed in (hasTypingBox).
+    bool hasSheet = false;
+    Pane sheet;
+    struct SheetText {
+        Pane box;
+        std::string text;
+    };
+    std::vector<SheetText> sheetTexts;
+    bool hasTypingBox = false;
+    Pane typingBox;
 };
 
 struct State {
@@ -283,6 +295,19 @@ inline State Read(const std::string& path)
             current->inView = Unescaped(rest());
         } else if (kind == "caretshown" && current != nullptr) {
             current->caretShown = true;
+        } else if (kind == "sheet" && current != nullptr) {
+            Pane& p = current->sheet;
+            ls >> p.left >> p.top >> p.right >> p.bottom;
+            current->hasSheet = true;
+        } else if (kind == "sheettext" && current != nullptr) {
+            Window::SheetText d;
+            ls >> d.box.left >> d.box.top >> d.box.right >> d.box.bottom;
+            d.text = rest();
+            current->sheetTexts.push_back(d);
+        } else if (kind == "typingbox" && current != nullptr) {
+            Pane& p = current->typingBox;
+            ls >> p.left >> p.top >> p.right >> p.bottom;
+            current->hasTypingBox = true;
         } else if (kind == "holding") {
             ls >> s.held;
             s.holding = rest();

@@ -10,6 +10,7 @@
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/canvas.h"
 #include "platform/toolkit/draw/drawing.h"
+#include "platform/toolkit/window.h"
 
 namespace {
 
@@ -151,6 +152,15 @@ TEST_F(TxEditTest, WrapsAtBlanksWithinTheMarginAndLinesRejoinToTheParagraph)
         ASSERT_TRUE(xvt_tx_add_par(tx, -1, c.text));
         EXPECT_EQ(Text(tx), std::vector<std::string>{c.lines}) << c.text;
         xvt_tx_destroy(tx);
+        // A text drawn wrapped breaks where the edit breaks it.
+        const std::string text = c.text;
+        std::string drawn;
+        const std::vector<int> starts = xvtp_tx_wrap(win_, &kFont, text.data(), int(text.size()), c.cols * kCw);
+        for (size_t i = 0; i < starts.size(); ++i)
+            drawn += (i > 0 ? "|" : "") + text.substr(size_t(starts[i]), i + 1 < starts.size()
+                                                                           ? size_t(starts[i + 1] - starts[i])
+                                                                           : std::string::npos);
+        EXPECT_EQ(drawn, c.lines);
     }
 
     // Without TX_WRAP a paragraph is one line; with a margin of 0 the text area's width wraps.
@@ -637,6 +647,81 @@ TEST_F(TxEditTest, WhatShowsIsWhatTheAreaAndTheWindowShow)
     EXPECT_EQ(lines, "abc\n");
     EXPECT_FALSE(caret);
     EXPECT_EQ(xvtp_tx_get_text_width(tx), 13 * kCw);
+}
+
+// Lines narrower than the text area stand against its left edge, centred in it (TX_CENTRE) or
+// against its right edge (TX_RIGHT): the text, the caret, a click and a move up or down all keep
+// to each line where it is drawn.
+TEST_F(TxEditTest, AlignedLinesKeepTheirCaretAndClicksWhereTheyAreDrawn)
+{
+    const struct {
+        unsigned long attr;
+        int shift;   // of "abcd" in a text area ten cells wide
+    } cases[] = {{0, 0}, {TX_CENTRE, 3 * kCw}, {TX_RIGHT, 6 * kCw}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        TXEDIT tx = Create(c.attr, 10, 3);
+        xvt_tx_add_par(tx, -1, "abcdefghij");
+        xvt_tx_add_par(tx, -1, "abcd");
+        xvt_tx_set_sel(tx, 1, 0, 4, 1, 0, 4);
+        RCT caret{};
+        ASSERT_NE(xvtp_tx_get_caret_rect(tx, &caret), nullptr);
+        EXPECT_EQ(caret.left, 20 + c.shift + 4 * kCw);
+        // The glyphs of "abcd" start at the shift.
+        const XvtPixels px = xvtp_win_pixels(win_);
+        int first = -1;
+        for (int x = 20; x < 20 + 10 * kCw && first < 0; ++x)
+            for (int y = 20 + kLineH; y < 20 + 2 * kLineH && first < 0; ++y)
+                if ((px.At(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    first = x;
+        EXPECT_GE(first, 20 + c.shift);
+        EXPECT_LT(first, 20 + c.shift + kCw);
+        // A click on the "b" of "abcd" puts the caret after the "a".
+        xvtp_mouse(win_, E_MOUSE_DOWN, At(1, 1, 2).h + c.shift, At(1, 1).v);
+        xvtp_mouse(win_, E_MOUSE_UP, At(1, 1, 2).h + c.shift, At(1, 1).v);
+        EXPECT_EQ(Sel(tx), (std::vector<int>{1, 0, 1, 1, 0, 1}));
+        // Up from the line's start: the place above it on the line that fills the area.
+        xvt_tx_set_sel(tx, 1, 0, 0, 1, 0, 0);
+        xvtp_key(win_, K_UP, false, false);
+        EXPECT_EQ(Sel(tx), (std::vector<int>{0, 0, c.shift / kCw, 0, 0, c.shift / kCw}));
+        std::string lines;
+        bool shown = false;
+        ASSERT_TRUE(xvtp_tx_in_view(win_, &lines, &shown));
+        EXPECT_EQ(lines, "abcdefghij\nabcd\n");
+        xvt_tx_destroy(tx);
+    }
+}
+
+// A window that scrolls over a world (a drawing's sheet) tells where it lies: what an edit shows
+// of its text is what lies on the world; and the texts drawn on the world are kept, each where it
+// shows, until an update paints over them, moving with the pixels that a scroll moves.
+TEST_F(TxEditTest, OnAWorldWhatShowsIsWhatLiesOnIt)
+{
+    TXEDIT tx = Create(0, 10, 2);
+    xvt_tx_add_par(tx, -1, "0123456789");
+    const RCT world{0, 0, 200, int16_t(20 + 6 * kCw)};   // its right edge after the sixth cell
+    xvtp_win_set_world(win_, &world);
+    std::string lines;
+    bool caret = false;
+    ASSERT_TRUE(xvtp_tx_in_view(win_, &lines, &caret));
+    EXPECT_EQ(lines, "012345\n");
+    xvt_tx_destroy(tx);
+
+    XvtWindow* w = xvtp_win(win_);
+    xvt_dwin_draw_text(win_, 30, 100, "name", -1);
+    xvt_dwin_draw_text(win_, 30, 100, "name", -1);   // the same again: one text
+    ASSERT_EQ(w->drawn.size(), 1U);
+    EXPECT_EQ(w->drawn[0].text, "name");
+    EXPECT_EQ(std::vector<int>({w->drawn[0].box.left, w->drawn[0].box.top, w->drawn[0].box.right, w->drawn[0].box.bottom}),
+              std::vector<int>({30, 100 - kAscent, 30 + 4 * kCw, 103}));
+    RCT all{0, 0, 200, 300};
+    xvt_dwin_scroll_rect(win_, &all, 10, -20);
+    EXPECT_EQ(w->drawn[0].box.left, 40);
+    EXPECT_EQ(w->drawn[0].box.top, 80 - kAscent);
+    // An update over it (the window draws nothing there) leaves nothing drawn.
+    xvt_dwin_invalidate_rect(win_, &all);
+    xvt_dwin_update(win_);
+    EXPECT_TRUE(w->drawn.empty());
 }
 
 TEST_F(TxEditTest, DrawsFrameTextSelectionAndCaretInsideItsRectangle)

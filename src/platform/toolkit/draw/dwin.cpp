@@ -7,6 +7,8 @@
 #include "platform/toolkit/window.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -229,8 +231,12 @@ void xvt_dwin_set_opaque_text(WINDOW win, BOOLEAN opaque)
 
 void xvt_dwin_clear(WINDOW win, COLOR col)
 {
-    if (XvtCanvas* c = Canvas(win))
+    if (XvtCanvas* c = Canvas(win)) {
         c->Clear(col);
+        if (!c->PictureOpen() && c->GetClip() == XvtCanvasRect{0, 0, c->Width(), c->Height()} &&
+            xvtp_win(win)->updating == 0)
+            xvtp_win(win)->drawn.clear();
+    }
 }
 
 void xvt_dwin_draw_rect(WINDOW win, RCT* rctp)
@@ -315,8 +321,33 @@ void xvt_dwin_draw_line(WINDOW win, PNT pnt)
 
 void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* s, int len)
 {
-    if (XvtCanvas* c = Canvas(win); c && s)
-        c->DrawText(x, y, s, len);
+    XvtCanvas* c = Canvas(win);
+    if (!c || !s)
+        return;
+    c->DrawText(x, y, s, len);
+    // On a world's window, the text is kept with its box while it shows (see XvtWindow::drawn),
+    // when it reached the raster to stay: not into a picture, nor wholly outside what may be
+    // painted, nor in XOR (feedback that is drawn again to go).
+    XvtWindow* w = xvtp_win(win);
+    if (!w->hasWorld || c->PictureOpen() || c->DrawMode() == kXvtModeXor)
+        return;
+    const std::string text(s, len < 0 ? std::strlen(s) : size_t(len));
+    const XvtFontMetrics m = c->GetFontMetrics();
+    const XvtCanvasRect box{x, y - m.ascent, x + c->TextWidth(text.data(), int(text.size())), y + m.descent};
+    XvtCanvasRect lim = c->GetClip();
+    if (w->updating > 0) {
+        const XvtCanvasRect u = ToCanvas(w->updating_rect);
+        lim = XvtCanvasRect{std::max(lim.left, u.left), std::max(lim.top, u.top), std::min(lim.right, u.right),
+                            std::min(lim.bottom, u.bottom)};
+    }
+    if (std::max(box.left, lim.left) >= std::min(box.right, lim.right) ||
+        std::max(box.top, lim.top) >= std::min(box.bottom, lim.bottom))
+        return;
+    XvtWindow::DrawnText d{ToRct(box), text};
+    std::erase_if(w->drawn, [&d](const XvtWindow::DrawnText& o) {
+        return o.text == d.text && o.box.left == d.box.left && o.box.top == d.box.top;
+    });
+    w->drawn.push_back(std::move(d));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,6 +423,10 @@ void xvt_dwin_scroll_rect(WINDOW win, RCT* rctp, int dh, int dv)
         }
     }
     c->ScrollRect(r, dh, dv);
+    // The texts drawn in r move with its pixels.
+    for (XvtWindow::DrawnText& d : w->drawn)
+        if (d.box.left >= r.left && d.box.top >= r.top && d.box.right <= r.right && d.box.bottom <= r.bottom)
+            xvt_rect_offset(&d.box, int16_t(dh), int16_t(dv));
     // The strips that the moved pixels uncovered: the vertical band of width |dh| and the
     // horizontal band of height |dv|.
     XvtCanvasRect strips[2] = {
