@@ -11,7 +11,8 @@
 // In the README's team set-up, the user (anna) runs the program and other members' programs, of
 // accounts of their own, are stopped holding what her commands need: each box names the member,
 // by the account that the lock carries, and what is held as it is (the data source, or the
-// category) — at Check Out, at opening a diagram and at the exit's save. A lock whose taker is gone
+// category) — at Check Out, at opening a diagram and at the exit's save, where each cancelled Exit's
+// box says why and the next Exit asks again. A lock whose taker is gone
 // (held on by a process that shared its open files), its number given to a process of anna's own,
 // names nobody. Account names are read whole (bob's entry holds a comment of 10,000 bytes) and
 // shown as every name is (eve's holds U+202E).
@@ -429,6 +430,48 @@ TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeed
     }));
     EXPECT_EQ(waits, std::vector<std::string>{dataSource});
     EXPECT_TRUE(HeldInAFile("Ledger")) << "the exit saved the category once the wait went through";
+}
+
+// anna's diagram holds changes while bob's program stands stopped holding the data source, then the
+// category: each File, Exit asks, naming bob and what his program holds; its Cancel keeps the run
+// with a box that says why the changes were not saved (the wait cancelled, and what was held by
+// whom, as the question said it), and the next Exit waits and asks again. Once bob's program has
+// ended, Exit saves the changes and ends the run.
+TEST_F(GtkHeldByAMember, EachExitWhoseWaitWasCancelledSaysWhyAndTheNextAsksAgain)
+{
+    Program& p = *run;
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.NewDiagram(20304, "Accounts"));
+    const std::string accounts = "Top Level Category : Accounts";
+    ASSERT_TRUE(p.OpenDocument(0, accounts));
+    DiagramWindow d(p, accounts);
+    ASSERT_TRUE(d.Find());
+    ASSERT_TRUE(d.PlaceClass(0, 200, 150, "Ledger"));
+    const std::vector<std::pair<std::string, std::string>> holds = {
+        {"data_source", "Data source \"Sample Projects\" is in use by bob in another program."},
+        {"category", "Category \"Top Level Category\" is in use by bob in another program."},
+    };
+    for (const auto& [held, inUse] : holds) {
+        StoppedProgram bob;
+        ASSERT_TRUE(held == "category" ? HoldTheCategory(bob, kBob, "bob") : HoldTheDataSource(bob, kBob, "bob"));
+        for (const std::string exit : {"first", "second"}) {
+            SCOPED_TRACE("bob's program holds the " + held + ", the " + exit + " Exit");
+            ASSERT_TRUE(p.Choose(accounts, 32000, 32009));
+            EXPECT_EQ(Asked(true), inUse);
+            const std::vector<std::string> boxes = Boxes(p, dir + "/gtk_held_member_exit_" + held + "_" + exit, 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind("Brenik did not exit, because changes could not be saved.\nCategory \"Top Level "
+                                     "Category\" could not be saved: you cancelled the wait for another program. " +
+                                         inUse + "\nBrenik is still running",
+                                     0),
+                      0u)
+                << boxes[0];
+            EXPECT_FALSE(p.Ended());
+        }
+    }
+    ASSERT_FALSE(HeldInAFile("Ledger")) << "not saved while bob's program held on";
+    EXPECT_TRUE(p.ExitSavingTheConsole(accounts, "console.txt"));
+    EXPECT_TRUE(HeldInAFile("Ledger")) << "the exit saved the category once nobody held it";
 }
 
 // A process lock of the data file's first byte whose taker (a program of bob's) is gone, held on by
