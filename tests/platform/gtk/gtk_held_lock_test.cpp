@@ -358,6 +358,16 @@ protected:
         return said;
     }
 
+    // anna's own diagram in the category (accounts), checked out, a class (Ledger) placed and not saved.
+    bool ChangeADiagram()
+    {
+        Program& p = *run;
+        if (!p.CheckOut() || !p.NewDiagram(20304, "Accounts") || !p.OpenDocument(0, accounts))
+            return false;
+        DiagramWindow d(p, accounts);
+        return d.Find() && d.PlaceClass(0, 200, 150, "Ledger");
+    }
+
     // Whether a file of the data source holds text.
     bool HeldInAFile(const std::string& text) const
     {
@@ -371,6 +381,7 @@ protected:
     TempDir root;
     const std::string prog = root.File("prog"), db = prog + "/db/sampledb";
     std::unique_ptr<Program> run;
+    const std::string accounts = "Top Level Category : Accounts";
     const std::string notDone = "Check Out of category \"Top Level Category\" was not done: you cancelled the wait "
                                 "for another program.";
 };
@@ -404,13 +415,7 @@ TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeed
     }
 
     // anna's own diagram in the category, changed and not saved.
-    ASSERT_TRUE(p.CheckOut());
-    ASSERT_TRUE(p.NewDiagram(20304, "Accounts"));
-    const std::string accounts = "Top Level Category : Accounts";
-    ASSERT_TRUE(p.OpenDocument(0, accounts));
-    DiagramWindow d(p, accounts);
-    ASSERT_TRUE(d.Find());
-    ASSERT_TRUE(d.PlaceClass(0, 200, 150, "Ledger"));
+    ASSERT_TRUE(ChangeADiagram());
     ASSERT_FALSE(HeldInAFile("Ledger")) << "not saved yet";
     StoppedProgram bob;
     ASSERT_TRUE(HoldTheDataSource(bob, kBob, "bob"));
@@ -440,13 +445,7 @@ TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeed
 TEST_F(GtkHeldByAMember, EachExitWhoseWaitWasCancelledSaysWhyAndTheNextAsksAgain)
 {
     Program& p = *run;
-    ASSERT_TRUE(p.CheckOut());
-    ASSERT_TRUE(p.NewDiagram(20304, "Accounts"));
-    const std::string accounts = "Top Level Category : Accounts";
-    ASSERT_TRUE(p.OpenDocument(0, accounts));
-    DiagramWindow d(p, accounts);
-    ASSERT_TRUE(d.Find());
-    ASSERT_TRUE(d.PlaceClass(0, 200, 150, "Ledger"));
+    ASSERT_TRUE(ChangeADiagram());
     const std::vector<std::pair<std::string, std::string>> holds = {
         {"data_source", "Data source \"Sample Projects\" is in use by bob in another program."},
         {"category", "Category \"Top Level Category\" is in use by bob in another program."},
