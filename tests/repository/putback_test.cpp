@@ -514,7 +514,10 @@ protected:
                 const bool asked = std::any_of(choices.begin(), choices.end(), [&](const std::string& q) {
                     return q.rfind("The data file holds ", 0) == 0 && q.find(named) != std::string::npos;
                 });
-                EXPECT_TRUE(asked && since[id].count(kept) == 1 && atBackup[id] != kept)
+                // Looked up, not indexed: a record added since the backup must not enter atBackup,
+                // which the later subsets compare what they show with.
+                const auto backedUp = atBackup.find(id);
+                EXPECT_TRUE(asked && since[id].count(kept) == 1 && (backedUp == atBackup.end() || backedUp->second != kept))
                     << "Recover kept " << kept << ", not " << what << ::testing::PrintToString(choices);
             }
             for (const auto& [id, what] : shown)
