@@ -728,7 +728,7 @@ TEST_F(GtkHeldCategory, OpeningADiagramBesideAnotherCompletesTheSaveThatAKillCut
 
 // The user opens the diagram of a category that another program holds: within moments, not after
 // a wait of its own, a box names the category and the account whose program holds it and offers
-// Retry and Cancel. Cancel leaves the diagram closed and says nothing more; Retry, once the other
+// Retry and Cancel. Cancel leaves the diagram closed and a box says that it was not opened, and why; Retry, once the other
 // program has let go, opens the diagram. Screenshot: gtk_prjmgr_open_held.png (the box).
 TEST_F(GtkHeldCategory, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHolderWithRetryAndCancel)
 {
@@ -744,9 +744,12 @@ TEST_F(GtkHeldCategory, OpeningADiagramOfACategoryAnotherProgramHoldsNamesItsHol
     EXPECT_EQ(p.s.questionText, asked);
     EXPECT_EQ(p.s.questionShows, asked);
     EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));   // Cancel
+    EXPECT_TRUE(p.WaitFor("the box that says what was not done",
+                          [&](const State& q) { return q.question && q.questionText != asked; }));
+    EXPECT_EQ(p.s.questionText, "Document \"The Bank\" was not opened: you cancelled the wait for another program.");
+    EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));
     EXPECT_TRUE(p.WaitFor("the box to go", [](const State& q) { return !q.question && q.modal == 0; }));
-    EXPECT_FALSE(p.Poll([&](const State& q) { return q.question || diagramShown(q); }, 1))
-        << "after Cancel: " << p.s.questionText;
+    EXPECT_FALSE(diagramShown(p.s));
 
     ASSERT_TRUE(p.DoubleClickDocument(0));
     ASSERT_TRUE(p.WaitFor("the box again", Program::QuestionTakesKeys));
