@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,11 +110,12 @@ protected:
                 return true;
             if (right) {
                 const auto bars = p_->s.paneBars.find(std::string(kDiagram) + ": Canvas");
-                const Pane* across = nullptr;
-                for (const Pane& b : bars != p_->s.paneBars.end() ? bars->second : std::vector<Pane>{})
-                    if (b.right - b.left > b.bottom - b.top)
-                        across = &b;
-                if (across == nullptr) {
+                std::optional<Pane> across;
+                if (bars != p_->s.paneBars.end())
+                    for (const Pane& b : bars->second)
+                        if (b.right - b.left > b.bottom - b.top)
+                            across = b;
+                if (!across) {
                     ADD_FAILURE() << "no horizontal bar under the canvas";
                     return false;
                 }
