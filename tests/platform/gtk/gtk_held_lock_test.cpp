@@ -122,8 +122,10 @@ protected:
     }
     bool Cancel(Program& p)
     {
+        // Gone once another box or none stands: a box that follows may quote the question's words.
+        const std::string asked = p.s.questionText;
         return p.QuestionKeys({"key", "Escape"}) &&
-               p.WaitFor("the question to go", [](const State& q) { return q.questionText.find("in another program") == std::string::npos; });
+               p.WaitFor("the question to go", [&asked](const State& q) { return !q.question || q.questionText != asked; });
     }
 
     const std::string dir = ShotDir();
