@@ -168,6 +168,14 @@ bool IsQuote(const std::string& s, size_t at)
     return s[at] == '"' || (s[at] == '\'' && !IsDigitSeparator(s, at));
 }
 
+// Where the first character of s from at on that is no blank stands (the end of s for none).
+size_t SkipBlanks(const std::string& s, size_t at)
+{
+    while (at < s.size() && IsBlank(s[at]))
+        ++at;
+    return at;
+}
+
 // Whether the '<' at open opens template arguments or parameters: right after a name (Stack<int>),
 // or after the keyword template (template <class T>). Any other '<' compares.
 bool OpensAngle(const std::string& s, size_t open)
@@ -291,13 +299,64 @@ void SplitTemplateHead(const std::string& type, std::string& head, std::string& 
     rest = r == std::string::npos ? std::string() : type.substr(r);
 }
 
-// Whether the operation is a member template: its Return Class begins with a template head.
+}  // namespace
+
+namespace bchgen {
+
+void SplitConstructorHead(const std::string& type, std::string& head, std::string& specifier)
+{
+    std::string rest;
+    SplitTemplateHead(type, head, rest);
+    specifier.clear();
+    const size_t b = SkipBlanks(rest, 0);
+    if (rest.compare(b, 8, "explicit") != 0 || (b + 8 < rest.size() && IsIdentChar(rest[b + 8])))
+        return;
+    size_t end = SkipBlanks(rest, b + 8);
+    // "explicit(condition)": to the ')' that closes it, quotes skipped.
+    if (end < rest.size() && rest[end] == '(') {
+        int depth = 0;
+        for (; end < rest.size(); ++end) {
+            if (IsQuote(rest, end))
+                end = QuoteEnd(rest, end) - 1;
+            else if (rest[end] == '(')
+                ++depth;
+            else if (rest[end] == ')' && --depth == 0)
+                break;
+        }
+        if (end == rest.size())
+            return;
+        ++end;
+    }
+    if (SkipBlanks(rest, end) == rest.size())
+        specifier = rest.substr(b, end - b);
+}
+
+}  // namespace bchgen
+
+namespace {
+
+// The parts of an operation's Return Class that its declaration writes: the member template's head
+// (SplitTemplateHead) and what stands where the return type does, its return type or a
+// constructor's explicit (SplitConstructorHead). A destructor has neither.
+void SplitOpType(const DVBchClsOp& op, const std::string& type, std::string& head, std::string& ret)
+{
+    const uint32_t q = op.GetQual();
+    if (q & kOpConstructor) {
+        SplitConstructorHead(type, head, ret);
+    } else if (q & kOpDestructor) {
+        head.clear();
+        ret.clear();
+    } else {
+        SplitTemplateHead(type, head, ret);
+    }
+}
+
+// Whether the operation is a member template: its Return Class begins with a template head, a
+// constructor's too.
 bool IsMemberTemplate(const DVBchClsOp& op)
 {
-    if (op.GetQual() & (kOpConstructor | kOpDestructor))
-        return false;
     std::string head, rest;
-    SplitTemplateHead(CodeOfModel(op.GetRetClass()), head, rest);
+    SplitOpType(op, CodeOfModel(op.GetRetClass()), head, rest);
     return !head.empty();
 }
 
@@ -324,15 +383,14 @@ void OpDeclLine(DVBchOutFile* out, int indent, const DVBchClsOp& op, const DVStr
     std::string line(static_cast<size_t>(indent) + 2, ' ');
     // A member template's head comes before the specifiers.
     std::string head, ret;
-    if (!(q & (kOpConstructor | kOpDestructor)))
-        SplitTemplateHead(CodeOfModel(op.GetRetClass()), head, ret);
+    SplitOpType(op, CodeOfModel(op.GetRetClass()), head, ret);
     if (!head.empty())
         line += head + " ";
     if (q & (kOpVirtual | kOpPureVirtual))
         line += "virtual ";
     if (q & kOpStatic)
         line += "static ";
-    if (!(q & (kOpConstructor | kOpDestructor)) && *op.GetRetClass()) {
+    if ((q & kOpConstructor) ? !ret.empty() : !(q & kOpDestructor) && *op.GetRetClass()) {
         line += ret;
         line += ' ';
     }
@@ -490,14 +548,6 @@ Qualifier QualifierOf(const std::string& name, const char* param)
 }
 
 Qualifier QualifierOf(DVBchClsModel& cls) { return QualifierOf(cls.GetCppName().CStr(), cls.GetParam()); }
-
-// Where the first character of s from at on that is no blank stands (the end of s for none).
-size_t SkipBlanks(const std::string& s, size_t at)
-{
-    while (at < s.size() && IsBlank(s[at]))
-        ++at;
-    return at;
-}
 
 // Whether the word of code at [begin, end) names the class itself: no arguments follow it (Q<int>),
 // and no other scope or object qualifies it (ns::Q, a.Q, p->Q); "::Q" is the class too.
@@ -793,17 +843,20 @@ void DVBchClsModel::WriteOpDefs(DVBchOutFile* out, FILE* prevHdr, FILE* prevBody
         if (!qual.head.empty())
             out->Printf("%s%s", qual.head.c_str(), le);
         // A member template's head comes before "inline", and without its default template
-        // arguments, which only the declaration in the class may give.
+        // arguments, which only the declaration in the class may give; a constructor template's
+        // stands on its own line, without the explicit that only the declaration may hold.
         const std::string type = OutsideTheClass(CodeOfModel(op->GetRetClass()), cls.CStr(), qual);
         std::string head, ret;
-        if (!(q & (kOpConstructor | kOpDestructor)))
-            SplitTemplateHead(type, head, ret);
+        SplitOpType(*op, type, head, ret);
         if (!head.empty())
             head = HeadWithoutDefaults(head);
         if (inlineDef)
             out->Put(head.empty() ? "inline " : (head + " inline ").c_str());
         if (!(q & (kOpConstructor | kOpDestructor)) && *op->GetRetClass()) {
             out->Put((inlineDef ? ret : head.empty() ? type : head + " " + ret).c_str());
+            typed = true;
+        } else if (!inlineDef && !head.empty()) {
+            out->Put(head.c_str());
             typed = true;
         }
         if (inlineDef || typed)

@@ -40,6 +40,14 @@ bool LooksLikeMarker(const std::string& line);
 // region marker with a blank in front of it.
 std::string CodeOfModelText(const std::string& text);
 
+// A constructor's Return Class (type) as its declaration gives it. A constructor has no return
+// type, but a constructor template's head is typed there as every member template's is
+// ("template <class It>", SplitTemplateHead), and explicit after it or alone ("explicit",
+// "explicit(cond)"), which only the declaration in the class holds. Anything else there is none of
+// a constructor's (a return type typed before Constructor was ticked) and is left out, as it
+// always was: written, it would make the header one that no compiler takes.
+void SplitConstructorHead(const std::string& type, std::string& head, std::string& specifier);
+
 // The class as code names it where it is used, as a base or the type of a part: an instantiated
 // class whose name gives its arguments (NamesItsArguments) by that name as drawn, on one line
 // ("Stack<int>", "Map<int, Text>"); a class template by its C++ name with the names of its own

@@ -4,6 +4,7 @@
 
 #include "project/bchclsat.h"
 #include "project/bchfile.h"
+#include "project/bchgenint.h"
 #include "project/bchmodel.h"
 #include "platform/os/utf8.h"
 
@@ -152,6 +153,15 @@ void DVBchClsModel::WriteSpecOperations(DVBchOutFile* f)
         Label(f, last, headed, "Operations:", op->GetExpCtrl());
         DefLines(f, op->GetDef('\n'), "  // ");
         std::string line = "    ";
+        // A constructor is listed as its declaration stands in the class: with its template head
+        // and explicit, without what else its Return Class holds (SplitConstructorHead).
+        if (q & kOpConstructor) {
+            std::string head, specifier;
+            bchgen::SplitConstructorHead(op->GetRetClass(), head, specifier);
+            for (const std::string* part : {&head, &specifier})
+                if (!part->empty())
+                    line += Shown(part->c_str()) + " ";
+        }
         if (q & (kOpVirtual | kOpPureVirtual))
             line += "virtual ";
         if (q & kOpStatic)

@@ -2810,3 +2810,149 @@ TEST_F(BchGen, MemberTemplatesTakeTheirCodeIntoTheHeader)
 }
 
 }  // namespace
+
+namespace {
+
+// A constructor template's head is typed in its Return Class as every member template's is, with
+// explicit after it or alone; what else a constructor's Return Class holds (a return type typed
+// before Constructor was ticked) is no code of a constructor. The declaration in the class keeps
+// the head as typed and explicit; the definition after the class, in the header whatever the class,
+// gives the head without its default template arguments and no explicit; the report lists the
+// constructor as the class declares it.
+TEST_F(BchGen, AConstructorTemplateKeepsItsHeadInTheClassItsDefinitionAndTheReport)
+{
+    const struct {
+        const char* type;
+        uint32_t qual;
+        const char* declared;   // before the name in the class
+        const char* defined;    // the head of the definition; "" for one in the body
+    } cases[] = {
+        {"template <class It>", 0, "template <class It> ", "template <class It>\n"},
+        {"template <class N, class = typename std::enable_if<(sizeof(N) >= 2)>::type> explicit", 0,
+         "template <class N, class = typename std::enable_if<(sizeof(N) >= 2)>::type> explicit ",
+         "template <class N, class>\n"},
+        {"template <class T> explicit(sizeof(T) > 2)", kOpInline, "template <class T> explicit(sizeof(T) > 2) ",
+         "template <class T> inline \n"},
+        {"explicit", 0, "explicit ", ""},
+        {"template<class T>  void", 0, "template<class T> ", "template<class T>\n"},
+        {"int", 0, "", ""},
+        {"explicit int", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        for (const char* param : {"", "class V"}) {
+            SCOPED_TRACE(param);
+            FakeCls q("Q");
+            q.param = param;
+            q.AddOp("", c.type, "T first, T last = T()", kOpConstructor | c.qual);
+            const std::string decl = Capture([&](DVBchOutFile* f) { q.WriteClassDecl(f, nullptr, nullptr); });
+            const std::string body = Capture([&](DVBchOutFile* f) { q.WriteClassBody(f, nullptr, nullptr); });
+            const std::string report = Capture([&](DVBchOutFile* f) { q.WriteSpecification(f); });
+            const std::string declared = std::string(c.declared) + "Q(T first, T last = T());\n";
+            EXPECT_NE(decl.find("\n  " + declared), std::string::npos) << decl;
+            EXPECT_NE(report.find("\n    " + declared), std::string::npos) << report;
+            const bool inHeader = *param || *c.defined;
+            const std::string outer = *param ? "template <class V>\n" : "", qualifier = *param ? "Q<V>" : "Q";
+            const std::string defined = outer + c.defined + qualifier + "::Q(T first, T last )\n";
+            EXPECT_NE((inHeader ? decl : body).find("\n\n" + defined), std::string::npos) << decl << body;
+            EXPECT_EQ((inHeader ? body : decl).find("::Q("), std::string::npos) << decl << body;
+        }
+    }
+}
+
+// A plain class and a class template, each with the constructor templates that a container and a
+// value of a JSON-like library have: one from an iterator range that an enable_if default argument
+// keeps from a count and a value, an explicit one from a count and a value whose head has an
+// enable_if default, and one from a vector of values whose head compares sizes.
+struct ConstructorTemplateModel {
+    ConstructorTemplateModel() : bag("Bag", 1, 40), vec("Vec", 1, 41)
+    {
+        vec.kind = 1;
+        vec.param = "class E";
+        for (FakeCls* c : {&bag, &vec}) {
+            c->AddAttr("sum_", "long long", 2);
+            c->AddOp("", "template <class It>",
+                     "It first, It last, typename std::enable_if<!std::is_integral<It>::value>::type* = nullptr",
+                     kOpConstructor);
+            c->AddOp("", "template <class N, class = typename std::enable_if<std::is_integral<N>::value>::type> explicit",
+                     "N count, N value = N(1)", kOpConstructor);
+            c->AddOp("", "template <typename V, std::enable_if_t<(sizeof(V) >= 2), int> = 0>",
+                     "const std::vector<V>& values", kOpConstructor | kOpInline);
+            c->AddOp("total", "long long", "", kOpConst);
+        }
+    }
+
+    // Writes the user's text into the regions of both classes' files: the constructors' regions
+    // share one label, and each text goes into the first empty one.
+    void Fill(const std::string& dir) const
+    {
+        for (const FakeCls* c : {&bag, &vec}) {
+            const std::string n = c->name, ctor = n + "::" + n, total = n + "::total";
+            const std::vector<std::string> files{n + ".h", n + ".cc"};
+            FillRegion(dir, files, "Module_Includes", (n + "_h").c_str(), "#include <type_traits>\n#include <vector>\n");
+            FillRegion(dir, files, "Module_Includes", (n + "_cc").c_str(), "#include \"" + n + ".h\"\n");
+            for (int i = 0; i < 3; ++i)
+                FillRegion(dir, files, "Op_Init", ctor.c_str(), "  : sum_(0)\n");
+            FillRegion(dir, files, "Op_Body", ctor.c_str(), "  for (; first != last; ++first)\n    sum_ += *first;\n");
+            FillRegion(dir, files, "Op_Body", ctor.c_str(), "  sum_ = static_cast<long long>(count) * value;\n");
+            FillRegion(dir, files, "Op_Body", ctor.c_str(), "  for (V v : values)\n    sum_ += 10 * v;\n");
+            FillRegion(dir, files, "Op_Body", total.c_str(), "  return sum_;\n");
+        }
+    }
+
+    FakeCls bag, vec;
+};
+
+// A second unit that makes each class through each constructor template, and checks that the
+// explicit ones make no conversion; a program that prints what they summed.
+const char kConstructorTemplatesUse[] =
+    "#include <type_traits>\n"
+    "#include <vector>\n"
+    "#include \"Bag.h\"\n"
+    "#include \"Vec.h\"\n"
+    "static_assert(!std::is_convertible<int, Bag>::value, \"Bag(N, N) is explicit\");\n"
+    "static_assert(!std::is_convertible<long, Vec<char>>::value, \"Vec(N, N) is explicit\");\n"
+    "long long Use()\n"
+    "{\n"
+    "    std::vector<int> v{1, 2, 3};\n"
+    "    Bag a(v.begin(), v.end());\n"
+    "    Bag b(3, 4);\n"
+    "    Bag c(std::vector<short>{5});\n"
+    "    Vec<char> d(v.data(), v.data() + 3);\n"
+    "    Vec<char> e(2L, 7L);\n"
+    "    Vec<char> f(std::vector<long>{1, 2});\n"
+    "    return a.total() + b.total() + c.total() + d.total() + e.total() + f.total();\n"
+    "}\n";
+const char kConstructorTemplatesMain[] =
+    "#include <cstdio>\n"
+    "long long Use();\n"
+    "int main() { std::printf(\"%lld\\n\", Use()); }\n";
+
+// Constructor templates, from an iterator range, explicit, with enable_if defaults in their heads
+// and arguments, in a plain class and in a class template, generated, filled and generated again:
+// each header declares and defines them with their heads, and a second unit that calls them
+// compiles and links with both compilers.
+TEST_F(BchGen, ConstructorTemplatesCompileAndLinkWithACallersUnit)
+{
+    if (!HaveCompiler())
+        GTEST_SKIP() << "g++ is not installed";
+    ConstructorTemplateModel s;
+    ASSERT_TRUE(s.bag.GenerateCodeIn(dir.c_str()));
+    ASSERT_TRUE(s.vec.GenerateCodeIn(dir.c_str()));
+    s.Fill(dir);
+    ASSERT_TRUE(s.bag.GenerateCodeIn(dir.c_str()));
+    ASSERT_TRUE(s.vec.GenerateCodeIn(dir.c_str()));
+    EXPECT_EQ(Errors(), 0);
+    const std::string headers = Read("Bag.h") + Read("Vec.h"), bodies = Read("Bag.cc") + Read("Vec.cc");
+    EXPECT_NE(headers.find("template <class E>\ntemplate <class N, class>\nVec<E>::Vec(N count, N value )\n"),
+              std::string::npos)
+        << headers;
+    EXPECT_EQ(bodies.find("::Bag("), std::string::npos) << bodies;
+    WriteAll(Path("use.cc"), kConstructorTemplatesUse);
+    WriteAll(Path("main.cc"), kConstructorTemplatesMain);
+    for (const std::string& compiler : Compilers())
+        EXPECT_EQ(BuildAndRun(dir, {"Bag.cc", "Vec.cc", "use.cc", "main.cc"}, compiler), "118\n")
+            << compiler << "\n" << headers << bodies;
+}
+
+}  // namespace
