@@ -765,6 +765,7 @@ int DVDbase::DeleteRecord(DVStreamObj& record)
             }
         } else {
             entry_.state = 'D';
+            deletes_ = true;
             result = StoreEntry(n, reservation, 0) ? 1 : 0;
         }
     }
@@ -943,8 +944,23 @@ int DVDbase::EndSession(bool commit)
     size_t locked = 0;
     while (locked < numbers.size() && LockEntry(numbers[locked]))
         ++locked;
+    // The allocator's table and, where a record was deleted, the free pool's head, which a commit
+    // takes (a version freed, a record's number given back), are had before its first entry is written: a wait for another program that
+    // holds one of them is asked before anything is written, and given up (the user cancelled it)
+    // leaves the files as they were for the rollback, which takes them only where it frees. Ending
+    // the entries takes them again without a wait, this process holding them.
+    const int32_t poolHead = freeHead_.GetPos();
+    bool tableHad = false, poolHad = false;
+    if (locked == numbers.size() && commit) {
+        alloc_.Lock();
+        tableHad = !ErrorPending();
+        if (tableHad && deletes_) {
+            index_->LockBytesWait(poolHead, 1);
+            poolHad = !ErrorPending();
+        }
+    }
     bool ended = false;
-    if (locked == numbers.size()) {
+    if (locked == numbers.size() && (!commit || (tableHad && (poolHad || !deletes_)))) {
         // Consecutive numbers in the log are ended as one run (the usual case: a session's
         // additions).
         ended = true;
@@ -961,6 +977,10 @@ int DVDbase::EndSession(bool commit)
         }
         ended = ended && !ErrorPending();
     }
+    if (poolHad)
+        WithCodeSetAside([&] { index_->UnlockBytes(poolHead, 1); });
+    if (tableHad)
+        WithCodeSetAside([&] { alloc_.Unlock(); });
     for (size_t i = 0; i < locked; ++i)
         UnlockEntry(numbers[i]);
     if (ended && ErrorPending()) {
@@ -977,6 +997,7 @@ int DVDbase::EndSession(bool commit)
     log_.SetPosition(0, 0);
     logCount_ = 0;
     kept_.clear();
+    deletes_ = false;
     return 1;
 }
 

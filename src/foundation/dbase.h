@@ -337,6 +337,7 @@ private:
 
     DVStream* data_;
     DVStreamAlloc alloc_;
+    bool deletes_ = false;   // the session deleted a record: its commit gives numbers back
     DVMemStream log_;
     int32_t logCount_ = 0;
     // By record number, for each record of the log that this session reserved and has not written

@@ -285,6 +285,8 @@ DVDiskTree::~DVDiskTree()
         WithCodeSetAside([&] { Rollback(); });
     if (treeLocked_)
         WithCodeSetAside([&] { UnlockTree(); });
+    if (nodesHeld_)
+        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
 }
 
 // ---- Locks, root and nodes ---------------------------------------------------------------------
@@ -854,6 +856,10 @@ int DVDiskTree::ReplayLog(char kind)
         delete[] key;
     }
     UnlockTree();
+    if (nodesHeld_) {
+        nodesHeld_ = false;
+        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
+    }
     if (ErrorPending()) {
         WithCodeSetAside([&] { log_.SetPosition(end, 0); });
         DV_REPORT(kDebugHigh);
@@ -862,6 +868,24 @@ int DVDiskTree::ReplayLog(char kind)
     log_.SetPosition(0, 0);
     logCount_ = 0;
     return 1;
+}
+
+bool DVDiskTree::LockForReplay()
+{
+    if (logCount_ == 0)
+        return true;
+    if (!LockTree())
+        return false;
+    // A node that the replay frees goes to the node list, whose head it takes too.
+    if (!nodesHeld_) {
+        nodeAlloc_.Lock();
+        if (ErrorPending()) {
+            WithCodeSetAside([&] { UnlockTree(); });
+            return false;
+        }
+        nodesHeld_ = true;
+    }
+    return true;
 }
 
 int DVDiskTree::Commit() { return ReplayLog('D'); }

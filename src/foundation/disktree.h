@@ -120,6 +120,10 @@ public:
     int32_t GetNodeSize() const { return nodeSize_; }
     int32_t GetTreeCount() const { return treeCount_; }
     int32_t GetLogCount() const { return logCount_; }
+    // Takes the tree's lock ahead of the replay of its log (Commit, Rollback), which then neither
+    // waits nor takes it again, and lets it go: a commit has every lock that it needs before it
+    // writes anything. True when there is nothing to replay.
+    bool LockForReplay();
     // Reads the node at position (checked as every node is); false on failure.
     bool ReadNodeAt(int32_t position, DVDiskNode& node);
     // What the tree first found wrong with its file (at opening or in an operation since); empty
@@ -164,6 +168,7 @@ private:
     int32_t slotPos_ = 0;
     int32_t treeIndex_ = 0;
     bool treeLocked_ = false;
+    bool nodesHeld_ = false;   // the node list's head, taken by LockForReplay for the replay
     DVMemStream log_;
     DVMemStream* results_;
     DVMemStream ownResults_;

@@ -19,6 +19,7 @@ constexpr uint32_t kFirstPauseMs = 2;
 constexpr uint32_t kLongestPauseMs = 50;
 
 LockWaitAsker gAsker = nullptr;
+LockWaitWatcher gWatcher = nullptr;
 int32_t gPatienceMs = kPatienceMs;
 bool gCancelled = false;
 std::string gCancelledWhat;
@@ -49,6 +50,13 @@ int32_t SetLockWaitPatience(int32_t ms)
 {
     const int32_t before = gPatienceMs;
     gPatienceMs = ms < 0 ? kPatienceMs : ms;
+    return before;
+}
+
+LockWaitWatcher SetLockWaitWatcher(LockWaitWatcher watcher)
+{
+    const LockWaitWatcher before = gWatcher;
+    gWatcher = watcher;
     return before;
 }
 
@@ -93,6 +101,8 @@ bool LockWaitCancelled(std::string* what, std::string* account)
 DVLockWait::DVLockWait(DVFile* file, int64_t at)
     : file_(file), at_(at), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
 {
+    if (gWatcher != nullptr && file != nullptr && file->GetName() != nullptr)
+        gWatcher(file->GetName(), at);
 }
 
 DVLockWait::DVLockWait(std::string what, Holder holder)

@@ -37,6 +37,12 @@ LockWaitAsker SetLockWaitAsker(LockWaitAsker asker);
 // it replaces; a negative value puts back the program's own.
 int32_t SetLockWaitPatience(int32_t ms);
 
+// Tests: told, as each wait for a byte lock begins (before its first try), the path of the file and
+// the byte that it is for, so that a test can hold each lock that a command takes. Answers the
+// watcher it replaces; null: none.
+using LockWaitWatcher = void (*)(const char* path, int64_t at);
+LockWaitWatcher SetLockWaitWatcher(LockWaitWatcher watcher);
+
 // While one lives, the waits for bytes of files that start are for what it names (the data source
 // whose files they are: "Data source \"X\""); the first made of those alive speaks. Without one a
 // wait names the file that it waits for. A wait for a reservation names what is reserved itself.

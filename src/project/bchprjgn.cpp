@@ -306,7 +306,9 @@ void DVBchPrjMgrWin::GenerateCode()
 void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
 {
     auto* prj = dynamic_cast<DVBchPrj*>(GetPrjData());
-    if (DVBchGenRun::Stopped() || prj == nullptr || GroupOf(category) == nullptr || !CheckCheckedOut(category))
+    if (DVBchGenRun::Stopped() || prj == nullptr || GroupOf(category) == nullptr ||
+        !CheckCheckedOut(category, "Generate Code of category \"" + QuotedName(GroupOf(category)->GrpName.CStr()) +
+                                       "\" was not done"))
         return;
     int32_t id = category.Get()->ObjId();
     if (prj->GetSrcDir(id).Length() == 0) {

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/lockwait.h"
 #include "foundation/quoted.h"
+#include "foundation/stream.h"
 #include "framework/apperr.h"
 #include "framework/appl.h"
 #include "framework/window.h"
@@ -229,8 +231,12 @@ namespace {
 // A list of the manager that cannot show what a category holds (its "categories", its
 // "documents") because the data source cannot be read says why (the reading cleared the file at
 // fault first): a failure must not look like a category that holds nothing.
+// A wait for another program that the user cancelled on the way is why, told as that the list was
+// not shown.
 void TellUnreadable(const char* what, const DVString& category)
 {
+    if (TellIfLockWaitCancelled(std::string("The ") + what + " in \"" + QuotedName(category.CStr()) + "\" were not shown"))
+        return;
     xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedName(category.CStr()).c_str(),
                       DataSourceFaultReason().c_str());
 }
@@ -339,6 +345,7 @@ void DVBchPrjTreeListBox::Selected(int pos)
     RefCntObj handle = HandleAt(pos);
     DVString name(group->GrpName.CStr());
     DVString owner(group->Owner.CStr());
+    ClearFileFault();
     if (prj->ReadObj(handle) != 0) {
         DV_REPORT(kDebugHigh);
         gError.Clear();
@@ -350,12 +357,22 @@ void DVBchPrjTreeListBox::Selected(int pos)
     DVBchDocListBox* docs = win != nullptr ? win->GetDocList() : nullptr;
     DVDocRecCol col(1);
     bool ok = false;
-    ClearFileFault();
-    if (prj->Begin() == 0)
-        ok = prj->GetDocs(col, group->GetObjId()) == 0;
-    if (prj->End() != 0)
-        ok = false;
+    // A wait that the user cancelled while the category's record was read gives the click up: its
+    // documents are not listed, and the box says so.
+    const bool cancelled = LockWaitCancelled();
+    if (!cancelled) {
+        ClearFileFault();
+        if (prj->Begin() == 0)
+            ok = prj->GetDocs(col, group->GetObjId()) == 0;
+        if (prj->End() != 0)
+            ok = false;
+    }
     gError.Clear();
+    if (!ok && LockWaitCancelled() && (docs == nullptr || docs->ShownGroup() == group->GetObjId())) {
+        col.Clear();
+        TellUnreadable("documents", group->GrpName);
+        return;
+    }
     if (docs == nullptr) {
         col.Clear();
         return;
@@ -717,7 +734,7 @@ long DVBchPrjMgrWin::OnCommand(int16_t tag, int16_t shift, int16_t control)
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
+bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category, const std::string& notDone)
 {
     DVPrjData* prj = GetPrjData();
     DVDocGrpRecData* group = GroupOf(category);
@@ -730,8 +747,7 @@ bool DVBchPrjMgrWin::CheckCheckedOut(const RefCntObj& category)
         gError.Clear();
         // The user cancelled a wait for another program: nothing is done, and a run stops.
         if (LockWaitCancelled()) {
-            DVBchGenRun::Fail(LockWaitGaveUpLine("Nothing was done in category \"" + QuotedName(name.CStr()) + "\""),
-                              /*stops=*/true);
+            DVBchGenRun::Fail(LockWaitGaveUpLine(notDone), /*stops=*/true);
             return false;
         }
         // Whether the category is checked out cannot be known: nothing is done, and the user is
@@ -777,11 +793,14 @@ const char* DocumentNameFor(int16_t docType)
 
 }  // namespace
 
-DVPrjData* DVBchPrjMgrWin::AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor)
+DVPrjData* DVBchPrjMgrWin::AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor,
+                                       const char* command)
 {
     DVPrjData* prj = GetPrjData();
     category = SelectedCategory(&row);
-    if (tree_ == nullptr || prj == nullptr || category.Get() == nullptr || !CheckCheckedOut(category))
+    if (tree_ == nullptr || prj == nullptr || GroupOf(category) == nullptr ||
+        !CheckCheckedOut(category, std::string(command) + " in category \"" +
+                                       QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not done"))
         return nullptr;
     if (!AskName(name, nameFor))
         return nullptr;
@@ -793,7 +812,8 @@ void DVBchPrjMgrWin::NewDocument(int16_t docType)
     int row = -1;
     RefCntObj category;
     char name[256];
-    DVPrjData* prj = AskNewEntry(category, row, name, DocumentNameFor(docType));
+    DVPrjData* prj = AskNewEntry(category, row, name, DocumentNameFor(docType),
+                                 docType == kDocTypeObjectDiagram ? "New Object Diagram" : "New Class Diagram");
     if (prj == nullptr)
         return;
     auto* doc = new DVDocRecData;
@@ -803,8 +823,11 @@ void DVBchPrjMgrWin::NewDocument(int16_t docType)
     doc->DocName = DVString(name);
     doc->DocType = docType;
     doc->GrpId = category.Get()->ObjId();
-    prj->AddNewDoc(record, win_);
+    // Given up at a wait that the user cancelled: nothing was added, and nothing is read again.
+    const bool cancelled = prj->AddNewDoc(record, win_) == kErrStreamLockBytesWait;
     gError.Clear();
+    if (cancelled)
+        return;
     tree_->Selected(row);
     if (docs_ != nullptr)
         docs_->Invalidate(nullptr);
@@ -815,7 +838,7 @@ void DVBchPrjMgrWin::NewCategory(int16_t grpType)
     int row = -1;
     RefCntObj category;
     char name[256];
-    DVPrjData* prj = AskNewEntry(category, row, name, kCategoryNameFor);
+    DVPrjData* prj = AskNewEntry(category, row, name, kCategoryNameFor, "New Category");
     if (prj == nullptr)
         return;
     auto* group = new DVDocGrpRecData;
@@ -825,8 +848,10 @@ void DVBchPrjMgrWin::NewCategory(int16_t grpType)
     group->GrpName = DVString(name);
     group->GrpType = grpType;
     group->ParId = category.Get()->ObjId();
-    prj->AddNewObj(record, win_);
+    const bool cancelled = prj->AddNewObj(record, win_) == kErrStreamLockBytesWait;
     gError.Clear();
+    if (cancelled)
+        return;
     DVHierListItem* item = tree_->RowItem(row);
     if (item != nullptr && (item->Flags & DVHierListItem::kExpanded))
         tree_->ToggleRow(row);
@@ -852,16 +877,19 @@ void DVBchPrjMgrWin::Delete()
     if (category.Get() == nullptr)
         return;
     if (docs_->HasFocus) {
-        if (!CheckCheckedOut(category))
+        if (!CheckCheckedOut(category, SelectedDocsNotDone("deleted", true)))
             return;
         DVBchDeleteItemFunctor del(prj, win_);
         docs_->ForEachSelected(del);
+        if (del.Cancelled())
+            return;   // nothing changed, and nothing is read again
         int selected = -1;
         if (tree_->FirstSelected(&selected) != nullptr)
             tree_->Selected(selected);
         return;
     }
-    if (!tree_->HasFocus || !CheckCheckedOut(category))
+    if (!tree_->HasFocus ||
+        !CheckCheckedOut(category, "The category \"" + QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not deleted"))
         return;
     DVHierListItem* item = tree_->RowItem(row);
     if (item == nullptr)
@@ -871,9 +899,12 @@ void DVBchPrjMgrWin::Delete()
         return;
     }
     bool deleted = true;
-    if (prj->DeleteWithConfirm(category, 1, win_) != 0) {
+    if (const int32_t failed = prj->DeleteWithConfirm(category, 1, win_); failed != 0) {
         gError.Report(kPkgBch, kBchprjvw, 305, kDebugHigh);
         gError.Clear();
+        // Given up at a wait that the user cancelled: nothing changed, and nothing is read again.
+        if (failed == kErrStreamLockBytesWait)
+            return;
         deleted = false;
     }
     if (item->Flags & DVHierListItem::kExpanded)
@@ -953,16 +984,39 @@ void DVBchPrjMgrWin::Rename()
     if (category.Get() == nullptr)
         return;
     if (docs_->HasFocus) {
-        if (!CheckCheckedOut(category))
+        if (!CheckCheckedOut(category, SelectedDocsNotDone("renamed", false)))
             return;
         DVBchRenameItemFunctor rename(prj);
         docs_->ForEachSelected(rename);
         return;
     }
-    if (!tree_->HasFocus || !CheckCheckedOut(category))
+    if (!tree_->HasFocus ||
+        !CheckCheckedOut(category, "\"" + QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not renamed"))
         return;
     prj->Rename(category, nullptr, kCategoryNameFor);
     gError.Clear();
+}
+
+std::string DVBchPrjMgrWin::SelectedDocsNotDone(const char* done, bool kind)
+{
+    struct Names : DVItemFunctor {
+        std::vector<std::string> names;
+        uint8_t Apply(DVItemOnCol* item) override
+        {
+            if (auto* d = dynamic_cast<DVDocRecData*>(item != nullptr ? RecordOf(item->Data) : nullptr))
+                names.push_back("\"" + QuotedName(d->DocName.CStr()) + "\"");
+            return 1;
+        }
+    } selected;
+    if (docs_ != nullptr)
+        docs_->ForEachSelected(selected);
+    std::string names;
+    for (const std::string& n : selected.names)
+        names += (names.empty() ? "" : ", ") + n;
+    const bool several = selected.names.size() > 1;
+    if (kind)
+        names = (several ? "The diagrams " : "The diagram ") + names;
+    return names + (several ? " were not " : " was not ") + done;
 }
 
 void DVBchPrjMgrWin::ExpandBranch()
@@ -1013,7 +1067,8 @@ uint8_t DVBchDeleteItemFunctor::Apply(DVItemOnCol* item)
     if (item == nullptr || item->Data == nullptr || RecordOf(item->Data) == nullptr || prj_ == nullptr)
         return 0;
     RefCntObj record = *HandleOf(item->Data);
-    if (prj_->DeleteWithConfirm(record, 1, win_) != 0) {
+    if (const int32_t failed = prj_->DeleteWithConfirm(record, 1, win_); failed != 0) {
+        cancelled_ = failed == kErrStreamLockBytesWait;
         gError.Report(kPkgBch, kBchprjvw, 87, kDebugHigh);
         gError.Clear();
         return 0;

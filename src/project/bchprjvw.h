@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -153,8 +154,10 @@ public:
     DVDocRecCol& GetDocCol() { return docCol_; }
 
     // ---- actions
-    // Whether this user has the category checked out; when not, the console says so.
-    bool CheckCheckedOut(const RefCntObj& category);
+    // Whether this user has the category checked out; when not, the console says so. A wait for
+    // another program that the user cancelled while the category's record was read is told as
+    // notDone says what the command did not do ("\"X\" was not renamed").
+    bool CheckCheckedOut(const RefCntObj& category, const std::string& notDone);
     void NewDocument(int16_t docType);
     void NewCategory(int16_t grpType);
     void OpenDocs();
@@ -185,7 +188,11 @@ private:
     // What a new document or category needs: the project, the selected category (checked out by
     // this user) with its row, and the name the user gives (nameFor says what it is for when an
     // answer too long is refused); nullptr when one is missing or the user cancels.
-    DVPrjData* AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor);
+    DVPrjData* AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor,
+                           const char* command);
+    // What a command on the documents selected did not do, in its words: "The diagram \"X\" was
+    // not deleted" (done "deleted"), or "\"X\" was not renamed" (kind false).
+    std::string SelectedDocsNotDone(const char* done, bool kind);
     // The sub-categories of a category in name order.
     void SubCategories(const RefCntObj& category, DVDocGrpRecCol& into);
     template <class F> void WalkTree(const RefCntObj& category, F each);
@@ -213,8 +220,11 @@ class DVBchDeleteItemFunctor : public DVItemFunctor {
 public:
     DVBchDeleteItemFunctor(DVPrjData* prj, WINDOW win) : prj_(prj), win_(win) {}
     uint8_t Apply(DVItemOnCol* item) override;
+    // Whether a delete was given up at a wait that the user cancelled (the walk then stops).
+    bool Cancelled() const { return cancelled_; }
 
 private:
+    bool cancelled_ = false;
     DVPrjData* prj_;
     WINDOW win_;
 };

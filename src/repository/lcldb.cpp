@@ -1333,6 +1333,9 @@ void DVLclDBData::CountDiagramIds(DVPrjData& prj)
     if (prj.GetDocs(docs, GetGroupId()) != 0 || docs.BuildIndex() != 0) {
         DV_REPORT(2);
         gError.Clear();
+        // A wait that the user cancelled gives the opening up (DVPrjData::LoadDoc): nothing to say.
+        if (LockWaitCancelled())
+            return;
         ConsolePutLineOrHold((store + ": its diagrams cannot be listed, so the ids that they carry are not counted.").c_str());
         return;
     }

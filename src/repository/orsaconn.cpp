@@ -463,6 +463,12 @@ int32_t DVORSAConnection::CloseFiles()
 // search passes over, and its insertions stay.
 int DVORSAConnection::Commit()
 {
+    // The trees' locks are had before the records' commit writes anything, so that a wait for
+    // another program that holds one of them, given up by the user, leaves every file as it was; a
+    // tree whose commit does not follow keeps its lock until the rollback replays its log.
+    for (DVDiskTree* t : trees_)
+        if (t != nullptr && !t->LockForReplay())
+            return 0;
     const bool saving = base_ != nullptr && base_->GetLogCount() > 0;
     if (base_ != nullptr && (!base_->Commit() || ErrorPending()))
         return 0;

@@ -319,6 +319,8 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
     auto document = [](const char* shown) {
         return shown[0] != '\0' ? "document \"" + QuotedName(shown) + "\"" : std::string("the document");
     };
+    RefCntObj storeBefore;   // the category's store, when it was open before
+    RefCntObj store;         // and as this opening left it
     if (Begin() != 0) {
         xvt_dm_post_error("Cannot open %s: %s.", document(name.CStr()).c_str(), DataSourceFaultReason().c_str());
     } else {
@@ -361,7 +363,9 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
             }
             if (doc != nullptr && doc->UsesLclDB()) {
                 RefCntObj lcl;
+                FindLclDB(storeBefore, group);
                 OpenLclDB(lcl, group);
+                store = lcl;
                 if (lcl.Get() == nullptr) {
                     doc->FreeData();
                     delete doc;
@@ -382,7 +386,20 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
     End();
     delete header;
     // A wait for another program that the user cancelled on the way (the document's reservation,
-    // its category's, a lock of the data source) is the whole story, told once here.
+    // its category's, a lock of the data source, also one that the store's reading gave up) gives
+    // the opening up, whatever was read: the document is not shown, nor the store that this opening
+    // opened; End rolled back what they had reserved. It is the whole story, told once here.
+    if (LockWaitCancelled()) {
+        if (doc != nullptr) {
+            doc->FreeData();
+            delete doc;
+            doc = nullptr;
+        }
+        if (auto* opened = dynamic_cast<DVLclDBData*>(store.Get()); opened != nullptr && storeBefore.Get() == nullptr) {
+            opened->CloseWindow();
+            store = nullptr;
+        }
+    }
     if (doc == nullptr) {
         RefCntObj record = cache_->Find(docId);
         auto* r = dynamic_cast<DVDocRecData*>(record.Get());
@@ -582,33 +599,6 @@ int32_t DVPrjData::OpenLclDB(RefCntObj& result, const RefCntObj& group)
         }
     }
     delete header;
-    return gError.GetCode();
-}
-
-int32_t DVPrjData::RemoveDocFromLclDB(const RefCntObj& docRecord)
-{
-    auto* r = dynamic_cast<DVDocRecData*>(docRecord.Get());
-    if (ErrorPending())
-        return gError.GetCode();
-    if (r == nullptr) {
-        DV_FAIL(kErrInternal);
-        return gError.GetCode();
-    }
-    RefCntObj group;
-    FindObj(group, r->GrpId, kObjTypeDocGrp);
-    if (group.Get() == nullptr) {
-        DV_FAIL(kErrIO);
-        return gError.GetCode();
-    }
-    RefCntObj lcl;
-    OpenLclDB(lcl, group);
-    if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get())) {
-        if (DVLclObjMngr* m = db->GetMngr())
-            m->RemoveDocShpAddrs(r->GetObjId());
-        db->DoSave();
-    }
-    if (ErrorPending())
-        DV_REPORT(kDebugHigh);
     return gError.GetCode();
 }
 
@@ -969,8 +959,9 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
         if (r != nullptr)
             r->SetObjId(0);   // the record was not added: it has no id
         const std::string box = "Error adding \"" + QuotedName(name.CStr()) + "\"";
+        // The caller reads nothing again after a cancelled wait: nothing was added to show.
         if (TellIfLockWaitCancelled("\"" + QuotedName(name.CStr()) + "\" was not added")) {
-            DV_FAIL(kErrIO);
+            DV_FAIL(kErrStreamLockBytesWait);
             return gError.GetCode();
         }
         if (!taken.empty())
@@ -1126,6 +1117,11 @@ void DVPrjData::TellNotReserved(const RefCntObj& record)
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
+// What the delete waits for is had before anything is changed: the record's reservation, and a
+// document's category's with its store open. A wait for another program that the user cancels on
+// the way gives the delete up with nothing changed (the caller's End rolls the reservations back).
+// The data source's delete commits and removes the files; only then are the document's shapes
+// taken out of its category's store, whose save, should it fail, keeps them to save later.
 int32_t DVPrjData::DeleteRecordNow(const RefCntObj& record)
 {
     DVObjRecData* r = AsRecord(record);
@@ -1133,13 +1129,42 @@ int32_t DVPrjData::DeleteRecordNow(const RefCntObj& record)
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    if (r->GetObjType() == kObjTypeDoc) {
+    const auto givenUp = [] {
+        if (LockWaitCancelled() && !ErrorPending())
+            DV_FAIL(kErrStreamLockBytesWait);
+        return ErrorPending();
+    };
+    if (!ReserveAsking(record)) {
+        if (!givenUp())
+            DV_FAIL(kErrIO);
+        return gError.GetCode();
+    }
+    const bool document = r->GetObjType() == kObjTypeDoc;
+    RefCntObj lcl;
+    if (document) {
+        RefCntObj group;
+        FindObj(group, static_cast<DVDocRecData*>(r)->GrpId, kObjTypeDocGrp);
+        if (group.Get() == nullptr && !ErrorPending())
+            DV_FAIL(kErrIO);
+        OpenLclDB(lcl, group);
+        if (givenUp())
+            return gError.GetCode();
         if (DVDocument* doc = FindOpenDoc(r->GetObjId()))
             doc->CloseWindow();
-        RemoveDocFromLclDB(record);
     }
-    if (!ErrorPending())
-        DeleteObj(record);
+    DeleteObj(record);
+    if (givenUp() || !document)
+        return gError.GetCode();
+    if (auto* db = dynamic_cast<DVLclDBData*>(lcl.Get())) {
+        // The delete stands: what another program holds now only delays this part, which is not
+        // asked about (a Cancel could not undo the delete), and a store not saved keeps the change
+        // for its next save.
+        DVLockWaitFor unasked(DataSourceWaitedFor(dataSourceName_), /*ask=*/false);
+        if (DVLclObjMngr* m = db->GetMngr())
+            m->RemoveDocShpAddrs(r->GetObjId());
+        db->DoSave();
+        gError.Clear();   // the store's save said why it failed
+    }
     return gError.GetCode();
 }
 
@@ -1190,8 +1215,19 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
     if (win != NULL_WIN)
         xvt_win_set_cursor(win, cursor);
     if (failed) {
+        // A wait for another program that the user cancelled: the delete was given up, and the
+        // caller reads nothing again to show what stands.
+        if (LockWaitCancelled()) {
+            if (ask && !cancelled) {
+                const int16_t type = AsRecord(record) != nullptr ? AsRecord(record)->GetObjType() : 0;
+                const char* kind = type == kObjTypeDoc ? "The diagram " : type == kObjTypeDocGrp ? "The category " : "";
+                TellLockWaitGaveUp(kind + ("\"" + QuotedName(name.CStr()) + "\" was not deleted"));
+            }
+            DV_FAIL(kErrStreamLockBytesWait);
+            return gError.GetCode();
+        }
         DV_FAIL(kErrIO);
-        if (ask && !cancelled && !TellIfLockWaitCancelled("\"" + QuotedName(name.CStr()) + "\" was not deleted"))
+        if (ask && !cancelled)
             xvt_dm_post_error("Error deleting \"%s\"%s", QuotedName(name.CStr()).c_str(), FileFaultLine().c_str());
     }
     return gError.GetCode();

@@ -204,7 +204,6 @@ public:
     // answer a document answer null on failure; the others answer the pending code.
     virtual DVDocument* FindOpenDoc(int32_t docId);
     virtual int32_t FindLclDB(RefCntObj& result, const RefCntObj& group);
-    virtual int32_t RemoveDocFromLclDB(const RefCntObj& docRecord);
     virtual int32_t CreateDocFile(const RefCntObj& docRecord);
     // A new document for a stored one, with its file and header but not its data (the caller's).
     // Null when it cannot be loaded, a box saying why; after the user cancelled a wait for another

@@ -223,17 +223,18 @@ TEST_F(PrjDataTest, DeleteWithConfirmAsksAndReportsAsTheUserChose)
     gError.Clear();
     xvtp_clear_questions();
 
-    // Held by another program: the box says which record and whose program, below its own words.
+    // Held by another program: the delete waits for it, as every command does, and asks, naming the
+    // record and whose program holds it; Cancel says that it was not deleted.
     RefCntObj g = AddGroup("held", kSampleTop);
     Hold(g.Get()->ObjId());
     responder.PushButton(RESP_2);
-    EXPECT_EQ(P().DeleteWithConfirm(g, 1, NULL_WIN), 20004);
+    EXPECT_EQ(P().DeleteWithConfirm(g, 1, NULL_WIN), kErrStreamLockBytesWait);
     gError.Clear();
     Release();
     const std::vector<std::string> said = Questions();
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[1], "Error deleting \"held\"\nCategory \"held\" is in use by " + AccountName(geteuid()) +
-                           " in another program.");
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[1], "Category \"held\" is in use by " + AccountName(geteuid()) + " in another program.");
+    EXPECT_EQ(said[2], "The category \"held\" was not deleted: you cancelled the wait for another program.");
     xvtp_set_responder(nullptr);
 }
 

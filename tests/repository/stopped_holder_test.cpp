@@ -220,7 +220,7 @@ TEST_F(StoppedHolderTest, EachCommandAsksAboutALockThatAnotherProgramKeeps)
              responder.PushButton(RESP_2);   // Delete
              return P().DeleteWithConfirm(P().GetObj(hId, kObjTypeDocGrp), 1, NULL_WIN) == 0;
          },
-         {"Delete \"Held\"?          ", "\"Held\" was not deleted" + cancelled},
+         {"Delete \"Held\"?          ", "The category \"Held\" was not deleted" + cancelled},
          [&] {
              // Still there, and nobody's: another program reserves it.
              RefCntObj other = Open();

@@ -438,8 +438,8 @@ TEST_F(BchGenTest, AWaitCancelledStopsGenerateCodeWithNothingWritten)
     SetLockWaitPatience(patience);
     EXPECT_EQ(asked, std::vector<std::string>{"Data source \"Sample Projects\" is in use by " + AccountName(geteuid()) +
                                               " in another program."});
-    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Nothing was done in category \"Top Level Category\": you "
-                                                     "cancelled the wait for another program.\n\nGenerate Code "
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Generate Code of category \"Top Level Category\" was not done: "
+                                                     "you cancelled the wait for another program.\n\nGenerate Code "
                                                      "stopped here: the classes after it were not generated."});
     EXPECT_TRUE(SourceFiles() == before) << "nothing written";
 }

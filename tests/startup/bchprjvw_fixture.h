@@ -63,11 +63,12 @@ public:
 class TestBchApp : public DVBchApp {
 public:
     std::string appDir;
+    bool realDiagrams = false;   // the product's own diagrams in place of TestDiagDoc
     int FindAppDir() override { return xvt_fsys_convert_str_to_dir(appDir.c_str(), &AppDir) ? 1 : 0; }
     RefCntObj OpenPrjData(DVDataSource* ds, const RefCntObj& project) override
     {
         RefCntObj data = DVBchApp::OpenPrjData(ds, project);
-        if (data.Get() == nullptr)
+        if (data.Get() == nullptr || realDiagrams)
             return data;
         return RefCntObj(new TestBchPrj(static_cast<DVORSADataSource*>(ds), project));
     }
@@ -129,6 +130,7 @@ protected:
     {
         app = new TestBchApp;
         app->appDir = appDir;
+        app->realDiagrams = realDiagrams;
         task = xvtp_app_start(0, nullptr, DispatchEvent, &app->XvtConfig);
         ASSERT_NE(task, NULL_WIN);
     }
@@ -226,4 +228,5 @@ protected:
     std::vector<std::function<void(WINDOW)>> actions;
     TestBchApp* app = nullptr;
     WINDOW task = NULL_WIN;
+    bool realDiagrams = false;   // for the next Start
 };
