@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -2676,6 +2677,18 @@ TEST_F(BchGen, AMemberTemplatesHeadIsReadToItsClosingBracketAndDefinedWithoutDef
     }
 }
 
+// Generates the classes' files, has the model write the user's text into their regions (its Fill),
+// and generates them again, as a designer does who fills the regions between two runs.
+template <class Model>
+void GenerateFilledAndAgain(const std::string& dir, const Model& model, std::initializer_list<FakeCls*> classes)
+{
+    for (FakeCls* c : classes)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+    model.Fill(dir);
+    for (FakeCls* c : classes)
+        ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
+}
+
 // A plain class and a class template, each with three member templates: one with a defaulted
 // parameter that only selects it, one whose enable_if compares sizes, and an inline one whose
 // enable_if compares (typed without blanks) and names nested template arguments.
@@ -2740,11 +2753,7 @@ TEST_F(BchGen, MemberTemplatesWithDefaultsAndComparisonsCompileAndLink)
     if (!HaveCompiler())
         GTEST_SKIP() << "g++ is not installed";
     MemberTemplateModel s;
-    ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
-    ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
-    s.Fill(dir);
-    ASSERT_TRUE(s.conv.GenerateCodeIn(dir.c_str()));
-    ASSERT_TRUE(s.box.GenerateCodeIn(dir.c_str()));
+    ASSERT_NO_FATAL_FAILURE(GenerateFilledAndAgain(dir, s, {&s.conv, &s.box}));
     EXPECT_EQ(Errors(), 0);
     const std::string headers = Read("Conv.h") + Read("Box.h"), bodies = Read("Conv.cc") + Read("Box.cc");
     EXPECT_EQ(bodies.find("Op_Body"), std::string::npos) << bodies;
@@ -2937,11 +2946,7 @@ TEST_F(BchGen, ConstructorTemplatesCompileAndLinkWithACallersUnit)
     if (!HaveCompiler())
         GTEST_SKIP() << "g++ is not installed";
     ConstructorTemplateModel s;
-    ASSERT_TRUE(s.bag.GenerateCodeIn(dir.c_str()));
-    ASSERT_TRUE(s.vec.GenerateCodeIn(dir.c_str()));
-    s.Fill(dir);
-    ASSERT_TRUE(s.bag.GenerateCodeIn(dir.c_str()));
-    ASSERT_TRUE(s.vec.GenerateCodeIn(dir.c_str()));
+    ASSERT_NO_FATAL_FAILURE(GenerateFilledAndAgain(dir, s, {&s.bag, &s.vec}));
     EXPECT_EQ(Errors(), 0);
     const std::string headers = Read("Bag.h") + Read("Vec.h"), bodies = Read("Bag.cc") + Read("Vec.cc");
     EXPECT_NE(headers.find("template <class E>\ntemplate <class N, class>\nVec<E>::Vec(N count, N value )\n"),
