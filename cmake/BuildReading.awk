@@ -70,14 +70,17 @@ function arguments(s,   depth, i, c) {
 # offsets of the DIEs under it, each after a blank), dname, dlink (the linkage name), dtype, dspec
 # (the declaration it completes), dorig (its abstract origin), dparent (the DIE it stands in), daddr
 # (its fixed address, or a thread-local variable's place in the thread's storage), dsize (its size
-# in bytes), dlow (it has code), dart (artificial), ddecl (a declaration), dext (external) and dcont
-# (a containing type: a class with virtual functions); cu is the compile unit, compdir its folder.
+# in bytes), dlow (it has code), dart (artificial), ddecl (a declaration), dext (external), dcont
+# (a containing type: a class with virtual functions), and dfile and dline (where it is declared: a
+# file of the unit's line table, and a line); cu is the compile unit, compdir its folder. With the
+# line table in the dump (--debug-dump=rawline), it reads the table's folders and files, for
+# declPlace.
 # What the reading cannot follow is kept in notRead[obj, m] (the first of each object), for the
 # reading that loads this to tell (unreadSaid). It reads too the places of thread-local variables
 # that brenik_thread_places (BuildReading.cmake) writes after the dump.
 # forgetDies() lets them go once the object is judged, after resolveAddresses() has read DWARF 5's
 # addresses by index and those places.
-function readInfo(line,   d, depth, o, t, a, attr, v, cell) {
+function readInfo(line,   d, depth, o, t, a, attr, v, cell, n) {
     if (line ~ /^  Compilation Unit @ offset /) {
         unitat = line; sub(/^  Compilation Unit @ offset /, "", unitat); sub(/:.*/, "", unitat); unitat = hex(unitat)
     } else if (line ~ /^  For compilation unit at offset /) {
@@ -126,6 +129,22 @@ function readInfo(line,   d, depth, o, t, a, attr, v, cell) {
         else if (attr == "external") dext[die] = 1
         else if (attr == "containing_type") dcont[die] = 1
         else if (attr == "byte_size") dsize[die] = v + 0
+        else if (attr == "decl_file") dfile[die] = v + 0
+        else if (attr == "decl_line") dline[die] = v + 0
+    } else if (line ~ /^ The Directory Table/) {
+        # The first line table of the object: its unit's (each object of the tree holds one unit).
+        lineTable = ++lineTables == 1 ? "dir" : ""
+    } else if (line ~ /^ The File Name Table/) {
+        lineTable = lineTables == 1 ? "file" : ""
+    } else if (line ~ /^ Line Number Statements:/) {
+        lineTable = ""
+    } else if (lineTable != "" && line ~ /^  [0-9]+\t/) {
+        # "  <entry>\t<name>" for a folder; "  <entry>\t<folder>\t...\t<name>" for a file (DWARF 4
+        # gives its time and size, clang's DWARF 5 an MD5 between), each name in place or by its
+        # offset in the table of strings.
+        n = split(line, cell, "\t"); v = cell[n]; sub(/^\((indirect|indexed) (line )?string[^)]*\): /, "", v)
+        if (lineTable == "dir") lineDir[cell[1] + 0] = v
+        else { lineFileName[cell[1] + 0] = v; lineFileDir[cell[1] + 0] = cell[2] + 0 }
     } else if (line ~ /^  Thread-local place at [0-9a-f]+: [0-9a-f]+ [-+] [0-9a-f]+$/) {
         split(line, cell, " ")
         sub(/:$/, "", cell[4])
@@ -164,7 +183,24 @@ function forgetDies() {
     delete tag; delete dname; delete dlink; delete dtype; delete dspec; delete dorig; delete daddr
     delete daddrx; delete dunit; delete addrs; delete dlow; delete dart; delete ddecl; delete dext; delete dcont
     delete dsize; delete kids; delete dparent; delete dieStack; delete dtls; delete tlsplace
-    cu = ""; compdir = ""
+    delete dfile; delete dline; delete lineDir; delete lineFileName; delete lineFileDir
+    cu = ""; compdir = ""; lineTable = ""; lineTables = 0
+}
+
+# Where a DIE is declared, "<path>:<line>" (the path whole, as the unit names it from its folder),
+# by its own attributes or those of the DIE that it completes (its declaration, its abstract
+# origin); "" where the dump tells neither its file nor its line.
+function declPlace(die,   d, i, name, dir) {
+    d = die
+    if (!(d in dline)) d = ((die in dspec) && (dspec[die] in dline)) ? dspec[die] : ((die in dorig) && (dorig[die] in dline)) ? dorig[die] : ""
+    if (d == "" || !(d in dfile) || !(dfile[d] in lineFileName)) return ""
+    i = dfile[d]; name = lineFileName[i]
+    if (substr(name, 1, 1) != "/") {
+        dir = (lineFileDir[i] in lineDir) ? lineDir[lineFileDir[i]] : ""
+        if (substr(dir, 1, 1) != "/") dir = compdir (dir == "" ? "" : "/" dir)
+        name = dir "/" name
+    }
+    return normalized(name) ":" dline[d]
 }
 
 # A DIE's offset as the DIE lines write it ("<0x2b>" gives "2b").

@@ -1,5 +1,34 @@
 # Included by the checks that read the debugging information of what the build made of src/
 # (CheckHooks.cmake, CheckPrimitives.cmake).
+
+# brenik_fail_with_faults(<joiner> <list> <words> [<list> <words>]...): names each fault that the
+# variables <list> hold once, each on a line of its own and sorted, and, when there is any, ends the
+# check with a last line that counts them and says what of them this run found: the <words> of each
+# list that holds any, joined by <joiner>.
+function(brenik_fail_with_faults joiner)
+  set(all "")
+  set(said "")
+  set(pairs "${ARGN}")
+  while(pairs)
+    list(POP_FRONT pairs list words)
+    set(these "${${list}}")
+    list(REMOVE_DUPLICATES these)
+    if(these)
+      list(APPEND all ${these})
+      list(APPEND said "${words}")
+    endif()
+  endwhile()
+  if(NOT all)
+    return()
+  endif()
+  list(SORT all COMPARE NATURAL)
+  foreach(fault IN LISTS all)
+    message("${fault}")
+  endforeach()
+  list(LENGTH all n)
+  list(JOIN said "${joiner}" said)
+  message(FATAL_ERROR "${n} fault(s): ${said}")
+endfunction()
 #
 # brenik_binutils(<tool>...): finds GNU binutils' tools (OBJDUMP, READELF, NM, AR) unless the
 # variable of one names it already, and ends the check when one is missing or is not GNU's: the

@@ -28,8 +28,10 @@
 #   - its code calls, on an exported object of the lower part, a member function that takes a
 #     pointer to a function, or a pointer to an object of a polymorphic class of the kind it answers
 #     (it answers the one it replaces): named object.function (gError.SetTextTable).
-# Output, one a line: "HOOK\t<name>\t<part>\t<file>" and "FAULT\t<text>" (a variable outside its
-# setter, or an object whose debugging information gives too little for the judgement).
+# Output, one a line: "HOOK\t<name>\t<part>\t<file>:<line>" (where the object or the function is
+# defined: its unit where its debugging information does not tell), "FAULT\t<text>" (a variable
+# outside its setter) and "UNREAD\t<text>" (an object whose debugging information gives too little
+# for the judgement).
 
 # A path as the check shows it: from the tree's top when it lies in the tree.
 function shown(p) {
@@ -177,6 +179,7 @@ function judgeDies(   i, n, die, key, name, p, ty) {
                 if (varofs[key] == daddr[die] && last(shownname[key]) == name) {
                     ty = attrOf(dtype, die)
                     vseen[key] = 1
+                    declAt[key] = declPlace(die)
                     if (ty == "") unread(infoobj, m, "no type for " name)
                     vfn[key] = holdsFn(ty)
                     vto[key] = pointsTo(ty)
@@ -216,6 +219,7 @@ function subprogramKey(die,   fn) {
 # way (a slot: the object it hands out).
 function describe(key, die,   params, ret, n, pk, j, p, ty, cls) {
     params = paramsOf(die)
+    if (declAt[key] == "") declAt[key] = declPlace(die)
     ret = attrOf(dtype, die)
     fret[key] = pointee(ret)
     if (typedParams(params) || !(key in fseen)) fseen[key] = typedParams(params)
@@ -452,12 +456,12 @@ END {
             f = rcallee[i]
             if (f != "" && fpart[f] == wpart[to] && !fweak[f] && fthis[f]) {
                 if (ffn[f] || (fret[f] != "" && (fret[f] in polymorphic) && index(fto[f], " " fret[f] " ") > 0))
-                    hook(bare(shownname[to]) "." last(shownname[f]), wpart[to], wobj[to])
+                    hook(bare(shownname[to]) "." last(shownname[f]), wpart[to], placeOf(to))
                 continue
             }
             typeKnown(to)
             if (vfn[to] || (vself[to] in polymorphic)) {
-                hook(bare(shownname[to]), wpart[to], wobj[to])
+                hook(bare(shownname[to]), wpart[to], placeOf(to))
                 direct[to] = 1
             }
         } else if (rhow[i] == "call" && (to in fpart) && ((q, fpart[to]) in above) && !fweak[to] && !fthis[to]) {
@@ -469,24 +473,24 @@ END {
                 if (fills(to, s[j])) filled = filled " " s[j]
             if (filled == "") continue
             name = bare(shownname[to])
-            hook(name, fpart[to], fobj[to])
+            hook(name, fpart[to], placeOf(to))
             n = split(filled, s, " ")
             for (j = 1; j <= n; j++)
                 if (!wlocal[s[j]] && !(s[j] in behind)) {
                     behind[s[j]] = 1
-                    print "FAULT\t" bare(shownname[s[j]]) " (" unit[wobj[s[j]]] "): the variable behind " name \
+                    print "FAULT\t" bare(shownname[s[j]]) " (" placeOf(s[j]) "): the variable behind " name \
                           ", exported: keep it in its file (static), reached through " name
                 }
         }
     }
     for (v in wpart)
         if (!wlocal[v] && vfn[v] && !(v in direct) && !(v in behind))
-            print "FAULT\t" bare(shownname[v]) " (" unit[wobj[v]] "): holds a pointer to a function and is seen " \
+            print "FAULT\t" bare(shownname[v]) " (" placeOf(v) "): holds a pointer to a function and is seen " \
                   "outside its file: make it static, reached through its setter"
     # Each object whose debugging information gives too little.
     for (key in notRead) {
         split(key, where, SUBSEP)
-        print "FAULT\t" objectName(where[1], where[2]) ": " unreadSaid(notRead[key])
+        print "UNREAD\t" objectName(where[1], where[2]) ": " unreadSaid(notRead[key])
     }
 }
 
@@ -528,5 +532,13 @@ function store(f, v) {
 function hook(name, p, where) {
     if ((name, p) in named) return
     named[name, p] = 1
-    print "HOOK\t" name "\t" p "\t" unit[where]
+    print "HOOK\t" name "\t" p "\t" where
+}
+
+# Where an object or a function (by its key) is defined, as the check shows it: its file and line,
+# or its unit where its debugging information does not tell.
+function placeOf(key,   o) {
+    if (declAt[key] != "") return shown(declAt[key])
+    o = (key in wobj) ? wobj[key] : fobj[key]
+    return unit[o]
 }

@@ -20,8 +20,10 @@
 # never exported, and so is every variable that holds a pointer to a function and is no way of its
 # own. The README's list names each way in backticks, in a run of names that ends with the part
 # that owns them in brackets: "`SetErrorLocator`, `gError.SetTextTable` and `ConsoleSetBringUp`
-# (foundation)". Each difference is named on one line, and the check fails when there is any. The
-# check reads the debugging information that the build gives the parts in every build type
+# (foundation)". Each difference is named on one line, at the file and line that define the hook or
+# the variable (as their debugging information tells), or at the README's line that names a way that
+# the build does not hold, and the check fails when there is any; its last line counts what it named
+# and says what of it the run found. The check reads the debugging information that the build gives the parts in every build type
 # (cmake/Brenik.cmake), each object alone (BuildReading.cmake), whichever compiler wrote it; an
 # object whose debugging information it cannot read, or that gives too little of what the judgement
 # needs (the type of an object, the parameters of a function), is named on a line of its own, and
@@ -58,12 +60,13 @@ set(n 0)
 foreach(f IN LISTS files)
   list(GET parts ${n} part)
   math(EXPR n "${n} + 1")
-  # The symbols, mangled and demangled; the debugging information that tells the types (only the
-  # lines that the reading needs, and the table of addresses that DWARF 5 gives by index); the code
-  # with its relocations.
+  # The symbols, mangled and demangled; the debugging information that tells the types and where
+  # each thing is defined (only the lines that the reading needs, the table of addresses that
+  # DWARF 5 gives by index, and the folders and files of the line table); the code with its
+  # relocations.
   brenik_read_symbols_and_code(${f} ${scratch} ${n})
-  brenik_read_debug_information(${f} ${scratch}/objects ${scratch}/info.${n} unreadable DUMP info,addr
-      KEEP "^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type)[ :]|^  Compilation Unit @ offset |^  For compilation unit at offset |^\t[0-9]+:\t[0-9a-f]+$")
+  brenik_read_debug_information(${f} ${scratch}/objects ${scratch}/info.${n} unreadable DUMP info,addr,rawline
+      KEEP "^ <[0-9]+><[0-9a-f]+>: Abbrev|DW_AT_(name|linkage_name|comp_dir|type|specification|abstract_origin|location|low_pc|ranges|artificial|declaration|external|containing_type|decl_file|decl_line)[ :]|^  Compilation Unit @ offset |^  For compilation unit at offset |^\t[0-9]+:\t[0-9a-f]+$|^ The (Directory|File Name) Table|^ Line Number Statements:|^  [0-9]+\t")
   list(APPEND inputs part=${part} obj=${f} kind=sym ${scratch}/sym.${n} kind=dsym ${scratch}/dsym.${n}
                      kind=info ${scratch}/info.${n} kind=code ${scratch}/code.${n})
 endforeach()
@@ -87,7 +90,10 @@ if(NOT KEEP)
   file(REMOVE_RECURSE ${scratch})
 endif()
 
-set(faults "${unreadable}")
+# What the check names: the hooks that differ from the README's list, the variables that stand
+# outside their setters, and the objects whose debugging information it cannot read.
+set(faults "")
+set(outside "")
 set(hooks "")
 string(REPLACE ";" "," found "${found}")
 string(REPLACE "\n" ";" found "${found}")
@@ -97,7 +103,9 @@ foreach(line IN LISTS found)
     set(part_of_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
     set(where_${CMAKE_MATCH_1} "${CMAKE_MATCH_3}")
   elseif(line MATCHES "^FAULT\t(.*)$")
-    list(APPEND faults "${CMAKE_MATCH_1}")
+    list(APPEND outside "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^UNREAD\t(.*)$")
+    list(APPEND unreadable "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
@@ -140,21 +148,33 @@ foreach(hook IN LISTS hooks)
                        "gives the ${listed_part_${hook}}")
   endif()
 endforeach()
+# The README as the check names it, from the tree's top when it lies there.
+file(RELATIVE_PATH readme_shown "${BRENIK_SOURCE_DIR}" "${README}")
+if(readme_shown MATCHES "^\\.\\./")
+  set(readme_shown "${README}")
+endif()
 foreach(name IN LISTS listed)
   if(NOT name IN_LIST hooks)
-    list(APPEND faults "${name}: named in the README's list of ways, but the build holds no such hook")
+    # The line of the README's list where the name stands.
+    string(SUBSTRING "${readme}" ${from} ${length} section)
+    string(FIND "${section}" "`${name}`" at)
+    math(EXPR at "${from} + ${at}")
+    string(SUBSTRING "${readme}" 0 ${at} before)
+    string(REGEX REPLACE "[^\n]" "" before "${before}")
+    string(LENGTH "${before}" line)
+    math(EXPR line "${line} + 1")
+    list(APPEND faults "${name} (${readme_shown}:${line}): named in the README's list of ways, but the build holds no such hook")
   endif()
 endforeach()
 
-if(faults)
-  list(REMOVE_DUPLICATES faults)
-  list(SORT faults)
-  foreach(f IN LISTS faults)
-    message("${f}")
-  endforeach()
-  list(LENGTH faults n)
-  message(FATAL_ERROR "${n} fault(s): hooks that differ from the README's list of ways or stand outside their "
-                      "setters, and objects whose debugging information the check cannot read")
+# Hooks that differ from the README's list and variables outside their setters are told together.
+set(differ "hooks that differ from the README's list of ways")
+if(faults AND outside)
+  list(APPEND faults ${outside})
+  set(outside "")
+  set(differ "${differ} or stand outside their setters")
 endif()
+brenik_fail_with_faults(", and " faults "${differ}" outside "hooks that stand outside their setters"
+                        unreadable "objects whose debugging information the check cannot read")
 list(LENGTH hooks n)
 message(STATUS "${n} hooks, each in the README's list of ways, each variable behind its setter")

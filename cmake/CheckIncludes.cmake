@@ -18,8 +18,9 @@
 # include written inside a comment. It reads the dependencies that the compiler wrote for every
 # object of the build in BUILD (ninja -t deps). Every include is judged at the file that makes it,
 # header or source: each file whose compile read a file of a part it does not build on has the
-# compiler show its own include tree (-H, with the command line of an object that read it; a
-# header alone), and each include in it is judged by the part of the file that makes it. A header
+# compiler show its own include tree (its preprocessor's output, -E, with the command line of an
+# object that read it; a header alone, read by IncludeTree.awk with the line of each include), and
+# each include in it is judged by the part of the file that makes it, named at its line. A header
 # that only higher parts include is judged as its own part's, and a header that another one
 # included first is still seen in its own tree. Every include against the order is listed, and the
 # check fails.
@@ -67,6 +68,10 @@ set(bases_B "${root_B}" "${real_B}")
 list(REMOVE_DUPLICATES bases_B)
 if(NOT NINJA)
   set(NINJA ninja)
+endif()
+find_program(AWK NAMES awk mawk gawk)
+if(NOT AWK)
+  message(FATAL_ERROR "the check needs awk")
 endif()
 # The compiles that show include trees run as many at once as the CTest run that started the check
 # was given (CTestJobs.cmake).
@@ -410,11 +415,19 @@ list(APPEND jobs ${marked})
 list(REMOVE_DUPLICATES jobs)
 
 # One Ninja run of the compiler's preprocessor for every such file, side by side: a source with its
-# own command line, a header alone with the command line of a source whose compile read it.
+# own command line, a header alone with the command line of a source whose compile read it; its
+# output is read into the tree of its includes as it goes (IncludeTree.awk), and what the compiler
+# says (a warning) is kept apart, where it cannot break a line of the tree.
 set(work ${BUILD}/CMakeFiles/include_check)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-set(ninja_text "rule tree\n  command = cd $dir && $cmd 2> $out; echo \"rc=$$?\" >> $out\n")
+set(tree_reading "")
+foreach(a IN ITEMS "${AWK}" -f "${CMAKE_CURRENT_LIST_DIR}/IncludeTree.awk")
+  string(REPLACE "'" "'\\''" a "${a}")
+  string(REPLACE "$" "$$" a "${a}")
+  string(APPEND tree_reading " '${a}'")
+endforeach()
+set(ninja_text "rule tree\n  command = cd $dir && ($cmd 2> ${out}.said |${tree_reading}) > $out\n")
 set(n 0)
 set(run_jobs "")
 foreach(job IN LISTS jobs)
@@ -448,7 +461,7 @@ foreach(job IN LISTS jobs)
       list(APPEND run "${a}")
     endif()
   endforeach()
-  list(APPEND run ${lang} "${input}" -E -H -o /dev/null)
+  list(APPEND run ${lang} "${input}" -E)
   set(cmd "")
   foreach(a IN LISTS run)
     string(REPLACE "'" "'\\''" a "${a}")
@@ -474,8 +487,9 @@ if(run_jobs)
   endif()
 endif()
 
-# Each line of a tree is one include, made by the file at the level above it; the file whose tree it
-# is stands at level 0. The tests' shared help is judged as the source that includes it.
+# Each line of a tree is one include, made at its line by the file at the level above it; the file
+# whose tree it is stands at level 0. The tests' shared help is judged as the source that includes
+# it.
 set(faults "")
 set(named_by_source "")
 set(named_includers "")
@@ -487,12 +501,10 @@ foreach(job IN LISTS run_jobs)
     set(job_part ${job_part_${job}})
   endif()
   foreach(line IN LISTS tree)
-    if(NOT line MATCHES "^(\\.+) (.*)$")
-      if(line MATCHES "^Multiple include guards")
-        break()
-      endif()
+    if(NOT line MATCHES "^(\\.+) (.*)\t([0-9]+)$")
       continue()
     endif()
+    set(at "${CMAKE_MATCH_3}")
     string(LENGTH "${CMAKE_MATCH_1}" depth)
     place_of("${CMAKE_MATCH_2}" "${dir_of_${job}}" root rel spelled)
     if(root)
@@ -528,7 +540,7 @@ foreach(job IN LISTS run_jobs)
         shown("${copy_of_${here}}" original_shown)
         set(here_shown "${here_shown}, a copy or hard link of ${original_shown}")
       endif()
-      list(APPEND faults "${parent_shown}: #include of ${here_shown}: ${why_${p}_${q}}")
+      list(APPEND faults "${parent_shown}:${at}: #include of ${here_shown}: ${why_${p}_${q}}")
       list(APPEND named_by_source "${job}")
       list(APPEND named_includers "${parent}")
     endif()

@@ -7,7 +7,8 @@
 # (datarel: objdump -r -C) and its line tables (rawline: readelf --debug-dump=rawline), then the
 # disassembly with its lines and relocations on its input.
 # Output: "M <object>" begins each object, "C <path>:<line>\t<primitive>" is a call, "A
-# <object>\t<primitive>" a reference in data.
+# <object>\t<primitive>\t<variable>\t<place>" a reference in data, in the variable (its symbol, ""
+# for none) at that place of its section (hexadecimal).
 
 # A line's path, "<path>:<line>", as this build has it: from its folder when the object was compiled
 # in another, without "." and "..".
@@ -20,6 +21,8 @@ FILENAME == symbols && /:[ \t]+file format / { m = $0; sub(/:[ \t]+file format.*
 FILENAME == symbols && /\t/ {
   split($0, half, "\t"); n = split(half[1], left, /[ \t]+/); k = split(half[2], right, /[ \t]+/)
   if (left[n] ~ /^\.rodata/) { symsec[m, right[k]] = left[n]; symval[m, right[k]] = hex(left[1]) }
+  # A variable: where it stands in its section, to name the one that a reference in data fills.
+  if (substr($0, 24, 1) == "O") { nd = ++datas[m, left[n]]; dataName[m, left[n], nd] = right[k]; dataFrom[m, left[n], nd] = hex(left[1]); dataTo[m, left[n], nd] = hex(left[1]) + hex(right[1]) }
   # A class's table of virtual functions: where it stands in its section.
   if (right[k] ~ /^_ZTV/) { nv = ++vtables[m, left[n]]; vtfrom[m, left[n], nv] = hex(left[1]); vtto[m, left[n], nv] = hex(left[1]) + hex(right[1]) }
   next
@@ -36,7 +39,9 @@ FILENAME == datarel && /^[0-9a-f]+ R_[A-Z0-9_]+ / {
   off = hex($1); sym = $0; sub(/^[0-9a-f]+ R_[A-Z0-9_]+ +/, "", sym); sub(/[-+]0x[0-9a-f]+$/, "", sym)
   if (sym !~ pattern) next
   for (i = 1; i <= vtables[m, sec]; i++) if (off >= vtfrom[m, sec, i] && off < vtto[m, sec, i]) next
-  print "A " m "\t" sym
+  held = ""; heldAt = 0
+  for (i = 1; i <= datas[m, sec]; i++) if (off >= dataFrom[m, sec, i] && off < dataTo[m, sec, i]) { held = dataName[m, sec, i]; heldAt = dataFrom[m, sec, i] }
+  printf "A %s\t%s\t%s\t%x\n", m, sym, held, heldAt
   next
 }
 FILENAME == datarel { next }

@@ -20,8 +20,10 @@
 # library (open64, __open_2, __xstat), a pointer to the function and a literal that names a file
 # setting (GTK's "output-uri") are caught as a call is. Each call is named on one line as the file
 # and line where it is written and the function called ("src/project/report.cpp:12: fopen"); a
-# function whose address is taken outside code (but in a table of virtual functions) is named by its
-# object's source. The check reads the debugging information that the build gives the parts in
+# function whose address is taken outside code (but in a table of virtual functions) is named where
+# the variable that holds it is defined (DeclPlace.awk), by its object's source where the debugging
+# information does not tell. The last line counts what the check named and says what of it the run
+# found. The check reads the debugging information that the build gives the parts in
 # every build type (cmake/Brenik.cmake), each object alone (BuildReading.cmake), whichever compiler
 # wrote it; it fails when there is any such call, when something of the build is missing, and
 # naming each object whose debugging information it cannot read.
@@ -130,6 +132,9 @@ set(allowed
   "platform/toolkit/draw/canvas.cpp: cairo_pdf_surface_create"
   "platform/gtk/gtkprint.cpp: g_file_open_tmp gtk_print_job_set_source_file gtk_print_job_send \"output-uri\""
   "platform/gtk/gtkdrv.cpp: xvtp_gtk_printed"
+  # The display driver's style sheet, which keeps dialog controls at their templates' sizes: text
+  # of the program's own that imports no file.
+  "platform/gtk/gtkdrv.cpp: gtk_css_provider_load_from_data"
   "platform/gtk/gtkask.cpp: xvtp_gtk_print_dialog"
   # The file chooser starts in the folder of the question, which the program entered by the walk
   # and names whole; it only lists the folder, and the file chosen is reached by the walk.
@@ -238,11 +243,17 @@ set(primitives
   g_desktop_app_info_launch_uris_as_manager_with_fds
   # GTK's and GDK's: pictures, interface descriptions, styles, settings and key maps read or written
   # by name, the URIs that it shows (a link button's when it is clicked), its file chooser's folders
-  # and files and its places' locations, and printing to a file.
+  # and files and its places' locations, and printing to a file. An icon made from a name
+  # (g_icon_new_for_string: a file's path or URI makes the icon of that file) is a picture read by
+  # that name where GTK shows or looks it up; a style sheet handed as text reads each file that it
+  # imports by name (@import url(...)).
   gdk_pixbuf_new_from_file gdk_pixbuf_new_from_file_at_size gdk_pixbuf_new_from_file_at_scale gdk_pixbuf_save
   gdk_pixbuf_savev gdk_pixbuf_get_file_info gdk_pixbuf_get_file_info_async gdk_pixbuf_animation_new_from_file
   gdk_pixbuf_init_modules
-  gtk_image_new_from_file gtk_image_set_from_file gtk_css_provider_load_from_path gtk_css_provider_load_from_file
+  gtk_image_new_from_file gtk_image_set_from_file g_icon_new_for_string gtk_image_new_from_gicon
+  gtk_image_set_from_gicon gtk_entry_set_icon_from_gicon gtk_icon_theme_lookup_by_gicon
+  gtk_icon_theme_lookup_by_gicon_for_scale
+  gtk_css_provider_load_from_path gtk_css_provider_load_from_file gtk_css_provider_load_from_data
   gtk_builder_add_from_file gtk_builder_new_from_file gtk_builder_add_objects_from_file gtk_ui_manager_add_ui_from_file
   gtk_window_set_icon_from_file gtk_window_set_default_icon_from_file gtk_status_icon_new_from_file
   gtk_status_icon_set_from_file gtk_icon_source_set_filename gtk_accel_map_load gtk_accel_map_save
@@ -316,7 +327,11 @@ foreach(a IN LISTS allowed)
   list(APPEND listed "${from}")
 endforeach()
 
+# What the check names: the calls around the walk, the objects whose debugging information it
+# cannot read, and those that say they were compiled from a file outside the tree.
 set(faults "")
+set(unreadable "")
+set(elsewhere "")
 set(scratch ${BUILD}/CMakeFiles/CheckPrimitives)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
@@ -331,7 +346,7 @@ file(MAKE_DIRECTORY ${scratch})
 set(fi 0)
 foreach(f IN LISTS files)
   math(EXPR fi "${fi} + 1")
-  brenik_read_debug_information(${f} ${scratch}/objects.${fi} ${scratch}/units.${fi} faults DEPTH 1)
+  brenik_read_debug_information(${f} ${scratch}/objects.${fi} ${scratch}/units.${fi} unreadable DEPTH 1)
   file(STRINGS ${scratch}/units.${fi} info REGEX "^File: |DW_AT_(name|comp_dir)[ \t]+: ")
   set(member "${f}")
   set(members_${fi} "${f}")
@@ -420,7 +435,7 @@ foreach(line IN LISTS found)
     string(REGEX REPLACE "([].+*?(){}|$[])" "[\\1]" name "${name}")
     list(APPEND given_names "${name}")
   elseif(line MATCHES "^U\t([^\t]*)\t(.*)$")
-    list(APPEND faults "${CMAKE_MATCH_1}: ${CMAKE_MATCH_2}")
+    list(APPEND unreadable "${CMAKE_MATCH_1}: ${CMAKE_MATCH_2}")
   endif()
 endforeach()
 set(pattern "${base_pattern}")
@@ -497,7 +512,7 @@ foreach(f IN LISTS files)
       else()
         shown("${unit}" shown_unit)
         if(IS_ABSOLUTE "${shown_unit}")
-          list(APPEND faults "${f}(${member}): says that it was compiled from ${unit}, outside ${SOURCE}: the check cannot tell which file of the tree it holds")
+          list(APPEND elsewhere "${f}(${member}): says that it was compiled from ${unit}, outside ${SOURCE}: the check cannot tell which file of the tree it holds")
           set(judged FALSE)
         elseif(NOT shown_unit MATCHES "^src/")
           set(judged FALSE)
@@ -538,13 +553,16 @@ foreach(f IN LISTS files)
     list(APPEND faults "${where}: ${bare}")
   endforeach()
 
-  # A reference that no call of the code made: a function's address taken in data.
+  # A reference that no call of the code made: a function's address taken in data, named where the
+  # variable that holds it is defined (DeclPlace.awk), else by its object's source.
   foreach(line IN LISTS refs)
-    if(NOT line MATCHES "^A ([^\t]*)\t(.*)$")
+    if(NOT line MATCHES "^A ([^\t]*)\t([^\t]*)\t([^\t]*)\t([0-9a-f]*)$")
       continue()
     endif()
     set(member "${CMAKE_MATCH_1}")
     set(sym "${CMAKE_MATCH_2}")
+    set(variable "${CMAKE_MATCH_3}")
+    set(place "${CMAKE_MATCH_4}")
     # Without its arguments and the tags that C++ gives its answer ("[abi:cxx11]").
     string(REGEX REPLACE "\\(.*" "" bare "${sym}")
     string(REGEX REPLACE "\\[abi:[^]]*\\]" "" bare "${bare}")
@@ -563,20 +581,29 @@ foreach(f IN LISTS files)
     if(NOT u MATCHES "^src/")
       set(ok TRUE)
     endif()
-    if(NOT ok AND NOT "${member}|${bare}" IN_LIST called)
-      list(APPEND faults "${u}: ${bare} (its address taken)")
+    if(ok OR "${member}|${bare}" IN_LIST called)
+      continue()
     endif()
+    set(where "${u}")
+    if(NOT variable STREQUAL "" AND DEFINED object_${fi}_${member})
+      execute_process(COMMAND ${READELF} --debug-dump=info,addr,rawline ${object_${fi}_${member}}
+                      COMMAND ${AWK} -v "name=${variable}" -v "place=${place}" -f ${CMAKE_CURRENT_LIST_DIR}/BuildReading.awk
+                                     -f ${CMAKE_CURRENT_LIST_DIR}/DeclPlace.awk
+                      OUTPUT_VARIABLE defined ERROR_QUIET)
+      string(STRIP "${defined}" defined)
+      if(defined MATCHES "^(.*):([0-9]+)$")
+        shown("${CMAKE_MATCH_1}" deffile)
+        set(where "${deffile}:${CMAKE_MATCH_2}")
+        if(NOT deffile STREQUAL u)
+          set(where "${where} (in ${u})")
+        endif()
+      endif()
+    endif()
+    list(APPEND faults "${where}: ${bare} (its address taken)")
   endforeach()
 endforeach()
 
-list(REMOVE_DUPLICATES faults)
-list(SORT faults COMPARE NATURAL)
-foreach(fault IN LISTS faults)
-  message("${fault}")
-endforeach()
-list(LENGTH faults n)
-if(n GREATER 0)
-  message(FATAL_ERROR "${n} fault(s): calls of the file system's primitives outside the walk (cmake/CheckPrimitives.cmake "
-                      "lists the files that may call them, each with its reason): reach the file through the walk "
-                      "(foundation/walk.h); and objects whose debugging information the check cannot read")
-endif()
+string(CONCAT calls "calls of the file system's primitives outside the walk (cmake/CheckPrimitives.cmake lists the "
+                    "files that may call them, each with its reason): reach the file through the walk (foundation/walk.h)")
+brenik_fail_with_faults("; and " faults "${calls}" unreadable "objects whose debugging information the check cannot read"
+                        elsewhere "objects compiled from a file outside the tree")

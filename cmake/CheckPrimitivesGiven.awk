@@ -192,12 +192,15 @@ function inFilesystem(t) {
 
 # ---- the code: where what each argument holds goes -------------------------------------------------
 # lab[<place>]: the arguments (" a1 " to " a6 ") whose values a register ("rax") or a slot of the
-# stack ("rbp-0x18") holds, or a value made from them (read through them, computed from them, or
-# answered by a call given them); slot[<register>]: the slot of the stack whose address the register
-# holds. The code is read in its order, as if it had no branches, twice (for what a loop brings
-# back); a register that a call keeps and a slot of the stack gather all that the function puts
-# there, so that a branch does not lose it; the registers that a call does not keep hold only what
-# was put there last.
+# stack ("rbp -24": its frame's register and its offset) holds, or a value made from them (read
+# through them, computed from them, or answered by a call given them); slot[<register>]: the slot of
+# the stack whose address the register holds, through which the register reaches the slots about it
+# as the frame's register does (gcc's frame under AddressSanitizer, "lea -0x80(%rbp),%rbx" then
+# "mov %rax,-0x40(%r12)" after "lea 0x60(%rbx),%r12", which may stand for the sanitizer's copy of
+# the frame, laid out alike). The code is read in its order, as if it had no branches, twice (for
+# what a loop brings back); a register that a call keeps and a slot of the stack gather all that the
+# function puts there, so that a branch does not lose it; the registers that a call does not keep
+# hold only what was put there last.
 kind == "code" && FNR == 1 { judgeDies(); flush(); flushCold(); fn = "" }
 kind == "code" && /^[0-9a-f]+ <.*>:$/ {
     flush()
@@ -352,7 +355,7 @@ function call(callee,   r, given, k, na) {
 }
 
 # One instruction of the function (AT&T: the destination last).
-function step(op, ops,   n, k, src, dst, held, d, b) {
+function step(op, ops,   n, k, src, dst, held, d, b, at) {
     n = operands(ops, k)
     if (n == 0) return
     dst = k[n]; src = n > 1 ? k[1] : ""
@@ -360,7 +363,7 @@ function step(op, ops,   n, k, src, dst, held, d, b) {
     if (op ~ /^(mov|cmov|lea)/ && n == 2) {
         if (op ~ /^lea/) {
             b = base(src)
-            if (onStack(b)) { setPlace(dst, lab[stackSlot(src)], stackSlot(src)); return }
+            if (onStack(b)) { setPlace(dst, valueOf(src), stackSlot(src)); return }
             held = b == "" ? "" : join(lab[b], lab[index_(src)])
             setPlace(dst, held, "")
             return
@@ -372,7 +375,7 @@ function step(op, ops,   n, k, src, dst, held, d, b) {
         if (src ~ /\(/ && (base(src) in isThis) && index_(src) == "") held = join(held, " f" field(src) " ")
         if (dst ~ /\(/ && (base(dst) in isThis) && index_(dst) == "") keepsIn(held, field(dst))
         # Written through a pointer that the function was given: answered to its caller.
-        else if (recording && dst ~ /\(/ && !onStack(base(dst)) && lab[base(dst)] ~ /a/) answers(held)
+        else if (recording && dst ~ /\(/ && !isFrame(base(dst)) && lab[base(dst)] ~ /a/) answers(held)
         this = src ~ /^%/ ? (wide[substr(src, 2)] in isThis) : (onStack(base(src)) && (stackSlot(src) in isThis))
         setPlace(dst, held, src ~ /^%/ && (wide[substr(src, 2)] in slot) ? slot[wide[substr(src, 2)]] : "")
         if (dst ~ /^%/) { if (this) isThis[wide[substr(dst, 2)]] = 1; else if (!(wide[substr(dst, 2)] in kept)) delete isThis[wide[substr(dst, 2)]] }
@@ -381,6 +384,12 @@ function step(op, ops,   n, k, src, dst, held, d, b) {
     }
     if (op ~ /^xchg/ && n == 2) { held = valueOf(src); setPlace(src, valueOf(dst), ""); setPlace(dst, held, ""); return }
     if (op ~ /^pop/) { clear(dst); return }
+    # A slot's address moved by a constant: the slot as far from it.
+    if (op ~ /^(add|sub)/ && n == 2 && src ~ /^\$/ && dst ~ /^%/ && (wide[substr(dst, 2)] in slot)) {
+        split(slot[wide[substr(dst, 2)]], at, " ")
+        slot[wide[substr(dst, 2)]] = at[1] " " (at[2] + (op ~ /^sub/ ? -1 : 1) * immediate(src))
+        return
+    }
     if (op ~ /^(add|sub|and|or|xor|adc|sbb|imul|shl|shr|sar|rol|ror|inc|dec|neg|not|bswap)/) {
         if (dst ~ /^%/) setPlace(dst, join(valueOf(dst), n > 1 ? valueOf(src) : ""), "")
         return
@@ -418,6 +427,16 @@ function field(o,   d) {
     return d == "" ? 0 : (d ~ /^-/ ? -hex(substr(d, 2)) : hex(d))
 }
 
+# The value of an immediate operand ("$0x60"); objdump writes a negative one in 64 bits
+# ("$0xffffffffffffff80"), which awk's numbers cannot hold: its two's complement, negated.
+function immediate(o,   v, i, c) {
+    v = tolower(o); sub(/^\$/, "", v); sub(/^0x/, "", v)
+    if (length(v) < 16 || index("89abcdef", substr(v, 1, 1)) == 0) return hex(v)
+    c = ""
+    for (i = 1; i <= length(v); i++) c = c substr("fedcba9876543210", index("0123456789abcdef", substr(v, i, 1)), 1)
+    return -(hex(c) + 1)
+}
+
 # Records that the function keeps, in the member at offset at of its object, what the arguments of
 # held make.
 function keepsIn(held, at,   n, k, i) {
@@ -431,7 +450,9 @@ function valueOf(o,   b) {
     if (o ~ /^\$/) return ""
     if (o ~ /^%/) return (wide[substr(o, 2)] in lab) ? lab[wide[substr(o, 2)]] : ""
     b = base(o)
-    if (onStack(b)) return lab[stackSlot(o)]
+    if (isFrame(b)) return lab[stackSlot(o)]
+    # Through a register that holds a slot's address, and may have held another address since.
+    if (onStack(b)) return join(lab[stackSlot(o)], join(lab[b], lab[index_(o)]))
     if (b == "" || b == "rip") return ""
     return join(lab[b], lab[index_(o)])
 }
@@ -448,7 +469,10 @@ function setPlace(o, held, addr,   r) {
     }
 }
 
-function onStack(b) { return b == "rsp" || (b in frame) }
+# Whether a register addresses the stack: the stack's pointer, a register that the function made
+# its frame's pointer (isFrame), or one that holds the address of a slot of the stack (slot).
+function onStack(b) { return isFrame(b) || (b in slot) }
+function isFrame(b) { return b == "rsp" || (b in frame) }
 
 # The base register of a memory operand ("0x8(%rax,%rbx,4)" gives "rax"), and its index register.
 function base(o,   b) {
@@ -461,9 +485,14 @@ function index_(o,   x) {
     x = o; sub(/^[^,]*,%/, "", x); sub(/[,)].*/, "", x)
     return wide[x]
 }
-function stackSlot(o,   d) {
-    d = o; sub(/\(.*/, "", d)
-    return base(o) (d == "" ? "+0" : d)
+# The slot of the stack that a memory operand on it names (onStack): its frame's register and its
+# offset from it ("rbp -24"), through a register that holds a slot's address the slot as far from
+# that one.
+function stackSlot(o,   b, at) {
+    b = base(o)
+    if (isFrame(b) || !(b in slot)) return b " " field(o)
+    split(slot[b], at, " ")
+    return at[1] " " (at[2] + field(o))
 }
 
 # The union of two sets of arguments, each between blanks.

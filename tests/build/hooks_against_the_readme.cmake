@@ -5,9 +5,10 @@
 # names, with CODE_OPTIONS and LINK_OPTIONS) and runs the hook check on its build and its README:
 # the check must fail and name, each on a line of its own, every way that the shapes give the
 # diagrams in a form that the README's list does not name, the variable behind a setter that its
-# file exports, a pointer to a function that its file does not keep, the way that the README
-# misspells, and each object whose debugging information it cannot read, and nothing of the
-# framework's way that the README lists.
+# file exports, a pointer to a function that its file does not keep, each at the file and line that
+# define it, the way that the README misspells at its line of the README, and each object whose
+# debugging information it cannot read, and nothing of the framework's way that the README lists;
+# its last words say what it found.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/build_tree.cmake)
 copy_and_build_tree(${FIXTURE} ${CMAKE_DIR} ${WORK} PLANT_UNREADABLE src/shapes)
@@ -22,37 +23,41 @@ foreach(expected IN ITEMS
     # A setter, whatever it answers, an installer of a structure of them, a setter of a function
     # object, one that adds to a vector and one that swaps an atomic pointer (each a call of the
     # library's own member function in an unoptimised build).
-    "SetShapeHook (src/shapes/zzhook.cpp): ${unnamed}"
-    "SetShapeObserver (src/shapes/zzhook.cpp): ${unnamed}"
-    "InstallShapeHooks (src/shapes/zzhook.cpp): ${unnamed}"
-    "OnShapeRemoved (src/shapes/zzhook.cpp): ${unnamed}"
-    "AddShapeListener (src/shapes/zzhook.cpp): ${unnamed}"
-    "SetShapeTimer (src/shapes/zzhook.cpp): ${unnamed}"
+    "SetShapeHook (src/shapes/zzhook.cpp:30): ${unnamed}"
+    "SetShapeObserver (src/shapes/zzhook.cpp:37): ${unnamed}"
+    "InstallShapeHooks (src/shapes/zzhook.cpp:38): ${unnamed}"
+    "OnShapeRemoved (src/shapes/zzhook.cpp:39): ${unnamed}"
+    "AddShapeListener (src/shapes/zzhook.cpp:40): ${unnamed}"
+    "SetShapeTimer (src/shapes/zzhook.cpp:41): ${unnamed}"
     # Containers of them: a vector of pointers to functions behind an adder, a map of function
     # objects behind a register; and a pointer that each thread keeps for itself behind its setter.
-    "AddShapeWatcher (src/shapes/zzhook.cpp): ${unnamed}"
-    "DVShapeCommands::Register (src/shapes/zzhook.cpp): ${unnamed}"
-    "SetShapeStep (src/shapes/zzhook.cpp): ${unnamed}"
-    # An exported pointer (declared on one line or over two, or one that each thread keeps),
-    # function object and static member.
-    "gShapeNotice (src/shapes/zzhook.cpp): ${unnamed}"
-    "tShapeNext (src/shapes/zzhook.cpp): ${unnamed}"
-    "gShapeDrop (src/shapes/zzhook.cpp): ${unnamed}"
-    "gShapeChanged (src/shapes/zzhook.cpp): ${unnamed}"
-    "DVShapeTool::sPicked (src/shapes/zzhook.cpp): ${unnamed}"
+    "AddShapeWatcher (src/shapes/zzhook.cpp:43): ${unnamed}"
+    "DVShapeCommands::Register (src/shapes/zzhook.cpp:44): ${unnamed}"
+    "SetShapeStep (src/shapes/zzhook.cpp:49): ${unnamed}"
+    # An exported pointer (declared on one line or over two, or one that each thread keeps) and
+    # function object (a static member below).
+    "gShapeNotice (src/shapes/zzhook.cpp:8): ${unnamed}"
+    "tShapeNext (src/shapes/zzhook.cpp:11): ${unnamed}"
+    "gShapeDrop (src/shapes/zzhook.cpp:9): ${unnamed}"
+    "gShapeChanged (src/shapes/zzhook.cpp:10): ${unnamed}"
     # A slot handed out by reference.
-    "ShapeHookSlot (src/shapes/zzhook.cpp): ${unnamed}"
+    "ShapeHookSlot (src/shapes/zzhook.cpp:56): ${unnamed}"
     # What stands outside its setter.
-    "gShapeHook (src/shapes/zzhook.cpp): the variable behind SetShapeHook, exported: keep it in its file (static), reached through SetShapeHook"
-    "gShapeTrace (src/shapes/zzhook.cpp): holds a pointer to a function and is seen outside its file: make it static, reached through its setter"
+    "gShapeHook (src/shapes/zzhook.cpp:7): the variable behind SetShapeHook, exported: keep it in its file (static), reached through SetShapeHook"
+    "gShapeTrace (src/shapes/zzhook.cpp:14): holds a pointer to a function and is seen outside its file: make it static, reached through its setter"
     # The way that the README misspells.
-    "SetShapeSorted (src/shapes/zzhook.cpp): ${unnamed}"
-    "SetShapeSorter: named in the README's list of ways, but the build holds no such hook")
+    "SetShapeSorted (src/shapes/zzhook.cpp:62): ${unnamed}"
+    "SetShapeSorter (README.md:7): named in the README's list of ways, but the build holds no such hook")
   string(FIND "${out}" "${expected}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "not named on a line of its own: ${expected}")
   endif()
 endforeach()
+# A static member, where its definition stands (gcc tells it) or where the class declares it (clang
+# tells only that).
+if(NOT out MATCHES "DVShapeTool::sPicked \\(src/shapes/zzhook\\.(cpp:12|h:63)\\): ${unnamed}\n")
+  message(SEND_ERROR "not named on a line of its own: DVShapeTool::sPicked (src/shapes/zzhook.cpp:12)")
+endif()
 # The objects that the check cannot read, each named at the start of a line: one without
 # debugging information, one whose unit has a form that readelf does not know, and one that
 # describes its setter without its parameter.
@@ -72,7 +77,8 @@ foreach(lawful IN ITEMS "SetWindowMaker" "framework")
     message(SEND_ERROR "named, though lawful: ${lawful}")
   endif()
 endforeach()
-string(FIND "${out}" "22 fault(s): " at)
+string(REGEX REPLACE "[ \t\n]+" " " words "${out}")
+string(FIND "${words}" "22 fault(s): hooks that differ from the README's list of ways or stand outside their setters, and objects whose debugging information the check cannot read" at)
 if(at LESS 0)
-  message(SEND_ERROR "not counted: 22 fault(s)")
+  message(SEND_ERROR "not counted, or not told what was found: 22 fault(s)")
 endif()

@@ -4,7 +4,8 @@
 // declare them; a GFile's own operations too, and the name of one that reaches none), a print
 // setting that names the output file, and the file chooser's folders; and kin of the C library's
 // files (shared memory by name, a file that a started program opens) and GLib's, GTK's, cairo's
-// and the fonts' calls that read or write a file, start a program or show a URI.
+// and the fonts' calls that read or write a file, start a program or show a URI: among them a
+// picture shown from an icon made from a file's name, and a style sheet that imports a file.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fts.h>
@@ -41,6 +42,9 @@ unsigned gtk_ui_manager_add_ui_from_file(void* manager, const char* filename, vo
 void* gtk_link_button_new(const char* uri);
 void* cairo_script_create(const char* filename);
 int FcConfigParseAndLoad(void* config, const unsigned char* file, int complain);
+void* g_icon_new_for_string(const char* str, void** error);
+void* gtk_image_new_from_gicon(void* icon, int size);
+int gtk_css_provider_load_from_data(void* provider, const char* data, long length, void** error);
 }
 
 void* Opener() { return dlsym(RTLD_DEFAULT, "open"); }
@@ -74,3 +78,6 @@ void* Script(const char* file) { return cairo_script_create(file); }
 int Fonts(void* config, const unsigned char* file) { return FcConfigParseAndLoad(config, file, 1); }
 int Shared(const char* name) { return shm_open(name, O_RDWR, 0600); }
 int Redirect(posix_spawn_file_actions_t* actions, const char* file) { return posix_spawn_file_actions_addopen(actions, 1, file, O_WRONLY, 0600); }
+void* Icon(const char* file) { return g_icon_new_for_string(file, nullptr); }
+void* IconShown(void* icon) { return gtk_image_new_from_gicon(icon, 6); }
+int Styled(void* provider) { return gtk_css_provider_load_from_data(provider, "@import url(\"theme.css\");", -1, nullptr); }

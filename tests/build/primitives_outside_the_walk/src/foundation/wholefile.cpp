@@ -2,12 +2,14 @@
 // file to them goes around the walk as if it called the primitive: the one that the list knows
 // (ReplaceFile), and one that it does not (CopyWholeFile), which the check finds by what it does.
 // The save of a file that the walk reached is no primitive for its callers (the list's exemption).
-// So are the saves that take their name in another string than a pointer to constant characters (one
-// that they may write, the project's string), and the function that answers a primitive's address,
-// with which its caller reaches a file by name as if it called the primitive; a count that each thread
-// keeps for itself leaves the object readable.
+// So are the saves that take their name in another string than a pointer to constant characters
+// (one that they may write, the project's string, a container of the C++ library's strings), and
+// the function that answers a primitive's address, with which its caller reaches a file by name as
+// if it called the primitive; a count that each thread keeps for itself leaves the object readable.
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,3 +58,11 @@ bool MoveWholeFile(DVString& path)
 
 using DVOpener = int (*)(const char*, int, ...);
 DVOpener PlainOpener() { return open; }
+
+bool RemoveWholeFiles(const std::vector<std::string>& paths)
+{
+    bool removed = true;
+    for (const std::string& path : paths)
+        removed = unlink(path.c_str()) == 0 && removed;
+    return removed;
+}
