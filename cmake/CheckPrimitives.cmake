@@ -73,7 +73,7 @@ set(allowed
   # The operating system's layer under every part: the Dos calls that open, lock and examine the
   # data source's files, which every caller names by a path that the data source's own code made,
   # and the system's own tables of the processes and their locks (/proc).
-  "platform/os/dosfile.cpp: open stat lstat fopen opendir"
+  "platform/os/dosfile.cpp: open lstat opendir openat fstatat"
   # The data source's own store: files with byte-range locks, the record database, its recovery,
   # its ids and counter, the project records and the local object stores, in the data source's
   # directory, which its permissions guard (the README's team set-up); their names are the data

@@ -102,8 +102,7 @@ public:
     // does, and -1 with a code set when the system cannot tell.
     int64_t FindLocked(int64_t from, int64_t to);
     // The user id of the account whose program holds the lock covering position at against this
-    // handle, where it is told for certain (DosLockHolder): the account that the lock carries, else
-    // the system's; false when nothing tells. Sets no code.
+    // handle, where the system shows it (DosLockHolder); false when it does not. Sets no code.
     bool LockHolder(int64_t at, uint32_t* uid);
     virtual int32_t GetSize();
     virtual void SetSize(int32_t size);

@@ -83,7 +83,7 @@ public:
     // (the holder may have changed since the wait began); "" when nothing tells it.
     using Holder = std::function<std::string()>;
     // A wait for byte at of file: named as the subjects alive name it, else by the file, and its
-    // holder as the file's lock tells it (DVFile::LockHolder).
+    // holder as the system shows it (DVFile::LockHolder).
     DVLockWait(DVFile* file, int64_t at);
     // A wait for what names itself ("Category \"G\""), held by the program that holder names.
     DVLockWait(std::string what, Holder holder);

@@ -185,8 +185,8 @@ void DVORSAConnection::MakeQueryFile()
             qry_.Open(kFileReadWrite);
             if (!ErrorPending())
                 qry_.LockBytes(0, 1);
-            // The lock carries this program's account (DosSetFileLocks): whoever asks who holds
-            // the session is told by it.
+            // Whoever asks who holds the session is told by this lock's holder, where the system
+            // shows it (DosLockHolder).
             if (!ErrorPending() && qry_.StillNamed())
                 return;
             const bool removed = access(qry_.GetName(), F_OK) != 0 && errno == ENOENT;

@@ -61,9 +61,8 @@
 //
 // Query files. A connection also keeps its query file open, with a lock of its open file on the
 // first byte, which is how programs of earlier versions tell that it runs, and how it tells
-// theirs. That lock, as every lock that a program takes of the data source's files, carries the
-// account of the program that took it (DosSetFileLocks): the account to name when the session's
-// holder is asked for. A missing or replaced query file makes no live session dead.
+// theirs. Its holder, as the system shows it (DosLockHolder), is the account to name when the
+// session's holder is asked for. A missing or replaced query file makes no live session dead.
 #pragma once
 
 #include <cstdint>
@@ -281,10 +280,9 @@ public:
     // judges it; 0 when none, -1 when the system cannot be asked. ownQueryFile (a name in dbDir) is
     // not looked at.
     static int32_t LiveSession(DVFile& data, DIRECTORY* dbDir, const char* ownQueryFile);
-    // The account whose program holds the session, where it is told for certain: the account that
-    // the lock on the first byte of its query file carries (the session's program took it), else
-    // the account of the processes that the system shows to hold that lock, or the session's mark,
-    // now (DosLockHolder). Empty when nothing tells.
+    // The account whose program holds the session, where the system shows it: the account of the
+    // processes that the system shows to hold the lock on the first byte of its query file, else
+    // the session's mark, now (DosLockHolder). Empty when it shows none.
     static std::string SessionHolder(DVFile& data, DIRECTORY* dbDir, int32_t session);
     // A console line that names the holder of a live session ("... is held by a program of ann.").
     static std::string HeldByLine(DVFile& data, DIRECTORY* dbDir, int32_t session);

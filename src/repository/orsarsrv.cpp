@@ -106,9 +106,8 @@ std::string DVORSAConnection::SessionHolder(DVFile& data, DIRECTORY* dbDir, int3
     MakeHexFileName("qry", static_cast<uint32_t>(session), name);
     std::unique_ptr<char[]> query(DirFilePath(dbDir, name));
     if (query != nullptr && DosLockHolderAt(query.get(), 0, &uid)) {
-        // The lock that the session's program holds on the first byte of its query file carries
-        // that program's account; without such a lock, the lock there is what keeps the session
-        // alive, and the system names its holder where it shows it.
+        // The session's program holds the first byte of its query file; without such a lock, the
+        // mark is what keeps the session alive. Either names its holder where the system shows it.
         holder = AccountName(uid);
     } else if (data.LockHolder(kMarkBase + session, &uid)) {
         holder = AccountName(uid);

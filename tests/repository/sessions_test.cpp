@@ -154,8 +154,9 @@ TEST_F(SessionTest, AProgramWhoseQueryFileIsRemovedOrReplacedKeepsItsCategory)
 // holds it wherever it is told for certain, when she opens G's drawing and when she reindexes: a
 // lock that one of her own processes holds names her; one that only another account's processes
 // hold names nobody, whatever its kind (the process that the system names with a process's lock is
-// only the one that took it). A live program of a colleague is named by the account that its lock
-// of its query file carries, also when it runs a set-user-id program.
+// only the one that took it). A live program is named as the system shows it too: one of her own,
+// not a colleague's, nor one of hers that runs a set-user-id program of root, which she may not
+// look into.
 TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
 {
     if (!otheruser::CanSwitch())
@@ -211,10 +212,11 @@ TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
         {"an open file's lock of another account on the mark",
          [&](HeldElsewhere& h, RefCntObj&) { return lockBy(h, kEve, data, mark, false); }, 0},
         {"a live program of another account",
-         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kEve); }, kEve, true},
-        // The account that started it, not the one whose set-user-id program it has become.
-        {"a live program of another account that runs a set-user-id program of root",
-         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kEve, 0); }, kEve, true},
+         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kEve); }, 0, true},
+        {"a live program of her own account",
+         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kDora); }, kDora, true},
+        {"a live program of her own account that runs a set-user-id program of root",
+         [&](HeldElsewhere& h, RefCntObj& p) { return HoldG(h, p, kDora, 0); }, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,13 +260,12 @@ TEST_F(SessionTest, ALockPutOnAGoneSessionsFilesNamesItsHolder)
                                " in another program: close the project there first.\n");
         EXPECT_EQ(said.substr(0, said.rfind('\n') + 1), expected);
         const std::string line = said.substr(said.rfind('\n') + 1);
-        if (session != 0) {
-            EXPECT_EQ(line, "Session " + std::to_string(session) + " is held by a program " +
-                                (who.empty() ? std::string("whose account the system does not tell.")
-                                             : "of " + who + "."));
-        } else {
-            EXPECT_NE(line.find(" is held by a program of " + who + "."), std::string::npos) << line;
-        }
+        const std::string heldLine =
+            " is held by a program " + (who.empty() ? std::string("whose account the system does not tell.") : "of " + who + ".");
+        if (session != 0)
+            EXPECT_EQ(line, "Session " + std::to_string(session) + heldLine);
+        else
+            EXPECT_NE(line.find(heldLine), std::string::npos) << line;
     }
 }
 

@@ -72,14 +72,6 @@ void PauseMs(int64_t ms)
 
 bool ValidRange(const FILELOCK* r) { return r->lOffset >= 0 && r->lRange >= 1; }
 
-// The taker of a lock whose range begins at position at: a byte at TakerBase(at) + the taker's
-// real user id, held by the same handle (see DosSetFileLocks). The bytes of one position's takers
-// lie past every position of a file (and past every mark, below 2^32) and apart from every other
-// position's; the last position of all (INT32_MAX) has none.
-constexpr int64_t kTakerIds = int64_t{1} << 32;
-bool HasTakerBytes(int64_t at) { return at >= 0 && at < INT32_MAX; }
-int64_t TakerBase(int64_t at) { return (at + 1) * kTakerIds; }
-
 // One attempt at a lock (type F_RDLCK, F_WRLCK or F_UNLCK) of length bytes at a 64-bit position,
 // of the handle's open file; 0 or errno.
 int TryLockAt(int fd, short type, int64_t start, int64_t length)
@@ -93,16 +85,6 @@ int TryLockAt(int fd, short type, int64_t start, int64_t length)
     if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return 0;
     return errno;
-}
-
-// Takes (type F_RDLCK or F_WRLCK) or lets go of (F_UNLCK) the byte that tells this program's account
-// as the taker of the handle's lock that begins at at. Nothing else takes that byte but a handle
-// of the same account that holds the same lock shared, so that a taking never waits; a failure
-// only leaves the lock's taker untold.
-void MarkTaker(int fd, short type, int64_t at)
-{
-    if (HasTakerBytes(at))
-        TryLockAt(fd, type, TakerBase(at) + getuid(), 1);
 }
 
 // One attempt on an open-file-description lock; 0 or errno.
@@ -370,7 +352,6 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
         return ERROR_LOCK_VIOLATION;
     int fd = static_cast<int>(handle);
     if (unlock) {
-        MarkTaker(fd, F_UNLCK, unlock->lOffset);
         int err = TryLock(fd, F_UNLCK, unlock);
         if (err != 0)
             return FromErrno(err, ERROR_LOCK_VIOLATION);
@@ -394,10 +375,8 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
             type = F_RDLCK;
             continue;
         }
-        if (err == 0) {
-            MarkTaker(fd, type, lock->lOffset);
+        if (err == 0)
             return NO_ERROR;
-        }
         if (deadline < 0)
             deadline = NowMs() + wait;
         if (err != EAGAIN && err != EACCES && err != EINTR)
@@ -437,12 +416,13 @@ int32_t DosGetLockTimeoutOverride() { return gLockTimeoutOverride; }
 
 namespace {
 
-// One look at the lock that covers from .. to against fd: 0 with *found (l_type F_UNLCK: none),
+// One look at the lock that covers from .. to against fd and refuses a lock of kind type (F_WRLCK:
+// every lock refuses it; F_RDLCK: only a write lock does): 0 with *found (l_type F_UNLCK: none),
 // or errno.
-int LockAgainst(int fd, int64_t from, int64_t to, struct flock* found)
+int LockAgainst(int fd, int64_t from, int64_t to, short type, struct flock* found)
 {
     struct flock fl = {};
-    fl.l_type = F_WRLCK;   // conflicts with every kind of lock
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(from);
     fl.l_len = static_cast<off_t>(to - from + 1);
@@ -456,23 +436,27 @@ int LockAgainst(int fd, int64_t from, int64_t to, struct flock* found)
 APIRET FindLockedIn(int fd, int64_t from, int64_t to, int64_t* at)
 {
     struct flock fl = {};
-    const int err = LockAgainst(fd, from, to, &fl);
+    const int err = LockAgainst(fd, from, to, F_WRLCK, &fl);
     if (err != 0)
         return FromErrno(err, ERROR_LOCK_VIOLATION);
     *at = fl.l_type == F_UNLCK ? -1 : fl.l_start > from ? static_cast<int64_t>(fl.l_start) : from;
     return NO_ERROR;
 }
 
-// The account that started a running process: its real user id, from its status; false when it
-// cannot be read. Not the effective one: a program of the colleague's that holds a lock and then
-// runs a set-user-id program (which inherits the lock) is still the colleague's.
-bool ProcessUid(long pid, uint32_t* uid)
+// The account that started a running process, read through its directory in /proc (held open, so
+// that a process that took its number since is never read in its place): its real user id, from
+// its status; false when it cannot be read. Not the effective one: a program of the colleague's
+// that holds a lock and then runs a set-user-id program (which inherits the lock) is still the
+// colleague's.
+bool ProcessUid(int process, uint32_t* uid)
 {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%ld/status", pid);
-    FILE* f = fopen(path, "re");
-    if (f == nullptr)
+    const int status = openat(process, "status", O_RDONLY | O_CLOEXEC);
+    FILE* f = status >= 0 ? fdopen(status, "re") : nullptr;
+    if (f == nullptr) {
+        if (status >= 0)
+            close(status);
         return false;
+    }
     char line[256];
     bool found = false;
     while (!found && fgets(line, sizeof line, f) != nullptr) {
@@ -486,15 +470,12 @@ bool ProcessUid(long pid, uint32_t* uid)
     return found;
 }
 
-// A lock as a line of the system's table of locks (/proc/locks, or an open file's "lock:" lines)
-// tells it.
+// A lock as an open file's "lock:" line tells it.
 struct LockLine {
-    std::string kind;   // POSIX (a process's), OFDLCK (an open file's), FLOCK, ...
-    long pid = 0;       // -1: an open file's lock, which names no process
-    unsigned int major = 0, minor = 0;   // of the file's device
-    unsigned long long inode = 0;
+    std::string kind;     // POSIX (a process's), OFDLCK (an open file's), FLOCK, ...
+    bool write = false;   // WRITE, else READ
     long long start = 0;
-    long long end = -1; // -1: to the end of every file
+    long long end = -1;   // -1: to the end of every file
 };
 
 bool ParseLockLine(const char* text, LockLine& line)
@@ -503,78 +484,92 @@ bool ParseLockLine(const char* text, LockLine& line)
     if (colon == nullptr || strstr(text, "->") != nullptr)   // a waiter, which holds nothing
         return false;
     char kind[16], mode[16], access[16], end[32];
-    if (sscanf(colon + 1, " %15s %15s %15s %ld %x:%x:%llu %lld %31s", kind, mode, access, &line.pid, &line.major,
-               &line.minor, &line.inode, &line.start, end) != 9)
+    long pid = 0;
+    unsigned int major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (sscanf(colon + 1, " %15s %15s %15s %ld %x:%x:%llu %lld %31s", kind, mode, access, &pid, &major, &minor,
+               &inode, &line.start, end) != 9)
         return false;
     line.kind = kind;
+    line.write = strcmp(access, "WRITE") == 0;
     line.end = strcmp(end, "EOF") == 0 ? -1 : strtoll(end, nullptr, 10);
     return true;
 }
 
 bool Covers(const LockLine& line, int64_t at) { return line.start <= at && (line.end < 0 || at <= line.end); }
 
-// The accounts of the processes that this program may look into that hold the file (device,
-// inode) open with a lock that covers at: the system shows with each open file the locks that are
-// the open file's own and those that are the process's own (a process's lock is held by every
-// process that shares its table of open files, the process that took it gone or not).
-std::set<uint32_t> LockHoldersSeen(dev_t device, ino_t inode, int64_t at)
+// Whether the process whose /proc directory is open as process holds, in one of its open files of
+// the file (device, inode), a lock of the kind that refuses (write or read) covering at. The
+// system shows an open file's locks, its own and its process's, only to those who may look into
+// the process; its descriptor skip (-1: none) is the asker's own, which refuses nothing.
+bool HoldsLock(int process, int skip, dev_t device, ino_t inode, int64_t at, bool write)
+{
+    const int fdDir = openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* fds = fdDir >= 0 ? fdopendir(fdDir) : nullptr;
+    if (fds == nullptr) {
+        if (fdDir >= 0)
+            close(fdDir);
+        return false;   // another account's process: the system does not let this program look
+    }
+    bool holds = false;
+    while (!holds) {
+        dirent* e = readdir(fds);
+        if (e == nullptr)
+            break;
+        char* endp = nullptr;
+        const long fd = strtol(e->d_name, &endp, 10);
+        if (e->d_name[0] == '.' || *endp != '\0' || fd == skip)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(fds), e->d_name, &st, 0) != 0 || st.st_dev != device || st.st_ino != inode)
+            continue;
+        const int info = openat(process, (std::string("fdinfo/") + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+        FILE* f = info >= 0 ? fdopen(info, "re") : nullptr;
+        if (f == nullptr) {
+            if (info >= 0)
+                close(info);
+            continue;
+        }
+        char text[512];
+        while (!holds && fgets(text, sizeof text, f) != nullptr) {
+            LockLine line;
+            holds = strncmp(text, "lock:", 5) == 0 && ParseLockLine(text + 5, line) &&
+                    (line.kind == "OFDLCK" || line.kind == "POSIX") && line.write == write && Covers(line, at);
+        }
+        fclose(f);
+    }
+    closedir(fds);
+    return holds;
+}
+
+// The accounts of the processes that this program may look into that hold a lock of the file
+// (device, inode) of the kind that refuses (write or read) covering at, the asking descriptor
+// asking of this process left out. Only a write lock refuses every lock, and one open file (or
+// one process) alone holds it; read locks refuse a write, and several may hold them together.
+std::set<uint32_t> LockHoldersSeen(dev_t device, ino_t inode, int64_t at, bool write, int asking)
 {
     std::set<uint32_t> uids;
     DIR* proc = opendir("/proc");
     if (proc == nullptr)
         return uids;
+    const long self = static_cast<long>(getpid());
     while (dirent* p = readdir(proc)) {
         char* endp = nullptr;
         const long pid = strtol(p->d_name, &endp, 10);
         if (pid <= 0 || *endp != '\0')
             continue;
-        const std::string base = std::string("/proc/") + p->d_name;
-        DIR* fds = opendir((base + "/fd").c_str());
-        if (fds == nullptr)
-            continue;   // another account's process: the system does not let this program look
-        bool holds = false;
-        while (!holds) {
-            dirent* e = readdir(fds);
-            if (e == nullptr)
-                break;
-            if (e->d_name[0] == '.')
-                continue;
-            struct stat st {};
-            if (stat((base + "/fd/" + e->d_name).c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
-                continue;
-            FILE* info = fopen((base + "/fdinfo/" + e->d_name).c_str(), "re");
-            if (info == nullptr)
-                continue;
-            char text[512];
-            while (!holds && fgets(text, sizeof text, info) != nullptr) {
-                LockLine line;
-                holds = strncmp(text, "lock:", 5) == 0 && ParseLockLine(text + 5, line) &&
-                        (line.kind == "OFDLCK" || line.kind == "POSIX") && Covers(line, at);
-            }
-            fclose(info);
-        }
-        closedir(fds);
+        const int process = openat(dirfd(proc), p->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (process < 0)
+            continue;
         uint32_t uid = 0;
-        if (holds && ProcessUid(pid, &uid))
+        // Its account is read after its open files, through the same directory: a process gone
+        // meanwhile is read no more, and nobody that took its number since is named.
+        if (HoldsLock(process, pid == self ? asking : -1, device, inode, at, write) && ProcessUid(process, &uid))
             uids.insert(uid);
+        close(process);
     }
     closedir(proc);
     return uids;
-}
-
-// The account that the lock of fd's file that begins at start tells as its taker
-// (DosSetFileLocks), where a lock of another handle holds that byte now; false when none does. A
-// lock that reaches over the takers' bytes (one to the end of every file, put there by another
-// tool) is no taker's byte, and tells nothing.
-bool TakerOf(int fd, int64_t start, uint32_t* uid)
-{
-    struct flock fl = {};
-    if (!HasTakerBytes(start) || LockAgainst(fd, TakerBase(start), TakerBase(start) + kTakerIds - 1, &fl) != 0 ||
-        fl.l_type == F_UNLCK || fl.l_len != 1 || fl.l_start < TakerBase(start) ||
-        fl.l_start >= TakerBase(start) + kTakerIds)
-        return false;
-    *uid = static_cast<uint32_t>(static_cast<int64_t>(fl.l_start) - TakerBase(start));
-    return true;
 }
 
 }  // namespace
@@ -622,14 +617,14 @@ bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid)
     const int fd = static_cast<int>(handle);
     struct stat st {};
     struct flock fl = {};
-    if (uid == nullptr || at < 0 || fstat(fd, &st) != 0 || LockAgainst(fd, at, at, &fl) != 0 || fl.l_type == F_UNLCK)
+    if (uid == nullptr || at < 0 || fstat(fd, &st) != 0 || LockAgainst(fd, at, at, F_RDLCK, &fl) != 0)
         return false;
-    // The taker's byte is taken after its lock and let go of before it: found, the lock is its
-    // taker's. A lock that ranges over at begins at its own first position, which locks of one
-    // handle joined together begin at.
-    if (TakerOf(fd, at, uid) || (fl.l_start < at && TakerOf(fd, fl.l_start, uid)))
-        return true;
-    const std::set<uint32_t> uids = LockHoldersSeen(st.st_dev, st.st_ino, at);
+    // The lock that refuses: a write lock over at refuses every lock; where none is, the read
+    // locks over it refuse a write.
+    const bool write = fl.l_type != F_UNLCK;
+    if (!write && (LockAgainst(fd, at, at, F_WRLCK, &fl) != 0 || fl.l_type == F_UNLCK))
+        return false;
+    const std::set<uint32_t> uids = LockHoldersSeen(st.st_dev, st.st_ino, at, write, fd);
     if (uids.size() != 1)
         return false;
     *uid = *uids.begin();

@@ -97,14 +97,6 @@ APIRET DosSetFileSize(HFILE handle, ULONG size);
 // Releases the unlock range (when given), then takes the lock range (when given), waiting up to
 // timeoutMs milliseconds for it. Flags bit 0 asks for a shared lock, else the lock is exclusive.
 // A range must have a non-negative offset and a length of at least 1.
-//
-// Every lock that it takes carries the account that took it: the same handle also holds, for as
-// long as it holds the lock, a lock of one byte far past every position of the file whose place
-// tells the range's first position and the real user id of this program (the account that
-// started it), which changes no byte and meets no other lock. DosLockHolder reads it: so the
-// programs that share a data source tell each other, for certain, whose program holds each lock
-// that they take. It is taken after the lock and let go of before it, so that whoever finds it
-// finds the lock held by its taker.
 APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
                        ULONG flags);
 // ---- Marks: locks on one byte at a 64-bit position, which may lie past every position that the
@@ -124,14 +116,15 @@ APIRET DosFindLocked(HFILE handle, int64_t from, int64_t to, int64_t* at);
 // followed): ERROR_FILE_NOT_FOUND when there is none, ERROR_NOT_PLAIN_FILE for another kind of file.
 APIRET DosFindLockedAt(const char* path, int64_t from, int64_t to, int64_t* at);
 // The real user id (the account that started it) of the program that holds the lock that covers
-// position at of the handle's file against it, where it is told for certain: the account that a
-// lock taken by DosSetFileLocks carries; else, for any other lock, the account of the processes
-// that hold the file open with that lock now, among those that this program may look into (its
-// own account's, or every one for the system's administrator), whatever kind of lock it is. The
-// process that the system's table names with a process's lock is never taken at its word: it is
-// the one that took the lock, which may be gone while a process that shares its open files holds
-// the lock on, and its number given to another process since. False when nothing tells, when
-// nothing holds the position, or when processes of different accounts hold the lock together.
+// position at of the handle's file against it, as the system shows it: the account of the
+// processes that hold that lock (a write lock over at, else the read locks over it) in their open
+// files of the file now, among those that this program may look into (its own account's, or every
+// one for the system's administrator), whatever kind of lock it is. Nothing else names anybody: no
+// lock that a process holds beside it (any process that may read the file may lock any byte of
+// it), nor the process that the system's table names with a process's lock, which is the one that
+// took it and may be gone while a process that shares its open files holds the lock on, its number
+// given to another process since. False when the system shows no holder, when nothing holds the
+// position, or when processes of different accounts hold the lock together.
 bool DosLockHolder(HFILE handle, int64_t at, uint32_t* uid);
 // DosLockHolder for the file at path, opened for reading only to look (a plain file, its link not
 // followed). Closing it again lets go of every process lock (F_SETLK's) that this process holds

@@ -9,26 +9,31 @@
 // - another member's Check Out stopped at its first write, while the user checks the category
 //   out from a diagram window (gtk_held_lock_checkout.png).
 // In the README's team set-up, the user (anna) runs the program and other members' programs, of
-// accounts of their own, are stopped holding what her commands need: each box names the member,
-// by the account that the lock carries, and what is held as it is (the data source, or the
-// category) — at Check Out, at opening a diagram and at the exit's save, where each cancelled Exit's
-// box says why and the next Exit asks again. A lock whose taker is gone
-// (held on by a process that shared its open files), its number given to a process of anna's own,
-// names nobody. Account names are read whole (bob's entry holds a comment of 10,000 bytes) and
-// shown as every name is (eve's holds U+202E).
+// accounts of their own, are stopped holding what her commands need: each box says what is held as
+// it is (the data source, or the category) — at Check Out, at opening a diagram and at the exit's
+// save, where each cancelled Exit's box says why and the next Exit asks again — and names the
+// account whose program holds it only where the system shows it: her own programs, to her, and
+// every program to the system's administrator, never by bytes locked beside the lock. A lock whose
+// taker is gone (held on by a process that shared its open files), its number given to a process
+// of anna's own, names nobody. Account names are read whole (bob's entry holds a comment of 10,000
+// bytes) and shown as every name is (eve's holds U+202E).
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/filestrm.h"
@@ -36,6 +41,7 @@
 #include "gtk_probe.h"
 #include "installed_sample.h"
 #include "platform/os/ioseam.h"
+#include "support/held_elsewhere.h"
 #include "support/orphaned_lock.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
@@ -266,8 +272,8 @@ TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrit
 }
 
 // The README's team set-up: anna runs the program; bob and eve, of accounts of their own, run
-// programs of their own on the same data source. bob's entry in the account database holds a
-// comment of 10,000 bytes, and eve's name holds U+202E (a right-to-left override).
+// programs of their own on the same data source, and so may anna. bob's entry in the account
+// database holds a comment of 10,000 bytes, and eve's name holds U+202E (a right-to-left override).
 class GtkHeldByAMember : public DrivenTest {
 protected:
     static constexpr uid_t kBob = team::kColleague, kEve = 4245;
@@ -287,27 +293,62 @@ protected:
             "root:x:0:0::/root:/bin/sh\nanna:x:4243:4243::/:/bin/sh\nbob:x:4244:4242:" + std::string(10000, 'c') +
                 ":/:/bin/sh\n" + eve + ":x:4245:4242::/:/bin/sh\n",
             "root:x:0:\nteam:x:4242:anna,bob," + eve + "\nanna:x:4243:\n"));
-        // anna's home, where GTK keeps what it keeps for her.
+        ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+        ASSERT_TRUE(run->started);
+        ASSERT_TRUE(run->OpenProject());
+    }
+    // anna's program, her home where GTK keeps what it keeps for her.
+    virtual void StartTheProgram()
+    {
         const std::string home = root.File("anna");
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         ASSERT_EQ(chown(home.c_str(), team::kMember, team::kMembersGroup), 0);
         run = std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
                                         team::BecomeTheMember);
-        ASSERT_TRUE(run->started);
-        ASSERT_TRUE(run->OpenProject());
     }
 
-    // A program of account uid (a member of the team), its user user, that opens the installed
-    // sample and runs take there; it stops once take answered 0.
+    // A program of account uid (a member of the team, anna's with her groups), its user user, that
+    // opens the installed sample and runs take there; it stops once take answered 0. As a program
+    // that its account started, it may be looked into by its account.
     bool Stop(StoppedProgram& holder, uid_t uid, const char* user, const std::function<int(DVPrjData&)>& take)
     {
         const std::string installed = prog;
         return holder.Stop([installed, uid, user, take] {
-            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(uid) != 0)
+            if (uid == team::kMember)
+                team::BecomeTheMember(nullptr);
+            else if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(uid) != 0)
+                return 254;
+            if (prctl(PR_SET_DUMPABLE, 1) != 0)
                 return 254;
             auto* other = new InstalledSample(installed, user);   // its session lives until the program ends
             return other->Project() != nullptr ? take(*other->Project()) : 1;
         });
+    }
+    // A process of account uid holds, with the locks that any account that may read the data file
+    // may take, the bytes beside the lock of its first byte where programs once told their account
+    // (at 2^32 + the account's id), for each account of uids.
+    bool LockBesideTheDataSource(HeldElsewhere& beside, uid_t uid, std::initializer_list<uint32_t> uids)
+    {
+        const std::string data = db + "/datasrc.db";
+        return beside.Hold(
+            [data, uid, uids] {
+                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(uid) != 0)
+                    return false;
+                const int fd = open(data.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                for (const uint32_t beside : uids) {
+                    struct flock fl = {};
+                    fl.l_type = F_RDLCK;
+                    fl.l_whence = SEEK_SET;
+                    fl.l_start = (off_t{1} << 32) + beside;
+                    fl.l_len = 1;
+                    if (fcntl(fd, F_OFD_SETLK, &fl) != 0)
+                        return false;
+                }
+                return true;
+            },
+            [] {});
     }
     // Holds the data file's first byte (where the data source's free blocks begin, which every
     // write of a record reads and changes), as a program in the middle of a save does.
@@ -389,16 +430,16 @@ protected:
 };
 
 // bob's program stands stopped while it holds the data source (the data file's first byte), then
-// while it holds the sample's category: anna's Check Out asks, naming bob and what his program
-// holds, as it is (gtk_held_member_data_source.png, gtk_held_member_category.png); so does her
-// opening of a diagram of that category. Her exit's save of the category, with bob's program
-// holding the data source again, names the data source and bob; Retry once it let go saves and ends
-// the run.
-TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeedsAsItIs)
+// while it holds the sample's category: anna's Check Out asks, naming what his program holds, as it
+// is (gtk_held_member_data_source.png, gtk_held_member_category.png), and "another program", since
+// the system shows her none of bob's processes; so does her opening of a diagram of that category.
+// Her exit's save of the category, with bob's program holding the data source again, names the
+// data source; Retry once it let go saves and ends the run.
+TEST_F(GtkHeldByAMember, EachBoxSaysWhatTheStoppedProgramOfAMemberHoldsAsItIs)
 {
     Program& p = *run;
-    const std::string dataSource = "Data source \"Sample Projects\" is in use by bob in another program.";
-    const std::string category = "Category \"Top Level Category\" is in use by bob in another program.";
+    const std::string dataSource = "Data source \"Sample Projects\" is in use by another program.";
+    const std::string category = "Category \"Top Level Category\" is in use by another program.";
     {
         StoppedProgram bob;
         ASSERT_TRUE(HoldTheDataSource(bob, kBob, "bob"));
@@ -440,7 +481,7 @@ TEST_F(GtkHeldByAMember, EachBoxNamesTheMemberWhoseStoppedProgramHoldsWhatItNeed
 }
 
 // anna's diagram holds changes while bob's program stands stopped holding the data source, then the
-// category: each File, Exit asks, naming bob and what his program holds; its Cancel keeps the run
+// category: each File, Exit asks, naming what his program holds; its Cancel keeps the run
 // with a box that says why the changes were not saved (the wait cancelled, and what was held by
 // whom, as the question said it), and the next Exit waits and asks again. Once bob's program has
 // ended, Exit saves the changes and ends the run.
@@ -449,8 +490,8 @@ TEST_F(GtkHeldByAMember, EachExitWhoseWaitWasCancelledSaysWhyAndTheNextAsksAgain
     Program& p = *run;
     ASSERT_TRUE(ChangeADiagram());
     const std::vector<std::pair<std::string, std::string>> holds = {
-        {"data_source", "Data source \"Sample Projects\" is in use by bob in another program."},
-        {"category", "Category \"Top Level Category\" is in use by bob in another program."},
+        {"data_source", "Data source \"Sample Projects\" is in use by another program."},
+        {"category", "Category \"Top Level Category\" is in use by another program."},
     };
     for (const auto& [held, inUse] : holds) {
         StoppedProgram bob;
@@ -475,15 +516,31 @@ TEST_F(GtkHeldByAMember, EachExitWhoseWaitWasCancelledSaysWhyAndTheNextAsksAgain
     EXPECT_TRUE(HeldInAFile("Ledger")) << "the exit saved the category once nobody held it";
 }
 
-// A process lock of the data file's first byte whose taker (a program of bob's) is gone, held on by
-// a process that shared its open files, the taker's number given since to a process of anna's own
-// that holds nothing: anna's Check Out names nobody ("another program"), never her own account
-// (gtk_held_member_gone_taker.png). eve's program holding the data source is named as every name is
-// shown: her name's U+202E written as text, so that it turns none of the box's words
-// (gtk_held_member_named_whole.png).
-TEST_F(GtkHeldByAMember, AGoneTakersNumberNamesNobodyAndANameIsShownAsEveryNameIs)
+// anna's box names only a program that the system shows her holding the very lock that her Check Out
+// needs, the data file's first byte: one of her own, also while a process of bob's holds the bytes
+// beside it where programs once told their account, for root and for user id 4242, locked before
+// her program took it (gtk_held_member_own.png). Nobody else is named: not eve, whose processes the
+// system does not show her (gtk_held_member_eves.png), nor bob, whose process lock's taker is gone,
+// held on by a process that shared its open files, its number given since to a process of anna's
+// own that holds nothing (gtk_held_member_gone_taker.png).
+TEST_F(GtkHeldByAMember, OnlyAProgramThatTheSystemShowsHoldingTheLockIsNamed)
 {
     Program& p = *run;
+    {
+        HeldElsewhere beside;
+        ASSERT_TRUE(LockBesideTheDataSource(beside, kBob, {0, 4242}));
+        StoppedProgram own;
+        ASSERT_TRUE(HoldTheDataSource(own, team::kMember, "anna"));
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_own"),
+                  (std::vector<std::string>{"Data source \"Sample Projects\" is in use by anna in another program.",
+                                            notDone}));
+    }
+    {
+        StoppedProgram eve;
+        ASSERT_TRUE(HoldTheDataSource(eve, kEve, "eve"));
+        EXPECT_EQ(CheckOutCancelled("gtk_held_member_eves"),
+                  (std::vector<std::string>{"Data source \"Sample Projects\" is in use by another program.", notDone}));
+    }
     {
         OrphanedLock orphaned;
         std::string why;
@@ -492,15 +549,46 @@ TEST_F(GtkHeldByAMember, AGoneTakersNumberNamesNobodyAndANameIsShownAsEveryNameI
         EXPECT_EQ(CheckOutCancelled("gtk_held_member_gone_taker"),
                   (std::vector<std::string>{"Data source \"Sample Projects\" is in use by another program.", notDone}));
     }
-    {
-        StoppedProgram eve;
-        ASSERT_TRUE(HoldTheDataSource(eve, kEve, "eve"));
-        EXPECT_EQ(CheckOutCancelled("gtk_held_member_named_whole"),
-                  (std::vector<std::string>{
-                      "Data source \"Sample Projects\" is in use by eve\\u202Eli in another program.", notDone}));
-    }
     EXPECT_TRUE(p.CheckOut()) << "Check Out goes through once nobody holds anything";
     EXPECT_TRUE(p.Exit(Program::kManager));
+}
+
+// The same team, the program run by the system's administrator, whom the system shows every
+// program: a lock of the data source's files is named by the account of the program that holds it,
+// never by the bytes beside it where programs once told their account, which a process of anna's
+// holds for root and for user id 4242, locked before the lock was taken. bob's name is read whole
+// (his entry's comment of 10,000 bytes), and eve's is shown as every name is, its U+202E written
+// as text so that it turns none of the box's words (gtk_held_admin_bob.png,
+// gtk_held_admin_named_whole.png).
+class GtkHeldSeenByTheAdministrator : public GtkHeldByAMember {
+protected:
+    void StartTheProgram() override
+    {
+        const std::string home = root.File("admin");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        run = std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
+                                        team::SeeTheAccounts);
+    }
+};
+
+TEST_F(GtkHeldSeenByTheAdministrator, TheHolderIsNamedAsTheSystemShowsItNeverByTheBytesBesideItsLock)
+{
+    HeldElsewhere beside;
+    ASSERT_TRUE(LockBesideTheDataSource(beside, team::kMember, {0, 4242}));
+    const std::vector<std::tuple<uid_t, const char*, std::string>> holders = {
+        {kBob, "bob", "bob"},
+        {kEve, "eve", "eve\\u202Eli"},
+    };
+    for (const auto& [uid, user, shown] : holders) {
+        SCOPED_TRACE(user);
+        StoppedProgram holder;
+        ASSERT_TRUE(HoldTheDataSource(holder, uid, user));
+        EXPECT_EQ(CheckOutCancelled(std::string("gtk_held_admin_") + (uid == kBob ? "bob" : "named_whole")),
+                  (std::vector<std::string>{"Data source \"Sample Projects\" is in use by " + shown +
+                                                " in another program.",
+                                            notDone}));
+    }
+    EXPECT_TRUE(run->Exit(Program::kManager));
 }
 
 // The other member of the team, whose program stands stopped while it holds what the user's program

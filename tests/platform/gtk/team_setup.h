@@ -28,16 +28,25 @@ constexpr uid_t kColleague = 4244;            // bob
 // The account databases that the member's program sees, written by Install.
 inline std::string gPasswd, gGroup;
 
+// Makes a child that is about to run the program see gPasswd and gGroup as the account databases,
+// keeping its ids: the system's administrator's program (a GSpawnChildSetupFunc); a child that
+// cannot ends with accounts::kNotGiven.
+inline void SeeTheAccounts(void*)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(gPasswd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
+        mount(gGroup.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        _exit(accounts::kNotGiven);
+}
+
 // Takes the member's ids, with the member's own group first and the team's besides, in a child that
 // is about to run the program and that sees gPasswd and gGroup as the account databases (a
 // GSpawnChildSetupFunc); a child that cannot ends with accounts::kNotGiven.
 inline void BecomeTheMember(void*)
 {
     const gid_t team = otheruser::kTeam;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(gPasswd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
-        mount(gGroup.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0 || setgroups(1, &team) != 0 ||
-        setgid(kMembersGroup) != 0 || setuid(kMember) != 0)
+    SeeTheAccounts(nullptr);
+    if (setgroups(1, &team) != 0 || setgid(kMembersGroup) != 0 || setuid(kMember) != 0)
         _exit(accounts::kNotGiven);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/os/ioseam.h"
@@ -37,6 +38,26 @@ bool SystemLock(HFILE h, int cmd, short type, off_t start, off_t length, struct 
     f->l_start = start;
     f->l_len = length;
     return fcntl(static_cast<int>(h), cmd, f) == 0;
+}
+
+// What DosLockHolder tells of position at through asker to a process of account who that shares
+// none of this process's other open files (those closed are closed in it): the holder's uid less
+// base, 200 when it names nobody, 254 when the account could not be taken.
+int AskedAs(uid_t who, HFILE asker, int64_t at, uid_t base, std::initializer_list<HFILE> closed = {})
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const HFILE h : closed)
+            close(static_cast<int>(h));
+        uint32_t told = 0;
+        if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(who) != 0 ||
+            prctl(PR_SET_DUMPABLE, 1) != 0)
+            _exit(254);
+        _exit(DosLockHolder(asker, at, &told) ? static_cast<int>(told - base) : 200);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 struct DosFileTest : ::testing::Test {
@@ -187,7 +208,8 @@ TEST_F(DosFileTest, LocksOfTwoHandlesConflictAndCloseDropsOnlyItsOwn)
 // it, and its holder's account is told only where the system shows it for certain: by the open
 // files of the processes that the asker may look into, whatever kind of lock it is, and nobody
 // when processes of two accounts share the open file that holds it. The process that the system's
-// table names with a process's lock is not taken at its word (see the next test).
+// table names with a process's lock is not taken at its word (see
+// AGoneTakersNumberGivenToAnotherAccountNamesNobody).
 TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
 {
     constexpr int64_t kAt = (int64_t{1} << 31) + 7;
@@ -218,19 +240,6 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
     // account that may not look into the others' open files.
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-    auto askedAs = [&](uid_t who) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            uint32_t told = 0;
-            close(static_cast<int>(mine));   // another program: it shares none of this one's files
-            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(who) != 0)
-                _exit(254);
-            _exit(DosLockHolder(asker, kAt, &told) ? static_cast<int>(told - otheruser::kUid) : 200);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-    };
     const uid_t other = otheruser::kUid, third = otheruser::kUid + 1;
     struct Case {
         const char* what;
@@ -268,7 +277,7 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
         uid = 0;
         const bool told = DosLockHolder(asker, kAt, &uid);
         EXPECT_EQ(told ? static_cast<int>(uid - other) : 200, c.byThis);
-        EXPECT_EQ(askedAs(third), c.byThird);
+        EXPECT_EQ(AskedAs(third, asker, kAt, other, {mine}), c.byThird);
         held.Release();
         if (c.shared) {
             // The child is gone: the open file is this process's alone again.
@@ -282,30 +291,30 @@ TEST_F(DosFileTest, AMarkChangesNoByteAndItsHolderIsToldOnlyForCertain)
     DosClose(mine);
 }
 
-// Every lock that DosSetFileLocks takes carries the account that took it: the holder is told for
-// certain, even to an account that may not look into the holder's open files, and not once the lock
-// is let go; the bytes of the file stay as they were. A lock taken otherwise (a process lock of
-// another program) carries none.
-TEST_F(DosFileTest, ALockCarriesTheAccountThatTookIt)
+// A lock's holder is named only as the system shows it: the account of the processes that hold
+// that very lock, among those that the asker may look into. A byte locked beside the lock, at
+// (start + 1) * 2^32 + uid (where programs of this version once told their account), names nobody,
+// whoever holds it and for whichever account: here a process of a third account holds one for user
+// id 4242, for root or for the third account itself, as any account that may read the file may
+// lock it, before or after the lock is taken. The administrator and the holder's own account are
+// told the holder's account; the third account, which may look into the byte's holder but not the
+// lock's, is told nobody. Nothing of a lock let go is left.
+TEST_F(DosFileTest, ALocksHolderIsNamedAsTheSystemShowsItNeverByAByteBesideIt)
 {
+    constexpr int64_t kAt = 3;
+    FILELOCK byte3{kAt, 1};
     HFILE asker = OpenRw();
-    FILELOCK byte3{3, 1};
     uint32_t uid = 12345;
     {
         HFILE mine = OpenRw();
         ASSERT_EQ(DosSetFileLocks(mine, nullptr, &byte3, 0, 0), NO_ERROR);
-        EXPECT_TRUE(DosLockHolder(asker, 3, &uid));
+        EXPECT_TRUE(DosLockHolder(asker, kAt, &uid));
         EXPECT_EQ(uid, getuid());
         ASSERT_EQ(DosSetFileLocks(mine, &byte3, nullptr, 0, 0), NO_ERROR);
-        EXPECT_FALSE(DosLockHolder(asker, 3, &uid)) << "let go";
+        EXPECT_FALSE(DosLockHolder(asker, kAt, &uid)) << "let go";
         int64_t found = 0;
         ASSERT_EQ(DosFindLocked(asker, 0, INT64_MAX - 1, &found), NO_ERROR);
         EXPECT_EQ(found, -1) << "nothing of the lock is left";
-        // A lock to the end of every file (another tool's) reaches over the takers' bytes: it is
-        // no taker's, and its holder is told as the system shows it, this process.
-        ASSERT_TRUE(SystemLock(mine, F_OFD_SETLK, F_WRLCK, 2, 0));
-        EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
-        EXPECT_EQ(uid, geteuid());
         DosClose(mine);
     }
     if (!otheruser::CanSwitch()) {
@@ -315,32 +324,61 @@ TEST_F(DosFileTest, ALockCarriesTheAccountThatTookIt)
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     const uid_t other = otheruser::kUid, third = otheruser::kUid + 1;
-    for (const bool carried : {true, false}) {
-        SCOPED_TRACE(carried ? "taken by DosSetFileLocks" : "a process lock taken otherwise");
-        HeldElsewhere held;
-        ASSERT_TRUE(held.Hold(
+    constexpr int64_t kBeside = (kAt + 1) * (int64_t{1} << 32);
+    const auto become = [](uid_t who) {
+        return setgroups(0, nullptr) == 0 && setgid(otheruser::kTeam) == 0 && setuid(who) == 0 &&
+               prctl(PR_SET_DUMPABLE, 1) == 0;
+    };
+    struct Case {
+        const char* what;
+        bool program;     // the lock taken by DosSetFileLocks, else by another tool
+        uint32_t byteFor;
+        bool inAdvance;   // the byte locked before the lock is taken
+    } cases[] = {
+        {"another tool's lock, a byte beside it for user id 4242", false, 4242, false},
+        {"a program's lock, a byte beside it for root locked in advance", true, 0, true},
+        {"a program's lock, a byte beside it for the asker's own account", true, third, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The one held first is let go of last: the other's child keeps the pipe that tells it to.
+        HeldElsewhere first, second;
+        HeldElsewhere& beside = c.inAdvance ? first : second;
+        HeldElsewhere& lock = c.inAdvance ? second : first;
+        const auto lockBeside = [&] {
+            return beside.Hold(
+                [&] {
+                    HFILE h = 0;
+                    ULONG action = 0;
+                    return become(third) &&
+                           DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, OPEN_ACCESS_READONLY,
+                                   nullptr) == NO_ERROR &&
+                           SystemLock(h, F_OFD_SETLK, F_RDLCK, kBeside + c.byteFor, 1);
+                },
+                [] {});
+        };
+        if (c.inAdvance) {
+            ASSERT_TRUE(lockBeside());
+        }
+        ASSERT_TRUE(lock.Hold(
             [&] {
-                if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(other) != 0)
-                    return false;
                 HFILE h = 0;
                 ULONG action = 0;
-                if (DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr) != NO_ERROR)
+                if (!become(other) ||
+                    DosOpen(path.c_str(), &h, &action, 0, FILE_NORMAL, kOpenExisting, kRw, nullptr) != NO_ERROR)
                     return false;
-                if (carried)
-                    return DosSetFileLocks(h, nullptr, &byte3, 0, 0) == NO_ERROR;
-                return SystemLock(h, F_SETLK, F_WRLCK, 3, 1);
+                return c.program ? DosSetFileLocks(h, nullptr, &byte3, 0, 0) == NO_ERROR
+                                 : SystemLock(h, F_OFD_SETLK, F_WRLCK, kAt, 1);
             },
             [] {}));
-        const pid_t pid = fork();
-        if (pid == 0) {
-            uint32_t told = 0;
-            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(third) != 0)
-                _exit(254);
-            _exit(DosLockHolder(asker, 3, &told) ? static_cast<int>(told - other) : 200);
+        if (!c.inAdvance) {
+            ASSERT_TRUE(lockBeside());
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 255, carried ? 0 : 200);
+        uid = 0;
+        const bool told = DosLockHolder(asker, kAt, &uid);
+        EXPECT_EQ(told ? static_cast<int>(uid - other) : 200, 0) << "the administrator";
+        EXPECT_EQ(AskedAs(other, asker, kAt, other), 0) << "the holder's own account";
+        EXPECT_EQ(AskedAs(third, asker, kAt, other), 200) << "the account that holds the byte beside it";
     }
     EXPECT_EQ(TempDir::Slurp(path), "0123456789");
     DosClose(asker);
@@ -369,17 +407,7 @@ TEST_F(DosFileTest, AGoneTakersNumberGivenToAnotherAccountNamesNobody)
     uint32_t uid = 0;
     EXPECT_TRUE(DosLockHolder(asker, 5, &uid));
     EXPECT_EQ(uid, other) << "the sharer's, not the number's new owner's";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        uint32_t told = 0;
-        if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(third) != 0 ||
-            prctl(PR_SET_DUMPABLE, 1) != 0)
-            _exit(254);
-        _exit(DosLockHolder(asker, 5, &told) ? static_cast<int>(told - other) : 200);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 255, 200);
+    EXPECT_EQ(AskedAs(third, asker, 5, other), 200);
     DosClose(asker);
 }
 
