@@ -91,7 +91,9 @@ public:
     virtual void SetPosition(int32_t offset, int origin);
     // Exclusive lock of the range, waiting about 100 ms for another holder to let go.
     virtual void LockBytes(int32_t offset, int32_t length);
-    // The same without waiting: a range that another holder has refuses at once.
+    // One try, without waiting: a range that another holder has refuses at once, whatever wait
+    // the tests set for locks (DosSetLockTimeoutOverride). The tries of a wait (DVLockWait) are
+    // these.
     void TryLockBytes(int32_t offset, int32_t length);
     virtual void UnlockBytes(int32_t offset, int32_t length);
     // Marks (DosSetMark): one byte locked at a 64-bit position, past every position of the file,

@@ -98,15 +98,14 @@ bool LockWaitCancelled(std::string* what, std::string* account)
     return gCancelled;
 }
 
-DVLockWait::DVLockWait(DVFile* file, int64_t at)
-    : file_(file), at_(at), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
+DVLockWait::DVLockWait(DVFile* file, int64_t at) : file_(file), at_(at), pauseMs_(kFirstPauseMs)
 {
     if (gWatcher != nullptr && file != nullptr && file->GetName() != nullptr)
         gWatcher(file->GetName(), at);
 }
 
 DVLockWait::DVLockWait(std::string what, Holder holder)
-    : what_(std::move(what)), holder_(std::move(holder)), deadline_(NowMs() + gPatienceMs), pauseMs_(kFirstPauseMs)
+    : what_(std::move(what)), holder_(std::move(holder)), pauseMs_(kFirstPauseMs)
 {
 }
 
@@ -125,6 +124,9 @@ bool DVLockWait::GoOn()
         GiveUp();
         return false;
     }
+    // The patience runs from the first refused try, which this is when none came before.
+    if (deadline_ < 0)
+        deadline_ = NowMs() + gPatienceMs;
     const int64_t left = deadline_ - NowMs();
     if (left > 0) {
         DosSleep(static_cast<uint32_t>(left < pauseMs_ ? left : pauseMs_));

@@ -101,6 +101,6 @@ private:
     int64_t at_ = 0;
     std::string what_;
     Holder holder_;
-    int64_t deadline_;
+    int64_t deadline_ = -1;   // when the patience is spent; -1 until the first refused try
     uint32_t pauseMs_;
 };

@@ -62,9 +62,15 @@ void DVStream::LockBytesWait(int32_t offset, int32_t length)
 {
     if (ErrorPending())
         return;
-    DVLockWait wait(LockedFile(), offset);
+    DVFile* const file = LockedFile();
+    DVLockWait wait(file, offset);
     for (;;) {
-        LockBytes(offset, length);
+        // Each try takes the lock or is refused at once: the wait's own pauses are all its waiting,
+        // and its patience is counted from the first refusal.
+        if (file != nullptr)
+            file->TryLockBytes(offset, length);
+        else
+            LockBytes(offset, length);
         if (!ErrorPending())
             return;
         gError.Clear();

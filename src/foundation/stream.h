@@ -46,8 +46,9 @@ public:
     // origin 0 = from the beginning, 1 = from the current position, 2 = from the end.
     virtual void SetPosition(int32_t offset, int origin) = 0;
     virtual void LockBytes(int32_t offset, int32_t length) = 0;
-    // The waiting lock of every user of shared files: LockBytes tried until it is had, as one
-    // DVLockWait (foundation/lockwait.h): once the wait has lasted its patience it asks the user,
+    // The waiting lock of every user of shared files: the lock tried until it is had, as one
+    // DVLockWait (foundation/lockwait.h), each try of a file's lock made without waiting
+    // (DVFile::TryLockBytes): once the wait has lasted its patience it asks the user,
     // Retry waiting again and Cancel giving it up with 20072 pending; without anyone to ask it
     // gives up, 20072 pending, once the patience is spent.
     virtual void LockBytesWait(int32_t offset, int32_t length);

@@ -276,7 +276,10 @@ TEST_F(FileTest, EveryOperationIsANoOpWhileACodeIsPending)
     }
 }
 
-TEST_F(FileTest, LockOfAnotherHandleFailsAfterTheTimeOutUntilUnlockOrClose)
+// A lock that another handle holds fails after the time-out, and a try (TryLockBytes) at once,
+// whatever wait the tests set for a lock (an hour here, the end of which a try that waited would not
+// reach); once the range is let go or its handle closed, both have it.
+TEST_F(FileTest, LockOfAnotherHandleFailsAfterTheTimeOutAndATryAtOnceUntilUnlockOrClose)
 {
     DVFile a;
     DVFile b;
@@ -292,9 +295,17 @@ TEST_F(FileTest, LockOfAnotherHandleFailsAfterTheTimeOutUntilUnlockOrClose)
     gError.Clear();
     b.LockBytes(1, 1);  // another byte is free
     EXPECT_FALSE(ErrorPending());
+    DosSetLockTimeoutOverride(3600 * 1000);
+    EXPECT_EQ(EndsWithin(60,
+                         [&b] {
+                             b.TryLockBytes(0, 1);
+                             return gError.GetCode() == kErrFileLockBytes ? 0 : 1;
+                         }),
+              0);
+    DosSetLockTimeoutOverride(-1);
 
     a.UnlockBytes(0, 1);
-    b.LockBytes(0, 1);
+    b.TryLockBytes(0, 1);
     EXPECT_FALSE(ErrorPending());
     b.UnlockBytes(0, 1);
 

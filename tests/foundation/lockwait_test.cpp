@@ -10,6 +10,8 @@
 #include "foundation/filestrm.h"
 #include "foundation/stream.h"
 #include "foundation/writers.h"
+#include "platform/os/dosfile.h"
+#include "support/ends_within.h"
 #include "support/held_elsewhere.h"
 #include "support/temp_dir.h"
 
@@ -86,13 +88,21 @@ protected:
 };
 
 // Without anyone to ask (the lower parts' tests, the sample tool), a lock that another program
-// keeps is given up once the patience is spent, not after the thousand rounds of tries.
+// keeps is given up once the patience is spent, not after the thousand rounds of tries. The wait's
+// own pauses are all its waiting: none of its tries waits, whatever wait the tests set for a lock
+// (an hour, the end of which a try that waited would not reach).
 TEST_F(LockWaitTest, WithNobodyToAskTheWaitGivesUpAtItsPatience)
 {
     DVLockWaitFor subject("Data source \"Team\"");
     EXPECT_EQ(Wait(), kErrStreamLockBytesWait);
     EXPECT_TRUE(subject.GaveUp()) << "what failed is no fault of the files";
     EXPECT_FALSE(LockWaitCancelled()) << "nobody cancelled it";
+    EXPECT_EQ(EndsWithin(60,
+                         [this] {
+                             DosSetLockTimeoutOverride(3600 * 1000);
+                             return Wait() == kErrStreamLockBytesWait ? 0 : 1;
+                         }),
+              0);
 }
 
 // Asked with what is waited for (the innermost subject, else the file) and the holder's account:

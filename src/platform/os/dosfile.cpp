@@ -364,7 +364,9 @@ APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* loc
     // kind with EBADF, so the common case costs one call.
     short type = (flags & 1) ? F_RDLCK : F_WRLCK;
 
-    int64_t wait = gLockTimeoutOverride >= 0 ? gLockTimeoutOverride : static_cast<int64_t>(timeoutMs);
+    // The tests' override changes only a wait: a call that does not wait makes one try whatever it.
+    const int64_t wait = timeoutMs > 0 && gLockTimeoutOverride >= 0 ? gLockTimeoutOverride
+                                                                    : static_cast<int64_t>(timeoutMs);
     int64_t deadline = -1;
     for (;;) {
         int err = TryLock(fd, type, lock);

@@ -95,8 +95,9 @@ APIRET DosWriteAt(HFILE handle, LONG position, const void* buffer, ULONG count, 
 APIRET DosQueryFileSize(HFILE handle, ULONG* size);
 APIRET DosSetFileSize(HFILE handle, ULONG size);
 // Releases the unlock range (when given), then takes the lock range (when given), waiting up to
-// timeoutMs milliseconds for it. Flags bit 0 asks for a shared lock, else the lock is exclusive.
-// A range must have a non-negative offset and a length of at least 1.
+// timeoutMs milliseconds for it; with 0 it makes one try and does not wait. Flags bit 0 asks for a
+// shared lock, else the lock is exclusive. A range must have a non-negative offset and a length of
+// at least 1.
 APIRET DosSetFileLocks(HFILE handle, const FILELOCK* unlock, const FILELOCK* lock, ULONG timeoutMs,
                        ULONG flags);
 // ---- Marks: locks on one byte at a 64-bit position, which may lie past every position that the
@@ -142,7 +143,8 @@ APIRET DosClose(HFILE handle);
 // pipe, device, socket or directory. It does not pass the I/O seam: the caller does.
 int OpenPlainFile(const char* path, int flags, mode_t mode, bool* notPlain);
 
-// Tests shorten the lock wait: a value of 0 or more replaces the time-out of every
-// DosSetFileLocks call; -1 (the default) keeps the callers' own.
+// Tests change the lock wait: a value of 0 or more replaces the time-out of every DosSetFileLocks
+// call that waits; a call that does not wait (time-out 0) still makes one try. -1 (the default)
+// keeps the callers' own.
 void DosSetLockTimeoutOverride(int32_t ms);
 int32_t DosGetLockTimeoutOverride();
