@@ -1014,6 +1014,82 @@ bool DVDbase::IsFree(int32_t n)
 
 int DVDbase::Rollback() { return EndSession(false); }
 
+bool DVDbase::HoldWritten(const std::vector<std::pair<int64_t, int64_t>>& indexWritten, bool resized, bool data)
+{
+    LetGoWritten();
+    if (ErrorPending())
+        return false;
+    const int64_t width = headerSize_ / 3;   // the header is three longs
+    bool header = resized, pool = false;
+    std::vector<int32_t> entries;
+    for (const auto& [from, to] : indexWritten) {
+        pool = pool || from < width;
+        header = header || (from < headerSize_ && to > 2 * width);
+        if (to <= headerSize_ || entrySize_ <= 0)
+            continue;
+        const int64_t first = (std::max<int64_t>(from, headerSize_) - headerSize_) / entrySize_ + 1;
+        const int64_t last = (to - 1 - headerSize_) / entrySize_ + 1;
+        for (int64_t n = first; n <= last && n <= INT32_MAX; ++n)
+            if (entries.empty() || entries.back() < n)
+                entries.push_back(static_cast<int32_t>(n));
+    }
+    if (header) {
+        held_.header = !headerLocked_;
+        if (!LockHeader()) {
+            held_.header = false;
+            return false;
+        }
+    }
+    for (int32_t n : entries) {
+        if (!LockEntry(n)) {
+            LetGoWritten();
+            return false;
+        }
+        held_.entries.push_back(n);
+    }
+    if (data) {
+        alloc_.Lock();
+        held_.table = !ErrorPending();
+    }
+    if (pool && !ErrorPending()) {
+        index_->LockBytesWait(freeHead_.GetPos(), 1);
+        held_.pool = !ErrorPending();
+    }
+    if (ErrorPending()) {
+        LetGoWritten();
+        return false;
+    }
+    return true;
+}
+
+void DVDbase::LetGoWritten()
+{
+    WithCodeSetAside([&] {
+        if (held_.pool)
+            index_->UnlockBytes(freeHead_.GetPos(), 1);
+        gError.Clear();
+        if (held_.table)
+            alloc_.Unlock();
+        gError.Clear();
+        for (auto n = held_.entries.rbegin(); n != held_.entries.rend(); ++n)
+            UnlockEntry(*n);
+        if (held_.header)
+            UnlockHeader();
+        gError.Clear();
+    });
+    held_ = {};
+}
+
+void DVDbase::SessionPutBack()
+{
+    log_.SetPosition(0, 0);
+    logCount_ = 0;
+    kept_.clear();
+    deletes_ = false;
+    // The count that this session raised is back: the next look at it reads it again.
+    recordCount_ = 0;
+}
+
 // Under the header lock nobody is adding: an entry beyond the count is what an add that died
 // between writing its entry and raising the count left behind (a part of one, or a whole one
 // added and reserved by a session that is gone). It is cut off. Anything else beyond the count

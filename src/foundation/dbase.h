@@ -295,6 +295,17 @@ public:
     bool IndexImage(const std::vector<DVDbEntry>& entries, std::string& image);
 
     int32_t GetLogCount() const { return logCount_; }
+
+    // A session's rollback that puts back every byte that the session wrote (DVWriteJournal)
+    // holds, while it does, the locks that guard those bytes, in the order of every lock: the
+    // header's where it wrote the record count or changed the index's size, each written entry's,
+    // with data the allocator's table, and the free pool's head where it wrote it. indexWritten:
+    // the byte ranges [from, to) of the index that it wrote. False, with none of them held and a
+    // code pending, when one cannot be had.
+    bool HoldWritten(const std::vector<std::pair<int64_t, int64_t>>& indexWritten, bool resized, bool data);
+    void LetGoWritten();
+    // The files were put back as the session found them: the session ends as a rollback ends it.
+    void SessionPutBack();
     // Record n is in the free pool: after a Commit that failed part way, whether a deleted
     // record's delete was already made.
     bool IsFree(int32_t n);
@@ -338,6 +349,11 @@ private:
     DVStream* data_;
     DVStreamAlloc alloc_;
     bool deletes_ = false;   // the session deleted a record: its commit gives numbers back
+    // The locks that HoldWritten holds: entries, and whether the header, table and pool head.
+    struct {
+        std::vector<int32_t> entries;
+        bool header = false, table = false, pool = false;
+    } held_;
     DVMemStream log_;
     int32_t logCount_ = 0;
     // By record number, for each record of the log that this session reserved and has not written

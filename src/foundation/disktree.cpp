@@ -622,6 +622,7 @@ int DVDiskTree::Insert(const char* key, int32_t value)
         DV_REPORT(kDebugHigh);
         return 0;
     }
+    written_ = true;
     int r = InsertNow(cut, value);
     UnlockTree();
     if (r == 1) {
@@ -842,6 +843,7 @@ int DVDiskTree::ReplayLog(char kind)
         return 1;
     if (!LockTree())
         return 0;
+    written_ = true;
     const int32_t end = log_.GetPosition();
     log_.SetPosition(0, 0);
     for (int32_t n = 0; n < logCount_ && !ErrorPending(); ++n) {
@@ -886,6 +888,39 @@ bool DVDiskTree::LockForReplay()
         nodesHeld_ = true;
     }
     return true;
+}
+
+bool DVDiskTree::HoldWritten(bool nodes)
+{
+    if (written_ && !LockTree())
+        return false;
+    if (nodes && !nodesHeld_) {
+        nodeAlloc_.Lock();
+        if (ErrorPending()) {
+            WithCodeSetAside([&] { UnlockTree(); });
+            return false;
+        }
+        nodesHeld_ = true;
+    }
+    return true;
+}
+
+void DVDiskTree::LetGoWritten()
+{
+    if (nodesHeld_) {
+        nodesHeld_ = false;
+        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
+    }
+    UnlockTree();
+}
+
+void DVDiskTree::Restored()
+{
+    Forget();
+    written_ = false;
+    LetGoWritten();
+    // Nodes that the session added are cut off again: the size is taken anew when a link needs it.
+    fileSize_ = firstNodePos_;
 }
 
 int DVDiskTree::Commit() { return ReplayLog('D'); }

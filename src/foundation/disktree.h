@@ -124,6 +124,19 @@ public:
     // waits nor takes it again, and lets it go: a commit has every lock that it needs before it
     // writes anything. True when there is nothing to replay.
     bool LockForReplay();
+    // Whether the session wrote into the tree (an insertion, a commit's or rollback's replay) since
+    // it was last put back.
+    bool Written() const { return written_; }
+    void ForgetWritten() { written_ = false; }
+    // For a rollback that puts back the bytes that the session wrote (DVWriteJournal): takes the
+    // tree's lock, where the session wrote into the tree, and with nodes the node list's head,
+    // held until Restored or LetGoWritten; false, with neither held and a code pending, when one
+    // cannot be had.
+    bool HoldWritten(bool nodes);
+    void LetGoWritten();
+    // The file was put back as the session found it: its log is forgotten and its locks let go.
+    void Restored();
+    int32_t GetNodeHeadPosition() const { return nodeAlloc_.GetHeadPosition(); }
     // Reads the node at position (checked as every node is); false on failure.
     bool ReadNodeAt(int32_t position, DVDiskNode& node);
     // What the tree first found wrong with its file (at opening or in an operation since); empty
@@ -169,6 +182,7 @@ private:
     int32_t treeIndex_ = 0;
     bool treeLocked_ = false;
     bool nodesHeld_ = false;   // the node list's head, taken by LockForReplay for the replay
+    bool written_ = false;     // see Written
     DVMemStream log_;
     DVMemStream* results_;
     DVMemStream ownResults_;

@@ -431,7 +431,9 @@ int32_t DVORSAConnection::OpenFiles()
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    for (DVFileStream* f : {&ix_, &db_, &bt_}) {
+    ForgetWrites();
+    for (DVUndoFileStream* f : {&ix_, &db_, &bt_}) {
+        f->KeepIn(&journal_);
         if (!f->IsOpen())
             f->Open(kFileReadWrite);
         if (ErrorPending()) {
@@ -451,8 +453,11 @@ int32_t DVORSAConnection::OpenFiles()
 
 int32_t DVORSAConnection::CloseFiles()
 {
-    for (DVFileStream* f : {&ix_, &db_, &bt_})
+    for (DVUndoFileStream* f : {&ix_, &db_, &bt_}) {
         CloseKeeping(*f);
+        f->KeepIn(nullptr);
+    }
+    ForgetWrites();
     return gError.GetCode();
 }
 
@@ -480,15 +485,71 @@ int DVORSAConnection::Commit()
             t->Forget();
         }
     }
+    ForgetWrites();
     return 1;
 }
 
+// A session given up (a wait for another program that the user cancelled, a failure) leaves every
+// file of the database as it found it, byte for byte: its journal puts back what it wrote. Where
+// another program has written there since, building on what the session wrote, the session's
+// records and index entries are rolled back one by one instead, which leaves the other's change
+// alone and every file sound.
 int DVORSAConnection::Rollback()
 {
-    if (base_ != nullptr)
-        base_->Rollback();
+    if (!PutBack()) {
+        if (base_ != nullptr)
+            base_->Rollback();
+        for (DVDiskTree* t : trees_)
+            if (t != nullptr)
+                t->Rollback();
+    }
+    ForgetWrites();
+    return 1;
+}
+
+bool DVORSAConnection::PutBack()
+{
+    if (journal_.Empty() || journal_.Broken() || base_ == nullptr || ErrorPending())
+        return false;
+    // A lock that another program keeps is not waited for beyond the usual patience, nor asked
+    // about: the rollback by records is there for it.
+    DVLockWaitFor unasked(std::string(), /*ask=*/false);
+    // Every tree of the file takes its nodes from one list, whose head is guarded once.
+    bool nodes = false;
+    for (DVDiskTree* t : trees_) {
+        if (t == nullptr)
+            continue;
+        const int64_t head = t->GetNodeHeadPosition();
+        for (const auto& [from, to] : journal_.Written(&bt_))
+            nodes = nodes || (from <= head && head < to);
+        break;
+    }
+    bool held = true;
+    for (DVDiskTree* t : trees_) {
+        if (t != nullptr && held) {
+            held = t->HoldWritten(nodes);
+            nodes = false;
+        }
+    }
+    held = held && base_->HoldWritten(journal_.Written(&ix_), journal_.Resized(&ix_), !journal_.Written(&db_).empty());
+    const bool done = held && journal_.StandsAsWritten() && journal_.Undo();
+    base_->LetGoWritten();
+    for (DVDiskTree* t : trees_) {
+        if (t != nullptr && done)
+            t->Restored();
+        else if (t != nullptr)
+            t->LetGoWritten();
+    }
+    if (done)
+        base_->SessionPutBack();
+    ReportAndClear();
+    return done;
+}
+
+void DVORSAConnection::ForgetWrites()
+{
+    journal_.Clear();
     for (DVDiskTree* t : trees_)
         if (t != nullptr)
-            t->Rollback();
-    return 1;
+            t->ForgetWritten();
 }

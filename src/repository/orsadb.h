@@ -75,6 +75,7 @@
 #include "foundation/disktree.h"
 #include "foundation/dvstring.h"
 #include "foundation/filestrm.h"
+#include "foundation/undostrm.h"
 #include "foundation/refcnt.h"
 #include "repository/dbmngr.h"
 #include "repository/prjrec.h"
@@ -543,6 +544,12 @@ private:
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);
+    // The session's rollback by its journal: every byte that it wrote put back and what it added
+    // cut off, under the locks that guard them, while the files stand as it wrote them; false
+    // (nothing written) when they do not, or a lock cannot be had.
+    bool PutBack();
+    // The session ended: its journal and what the trees noted of their writes are forgotten.
+    void ForgetWrites();
     // Applies op to every dependant of the record, in the order of its trees.
     template <class Op> int32_t ForEachDependant(DVObjRecData& r, Op op);
     int32_t Query(DVRecCol& col, int tree, int32_t key, int16_t objType, int32_t leaveOutGroup);
@@ -567,9 +574,12 @@ private:
     // The data source as it was opened: the connection opens its files only there.
     std::shared_ptr<DVDataSourceIdentity> identity_;
     bool notInPlace_ = false;   // the last OpenFiles found another data source in its place
-    DVFileStream ix_;
-    DVFileStream db_;
-    DVFileStream bt_;
+    // The three database files keep what the session writes into them in one journal, from the
+    // opening of the files (a session's start) to the session's commit or rollback.
+    DVUndoFileStream ix_;
+    DVUndoFileStream db_;
+    DVUndoFileStream bt_;
+    DVWriteJournal journal_;
     DVFileStream qry_;
     bool qryExists_ = false;
     std::vector<CutCheckIn> cutCheckIns_;

@@ -695,3 +695,115 @@ TEST_F(ConnTest, ACategoryReservedByAKilledProgramIsTakenOverAtOnceAndFreedByThe
 }
 
 }  // namespace
+
+namespace {
+
+// The files of the database but the counter, whose ids once handed out stay taken.
+std::map<std::string, std::string> DatabaseFiles(const std::string& dbDir)
+{
+    auto files = TempDir::Files(dbDir);
+    files.erase("datasrc.ctr");
+    return files;
+}
+
+RefCntObj NewGroup(TestProject& p, const std::string& name)
+{
+    auto* g = new DVDocGrpRecData;
+    RefCntObj h(g);
+    int32_t id = 0;
+    EXPECT_EQ(p.NextIds(id, 1), 0);
+    g->SetObjId(id);
+    g->GrpName = name.c_str();
+    g->ParId = kSampleTop;
+    g->GrpType = 30054;
+    return h;
+}
+
+// A session given up (its End meets a failure) leaves every file of the database byte for byte as
+// it found it, whatever it wrote: records added (a new data batch, b-tree nodes split), records
+// reserved and written again.
+TEST_F(ConnTest, ASessionGivenUpLeavesEveryFileOfTheDatabaseAsItFoundIt)
+{
+    RefCntObj doc = AddDoc("Spare", kSampleTop);
+    struct Case {
+        const char* what;
+        std::function<void(TestProject&)> run;
+    } cases[] = {
+        {"a category added", [](TestProject& p) { EXPECT_EQ(p.InsertObj(NewGroup(p, "Loans")), 0); }},
+        {"many categories added",
+         [](TestProject& p) {
+             for (int k = 0; k < 300 && !ErrorPending(); ++k)
+                 p.InsertObj(NewGroup(p, "Group " + std::to_string(k) + std::string(200, 'x')));
+             EXPECT_FALSE(ErrorPending());
+         }},
+        {"a category renamed",
+         [](TestProject& p) {
+             RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
+             ASSERT_NE(g.Get(), nullptr);
+             EXPECT_EQ(p.LockObj(g), 0);
+             As<DVDocGrpRecData>(g)->GrpName = "Banking";
+             EXPECT_EQ(p.WriteRecord(g), 0);
+         }},
+        {"a diagram reserved and its category written",
+         [&](TestProject& p) {
+             RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
+             ASSERT_NE(g.Get(), nullptr);
+             EXPECT_EQ(p.LockObj(doc), 0);
+             EXPECT_EQ(p.LockObj(g), 0);
+             EXPECT_EQ(p.WriteRecord(g), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = DatabaseFiles(dbDir);
+        ASSERT_EQ(P().Begin(), 0);
+        c.run(P());
+        EXPECT_NE(DatabaseFiles(dbDir), before) << "the session wrote";
+        if (!ErrorPending())
+            gError.SetCode(kErrIO);
+        P().End();
+        gError.Clear();
+        EXPECT_TRUE(DatabaseFiles(dbDir) == before) << "every file as it was";
+        EXPECT_EQ(P().GetObj(kSampleTop, kObjTypeDocGrp).Get() != nullptr, true);
+    }
+    // What was rolled back is gone for every program, and the database opens sound.
+    RefCntObj other = Open();
+    EXPECT_EQ(Lookup(P(other), C::kDoc, DVDiskTree::FormatKey(doc.Get()->ObjId())), As<DVObjRecData>(doc)->GetRecNum());
+    DVDocGrpRecCol subs;
+    ASSERT_EQ(P(other).Begin(), 0);
+    EXPECT_EQ(P(other).GetSubGroups(subs, kSampleTop), 0);
+    P(other).End();
+    EXPECT_EQ(subs.Count(), 0);
+}
+
+// Another program that committed a record while the session ran has built on what the session
+// wrote (the record count, a data block): the session's rollback takes back only its own records,
+// and the other's record stays, readable by everyone.
+TEST_F(ConnTest, ASessionGivenUpAfterAnotherProgramWroteKeepsTheOthersRecord)
+{
+    ASSERT_EQ(P().Begin(), 0);
+    RefCntObj mine = NewGroup(P(), "Mine");
+    ASSERT_EQ(P().InsertObj(mine), 0);
+    RefCntObj other = Open();
+    auto* d = new DVDocRecData;
+    RefCntObj theirs(d);
+    d->DocName = "Theirs";
+    d->GrpId = kSampleTop;
+    d->DocType = 21110;
+    ASSERT_EQ(P(other).AddObj(theirs), 0);
+    gError.SetCode(kErrIO);
+    P().End();
+    gError.Clear();
+
+    RefCntObj fresh = Open();
+    EXPECT_EQ(Lookup(P(fresh), C::kDoc, DVDiskTree::FormatKey(d->GetObjId())), d->GetRecNum());
+    EXPECT_EQ(Lookup(P(fresh), C::kDocGrp, DVDiskTree::FormatKey(mine.Get()->ObjId())), -1);
+    DVDocRecCol docs;
+    ASSERT_EQ(P(fresh).Begin(), 0);
+    EXPECT_EQ(P(fresh).GetDocs(docs, kSampleTop), 0);
+    P(fresh).End();
+    ASSERT_EQ(docs.Count(), 1);
+    EXPECT_STREQ(docs.At(0)->DocName.CStr(), "Theirs");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 // byte for byte as it was but for the ids that the counter handed out, and one box says which
 // command was not done and why, in the command's own words.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "bchprjvw_fixture.h"
 #include "foundation/filestrm.h"
 #include "foundation/lockwait.h"
+#include "drawing/drawdoc_db.h"
 #include "framework/document.h"
 #include "repository/orsaprj.h"
 #include "support/answer_by.h"
@@ -42,6 +44,8 @@ void Seen(const char* path, int64_t at)
 }
 
 class EveryCancel;
+struct Command;
+void PrintTo(const Command& c, std::ostream* os);
 
 struct Command {
     const char* name;
@@ -114,6 +118,48 @@ public:
         diagram = docs->GetItemText(docs->RowItem(0)->Data).CStr();
         diagramId = docs->RecordAt(0)->GetObjId();
     }
+    // The selected diagram opened in its window.
+    DVDocument* OpenDiagram()
+    {
+        Manager()->GetDocList()->ActivateItem(0);
+        xvtp_run_pending();
+        DVDocument* doc = Manager()->GetPrjData()->FindOpenDoc(diagramId);
+        EXPECT_NE(doc, nullptr);
+        return doc;
+    }
+    // A command of the window of the diagram that DiagramSelected selected.
+    void DiagramCommand(int16_t tag)
+    {
+        DVDocument* doc = Manager()->GetPrjData()->FindOpenDoc(diagramId);
+        ASSERT_NE(doc, nullptr);
+        xvtp_choose(doc->GetDocWindow()->GetWindow(), tag);
+        xvtp_run_pending();
+    }
+    // The diagram opened, checked out, and changed.
+    void DiagramChanged()
+    {
+        WithDiagram(true);
+        DiagramSelected();
+        if (DVDocument* doc = OpenDiagram())
+            doc->SetChangeCount(1);
+    }
+    // A directory of its own for each run of a command that writes files outside the data source.
+    std::string NewDir()
+    {
+        const std::string d = dir.File("out" + std::to_string(++dirs));
+        mkdir(d.c_str(), 0755);
+        return d;
+    }
+    // The scope dialog of the next scoped command: its first choice, then OK.
+    void Scope(int radio)
+    {
+        actions.push_back([radio](WINDOW dlg) {
+            if (radio != 0)
+                xvtp_click(xvt_win_get_ctl(dlg, radio));
+            xvtp_click(xvt_win_get_ctl(dlg, 1));
+        });
+    }
+    int dirs = 0;
     bool DiagramShown()
     {
         DVPrjData* prj = Manager() != nullptr ? Manager()->GetPrjData() : nullptr;
@@ -222,6 +268,8 @@ protected:
     std::map<std::string, std::string> pristine;
     int32_t patience = 0;
 };
+
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
 
 bool Matches(const std::string& box, const std::vector<std::string>& boxes)
 {
@@ -332,7 +380,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {NotDone("Document \"The Bank\" was not opened")}},
         Command{"a diagram's opening, checked out", [](EveryCancel& t) { t.WithDiagram(true); t.DiagramSelected(); },
                 [](EveryCancel& t) { t.Choose(kOpenDocItemTag); },
-                {NotDone("Document \"The Bank\" was not opened")}}),
+                {NotDone("Document \"The Bank\" was not opened")}},
+        Command{"Check Out", [](EveryCancel& t) { t.Opened(); t.SelectRow(0); },
+                [](EveryCancel& t) { t.Choose(kCheckOutItemTag); },
+                {NotDone("Check Out of category \"Top Level Category\" was not done")}},
+        Command{"Check In", [](EveryCancel& t) { t.WithDiagram(true); t.SelectRow(0); },
+                [](EveryCancel& t) { t.Choose(kCheckInItemTag); },
+                {NotDone("Check In of category \"Top Level Category\" was not done")}},
+        Command{"Check In from a diagram",
+                [](EveryCancel& t) {
+                    t.WithDiagram(true);
+                    t.DiagramSelected();
+                    t.OpenDiagram();
+                },
+                [](EveryCancel& t) { t.DiagramCommand(kCheckInTag); },
+                {NotDone("Check In of category \"Top Level Category\" was not done")}},
+        Command{"Generate Code", [](EveryCancel& t) { t.CheckedOut(); },
+                [](EveryCancel& t) {
+                    t.Scope(0);
+                    t.responder.PushText(t.NewDir());
+                    t.Choose(kGenerateCodeItemTag);
+                },
+                {NotDone("Generate Code of category \"Top Level Category\" was not done") + "..."}}),
     [](const ::testing::TestParamInfo<Command>& info) {
         std::string name;
         for (const char ch : std::string(info.param.name))
