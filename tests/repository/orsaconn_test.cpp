@@ -776,6 +776,68 @@ TEST_F(ConnTest, ASessionGivenUpLeavesEveryFileOfTheDatabaseAsItFoundIt)
     EXPECT_EQ(subs.Count(), 0);
 }
 
+// A program killed at any access of such a rollback leaves the files as the session had them at
+// some point: the next program opens them sound, and nothing of the session is there.
+TEST_F(ConnTest, AProgramKilledWhileItPutsASessionBackLeavesEveryFileSound)
+{
+    const auto session = [this](TestProject& p) {
+        p.Begin();
+        RefCntObj g = NewGroup(p, "Loans");
+        p.InsertObj(g);
+        auto* d = new DVDocRecData;
+        RefCntObj h(d);
+        int32_t id = 0;
+        p.NextIds(id, 1);
+        d->SetObjId(id);
+        d->DocName = "Rates";
+        d->GrpId = g.Get()->ObjId();
+        d->DocType = 21110;
+        p.InsertObj(h);
+        return ErrorPending() ? 1 : 0;
+    };
+    const auto before = DatabaseFiles(dbDir);
+    prj = nullptr;
+    // The accesses of the rollback alone, counted in a run that is not killed, which puts every
+    // byte back (the session's number and query file, taken at the opening, aside).
+    const int accesses = InChild([&] {
+        RefCntObj p = Open();
+        const auto opened = DatabaseFiles(dbDir);
+        if (session(P(p)) != 0)
+            return 255;
+        IoSeamReset();
+        gError.SetCode(kErrIO);
+        P(p).End();
+        if (DatabaseFiles(dbDir) != opened)
+            return 254;
+        return static_cast<int>(std::min<int64_t>(IoSeamCount(kIoAny), 250));
+    });
+    ASSERT_GT(accesses, 0);
+    ASSERT_LT(accesses, 250);
+    for (int k = 1; k <= accesses; ++k) {
+        SCOPED_TRACE("killed at access " + std::to_string(k) + " of " + std::to_string(accesses));
+        for (const auto& [name, bytes] : before)
+            TempDir::Spit(dbDir + "/" + name, bytes);
+        EXPECT_EQ(InChild([&] {
+                      RefCntObj p = Open();
+                      if (session(P(p)) != 0)
+                          return 1;
+                      IoSeamArm(kIoAny, k, kIoKillProcess);
+                      gError.SetCode(kErrIO);
+                      P(p).End();
+                      return 2;
+                  }),
+                  128 + SIGKILL);
+        RefCntObj fresh = Open();
+        DVDocGrpRecCol subs;
+        ASSERT_EQ(P(fresh).Begin(), 0);
+        EXPECT_EQ(P(fresh).GetSubGroups(subs, kSampleTop), 0);
+        EXPECT_NE(P(fresh).GetObj(kSampleTop, kObjTypeDocGrp).Get(), nullptr);
+        P(fresh).End();
+        EXPECT_EQ(subs.Count(), 0) << "the session's category is not there";
+        gError.Clear();
+    }
+}
+
 // Another program that committed a record while the session ran has built on what the session
 // wrote (the record count, a data block): the session's rollback takes back only its own records,
 // and the other's record stays, readable by everyone.
