@@ -877,7 +877,7 @@ void DVBchPrjMgrWin::Delete()
     if (category.Get() == nullptr)
         return;
     if (docs_->HasFocus) {
-        if (!CheckCheckedOut(category, SelectedDocsNotDone("deleted", true)))
+        if (!CheckCheckedOut(category, SelectedDocsNotDone("deleted")))
             return;
         DVBchDeleteItemFunctor del(prj, win_);
         docs_->ForEachSelected(del);
@@ -984,20 +984,20 @@ void DVBchPrjMgrWin::Rename()
     if (category.Get() == nullptr)
         return;
     if (docs_->HasFocus) {
-        if (!CheckCheckedOut(category, SelectedDocsNotDone("renamed", false)))
+        if (!CheckCheckedOut(category, SelectedDocsNotDone("renamed")))
             return;
         DVBchRenameItemFunctor rename(prj);
         docs_->ForEachSelected(rename);
         return;
     }
     if (!tree_->HasFocus ||
-        !CheckCheckedOut(category, "\"" + QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not renamed"))
+        !CheckCheckedOut(category, "The category \"" + QuotedName(GroupOf(category)->GrpName.CStr()) + "\" was not renamed"))
         return;
     prj->Rename(category, nullptr, kCategoryNameFor);
     gError.Clear();
 }
 
-std::string DVBchPrjMgrWin::SelectedDocsNotDone(const char* done, bool kind)
+std::string DVBchPrjMgrWin::SelectedDocsNotDone(const char* done)
 {
     struct Names : DVItemFunctor {
         std::vector<std::string> names;
@@ -1014,8 +1014,7 @@ std::string DVBchPrjMgrWin::SelectedDocsNotDone(const char* done, bool kind)
     for (const std::string& n : selected.names)
         names += (names.empty() ? "" : ", ") + n;
     const bool several = selected.names.size() > 1;
-    if (kind)
-        names = (several ? "The diagrams " : "The diagram ") + names;
+    names = (several ? "The diagrams " : "The diagram ") + names;
     return names + (several ? " were not " : " was not ") + done;
 }
 

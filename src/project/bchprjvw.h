@@ -191,8 +191,8 @@ private:
     DVPrjData* AskNewEntry(RefCntObj& category, int& row, char (&name)[256], const char* nameFor,
                            const char* command);
     // What a command on the documents selected did not do, in its words: "The diagram \"X\" was
-    // not deleted" (done "deleted"), or "\"X\" was not renamed" (kind false).
-    std::string SelectedDocsNotDone(const char* done, bool kind);
+    // not deleted" (done "deleted").
+    std::string SelectedDocsNotDone(const char* done);
     // The sub-categories of a category in name order.
     void SubCategories(const RefCntObj& category, DVDocGrpRecCol& into);
     template <class F> void WalkTree(const RefCntObj& category, F each);

@@ -53,6 +53,16 @@ const char* UserName()
 
 // The console line that goes with a box about a record's file: the box's text, the file's full
 // path and why.
+// How the box of a command given up names its record: "The diagram "X"", "The category "X"", or
+// the name alone for another kind of record.
+std::string NamedRecord(const RefCntObj& record, const DVString& name)
+{
+    const DVObjRecData* r = AsRecord(record);
+    const int16_t type = r != nullptr ? r->GetObjType() : 0;
+    const char* kind = type == kObjTypeDoc ? "The diagram " : type == kObjTypeDocGrp ? "The category " : "";
+    return kind + ("\"" + QuotedName(name.CStr()) + "\"");
+}
+
 void SayFile(const char* box, FILE_SPEC* spec, const std::string& reason)
 {
     std::unique_ptr<char[]> path(FileSpecPath(spec));
@@ -960,7 +970,7 @@ int32_t DVPrjData::AddWithNewId(const RefCntObj& record, WINDOW win, bool docFil
             r->SetObjId(0);   // the record was not added: it has no id
         const std::string box = "Error adding \"" + QuotedName(name.CStr()) + "\"";
         // The caller reads nothing again after a cancelled wait: nothing was added to show.
-        if (TellIfLockWaitCancelled("\"" + QuotedName(name.CStr()) + "\" was not added")) {
+        if (TellIfLockWaitCancelled(NamedRecord(record, name) + " was not added")) {
             DV_FAIL(kErrStreamLockBytesWait);
             return gError.GetCode();
         }
@@ -1218,11 +1228,8 @@ int32_t DVPrjData::DeleteWithConfirm(const RefCntObj& record, int ask, WINDOW wi
         // A wait for another program that the user cancelled: the delete was given up, and the
         // caller reads nothing again to show what stands.
         if (LockWaitCancelled()) {
-            if (ask && !cancelled) {
-                const int16_t type = AsRecord(record) != nullptr ? AsRecord(record)->GetObjType() : 0;
-                const char* kind = type == kObjTypeDoc ? "The diagram " : type == kObjTypeDocGrp ? "The category " : "";
-                TellLockWaitGaveUp(kind + ("\"" + QuotedName(name.CStr()) + "\" was not deleted"));
-            }
+            if (ask && !cancelled)
+                TellLockWaitGaveUp(NamedRecord(record, name) + " was not deleted");
             DV_FAIL(kErrStreamLockBytesWait);
             return gError.GetCode();
         }
@@ -1278,7 +1285,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
     ClearFileFault();
     if (newName == nullptr) {
         if (ReadObj(record) != 0) {
-            if (!TellIfLockWaitCancelled("\"" + QuotedName(seen.CStr()) + "\" was not renamed"))
+            if (!TellIfLockWaitCancelled(NamedRecord(record, seen) + " was not renamed"))
                 xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), FileFaultLine().c_str());
             return gError.GetCode();
         }
@@ -1327,7 +1334,7 @@ int32_t DVPrjData::Rename(const RefCntObj& record, const char* newName, const ch
         if (AsRecord(record) != nullptr && ReadObj(record) != 0)
             SetObjectName(record, seen.CStr());
         gError.Clear();
-        if (!told && !TellIfLockWaitCancelled("\"" + QuotedName(seen.CStr()) + "\" was not renamed"))
+        if (!told && !TellIfLockWaitCancelled(NamedRecord(record, seen) + " was not renamed"))
             xvt_dm_post_error("Error renaming \"%s\"%s", QuotedName(seen.CStr()).c_str(), why.c_str());
         DV_FAIL(kErrIO);
     } else if (!told) {

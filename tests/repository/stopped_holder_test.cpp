@@ -209,11 +209,11 @@ TEST_F(StoppedHolderTest, EachCommandAsksAboutALockThatAnotherProgramKeeps)
          {"Project \"Sample Project\" was not opened" + cancelled},
          nullptr},
         {"adding a category", "datasrc.ix", 8, [&] { return P().AddNewObj(CategoryRecord("New"), NULL_WIN) == 0; },
-         {"\"New\" was not added" + cancelled},
+         {"The category \"New\" was not added" + cancelled},
          nullptr},
         {"renaming a category", "datasrc.db", 0,
          [&] { return P().Rename(P().GetObj(hId, kObjTypeDocGrp), "Held") == 0; },
-         {"\"H\" was not renamed" + cancelled},
+         {"The category \"H\" was not renamed" + cancelled},
          nullptr},
         {"deleting a category", "datasrc.ix", 0,
          [&] {
