@@ -480,6 +480,28 @@ bool TellIfLockWaitCancelled(const std::string& notDone)
     return true;
 }
 
+namespace {
+
+DVShowingChange* sShowing = nullptr;   // the innermost one alive
+
+}  // namespace
+
+DVShowingChange::DVShowingChange(const std::string& waitedFor)
+    : unasked_(waitedFor, /*ask=*/false), outer_(sShowing)
+{
+    sShowing = this;
+}
+
+DVShowingChange::~DVShowingChange() { sShowing = outer_; }
+
+bool TellIfShowingRanOut(const std::string& notShown)
+{
+    if (sShowing == nullptr || !sShowing->unasked_.GaveUp())
+        return false;
+    TellLockWaitGaveUp(notShown);
+    return true;
+}
+
 void TellRefusedFileInBox(const char* path, const char* reason)
 {
     ConsolePutLineOrHold((std::string(path) + ": " + reason + ".").c_str());

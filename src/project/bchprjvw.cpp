@@ -17,6 +17,7 @@
 #include "framework/window.h"
 #include "platform/os/utf8.h"
 #include "project/bchmodel.h"
+#include "repository/dbmngr.h"
 #include "resources/icons.h"
 
 #define DV_ERR_PKG kPkgBch
@@ -235,7 +236,8 @@ namespace {
 // not shown.
 void TellUnreadable(const char* what, const DVString& category)
 {
-    if (TellIfLockWaitCancelled(std::string("The ") + what + " in \"" + QuotedName(category.CStr()) + "\" were not shown"))
+    const std::string notShown = std::string("The ") + what + " in \"" + QuotedName(category.CStr()) + "\" were not shown";
+    if (TellIfLockWaitCancelled(notShown) || TellIfShowingRanOut(notShown))
         return;
     xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedName(category.CStr()).c_str(),
                       DataSourceFaultReason().c_str());
@@ -883,6 +885,8 @@ void DVBchPrjMgrWin::Delete()
         docs_->ForEachSelected(del);
         if (del.Cancelled())
             return;   // nothing changed, and nothing is read again
+        // What was deleted stands: the documents shown again do not ask.
+        DVShowingChange showing(DataSourceWaitedFor(prj->GetDataSourceName()));
         int selected = -1;
         if (tree_->FirstSelected(&selected) != nullptr)
             tree_->Selected(selected);
@@ -907,6 +911,9 @@ void DVBchPrjMgrWin::Delete()
             return;
         deleted = false;
     }
+    // Whether the delete stands or failed, what stands is shown again without asking: a Cancel
+    // could not undo a delete made, and a failure was told.
+    DVShowingChange showing(DataSourceWaitedFor(prj->GetDataSourceName()));
     if (item->Flags & DVHierListItem::kExpanded)
         tree_->ToggleRow(row);
     if (!deleted) {

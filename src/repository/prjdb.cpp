@@ -1418,9 +1418,15 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
         failed = true;
     if (failed && group.Get() != nullptr)
         group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
-    if (group.Get() != nullptr)
-        SetGroupAccess(group, revert);
-    RefreshClientTree();
+    {
+        // The owner written stands: its store read again and the tree shown again do not ask.
+        std::optional<DVShowingChange> showing;
+        if (!failed)
+            showing.emplace(DataSourceWaitedFor(dataSourceName_));
+        if (group.Get() != nullptr)
+            SetGroupAccess(group, revert);
+        RefreshClientTree();
+    }
     if (failed) {
         const std::string notDone = std::string(revert ? "Check Out" : "Check In") + " of category \"" +
                                     QuotedName(name.CStr()) + "\" was not done";

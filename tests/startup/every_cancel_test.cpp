@@ -76,6 +76,8 @@ protected:
 
 public:
     using BchAppTest::Choose;
+    using BchAppTest::ErrorBoxes;
+    using BchAppTest::Rows;
     using BchAppTest::dir;
     using BchAppTest::Manager;
     using BchAppTest::NewCategory;
@@ -357,6 +359,30 @@ TEST_P(EveryCancel, GivesTheCommandUpWithEveryFileAsItWasAndSaysWhatWasNotDone)
     EXPECT_GT(asked, 0);
 }
 
+// Once a delete stands, what the manager shows again does not ask, since a Cancel could not undo
+// the delete: with another program holding the record of a diagram of the category that is
+// selected next (the deleted one's parent), the category goes, and one box says that the parent's
+// documents were not shown.
+using AfterTheChange = EveryCancel;
+TEST_F(AfterTheChange, ADeleteThatStandsShowsWhatStandsWithoutAskingAndSaysWhatItCouldNotShow)
+{
+    Fresh(Command{"", [](EveryCancel& t) {
+                      t.WithDiagram(true);
+                      t.NewCategory("Loans");
+                      t.SelectRow(1);
+                      t.Choose(kCheckOutItemTag);
+                  }, nullptr, {}});
+    HeldElsewhere held;
+    ASSERT_TRUE(HoldByte(held, "datasrc.ix", 12 + 25 * 3));   // the entry of record 4, "The Bank"
+    responder.PushButton(RESP_2);   // Delete
+    Choose(kDeleteItemTag);
+    for (const XvtQuestion& q : xvtp_questions())
+        EXPECT_NE(q.buttons[0], "Retry") << q.text;
+    EXPECT_EQ(Rows(Manager()->GetTree()), std::vector<std::string>{"Top Level Category <anna>"});
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"The documents in \"Top Level Category\" were not shown: "
+                                                     "another program held its lock too long."});
+}
+
 std::string NotDone(const std::string& what) { return what + kCancelled; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,12 +425,38 @@ INSTANTIATE_TEST_SUITE_P(
                     t.Choose(kRenameItemTag);
                 },
                 {NotDone("The diagram \"The Bank\" was not renamed")}},
+        Command{"Rename of a category", [](EveryCancel& t) { t.CheckedOut(); },
+                [](EveryCancel& t) {
+                    t.responder.PushText("Banking");
+                    t.Choose(kRenameItemTag);
+                },
+                {NotDone("The category \"Top Level Category\" was not renamed")}},
+        Command{"Delete of a category",
+                [](EveryCancel& t) {
+                    t.CheckedOut();
+                    t.NewCategory("Loans");
+                    t.SelectRow(1);
+                    t.Choose(kCheckOutItemTag);
+                },
+                [](EveryCancel& t) {
+                    t.responder.PushButton(RESP_2);   // Delete
+                    t.Choose(kDeleteItemTag);
+                },
+                {NotDone("The category \"Loans\" was not deleted")}},
         Command{"Check Out", [](EveryCancel& t) { t.Opened(); t.SelectRow(0); },
                 [](EveryCancel& t) { t.Choose(kCheckOutItemTag); },
                 {NotDone("Check Out of category \"Top Level Category\" was not done")}},
         Command{"Check In", [](EveryCancel& t) { t.WithDiagram(true); t.SelectRow(0); },
                 [](EveryCancel& t) { t.Choose(kCheckInItemTag); },
                 {NotDone("Check In of category \"Top Level Category\" was not done")}},
+        Command{"Check Out from a diagram",
+                [](EveryCancel& t) {
+                    t.WithDiagram(false);
+                    t.DiagramSelected();
+                    t.OpenDiagram();
+                },
+                [](EveryCancel& t) { t.DiagramCommand(kCheckOutTag); },
+                {NotDone("Check Out of category \"Top Level Category\" was not done")}},
         Command{"Check In from a diagram",
                 [](EveryCancel& t) {
                     t.WithDiagram(true);
