@@ -608,10 +608,11 @@ int32_t DVConfig::Load(const char* path, bool includeSecurity)
     looked_ = WhereLooked{};
     if (gError.IsPending())
         return gError.GetCode();
-    // Reached as every file of the user's outside a data source: a link that another account may
-    // have put on the way is not followed.
+    // Reached as Save reaches it: a link that another account may have put on the way is not
+    // followed, nor is a folder of another account's entered that may have been put on the way, so
+    // that no settings are taken from where the user's own would not be saved.
     std::string why;
-    FILE* file = FopenReached(path, "it", &why, &looked_);
+    FILE* file = FopenReached(path, "it", &why, &looked_, OthersFolders::kRefuse);
     if (!file) {
         const int err = errno;
         notReadWhole_ = true;

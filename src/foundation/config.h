@@ -110,8 +110,12 @@ public:
     // Writes the whole object; 20004 (reported) when a write fails. Answers the pending code.
     int32_t Write(FILE* file);
 
-    // Reads the file at path; a file that cannot be opened gives 20004 (reported). Where it looked
-    // for the file (a file that is not there too) is kept for a save of it (Looked).
+    // Reads the file at path; a file that cannot be opened gives 20004 (reported). It is reached as
+    // Save reaches it, by the same rule: a link on the way that another account may have put there is
+    // not followed, and a folder of another account's in a folder that others may write to is not
+    // entered, each said in LastFault as RefusedLinkText says it of "it" (of a reading), and nothing
+    // is read. Where it looked for the file (a file that is not there too) is kept for a save of it
+    // (Looked).
     int32_t Load(const char* path, bool includeSecurity = false);
     const WhereLooked& Looked() const { return looked_; }
     // Why the last Read, Load or Save failed ("line 3: Syntax error", "it cannot be opened (...)",

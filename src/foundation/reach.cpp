@@ -15,14 +15,14 @@
 namespace {
 
 // Walks path from the current directory (ReachFile, the last name's links followed when
-// followLast); on true r.folder holds the folder reached, for the caller to close, and r.name the
-// last name in it ("." when path names a folder).
-bool Reach(const char* path, bool followLast, ReachedFile& r)
+// followLast, others' folders as others asks); on true r.folder holds the folder reached, for the
+// caller to close, and r.name the last name in it ("." when path names a folder).
+bool Reach(const char* path, bool followLast, ReachedFile& r, OthersFolders others = OthersFolders::kEnter)
 {
     char cwd[PATH_MAX];
     const std::string given = path != nullptr ? path : "";
     const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    return ReachFile(AT_FDCWD, from, given, followLast, r);
+    return ReachFile(AT_FDCWD, from, given, followLast, r, others);
 }
 
 // Closes r's folder keeping errno; answers result.
@@ -105,7 +105,8 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
     return r.refused.empty() ? std::string() : RefusedLinkText(subject, r, reading);
 }
 
-int OpenReachedForReading(const char* path, const std::string& subject, std::string* why, WhereLooked* where)
+int OpenReachedForReading(const char* path, const std::string& subject, std::string* why, WhereLooked* where,
+                          OthersFolders others)
 {
     if (why != nullptr)
         why->clear();
@@ -113,7 +114,7 @@ int OpenReachedForReading(const char* path, const std::string& subject, std::str
     WhereLooked& at = where != nullptr ? *where : looked;
     at = WhereLooked{};
     ReachedFile r;
-    if (!Reach(path, true, r)) {
+    if (!Reach(path, true, r, others)) {
         const int err = errno;
         if (why != nullptr && !r.refused.empty())
             *why = RefusedLinkText(subject, r, true);
@@ -150,9 +151,10 @@ int OpenReachedForReading(const char* path, const std::string& subject, std::str
     return Done(r, fd);
 }
 
-FILE* FopenReached(const char* path, const std::string& subject, std::string* why, WhereLooked* where)
+FILE* FopenReached(const char* path, const std::string& subject, std::string* why, WhereLooked* where,
+                   OthersFolders others)
 {
-    const int fd = OpenReachedForReading(path, subject, why, where);
+    const int fd = OpenReachedForReading(path, subject, why, where, others);
     if (fd < 0)
         return nullptr;
     FILE* f = fdopen(fd, "r");
@@ -213,10 +215,10 @@ bool MakeReachedFolder(const char* path, mode_t mode)
     return Done(r, mkdirat(r.folder, r.name.c_str(), mode) == 0);
 }
 
-bool CreateReachedFile(const char* path, mode_t mode)
+bool CreateReachedFile(const char* path, mode_t mode, OthersFolders others)
 {
     ReachedFile r;
-    if (!Reach(path, false, r))
+    if (!Reach(path, false, r, others))
         return false;
     const int fd = openat(r.folder, r.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0)

@@ -38,12 +38,14 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
 // or -1. why (when given) then says, of the file named subject, a link on the way that was not
 // followed ("It is a symbolic link to ..."), or that what stands at the name is no plain file; else
 // it is empty. where (when given) gets where it looked for the file (WhereLooked), for a save that
-// must write only over what was read, where it was read.
+// must write only over what was read, where it was read. With others kRefuse the walk refuses a
+// folder of another account's as ReachFile says, as a save of the file would (why says it so): a file
+// of the user's own is read only through the folders that its save enters.
 int OpenReachedForReading(const char* path, const std::string& subject = "It", std::string* why = nullptr,
-                          WhereLooked* where = nullptr);
+                          WhereLooked* where = nullptr, OthersFolders others = OthersFolders::kEnter);
 // The same as a stream for reading ("r"), or null.
 FILE* FopenReached(const char* path, const std::string& subject = "It", std::string* why = nullptr,
-                   WhereLooked* where = nullptr);
+                   WhereLooked* where = nullptr, OthersFolders others = OthersFolders::kEnter);
 
 // What stands at path (st), its links followed as the walk follows them; with followLast false the
 // last name itself. False when it cannot be reached or is not there.
@@ -67,8 +69,9 @@ bool ReadLinkReached(const char* path, std::string& target);
 // Makes the folder path (mode, less the file-creation mask) in the folder that the walk reached.
 bool MakeReachedFolder(const char* path, mode_t mode);
 
-// Makes the file path, which must not exist, empty with mode (less the file-creation mask).
-bool CreateReachedFile(const char* path, mode_t mode);
+// Makes the file path, which must not exist, empty with mode (less the file-creation mask); others as
+// for OpenReachedForReading (refused: errno EACCES, nothing made).
+bool CreateReachedFile(const char* path, mode_t mode, OthersFolders others = OthersFolders::kEnter);
 
 // Removes the file path (a link as the link; not a folder) from the folder that the walk reached.
 bool RemoveReachedFile(const char* path);

@@ -88,6 +88,29 @@ std::string ParentPath(const std::string& folder)
 
 int OpenPathOnly(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
 
+// The account that owns the running program's file; the administrator's when the system does not
+// tell it. Whoever may change the program runs as the user already: an installation that a team
+// shares (the README's one installation, the build of the account that built it) is that account's,
+// and its folders are entered as the user's own are.
+uid_t ProgramOwner()
+{
+    const int exe = open("/proc/self/exe", O_PATH | O_CLOEXEC);
+    struct stat st;
+    const bool known = exe >= 0 && fstat(exe, &st) == 0;
+    if (exe >= 0)
+        close(exe);
+    return known ? st.st_uid : 0;
+}
+
+// Whether a folder owned by owner, standing in the folder open at folder, can have been put at its
+// name by an account that the user does not trust already: it is neither the user's, nor the
+// administrator's, nor the running program's owner's, and others may write to the folder that holds
+// it (ReachFile's others kRefuse).
+bool OthersFolderMayHaveBeenPut(uid_t owner, int folder)
+{
+    return owner != geteuid() && owner != 0 && owner != ProgramOwner() && OthersMayWrite(folder);
+}
+
 }  // namespace
 
 bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
@@ -233,7 +256,7 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
         }
         // Another account's folder is that account's to fill; where it stands in a folder that others
         // may write to, it may have been put at its name, or renamed into the place of the user's own.
-        if (others == OthersFolders::kRefuse && st.st_uid != geteuid() && st.st_uid != 0 && OthersMayWrite(folder)) {
+        if (others == OthersFolders::kRefuse && OthersFolderMayHaveBeenPut(st.st_uid, folder)) {
             out.refused = JoinedPath(real, name);
             out.refusedOwner = st.st_uid;
             out.refusedIsFolder = true;

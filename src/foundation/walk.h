@@ -34,11 +34,13 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused =
 // walked to it, refusedTarget where it led, empty when that could not be read, refusedOwner whose
 // it was, and refusedIsName whether it stood at path's own last name rather than on its way). A
 // folder on the way that does not exist (ENOENT) is named in missing, as the path walked to it.
-// With others kRefuse, a folder on the way that another account owns (neither this user nor the
-// administrator) and that stands in a folder that other accounts may write to is refused as such a
+// With others kRefuse, a folder on the way that another account owns (neither this user, nor the
+// administrator, nor the account that owns the running program, which the user trusts already by
+// running it) and that stands in a folder that other accounts may write to is refused as such a
 // link is (EACCES; refused names it, refusedOwner whose it is, refusedIsFolder is set): that account
 // may have put it at its name, or renamed it into the place of the user's own, to have what the user
-// saves there land in a folder that it reads.
+// saves there land in a folder that it reads, or to have the user read what it put there. The files
+// of the user's own settings are read and written by this rule alike (DVConfig's Load and Save).
 enum class OthersFolders { kEnter, kRefuse };
 struct ReachedFile {
     int folder = -1;

@@ -192,6 +192,9 @@ long DVApp::Create()
             box = "Error loading configuration file " + GetGlobalConfigNotLoaded();
         else if (failure != nullptr)
             box = failure;
+        if (!userNameNotRead_.empty())
+            box += (box.empty() ? "" : "\n") + ("The user name file " + userNameNotRead_ + " could not be read: ") +
+                   userNameNotReadWhy_ + ".";
         if (!localNotRead_.empty()) {
             // A file that is there is never taken for absent: the user learns which and why, and
             // that it is kept as it is.

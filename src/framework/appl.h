@@ -201,6 +201,10 @@ private:
     // start-up found none; localKeptBecause_ says why the file is kept, for the run's end.
     std::string localNotRead_;
     std::string localNotReadWhy_;
+    // The user name file that the last FindUserName did not read, as the walk refused it (a folder
+    // or a link on its way that another account may have put there), and why; empty otherwise.
+    std::string userNameNotRead_;
+    std::string userNameNotReadWhy_;
     std::string localKeptBecause_;
     // Where the last LoadConfig looked for the user's file (by the path localLookedFor_): SaveConfig
     // writes it only there, and only over what was found there.

@@ -149,9 +149,15 @@ int DVApp::FindUserName()
             break;
         }
     }
+    userNameNotRead_.clear();
+    userNameNotReadWhy_.clear();
     if (!found) {
+        // Read as the user's configuration is (DVConfig::Load): the name chooses the file of settings
+        // that the run reads and saves, so none is taken through what another account may have put on
+        // its way; such a file is named at the start, and the name is asked for as without it.
         std::string file = Join(ConfigDir.path, "username");
-        if (FILE* f = FopenReached(file.c_str())) {
+        std::string why;
+        if (FILE* f = FopenReached(file.c_str(), "it", &why, nullptr, OthersFolders::kRefuse)) {
             if (ReadLine(name, sizeof name, f) != nullptr) {
                 size_t n = strlen(name);
                 if (n > 0 && name[n - 1] == '\n')
@@ -161,6 +167,9 @@ int DVApp::FindUserName()
             }
             fclose(f);
             found = ValidateUserName(name) != 0;
+        } else if (!why.empty()) {
+            userNameNotRead_ = file;
+            userNameNotReadWhy_ = why;
         }
     }
     if (!found) {
@@ -177,8 +186,9 @@ int DVApp::FindUserName()
                 if (dlg != nullptr && dlg->CreateDialog() == nullptr)
                     delete dlg;
                 if (newUser && ValidateUserName(name)) {
-                    // The new user's empty file makes the name a known user from now on.
-                    CreateReachedFile(Join(local.c_str(), name).c_str(), 0600);
+                    // The new user's empty file makes the name a known user from now on; it is made
+                    // only where the user's configuration would be saved.
+                    CreateReachedFile(Join(local.c_str(), name).c_str(), 0600, OthersFolders::kRefuse);
                 }
                 xvt_slist_destroy(users);
             }

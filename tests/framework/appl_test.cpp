@@ -74,6 +74,31 @@ void UsersFolder(const std::string& folder, uid_t member, const std::string* sto
     ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), member, otheruser::kTeam), 0);
 }
 
+// A colleague's folder at folder (mode), holding when given planted as a brenik.cfg that anyone may read.
+void ColleaguesFolder(const std::string& folder, mode_t mode, const std::string* planted)
+{
+    ASSERT_TRUE(otheruser::MakeTeamFolder(folder, otheruser::kUid, mode));
+    if (planted == nullptr)
+        return;
+    TempDir::Spit(folder + "/brenik.cfg", *planted);
+    ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0644), 0);
+}
+
+// What stands at a and at b exchanged, as one rename.
+bool Exchange(const std::string& a, const std::string& b)
+{
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// A colleague's folder at "at" that the walk of a file of the user's does not enter, said of the file.
+std::string ColleaguesFolderRefused(const std::string& at, const char* notDone)
+{
+    return "it leads through " + at + ", a folder owned by " + AccountName(otheruser::kUid) +
+           " in a folder that other accounts may write to. Another account may have put it there, so it was not "
+           "entered and nothing was " + notDone;
+}
+
 // The first line of text (the program's title, which a child said first), taken off it.
 std::string TakeFirstLine(std::string& text)
 {
@@ -207,7 +232,9 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
 // The user's configuration file is there, but the start-up cannot read it: root's with mode 0600
 // (as a run under sudo leaves it), named (BRENIK_CFG) through a colleague's link in a folder that
 // the team may write to (still there at Exit, or gone by then, the user's own folder back at its
-// name), or on a disc that fails its opening. The start-up names it and why, in its box and on the
+// name), through a colleague's own folder exchanged in for the user's while the program starts
+// (its file of settings readable by all), or on a disc that fails its opening. The start-up names
+// it and why, in its box and on the
 // console (a link in the walk's words); Exit says that the session's settings were not saved in
 // it, and why, and the run ends with the file as it was, byte for byte, its [Security] entries
 // too, and nothing beside it. Run as an account that is not root, for root reads every file.
@@ -220,6 +247,8 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
     const std::string& stored = kStoredSettings;
     const std::string home = dir.File("home"), team = dir.File("team"), disc = dir.File("disc");
     const std::string held = team + "/held", real = team + "/real", rep2 = team + "/rep2";
+    const std::string me = team + "/me", away = team + "/away";
+    const std::string planted = "[Console]\nl CnslAtStartup=1\n";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
     // A folder of the user's holding the stored file.
     const auto usersFolder = [&](const std::string& folder) { UsersFolder(folder, kMember, &stored); };
@@ -261,6 +290,13 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
          }},
         {"a failing disc", disc, "brenik.cfg", disc + "/brenik.cfg", "it cannot be opened (Input/output error)",
          [&] { ASSERT_NO_FATAL_FAILURE(usersFolder(disc)); }, [] { return true; }, true},
+        {"a colleague's folder exchanged in for the user's at start-up, the user's back by Exit", me, "brenik.cfg",
+         me + "/brenik.cfg", ColleaguesFolderRefused(me, "read"),
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(usersFolder(away));
+             ASSERT_NO_FATAL_FAILURE(ColleaguesFolder(me, 0755, &planted));
+         },
+         [&] { return Exchange(me, away); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,6 +342,60 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
     }
 }
 
+// An installation that the team may write to (the administrator's, 2775) whose configuration folder
+// a colleague has put his own in place of, holding the name of another user and a global
+// configuration of his: none of the files that the start-up reads is read through it. The user name
+// file and the user's configuration are named with why in the start-up's box, and the global one on
+// the console; the run goes on as "guest" with the program's defaults, and Exit writes nothing.
+TEST_F(ApplTest, NoFileOfTheStartUpIsReadThroughAColleaguesFolder)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as another account";
+    constexpr uid_t kMember = 4244;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(appDir.c_str(), 0, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
+    const std::string cfg = appDir + "/cfg", names = cfg + "/username", global = cfg + "/glblcfg/global";
+    const std::string local = cfg + "/lclcfg/guest";
+    ASSERT_NO_FATAL_FAILURE(ColleaguesFolder(cfg, 0755, nullptr));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(cfg + "/glblcfg", otheruser::kUid, 0755));
+    TempDir::Spit(names, "bob\n");
+    TempDir::Spit(global, "[Console]\nl DebugLevel=3\n");
+    std::string said;
+    const int rc = otheruser::RunSaying(
+        [&] {
+            CaptureConsole console;
+            unsetenv("USER");
+            Start();
+            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";
+            text += std::string(app->GetUserName()) + ", debug level " + std::to_string(::GetDebugLevel()) + "\n";
+            for (const std::string& q : QuestionTexts())
+                text += q + "\n";
+            std::istringstream lines(console.Text());
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("Error loading", 0) == 0)
+                    text += line + "\n";
+            xvtp_clear_questions();
+            return text + ExitSaying(task);
+        },
+        said, kMember, otheruser::kTeam);
+    ASSERT_EQ(rc, 0);
+    const std::string title = TakeFirstLine(said);
+    const std::string refused = ColleaguesFolderRefused(cfg, "read");
+    EXPECT_EQ(said, "guest, debug level 1\nError loading configuration files\nThe user name file " + names +
+                        " could not be read: " + refused + ".\nThe configuration file " + local +
+                        " could not be read: " + refused + ".\n" + title +
+                        " runs without the settings it holds, and leaves it as it is: the settings of this session are "
+                        "not saved at exit.\n"
+                        "Error loading configuration files: " + local + ": " + refused + "\n"
+                        "Error loading configuration files: " + global + ": " + refused + "\n"
+                        "The settings of this session were not saved in " + local +
+                        ", because the file could not be read at start-up: " + refused +
+                        ". The file keeps what it held.\nended\n");
+    EXPECT_EQ(TempDir::Files(cfg), (std::map<std::string, std::string>{{"username", "bob\n"}}));
+    EXPECT_FALSE(IsDir(cfg + "/lclcfg")) << "nothing made in the colleague's folder";
+}
+
 // The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in a team's
 // folder, where a colleague may rename folders. The save at Exit writes the file only over what the
 // start-up found, where it found it: a file that was not there (its folder renamed away, as a share
@@ -321,7 +411,6 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     constexpr uid_t kMember = 4244;
     ASSERT_NO_FATAL_FAILURE(GiveConfigFolders(dir.Path(), appDir, kMember));
     const std::string& stored = kStoredSettings;
-    const std::string planted = "[DataSources]\nS Names=1\nTheirs\n";
     const std::string team = dir.File("team"), me = team + "/me", away = team + "/away", col = team + "/col";
     const std::string cfg = me + "/brenik.cfg";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
@@ -329,20 +418,8 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     const auto usersFolder = [&](const std::string& folder, bool withFile) {
         UsersFolder(folder, kMember, withFile ? &stored : nullptr);
     };
-    // The colleague's own folder that anyone may write to, holding a file that anyone may read when given.
-    const auto colleaguesFolder = [&](const std::string& folder, bool withFile) {
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        ASSERT_EQ(chown(folder.c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-        if (!withFile)
-            return;
-        TempDir::Spit(folder + "/brenik.cfg", planted);
-        ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), otheruser::kUid, otheruser::kTeam), 0);
-        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0644), 0);
-    };
-    const auto exchange = [](const std::string& a, const std::string& b) {
-        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-    };
+    // The colleague's own folder that anyone may write to.
+    const auto colleaguesFolder = [&](const std::string& folder) { ColleaguesFolder(folder, 0777, nullptr); };
     const std::string kept = "The settings of this session were not saved in " + cfg +
                              ", because the file was not there at start-up (" + me +
                              " was missing), and one that this session did not read stands at its name now. The file "
@@ -350,10 +427,8 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     const std::string notSaved = "Error saving configuration file " + cfg + "\nThe settings of this session could not be saved: it ";
     const std::string didNotExit = ".\nTITLE did not exit. Exit again once they can be saved, or exit anyway without them: "
                                    "the file keeps the settings it held before.";
-    const std::string colleagues = notSaved + "leads through " + me + ", a folder owned by " +
-                                   AccountName(otheruser::kUid) +
-                                   " in a folder that other accounts may write to. Another account may have put it "
-                                   "there, so it was not entered and nothing was written" + didNotExit;
+    const std::string colleagues = notSaved + ColleaguesFolderRefused(me, "written").substr(3) + didNotExit;
+    const std::string colleaguesRead = notSaved + ColleaguesFolderRefused(me, "read").substr(3) + didNotExit;
     const std::string elsewhere = notSaved + "is in " + me +
                                   ", which is not the folder that stood at that name when it was looked for: another "
                                   "folder was put in its place, so nothing was written" + didNotExit;
@@ -385,35 +460,35 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
         {"the colleague's folder exchanged in at Exit", true,
          [&] {
              usersFolder(me, true);
-             colleaguesFolder(col, false);
+             colleaguesFolder(col);
          },
-         [&] { return exchange(me, col); }, {colleagues}, [&] { return exchange(me, col); },
+         [&] { return Exchange(me, col); }, {colleagues}, [&] { return Exchange(me, col); },
          [&] {
              EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
              EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Password=kept\n"));
              EXPECT_EQ(TempDir::Files(col), Files{});
          }},
-        {"the same, the session's SaveOnExit 0", false,
+        {"the same, the session's SaveOnExit 0 (the file read again first)", false,
          [&] {
              usersFolder(me, true);
-             colleaguesFolder(col, false);
+             colleaguesFolder(col);
          },
-         [&] { return exchange(me, col); }, {colleagues}, [&] { return exchange(me, col); },
+         [&] { return Exchange(me, col); }, {colleaguesRead}, [&] { return Exchange(me, col); },
          [&] {
              EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n[DataSources]\nS Names=1\n"
                                                                  "Mine\n\n[Kept]\ns Before=yes\n\n[Security]\n"
                                                                  "s Password=kept\n\n"}}));
              EXPECT_EQ(TempDir::Files(col), Files{});
          }},
-        {"the colleague's folder read at start-up, the user's back by Exit", true,
+        {"another folder of the user's exchanged in at Exit", true,
          [&] {
-             usersFolder(away, true);
-             colleaguesFolder(me, true);
+             usersFolder(me, true);
+             usersFolder(away, false);
          },
-         [&] { return exchange(me, away); }, {elsewhere}, nullptr,
+         [&] { return Exchange(me, away); }, {elsewhere}, nullptr,
          [&] {
-             EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
-             EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", planted}}));
+             EXPECT_EQ(TempDir::Files(me), Files{});
+             EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
          }},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,8 @@
 // does not fit: a name longer than its field typed into the questions that name something, a
 // global configuration chosen from a file that holds no configuration, and a configuration file of
 // the user's that this account cannot read, or that the start-up did not find where the save would
-// write it. Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-late-*.png
+// write it, or that it would reach only through a folder that another account may have put there.
+// Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-late-*.png,
 // and config-colleague-*.png.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -295,6 +296,86 @@ TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWha
         const std::string saved = TempDir::Slurp(cfg);
         EXPECT_NE(saved.find("s Default=Sample Projects\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("s Before=yes\n"), std::string::npos) << saved;
+    }
+}
+
+// One installation as the team's README set-up has it: the program, its images and its configuration
+// are the account's that built it, its data source given to the team. The user (an account that is
+// not root) names a file of his own with BRENIK_CFG, in a folder of his own in the team's folder (the
+// administrator's, 2775). A colleague's folder (0755, holding a file of settings that everyone may
+// read) exchanged in for the user's while the program starts, and back once it is up: the start-up's
+// box names it and whose it is, and Exit writes nothing, saying why; the user's file keeps every
+// byte. The installation's own files, read through the folders of the account that built it, are
+// named in no box.
+TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAccountCanHavePutThere)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as a second account";
+    constexpr uid_t kColleague = 4244, kBuilder = 4245;
+    const std::string dir = ShotDir();
+    TempDir root;
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    const std::string prog = root.Path() + "/prog", own = root.Path() + "/home", team = root.Path() + "/team";
+    ASSERT_TRUE(InstallWithSample(prog));
+    const std::string db = "'" + prog + "/db'";
+    ASSERT_EQ(std::system(("chown -R " + std::to_string(kBuilder) + ":" + std::to_string(kBuilder) + " '" + prog +
+                           "' && chgrp -R " + std::to_string(otheruser::kTeam) + " " + db + " && chmod -R g+rwX " + db +
+                           " && find " + db + " -type d -exec chmod g+s {} +")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(otheruser::MakeTeamFolder(own, otheruser::kUid, 0755));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
+    const std::string me = team + "/me", col = team + "/col";
+    const std::string cfg = me + "/brenik.cfg", probe = own + "/probe";
+    const std::string stored = "[Console]\nl DebugLevel=1\n[Kept]\ns Before=yes\n";
+    const std::string planted = "[Console]\nl CnslAtStartup=1\n";
+    // A folder of owner's at folder (mode), holding text as its brenik.cfg (mode 0600, or 0644 for all).
+    const auto folderWith = [](const std::string& folder, uid_t owner, mode_t mode, const std::string& text,
+                               mode_t fileMode) {
+        ASSERT_TRUE(otheruser::MakeTeamFolder(folder, owner, mode));
+        TempDir::Spit(folder + "/brenik.cfg", text);
+        ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), owner, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), fileMode), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(folderWith(me, otheruser::kUid, 0700, stored, 0600));
+    ASSERT_NO_FATAL_FAILURE(folderWith(col, kColleague, 0755, planted, 0644));
+    const auto exchange = [](const std::string& a, const std::string& b) {
+        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
+    const auto running = [](const State& q) { return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown; };
+    using Files = std::map<std::string, std::string>;
+    {
+        ASSERT_TRUE(exchange(me, col));
+        Program p(prog, probe, env, otheruser::Become);
+        ASSERT_TRUE(p.started);
+        const std::string why = "it leads through " + me + ", a folder owned by user id " + std::to_string(kColleague) +
+                                " in a folder that other accounts may write to. Another account may have put it there, "
+                                "so it was not entered and nothing was read";
+        EXPECT_EQ(Boxes(p, dir + "/config-colleague-start", 1),
+                  std::vector<std::string>{"Error loading configuration files\nThe configuration file " + cfg +
+                                           " could not be read: " + why +
+                                           ".\nBrenik runs without the settings it holds, and leaves it as it is: "
+                                           "the settings of this session are not saved at exit."});
+        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(p.WaitFor("the task window", running));
+        // Exit: the console that came up with the start-up's line asks to save its text first.
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        std::vector<std::string> told;
+        EXPECT_TRUE(p.EndAnswering([&] {
+            if (p.s.questionText.find("Save as") != std::string::npos) {
+                p.PasteInto(own + "/console.txt", [](const State& q) { return q.questionField; });
+            } else if (p.s.questionShows.rfind("The settings", 0) == 0) {
+                told.push_back(p.s.questionShows);
+                EXPECT_TRUE(Shot(dir + "/config-colleague-start-exit.png"));
+            }
+            Xdo({"key", "Return"});
+        }));
+        EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
+                                                 ", because the file could not be read at start-up: " + why +
+                                                 ". The file keeps what it held."});
+        EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
+        EXPECT_EQ(TempDir::Files(col), (Files{{"brenik.cfg", planted}}));
     }
 }
 
