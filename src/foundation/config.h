@@ -135,8 +135,9 @@ public:
     // RefusedLinkText says them of "it", and nothing is written. Given where a reading looked for
     // the file (read, as Looked keeps it; readAgain, a second reading), the file is written only
     // over what each reading found, where it found it: in the same folder (else refused, said as
-    // NotWhereLookedText says it) and, where nothing stood, only where nothing stands now; a file
-    // that stands there then is left as it is, byte for byte (FoundStanding). Only a failed
+    // NotWhereLookedText says it; where a reading found no folder, not in one that others may write
+    // to, said as OpenToOthersText says it) and, where nothing stood, only where nothing stands now; a
+    // file that stands there then is left as it is, byte for byte (FoundStanding). Only a failed
     // directory sync comes after the new file is in place. Every file access passes through the
     // I/O seam.
     int32_t Save(const char* path, int mode = -1, const WhereLooked* read = nullptr,

@@ -313,3 +313,15 @@ std::string NotWhereLookedText(const std::string& subject, const std::string& at
            ", which is not the folder that stood at that name when it was looked for: another folder was put in its "
            "place, so nothing was written";
 }
+
+bool IsOpenToOthersSinceLooked(int folder, const WhereLooked& where)
+{
+    return where.absent && !where.folderKnown && WhoMayWrite(folder) == FolderWriters::kOthers;
+}
+
+std::string OpenToOthersText(const std::string& subject, const std::string& at, uint32_t owner)
+{
+    return subject + " is in " + QuotedText(at) + ", a folder owned by " + AccountName(owner) +
+           " that other accounts may write to, where no folder stood when it was looked for. Another account may have "
+           "put it there, so nothing was written";
+}

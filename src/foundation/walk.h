@@ -87,6 +87,16 @@ bool IsFolderLookedIn(int folder, const WhereLooked& where);
 // one where a reading looked for it: "it is in F, which is not the folder that stood at that name
 // when it was looked for: another folder was put in its place, so nothing was written".
 std::string NotWhereLookedText(const std::string& subject, const std::string& at);
+// Whether the folder open at folder, where a reading found no folder (where: a folder on the way to
+// the file was missing), is one that others may write to (WhoMayWrite's kOthers: whoever owns it,
+// the administrator too, unless it is sticky and the user's or the administrator's, so that no other
+// account may rename or remove what the user makes there): another account may have put it at its
+// name since, to have the file made where it may take it, or rename it away.
+bool IsOpenToOthersSinceLooked(int folder, const WhereLooked& where);
+// Said of the file named subject, when that folder (its path at, owner whose it is) is refused so:
+// "it is in F, a folder owned by O that other accounts may write to, where no folder stood when it
+// was looked for. Another account may have put it there, so nothing was written".
+std::string OpenToOthersText(const std::string& subject, const std::string& at, uint32_t owner);
 // A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner, a
 // name; empty: nobody's that the system knows), for the user: "a symbolic link to T, owned by O".
 std::string LinkShown(const std::string& to, const std::string& owner);

@@ -353,12 +353,20 @@ ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t
     for (const WhereLooked* read : {how.read, how.readAgain}) {
         if (read == nullptr)
             continue;
-        if (!IsFolderLookedIn(r.folder, *read)) {
+        // A folder other than the one looked in; or, where the reading found no folder to compare,
+        // one that others may write to, which may have been put at the name since.
+        const bool elsewhere = !IsFolderLookedIn(r.folder, *read);
+        struct stat st;
+        if (elsewhere || IsOpenToOthersSinceLooked(r.folder, *read)) {
             const std::string at = r.real.substr(0, std::max<size_t>(r.real.rfind('/'), 1));
+            const uint32_t owner = fstat(r.folder, &st) == 0 ? st.st_uid : 0;
+            const auto said = [&](const std::string& of) {
+                return elsewhere ? NotWhereLookedText(of, at) : OpenToOthersText(of, at, owner);
+            };
             if (refused != nullptr)
-                *refused = NotWhereLookedText(subject, at);
+                *refused = said(subject);
             else
-                TellRefusedFile(at.c_str(), NotWhereLookedText("it", at).c_str());
+                TellRefusedFile(at.c_str(), said("it").c_str());
             close(r.folder);
             errno = EACCES;
             return ReplaceFileResult::kFailed;

@@ -58,7 +58,9 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
 // nothing stood at the name then, made only where nothing stands at it now (CreateWholeFile: kExists
 // otherwise, and what stands there is left as it is); with readAgain (a second reading, just before
 // the save) too, the same holds of both. A save that lands in another folder is refused as a link is
-// (EACCES, said as NotWhereLookedText says it, nothing written).
+// (EACCES, said as NotWhereLookedText says it, nothing written), and so is one that lands, where the
+// reading found no folder to compare, in a folder that others may write to (IsOpenToOthersSinceLooked,
+// said as OpenToOthersText says it).
 struct ReachedSave {
     OthersFolders others = OthersFolders::kEnter;
     const WhereLooked* read = nullptr;

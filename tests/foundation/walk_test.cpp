@@ -234,6 +234,61 @@ TEST(ReachFileTest, AFolderOfAnotherAccountIsEnteredOnlyWhereNoOtherAccountCanHa
     EXPECT_EQ(said, expected);
 }
 
+// A file of the user's that a reading found no folder for (a folder on its way missing, as one
+// renamed away) is made later only in a folder that no other account may rename it out of: one that
+// only the member may write to, or a sticky one of the member's or of the administrator's. A folder
+// that others may write to, whoever owns it (the member, the administrator), or a sticky one of
+// another account's, receives nothing and is said by its path and whose it is.
+TEST(ReachFileTest, AFileThatFoundNoFolderIsMadeOnlyWhereNoOtherAccountMayRenameIt)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as two accounts";
+    constexpr uid_t kMember = 4244, kColleague = otheruser::kUid, kAdministrator = 0;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const struct Case {
+        uid_t owner;
+        mode_t mode;
+        bool made;
+    } cases[] = {
+        {kMember, 0700, true},          {kMember, 01777, true},          {kAdministrator, 01777, true},
+        {kMember, 0777, false},         {kAdministrator, 02775, false},  {kColleague, 01777, false},
+    };
+    std::vector<std::string> folders;
+    std::string expected;
+    for (const Case& c : cases) {
+        const std::string folder = dir.File("cfg" + std::to_string(folders.size()));
+        folders.push_back(folder);
+        ASSERT_TRUE(otheruser::MakeTeamFolder(folder, c.owner, c.mode));
+        expected += c.made ? "made\n"
+                           : "it is in " + folder + ", a folder owned by " + AccountName(c.owner) +
+                                 " that other accounts may write to, where no folder stood when it was looked for. "
+                                 "Another account may have put it there, so nothing was written\n";
+    }
+    std::string said;
+    ASSERT_EQ(otheruser::RunSaying(
+                  [&] {
+                      std::string text;
+                      for (const std::string& folder : folders) {
+                          WhereLooked looked;   // as a reading left it: the folder was not there
+                          looked.absent = true;
+                          looked.missing = folder;
+                          std::string refused;
+                          const ReachedSave how{OthersFolders::kRefuse, &looked};
+                          text += ReplaceReachedFile((folder + "/brenik.cfg").c_str(), "settings", 8, 0600, &refused,
+                                                     "it", how) == ReplaceFileResult::kDone
+                                      ? "made\n"
+                                      : refused + "\n";
+                      }
+                      return text;
+                  },
+                  said, kMember, otheruser::kTeam),
+              0);
+    EXPECT_EQ(said, expected);
+    for (size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(TempDir::Files(folders[i]).size(), cases[i].made ? 1u : 0u) << folders[i];
+}
+
 // A file that the user names outside a data source (a report, a printed file) is reached as
 // Generate Code reaches its files. Through a colleague's folder link in a team's folder, a save
 // writes nothing there and says the link (or tells it by its path), and so does opening it for a

@@ -402,8 +402,11 @@ TEST_F(ApplTest, NoFileOfTheStartUpIsReadThroughAColleaguesFolder)
 // mounted late) is made only where nothing stands by Exit, and one that stands there then is kept
 // byte for byte, the box saying why, also when the save only records SaveOnExit 0; a colleague's own
 // folder (0777) put at the folder's name is refused and named, nothing written into it, and so is a
-// folder other than the one that the start-up read from. Refused, "Don't Exit" keeps the program
-// running: with the user's folder back, Exit saves. Run as an account that is not root.
+// folder other than the one that the start-up read from. Where the start-up found no folder, one
+// that others may write to at its name by Exit (an administrator's that the team may write to) is
+// refused and named with whose it is, nothing written into it; a sticky one of the administrator's
+// takes the file. Refused, "Don't Exit" keeps the program running: with the user's folder back,
+// Exit saves. Run as an account that is not root.
 TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundIt)
 {
     if (!otheruser::CanSwitch())
@@ -412,7 +415,7 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     ASSERT_NO_FATAL_FAILURE(GiveConfigFolders(dir.Path(), appDir, kMember));
     const std::string& stored = kStoredSettings;
     const std::string team = dir.File("team"), me = team + "/me", away = team + "/away", col = team + "/col";
-    const std::string cfg = me + "/brenik.cfg";
+    const std::string open = team + "/open", cfg = me + "/brenik.cfg";
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
     // A folder of the user's, holding the stored file when given.
     const auto usersFolder = [&](const std::string& folder, bool withFile) {
@@ -420,6 +423,8 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     };
     // The colleague's own folder that anyone may write to.
     const auto colleaguesFolder = [&](const std::string& folder) { ColleaguesFolder(folder, 0777, nullptr); };
+    // An administrator's folder that the team may write to, or a sticky one that everyone may.
+    const auto administratorsFolder = [&](mode_t mode) { ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0, mode)); };
     const std::string kept = "The settings of this session were not saved in " + cfg +
                              ", because the file was not there at start-up (" + me +
                              " was missing), and one that this session did not read stands at its name now. The file "
@@ -429,6 +434,9 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
                                    "the file keeps the settings it held before.";
     const std::string colleagues = notSaved + ColleaguesFolderRefused(me, "written").substr(3) + didNotExit;
     const std::string colleaguesRead = notSaved + ColleaguesFolderRefused(me, "read").substr(3) + didNotExit;
+    const std::string openToOthers = notSaved + "is in " + me + ", a folder owned by " + AccountName(0) +
+                                     " that other accounts may write to, where no folder stood when it was looked "
+                                     "for. Another account may have put it there, so nothing was written" + didNotExit;
     const std::string elsewhere = notSaved + "is in " + me +
                                   ", which is not the folder that stood at that name when it was looked for: another "
                                   "folder was put in its place, so nothing was written" + didNotExit;
@@ -490,10 +498,43 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
              EXPECT_EQ(TempDir::Files(me), Files{});
              EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
          }},
+        {"the folder missing at start-up, an administrator's that the team may write to at its name by Exit", true,
+         [&] {
+             usersFolder(away, false);
+             administratorsFolder(02775);
+         },
+         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {openToOthers},
+         [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; },
+         [&] {
+             EXPECT_EQ(TempDir::Files(open), Files{});
+             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
+             EXPECT_EQ(ModeOf(cfg), 0600u);
+         }},
+        {"the same, the session's SaveOnExit 0", false,
+         [&] {
+             usersFolder(away, false);
+             administratorsFolder(02775);
+         },
+         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {openToOthers},
+         [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; },
+         [&] {
+             EXPECT_EQ(TempDir::Files(open), Files{});
+             EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n"}}));
+         }},
+        {"the folder missing at start-up, an administrator's sticky one at its name by Exit", true,
+         [&] {
+             usersFolder(away, false);
+             administratorsFolder(01777);
+         },
+         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {}, nullptr,
+         [&] {
+             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
+             EXPECT_EQ(ModeOf(cfg), 0600u);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.saveOnExit ? "" : ", SaveOnExit 0"));
-        ASSERT_EQ(std::system(("rm -rf '" + me + "' '" + away + "' '" + col + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + me + "' '" + away + "' '" + col + "' '" + open + "'").c_str()), 0);
         ASSERT_NO_FATAL_FAILURE(c.prepare());
         std::string said;
         const int rc = otheruser::RunSaying(

@@ -4,7 +4,7 @@
 // the user's that this account cannot read, or that the start-up did not find where the save would
 // write it, or that it would reach only through a folder that another account may have put there.
 // Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-late-*.png,
-// and config-colleague-*.png.
+// config-colleague-*.png and config-open-*.png.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -305,8 +305,11 @@ TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWha
 // administrator's, 2775). A colleague's folder (0755, holding a file of settings that everyone may
 // read) exchanged in for the user's while the program starts, and back once it is up: the start-up's
 // box names it and whose it is, and Exit writes nothing, saying why; the user's file keeps every
-// byte. The installation's own files, read through the folders of the account that built it, are
-// named in no box.
+// byte. The user's folder renamed away while the program starts, and the administrator's folder that
+// the team may write to renamed to its name by Exit: Exit's box says why nothing was written there
+// (Don't Exit, the default, keeps the program running), and Exit Anyway ends the run writing nothing.
+// The installation's own files, read through the folders of the account that built it, are named in
+// no box.
 TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAccountCanHavePutThere)
 {
     if (!otheruser::CanSwitch())
@@ -325,7 +328,7 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
               0);
     ASSERT_TRUE(otheruser::MakeTeamFolder(own, otheruser::kUid, 0755));
     ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
-    const std::string me = team + "/me", col = team + "/col";
+    const std::string me = team + "/me", away = team + "/away", col = team + "/col", open = team + "/open";
     const std::string cfg = me + "/brenik.cfg", probe = own + "/probe";
     const std::string stored = "[Console]\nl DebugLevel=1\n[Kept]\ns Before=yes\n";
     const std::string planted = "[Console]\nl CnslAtStartup=1\n";
@@ -376,6 +379,32 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
                                                  ". The file keeps what it held."});
         EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
         EXPECT_EQ(TempDir::Files(col), (Files{{"brenik.cfg", planted}}));
+    }
+    {
+        ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0));
+        ASSERT_EQ(rename(me.c_str(), away.c_str()), 0);
+        Program p(prog, probe, env, otheruser::Become);
+        ASSERT_TRUE(p.started);
+        ASSERT_TRUE(p.WaitFor("the task window", running));
+        EXPECT_TRUE(Boxes(p, dir + "/config-open-start", 0).empty()) << "nothing is said at start-up";
+        ASSERT_EQ(rename(open.c_str(), me.c_str()), 0);
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        const std::string asked = "Error saving configuration file " + cfg +
+                                  "\nThe settings of this session could not be saved: it is in " + me +
+                                  ", a folder owned by root that other accounts may write to, where no folder stood "
+                                  "when it was looked for. Another account may have put it there, so nothing was "
+                                  "written.\nBrenik did not exit. Exit again once they can be saved, or exit anyway "
+                                  "without them: the file keeps the settings it held before.";
+        EXPECT_EQ(Boxes(p, dir + "/config-open-exit", 1), std::vector<std::string>{asked});
+        ASSERT_TRUE(p.WaitFor("the program still running", running));
+        // Exit Anyway, the second button.
+        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
+        ASSERT_TRUE(p.WaitFor("the box that asks", Program::QuestionTakesKeys));
+        EXPECT_EQ(p.s.questionShows, asked);
+        ASSERT_TRUE(p.QuestionKeys({"key", "Tab"}));
+        EXPECT_TRUE(p.EndAnswering([] { Xdo({"key", "Return"}); }));
+        EXPECT_EQ(TempDir::Files(me), Files{}) << "nothing written in the administrator's folder";
+        EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
     }
 }
 
