@@ -99,6 +99,20 @@ std::string ColleaguesFolderRefused(const std::string& at, const char* notDone)
            "entered and nothing was " + notDone;
 }
 
+// What the start-up said: each question asked, a line each, then each line of the console that
+// names a file that did not load.
+std::string StartUpSaid(const CaptureConsole& console)
+{
+    std::string text;
+    for (const XvtQuestion& q : xvtp_questions())
+        text += q.text + "\n";
+    std::istringstream lines(console.Text());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error loading", 0) == 0)
+            text += line + "\n";
+    return text;
+}
+
 // The first line of text (the program's title, which a child said first), taken off it.
 std::string TakeFirstLine(std::string& text)
 {
@@ -313,13 +327,8 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
                     IoSeamArm(kIoOpen, 1, kIoFailOnward);
                 Start();
                 IoSeamReset();
-                std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";   // the app is gone once it ends
-                for (const std::string& q : QuestionTexts())
-                    text += q + "\n";
-                std::istringstream lines(console.Text());
-                for (std::string line; std::getline(lines, line);)
-                    if (line.rfind("Error loading", 0) == 0)
-                        text += line + "\n";
+                // The app is gone once it ends.
+                std::string text = std::string(app->XvtConfig.taskwin_title) + "\n" + StartUpSaid(console);
                 xvtp_clear_questions();
                 gUserConfig.SetString("Session", "Choice", "made");
                 if (!c.beforeExit())
@@ -367,14 +376,8 @@ TEST_F(ApplTest, NoFileOfTheStartUpIsReadThroughAColleaguesFolder)
             CaptureConsole console;
             unsetenv("USER");
             Start();
-            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n";
-            text += std::string(app->GetUserName()) + ", debug level " + std::to_string(::GetDebugLevel()) + "\n";
-            for (const std::string& q : QuestionTexts())
-                text += q + "\n";
-            std::istringstream lines(console.Text());
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind("Error loading", 0) == 0)
-                    text += line + "\n";
+            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n" + app->GetUserName() +
+                               ", debug level " + std::to_string(::GetDebugLevel()) + "\n" + StartUpSaid(console);
             xvtp_clear_questions();
             return text + ExitSaying(task);
         },
@@ -423,8 +426,17 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     };
     // The colleague's own folder that anyone may write to.
     const auto colleaguesFolder = [&](const std::string& folder) { ColleaguesFolder(folder, 0777, nullptr); };
-    // An administrator's folder that the team may write to, or a sticky one that everyone may.
-    const auto administratorsFolder = [&](mode_t mode) { ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0, mode)); };
+    // The user's folder away, empty, and an administrator's folder (mode) beside it, that the team may
+    // write to or a sticky one that everyone may; by Exit the administrator's stands at the folder's
+    // name, and then the user's is put back.
+    const auto awayAndAdministrators = [&](mode_t mode) {
+        return [&, mode] {
+            usersFolder(away, false);
+            ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0, mode));
+        };
+    };
+    const auto administratorsAtItsName = [&] { return rename(open.c_str(), me.c_str()) == 0; };
+    const auto usersBack = [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; };
     const std::string kept = "The settings of this session were not saved in " + cfg +
                              ", because the file was not there at start-up (" + me +
                              " was missing), and one that this session did not read stands at its name now. The file "
@@ -499,34 +511,20 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
              EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
          }},
         {"the folder missing at start-up, an administrator's that the team may write to at its name by Exit", true,
-         [&] {
-             usersFolder(away, false);
-             administratorsFolder(02775);
-         },
-         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {openToOthers},
-         [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; },
+         awayAndAdministrators(02775), administratorsAtItsName, {openToOthers}, usersBack,
          [&] {
              EXPECT_EQ(TempDir::Files(open), Files{});
              EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
              EXPECT_EQ(ModeOf(cfg), 0600u);
          }},
-        {"the same, the session's SaveOnExit 0", false,
-         [&] {
-             usersFolder(away, false);
-             administratorsFolder(02775);
-         },
-         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {openToOthers},
-         [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; },
+        {"the same, the session's SaveOnExit 0", false, awayAndAdministrators(02775), administratorsAtItsName,
+         {openToOthers}, usersBack,
          [&] {
              EXPECT_EQ(TempDir::Files(open), Files{});
              EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n"}}));
          }},
         {"the folder missing at start-up, an administrator's sticky one at its name by Exit", true,
-         [&] {
-             usersFolder(away, false);
-             administratorsFolder(01777);
-         },
-         [&] { return rename(open.c_str(), me.c_str()) == 0; }, {}, nullptr,
+         awayAndAdministrators(01777), administratorsAtItsName, {}, nullptr,
          [&] {
              EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
              EXPECT_EQ(ModeOf(cfg), 0600u);

@@ -40,6 +40,39 @@ bool QuestionSays(const State& q, const std::string& text)
 // once the field shows it whole.
 void TypeAnswer(Program& p, const std::string& text) { ASSERT_TRUE(p.TypeAnswer(text)); }
 
+// Exit chosen in window after a start-up that could not read the user's configuration: the console
+// that came up with the start-up's line asks to save its text first (saved as saveAs), and then the
+// configuration's box comes (a screenshot at shot). Every question is answered with its default
+// button; answers the boxes that say that the session's settings were not saved.
+std::vector<std::string> ExitNotSavingTheSettings(Program& p, const std::string& window, const std::string& saveAs,
+                                                  const std::string& shot)
+{
+    std::vector<std::string> told;
+    if (!p.Choose(window, 32000, 32009)) {
+        ADD_FAILURE() << "Exit was not chosen";
+        return told;
+    }
+    EXPECT_TRUE(p.EndAnswering([&] {
+        if (p.s.questionText.find("Save as") != std::string::npos) {
+            p.PasteInto(saveAs, [](const State& q) { return q.questionField; });
+        } else if (p.s.questionShows.rfind("The settings", 0) == 0) {
+            told.push_back(p.s.questionShows);
+            EXPECT_TRUE(Shot(shot));
+        }
+        Xdo({"key", "Return"});
+    }));
+    return told;
+}
+
+// What stands at a and at b exchanged, as one rename.
+bool Exchange(const std::string& a, const std::string& b)
+{
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Whether the task window shows its menu bar: the program runs, past its start-up.
+bool PastItsStartUp(const State& q) { return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown; }
+
 using GtkNames = DrivenTest;
 
 TEST_F(GtkNames, ANameLongerThanItsFieldIsRefusedAndAskedAgainInEveryNamingQuestion)
@@ -184,22 +217,11 @@ TEST_F(GtkUnreadableConfiguration, IsNamedAtStartUpAndKeptByteForByteThroughExit
                                        ".\nBrenik runs without the settings it holds, and leaves it as it is: the "
                                        "settings of this session are not saved at exit."});
     ASSERT_TRUE(p.OpenProject());
-    // Exit: the console that came up with the start-up's line asks to save its text first (saved
-    // in the program's directory), and then the configuration's box comes.
-    ASSERT_TRUE(p.Choose(kMgr, 32000, 32009));
-    std::vector<std::string> told;
-    EXPECT_TRUE(p.EndAnswering([&] {
-        if (p.s.questionText.find("Save as") != std::string::npos) {
-            p.PasteInto("console.txt", [](const State& q) { return q.questionField; });
-        } else if (p.s.questionShows.rfind("The settings", 0) == 0) {
-            told.push_back(p.s.questionShows);
-            EXPECT_TRUE(Shot(dir + "/config-unreadable-exit.png"));
-        }
-        Xdo({"key", "Return"});
-    }));
-    EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
-                                             ", because the file could not be read at start-up: " + why +
-                                             ". The file keeps what it held."});
+    // The console's text is saved in the program's directory.
+    EXPECT_EQ(ExitNotSavingTheSettings(p, kMgr, "console.txt", dir + "/config-unreadable-exit.png"),
+              std::vector<std::string>{"The settings of this session were not saved in " + cfg +
+                                       ", because the file could not be read at start-up: " + why +
+                                       ". The file keeps what it held."});
     std::set<std::string> names;
     for (const auto& [name, bytes] : TempDir::Files(own))
         names.insert(name);
@@ -242,16 +264,12 @@ TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWha
         ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0600), 0);
         ASSERT_EQ(std::system(("chown -R " + user + " '" + folder + "'").c_str()), 0);
     };
-    const auto exchange = [](const std::string& a, const std::string& b) {
-        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-    };
     const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
-    const auto running = [](const State& q) { return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown; };
     {
         ASSERT_NO_FATAL_FAILURE(usersFolder(away));
         Program p(prog, probe, env, otheruser::Become);
         ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", running));
+        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
         EXPECT_TRUE(Boxes(p, dir + "/config-late-start", 0).empty()) << "nothing is said of a file not there";
         ASSERT_EQ(rename(away.c_str(), me.c_str()), 0);
         ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
@@ -271,8 +289,8 @@ TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWha
         ASSERT_TRUE(otheruser::MakeTeamFolder(col, kColleague, 0777));
         Program p(prog, probe, env, otheruser::Become);
         ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", running));
-        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
+        ASSERT_TRUE(Exchange(me, col));
         ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
         // Don't Exit, the default.
         EXPECT_EQ(Boxes(p, dir + "/config-colleague-exit", 1),
@@ -285,8 +303,8 @@ TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWha
                                            "file keeps the settings it held before."});
         EXPECT_EQ(TempDir::Files(me), (std::map<std::string, std::string>{})) << "nothing written in the colleague's";
         EXPECT_EQ(TempDir::Files(col), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
-        ASSERT_TRUE(p.WaitFor("the program still running", running));
-        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(p.WaitFor("the program still running", PastItsStartUp));
+        ASSERT_TRUE(Exchange(me, col));
         ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
         EXPECT_TRUE(p.EndAnswering([&] {
             ADD_FAILURE() << "a box more: " << p.s.questionShows;
@@ -342,14 +360,10 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
     };
     ASSERT_NO_FATAL_FAILURE(folderWith(me, otheruser::kUid, 0700, stored, 0600));
     ASSERT_NO_FATAL_FAILURE(folderWith(col, kColleague, 0755, planted, 0644));
-    const auto exchange = [](const std::string& a, const std::string& b) {
-        return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-    };
     const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
-    const auto running = [](const State& q) { return Program::Has(q, kTask, 32000) && Program::Item(q, kTask, 32000).shown; };
     using Files = std::map<std::string, std::string>;
     {
-        ASSERT_TRUE(exchange(me, col));
+        ASSERT_TRUE(Exchange(me, col));
         Program p(prog, probe, env, otheruser::Become);
         ASSERT_TRUE(p.started);
         const std::string why = "it leads through " + me + ", a folder owned by user id " + std::to_string(kColleague) +
@@ -360,23 +374,13 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
                                            " could not be read: " + why +
                                            ".\nBrenik runs without the settings it holds, and leaves it as it is: "
                                            "the settings of this session are not saved at exit."});
-        ASSERT_TRUE(exchange(me, col));
-        ASSERT_TRUE(p.WaitFor("the task window", running));
-        // Exit: the console that came up with the start-up's line asks to save its text first.
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        std::vector<std::string> told;
-        EXPECT_TRUE(p.EndAnswering([&] {
-            if (p.s.questionText.find("Save as") != std::string::npos) {
-                p.PasteInto(own + "/console.txt", [](const State& q) { return q.questionField; });
-            } else if (p.s.questionShows.rfind("The settings", 0) == 0) {
-                told.push_back(p.s.questionShows);
-                EXPECT_TRUE(Shot(dir + "/config-colleague-start-exit.png"));
-            }
-            Xdo({"key", "Return"});
-        }));
-        EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
-                                                 ", because the file could not be read at start-up: " + why +
-                                                 ". The file keeps what it held."});
+        ASSERT_TRUE(Exchange(me, col));
+        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
+        // The console's text is saved in the user's home: the program's directory is not the user's.
+        EXPECT_EQ(ExitNotSavingTheSettings(p, kTask, own + "/console.txt", dir + "/config-colleague-start-exit.png"),
+                  std::vector<std::string>{"The settings of this session were not saved in " + cfg +
+                                           ", because the file could not be read at start-up: " + why +
+                                           ". The file keeps what it held."});
         EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
         EXPECT_EQ(TempDir::Files(col), (Files{{"brenik.cfg", planted}}));
     }
@@ -385,7 +389,7 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
         ASSERT_EQ(rename(me.c_str(), away.c_str()), 0);
         Program p(prog, probe, env, otheruser::Become);
         ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", running));
+        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
         EXPECT_TRUE(Boxes(p, dir + "/config-open-start", 0).empty()) << "nothing is said at start-up";
         ASSERT_EQ(rename(open.c_str(), me.c_str()), 0);
         ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
@@ -396,7 +400,7 @@ TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAc
                                   "written.\nBrenik did not exit. Exit again once they can be saved, or exit anyway "
                                   "without them: the file keeps the settings it held before.";
         EXPECT_EQ(Boxes(p, dir + "/config-open-exit", 1), std::vector<std::string>{asked});
-        ASSERT_TRUE(p.WaitFor("the program still running", running));
+        ASSERT_TRUE(p.WaitFor("the program still running", PastItsStartUp));
         // Exit Anyway, the second button.
         ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
         ASSERT_TRUE(p.WaitFor("the box that asks", Program::QuestionTakesKeys));
