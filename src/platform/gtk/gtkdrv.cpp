@@ -329,8 +329,12 @@ void GtkDriver::MenuChanged(WINDOW win)
 
 void GtkDriver::RasterChanged(WINDOW win, const RCT&)
 {
-    if (XvtWindow* w = xvtp_win(win))
+    // Shown when the loop next waits, whatever painted it (a timer, a key handed to the core
+    // directly): the window counts as drawn once GTK has drawn its rasters' last paint.
+    if (XvtWindow* w = xvtp_win(win)) {
         Redraw(w);
+        dirty = true;
+    }
 }
 
 void GtkDriver::Beep() { gdk_display_beep(gdk_display_get_default()); }

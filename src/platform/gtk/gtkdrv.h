@@ -37,6 +37,15 @@ GtkWidget* xvtp_gtk_area(WINDOW win);
 // (GTK counts a window mapped as soon as it asks; a window manager maps it once framed) and at the
 // same screen place as at the last call for it (a window manager may place it after the map).
 bool xvtp_gtk_placed(GtkWidget* widget);
+// Whether the top-level GTK window holding widget stands settled where and as large as it will
+// stay: placed, framed by the window manager (where one frames windows), every event that the
+// display sent so far taken, and its place and size (the root origin, the GtkWindow's allocation,
+// its X window's size) the same across the two frames of its clock after anything last changed
+// them or the display last told of the window. A window that the window manager or the program
+// resizes after it is placed (a dialog that scrolls, fitted into the work area once framed) is
+// settled once it has its last size. Every test that judges a window's place or size judges it
+// settled.
+bool xvtp_gtk_settled(GtkWidget* widget);
 // For tests: the clock (in microseconds, as GLib's monotonic clock counts) by which a window is
 // judged placed, in xvtp_gtk_placed and in the probe; null gives back GLib's own.
 void xvtp_gtk_set_clock(int64_t (*clock)());
@@ -57,20 +66,25 @@ bool xvtp_gtk_write_png(GtkWidget* widget, const char* path);
 //   drawn                                                  (and shows what it holds: drawn since
 //                                                          its last change, the display has the
 //                                                          drawing, and nothing is left to draw)
+//   settled                                                (and stands where and as large as it
+//                                                          will stay: see xvtp_gtk_settled)
 //   menu <tag> <enabled> <checked> <shown> <x> <y> <label>
 //   view <left> <top> <right> <bottom>                     (a dialog that scrolls: its view)
+//   focus <id>                                             (the control that has a window's focus)
 //   control <id> <type> <shown> <x> <y> <text shown, or "<n> elements" for a list box>
 //   box <id> <left> <top> <right> <bottom>                 (a shown control's whole rectangle)
-//   focus <id>                                             (the control that has a window's focus)
 //   closing <title>                                        (its close waits: for a click going on
-//                                                          in the window, or for the dialogs)
+//                                                          in the window, for the dialogs, or for
+//                                                          the program, which a box holds)
 //   quitting                                               (the end of the run waits likewise)
 //   question <shown> <x> <y> <text>                        (a message box or prompt is open)
 //   questionactive                                         (and has the keyboard)
+//   questionsettled                                        (and stands settled: xvtp_gtk_settled)
 //   end
-// Coordinates are those of the root window; -1 when not shown. The file is written when what it
-// tells changed, at most every 50 ms; what the windows hold is measured again only where it
-// changed, so that a tick costs the same however much they hold.
+// The lines of a window follow its window line, those of its controls (control, box, row, bar)
+// among them. Coordinates are those of the root window; -1 when not shown. The file is written
+// when what it tells changed, at most every 50 ms; what the windows hold is measured again only
+// where it changed, so that a tick costs the same however much they hold.
 //
 // For benchmarks: takes the probe at once, as its timer does; false when no probe file is named.
 bool xvtp_gtk_take_probe();

@@ -281,6 +281,7 @@ void GtkDriver::FitScreen(XvtWindow* w, Native& n)
     int width = 0, height = 0;
     shown(&width, &height);
     gtk_window_resize(GTK_WINDOW(n.top), std::max(1, width), std::max(1, height));
+    Unsettle(n.top);
 }
 
 namespace {

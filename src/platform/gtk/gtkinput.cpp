@@ -96,6 +96,18 @@ struct HeldClose {
 };
 std::vector<HeldClose> gHeldCloses;
 guint gHeldSource = 0;
+// The closes handed to the core that it has not taken yet: it takes the user's actions one a step
+// of whichever of its loops runs, and none runs while the program waits in a box that it asked
+// (the wait for another program's lock asks in one): the close is made once the box is answered.
+std::vector<HeldClose> gQueuedCloses;
+
+// Whether the close c still stands for its window (a later window at the same address, or none,
+// has another GtkWindow).
+bool Stands(const HeldClose& c)
+{
+    Native* n = NativeOf(c.w);
+    return n != nullptr && n->top == c.top;
+}
 
 void NoteClick(XvtWindow* top, bool down)
 {
@@ -148,28 +160,6 @@ gint64 ClickLeft(XvtWindow* w)
     return std::max<gint64>(0, gClick.released + DoubleClickUs() - g_get_monotonic_time());
 }
 
-// Whether the display has sent the program events that it has not taken yet: once the display has
-// answered a round trip, every event that it sent before is in the program's queue. A close is
-// judged only once they are taken, so that the rest of a click that the window manager let go
-// while the close waited (its release, the second press of a double click) reaches the core
-// before the close, never after it.
-bool EventsWaiting()
-{
-    GdkDisplay* d = gdk_display_get_default();
-    if (d == nullptr)
-        return false;
-    gdk_display_sync(d);
-    return gdk_events_pending();
-}
-
-void Close(XvtWindow* w)
-{
-    if (w == xvtp_task_win())
-        gDriver->Queue([] { xvtp_request_quit(); });
-    else
-        gDriver->Queue([w] { xvtp_close(w); });
-}
-
 // Hands on the held closes whose windows' clicks are over, in the order they came, and waits
 // again for the rest. A close that waits while a modal dialog runs (the double click opened it, or
 // one ran before) goes on at once: the click is over for the core, which makes the close once
@@ -195,12 +185,11 @@ gboolean PassHeldCloses(gpointer)
     gint64 wait = 0;
     for (; passed < gHeldCloses.size(); ++passed) {
         const HeldClose& c = gHeldCloses[passed];
-        Native* n = NativeOf(c.w);
-        if (n == nullptr || n->top != c.top)
+        if (!Stands(c))
             continue;   // gone meanwhile
         if (xvtp_core().modalStack.empty() && (wait = ClickLeft(c.w)) > 0)
             break;
-        Close(c.w);
+        HandClose(c.w);
     }
     gHeldCloses.erase(gHeldCloses.begin(), gHeldCloses.begin() + long(passed));
     if (!gHeldCloses.empty())
@@ -216,7 +205,7 @@ void AskClose(XvtWindow* w)
     // program that it sent before the close; held otherwise, never dropped.
     Native* n = NativeOf(w);
     if (gHeldCloses.empty() && ClickLeft(w) == 0 && !EventsWaiting()) {
-        Close(w);
+        HandClose(w);
         return;
     }
     gHeldCloses.push_back(HeldClose{w, n != nullptr ? n->top : nullptr});
@@ -719,11 +708,46 @@ GtkWidget* NewScrollBar(bool vertical, WINDOW win, SCROLL_TYPE type)
 
 std::vector<XvtWindow*> ClosesHeld()
 {
+    // Those whose window went meanwhile are forgotten.
+    gQueuedCloses.erase(std::remove_if(gQueuedCloses.begin(), gQueuedCloses.end(),
+                                       [](const HeldClose& c) { return !Stands(c); }),
+                        gQueuedCloses.end());
     std::vector<XvtWindow*> held;
-    for (const HeldClose& c : gHeldCloses)
-        if (Native* n = NativeOf(c.w); n != nullptr && n->top == c.top)
-            held.push_back(c.w);
+    for (const std::vector<HeldClose>* closes : {&gQueuedCloses, &gHeldCloses})
+        for (const HeldClose& c : *closes)
+            if (Stands(c) && std::find(held.begin(), held.end(), c.w) == held.end())
+                held.push_back(c.w);
     return held;
+}
+
+void HandClose(XvtWindow* w)
+{
+    const HeldClose c{w, NativeOf(w) != nullptr ? NativeOf(w)->top : nullptr};
+    gQueuedCloses.push_back(c);
+    gDriver->Queue([c] {
+        auto it = std::find_if(gQueuedCloses.begin(), gQueuedCloses.end(),
+                               [&c](const HeldClose& q) { return q.w == c.w && q.top == c.top; });
+        if (it != gQueuedCloses.end())
+            gQueuedCloses.erase(it);
+        if (!Stands(c))
+            return;
+        if (c.w == xvtp_task_win())
+            xvtp_request_quit();
+        else
+            xvtp_close(c.w);
+    });
+}
+
+// A close is judged only once the events that the display sent before it are taken, so that the
+// rest of a click that the window manager let go while the close waited (its release, the second
+// press of a double click) reaches the core before the close, never after it.
+bool EventsWaiting()
+{
+    GdkDisplay* d = gdk_display_get_default();
+    if (d == nullptr)
+        return false;
+    gdk_display_sync(d);
+    return gdk_events_pending();
 }
 
 void ShowsRaster(GtkWidget* widget, XvtWindow* w) { g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), w); }

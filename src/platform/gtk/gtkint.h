@@ -95,10 +95,26 @@ struct Native {
     bool toDraw = true;             // what the window shows changed since GTK last drew it
     bool drawnUnsynced = false;     // GTK drew it since the display was last asked to catch up
     // What the probe last measured of what the window draws (see gtkprobe.cpp), with the paint
-    // count of its rasters and its size then.
+    // count of its rasters, its size, and the text edit that took its keys then: the window or
+    // pane of it that has it, the paragraph typed in it, its caret and its box (in the pane's
+    // coordinates), so that the typing is measured again once it changed, painted or not.
+    struct Typed {
+        XvtWindow* in = nullptr;
+        std::string paragraph;
+        RCT caret{0, 0, 0, 0};
+        RCT box{0, 0, 0, 0};
+        bool operator==(const Typed& o) const
+        {
+            const auto same = [](const RCT& a, const RCT& b) {
+                return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+            };
+            return in == o.in && paragraph == o.paragraph && same(caret, o.caret) && same(box, o.box);
+        }
+    };
     struct Probed {
         unsigned long paints = ~0UL;
         int width = -1, height = -1;
+        Typed typed;
         std::string text;
     } probed;
 };
@@ -186,8 +202,15 @@ void TakeInput(XvtWindow* w, Native& n);
 // Every event of the display passes the driver on its way to GTK: the driver takes the window
 // manager's close of a window that GTK would drop while a modal window holds the grab.
 void ReadDisplayEvents();
-// The windows whose close the display asked for while a click in them was going on, and which
-// wait for the click before the close goes to the core (see AskClose), in the order asked.
+// Whether the display has sent the program events that it has not taken yet (asked with a round
+// trip: once the display has answered it, every event that it sent before is in the queue).
+bool EventsWaiting();
+// Hands the display's close of top-level window w to the core (the task window's asks to end the
+// run), which makes it when its loop next takes the user's actions; told by the probe meanwhile.
+void HandClose(XvtWindow* w);
+// The windows whose close the display asked for and that the core has not taken yet, in the order
+// asked: those handed to the core, which takes them once its loop runs (not while the program
+// waits in a box that it asked), and those that wait for a click going on in them (see AskClose).
 std::vector<XvtWindow*> ClosesHeld();
 // Has widget (a window's area, a pane's lid) show window w's raster with its panes'.
 void ShowsRaster(GtkWidget* widget, XvtWindow* w);
@@ -235,5 +258,8 @@ void StopProbe();
 // the dialog is made. The probe shows "holding <actions queued> <title>". For tests of what comes
 // in while a dialog is made.
 void HoldMaking(XvtWindow* dialog);
+// The driver asked the window manager to move or resize top-level window top: it is not settled
+// (xvtp_gtk_settled) until the window manager and GTK have done so.
+void Unsettle(GtkWidget* top);
 
 }  // namespace gtkdrv

@@ -18,6 +18,9 @@
 #include "platform/toolkit/core.h"
 #include "platform/toolkit/draw/canvas.h"
 
+// Last: X11's macros would clash with the names above.
+#include <gdk/gdkx.h>
+
 using namespace gtkdrv;
 
 // ---------------------------------------------------------------------------------------------
@@ -29,10 +32,27 @@ namespace {
 // is still where it stands. The X server is asked again only after GDK told of a move, a resize,
 // a map or an unmap of the window, so that looking up where things are asks the server nothing
 // while nothing moves. Forgotten when the window is unmapped or freed.
+//
+// Besides, how far the window has settled (xvtp_gtk_settled): its place and size as last looked
+// at (the root origin, the allocation of its GtkWindow and the size of its X window) and the frame
+// of the window's clock at which they, or anything the display told of the window, last changed.
+// GTK holds the frames of a window back while it waits for the window manager to answer a change
+// of its size, so that a window whose place and size stayed the same across the two frames after
+// the last change waits for no answer: GTK has laid it out at the size that it has.
 struct Seen {
+    struct Geometry {
+        int x = 0, y = 0;                  // the root origin
+        int width = 0, height = 0;         // the GtkWindow's allocation
+        int outerW = 0, outerH = 0;        // its X window's size, as the last configure told it
+        bool operator==(const Geometry&) const = default;
+    };
     int x, y;
     gint64 since;
     bool current;
+    Geometry geometry{};
+    gint64 changedAt = 0;     // the frame at which the geometry or the display's word last changed
+    bool framed = false;      // the window manager has framed it (where one frames windows)
+    bool settled = false;     // found settled since the last change
 };
 std::map<GdkWindow*, Seen> gSeen;
 
@@ -52,12 +72,21 @@ gint64 NowMs()
 
 void ForgetSeen(gpointer, GObject* gone) { gSeen.erase(reinterpret_cast<GdkWindow*>(gone)); }
 
+gint64 FrameOf(GdkWindow* gw)
+{
+    GdkFrameClock* clock = gw != nullptr ? gdk_window_get_frame_clock(gw) : nullptr;
+    return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : 0;
+}
+
 void MayHaveMoved(GtkWidget* top, gpointer)
 {
     GdkWindow* gw = gtk_widget_get_window(top);
     auto it = gw != nullptr ? gSeen.find(gw) : gSeen.end();
-    if (it != gSeen.end())
-        it->second.current = false;
+    if (it == gSeen.end())
+        return;
+    it->second.current = false;
+    it->second.changedAt = FrameOf(gw);
+    it->second.settled = false;
 }
 
 gboolean OnTopConfigured(GtkWidget* top, GdkEvent*, gpointer)
@@ -66,9 +95,18 @@ gboolean OnTopConfigured(GtkWidget* top, GdkEvent*, gpointer)
     return FALSE;
 }
 
+// A property that the window manager sets on a window as it frames, maximizes or withdraws it.
+gboolean OnTopProperty(GtkWidget* top, GdkEventProperty* e, gpointer)
+{
+    for (const char* name : {"_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_STATE"})
+        if (e->atom == gdk_atom_intern_static_string(name))
+            MayHaveMoved(top, nullptr);
+    return FALSE;
+}
+
 // Where top shows on the root window, asked of the X server the first time and after each change
 // GDK told of; null while it is not shown.
-const Seen* Look(GtkWidget* top)
+Seen* Look(GtkWidget* top)
 {
     GdkWindow* gw = gtk_widget_get_window(top);
     if (gw == nullptr)
@@ -89,21 +127,68 @@ const Seen* Look(GtkWidget* top)
     const gint64 now = NowMs();
     if (it == gSeen.end()) {
         it = gSeen.emplace(gw, Seen{x, y, now, true}).first;
+        it->second.changedAt = FrameOf(gw);
         g_object_weak_ref(G_OBJECT(gw), ForgetSeen, nullptr);
         static const char kWatched[] = "brenik-placement-watched";
         if (g_object_get_data(G_OBJECT(top), kWatched) == nullptr) {
             g_object_set_data(G_OBJECT(top), kWatched, GINT_TO_POINTER(1));
+            // What the display tells of the window (a move, a resize, a property that the window
+            // manager set on it: its frame's extents, its state) may move or resize it.
             g_signal_connect(top, "configure-event", G_CALLBACK(OnTopConfigured), nullptr);
+            g_signal_connect(top, "window-state-event", G_CALLBACK(OnTopConfigured), nullptr);
+            g_signal_connect(top, "property-notify-event", G_CALLBACK(OnTopProperty), nullptr);
             g_signal_connect(top, "map", G_CALLBACK(MayHaveMoved), nullptr);
             g_signal_connect(top, "unmap", G_CALLBACK(MayHaveMoved), nullptr);
         }
     } else if (it->second.x != x || it->second.y != y) {
-        it->second = Seen{x, y, now, true};
+        it->second.x = x;
+        it->second.y = y;
+        it->second.since = now;
+        it->second.current = true;
     } else {
         it->second.current = true;
     }
     return &it->second;
 }
+
+// Whether a window manager runs that frames the windows it manages and tells how (it sets the
+// frame's extents on each window).
+bool ManagerFrames(GdkWindow* gw)
+{
+    GdkDisplay* d = gdk_window_get_display(gw);
+    return GDK_IS_X11_DISPLAY(d) &&
+           gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(gw),
+                                               gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"));
+}
+
+// Whether the window manager has framed gw: it told the frame's extents on it.
+bool Framed(GdkWindow* gw)
+{
+    GdkAtom type = GDK_NONE;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    const bool told = gdk_property_get(gw, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                       gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE, &type, &format,
+                                       &length, &data) &&
+                      data != nullptr && length > 0;
+    g_free(data);
+    return told;
+}
+
+}  // namespace
+
+namespace gtkdrv {
+
+void Unsettle(GtkWidget* top)
+{
+    if (top != nullptr)
+        MayHaveMoved(top, nullptr);
+}
+
+}  // namespace gtkdrv
+
+namespace {
 
 }  // namespace
 
@@ -436,20 +521,31 @@ void ProbeHead(std::string* out)
 
 // What the probe measures of what top-level window w draws: the line being typed in a text edit of
 // the window that takes its keys (a name on a diagram's sheet, the console's line), the lines of
-// that text that show in its box and its window, and whether its caret shows. Taken again only once
-// the window's rasters were painted (a text edit draws every change of its text, its view and its
-// caret) or its size changed since the last tick: a window that did not change costs a tick
-// nothing, however much it holds (a console of long lines). The edit keeps what it measured of each
-// line while the line stays, so that a change measures only the lines it changed.
+// that text that show in its box and its window, and whether its caret shows. Taken again once the
+// window's rasters were painted (a text edit draws every change of its text, its view and its
+// caret) or its size changed since the last tick, and once the typing changed (its text, its
+// caret, its box, or whether one goes on at all), which a reading tells at once though the window
+// draws it later: the typing's lines and its box (ProbePanes) tell the same moment, and a typing
+// that a key ended has none of them from then on (the window counts as not drawn until it has
+// drawn the change). A window that did not change costs a tick nothing, however much it holds (a
+// console of long lines). The edit keeps what it measured of each line while the line
+// stays, so that a change measures only the lines it changed.
 const std::string& ProbeDrawing(XvtWindow* w, Native& n)
 {
     const unsigned long paints = RasterPaints(w);
-    if (n.probed.paints == paints && n.probed.width == w->client_width && n.probed.height == w->client_height)
+    Native::Typed typed;
+    typed.in = Typing(w, &typed.paragraph);
+    if (typed.in != nullptr) {
+        xvtp_tx_caret(typed.in, &typed.caret);
+        xvtp_tx_box(typed.in, &typed.box);
+    }
+    if (n.probed.paints == paints && n.probed.width == w->client_width && n.probed.height == w->client_height &&
+        n.probed.typed == typed)
         return n.probed.text;
-    n.probed = Native::Probed{paints, w->client_width, w->client_height, std::string()};
+    n.probed = Native::Probed{paints, w->client_width, w->client_height, typed, std::string()};
     std::string& out = n.probed.text;
-    if (std::string typing; XvtWindow* in = Typing(w, &typing)) {
-        out += "typing " + Escaped(typing) + "\n";
+    if (XvtWindow* in = typed.in) {
+        out += "typing " + Escaped(typed.paragraph) + "\n";
         std::string lines;
         bool caret = false;
         if (xvtp_tx_in_view(in, &lines, &caret))
@@ -472,6 +568,9 @@ void ProbeTop(std::string* out, XvtWindow* w, Native& n)
     // The window shows what it holds (see Drawn): a test judges a picture of it once it does.
     if (Drawn(w, n))
         *out += "drawn\n";
+    // Its place and size are settled (xvtp_gtk_settled): a test judges them once they are.
+    if (shown && xvtp_gtk_settled(n.top))
+        *out += "settled\n";
     ProbeMenus(out, w, w->menubar, n);
     ProbePanes(out, w, n.area);
     // A scrolled dialog's view: the part of its client area on the screen.
@@ -545,13 +644,31 @@ void ProbeTail(std::string* out)
                 OneLine(text) + "\n";
         if (GTK_IS_WINDOW(q) && gtk_window_is_active(GTK_WINDOW(q)))
             *out += "questionactive\n";
+        if (shown && xvtp_gtk_settled(q))
+            *out += "questionsettled\n";
         ProbeQuestionShows(out, q);
     }
     *out += "end\n";
 }
 
-// The probe's text at this moment: the head, each window of the driver (a top-level window with
-// the lines that belong to it, a control), the tail.
+// The controls of top-level window w and of its panes, each under w, in the order w holds them:
+// a reader finds every control of a window after the window's line, never under another window
+// (the driver's windows are kept by address, and a dialog's controls may take addresses before its
+// own or another window's).
+void ProbeControlsOf(std::string* out, XvtWindow* w)
+{
+    for (XvtWindow* k : w->children) {
+        if (IsControl(k->type)) {
+            if (Native* kn = NativeOf(k); kn != nullptr && kn->widget != nullptr)
+                ProbeControl(out, k, *kn);
+        } else if (!WantsTop(k)) {
+            ProbeControlsOf(out, k);
+        }
+    }
+}
+
+// The probe's text at this moment: the head, each top-level window of the driver with the lines
+// that belong to it and its controls, the tail.
 std::string ProbeState()
 {
     gMoment = -1;
@@ -573,12 +690,10 @@ std::string ProbeState()
     ProbeHead(&out);
     for (auto& [win, n] : gDriver->natives) {
         XvtWindow* w = xvtp_win(win);
-        if (w == nullptr)
+        if (w == nullptr || n.top == nullptr)
             continue;
-        if (n.top != nullptr)
-            ProbeTop(&out, w, n);
-        else if (n.widget != nullptr)
-            ProbeControl(&out, w, n);
+        ProbeTop(&out, w, n);
+        ProbeControlsOf(&out, w);
     }
     ProbeTail(&out);
     return out;
@@ -685,6 +800,44 @@ bool xvtp_gtk_placed(GtkWidget* widget)
     const Seen* seen = top != nullptr ? Look(top) : nullptr;
     // The window manager places a window within moments of its map.
     return seen != nullptr && NowMs() - seen->since >= 100;
+}
+
+bool xvtp_gtk_settled(GtkWidget* widget)
+{
+    GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (top == nullptr || !xvtp_gtk_placed(top))
+        return false;
+    Seen* seen = Look(top);
+    GdkWindow* gw = gtk_widget_get_window(top);
+    GtkAllocation a{0, 0, 0, 0};
+    gtk_widget_get_allocation(top, &a);
+    const Seen::Geometry now{seen->x, seen->y, a.width, a.height, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+    const gint64 frame = FrameOf(gw);
+    if (!(now == seen->geometry)) {
+        seen->geometry = now;
+        seen->changedAt = frame;
+        seen->settled = false;
+    }
+    if (seen->settled)
+        return true;
+    // Two frames since the last change: GTK has laid the window out after it and waits for no
+    // answer of the window manager (it holds the frames back while it does). The frames are asked
+    // for: a window that nothing changes draws none.
+    if (frame < seen->changedAt + 2) {
+        if (GdkFrameClock* clock = gdk_window_get_frame_clock(gw))
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+        return false;
+    }
+    // The window manager has framed it, and the program has taken everything that the display
+    // told it so far: what the framing made it do (a dialog that scrolls fits its frame into the
+    // work area) is done, or has changed the window since.
+    seen->framed = seen->framed || !ManagerFrames(gw) || Framed(gw);
+    if (!seen->framed)
+        return false;
+    if (EventsWaiting())
+        return false;
+    seen->settled = true;
+    return true;
 }
 
 void xvtp_gtk_set_clock(int64_t (*clock)()) { gClock = clock; }

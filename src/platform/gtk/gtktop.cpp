@@ -254,6 +254,7 @@ void GtkDriver::MoveTop(XvtWindow* w, Native& n)
         y = std::clamp(y, room.top, std::max(room.top, room.top + room.height - height));
     }
     gtk_window_move(GTK_WINDOW(n.top), x, y);
+    Unsettle(n.top);
 }
 
 // A dialog too narrow for its title grows about its centre, as the program would have made it.
@@ -316,6 +317,7 @@ void GtkDriver::SyncTop(XvtWindow* w, Native& n)
             gtk_window_get_size(GTK_WINDOW(n.top), &width, &height);
             gtk_window_resize(GTK_WINDOW(n.top), std::max(1, width + w->client_width - a.width),
                               std::max(1, height + w->client_height - a.height));
+            Unsettle(n.top);
         }
     }
     // The cursor shows at once, even while the program works without reading input.

@@ -70,7 +70,7 @@ TEST(GtkBoochDialogs, EveryControlFitsAndNoneOverlapAnother)
         GtkWidget* top = xvtp_gtk_toplevel(dlg);
         ASSERT_TRUE(WaitUntil([&] {
             GtkWidget* last = xvtp_gtk_control(xvt_win_get_ctl(dlg, t->controls.back().id));
-            return top != nullptr && gtk_widget_get_mapped(top) && last != nullptr && gtk_widget_get_mapped(last);
+            return top != nullptr && gtkwin::Settled(dlg) && last != nullptr && gtk_widget_get_mapped(last);
         }));
         std::vector<Box> boxes;
         for (const ResControl& c : t->controls) {

@@ -422,7 +422,7 @@ TEST_F(GtkClassDiagram, ADoubleClickOnARowOfAScrolledDialogOpensItsSpecification
     Spot at;
     const auto drawn = [&](const State& q) {
         auto w = q.windows.find(spec);
-        if (w == q.windows.end() || !w->second.scrolled)
+        if (!Program::Settled(q, spec) || !w->second.scrolled)
             return false;
         const Pane& v = w->second.view;
         for (const auto& [text, s] : q.rows)

@@ -153,7 +153,7 @@ void WaitForTheScreen(const Screen& sc)
         ASSERT_TRUE(WaitUntil([&] { return WorkArea().right <= sc.width && WorkArea().bottom <= sc.height; }))
             << "the work area stays " << WorkArea();
     }
-    ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+    ASSERT_TRUE(WaitUntil([] { return gtkwin::Settled(xvtp_task_win()); }));
 }
 
 Box Framed(WINDOW dlg)
@@ -225,12 +225,10 @@ TEST_P(GtkDialogFont, EveryDialogShowsItsControlsWhole)
             Box box;
         };
         std::vector<Shown> shown;
-        // Every control laid out where it shows.
-        // At a larger font the window manager's place matters too: the dialog is looked at once it
-        // has been placed.
+        // Every control laid out where it shows, the dialog settled where and as large as it stays.
         const bool large = GetParam().font[0] != '\0';
         ASSERT_TRUE(WaitUntil([&] {
-            if (!gtkwin::Active(dlg) || (large && !xvtp_gtk_placed(xvtp_gtk_toplevel(dlg))))
+            if (!gtkwin::Active(dlg) || !gtkwin::Settled(dlg))
                 return false;
             for (const ResControl& rc : t->controls) {
                 WINDOW ctl = xvt_win_get_ctl(dlg, rc.id);
@@ -366,7 +364,7 @@ TEST(GtkDialogFits, EveryDialogFitsTheWorkAreaWithItsFocusedControlWhole)
                 EXPECT_LE(needW, gtk_widget_get_allocated_width(w)) << "its text is cut across";
                 EXPECT_LE(needH, gtk_widget_get_allocated_height(w)) << "its text is cut down";
             };
-            ASSERT_TRUE(WaitUntil([&] { return gtkwin::Active(dlg) && xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
+            ASSERT_TRUE(WaitUntil([&] { return gtkwin::Active(dlg) && gtkwin::Settled(dlg); }));
             EXPECT_TRUE(WorkArea().Holds(Framed(dlg)))
                 << "the dialog at " << Framed(dlg) << " is not within the work area " << WorkArea();
             focusedWhole(buttons.back());
@@ -420,7 +418,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
 {
     DesktopFont font("Sans 16");
     // The program's window is on the screen, framed by the window manager, before any dialog.
-    ASSERT_TRUE(WaitUntil([] { return xvtp_gtk_placed(xvtp_gtk_toplevel(xvtp_task_win())); }));
+    ASSERT_TRUE(WaitUntil([] { return gtkwin::Settled(xvtp_task_win()); }));
     DVBchClsSpec cls;
     cls.SetNameString("Account", '\n');
     char changed = 0;
@@ -435,7 +433,7 @@ TEST_F(GtkLargeFont, TheClassSpecificationFitsTheScreenAndTabBringsEveryControlI
     auto view = ViewOf;
     const std::string closed = "Cancel to close the dialog";
     std::vector<gtkwin::Script::Step> steps{
-        {"the dialog placed", [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
+        {"the dialog settled", [&] { return gtkwin::Settled(dlg()) && FocusedId(dlg()) != -1; },
          [&] {
              EXPECT_TRUE(WorkArea().Holds(Framed(dlg()))) << "the dialog at " << Framed(dlg())
                                                           << " is not within the work area " << WorkArea();
@@ -516,9 +514,9 @@ TEST_F(GtkLargeFont, TheHasRelationSpecificationOpensAtItsTopLeft)
         std::string outside;
         gtkwin::RunModalUntilClosed(
             new DVBchClsRelDlg(&has, false, &changed),
-            {{"the dialog placed with the focus on its Name field, its labels and the field in view",
+            {{"the dialog settled with the focus on its Name field, its labels and the field in view",
               [&] {
-                  if (!xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) || FocusedId(dlg()) != DVBchClsRelDlg::kName)
+                  if (!gtkwin::Settled(dlg()) || FocusedId(dlg()) != DVBchClsRelDlg::kName)
                       return false;
                   std::ostringstream out;
                   for (int label : {3, 5, 12}) {
@@ -632,10 +630,11 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                 bool back = false;   // the Shift+Tab round
                 std::vector<int> shot;
             } walk;
-            // The stop the focus has reached, looked at: false while it has not moved on.
+            // The stop the focus has reached, looked at once the dialog is settled: false while it
+            // has not moved on.
             const auto stop = [&] {
                 const int id = FocusedId(dlg());
-                if (id == -1 || id == walk.last)
+                if (id == -1 || id == walk.last || !gtkwin::Settled(dlg()))
                     return false;
                 walk.last = id;
                 ++walk.stops;
@@ -663,8 +662,8 @@ TEST_F(GtkLargeFont, EveryFocusedControlShowsWithWhatNamesItInBothDirections)
                 return true;
             };
             std::vector<gtkwin::Script::Step> steps{
-                {"the dialog placed with the focus on its first field",
-                 [&] { return xvtp_gtk_placed(xvtp_gtk_toplevel(dlg())) && FocusedId(dlg()) != -1; },
+                {"the dialog settled with the focus on its first field",
+                 [&] { return gtkwin::Settled(dlg()) && FocusedId(dlg()) != -1; },
                  [&] {
                      const Box client = OnScreen(xvtp_gtk_area(dlg()));
                      EXPECT_EQ(client.right - client.left > view().right - view().left ||
@@ -734,7 +733,7 @@ TEST_F(GtkLargeFont, EveryDialogThatScrollsOpensAtItsStart)
         SCOPED_TRACE(testing::Message() << "dialog " << id << " \"" << t->title << "\"");
         WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, id, EM_ALL, DialogHandler, nullptr);
         ASSERT_NE(dlg, NULL_WIN);
-        ASSERT_TRUE(WaitUntil([dlg] { return gtkwin::Active(dlg) && xvtp_gtk_placed(xvtp_gtk_toplevel(dlg)); }));
+        ASSERT_TRUE(WaitUntil([dlg] { return gtkwin::Active(dlg) && gtkwin::Settled(dlg); }));
         EXPECT_TRUE(gtkprobe::ShotSettled(settled));
         if (!scrolledTo(dlg).empty()) {
             ++scrolled;

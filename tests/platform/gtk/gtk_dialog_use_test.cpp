@@ -102,7 +102,7 @@ TEST(GtkDialogUse, TheFirstClickAfterAModalDialogReachesItsWindow)
     RCT right{0, 40, 400, 500};
     gDiagram.palette = xvt_win_create(W_PLAIN, &left, "Palette", 0, gDiagram.top, WSF_NONE, EM_ALL, PaletteHandler, 0);
     gDiagram.canvas = xvt_win_create(W_PLAIN, &right, "Canvas", 0, gDiagram.top, WSF_NONE, EM_ALL, CanvasHandler, 0);
-    ASSERT_TRUE(WaitUntil([] { return Active(gDiagram.top); }));
+    ASSERT_TRUE(WaitUntil([] { return Active(gDiagram.top) && gtkwin::Settled(gDiagram.top); }));
 
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(xvtp_gtk_area(gDiagram.top)), &ox, &oy);

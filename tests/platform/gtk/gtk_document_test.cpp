@@ -118,7 +118,7 @@ TEST(GtkDocument, ScrollBarsXorFeedbackTimersCursorResizeAndClose)
     GtkWidget* area = xvtp_gtk_area(doc);
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(WaitUntil([&] {
-        return xvtp_gtk_placed(area) && gtk_widget_get_allocated_width(area) == 320 &&
+        return gtkwin::Settled(doc) && gtk_widget_get_allocated_width(area) == 320 &&
                gtk_widget_get_allocated_height(area) == 240 && DifferingPixels(doc) == 0;
     })) << "the document window shows its raster";
     EXPECT_EQ(gDoc.sizes, 0);

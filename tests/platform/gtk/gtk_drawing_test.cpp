@@ -321,7 +321,7 @@ TEST(GtkDrawing, CanvasScrollsWithBarsWheelAndKeysAndZoomsBackToActualSize)
     GtkWidget* area = xvtp_gtk_area(ww);
     gtk_window_resize(GTK_WINDOW(top), 350, 300);
     ASSERT_TRUE(WaitUntil([&] {
-        return xvtp_gtk_placed(area) && gtk_widget_get_allocated_width(area) == 350 &&
+        return gtkwin::Settled(ww) && gtk_widget_get_allocated_width(area) == 350 &&
                xvt_vobj_get_attr(NULL_WIN, ATTR_CTL_VSCROLL_WIDTH) > 0 && gtk_widget_get_allocated_height(area) < 300 &&
                gtk_widget_get_allocated_height(area) > 200;
     }));

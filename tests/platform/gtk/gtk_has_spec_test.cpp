@@ -269,10 +269,10 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
         auto w = q.windows.find(spec);
         return w != q.windows.end() ? w->second.focus : -1;
     };
-    // The focused Name field shows whole with the four labels in the view.
+    // The focused Name field shows whole with the four labels in the view, the dialog settled.
     const auto nameInView = [&](const State& q) {
         auto w = q.windows.find(spec);
-        if (w == q.windows.end() || !w->second.scrolled || focus(q) != kName || !q.boxes.count(kName))
+        if (!Program::Settled(q, spec) || !w->second.scrolled || focus(q) != kName || !q.boxes.count(kName))
             return false;
         const Pane& v = w->second.view;
         for (const auto& [id, text] : labels)
@@ -302,7 +302,8 @@ TEST_F(GtkHasRelation, TheNameShowsWithItsLabelAtEveryTabAsAtOpening)
         << "at this font Cancel lies below the view as the dialog opens";
     ASSERT_TRUE(r.ModalKeys({"key", "shift+Tab"}));
     ASSERT_TRUE(r.WaitFor("Cancel focused and in view", [&](const State& q) {
-        return focus(q) == kCancel && q.boxes.count(kCancel) && q.windows.at(spec).view.Holds(q.boxes.at(kCancel));
+        return Program::Settled(q, spec) && focus(q) == kCancel && q.boxes.count(kCancel) &&
+               q.windows.at(spec).view.Holds(q.boxes.at(kCancel));
     }));
     EXPECT_TRUE(Shot(ShotDir() + "/gtk_has_spec_sans16_cancel.png"));
     EXPECT_FALSE(r.s.windows.at(spec).view.Holds(r.s.boxes.at(3))) << "the view scrolled down for Cancel: " << where();

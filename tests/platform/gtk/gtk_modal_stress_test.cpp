@@ -233,7 +233,7 @@ private:
             return u->GiveUp();
         }
         // At rest at two ticks in a row: a window's place is known to stay only at the second look
-        // (xvtp_gtk_placed).
+        // (xvtp_gtk_settled).
         if (++u->restedTicks_ < 2)
             return G_SOURCE_CONTINUE;
         u->restedTicks_ = 0;
@@ -257,12 +257,12 @@ private:
         if (gdk_events_pending())
             return false;
         if (GtkWidget* q = xvtp_gtk_open_question(); q != nullptr && gtk_widget_get_visible(q))
-            return xvtp_gtk_placed(q);
+            return xvtp_gtk_settled(q);
         if (xvtp_input_size() != 0 || xvtp_queue_size() != 0)
             return false;
         for (WINDOW w : xvtp_windows()) {
             GtkWidget* top = xvtp_gtk_toplevel(w);
-            if (top != nullptr && xvt_vobj_is_visible(w) && !xvtp_gtk_placed(top))
+            if (top != nullptr && xvt_vobj_is_visible(w) && !gtkwin::Settled(w))
                 return false;
         }
         return true;

@@ -81,7 +81,7 @@ struct Spot {
     bool enabled = false;
     bool shown = false;
     int x = -1, y = -1;
-    std::string text;   // a menu item's label
+    std::string text;   // a menu item's label, a control's or a row's shown text
 };
 
 struct Pane {
@@ -108,6 +108,9 @@ struct Window {
     bool front = false;
     bool active = false;  // the window manager gave it the keyboard
     bool drawn = false;   // it shows what it holds: drawn since its last change (see Program::ShotDrawn)
+    // It stands where and as large as it will stay (xvtp_gtk_settled): a test judges its place or
+    // size, or those of what it shows, only once it is (see Program::Settled).
+    bool settled = false;
     int x = -1, y = -1;   // the centre of its client area
     std::map<int, Spot> menus;   // by tag
     int focus = -1;              // the id of the control that has its keyboard focus, -1: none
@@ -131,6 +134,11 @@ struct Window {
     std::vector<SheetText> sheetTexts;
     bool hasTypingBox = false;
     Pane typingBox;
+    // Its controls (those of its panes too) by id, each with its shown text; their rectangles, and
+    // the rows of its list boxes by their text.
+    std::map<int, Spot> controls;
+    std::map<int, Pane> boxes;
+    std::map<std::string, Spot> rows;
 };
 
 struct State {
@@ -157,6 +165,7 @@ struct State {
     std::map<int, Pane> boxes;               // each shown control's rectangle, by its id
     bool question = false;
     bool questionActive = false;   // the open question has the keyboard
+    bool questionSettled = false;  // and stands settled where and as large as it will stay
     int qx = -1, qy = -1;
     std::string questionText;
     // What the open question's GTK dialog shows, line breaks kept: a message box's message, a
@@ -237,8 +246,12 @@ inline State Read(const std::string& path)
             current->active = true;
         } else if (kind == "drawn" && current != nullptr) {
             current->drawn = true;
+        } else if (kind == "settled" && current != nullptr) {
+            current->settled = true;
         } else if (kind == "questionactive") {
             s.questionActive = true;
+        } else if (kind == "questionsettled") {
+            s.questionSettled = true;
         } else if (kind == "focus" && current != nullptr) {
             ls >> current->focus;
         } else if (kind == "view" && current != nullptr) {
@@ -250,6 +263,8 @@ inline State Read(const std::string& path)
             Pane b;
             ls >> id >> b.left >> b.top >> b.right >> b.bottom;
             s.boxes[id] = b;
+            if (current != nullptr)
+                current->boxes[id] = b;
         } else if (kind == "pane") {
             Pane p;
             ls >> p.left >> p.top >> p.right >> p.bottom;
@@ -268,13 +283,20 @@ inline State Read(const std::string& path)
             s.controls[text] = c;
             s.controlsById[id] = c;
             s.texts[id] = text;
+            if (current != nullptr) {
+                c.text = text;
+                current->controls[id] = c;
+            }
         } else if (kind == "row") {
             Spot r;
             int id = 0;
             ls >> id >> r.x >> r.y;
             r.shown = r.x >= 0;
             r.enabled = true;
-            s.rows[rest()] = r;
+            r.text = rest();
+            s.rows[r.text] = r;
+            if (current != nullptr)
+                current->rows[r.text] = r;
         } else if (kind == "bar") {
             Bar b;
             ls >> b.pos >> b.left >> b.top >> b.right >> b.bottom;
@@ -1132,6 +1154,23 @@ public:
     }
     bool MenuEnabled(const std::string& window, int tag) { return WaitMenu(window, tag, true); }
 
+    // Whether the window of that title shows settled where and as large as it will stay (see
+    // Window::settled): every judgment of a window's place or size, or of where what it shows lies
+    // in it, is made in a reading where it holds.
+    static bool Settled(const State& q, const std::string& window)
+    {
+        auto w = q.windows.find(window);
+        return w != q.windows.end() && w->second.shown && w->second.settled;
+    }
+    // Whether every window of the program that shows, and the open question, stands settled: for a
+    // judgment of where the program's windows lie together (which of them a click reaches).
+    static bool AllSettled(const State& q)
+    {
+        for (const auto& [title, w] : q.windows)
+            if (w.shown && !w.settled)
+                return false;
+        return !q.question || q.questionSettled;
+    }
     // Whether the window of that title is shown with the keyboard (the window manager gave it the
     // focus) and no question is open over it.
     static bool TakesKeys(const State& q, const std::string& window)
@@ -1631,14 +1670,14 @@ public:
     }
 
     // Opens the document in row k (from 0) of the manager's document list with a double click, and
-    // waits for its window titled window.
+    // waits for its window titled window, settled where its panes will be clicked.
     bool OpenDocument(int k, const std::string& window)
     {
         if (!DoubleClickDocument(k))
             return false;
         return WaitFor(window, [&](const State& q) {
             auto w = q.windows.find(window);
-            return w != q.windows.end() && w->second.shown && w->second.front && w->second.active;
+            return w != q.windows.end() && w->second.shown && w->second.front && w->second.active && w->second.settled;
         });
     }
 
@@ -1773,7 +1812,7 @@ public:
         return p_.WaitFor("the Class Specification to close", [](const State& q) { return q.modal == 0; });
     }
     // The specification titled title, opened with a double click at (x, y) with nothing selected,
-    // in front with its buttons shown and the keyboard.
+    // in front with its buttons shown and the keyboard, settled where they will be clicked.
     bool OpenSpec(int x, int y, const std::string& title)
     {
         if (!SelectNothing())
@@ -1782,7 +1821,7 @@ public:
         return p_.WaitFor(title, [&title](const State& q) {
             auto w = q.windows.find(title);
             return q.modal == 1 && w != q.windows.end() && w->second.shown && w->second.front && w->second.active &&
-                   q.controls.count("Cancel") && q.controls.at("Cancel").shown;
+                   w->second.settled && q.controls.count("Cancel") && q.controls.at("Cancel").shown;
         });
     }
     // A click at (x, y) of the canvas, and the wait until the program has taken it.

@@ -56,11 +56,20 @@ struct Probe {
     bool questionActive = false;   // the question has the keyboard
     int qx = -1, qy = -1;
     std::string questionText;
-    // Each window by its title: whether it shows, and whether it is drawn since its last change.
+    // Each window by its title: whether it shows, whether it is drawn since its last change, and
+    // whether it stands settled (see xvtp_gtk_settled).
     struct Shown {
         bool shown = false;
         bool drawn = false;
+        bool settled = false;
     };
+    // Whether the window of that title shows settled.
+    bool Settled(const std::string& title) const
+    {
+        auto w = windows.find(title);
+        return w != windows.end() && w->second.shown && w->second.settled;
+    }
+    std::string taskTitle;
     std::map<std::string, Shown> windows;
     bool complete = false;
 };
@@ -97,6 +106,7 @@ Probe ReadProbe(const std::string& path)
             current->shown = shown != 0;
             dialogLine = type == 9 && shown != 0;
             if (type == 5) {
+                p.taskTitle = title;
                 p.taskShown = shown != 0;
                 p.taskX = x;
                 p.taskY = y;
@@ -110,6 +120,8 @@ Probe ReadProbe(const std::string& path)
             p.dialogActive = p.dialogActive || dialogLine;
         } else if (kind == "drawn" && current != nullptr) {
             current->drawn = true;
+        } else if (kind == "settled" && current != nullptr) {
+            current->settled = true;
         } else if (kind == "focus") {
             ls >> p.focusId;
         } else if (kind == "menu") {
@@ -224,9 +236,9 @@ TEST(GtkProgram, MenuDialogAndExitInTheRealProgram)
         EXPECT_TRUE(Screenshot(run, probe, dir + "/gtk_program_menu.png"));
         Click(p.menus["New"].x, p.menus["New"].y);
     }
-    bool dialog = menuOpen && waitFor("the New dialog with the keyboard", [](const Probe& q) {
+    bool dialog = menuOpen && waitFor("the New dialog settled with the keyboard", [](const Probe& q) {
         return q.modal == 1 && q.dialogShown && q.dialogActive && q.lists == 1 && q.controls.count("Cancel") != 0 &&
-               q.controls.at("Cancel").shown;
+               q.controls.at("Cancel").shown && q.Settled(q.taskTitle) && q.Settled(q.dialogTitle);
     });
     if (dialog) {
         // The list of document kinds, as the core holds it, with the focus; the dialog over the

@@ -69,10 +69,10 @@ TEST_F(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
     };
     // The project list with the keyboard: a click that reaches it before the window manager has
     // given it the focus only activates it.
-    ASSERT_TRUE(waitFor("the project list with the keyboard", [](const State& q) {
+    ASSERT_TRUE(waitFor("the project list settled with the keyboard", [](const State& q) {
         bool active = false;
         for (const auto& [title, w] : q.windows)
-            active = active || (title.rfind("Project List", 0) == 0 && w.shown && w.active);
+            active = active || (title.rfind("Project List", 0) == 0 && w.shown && w.active && w.settled);
         return active && q.controls.count("Open") && q.controls.at("Open").shown;
     }));
     Frame list;
@@ -91,10 +91,7 @@ TEST_F(GtkScaledDesktop, TheProjectListOpensCentredOnTheScreen)
     // project, whose manager lies on the screen too.
     Click(s.controls["Open"]);
     const std::string mgr = Program::kManager;
-    ASSERT_TRUE(waitFor("the project manager", [&](const State& q) {
-        auto w = q.windows.find(mgr);
-        return w != q.windows.end() && w->second.shown;
-    }));
+    ASSERT_TRUE(waitFor("the project manager settled", [&](const State& q) { return Program::Settled(q, mgr); }));
     Frame m;
     ASSERT_TRUE(Geometry("^" + mgr + "$", &m));
     EXPECT_GE(m.x, 0);

@@ -225,9 +225,7 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
     gtkwin::Script s({
         {"the task window on screen",
          [&] {
-             GtkWidget* top = xvtp_gtk_toplevel(task());
-             return top != nullptr && gtk_widget_get_mapped(top) && file() != nullptr &&
-                    gtk_widget_get_mapped(file());
+             return gtkwin::Settled(task()) && file() != nullptr && gtk_widget_get_mapped(file());
          },
          [&] {
              // Menu items show the core's states.
@@ -277,7 +275,8 @@ TEST(GtkSession, MenuDialogMessageBoxAndQuitThroughRealInput)
              dlg = ModalDialog();
              GtkWidget* top = xvtp_gtk_toplevel(dlg);
              GtkWidget* user = xvtp_gtk_control(xvt_win_get_ctl(dlg, kUser));
-             return top != nullptr && xvtp_gtk_placed(top) && user != nullptr && gtk_widget_get_mapped(user) &&
+             return top != nullptr && gtkwin::Settled(dlg) && gtkwin::Settled(task()) && user != nullptr &&
+                    gtk_widget_get_mapped(user) &&
                     gtkwin::Active(dlg);
          },
          [&] {

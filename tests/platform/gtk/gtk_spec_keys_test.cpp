@@ -152,7 +152,7 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
         GtkWidget* q = xvtp_gtk_open_question();
         if (w->pressed || q == nullptr || !gtk_widget_get_mapped(q))
             return G_SOURCE_CONTINUE;
-        if (!gtk_window_is_active(GTK_WINDOW(q)) && g_get_monotonic_time() < w->until)
+        if ((!gtk_window_is_active(GTK_WINDOW(q)) || !xvtp_gtk_settled(q)) && g_get_monotonic_time() < w->until)
             return G_SOURCE_CONTINUE;
         GdkRectangle frame;
         gdk_window_get_frame_extents(gtk_widget_get_window(q), &frame);

@@ -65,10 +65,13 @@ bool InFrontOfTask(const std::vector<Managed>& stack, const std::vector<std::str
     return true;
 }
 
-// The user clicks where the window of that title shows, and the window manager makes it active.
-bool ClickOn(const std::string& title)
+// The user clicks where the window of that title shows, once the program's windows are settled,
+// and the window manager makes it active.
+bool ClickOn(Program& p, const std::string& title)
 {
     int x = 0, y = 0;
+    if (!p.WaitFor("the windows settled", Program::AllSettled))
+        return false;
     if (!Uncovered(title, false, &x, &y)) {
         ADD_FAILURE() << "no place of " << title << " shows: " << StackingText(Stacking());
         return false;
@@ -167,7 +170,7 @@ TEST(GtkStacking, TheTaskWindowClickedStaysBehindTheManagerAndTheDiagrams)
     std::vector<Managed> stack;
 
     // A click on the task window's empty area brings it to the front with its documents before it.
-    ASSERT_TRUE(ClickOn(kTask));
+    ASSERT_TRUE(ClickOn(p, kTask));
     EXPECT_TRUE(WaitStacking(&stack, [&](const auto& s) { return InFrontOfTask(s, documents); }))
         << StackingText(stack);
     EXPECT_TRUE(ShotSettled(ShotDir() + "/gtk_stacking_task_clicked.png"));
@@ -207,7 +210,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     }));
     EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
-    ASSERT_TRUE(ClickOn(kTask));
+    ASSERT_TRUE(ClickOn(p, kTask));
     EXPECT_TRUE(WaitStacking(&stack, [](const auto& s) { return InFrontOfTask(s, {"Console"}); }))
         << StackingText(stack);
 
@@ -233,6 +236,7 @@ TEST(GtkStacking, TheConsoleAtStartUpAndItsQuestionStandInFront)
     // A click on the project manager brings it up, but the question comes back in front of it
     // with the keys.
     int x = 0, y = 0;
+    ASSERT_TRUE(p.WaitFor("the windows settled", Program::AllSettled));
     ASSERT_TRUE(Uncovered(kMgr, false, &x, &y)) << StackingText(Stacking());
     const unsigned long clicked = ServerTime();
     Click(x, y);
@@ -286,7 +290,7 @@ TEST(GtkStacking, TheConsoleThatARefusalBroughtUpStaysInFrontWithItsLineWhole)
                                              << text.left << "-" << text.right;
 
     // A click on the task window gives it the keys, and the console does not take them back.
-    ASSERT_TRUE(ClickOn(kTask));
+    ASSERT_TRUE(ClickOn(p, kTask));
     EXPECT_TRUE(Holds(&stack, [](const auto&) { return ActiveTitle() == kTask; }, 1.5)) << ActiveTitle();
 }
 

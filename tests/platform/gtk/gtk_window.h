@@ -145,6 +145,11 @@ inline bool Active(WINDOW win)
     return top != nullptr && gtk_widget_get_mapped(top) && gtk_window_is_active(GTK_WINDOW(top));
 }
 
+// Whether win's window stands settled where and as large as it will stay (xvtp_gtk_settled, which
+// a question's GtkWindow is judged by as well): every judgment of a window's place or size, or of
+// where its controls lie, is made once it holds, never only once the window is placed.
+inline bool Settled(WINDOW win) { return xvtp_gtk_settled(xvtp_gtk_toplevel(win)); }
+
 // Whether the open question (a message box, a prompt) is shown with the keyboard.
 inline bool QuestionActive()
 {

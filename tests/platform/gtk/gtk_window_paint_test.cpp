@@ -185,7 +185,7 @@ TEST(GtkWindowPainting, WhatAClosedDialogCoveredIsPaintedAgain)
     // The dialog, where the window manager puts it, and closed with its OK button.
     GdkRectangle covered{0, 0, 0, 0};
     gtkwin::Script user({
-        {"the dialog", [] { return gtkwin::FrontModal() != NULL_WIN; },
+        {"the dialog settled", [] { return gtkwin::FrontModal() != NULL_WIN && gtkwin::Settled(gtkwin::FrontModal()); },
          [&] {
              GtkWidget* top = xvtp_gtk_toplevel(gtkwin::FrontModal());
              gdk_window_get_frame_extents(gtk_widget_get_window(top), &covered);
