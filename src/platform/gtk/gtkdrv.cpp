@@ -371,6 +371,9 @@ void GtkDriver::ShowChanges()
     bool mappedBehind = false;   // a window mapped now that is not that one
     for (auto& [w, np] : tops) {
         Native& n = *np;
+        // One that another client destroyed shows again only once its close was refused.
+        if (!ShowsAgain(w, n))
+            continue;
         if (w->visible && !n.shown) {
             n.shown = true;
             mappedBehind = mappedBehind || w != want;
@@ -494,6 +497,7 @@ bool xvtp_gtk_start(int* argc, char*** argv)
     }
     xvtp_set_driver(gDriver);
     ReadDisplayEvents();
+    WatchForeignDestroys();
     xvtp_gtk_install_responder();
     StartProbe();
     return true;
@@ -506,6 +510,7 @@ void xvtp_gtk_stop()
     xvtp_gtk_remove_responder();
     xvtp_gtk_clip_stop();
     gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
+    StopWatchingForeignDestroys();
     if (xvtp_driver() == gDriver)
         xvtp_set_driver(nullptr);
     for (auto& [win, n] : gDriver->natives) {

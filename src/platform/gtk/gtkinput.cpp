@@ -731,10 +731,13 @@ void HandClose(XvtWindow* w)
             gQueuedCloses.erase(it);
         if (!Stands(c))
             return;
+        NativeOf(c.w)->closing = true;
         if (c.w == xvtp_task_win())
             xvtp_request_quit();
         else
             xvtp_close(c.w);
+        if (Stands(c))
+            CloseTaken(c.w);
     });
 }
 

@@ -2,9 +2,9 @@
 // lives, what it shows when the loop waits, its timers and its start), gtkinput.cpp (keys, the
 // input method, the mouse and the wheel, the areas' drawing, scroll bars), gtkctl.cpp (dialogs'
 // controls and panes' widgets), gtkfocus.cpp (the keys and focus of dialogs, and dialogs that
-// scroll), gtkmenu.cpp (menu bars), gtktop.cpp (top-level windows), gtkprobe.cpp (what the driver
-// shows, for tests), gtkask.cpp (GTK's own dialogs), gtkclip.cpp (the desktop clipboard) and
-// gtkprint.cpp (printing).
+// scroll), gtkmenu.cpp (menu bars), gtktop.cpp (top-level windows), gtkgone.cpp (windows that
+// another client of the display destroyed), gtkprobe.cpp (what the driver shows, for tests),
+// gtkask.cpp (GTK's own dialogs), gtkclip.cpp (the desktop clipboard) and gtkprint.cpp (printing).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -86,6 +86,9 @@ struct Native {
     bool takeQueued = false;        // an edit field's change waits for the core
     bool taking = false;            // the core is taking an edit field's change
     bool shown = false;
+    bool gone = false;              // another client destroyed its X window: hidden until its close
+                                    // is made, or refused (see gtkgone.cpp)
+    bool closing = false;           // its close, handed to the core, is being made or held there
     int posLeft = 0;                // the position last given to the window manager
     int posTop = 0;
     int viewW = 0;                  // a scrolled dialog's view as last laid out (0: not yet)
@@ -246,6 +249,18 @@ struct ScreenRoom {
 };
 
 ScreenRoom Room();
+
+// ---- gtkgone.cpp
+// Watches the display for windows of the program that another client destroys (from the driver's
+// start to its stop).
+void WatchForeignDestroys();
+void StopWatchingForeignDestroys();
+// The core has taken the close of w that HandClose handed it: made, refused, or held until the
+// dialogs return.
+void CloseTaken(XvtWindow* w);
+// Whether top-level window w (its native n) may show: true unless another client destroyed it and
+// its close still waits or is being made; once the close was refused it shows again.
+bool ShowsAgain(XvtWindow* w, Native& n);
 
 // ---- gtkprobe.cpp
 // Starts the probe where the environment asks for it (BRENIK_GTK_PROBE names its file, see

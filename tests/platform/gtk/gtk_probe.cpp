@@ -223,6 +223,17 @@ bool DoubleClickAndCloseStraight(int x, int y, const std::string& id, int closeA
     return sent;
 }
 
+bool DestroyFromOutside(const std::string& id)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    XDestroyWindow(d, static_cast<::Window>(std::strtoul(id.c_str(), nullptr, 0)));
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
 bool ManagerCloses(const std::string& id)
 {
     // Asked by the user through a tool of the desktop (2).

@@ -394,6 +394,11 @@ bool ManagerCloses(const std::string& id);   // in gtk_probe.cpp
 // tools of the desktop do: the window manager does not see it. False when it could not be sent.
 bool ClosesStraight(const std::string& id);   // in gtk_probe.cpp
 
+// Destroys the X window of that id (as xprop writes it) from a connection of its own, as another
+// program of the desktop may (`xdotool windowclose`): neither the window manager nor the window's
+// program is asked. False when the display cannot be opened.
+bool DestroyFromOutside(const std::string& id);   // in gtk_probe.cpp
+
 // A double click at (x, y) of the root window with WM_DELETE_WINDOW sent straight to the top-level
 // window of that X id (see ClosesStraight) closeAtMs from its first press (before it when negative),
 // each given at its moment as this process's clock keeps it: the first press, its release
@@ -531,12 +536,12 @@ inline std::vector<Managed> Stacking()
     return all;
 }
 
-// The X id of the program's top-level window of that title that is not a dialog ("" when the window
-// manager keeps none).
-inline std::string ManagedWindow(const std::string& title)
+// The X id of the program's top-level window of that title that is not a dialog, or that may be one
+// ("" when the window manager keeps none).
+inline std::string ManagedWindow(const std::string& title, bool dialogToo = false)
 {
     for (const Managed& m : Stacking())
-        if (m.title == title && !m.dialog)
+        if (m.title == title && (dialogToo || !m.dialog))
             return m.id;
     return "";
 }
