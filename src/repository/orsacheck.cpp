@@ -95,6 +95,19 @@ void ReportOlderIndexes(DVORSARefusal& refusal, DVFile& index, DVFile& bt, DVFil
     ConsolePutLineOrHold(line.c_str());
 }
 
+// A b-tree file that names records that the record index and the data file, which agree with each
+// other, do not hold (the two put back together from a backup beside it): it is only an index of
+// them, and a reindex rebuilds it from them as they are.
+void ReportNewerBTree(DVORSARefusal& refusal, DVFile& bt, DVFile& index, DVFile& data, const std::string& found)
+{
+    const std::string ix = index.GetName() != nullptr ? index.GetName() : "";
+    const std::string db = data.GetName() != nullptr ? data.GetName() : "";
+    ReportDamagedFile(refusal, DVORSARefusal::kBTrees, bt, found.c_str(), "B-tree file ",
+                      " does not match the record index " + ix + " and the data file " + db +
+                          ", which agree with each other");
+    refusal.recordFilesAgree = refusal.kind == DVORSARefusal::kBTrees;
+}
+
 // Categories' records that name sessions near the top that only their stores' files contradict
 // (the counter file cannot tell): nothing is damaged, and each record takes its store's own value.
 void ReportStoreSessions(DVORSARefusal& refusal, DVFile& data, const std::string& found,
@@ -931,6 +944,26 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
         return !ErrorPending();
     bool alone = false;
     Older older = WhichIsOlder(entries, keyed, pastCount, numberOf, records, prjDir, alone);
+    // The record index and the data file put back together from a backup beside a newer b-tree file:
+    // the data file lacks every record that the b-tree file names past the index's count, and it and
+    // the index agree with each other as every open checks them (each record that the index names
+    // reads whole there, and no version saved since is one that the index does not know).
+    const bool heldPastCount =
+        std::any_of(pastCount.begin(), pastCount.end(), [&](int32_t id) { return records.count(id) != 0; });
+    if (older == kDataFileOlder && found.namesBeyondCount && mismatch == found.indexDamage &&
+        found.dataDamage.empty() && !pastCount.empty() && !heldPastCount) {
+        IndexCheck apart = found;
+        apart.olderIndexes.clear();
+        if (!FindVersionsPastTheIndex(base, ascii, counterFile, trees, prjDir, apart))
+            return false;
+        if (apart.olderIndexes.empty() && apart.dataDamage.empty()) {
+            const size_t n = pastCount.size();
+            found.bTreeNewer = "it names " + (n == 1 ? std::string("a record") : std::to_string(n) + " records") +
+                               " past the " + std::to_string(count) + " records of the record index, and the data " +
+                               "file holds " + (n == 1 ? "no such record" : "none of them");
+            return true;
+        }
+    }
     // Where nothing tells, a record that the index names under a number whose block holds another
     // record, which the b-tree file does not name so, while the b-tree file names under that number
     // a record that the data file holds elsewhere, shows a data file that does not match: a b-tree
@@ -1115,6 +1148,10 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
     }
     if (!found.olderIndexes.empty()) {
         ReportOlderIndexes(refusal, index, bt, data, found.olderIndexes, found.indexAlone, found.open);
+        return;
+    }
+    if (!found.bTreeNewer.empty()) {
+        ReportNewerBTree(refusal, bt, index, data, found.bTreeNewer);
         return;
     }
     ReportDamagedRecords(refusal, base, index, data, found.dataDamage);

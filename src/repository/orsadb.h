@@ -128,6 +128,8 @@ struct DVORSARefusal {
     bool indexAlone = false;                 // kOlderIndexes: only the record index is older
     std::vector<DVOpenVersions> open;        // kOlderIndexes: records whose newer version the user
                                              // chooses
+    bool recordFilesAgree = false;           // kBTrees: the b-tree file names records that the record
+                                             // index and the data file, which agree, do not hold
 };
 
 // The folder of the project directory that takes the files a reindex finds no record naming.
@@ -424,6 +426,8 @@ public:
                                    // names the newer records
         std::vector<DVOpenVersions> open;   // olderIndexes: records whose newer version the user
                                             // chooses
+        std::string bTreeNewer;    // what shows the b-tree file newer than the record index and the
+                                   // data file, which agree with each other (put back together)
     };
     // Reads every key of every tree and every committed record, writing nothing: each record must
     // read whole, its entries must be in its trees, and no tree may name a record beyond the
@@ -485,8 +489,12 @@ public:
     // (NewerKept, which fills found.open). Where the data file is (it lacks records that they name, added after it was
     // written), or it holds elsewhere the record that the b-tree file names under the number of a
     // record that it does not name, found.dataDamage takes mismatch: the data file does not match
-    // its index. prjDir: the project directory (null: its files are not looked at). Writes nothing;
-    // false with a code pending when the files fail.
+    // its index. Where the data file lacks only what the b-tree file names past the record index's
+    // count, and the record index and the data file agree with each other (every record that the
+    // index names reads whole, and the data file holds no version saved since that the index does
+    // not know), the b-tree file is the newer of the three: found.bTreeNewer says so, and a reindex
+    // rebuilds it from the two. prjDir: the project directory (null: its files are not looked at).
+    // Writes nothing; false with a code pending when the files fail.
     static bool FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, DVDiskTree* const (&trees)[kTreeCount],
                                               const char* counterFile, const DIRECTORY* prjDir,
                                               const std::string& mismatch, IndexCheck& found);

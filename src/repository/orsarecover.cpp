@@ -235,10 +235,17 @@ bool DVORSADataSource::OfferRepair()
                          ListOf(keptAs).c_str());
         return true;
     }
-    const int answer = xvt_dm_post_ask("Reindex", "Cancel", nullptr,
-                                       "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
-                                       "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
-                                       refused.file.c_str(), refused.found.c_str());
+    const int answer =
+        refused.recordFilesAgree
+            ? xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The b-tree file %s does not match the record index and the data file, which agree "
+                              "with each other: %s.\n\nThe data source's records are whole, and reindexing rebuilds "
+                              "the b-tree file from them as they are. Reindex the data source now?",
+                              refused.file.c_str(), refused.found.c_str())
+            : xvt_dm_post_ask("Reindex", "Cancel", nullptr,
+                              "The b-tree file %s is damaged: %s.\n\nThe data source's records are whole, and "
+                              "reindexing rebuilds the b-tree file from them. Reindex the data source now?",
+                              refused.file.c_str(), refused.found.c_str());
     if (answer != RESP_DEFAULT)
         return false;
     std::vector<std::pair<std::string, std::string>> moved;

@@ -113,6 +113,7 @@ struct Judged {
     std::vector<std::string> asked;
     std::string console;
     bool recover = false;   // told the index files older than the data file, Recover offered
+    bool reindex = false;   // told the b-tree file at fault beside whole records, Reindex offered
     bool wrote = false;     // a refused or cancelled open changed a file of the data source
 };
 
@@ -380,11 +381,12 @@ protected:
         j.asked = QuestionTexts();
         j.console = console.Text();
         j.recover = !xvtp_questions().empty() && xvtp_questions()[0].buttons[0] == "Recover";
+        j.reindex = !xvtp_questions().empty() && xvtp_questions()[0].buttons[0] == "Reindex";
         j.wrote = j.opened == 0 && Everything({db, prjd}) != before;
         responder = XvtScriptedResponder();
         return j;
     }
-    // The same, Recover answered, and the defaults where it asks which version to keep.
+    // The same, Recover (or Reindex) answered, and the defaults where it asks which version to keep.
     int Recover()
     {
         xvtp_clear_questions();
@@ -479,6 +481,20 @@ protected:
                 EXPECT_TRUE(shown == now || (together && shown == atBackup) || (ixOld && !dbOld && fromTheBackupOn) ||
                             (dbOld && !ixOld && fromTheBackupOn))
                     << ::testing::PrintToString(j.asked) << j.console;
+            }
+            // The record index and the data file put back together beside the day's b-tree file agree
+            // with each other: never refused as damage to restore. Where the b-tree file names what
+            // they do not hold, Reindex is offered, and gives the data source as they hold it.
+            if ((subset & 5) == 5 && (subset & 2) == 0 && ixOld && dbOld) {
+                EXPECT_TRUE(j.reindex || (j.opened == 1 && j.asked.empty()))
+                    << ::testing::PrintToString(j.asked) << j.console;
+                if (j.reindex) {
+                    ASSERT_EQ(Recover(), 1) << ::testing::PrintToString(QuestionTexts());
+                    ASSERT_TRUE(List(shown));
+                }
+                if (j.reindex || j.opened == 1) {
+                    EXPECT_EQ(shown, atBackup) << ::testing::PrintToString(j.asked);
+                }
             }
             if (!j.recover)
                 continue;

@@ -1680,6 +1680,67 @@ TEST_F(SampleProject, ARecordIndexPutBackAfterADayOfRenamesOnlyIsRecoveredWithTh
     }
 }
 
+// The morning's record index and data file put back together beside the evening's b-tree file
+// (with or without the morning's counter file), after a day that added a category and a diagram,
+// renamed a diagram and deleted another: the two record files agree, and the b-tree file names
+// records that they do not hold. The open names the b-tree file as the one at fault and offers
+// Reindex, not a restore of the two record files that were just restored; Cancel writes nothing,
+// and Reindex gives the data source as the morning left it, the day's files moved aside.
+TEST_F(SampleProject, TheRecordFilesPutBackTogetherBesideTheEveningsBTreeFileOpenAsTheMorningAfterReindex)
+{
+    const std::string bt = dbDir + "/datasrc.bt";
+    const auto morning = TempDir::Files(dbDir);
+    const auto atBackup = Documents();
+    const int32_t vaults = AddCategory("Vaults");
+    ASSERT_NE(AddDiagram("Second"), 0);
+    RefCntObj bank, paying;
+    ASSERT_EQ(P().Begin(), 0);
+    P().FindObj(bank, atBackup.at("The Bank").second, kObjTypeDoc);
+    P().FindObj(paying, atBackup.at("Paying Interest").second, kObjTypeDoc);
+    P().End();
+    ASSERT_EQ(P().Rename(bank, "The Vank"), 0);
+    ASSERT_EQ(P().DeleteWithConfirm(paying, 0, NULL_WIN), 0);
+    bank = paying = RefCntObj();
+    prj = RefCntObj();
+    ds.reset();
+    const auto evening = TempDir::Files(dbDir);
+    for (const auto& put : std::vector<std::vector<const char*>>{{"datasrc.ix", "datasrc.db"},
+                                                                 {"datasrc.ix", "datasrc.db", "datasrc.ctr"}}) {
+        SCOPED_TRACE(::testing::PrintToString(put) + " put back");
+        ASSERT_NO_FATAL_FAILURE(PutBack(evening));
+        for (const char* f : put)
+            TempDir::Spit(dbDir + "/" + f, morning.at(f));
+        const auto files = TempDir::Files(dbDir);
+        {
+            CaptureConsole console;
+            std::vector<std::string> asked;
+            EXPECT_EQ(OpenCancelled(asked), 0);
+            ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+            EXPECT_EQ(xvtp_questions()[0].buttons[0], "Reindex");
+            EXPECT_EQ(asked[0].rfind("The b-tree file " + bt + " ", 0), 0u) << asked[0];
+            EXPECT_EQ(console.Text().find("Restore"), std::string::npos) << console.Text();
+            EXPECT_NE(console.Text().find("B-tree file " + bt + " "), std::string::npos) << console.Text();
+            EXPECT_TRUE(TempDir::Files(dbDir) == files) << "a file of the data source was written";
+        }
+        std::vector<std::string> asked;
+        ASSERT_NO_FATAL_FAILURE(OpenAnswering({RESP_DEFAULT}, asked));   // Reindex
+        ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+        EXPECT_EQ(asked[1].rfind("The data source was reindexed", 0), 0u) << asked[1];
+        EXPECT_EQ(Documents(), atBackup);
+        RefCntObj added;
+        ASSERT_EQ(P().Begin(), 0);
+        P().FindObj(added, vaults, kObjTypeDocGrp);
+        P().End();
+        gError.Clear();
+        EXPECT_EQ(AsRecord(added), nullptr);
+        // Told once: the data source opens again without a question, and takes a new diagram.
+        xvtp_clear_questions();
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        EXPECT_TRUE(QuestionTexts().empty()) << ::testing::PrintToString(QuestionTexts());
+        EXPECT_NE(AddDiagram("After"), 0);
+    }
+}
+
 // Where nothing tells which of two versions written since the backup is the newer (a diagram or the
 // category renamed twice, the blocks between its two versions handed out again and freed by the
 // renames of another diagram, the first time before the backup's blocks of its own were freed), the
