@@ -336,6 +336,7 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
             std::stable_sort(named.begin(), named.end());
             const bool ascii = data_->IsASCII();
             walked = alloc_.ForEachBlock([&](int32_t block, int32_t cls, char* bytes) {
+                const bool free = std::binary_search(freeBlocks.begin(), freeBlocks.end(), block);
                 if (order != nullptr) {
                     DVFixedMemStream link(bytes, header);
                     link.SetASCII(ascii);
@@ -344,9 +345,8 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                     link.Read(next);
                     if (ErrorPending())
                         return false;
-                    order->Add(block, next);
+                    order->Add(block, next, cls, free);
                 }
-                const bool free = std::binary_search(freeBlocks.begin(), freeBlocks.end(), block);
                 if (free && !alsoFree)
                     return true;
                 DVDbVersion version;
@@ -362,6 +362,22 @@ bool DVDbase::ForEachVersionInUse(const std::function<void(const DVDbVersion& ve
                 fn(version, bytes + header);
                 return !ErrorPending();
             });
+            // The heads of the free lists, read under the same hold of the table.
+            if (walked && order != nullptr && !ErrorPending()) {
+                const int32_t width = alloc_.GetLongWidth();
+                std::vector<char> table(static_cast<size_t>((kClassCount + 1) * width));
+                data_->SetPosition(alloc_.GetTablePosition(), 0);
+                data_->ReadBytes(table.data(), static_cast<int32_t>(table.size()));
+                DVFixedMemStream heads(table.data(), static_cast<int32_t>(table.size()));
+                heads.SetASCII(ascii);
+                heads.SetSize(static_cast<int32_t>(table.size()));
+                for (int32_t cls = 0; cls <= kClassCount && !ErrorPending(); ++cls) {
+                    int32_t head = 0;
+                    heads.Read(head);
+                    order->SetHead(cls, head);
+                }
+                walked = !ErrorPending();
+            }
         }
         WithCodeSetAside([&] { alloc_.Unlock(); });
     }

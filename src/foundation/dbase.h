@@ -122,20 +122,77 @@ public:
 
 private:
     friend class DVDbase;
-    // A block (its header's position) and the link that its header holds.
-    void Add(int32_t block, int32_t link) { links_.emplace_back(block, link); }
+    friend class DVDbVersionOrder;
+    // A block (its header's position), the link that its header holds, its class, and whether it
+    // is on its free list.
+    struct Block {
+        int32_t at = 0;
+        int32_t link = 0;
+        int32_t cls = 0;
+        bool free = false;
+        bool operator<(const Block& o) const { return at < o.at; }
+    };
+    void Add(int32_t block, int32_t link, int32_t cls, bool free) { links_.push_back({block, link, cls, free}); }
+    // The head of a class's free list (0: the list is empty).
+    void SetHead(int32_t cls, int32_t block);
     // Made once every block was added; the header's width turns data positions into blocks.
     void Build(int32_t header);
     bool Reaches(int32_t from, int32_t to) const;
     int32_t IndexOf(int32_t block) const;
+    bool IsHead(int32_t i) const;
 
     int32_t header_ = 0;
-    std::vector<std::pair<int32_t, int32_t>> links_;   // by block, once built
+    std::vector<Block> links_;      // by block, once built
+    std::vector<int32_t> heads_;    // by class
     // The links as a forest: each block's tree hangs from a block that links nowhere or lies on a
     // ring of links; a block reaches the blocks above it, and a ring the whole ring.
     std::vector<int32_t> ring_;   // the ring a block lies on, -1: none
     std::vector<int32_t> root_;   // the block its tree hangs from
     std::vector<int32_t> in_, out_;   // its place in a walk of its tree
+};
+
+// The order in which the versions that the blocks hold were written, in freed blocks too, as far
+// as the blocks tell it together with what the caller knows besides (AddBefore: for the record
+// database's caller, that a version left in a freed block was written before every version of
+// the same record in use, say). A block in use leads to the block that was its list's head right
+// after it was handed out (DVDbWriteOrder), which stays the head until its list hands something
+// out again, and the list hands out nothing else first: so the block that a block in use leads to
+// was handed out after it, and what it holds now, in use or freed since, was written after that
+// block's version, unless that block is its list's head still and the block in use was the last
+// of its size handed out. Which of the blocks in use that lead to a head was the last is told
+// where something shows a version of their size written after one of them (that one was not), or
+// the head's version written before one of them (that one was: nothing of its size was handed out
+// since, and every other version of its size was written before it). Where what is told goes round
+// (the caller's knowledge contradicts the blocks', or a crafted file), nothing is told of the
+// versions on the round.
+class DVDbVersionOrder {
+public:
+    explicit DVDbVersionOrder(const DVDbWriteOrder& blocks);
+    // The version at data position earlier was written before the one at data position later.
+    void AddBefore(int32_t earlier, int32_t later);
+    // Made once the caller has added what it knows.
+    void Settle();
+    // Whether the version at data position later was written after the one at earlier, in use or
+    // freed; false when nothing tells, or tells both.
+    bool WrittenAfter(int32_t later, int32_t earlier);
+    // As DVDbWriteOrder::LinkOf.
+    int32_t LinkOf(int32_t at) const { return blocks_.LinkOf(at); }
+    // What the blocks in use alone tell.
+    const DVDbWriteOrder& Blocks() const { return blocks_; }
+
+private:
+    // Every block whose version is written after the one of block from (by index), as far as is
+    // told now.
+    const std::vector<char>& After(int32_t from);
+    void Forget() { after_.clear(); }
+
+    const DVDbWriteOrder& blocks_;
+    std::vector<int32_t> next_;            // the block that each block in use leads to (-1: none)
+    std::vector<std::vector<int32_t>> before_;   // what the caller added, by the earlier block
+    std::vector<char> headTold_;           // a block in use that leads to a head: that head was
+                                           // handed out after it
+    std::vector<int32_t> last_;            // by class: the block handed out last (-1: not told)
+    std::map<int32_t, std::vector<char>> after_;   // After's answers, by block
 };
 
 class DVDbIndex {

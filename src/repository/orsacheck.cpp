@@ -721,8 +721,36 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
             if (held != nullptr && held->length == e.dataLen && AsRecord(held->record)->GetObjId() == id)
                 record.indexed = held->record;
         }
-        record.choice = ChooseVersion(record.versions, known, order, record.named);
     }
+    // What the records tell of the order besides the blocks: the two versions that a record keeps in
+    // use are its newest, so a version of it left in a freed block was written before both; and of
+    // two versions of a category, the one that names a later session of its store is the later.
+    DVDbVersionOrder told(order);
+    for (const FoundVersion& v : freed)
+        if (const auto at = records.find(AsRecord(v.record)->GetObjId()); at != records.end())
+            at->second.freed.push_back(v);
+    for (const auto& [id, record] : records) {
+        std::vector<const FoundVersion*> all;
+        for (const FoundVersion& v : record.versions)
+            all.push_back(&v);
+        for (const FoundVersion& f : record.freed) {
+            for (const FoundVersion& v : record.versions)
+                told.AddBefore(f.position, v.position);
+            all.push_back(&f);
+        }
+        for (const FoundVersion* a : all) {
+            auto* ga = dynamic_cast<DVDocGrpRecData*>(a->record.Get());
+            for (const FoundVersion* b : all) {
+                auto* gb = dynamic_cast<DVDocGrpRecData*>(b->record.Get());
+                if (ga != nullptr && gb != nullptr && ga->StoreSessionId != 0 &&
+                    gb->StoreSessionId > ga->StoreSessionId)
+                    told.AddBefore(a->position, b->position);
+            }
+        }
+    }
+    told.Settle();
+    for (auto& [id, record] : records)
+        record.choice = ChooseVersion(record.versions, record.known, record.freed, told, record.named);
     return true;
 }
 

@@ -344,9 +344,11 @@ public:
                                   DVDbWriteOrder* order = nullptr, std::vector<FoundVersion>* freed = nullptr);
     // Of the versions of one record, the one to take as its current version (kept), one to keep as
     // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
-    // some that differ in what the user sees, those (open: a category checked in first, then in
-    // the data file's order; kept is the first). known: the index names the version as it is, in
-    // the record's own entry. See DVDbWriteOrder for what the blocks tell.
+    // some that differ in what the user sees, those (open: the likelier to be the newest first,
+    // then a category checked out, then in the data file's order; kept is the first). known: the
+    // index names the version as it is, in the record's own entry. freed: the versions of the
+    // record that freed blocks still hold. See DVDbWriteOrder and DVDbVersionOrder for what the
+    // blocks tell.
     struct VersionChoice {
         size_t kept = 0;
         size_t prev = 0;
@@ -359,11 +361,13 @@ public:
         int32_t previous = 0;
     };
     static VersionChoice ChooseVersion(const std::vector<FoundVersion>& versions, const std::vector<bool>& known,
-                                       const DVDbWriteOrder& order, const NamedBlocks& named);
+                                       const std::vector<FoundVersion>& freed, DVDbVersionOrder& order,
+                                       const NamedBlocks& named);
     struct RecordVersions {
         std::vector<FoundVersion> versions;
         std::vector<bool> known;
         NamedBlocks named;
+        std::vector<FoundVersion> freed;   // the versions of the record that freed blocks still hold
         VersionChoice choice;
         // The version that the index names as the record's current one, where its block, in use or
         // freed since, still holds it (null: it does not): the one that the index was written with.

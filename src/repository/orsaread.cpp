@@ -45,10 +45,12 @@ DVObjRecData* NewRecordOfType(int16_t type)
 // index's previous version, the second its current one, so a version that leads to the block of the
 // index's previous version is the first written since, one that leads to that of its current
 // version a later one.
-int SinceNamed(const DVORSAConnection::FoundVersion& v, const DVDbWriteOrder& order,
+int SinceNamed(const DVORSAConnection::FoundVersion& v, bool known, const DVDbVersionOrder& order,
                const DVORSAConnection::NamedBlocks& named)
 {
-    if (v.Named() || named.current == 0)
+    // (A block that the index names as another record's, with the same length, holds a version
+    // that it does not know all the same.)
+    if (known || named.current == 0)
         return 0;
     const int32_t to = order.LinkOf(v.position);
     if (to == named.current)
@@ -202,32 +204,63 @@ bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* 
 }
 
 // What tells which of two versions of a record is the newer, most surely first: the order in which
-// the data file's blocks were handed out; for a category, the session of its store that each
-// names (a later save names a later session); then the index, which is older than the data file
-// wherever a version is chosen (a recovery, and the question before it): a version that it does
-// not know was written after those that it names, and of two that it names, the one that it names
-// as current is the newer. (A block that it names may have been handed out again since to a later
+// the data file's blocks were handed out, and for a category the session of its store that each
+// names (a later save names a later session), as the blocks in use tell them (NewerOf) and, for a
+// record changed since the index was written, as everything in the data file tells them together
+// (DVDbVersionOrder: the blocks that a version's block leads to, freed since or not, and what the
+// versions of the other records show, such as the category's versions written at the check-ins
+// between two renames); then the index, which is older than the data file wherever a version is
+// chosen (a recovery, and the question before it): a version that it does not know was written
+// after those that it names, and of two that it names, the one that it names as current is the
+// newer; then which write since the index each one is, as the block that it leads to tells (see
+// SinceNamed). (A block that the index names may have been handed out again since to a later
 // version of the same record as long, as a record written three times in a row takes its first
 // block again: where the blocks tell which was written later, they decide.)
 DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
                                                                 const std::vector<bool>& known,
-                                                                const DVDbWriteOrder& order,
+                                                                const std::vector<FoundVersion>& freed,
+                                                                DVDbVersionOrder& order,
                                                                 const NamedBlocks& named)
 {
     const size_t n = versions.size();
-    // 1: version i is the newer, -1: version j, 0: nothing tells. The index is older than the data
-    // file wherever a version is chosen: a version that it names is the one that it was written
-    // with, and one that it does not know was written since.
+    // How many writes of the record since the index was written there were at least: each version
+    // that it does not know is one. Counted where the index named one version alone, written by
+    // the record's add (no previous one kept): every other version, in use or freed, came since.
+    size_t unknownInUse = 0;
+    for (size_t i = 0; i < n; ++i)
+        unknownInUse += known[i] ? 0 : 1;
+    size_t since = 0;
+    if (named.current != 0 && named.previous == 0) {
+        since = unknownInUse;
+        for (const FoundVersion& f : freed)
+            since += f.position != named.current ? 1 : 0;
+    }
+    // 1: version i is the newer, -1: version j, 0: nothing tells.
     auto newer = [&](size_t i, size_t j) {
-        if (const int told = NewerOf(versions[i], versions[j], order); told != 0)
+        if (const int told = NewerOf(versions[i], versions[j], order.Blocks()); told != 0)
             return told;
+        // Everything in the data file together, for a record that was changed since (a walk of the
+        // data file's blocks, spared where the index knows both versions as they are).
+        if (!known[i] || !known[j]) {
+            const bool after = order.WrittenAfter(versions[i].position, versions[j].position);
+            if (after != order.WrittenAfter(versions[j].position, versions[i].position))
+                return after ? 1 : -1;
+        }
         if (known[i] != known[j])
             return known[i] ? -1 : 1;
         if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
             return versions[i].namedAsData ? 1 : -1;
-        if (const int a = SinceNamed(versions[i], order, named), b = SinceNamed(versions[j], order, named);
-            a != 0 && b != 0 && a != b)
+        const int a = SinceNamed(versions[i], known[i], order, named), b = SinceNamed(versions[j], known[j], order, named);
+        if (a != 0 && b != 0 && a != b)
             return a > b ? 1 : -1;
+        // The two versions in use are the record's last two writes: the second write since, where
+        // more were made, is the one before the last, and the other one written since the last.
+        // (A version that leads to the block of the index's previous version is not told the first
+        // write since for this: a reservation that wrote nothing, as a check-in's save makes, or a
+        // rename refused, frees that block before the first write, which may then take it, and the
+        // third write, which frees the first's block, leads there as well.)
+        if (unknownInUse == 2 && !known[i] && !known[j] && a + b == 2 && (a == 0 || b == 0) && since > 2)
+            return a != 0 ? -1 : 1;
         return 0;
     };
     VersionChoice choice;
@@ -261,15 +294,25 @@ DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vecto
     if (top.empty())
         for (size_t i = 0; i < n; ++i)
             top.push_back(i);
-    // Of those, a category checked in first (it keeps nobody out, and its owner may check it out
-    // again): the one kept where the user is not asked, and the first offered where the user is.
-    std::stable_sort(top.begin(), top.end(), [&](size_t a, size_t b) {
-        auto out = [&](size_t i) {
-            auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
-            return g != nullptr && g->IsCheckedOut();
-        };
-        return !out(a) && out(b);
-    });
+    // Of those, where nothing tells, the one offered first (the one kept where the user is not
+    // asked): the likelier to be the newer, that is, beside the second write since, another version
+    // written since is taken for the first rather than the third (the fewer writes that leave these
+    // versions); then a category checked out (kept so, it lets nobody else change the category while
+    // its owner may still be changing it, and its owner checks it in again; kept checked in, anyone
+    // could check it out and change it under the owner's hands).
+    auto rank = [&](size_t i) {
+        const int a = SinceNamed(versions[i], known[i], order, named);
+        bool second = false;
+        for (size_t j : top)
+            second = second || (j != i && a == 2 && !known[i] && !known[j] &&
+                                SinceNamed(versions[j], known[j], order, named) == 0);
+        auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
+        return (second ? 2 : 0) + (g != nullptr && g->IsCheckedOut() ? 1 : 0);
+    };
+    std::vector<int> ranks(n, 0);
+    for (size_t i : top)
+        ranks[i] = rank(i);
+    std::stable_sort(top.begin(), top.end(), [&](size_t a, size_t b) { return ranks[a] > ranks[b]; });
     choice.kept = top.front();
     for (size_t i : top)
         if (!RecordSays(AsRecord(versions[i].record), AsRecord(versions[choice.kept].record)).empty()) {

@@ -659,6 +659,55 @@ TEST_F(DbaseTest, TheBlocksTellWhichVersionWasWrittenLaterWhereTheyCan)
     EXPECT_FALSE(order.WrittenAfter(at["three"], at["two"]));
 }
 
+// A record written between two writes of another each time (a diagram renamed in a check-out of its
+// own: its category written before and after each rename): the blocks of the versions in between
+// are handed out again and freed, so that the links of the blocks in use alone no longer tell which
+// of the diagram's two versions is the newer. The block that a block in use leads to was handed out
+// after it, and what it holds now, in use or freed, was written after it, unless it is its list's
+// head still; with what the caller knows besides (a version of the category left in a freed block
+// was written before both of the category's versions in use), the last block handed out is told,
+// and with it which of the diagram's versions came last.
+TEST_F(DbaseTest, VersionsLeftInFreedBlocksTellWhichVersionCameLast)
+{
+    {
+        Session s(dir, true);
+        ASSERT_NO_FATAL_FAILURE(AddOneTwoThree(s.base));
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, 1, "one, in"));
+    }
+    const char* steps[][2] = {{"1", "one, out"}, {"2", "two, once"}, {"1", "one, in again"},
+                              {"1", "one, out again"}, {"2", "two, twice"}, {"1", "one, in at last"}};
+    for (const auto& [n, text] : steps) {
+        Session s(dir);
+        ASSERT_NO_FATAL_FAILURE(Rewrite(s.base, atoi(n), text));
+    }
+    Session s(dir);
+    std::map<std::string, DVDbVersion> at;
+    DVDbWriteOrder blocks;
+    ASSERT_TRUE(s.base.ForEachVersionInUse([&](const DVDbVersion& v, const char* bytes) {
+        DVFixedMemStream version(const_cast<char*>(bytes), v.room);
+        version.SetSize(v.room);
+        TextRecord r;
+        r.ReadFields(version);
+        gError.Clear();
+        if (!r.text.empty())
+            at[r.text] = v;
+    }, &blocks, true));
+    for (const char* text : {"one, out again", "one, in at last", "two, once", "two, twice"})
+        ASSERT_EQ(at.count(text), 1u) << text;
+    const int32_t once = at["two, once"].position, twice = at["two, twice"].position;
+    EXPECT_FALSE(blocks.WrittenAfter(twice, once));
+    EXPECT_FALSE(blocks.WrittenAfter(once, twice));
+    DVDbVersionOrder order(blocks);
+    for (const auto& [text, v] : at)
+        if (v.free && text.rfind("one", 0) == 0)
+            for (const char* inUse : {"one, out again", "one, in at last"})
+                order.AddBefore(v.position, at[inUse].position);
+    order.Settle();
+    EXPECT_TRUE(order.WrittenAfter(twice, once));
+    EXPECT_FALSE(order.WrittenAfter(once, twice));
+    EXPECT_TRUE(order.WrittenAfter(at["one, in at last"].position, at["one, out again"].position));
+}
+
 // The walk that recovers an index from its data file, over an index whose entries and count say
 // anything: positions at either end of the range name no block, a count beyond the file reads the
 // entries that the file holds, every block in use is still walked, and an image is made of them.

@@ -1680,6 +1680,162 @@ TEST_F(SampleProject, ARecordIndexPutBackAfterADayOfRenamesOnlyIsRecoveredWithTh
     }
 }
 
+// A team's day after the morning's backup: a diagram added, and the diagrams renamed once, twice or
+// three times (to names of the same length and of other lengths), each rename in a check-out of its
+// own, the category checked in after it. The morning's record index put back alone, with its b-tree
+// file, with the counter file, or with both: the check-ins between one diagram's renames order its
+// versions, and Recover keeps its last name without asking which. Two diagrams renamed in turn
+// leave their blocks to each other's renames and the category's, and the data file may not tell
+// which of "The Vank" and "The Bank Two" came last: Recover then asks, and its default is the
+// second written since the backup, not one taken for the first. With every question answered with
+// its default, every diagram keeps its last name and the category is checked in.
+TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryDefault)
+{
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> renames;   // a diagram (by its name at the backup), its new name
+        bool ordered;   // the data file tells which version of each diagram is the newer
+    } cases[] = {
+        {"renamed once", {{"Paying Interest", "PayInt"}}, true},
+        {"renamed twice", {{"Paying Interest", "PayInt"}, {"Paying Interest", "PayIn2"}}, true},
+        {"renamed three times",
+         {{"Paying Interest", "PayInt"}, {"Paying Interest", "PayIn2"}, {"Paying Interest", "Paying Interest Daily"}},
+         true},
+        {"both renamed, the one to names of the same length",
+         {{"The Bank", "The Vank"}, {"Paying Interest", "PayInt"}, {"The Bank", "The Bank Two"},
+          {"Paying Interest", "PayIn2"}, {"Paying Interest", "Paying Interest Daily"}},
+         false},
+    };
+    const std::vector<std::vector<const char*>> subsets = {{"datasrc.ix"},
+                                                           {"datasrc.ix", "datasrc.bt"},
+                                                           {"datasrc.ix", "datasrc.ctr"},
+                                                           {"datasrc.ix", "datasrc.bt", "datasrc.ctr"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const auto morning = TempDir::Files(dbDir);
+        const auto atBackup = Documents();
+        ASSERT_NE(AddDiagram("Added"), 0);
+        for (const auto& [from, to] : c.renames) {
+            ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
+            RefCntObj diagram;
+            ASSERT_EQ(P().Begin(), 0);
+            P().FindObj(diagram, atBackup.at(from).second, kObjTypeDoc);
+            P().End();
+            ASSERT_EQ(P().Rename(diagram, to), 0);
+            ASSERT_EQ(P().CheckIn(kSampleCategoryId), 0);
+        }
+        const auto expected = Documents();
+        prj = RefCntObj();
+        ds.reset();
+        const auto evening = TempDir::Files(dbDir);
+        for (const auto& put : subsets) {
+            SCOPED_TRACE(::testing::PrintToString(put) + " put back");
+            ASSERT_NO_FATAL_FAILURE(PutBack(evening));
+            for (const char* f : put)
+                TempDir::Spit(dbDir + "/" + f, morning.at(f));
+            CaptureConsole console;
+            std::vector<std::string> asked;
+            ASSERT_NO_FATAL_FAILURE(OpenAnswering(
+                {RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT}, asked))
+                << ::testing::PrintToString(QuestionTexts()) << console.Text();
+            ASSERT_GE(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+            if (c.ordered) {
+                EXPECT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+            }
+            EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+            EXPECT_EQ(asked.back().rfind("The data source was recovered", 0), 0u) << asked.back();
+            EXPECT_EQ(Documents(), expected);
+            RefCntObj group;
+            ASSERT_EQ(P().Begin(), 0);
+            P().FindObj(group, kSampleCategoryId, kObjTypeDocGrp);
+            P().End();
+            ASSERT_NE(AsRecord(group), nullptr);
+            EXPECT_FALSE(static_cast<DVDocGrpRecData*>(AsRecord(group))->IsCheckedOut());
+        }
+    }
+}
+
+// A category added after the morning's backup and checked out then, left checked out at the end of
+// the day (its owner's check-out among other members' work: a diagram renamed in a check-out of
+// the sample's category), and the morning's record index put back alone or with its b-tree file:
+// Recover, every question answered with its default, keeps the category checked out by its owner,
+// as the day left it, so that nobody else may check it out and change it.
+TEST_F(SampleProject, ACategoryAddedAndCheckedOutAfterTheBackupKeepsItsCheckOutWithEveryDefault)
+{
+    prj = RefCntObj();
+    ds.reset();
+    const auto sample = TempDir::Files(dbDir);
+    auto renameCategory = [&](int32_t id, const char* to) {
+        RefCntObj group;
+        ASSERT_EQ(P().Begin(), 0);
+        P().FindObj(group, id, kObjTypeDocGrp);
+        P().End();
+        ASSERT_EQ(P().Rename(group, to), 0);
+    };
+    struct Case {
+        const char* what;
+        bool safes;   // another category added after it, and checked out, renamed and checked in after it was
+                      // checked out
+    } cases[] = {{"checked out after a diagram was added into it", false},
+                 {"and another category added after it, changed after its check-out", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutBack(sample));
+        ASSERT_NO_FATAL_FAILURE(OpenProject());
+        const auto morning = TempDir::Files(dbDir);
+        const int32_t vaults = AddCategory("Vaults");
+        ASSERT_NE(vaults, 0);
+        const int32_t safes = c.safes ? AddCategory("Safes") : 0;
+        auto* doc = new DVDocRecData;
+        RefCntObj d(doc);
+        doc->DocName = "In Vaults";
+        doc->GrpId = vaults;
+        doc->DocType = kDocTypeClassDiagram;
+        ASSERT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
+        ASSERT_EQ(P().CheckOut(vaults), 0);
+        if (c.safes) {
+            ASSERT_EQ(P().CheckOut(safes), 0);
+            ASSERT_NO_FATAL_FAILURE(renameCategory(safes, "Safes Two"));
+            ASSERT_EQ(P().CheckIn(safes), 0);
+        }
+        const auto expected = Documents();
+        prj = RefCntObj();
+        ds.reset();
+        const auto evening = TempDir::Files(dbDir);
+        for (const auto& put : std::vector<std::vector<const char*>>{{"datasrc.ix"}, {"datasrc.ix", "datasrc.bt"}}) {
+            SCOPED_TRACE(::testing::PrintToString(put) + " put back");
+            ASSERT_NO_FATAL_FAILURE(PutBack(evening));
+            for (const char* f : put)
+                TempDir::Spit(dbDir + "/" + f, morning.at(f));
+            CaptureConsole console;
+            std::vector<std::string> asked;
+            ASSERT_NO_FATAL_FAILURE(OpenAnswering(
+                {RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT, RESP_DEFAULT}, asked));
+            ASSERT_GE(asked.size(), 2u) << ::testing::PrintToString(asked) << console.Text();
+            EXPECT_EQ(xvtp_questions()[0].buttons[0], "Recover");
+            EXPECT_EQ(asked.back().rfind("The data source was recovered", 0), 0u) << asked.back();
+            EXPECT_EQ(Documents(), expected);
+            for (const auto& [id, name, owner] : {std::tuple{vaults, "Vaults", "newcomer"}, std::tuple{safes, "Safes Two", ""}}) {
+                if (id == 0)
+                    continue;
+                RefCntObj group;
+                ASSERT_EQ(P().Begin(), 0);
+                P().FindObj(group, id, kObjTypeDocGrp);
+                P().End();
+                auto* g = static_cast<DVDocGrpRecData*>(AsRecord(group));
+                ASSERT_NE(g, nullptr);
+                EXPECT_STREQ(g->GrpName.CStr(), name) << ::testing::PrintToString(asked);
+                EXPECT_STREQ(g->Owner.CStr(), owner) << ::testing::PrintToString(asked);
+            }
+        }
+    }
+}
+
 // The morning's record index and data file put back together beside the evening's b-tree file
 // (with or without the morning's counter file), after a day that added a category and a diagram,
 // renamed a diagram and deleted another: the two record files agree, and the b-tree file names
