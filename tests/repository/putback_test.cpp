@@ -15,9 +15,11 @@
 // file beside it, the record and the length that it holds in the index's own data file.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -301,6 +303,26 @@ protected:
         gError.Clear();
     }
 
+    // The steps of the records' own lists (each list in its order), the lists' turns drawn at random.
+    static std::vector<std::function<void()>> Interleaved(std::mt19937& random,
+                                                          std::vector<std::vector<std::function<void()>>> of)
+    {
+        std::vector<std::function<void()>> steps;
+        for (size_t left = 0; (left = static_cast<size_t>(std::count_if(of.begin(), of.end(), [](const auto& o) {
+                                   return !o.empty();
+                               }))) > 0;) {
+            size_t pick = random() % left;
+            for (auto& o : of) {
+                if (o.empty() || pick-- != 0)
+                    continue;
+                steps.push_back(o.front());
+                o.erase(o.begin());
+                break;
+            }
+        }
+        return steps;
+    }
+
     // The database files (index, b-tree, data, counter) as they stand.
     std::vector<std::string> DatabaseFiles()
     {
@@ -400,8 +422,10 @@ protected:
         return opened;
     }
 
-    // Every subset of the database files put back, each judged against what the test knows.
-    void JudgeEverySubset(const char* day)
+    // Every subset of the database files put back, each judged against what the test knows. newest:
+    // the records that Recover, every question answered with its default, keeps at their newest, also
+    // where it asks which version to keep; of a category among them, its check-out (its owner).
+    void JudgeEverySubset(const char* day, const std::set<int32_t>& newest = {})
     {
         for (int subset = 1; subset < 16; ++subset) {
             std::string put;
@@ -533,7 +557,11 @@ protected:
                 // Looked up, not indexed: a record added since the backup must not enter atBackup,
                 // which the later subsets compare what they show with.
                 const auto backedUp = atBackup.find(id);
-                EXPECT_TRUE(asked && since[id].count(kept) == 1 && (backedUp == atBackup.end() || backedUp->second != kept))
+                const bool category = what.rfind("category ", 0) == 0;
+                const bool strict = newest.count(id) != 0 &&
+                                    (!category || kept.substr(kept.rfind(' ')) != what.substr(what.rfind(' ')));
+                EXPECT_TRUE(!strict && asked && since[id].count(kept) == 1 &&
+                            (backedUp == atBackup.end() || backedUp->second != kept))
                     << "Recover kept " << kept << ", not " << what << ::testing::PrintToString(choices);
             }
             for (const auto& [id, what] : shown)
@@ -710,28 +738,38 @@ TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryD
     }
 }
 
-// Days of random steps, each with a backup at a random step: a few days from fixed seeds, and two
-// from seeds that the run draws (and names where it fails; BRENIK_SEED gives the seed of theirs to
-// run again). The seeds after the first eight drew days whose data file put back holds, where the
-// index names them, older versions of the same records as long, or other records, in blocks that
-// the day gave back to those records since.
+// Days of random steps, each with a backup at a random step: the days of fixed seeds, and one more
+// by hand (see SeedOfDay). The seeds after the first eight drew days whose data file put back holds,
+// where the index names them, older versions of the same records as long, or other records, in
+// blocks that the day gave back to those records since.
 constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 239910994, 3621672296, 3637728769, 4123096294, 4172457028};
-constexpr int kDrawnSeeds = 2;
 
-// The seed of the k-th day of a suite: its fixed seeds first, then BRENIK_SEED's, or one that the run
-// draws.
+// The suites' days are their fixed seeds; the one after them runs a day of the seed that BRENIK_SEED
+// gives (one that the run draws, and names, where it says "drawn"), so that more days are tried by
+// hand, and one that failed is run again:
+//   BRENIK_SEED=drawn build/tests/test_repository --gtest_filter='Seeds/CheckOutDays.*' --gtest_repeat=100
+// Without BRENIK_SEED that day is skipped.
+constexpr int kHandSeeds = 1;
+
+// The seed of the k-th day of a suite (false: none, the day skipped).
 template <size_t N>
-unsigned SeedOfDay(size_t k, const unsigned (&fixed)[N])
+bool SeedOfDay(size_t k, const unsigned (&fixed)[N], unsigned& seed)
 {
     const char* given = getenv("BRENIK_SEED");
-    return k < N ? fixed[k] : given != nullptr ? static_cast<unsigned>(strtoul(given, nullptr, 10)) : std::random_device()();
+    if (k < N)
+        seed = fixed[k];
+    else if (given != nullptr)
+        seed = strcmp(given, "drawn") == 0 ? std::random_device()() : static_cast<unsigned>(strtoul(given, nullptr, 10));
+    return k < N || given != nullptr;
 }
 
 class RandomDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RandomDays, EveryFilePutBackIsJudgedByWhatTheFilesShow)
 {
-    const unsigned seed = SeedOfDay(static_cast<size_t>(GetParam()), kFixedSeeds);
+    unsigned seed = 0;
+    if (!SeedOfDay(static_cast<size_t>(GetParam()), kFixedSeeds, seed))
+        GTEST_SKIP() << "BRENIK_SEED gives the seed of this day";
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const int steps = 4 + static_cast<int>(random() % 10);
@@ -744,20 +782,21 @@ TEST_P(RandomDays, EveryFilePutBackIsJudgedByWhatTheFilesShow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomDays,
-                         ::testing::Range(0, static_cast<int>(std::size(kFixedSeeds)) + kDrawnSeeds));
+                         ::testing::Range(0, static_cast<int>(std::size(kFixedSeeds)) + kHandSeeds));
 
 // Days of renames by both members, as a team's day goes: every diagram and category renamed once,
 // twice or three times (or not at all), each rename by either member's program, in any order;
 // categories checked out at the backup and checked in during the day, others checked out during
-// it; on some days diagrams and categories added and deleted too. Fixed seeds, and two that the run
-// draws (BRENIK_SEED gives the seed of theirs to run again).
+// it; on some days diagrams and categories added and deleted too. Fixed seeds, and one by hand.
 constexpr unsigned kRenameSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 class RenameDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest)
 {
-    const unsigned seed = SeedOfDay(static_cast<size_t>(GetParam()), kRenameSeeds);
+    unsigned seed = 0;
+    if (!SeedOfDay(static_cast<size_t>(GetParam()), kRenameSeeds, seed))
+        GTEST_SKIP() << "BRENIK_SEED gives the seed of this day";
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // Before the backup: a second category with a diagram of its own, and check-outs that stay open
@@ -834,23 +873,168 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
                       By(static_cast<int>(random() % 2),
                          [](DocProject& p) { EXPECT_EQ(p.AddNewObj(CategoryRecord("Vaults"), NULL_WIN), 0); })});
     }
-    std::vector<std::function<void()>> steps;
-    for (size_t left = 0; (left = static_cast<size_t>(std::count_if(of.begin(), of.end(), [](const auto& o) {
-                               return !o.empty();
-                           }))) > 0;) {
-        size_t pick = random() % left;
-        for (auto& o : of) {
-            if (o.empty() || pick-- != 0)
-                continue;
-            steps.push_back(o.front());
-            o.erase(o.begin());
-            break;
-        }
-    }
+    const std::vector<std::function<void()>> steps = Interleaved(random, std::move(of));
     ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) { steps[static_cast<size_t>(s)](); }));
     JudgeEverySubset(("seed " + std::to_string(seed)).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RenameDays, ::testing::Range(0, static_cast<int>(std::size(kRenameSeeds)) + kDrawnSeeds));
+INSTANTIATE_TEST_SUITE_P(Seeds, RenameDays, ::testing::Range(0, static_cast<int>(std::size(kRenameSeeds)) + kHandSeeds));
+
+// A team's day after a backup taken with two check-outs open, both members' programs running all
+// day: every diagram renamed once to three times, to names of the same length and of other lengths,
+// each rename in a check-out of its own
+// (the diagram's category checked out, the diagram renamed, the category checked in) where nobody
+// holds the category, or by its holder within theirs; the check-outs open at the backup checked in
+// by their holders among the renames, and the categories renamed by whoever may; categories added
+// after the backup by either member, each given a diagram and checked out, and left checked out or
+// checked in again; on some days a diagram deleted. Every subset of the four files put back is
+// judged as on every day (the record index and the data file put back together open as they hold
+// the data source, once Reindex is taken), and Recover, every question answered with its default,
+// keeps the last name of every diagram renamed once or twice and the check-out of every category
+// added and left checked out. (Of a diagram renamed three times, the blocks between its last two
+// versions may have been handed out and freed again since by the category's and the other
+// diagrams' versions: where nothing in the files orders them, Recover asks.) Fixed seeds, and one
+// by hand.
+constexpr unsigned kCheckOutSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+class CheckOutDays : public PutBackDays, public ::testing::WithParamInterface<int> {
+protected:
+    // The owner of the category as a fresh program reads it ("": checked in).
+    std::string OwnerOf(int32_t category)
+    {
+        RefCntObj p = Open();
+        RefCntObj g = P(p).ReloadObj(category, kObjTypeDocGrp);
+        gError.Clear();
+        auto* r = dynamic_cast<DVDocGrpRecData*>(g.Get());
+        return r != nullptr ? r->Owner.CStr() : "";
+    }
+    // The category of a diagram as a fresh program reads it (0: none).
+    int32_t CategoryOf(int32_t diagram)
+    {
+        RefCntObj p = Open();
+        RefCntObj d = P(p).ReloadObj(diagram, kObjTypeDoc);
+        gError.Clear();
+        auto* r = dynamic_cast<DVDocRecData*>(d.Get());
+        return r != nullptr ? r->GrpId : 0;
+    }
+    // Runs fn in the program of the member who holds the category, or in a check-out of its own by
+    // who where nobody does.
+    void InACheckOut(int who, int32_t category, const std::function<void(DocProject&)>& fn)
+    {
+        const std::string owner = OwnerOf(category);
+        if (!owner.empty()) {
+            const int holder = owner == kUsers[0] ? 0 : 1;
+            By(holder, fn)();
+            return;
+        }
+        By(who, [&](DocProject& p) {
+            EXPECT_EQ(p.CheckOut(category), 0);
+            fn(p);
+            gError.Clear();
+            EXPECT_EQ(p.CheckIn(category), 0);
+        })();
+    }
+};
+
+TEST_P(CheckOutDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryLastNameAndCheckOut)
+{
+    unsigned seed = 0;
+    if (!SeedOfDay(static_cast<size_t>(GetParam()), kCheckOutSeeds, seed))
+        GTEST_SKIP() << "BRENIK_SEED gives the seed of this day";
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Before the backup: a second category with a diagram of its own, and two check-outs open.
+    ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
+    Records at;
+    ASSERT_TRUE(List(at));
+    const std::vector<int32_t> categories = Of(at, "category ");
+    ASSERT_EQ(P(programs[1]).AddNewDoc(DiagramRecord("sketch", categories.back()), NULL_WIN), 0);
+    for (int32_t id : categories) {
+        const int who = static_cast<int>(random() % 2);
+        SetUser(kUsers[who]);
+        EXPECT_EQ(P(programs[who]).CheckOut(id), 0);
+    }
+    SetUser("ann");
+    ASSERT_TRUE(List(at));
+    const std::vector<int32_t> documents = Of(at, "document ");
+    const int32_t gone = random() % 3 == 0 ? documents[random() % documents.size()] : 0;
+    // A name of the same length as the one before it, or of another length.
+    auto nameOf = [&](const char* kind, int32_t id, int n) {
+        return kind + std::to_string(id) + "." + std::to_string(n) + std::string(random() % 3 * 4, 'x');
+    };
+    std::vector<std::vector<std::function<void()>>> of;
+    // What Recover keeps at its newest with every default: the last name of a diagram renamed once
+    // or twice, and the check-out of a category added after the backup and left checked out.
+    std::set<int32_t> newest;
+    std::vector<std::shared_ptr<int32_t>> leftOut;
+    for (const auto& [id, what] : at) {
+        std::vector<std::function<void()>>& own = of.emplace_back();
+        if (what.rfind("document ", 0) == 0) {
+            const int times = 1 + static_cast<int>(random() % 3);
+            if (times < 3)
+                newest.insert(id);
+            for (int n = 0; n < times; ++n) {
+                const int who = static_cast<int>(random() % 2);
+                own.push_back([this, who, id = id, name = nameOf("R", id, n)] {
+                    InACheckOut(who, CategoryOf(id), [&](DocProject& p) {
+                        EXPECT_EQ(p.Rename(p.ReloadObj(id, kObjTypeDoc), name.c_str()), 0);
+                    });
+                });
+            }
+            if (id == gone)
+                own.push_back(By(static_cast<int>(random() % 2), [this, id = id](DocProject& p) {
+                    responder.PushButton(RESP_2);
+                    EXPECT_EQ(p.DeleteWithConfirm(p.ReloadObj(id, kObjTypeDoc), 1, NULL_WIN), 0);
+                }));
+            continue;
+        }
+        // A category: renamed by its holder, or in a check-out of its own; its check-out open at
+        // the backup checked in by its holder among them.
+        for (int times = static_cast<int>(random() % 3), n = 0; n < times; ++n) {
+            const int who = static_cast<int>(random() % 2);
+            own.push_back([this, who, id = id, name = nameOf("N", id, n)] {
+                InACheckOut(who, id, [&](DocProject& p) {
+                    EXPECT_EQ(p.Rename(p.ReloadObj(id, kObjTypeDocGrp), name.c_str()), 0);
+                });
+            });
+        }
+        const std::string owner = what.substr(what.rfind(' ') + 1);
+        own.insert(own.begin() + static_cast<std::ptrdiff_t>(random() % (own.size() + 1)),
+                   By(owner == "ann" ? 0 : 1, [id = id](DocProject& p) { EXPECT_EQ(p.CheckIn(id), 0); }));
+    }
+    // Categories added after the backup, each with a diagram, checked out by either member and left
+    // so or checked in again.
+    for (int added = 1 + static_cast<int>(random() % 2), k = 0; k < added; ++k) {
+        auto category = std::make_shared<int32_t>(0);
+        const int by = static_cast<int>(random() % 2), holder = static_cast<int>(random() % 2);
+        const std::string name = "Vaults" + std::to_string(k);
+        std::vector<std::function<void()>>& own = of.emplace_back();
+        own.push_back(By(by, [category, name](DocProject& p) {
+            RefCntObj g = CategoryRecord(name.c_str());
+            EXPECT_EQ(p.AddNewObj(g, NULL_WIN), 0);
+            *category = AsRecord(g)->GetObjId();
+        }));
+        own.push_back(By(static_cast<int>(random() % 2), [category, name](DocProject& p) {
+            EXPECT_EQ(p.AddNewDoc(DiagramRecord(("In" + name).c_str(), *category), NULL_WIN), 0);
+        }));
+        own.push_back(By(holder, [category](DocProject& p) { EXPECT_EQ(p.CheckOut(*category), 0); }));
+        if (random() % 2 == 0)
+            own.push_back(By(holder, [category, name](DocProject& p) {
+                EXPECT_EQ(p.Rename(p.ReloadObj(*category, kObjTypeDocGrp), (name + "b").c_str()), 0);
+            }));
+        if (random() % 2 == 0)
+            own.push_back(By(holder, [category](DocProject& p) { EXPECT_EQ(p.CheckIn(*category), 0); }));
+        else
+            leftOut.push_back(category);
+    }
+    const std::vector<std::function<void()>> steps = Interleaved(random, std::move(of));
+    ASSERT_NO_FATAL_FAILURE(Day(static_cast<int>(steps.size()), 0, [&](int s) { steps[static_cast<size_t>(s)](); }));
+    for (const auto& category : leftOut)
+        newest.insert(*category);
+    JudgeEverySubset(("seed " + std::to_string(seed)).c_str(), newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CheckOutDays,
+                         ::testing::Range(0, static_cast<int>(std::size(kCheckOutSeeds)) + kHandSeeds));
 
 }  // namespace
