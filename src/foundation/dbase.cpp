@@ -50,9 +50,9 @@ void DVDbase::Create()
         DV_REPORT(kDebugHigh);
 }
 
-void DVDbase::Open(const std::function<bool()>& also)
+void DVDbase::Open(const std::function<bool()>& also, bool takeSession)
 {
-    OpenChecked([&] { return CheckIndex() && (!also || also()); }, true);
+    OpenChecked([&] { return CheckIndex() && (!also || also()); }, takeSession);
 }
 
 void DVDbase::OpenToRead()
@@ -961,10 +961,10 @@ int DVDbase::EndSession(bool commit)
     while (locked < numbers.size() && LockEntry(numbers[locked]))
         ++locked;
     // The allocator's table and, where a record was deleted, the free pool's head, which a commit
-    // takes (a version freed, a record's number given back), are had before its first entry is written: a wait for another program that
-    // holds one of them is asked before anything is written, and given up (the user cancelled it)
-    // leaves the files as they were for the rollback, which takes them only where it frees. Ending
-    // the entries takes them again without a wait, this process holding them.
+    // takes (a version freed, a record's number given back), are had before its first entry is
+    // written: a wait for another program that holds one of them is asked before anything is
+    // written, and given up (the user cancelled it) leaves the files as they were for the rollback.
+    // Ending the entries takes them again without a wait, this process holding them.
     const int32_t poolHead = freeHead_.GetPos();
     bool tableHad = false, poolHad = false;
     if (locked == numbers.size() && commit) {

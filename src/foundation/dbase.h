@@ -271,7 +271,10 @@ public:
     // Opens the files' session. An index that is not sound (see CheckIndex), or that also
     // refuses (a check of the index against the files that name its records), is refused before
     // anything is written to it: 20004 pending, and Damage tells what was found.
-    void Open(const std::function<bool()>& also = nullptr);
+    // Without takeSession the session number is not taken (nothing is written): TakeSession takes
+    // it later, once what the opening waits for is had.
+    void Open(const std::function<bool()>& also = nullptr, bool takeSession = true);
+    void TakeSession() { TakeSessionNumber(); }
     // What made the last Open refuse the index; empty when it did not.
     const char* Damage() const { return damage_.c_str(); }
     // The damage that Damage tells lies in the data file, or in the two files together: the data

@@ -482,21 +482,21 @@ bool TellIfLockWaitCancelled(const std::string& notDone)
 
 namespace {
 
-DVShowingChange* sShowing = nullptr;   // the innermost one alive
+DVChangeStands* sStands = nullptr;   // the innermost one alive
 
 }  // namespace
 
-DVShowingChange::DVShowingChange(const std::string& waitedFor)
-    : unasked_(waitedFor, /*ask=*/false), outer_(sShowing)
+DVChangeStands::DVChangeStands(const std::string& waitedFor)
+    : unasked_(waitedFor, /*ask=*/false), outer_(sStands)
 {
-    sShowing = this;
+    sStands = this;
 }
 
-DVShowingChange::~DVShowingChange() { sShowing = outer_; }
+DVChangeStands::~DVChangeStands() { sStands = outer_; }
 
-bool TellIfShowingRanOut(const std::string& notShown)
+bool TellIfWaitRanOut(const std::string& notShown)
 {
-    if (sShowing == nullptr || !sShowing->unasked_.GaveUp())
+    if (sStands == nullptr || !sStands->unasked_.GaveUp())
         return false;
     TellLockWaitGaveUp(notShown);
     return true;

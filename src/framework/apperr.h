@@ -124,25 +124,26 @@ void NoteLockWaitCancelled();
 // it (LockWaitCancelled), in place of the command's own box of a failure: TellLockWaitGaveUp.
 // False, saying nothing, when no wait was cancelled.
 bool TellIfLockWaitCancelled(const std::string& notDone);
-// Once a command's change stands, what the command reads to show it (a list read again, a store
-// read again from its file) waits for another program as long as every wait does, but is not
-// asked about while one of these lives: a Cancel could not undo the change. A list that cannot be
-// shown because such a wait ran out says so (TellIfShowingRanOut).
-class DVShowingChange {
+// Once a command's change stands (a record deleted, a category's files saved), what the command
+// does after it (a list read again to show it, the end of the session that held the category for
+// it) waits for another program as long as every wait does, but is not asked about while one of
+// these lives: a Cancel could not undo the change. A list that cannot be shown because such a wait
+// ran out says so (TellIfWaitRanOut).
+class DVChangeStands {
 public:
-    explicit DVShowingChange(const std::string& waitedFor);
-    ~DVShowingChange();
-    DVShowingChange(const DVShowingChange&) = delete;
-    DVShowingChange& operator=(const DVShowingChange&) = delete;
+    explicit DVChangeStands(const std::string& waitedFor);
+    ~DVChangeStands();
+    DVChangeStands(const DVChangeStands&) = delete;
+    DVChangeStands& operator=(const DVChangeStands&) = delete;
 
 private:
-    friend bool TellIfShowingRanOut(const std::string&);
+    friend bool TellIfWaitRanOut(const std::string&);
     DVLockWaitFor unasked_;
-    DVShowingChange* outer_;
+    DVChangeStands* outer_;
 };
 // "<notShown>: another program held its lock too long." in a box, where a wait of the innermost
-// DVShowingChange ran out; false, saying nothing, otherwise.
-bool TellIfShowingRanOut(const std::string& notShown);
+// DVChangeStands ran out; false, saying nothing, otherwise.
+bool TellIfWaitRanOut(const std::string& notShown);
 // The application's teller of refused files (foundation/refusal.h): a box "<path>: <reason>.", the same
 // line on the console, and the file noted as the file at fault.
 void TellRefusedFileInBox(const char* path, const char* reason);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/lockwait.h"
@@ -202,40 +203,57 @@ void DVBchPrjMgrWin::SubCategories(const RefCntObj& category, DVDocGrpRecCol& in
         into.Clear();
 }
 
-template <class F> void DVBchPrjMgrWin::WalkTree(const RefCntObj& category, F each)
+template <class F> bool DVBchPrjMgrWin::WalkTree(const RefCntObj& category, F each)
 {
-    each(category);
+    if (!each(category) || LockWaitCancelled())
+        return false;
     if (GroupOf(category) == nullptr || GetPrjData() == nullptr)
-        return;
+        return true;
     DVDocGrpRecCol subs;
     SubCategories(category, subs);
-    for (int k = 0; k < subs.Count(); ++k)
-        WalkTree(subs.RefAt(k), each);
+    bool goesOn = !LockWaitCancelled();
+    for (int k = 0; k < subs.Count() && goesOn; ++k)
+        goesOn = WalkTree(subs.RefAt(k), each);
     if (subs.Count() > 0)
         subs.Clear();
+    return goesOn;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Print
 
+// The diagrams of every category in the scope are listed before any is printed: a wait cancelled
+// on the way prints nothing and says that Print was not done. A diagram given up at a cancelled
+// wait says itself that it was not printed, and ends the command.
 void DVBchPrjMgrWin::Print()
 {
+    std::vector<int32_t> docs;
+    const auto each = [this, &docs](const RefCntObj& c) { return ListDiagrams(c, docs); };
     uint8_t scope = AskScope<DVBchPrintScopeDlg>();
     switch (scope) {
     case 0:
         PrintSelectedDocs();
         break;
     case 1:
-        PrintCategory(SelectedCategory());
+        ListDiagrams(SelectedCategory(), docs);
         break;
     case 2:
-        PrintCategoryTree(SelectedCategory());
+        WalkTree(SelectedCategory(), each);
         break;
     case 3:
-        PrintCategoryTree(EntireModel());
+        WalkTree(EntireModel(), each);
         break;
     default:
-        break;
+        return;
+    }
+    if (TellIfLockWaitCancelled("Print was not done"))
+        return;
+    DVPrjData* prj = GetPrjData();
+    for (size_t k = 0; k < docs.size() && prj != nullptr; ++k) {
+        const bool goesOn = prj->PrintDoc(docs[k]);
+        gError.Clear();
+        if (!goesOn)
+            break;
     }
 }
 
@@ -250,37 +268,31 @@ void DVBchPrjMgrWin::PrintSelectedDocs()
         prj->OpenLclDB(store, category);
     prj->End();
     gError.Clear();
+    if (LockWaitCancelled())
+        return;   // said by Print
     DVBchPrintItemFunctor print(prj);
     docs_->ForEachSelected(print);
     gError.Clear();
 }
 
-void DVBchPrjMgrWin::PrintCategory(const RefCntObj& category)
+bool DVBchPrjMgrWin::ListDiagrams(const RefCntObj& category, std::vector<int32_t>& docs)
 {
     DVPrjData* prj = GetPrjData();
     if (prj == nullptr || GroupOf(category) == nullptr)
-        return;
+        return true;
+    // Only read: each diagram's printing opens what it needs (its category's store among them).
     DVDocRecCol col(1);
-    RefCntObj store;
-    if (prj->Begin() == 0 && prj->OpenLclDB(store, category) == 0 && store.Get() != nullptr)
+    if (prj->Begin() == 0)
         prj->GetDocs(col, category.Get()->ObjId());
     prj->End();
     gError.Clear();
     col.BuildIndex();
-    for (int k = 0; k < col.Count(); ++k) {
-        DVDocRecData* doc = col.At(k);
-        if (doc == nullptr)
-            break;
-        prj->PrintDoc(doc->GetObjId());
-        gError.Clear();
-    }
+    for (int k = 0; k < col.Count(); ++k)
+        if (DVDocRecData* doc = col.At(k))
+            docs.push_back(doc->GetObjId());
     if (col.Count() > 0)
         col.Clear();
-}
-
-void DVBchPrjMgrWin::PrintCategoryTree(const RefCntObj& category)
-{
-    WalkTree(category, [this](const RefCntObj& c) { PrintCategory(c); });
+    return !LockWaitCancelled();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,6 +313,9 @@ void DVBchPrjMgrWin::GenerateCode()
         GenerateCategoryTree(SelectedCategory());
     else if (scope == 2)
         GenerateCategoryTree(EntireModel());
+    // A wait cancelled between the categories (their sub-categories listed) ends the run as well.
+    if (LockWaitCancelled())
+        DVBchGenRun::Fail(LockWaitGaveUpLine("Generate Code was not done"), /*stops=*/true);
 }
 
 void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
@@ -347,7 +362,10 @@ void DVBchPrjMgrWin::GenerateCategory(const RefCntObj& category)
 
 void DVBchPrjMgrWin::GenerateCategoryTree(const RefCntObj& category)
 {
-    WalkTree(category, [this](const RefCntObj& c) { GenerateCategory(c); });
+    WalkTree(category, [this](const RefCntObj& c) {
+        GenerateCategory(c);
+        return !DVBchGenRun::Stopped();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,21 +382,35 @@ void DVBchPrjMgrWin::GenerateSpecs()
     if (file == nullptr)
         return;
     cursor.Busy();
+    // The categories of the scope are listed before any is read for its classes.
+    std::vector<RefCntObj> categories;
+    const auto each = [&categories](const RefCntObj& c) {
+        categories.push_back(c);
+        return true;
+    };
     if (scope == 0)
-        WriteCategorySpecs(SelectedCategory(), file);
+        categories.push_back(SelectedCategory());
     else if (scope == 1)
-        WriteCategoryTreeSpecs(SelectedCategory(), file);
+        WalkTree(SelectedCategory(), each);
     else if (scope == 2)
-        WriteCategoryTreeSpecs(EntireModel(), file);
+        WalkTree(EntireModel(), each);
+    for (size_t k = 0; k < categories.size() && !LockWaitCancelled(); ++k)
+        WriteCategorySpecs(categories[k], file);
     gError.Clear();
+    // A wait for another program that the user cancelled gives the report up: nothing is written.
+    if (TellIfLockWaitCancelled("Generate Specifications was not done")) {
+        delete file;
+        delete[] path;
+        return;
+    }
     BchCloseSpecReport(file, path);
 }
 
-void DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file)
+bool DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file)
 {
     DVPrjData* prj = GetPrjData();
     if (prj == nullptr || GroupOf(category) == nullptr || file == nullptr)
-        return;
+        return true;
     RefCntObj store;
     if (docCol_.Count() > 0)
         docCol_.Clear();
@@ -387,8 +419,10 @@ void DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile*
     prj->End();
     gError.Clear();
     auto* lcl = dynamic_cast<DVLclDBData*>(store.Get());
+    if (LockWaitCancelled())
+        return false;
     if (lcl == nullptr)
-        return;
+        return true;
     DVBchClsSortedCol classes;
     DVBchCollectClsFunctor collect(&classes);
     lcl->ForEach(collect);
@@ -397,9 +431,5 @@ void DVBchPrjMgrWin::WriteCategorySpecs(const RefCntObj& category, DVBchOutFile*
         if (auto* cls = dynamic_cast<DVBchClsSpec*>(e->Obj))
             cls->WriteSpecification(file);
     gError.Clear();
-}
-
-void DVBchPrjMgrWin::WriteCategoryTreeSpecs(const RefCntObj& category, DVBchOutFile* file)
-{
-    WalkTree(category, [this, file](const RefCntObj& c) { WriteCategorySpecs(c, file); });
+    return true;
 }

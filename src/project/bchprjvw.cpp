@@ -237,7 +237,7 @@ namespace {
 void TellUnreadable(const char* what, const DVString& category)
 {
     const std::string notShown = std::string("The ") + what + " in \"" + QuotedName(category.CStr()) + "\" were not shown";
-    if (TellIfLockWaitCancelled(notShown) || TellIfShowingRanOut(notShown))
+    if (TellIfLockWaitCancelled(notShown) || TellIfWaitRanOut(notShown))
         return;
     xvt_dm_post_error("Cannot show the %s in \"%s\": %s.", what, QuotedName(category.CStr()).c_str(),
                       DataSourceFaultReason().c_str());
@@ -886,7 +886,7 @@ void DVBchPrjMgrWin::Delete()
         if (del.Cancelled())
             return;   // nothing changed, and nothing is read again
         // What was deleted stands: the documents shown again do not ask.
-        DVShowingChange showing(DataSourceWaitedFor(prj->GetDataSourceName()));
+        DVChangeStands showing(DataSourceWaitedFor(prj->GetDataSourceName()));
         int selected = -1;
         if (tree_->FirstSelected(&selected) != nullptr)
             tree_->Selected(selected);
@@ -913,7 +913,7 @@ void DVBchPrjMgrWin::Delete()
     }
     // Whether the delete stands or failed, what stands is shown again without asking: a Cancel
     // could not undo a delete made, and a failure was told.
-    DVShowingChange showing(DataSourceWaitedFor(prj->GetDataSourceName()));
+    DVChangeStands showing(DataSourceWaitedFor(prj->GetDataSourceName()));
     if (item->Flags & DVHierListItem::kExpanded)
         tree_->ToggleRow(row);
     if (!deleted) {
@@ -1098,6 +1098,5 @@ uint8_t DVBchPrintItemFunctor::Apply(DVItemOnCol* item)
     DVObjRecData* record = item != nullptr ? RecordOf(item->Data) : nullptr;
     if (record == nullptr || prj_ == nullptr)
         return 0;
-    prj_->PrintDoc(record->GetObjId());
-    return 1;
+    return prj_->PrintDoc(record->GetObjId()) ? 1 : 0;
 }

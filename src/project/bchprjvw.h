@@ -166,17 +166,17 @@ public:
     void ExpandBranch();
     void Reindex();
 
-    // ---- scoped commands
+    // ---- scoped commands (a category's part answers whether the command goes on: a wait for
+    // another program that the user cancelled gives the whole command up)
     void Print();
     void PrintSelectedDocs();
-    void PrintCategory(const RefCntObj& category);
-    void PrintCategoryTree(const RefCntObj& category);
+    // Adds the ids of the category's diagrams to docs.
+    bool ListDiagrams(const RefCntObj& category, std::vector<int32_t>& docs);
     void GenerateCode();
     void GenerateCategory(const RefCntObj& category);
     void GenerateCategoryTree(const RefCntObj& category);
     void GenerateSpecs();
-    void WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file);
-    void WriteCategoryTreeSpecs(const RefCntObj& category, DVBchOutFile* file);
+    bool WriteCategorySpecs(const RefCntObj& category, DVBchOutFile* file);
 
     // The first selected category (row 0 for the entire model); empty without one.
     RefCntObj SelectedCategory(int* row = nullptr);
@@ -195,7 +195,9 @@ private:
     std::string SelectedDocsNotDone(const char* done);
     // The sub-categories of a category in name order.
     void SubCategories(const RefCntObj& category, DVDocGrpRecCol& into);
-    template <class F> void WalkTree(const RefCntObj& category, F each);
+    // each(category) answers whether the walk goes on; a wait for another program that the user
+    // cancelled ends it too. False when it was ended.
+    template <class F> bool WalkTree(const RefCntObj& category, F each);
     // Takes the rows of the documents told deleted out of the document list.
     void DropDeletedRows();
 

@@ -232,9 +232,12 @@ void DVDBManager::ShowProjectList()
     if (dlg == nullptr)
         return;
     list_ = dlg;
-    if (dlg->CreateDialog() == nullptr) {
+    WINDOW win = dlg->CreateDialog();
+    if (win == nullptr) {
         delete dlg;
         list_ = nullptr;
+    } else if (dlg->GivenUp()) {
+        xvt_vobj_destroy(win);   // its destruction lets go of it (ListClosed)
     }
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -1772,7 +1773,13 @@ int DVLclDBData::SaveGroup(bool forCheckIn)
     // wait for another program that the user cancelled (the category's reservation among them,
     // which leaves nothing pending) fails the save as well.
     const bool failed = entry != 0 || ErrorPending() || LockWaitCancelled();
-    prj->End();
+    {
+        // The files saved stand: the session that held the category for them ends unasked.
+        std::optional<DVChangeStands> saved;
+        if (!failed)
+            saved.emplace(DataSourceWaitedFor(prj->GetDataSourceName()));
+        prj->End();
+    }
     if (failed || ErrorPending()) {
         if (ErrorPending())
             DV_REPORT(2);

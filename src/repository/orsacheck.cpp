@@ -1076,7 +1076,7 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
 
 void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
                                    DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
-                                   IndexCheck& found, DVORSARefusal& refusal)
+                                   IndexCheck& found, DVORSARefusal& refusal, bool takeSession)
 {
     // A wait for another program's lock that was given up is no fault of the files: the open fails
     // at once, refusing nothing and reporting no damage.
@@ -1149,7 +1149,7 @@ void DVORSAConnection::OpenChecked(const char* dataSource, DVDbase& base, DVFile
         if (refused != nullptr && found.tree >= 0 && refused == trees[found.tree])
             refused->NoteDamage(found.treeDamage);
         return refused == nullptr;
-    });
+    }, takeSession);
     if (gaveUp())
         return;
     // An index that does not match the data file (an entry naming a block that it holds free, or

@@ -97,7 +97,10 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
         if (base_ == nullptr) {
             DV_FAIL(kErrOutOfMemory);
         } else if (!forRebuild) {
-            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, ds.GetPrjDir(), found, refusal_);
+            // The session is taken once the counter file has been had (below): a wait for another
+            // program that the user cancels on the way leaves the index as it was.
+            OpenChecked(ds.GetName().CStr(), *base_, ix_, db_, bt_, trees_, ds.GetPrjDir(), found, refusal_,
+                        /*takeSession=*/false);
         } else {
             // The b-trees are made anew: only the records are checked, and a rebuild from records
             // that cannot be read is refused.
@@ -112,15 +115,6 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
             DV_FAIL(kErrIO);
         treeNumbers_[i] = n;
     }
-    if (!ErrorPending()) {
-        // The handle that holds the session's mark stays open for the connection's life.
-        NameIn(mark_, &dbDir_, ds.GetDataFileName().CStr());
-        mark_.Open(kFileReadWrite);
-    }
-    if (!ErrorPending())
-        MakeQueryFile();
-    if (!ErrorPending())
-        RemoveLeftoverQueryFiles(/*atStart=*/!forRebuild);   // a reindex tells no one: it leaves the notes
     if (!ErrorPending()) {
         if (const DIRECTORY* prjDir = ds.GetPrjDir()) {
             prjDir_ = *prjDir;
@@ -139,6 +133,17 @@ DVORSAConnection::DVORSAConnection(DVORSADataSource& ds, bool forRebuild)
                 return IdsInUse(known ? &*known : nullptr);
             });
     }
+    if (!ErrorPending() && !forRebuild)
+        base_->TakeSession();
+    if (!ErrorPending()) {
+        // The handle that holds the session's mark stays open for the connection's life.
+        NameIn(mark_, &dbDir_, ds.GetDataFileName().CStr());
+        mark_.Open(kFileReadWrite);
+    }
+    if (!ErrorPending())
+        MakeQueryFile();
+    if (!ErrorPending())
+        RemoveLeftoverQueryFiles(/*atStart=*/!forRebuild);   // a reindex tells no one: it leaves the notes
     // What programs killed inside a transaction left reserved ends here, at the start of the next
     // session, not only at a repair (or when another program needs one of their records).
     ClearDeadSessions();

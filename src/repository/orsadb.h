@@ -446,9 +446,10 @@ public:
     // index's, the data file's or a tree's, told on the console and kept in refusal (what mends
     // it); 20004 pending.
     // prjDir: the project directory, whose document and store files are looked at (none: not).
+    // Without takeSession the index's session is not taken (DVDbase::Open).
     static void OpenChecked(const char* dataSource, DVDbase& base, DVFileStream& index, DVFileStream& data,
                             DVFileStream& bt, DVDiskTree* (&trees)[kTreeCount], const DIRECTORY* prjDir,
-                            IndexCheck& found, DVORSARefusal& refusal);
+                            IndexCheck& found, DVORSARefusal& refusal, bool takeSession = true);
     // After a check found the records whole: a session that a group's record names its store to
     // hold (StoreSessionId), written only once the counter handed it out, must be one that the
     // counter file has handed out, or one that the store's file holds. One that the counter file

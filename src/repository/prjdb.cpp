@@ -317,6 +317,7 @@ int32_t DVPrjData::FindLclDB(RefCntObj& result, const RefCntObj& group)
 // its file.
 DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
 {
+    loadGivenUp_ = false;
     DVDocument* doc = nullptr;
     DVStreamHeader* header = nullptr;
     DVApp* app = GetDVApp();
@@ -415,7 +416,7 @@ DVDocument* DVPrjData::LoadDoc(int32_t docId, const char* done)
         auto* r = dynamic_cast<DVDocRecData*>(record.Get());
         std::string what = document(r != nullptr ? r->DocName.CStr() : name.CStr());
         what[0] = static_cast<char>(toupper(static_cast<unsigned char>(what[0])));
-        TellIfLockWaitCancelled(what + " was not " + done);
+        loadGivenUp_ = TellIfLockWaitCancelled(what + " was not " + done);
     }
     return doc;
 }
@@ -495,20 +496,21 @@ DVDocument* DVPrjData::OpenDoc(int32_t docId)
     return doc != nullptr ? app->ShowDocument(doc) : nullptr;
 }
 
-void DVPrjData::PrintDoc(int32_t docId)
+bool DVPrjData::PrintDoc(int32_t docId)
 {
     if (ErrorPending())
-        return;
+        return true;
     if (DVDocument* open = FindOpenDoc(docId)) {
         open->Print();
-        return;
+        return true;
     }
     DVApp* app = GetDVApp();
     if (app == nullptr)
-        return;
+        return true;
     KeepDir keep;
     if (DVDocument* doc = LoadDoc(docId, "printed"))
         app->PrintAndDiscard(doc);
+    return !loadGivenUp_;
 }
 
 DVDocument* DVPrjData::OpenGroupDoc(int32_t groupId, int16_t docType)
@@ -1420,7 +1422,7 @@ int32_t DVPrjData::ChangeOwner(int32_t groupId, bool revert, const char* doing,
         group = ReloadObj(groupId, kObjTypeDocGrp);   // access follows what is stored
     {
         // The owner written stands: its store read again and the tree shown again do not ask.
-        std::optional<DVShowingChange> showing;
+        std::optional<DVChangeStands> showing;
         if (!failed)
             showing.emplace(DataSourceWaitedFor(dataSourceName_));
         if (group.Get() != nullptr)

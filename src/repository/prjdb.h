@@ -216,7 +216,9 @@ public:
     bool StoreIdsInDoc(const RefCntObj& docRecord, std::vector<int32_t>& ids, std::string& why);
     // The open document raised, else loaded, read and shown.
     DVDocument* OpenDoc(int32_t docId);
-    void PrintDoc(int32_t docId);
+    // False when it was given up at a wait for another program that the user cancelled (its box
+    // said so): a command that prints several documents stops there.
+    bool PrintDoc(int32_t docId);
     // The oldest document of a type in a group, opened.
     DVDocument* OpenGroupDoc(int32_t groupId, int16_t docType);
     // The group's local DB, opened when needed (ReserveCategory), to be run inside a transaction.
@@ -324,6 +326,7 @@ private:
     // Whether a wait's cancel was waiting to be taken when the outermost level began: a cancel
     // given since then rolls the level back (End).
     bool cancelledBefore_ = false;
+    bool loadGivenUp_ = false;   // the last LoadDoc was given up at a wait that the user cancelled
     DIRECTORY prjDir_{};
     std::shared_ptr<DVDataSourceIdentity> identity_;
     DVPrjClient* client_ = nullptr;

@@ -34,7 +34,9 @@ char* DVProjectListDialog::GetTitle(char* buf, int len)
 long DVProjectListDialog::OnCreate()
 {
     listCtl_ = GetCtl(kList);
+    creating_ = true;
     FillList();
+    creating_ = false;
     return 0;
 }
 
@@ -71,12 +73,22 @@ void DVProjectListDialog::FillList()
         xvt_dm_post_error("%s", manager != nullptr ? manager->NotSelectedText().c_str() : kMsgDataSourceNotSelected);
         DV_FAIL(kErrIO);
     } else if (ClearFileFault(), dataSource_->GetPrjList(projects_) != 0) {
-        // Why, below the box's own words: the data source's files that could not be read (another
-        // data source in the place of the one opened, say), or a data source that did not open.
-        std::string why = FileFaultLine();
-        if (why.empty() && !dataSource_->IsOpen())
-            why = "\nThe data source \"" + QuotedText(dataSource_->GetName().CStr()) + "\" is not open.";
-        xvt_dm_post_error("Failed to get project list%s", why.c_str());
+        const std::string notListed =
+            "The projects of \"" + QuotedName(dataSource_->GetName().CStr()) + "\" were not listed";
+        if (TellIfLockWaitCancelled(notListed)) {
+            // A wait for another program that the user cancelled gives the list up: it goes.
+            givenUp_ = true;
+            if (!creating_)
+                SetClosePending(1);
+        } else {
+            // Why, below the box's own words: the data source's files that could not be read
+            // (another data source in the place of the one opened, say), or a data source that did
+            // not open.
+            std::string why = FileFaultLine();
+            if (why.empty() && !dataSource_->IsOpen())
+                why = "\nThe data source \"" + QuotedText(dataSource_->GetName().CStr()) + "\" is not open.";
+            xvt_dm_post_error("Failed to get project list%s", why.c_str());
+        }
         if (!ErrorPending())
             DV_FAIL(kErrIO);
     } else if (projects_.Count() > 0 && listCtl_ != nullptr) {

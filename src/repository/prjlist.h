@@ -24,6 +24,10 @@ public:
     long OnDestroy() override;
     long OnControl(int16_t id, CONTROL_INFO info) override;
     void FillList();
+    // The listing of the projects was given up at a wait for another program that the user
+    // cancelled (its box said so): the list is closed, by its maker when it happened at its
+    // creation.
+    bool GivenUp() const { return givenUp_; }
     void UpdateButtons();
     void OpenAndClose();
     DVDocument* OpenSelectedProject();
@@ -33,4 +37,6 @@ private:
     DVDataSource* dataSource_ = nullptr;
     DVPrjRecCol projects_;
     uint8_t busy_ = 0;
+    bool creating_ = false;
+    bool givenUp_ = false;
 };

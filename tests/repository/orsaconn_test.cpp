@@ -780,7 +780,7 @@ TEST_F(ConnTest, ASessionGivenUpLeavesEveryFileOfTheDatabaseAsItFoundIt)
 // some point: the next program opens them sound, and nothing of the session is there.
 TEST_F(ConnTest, AProgramKilledWhileItPutsASessionBackLeavesEveryFileSound)
 {
-    const auto session = [this](TestProject& p) {
+    const auto session = [](TestProject& p) {
         p.Begin();
         RefCntObj g = NewGroup(p, "Loans");
         p.InsertObj(g);

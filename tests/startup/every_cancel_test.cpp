@@ -53,6 +53,8 @@ struct Command {
     std::function<void(EveryCancel&)> run;
     // The box that its Cancel shows: one of these ("..." at the end: the box begins so).
     std::vector<std::string> boxes;
+    // What else the Cancel leaves as it was (a window that does not open), checked after it.
+    std::function<void(EveryCancel&)> nothingShown = nullptr;
 };
 
 class EveryCancel : public BchAppTest, public ::testing::WithParamInterface<Command> {
@@ -143,7 +145,7 @@ public:
         WithDiagram(true);
         DiagramSelected();
         if (DVDocument* doc = OpenDiagram())
-            doc->SetChangeCount(1);
+            doc->IncrementChangeCount();
     }
     // A directory of its own for each run of a command that writes files outside the data source.
     std::string NewDir()
@@ -303,9 +305,9 @@ TEST_P(EveryCancel, GivesTheCommandUpWithEveryFileAsItWasAndSaysWhatWasNotDone)
         std::function<bool(HeldElsewhere&)> take;
     };
     std::vector<Hold> holds;
-    for (const auto& [file, at] : points)
-        holds.push_back({file + " byte " + std::to_string(at), [this, file, at](HeldElsewhere& h) {
-                             return HoldByte(h, file, at);
+    for (const auto& point : points)
+        holds.push_back({point.first + " byte " + std::to_string(point.second), [this, point](HeldElsewhere& h) {
+                             return HoldByte(h, point.first, point.second);
                          }});
     holds.push_back({"the category's reservation",
                      [this](HeldElsewhere& h) { return HoldRecord(h, kSampleCategory, kObjTypeDocGrp); }});
@@ -350,8 +352,11 @@ TEST_P(EveryCancel, GivesTheCommandUpWithEveryFileAsItWasAndSaysWhatWasNotDone)
         printf("[ box      ] %s\n", after[0].c_str());
         EXPECT_TRUE(Matches(after[0], c.boxes)) << after[0];
         EXPECT_FALSE(LockWaitCancelled()) << "the cancel was told";
-        if (std::string(c.name).find("opening") != std::string::npos) {
-            EXPECT_FALSE(DiagramShown()) << "nothing opens";
+        if (c.nothingShown)
+            c.nothingShown(*this);
+        // Nor did it write what it writes outside the data source (code, a report, pages).
+        if (dirs > 0) {
+            EXPECT_TRUE(TempDir::Files(dir.File("out" + std::to_string(dirs))).empty()) << "nothing written";
         }
     }
     printf("[ cancel   ] %s: %zu bytes waited for, asked under %d of %zu holds\n", c.name, points.size(), asked,
@@ -403,10 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {NotDone("The diagram \"The Bank\" was not deleted")}},
         Command{"a diagram's opening", [](EveryCancel& t) { t.WithDiagram(false); t.DiagramSelected(); },
                 [](EveryCancel& t) { t.Manager()->GetDocList()->ActivateItem(0); },
-                {NotDone("Document \"The Bank\" was not opened")}},
+                {NotDone("Document \"The Bank\" was not opened")},
+                [](EveryCancel& t) { EXPECT_FALSE(t.DiagramShown()) << "nothing opens"; }},
         Command{"a diagram's opening, checked out", [](EveryCancel& t) { t.WithDiagram(true); t.DiagramSelected(); },
                 [](EveryCancel& t) { t.Choose(kOpenDocItemTag); },
-                {NotDone("Document \"The Bank\" was not opened")}},
+                {NotDone("Document \"The Bank\" was not opened")},
+                [](EveryCancel& t) { EXPECT_FALSE(t.DiagramShown()) << "nothing opens"; }},
         Command{"New Class Diagram", [](EveryCancel& t) { t.CheckedOut(); },
                 [](EveryCancel& t) { t.NewDiagram(kNewClassDiagramItemTag, "The Bank"); },
                 {NotDone("The diagram \"The Bank\" was not added"),
@@ -465,13 +472,57 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](EveryCancel& t) { t.DiagramCommand(kCheckInTag); },
                 {NotDone("Check In of category \"Top Level Category\" was not done")}},
+        Command{"a diagram's save as its window closes", [](EveryCancel& t) { t.DiagramChanged(); },
+                [](EveryCancel& t) {
+                    DVDocument* doc = t.Manager()->GetPrjData()->FindOpenDoc(t.diagramId);
+                    ASSERT_NE(doc, nullptr);
+                    xvtp_close(doc->GetDocWindow()->GetWindow());   // the window frame's close box
+                    xvtp_run_pending();
+                },
+                {NotDone("Category \"Top Level Category\" was not saved")},
+                [](EveryCancel& t) { EXPECT_TRUE(t.DiagramShown()) << "the window stays, with its changes"; }},
+        Command{"Open of the project", [](EveryCancel& t) { t.Start(); },
+                [](EveryCancel& t) { t.OpenSample(); },
+                {NotDone("Project \"Sample Project\" was not opened")}},
+        Command{"Project List", [](EveryCancel& t) { t.Opened(); },
+                [](EveryCancel&) {
+                    xvtp_choose(xvtp_task_win(), kProjectListItemTag);
+                    xvtp_run_pending();
+                },
+                {NotDone("The projects of \"Sample Projects\" were not listed")},
+                [](EveryCancel&) { EXPECT_EQ(GetDBManager()->GetProjectList(), nullptr) << "no list shown"; }},
         Command{"Generate Code", [](EveryCancel& t) { t.CheckedOut(); },
                 [](EveryCancel& t) {
                     t.Scope(0);
                     t.responder.PushText(t.NewDir());
                     t.Choose(kGenerateCodeItemTag);
                 },
-                {NotDone("Generate Code of category \"Top Level Category\" was not done") + "..."}}),
+                {NotDone("Generate Code of category \"Top Level Category\" was not done") + "..."}},
+        Command{"Generate Specifications", [](EveryCancel& t) { t.CheckedOut(); },
+                [](EveryCancel& t) {
+                    t.Scope(5);   // the category with its sub-categories
+                    t.responder.PushPath(t.NewDir() + "/model.spc");
+                    t.Choose(kGenerateSpecsItemTag);
+                },
+                {NotDone("Generate Specifications was not done")}},
+        Command{"Print", [](EveryCancel& t) { t.WithDiagram(false); t.SelectRow(0); },
+                [](EveryCancel& t) {
+                    t.Scope(6);   // the category with its sub-categories
+                    t.responder.PushPath(t.NewDir() + "/print.pdf");
+                    t.Choose(kPrintItemTag);
+                },
+                {NotDone("Document \"The Bank\" was not printed"), NotDone("Print was not done")}},
+        Command{"Exit", [](EveryCancel& t) { t.DiagramChanged(); },
+                [](EveryCancel& t) {
+                    t.responder.PushButton(RESP_DEFAULT);   // Don't Exit, where the changes cannot be saved
+                    xvtp_choose(xvtp_task_win(), kExitItemTag);
+                    xvtp_run_pending();
+                },
+                {"Brenik did not exit, because changes could not be saved.\nCategory \"Top Level Category\" could "
+                 "not be saved: you cancelled the wait for another program...."},
+                [](EveryCancel& t) {
+                    EXPECT_TRUE(t.DiagramShown()) << "every window stays, with its changes";
+                }}),
     [](const ::testing::TestParamInfo<Command>& info) {
         std::string name;
         for (const char ch : std::string(info.param.name))
