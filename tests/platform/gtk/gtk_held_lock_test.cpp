@@ -21,24 +21,19 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <initializer_list>
 #include <memory>
-
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "foundation/filestrm.h"
 #include "foundation/writers.h"
 #include "gtk_probe.h"
+#include "held_lock.h"
 #include "installed_sample.h"
 #include "platform/os/ioseam.h"
 #include "support/held_elsewhere.h"
@@ -50,54 +45,7 @@
 namespace {
 
 using namespace gtkprobe;
-
-// Another program, stopped (SIGSTOP) while it holds what take took; it lets go only when it ends.
-class StoppedProgram {
-public:
-    StoppedProgram() = default;
-    StoppedProgram(const StoppedProgram&) = delete;
-    StoppedProgram& operator=(const StoppedProgram&) = delete;
-    ~StoppedProgram() { End(); }
-
-    // True once the child ran take (answering 0) and stands stopped where it stopped itself, or
-    // where its file accesses stopped it (the seam armed by take).
-    bool Stop(const std::function<int()>& take)
-    {
-        fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int rc = take();
-            if (rc == 0)
-                raise(SIGSTOP);
-            _exit(rc);
-        }
-        int status = 0;
-        return pid_ > 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-    }
-    // Lets it go on and waits for its end; true when it ended well.
-    bool GoOn()
-    {
-        if (pid_ <= 0)
-            return false;
-        int status = 0;
-        const bool ended = kill(pid_, SIGCONT) == 0 && waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    // Ends it, however it stands.
-    void End()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using namespace heldlock;
 
 class GtkHeldLock : public DrivenTest {
 protected:
@@ -112,26 +60,13 @@ protected:
     bool HoldTheIndex(StoppedProgram& holder)
     {
         const std::string index = db + "/datasrc.ix";
-        return holder.Stop([index] {
-            auto* f = new DVFileStream;   // open, and locked, until the program ends
-            f->SetName(index.c_str());
-            f->Open(kFileReadWrite);
-            f->LockBytes(0, 1);
-            return ErrorPending() ? 1 : 0;
-        });
+        return holder.Stop([index] { return LockBytesOf(index, 0); });
     }
     // Waits for the question of the wait and answers how long it took from since (seconds).
     double Asked(Program& p, gint64 since)
     {
         EXPECT_TRUE(p.WaitFor("the question of the wait", Program::QuestionTakesKeys));
         return double(g_get_monotonic_time() - since) / G_USEC_PER_SEC;
-    }
-    bool Cancel(Program& p)
-    {
-        // Gone once another box or none stands: a box that follows may quote the question's words.
-        const std::string asked = p.s.questionText;
-        return p.QuestionKeys({"key", "Escape"}) &&
-               p.WaitFor("the question to go", [&asked](const State& q) { return !q.question || q.questionText != asked; });
     }
 
     const std::string dir = ShotDir();
@@ -158,7 +93,7 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
         EXPECT_EQ(p.s.questionText, asked);
         EXPECT_TRUE(p.s.windows.count(kTask) == 0 || !p.s.windows.at(kTask).shown) << "asked before the first window";
         EXPECT_TRUE(ShotSettled(dir + "/gtk_held_lock_startup.png"));
-        ASSERT_TRUE(Cancel(p));
+        ASSERT_TRUE(CancelTheWait(p));
         const std::vector<std::string> boxes = Boxes(p, dir + "/gtk_held_lock_startup_cancelled", 1);
         EXPECT_EQ(boxes, std::vector<std::string>{"Data source not selected\nThe data source \"Sample Projects\" was "
                                                   "not opened" + cancelled});
@@ -183,7 +118,7 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     const gint64 opening = g_get_monotonic_time();
     RecordProperty("seconds_to_the_open_box", std::to_string(Asked(p, opening)));
     EXPECT_EQ(p.s.questionText, asked);
-    ASSERT_TRUE(Cancel(p));
+    ASSERT_TRUE(CancelTheWait(p));
     EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_open_cancelled", 1),
               std::vector<std::string>{"Project \"Sample Project\" was not opened" + cancelled});
     EXPECT_FALSE(p.s.windows.count(Program::kManager) && p.s.windows.at(Program::kManager).shown);
@@ -212,14 +147,14 @@ TEST_F(GtkHeldLock, ProjectListAfterACancelledStartOpensTheDataSourceOnceTheLock
     Program p(prog, root.Path() + "/probe");
     Asked(p, g_get_monotonic_time());
     EXPECT_EQ(p.s.questionText, asked);
-    ASSERT_TRUE(Cancel(p));
+    ASSERT_TRUE(CancelTheWait(p));
     EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_list_start", 1), notOpened);
 
     // Held still: Project List... asks again, and its own Cancel is told.
     ASSERT_TRUE(p.Choose(kTask, 20147, 20149));
     Asked(p, g_get_monotonic_time());
     EXPECT_EQ(p.s.questionText, asked);
-    ASSERT_TRUE(Cancel(p));
+    ASSERT_TRUE(CancelTheWait(p));
     EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_list_cancelled", 1), notOpened);
     EXPECT_FALSE(projectList(p.s));
 
@@ -259,7 +194,7 @@ TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrit
     RecordProperty("seconds_to_the_box", std::to_string(Asked(p, g_get_monotonic_time())));
     EXPECT_EQ(p.s.questionText, asked);
     EXPECT_TRUE(ShotSettled(dir + "/gtk_held_lock_checkout.png"));
-    ASSERT_TRUE(Cancel(p));
+    ASSERT_TRUE(CancelTheWait(p));
     EXPECT_EQ(Boxes(p, dir + "/gtk_held_lock_checkout_cancelled", 1),
               std::vector<std::string>{"Check Out of category \"Top Level Category\" was not done: you cancelled the "
                                        "wait for another program."});
@@ -271,59 +206,9 @@ TEST_F(GtkHeldLock, ACheckOutFromADiagramAsksAboutACheckOutStoppedAtItsFirstWrit
     EXPECT_TRUE(p.Exit(Program::kManager));
 }
 
-// The README's team set-up: anna runs the program; bob and eve, of accounts of their own, run
-// programs of their own on the same data source, and so may anna. bob's entry in the account
-// database holds a comment of 10,000 bytes, and eve's name holds U+202E (a right-to-left override).
-class GtkHeldByAMember : public DrivenTest {
+// The README's team set-up (TeamOfMembers), anna's program started with the sample's project open.
+class GtkHeldByAMember : public TeamOfMembers {
 protected:
-    static constexpr uid_t kBob = team::kColleague, kEve = 4245;
-    static constexpr int32_t kSampleCategoryId = 2;   // the sample's own category
-
-    void SetUp() override
-    {
-        DrivenTest::SetUp();
-        if (IsSkipped())
-            return;
-        std::string why;
-        if (!accounts::Available(why))
-            GTEST_SKIP() << why;
-        const std::string eve = "eve\xE2\x80\xAEli";
-        ASSERT_NO_FATAL_FAILURE(team::Install(
-            root, prog,
-            "root:x:0:0::/root:/bin/sh\nanna:x:4243:4243::/:/bin/sh\nbob:x:4244:4242:" + std::string(10000, 'c') +
-                ":/:/bin/sh\n" + eve + ":x:4245:4242::/:/bin/sh\n",
-            "root:x:0:\nteam:x:4242:anna,bob," + eve + "\nanna:x:4243:\n"));
-        ASSERT_NO_FATAL_FAILURE(StartTheProgram());
-        ASSERT_TRUE(run->started);
-        ASSERT_TRUE(run->OpenProject());
-    }
-    // anna's program, her home where GTK keeps what it keeps for her.
-    virtual void StartTheProgram()
-    {
-        const std::string home = root.File("anna");
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        ASSERT_EQ(chown(home.c_str(), team::kMember, team::kMembersGroup), 0);
-        run = std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
-                                        team::BecomeTheMember);
-    }
-
-    // A program of account uid (a member of the team, anna's with her groups), its user user, that
-    // opens the installed sample and runs take there; it stops once take answered 0. As a program
-    // that its account started, it may be looked into by its account.
-    bool Stop(StoppedProgram& holder, uid_t uid, const char* user, const std::function<int(DVPrjData&)>& take)
-    {
-        const std::string installed = prog;
-        return holder.Stop([installed, uid, user, take] {
-            if (uid == team::kMember)
-                team::BecomeTheMember(nullptr);
-            else if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(uid) != 0)
-                return 254;
-            if (prctl(PR_SET_DUMPABLE, 1) != 0)
-                return 254;
-            auto* other = new InstalledSample(installed, user);   // its session lives until the program ends
-            return other->Project() != nullptr ? take(*other->Project()) : 1;
-        });
-    }
     // A process of account uid holds, with the locks that any account that may read the data file
     // may take, the bytes beside the lock of its first byte where programs once told their account
     // (at 2^32 + the account's id), for each account of uids.
@@ -350,27 +235,6 @@ protected:
             },
             [] {});
     }
-    // Holds the data file's first byte (where the data source's free blocks begin, which every
-    // write of a record reads and changes), as a program in the middle of a save does.
-    bool HoldTheDataSource(StoppedProgram& holder, uid_t uid, const char* user)
-    {
-        const std::string data = db + "/datasrc.db";
-        return Stop(holder, uid, user, [data](DVPrjData&) {
-            auto* f = new DVFileStream;   // open, and locked, until the program ends
-            f->SetName(data.c_str());
-            f->Open(kFileReadWrite);
-            f->LockBytes(0, 1);
-            return ErrorPending() ? 2 : 0;
-        });
-    }
-    // Holds the sample's category, as a program working on it does (its reservation).
-    bool HoldTheCategory(StoppedProgram& holder, uid_t uid, const char* user)
-    {
-        return Stop(holder, uid, user, [](DVPrjData& prj) {
-            RefCntObj group = prj.GetObj(kSampleCategoryId, kObjTypeDocGrp);
-            return group.Get() != nullptr && prj.Begin() == 0 && prj.LockObj(group) == 0 ? 0 : 3;
-        });
-    }
     // What the question of the wait asks, once it asks; Cancel answered when cancel.
     std::string Asked(bool cancel)
     {
@@ -379,10 +243,7 @@ protected:
             return "";
         const std::string asked = p.s.questionShows;
         if (cancel) {
-            EXPECT_TRUE(p.QuestionKeys({"key", "Escape"}));
-            EXPECT_TRUE(p.WaitFor("the question to go", [&asked](const State& q) {
-                return !q.question || q.questionShows != asked;
-            }));
+            EXPECT_TRUE(CancelTheWait(p));
         }
         return asked;
     }
@@ -420,10 +281,6 @@ protected:
         return false;
     }
 
-    const std::string dir = ShotDir();
-    TempDir root;
-    const std::string prog = root.File("prog"), db = prog + "/db/sampledb";
-    std::unique_ptr<Program> run;
     const std::string accounts = "Top Level Category : Accounts";
     const std::string notDone = "Check Out of category \"Top Level Category\" was not done: you cancelled the wait "
                                 "for another program.";
@@ -591,106 +448,16 @@ TEST_F(GtkHeldSeenByTheAdministrator, TheHolderIsNamedAsTheSystemShowsItNeverByT
     EXPECT_TRUE(run->Exit(Program::kManager));
 }
 
-// The other member of the team, whose program stands stopped while it holds what the user's program
-// needs (the user's program runs as otheruser::kUid).
-constexpr uid_t kBob = 4244;
-constexpr int32_t kSampleCategory = 2;   // the sample's own category
-
-class GtkStoppedMember : public GtkHeldLock {
+// The README's team set-up (TeamOfMembers): bob's program stands stopped while it holds what
+// anna's program needs.
+class GtkStoppedMember : public TeamOfMembers {
 protected:
-    void SetUp() override
-    {
-        DrivenTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (!otheruser::CanSwitch())
-            GTEST_SKIP() << "needs root to act as two accounts";
-        ASSERT_NO_FATAL_FAILURE(InstallForTheTeam(root, prog));
-        // The user's home, where GTK keeps what it keeps for the account.
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        ASSERT_EQ(chown(home.c_str(), otheruser::kUid, otheruser::kUid), 0);
-    }
-    // The user's program, as the other account.
-    std::unique_ptr<Program> Run()
-    {
-        return std::make_unique<Program>(prog, prog + "/probe", Program::Environment{{{"HOME", home}}},
-                                         otheruser::Become);
-    }
-    // bob's program on the shared sample, stopped once take has taken what it holds.
-    bool Bob(StoppedProgram& bob, const std::function<bool(DVPrjData&)>& take)
-    {
-        const std::string installed = prog;
-        return bob.Stop([installed, take] {
-            if (setgroups(0, nullptr) != 0 || setgid(otheruser::kTeam) != 0 || setuid(kBob) != 0)
-                return 254;
-            auto* sample = new InstalledSample(installed, "bob");   // open until the program ends
-            DVPrjData* prj = sample->Project();
-            return prj != nullptr && take(*prj) ? 0 : 1;
-        });
-    }
-    // bob's program holds the category: its reservation, taken in a transaction that it is stopped in.
-    bool HoldTheCategory(StoppedProgram& bob)
-    {
-        return Bob(bob, [](DVPrjData& prj) {
-            if (prj.Begin() != 0)
-                return false;
-            RefCntObj category = prj.GetObj(kSampleCategory, kObjTypeDocGrp);
-            return category.Get() != nullptr && prj.LockObj(category) == 0;
-        });
-    }
-    // bob's program holds the data source's record of the category: the lock of its entry in the
-    // record index, as a program reading or writing it holds it.
-    bool HoldTheRecord(StoppedProgram& bob)
-    {
-        const std::string index = db + "/datasrc.ix";
-        return Bob(bob, [index](DVPrjData& prj) {
-            RefCntObj category = prj.GetObj(kSampleCategory, kObjTypeDocGrp);
-            auto* record = dynamic_cast<DVObjRecData*>(category.Get());
-            if (record == nullptr)
-                return false;
-            constexpr int32_t kHeader = 12, kEntry = 25;   // the sample's binary record index
-            auto* f = new DVFileStream;   // open, and locked, until the program ends
-            f->SetName(index.c_str());
-            f->Open(kFileReadWrite);
-            f->LockBytes(kHeader + (record->GetRecNum() - 1) * kEntry, 1);
-            return !ErrorPending();
-        });
-    }
     // The command that command gives, its question of the wait answered Cancel: the boxes after
     // it, every file of the data source as before the command.
     std::vector<std::string> Cancelled(Program& p, const std::string& shot, const std::function<bool()>& command)
     {
-        const auto files = TempDir::Files(db);
-        EXPECT_TRUE(command());
-        EXPECT_TRUE(p.WaitFor("the question of the wait", Program::QuestionTakesKeys));
-        asked = p.s.questionText;
-        EXPECT_NE(asked.find(" is in use by "), std::string::npos) << asked;
-        EXPECT_TRUE(Cancel(p));
-        const std::vector<std::string> boxes = Boxes(p, dir + "/" + shot, 1);
-        const auto after = TempDir::Files(db);
-        std::string changed;
-        for (const auto& [name, bytes] : files) {
-            if (!after.count(name)) {
-                changed += " " + name + " (gone)";
-                continue;
-            }
-            const std::string& now = after.at(name);
-            size_t at = 0;
-            while (at < bytes.size() && at < now.size() && bytes[at] == now[at])
-                ++at;
-            if (at < bytes.size() || at < now.size())
-                changed += " " + name + " (from byte " + std::to_string(at) + ")";
-        }
-        for (const auto& [name, bytes] : after)
-            if (!files.count(name))
-                changed += " " + name;
-        EXPECT_EQ(changed, "") << shot << ": files of the data source changed";
-        return boxes;
+        return CancelledBoxes(p, db, dir + "/" + shot, command);
     }
-    const std::string mgr = Program::kManager;
-    const std::string home = root.Path() + "/home";
-    std::string asked;   // the last question of a wait
-    const std::string cancelled = ": you cancelled the wait for another program.";
 };
 
 // bob's program stands stopped holding what the user's commands need: the sample category's record
@@ -703,12 +470,10 @@ TEST_F(GtkStoppedMember, EachCancelOfAWaitForAnotherMembersProgramSaysWhatWasNot
 {
     const std::string category = "category \"Top Level Category\"";
     const std::vector<std::pair<std::string, std::function<bool(StoppedProgram&)>>> holds = {
-        {"record", [this](StoppedProgram& bob) { return HoldTheRecord(bob); }},
-        {"category", [this](StoppedProgram& bob) { return HoldTheCategory(bob); }},
+        {"record", [this](StoppedProgram& bob) { return HoldTheCategorysRecord(bob, kBob, "bob"); }},
+        {"category", [this](StoppedProgram& bob) { return HoldTheCategory(bob, kBob, "bob"); }},
     };
-    const std::unique_ptr<Program> run = Run();
     Program& p = *run;
-    ASSERT_TRUE(p.OpenProject());
     for (const auto& [held, hold] : holds) {
         SCOPED_TRACE("bob's program holds the " + held);
         StoppedProgram bob;
@@ -722,10 +487,10 @@ TEST_F(GtkStoppedMember, EachCancelOfAWaitForAnotherMembersProgramSaysWhatWasNot
     }
     {
         StoppedProgram record, held;
-        ASSERT_TRUE(HoldTheRecord(record));
+        ASSERT_TRUE(HoldTheCategorysRecord(record, kBob, "bob"));
         const auto retried = [&] {
             return p.Choose(mgr, 20147, 20150) && p.WaitFor("the question of the wait", Program::QuestionTakesKeys) &&
-                   (record.End(), HoldTheCategory(held)) && p.QuestionKeys({"key", "Return"}) &&   // Retry
+                   (record.End(), HoldTheCategory(held, kBob, "bob")) && p.QuestionKeys({"key", "Return"}) &&   // Retry
                    p.WaitFor("the question to go", [](const State& q) { return !q.question; });
         };
         // bob's programs' own files changed meanwhile (the sessions that began and ended): the files
