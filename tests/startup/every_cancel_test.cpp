@@ -210,28 +210,12 @@ protected:
         xvtp_clear_questions();
     }
     // Where the files now differ from before: "" when nowhere. The counter file may differ.
-    std::string Changed(const std::map<std::string, std::string>& before)
+    std::string Changed(std::map<std::string, std::string> before)
     {
-        const auto now = TempDir::Files(db);
-        std::string changed;
-        for (const auto& [name, bytes] : before) {
-            if (name == "datasrc.ctr")
-                continue;
-            const auto at = now.find(name);
-            if (at == now.end()) {
-                changed += " " + name + " (gone)";
-                continue;
-            }
-            size_t k = 0;
-            while (k < bytes.size() && k < at->second.size() && bytes[k] == at->second[k])
-                ++k;
-            if (k < bytes.size() || k < at->second.size())
-                changed += " " + name + " (from byte " + std::to_string(k) + ")";
-        }
-        for (const auto& [name, bytes] : now)
-            if (!before.count(name))
-                changed += " " + name + " (made)";
-        return changed;
+        auto now = TempDir::Files(db);
+        before.erase("datasrc.ctr");
+        now.erase("datasrc.ctr");
+        return TempDir::Changed(before, now);
     }
     // A record of the sample reserved by another program's session, as a program working on it
     // holds it.

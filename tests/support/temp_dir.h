@@ -57,6 +57,29 @@ public:
         }
         return files;
     }
+    // Where the files of a directory (as Files reads them) are now not as before: each file
+    // changed, from the first byte that differs, each one gone and each one made; "" where none.
+    static std::string Changed(const std::map<std::string, std::string>& before,
+                               const std::map<std::string, std::string>& now)
+    {
+        std::string changed;
+        for (const auto& [name, bytes] : before) {
+            const auto at = now.find(name);
+            if (at == now.end()) {
+                changed += " " + name + " (gone)";
+                continue;
+            }
+            size_t k = 0;
+            while (k < bytes.size() && k < at->second.size() && bytes[k] == at->second[k])
+                ++k;
+            if (k < bytes.size() || k < at->second.size())
+                changed += " " + name + " (from byte " + std::to_string(k) + ")";
+        }
+        for (const auto& [name, bytes] : now)
+            if (!before.count(name))
+                changed += " " + name + " (made)";
+        return changed;
+    }
     // The names in dir but those that begin with a dot (".", "..", a hidden file).
     static std::set<std::string> Names(const std::string& dir)
     {

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,30 +147,6 @@ inline bool CancelTheWait(Program& p)
            p.WaitFor("the question to go", [&asked](const State& q) { return !q.question || q.questionText != asked; });
 }
 
-// Where the files of a directory (as TempDir::Files reads them) are now not as before: each file
-// changed, from the first byte that differs, each one gone and each one made; "" where none.
-inline std::string ChangedFiles(const std::map<std::string, std::string>& before,
-                                const std::map<std::string, std::string>& now)
-{
-    std::string changed;
-    for (const auto& [name, bytes] : before) {
-        const auto at = now.find(name);
-        if (at == now.end()) {
-            changed += " " + name + " (gone)";
-            continue;
-        }
-        size_t k = 0;
-        while (k < bytes.size() && k < at->second.size() && bytes[k] == at->second[k])
-            ++k;
-        if (k < bytes.size() || k < at->second.size())
-            changed += " " + name + " (from byte " + std::to_string(k) + ")";
-    }
-    for (const auto& [name, bytes] : now)
-        if (!before.count(name))
-            changed += " " + name + " (made)";
-    return changed;
-}
-
 // The command that command gives in p, the question of its wait answered Cancel: what the question
 // asked (into asked) and the boxes after it, the first screenshot to <shot>-1.png; every file of
 // the data source at db is as before the command (a failure where one is not).
@@ -188,7 +163,7 @@ inline std::vector<std::string> CancelledBoxes(Program& p, const std::string& db
         EXPECT_TRUE(CancelTheWait(p));
         boxes = Boxes(p, shot, 1);
     }
-    EXPECT_EQ(ChangedFiles(files, TempDir::Files(db)), "") << shot << ": files of the data source changed";
+    EXPECT_EQ(TempDir::Changed(files, TempDir::Files(db)), "") << shot << ": files of the data source changed";
     return boxes;
 }
 
