@@ -8,7 +8,7 @@
 //   diagram, and opens it;
 // - a diagram's opening from the project manager (a double click, Project > Open) opens no window;
 // - a click on a category says that its documents were not shown, not that the account may not
-//   write to the data source.
+//   write to the data source, nor nothing where the list showed them already.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -77,12 +77,14 @@ TEST_F(GtkCancelledWait, ADeleteWhoseWaitWasCancelledLeavesTheDiagram)
                 !p.WaitFor("the question of the delete", Program::QuestionTakesKeys))
                 return false;
             const std::string asked = p.s.questionText;
-            EXPECT_EQ(asked.rfind("Delete \"The Bank\"?", 0), 0u) << asked;
+            if (asked.rfind("Delete \"The Bank\"?", 0) != 0)
+                return false;
             // Cancel, the default, then Delete.
             return p.QuestionKeys({"key", "Tab", "space"}) &&
                    p.WaitFor("the question to go", [&asked](const State& q) { return !q.question || q.questionText != asked; });
         };
-        EXPECT_EQ(CancelledBoxes(p, db, dir + "/gtk_cancel_delete_" + hold.what, confirmed),
+        // A delete that went through leaves nothing for the cases after it.
+        ASSERT_EQ(CancelledBoxes(p, db, dir + "/gtk_cancel_delete_" + hold.what, confirmed),
                   std::vector<std::string>{"The diagram \"The Bank\" was not deleted" + cancelled});
     }
     EXPECT_TRUE(p.ExitSavingTheConsole(mgr, "console.txt"));
@@ -101,40 +103,49 @@ TEST_F(GtkCancelledWait, AnOpeningWhoseWaitWasCancelledOpensNothing)
 {
     Program& p = *run;
     const Hold index{"record_index", "datasrc.ix"};
-    const auto cancelled = [&](const std::string& way, const std::function<bool()>& open,
-                               const std::vector<Hold>& holds) {
+    const auto openings = [&](const std::string& way, const std::function<bool()>& open,
+                              const std::vector<Hold>& holds) {
         for (const Hold& hold : holds) {
             SCOPED_TRACE("opened by " + way + ", bob's program holding the " + hold.what);
             StoppedProgram bob;
             ASSERT_TRUE(HoldIt(bob, hold));
             EXPECT_EQ(CancelledBoxes(p, db, dir + "/gtk_cancel_open_" + way + "_" + hold.what, open),
-                      std::vector<std::string>{"Document \"The Bank\" was not opened" + this->cancelled});
-            EXPECT_FALSE(TheBankShown());
+                      std::vector<std::string>{"Document \"The Bank\" was not opened" + cancelled});
+            // A window that opened would take the next opening's click and wait for nothing.
+            ASSERT_FALSE(TheBankShown());
         }
     };
-    cancelled("double_click", [&] { return p.DoubleClickDocument(0); }, {dataFile, index});
+    ASSERT_NO_FATAL_FAILURE(openings("double_click", [&] { return p.DoubleClickDocument(0); }, {dataFile, index}));
     ASSERT_TRUE(p.CheckOut());
-    cancelled("project_open", [&] { return SelectTheBank() && p.Choose(mgr, 20147, 20152); }, {dataFile, index, bTree});
+    ASSERT_NO_FATAL_FAILURE(openings("project_open", [&] { return SelectTheBank() && p.Choose(mgr, 20147, 20152); },
+                                     {dataFile, index, bTree}));
     EXPECT_TRUE(p.ExitSavingTheConsole(mgr, "console.txt"));
 }
 
-// With bob's program holding the data source's record of the top category, anna's click on the
-// category asks; Cancel says that its documents were not shown because she cancelled the wait, and
-// every file is as it was.
+// With bob's program holding the data source's record of the top category, anna's click on it
+// asks, while the document list shows its documents and once it shows those of another category
+// (Vaults, which she made below it): Cancel says that the documents were not shown because she
+// cancelled the wait, and every file is as it was.
 TEST_F(GtkCancelledWait, ACategorysClickWhoseWaitWasCancelledSaysSo)
 {
     Program& p = *run;
-    StoppedProgram bob;
-    ASSERT_TRUE(HoldTheCategorysRecord(bob, kBob, "bob"));
     Pane tree;
     ASSERT_TRUE(p.ToFront(mgr) && p.PaneOf(mgr, "TreeWin", &tree));
-    // The click waits behind the question: it is not waited for as done.
-    EXPECT_EQ(CancelledBoxes(p, db, dir + "/gtk_cancel_category_click",
-                             [&] {
-                                 Click(tree.left + 40, tree.top + 8);
-                                 return true;
-                             }),
-              std::vector<std::string>{"The documents in \"Top Level Category\" were not shown" + cancelled});
+    const auto clicked = [&](const std::string& shot) {
+        StoppedProgram bob;
+        ASSERT_TRUE(HoldTheCategorysRecord(bob, kBob, "bob"));
+        // The click waits behind the question: it is not waited for as done.
+        const auto click = [&] {
+            Click(tree.left + 40, tree.top + 8);
+            return true;
+        };
+        EXPECT_EQ(CancelledBoxes(p, db, dir + "/" + shot, click),
+                  std::vector<std::string>{"The documents in \"Top Level Category\" were not shown" + cancelled});
+    };
+    clicked("gtk_cancel_category_click_shown");
+    ASSERT_TRUE(p.CheckOut() && p.Choose(mgr, 20147, 20306, 20303) && p.Answer("Vaults") &&
+                p.ClickCategory(1, "\"Vaults\", below the top category"));
+    clicked("gtk_cancel_category_click_other");
     EXPECT_TRUE(p.ExitSavingTheConsole(mgr, "console.txt"));
 }
 

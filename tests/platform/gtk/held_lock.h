@@ -147,18 +147,17 @@ inline bool CancelTheWait(Program& p)
            p.WaitFor("the question to go", [&asked](const State& q) { return !q.question || q.questionText != asked; });
 }
 
-// The command that command gives in p, the question of its wait answered Cancel: what the question
-// asked (into asked) and the boxes after it, the first screenshot to <shot>-1.png; every file of
-// the data source at db is as before the command (a failure where one is not).
+// The command that command gives in p (false: it could not be given), the question of its wait
+// answered Cancel: the boxes after it, the first screenshot to <shot>-1.png; every file of the
+// data source at db is as before the command (a failure where one is not).
 inline std::vector<std::string> CancelledBoxes(Program& p, const std::string& db, const std::string& shot,
-                                               const std::function<bool()>& command, std::string* asked = nullptr)
+                                               const std::function<bool()>& command)
 {
     const auto files = TempDir::Files(db);
-    EXPECT_TRUE(command());
     std::vector<std::string> boxes;
-    if (p.WaitFor("the question of the wait", Program::QuestionTakesKeys)) {
-        if (asked != nullptr)
-            *asked = p.s.questionText;
+    if (!command())
+        ADD_FAILURE() << shot << ": the command was not given";
+    else if (p.WaitFor("the question of the wait", Program::QuestionTakesKeys)) {
         EXPECT_NE(p.s.questionText.find(" is in use by "), std::string::npos) << p.s.questionText;
         EXPECT_TRUE(CancelTheWait(p));
         boxes = Boxes(p, shot, 1);
