@@ -376,8 +376,17 @@ Older WhatTheBlocksShow(DVDbase& base, bool ascii, int32_t counter, const std::v
             return kNothingTells;
         const auto known = idAt.find(n);
         const int32_t id = known != idAt.end() ? known->second : idOf(c->second);
-        if (id <= 0)
-            continue;
+        // A number that no key names (the record added since, or deleted since) is the record that
+        // its block holds only where the keys do not name that record under a number of its own: a
+        // record keeps its number for life. A freed block that holds no whole record, or another
+        // one, does not hold what the index names there.
+        if (known == idAt.end()) {
+            if (id <= 0 || numberOf.count(id) != 0) {
+                if (c->second.free)
+                    return kNothingTells;
+                continue;
+            }
+        }
         auto held = [&](const Block& b, int32_t length) { return idOf(b) == id && b.version.length == length; };
         const bool cHeld = held(c->second, e.dataLen);
         const Block* p = nullptr;

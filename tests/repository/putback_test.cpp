@@ -741,8 +741,12 @@ TEST_F(PutBackDays, AnAdminsDayOfRenamesByBothMembersKeepsTheDaysNamesWithEveryD
 // Days of random steps, each with a backup at a random step: the days of fixed seeds, and one more
 // by hand (see SeedOfDay). The seeds after the first eight drew days whose data file put back holds,
 // where the index names them, older versions of the same records as long, or other records, in
-// blocks that the day gave back to those records since.
-constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 239910994, 3621672296, 3637728769, 4123096294, 4172457028};
+// blocks that the day gave back to those records since; 235 and 351 days whose data file and b-tree
+// file put back together hold, where the day's index names a category added since, a block free
+// and empty or holding an older version of another category as long, which the b-tree file names
+// under a number of its own.
+constexpr unsigned kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 235, 351, 239910994, 3621672296, 3637728769, 4123096294,
+                                    4172457028};
 
 // The suites' days are their fixed seeds; the one after them runs a day of the seed that BRENIK_SEED
 // gives (one that the run draws, and names, where it says "drawn"), so that more days are tried by
