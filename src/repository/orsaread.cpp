@@ -43,8 +43,9 @@ DVObjRecData* NewRecordOfType(int16_t type)
 // keeps a previous version frees the one before that just before its block is handed out, and the
 // block handed out leads to the block freed (see DVDbWriteOrder): the first write since frees the
 // index's previous version, the second its current one, so a version that leads to the block of the
-// index's previous version is the first written since, one that leads to that of its current
-// version a later one.
+// index's previous version is taken for the first written since (it is the third where the first
+// took that block again, freed by a reservation that wrote nothing), one that leads to that of its
+// current version for a later one.
 int SinceNamed(const DVORSAConnection::FoundVersion& v, bool known, const DVDbVersionOrder& order,
                const DVORSAConnection::NamedBlocks& named)
 {
@@ -212,10 +213,11 @@ bool DVORSAConnection::ReadDataFileWhole(DVDbase& base, bool ascii, const char* 
 // between two renames); then the index, which is older than the data file wherever a version is
 // chosen (a recovery, and the question before it): a version that it does not know was written
 // after those that it names, and of two that it names, the one that it names as current is the
-// newer; then which write since the index each one is, as the block that it leads to tells (see
-// SinceNamed). (A block that the index names may have been handed out again since to a later
-// version of the same record as long, as a record written three times in a row takes its first
-// block again: where the blocks tell which was written later, they decide.)
+// newer; then, where more writes since the index are left than two, which of them each one is, as
+// the block that it leads to tells (see SinceNamed). (A block that the index names may have been
+// handed out again since to a later version of the same record as long, as a record written three
+// times in a row takes its first block again: where the blocks tell which was written later, they
+// decide.)
 DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vector<FoundVersion>& versions,
                                                                 const std::vector<bool>& known,
                                                                 const std::vector<FoundVersion>& freed,
@@ -250,15 +252,14 @@ DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vecto
             return known[i] ? -1 : 1;
         if (known[i] && known[j] && versions[i].namedAsData != versions[j].namedAsData)
             return versions[i].namedAsData ? 1 : -1;
+        // Which write since the index each one is (SinceNamed) orders them only as follows. A
+        // version that leads to the block of the index's previous version is not told the first
+        // write since: a reservation that wrote nothing, as a check-in's save makes, or a rename
+        // refused, frees that block before the first write, which may then take it, and the third
+        // write, which frees the first's block, leads there as well. The two versions in use are
+        // the record's last two writes: the second write since, where more were made, is the one
+        // before the last, and the other one written since the last.
         const int a = SinceNamed(versions[i], known[i], order, named), b = SinceNamed(versions[j], known[j], order, named);
-        if (a != 0 && b != 0 && a != b)
-            return a > b ? 1 : -1;
-        // The two versions in use are the record's last two writes: the second write since, where
-        // more were made, is the one before the last, and the other one written since the last.
-        // (A version that leads to the block of the index's previous version is not told the first
-        // write since for this: a reservation that wrote nothing, as a check-in's save makes, or a
-        // rename refused, frees that block before the first write, which may then take it, and the
-        // third write, which frees the first's block, leads there as well.)
         if (unknownInUse == 2 && !known[i] && !known[j] && a + b == 2 && (a == 0 || b == 0) && since > 2)
             return a != 0 ? -1 : 1;
         return 0;
@@ -297,7 +298,7 @@ DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vecto
     // Of those, where nothing tells, the one offered first (the one kept where the user is not
     // asked): the likelier to be the newer, that is, beside the second write since, another version
     // written since is taken for the first rather than the third (the fewer writes that leave these
-    // versions); then a category checked out (kept so, it lets nobody else change the category while
+    // versions), whether or not it leads to the block of the index's previous version; then a category checked out (kept so, it lets nobody else change the category while
     // its owner may still be changing it, and its owner checks it in again; kept checked in, anyone
     // could check it out and change it under the owner's hands).
     auto rank = [&](size_t i) {
@@ -305,7 +306,7 @@ DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vecto
         bool second = false;
         for (size_t j : top)
             second = second || (j != i && a == 2 && !known[i] && !known[j] &&
-                                SinceNamed(versions[j], known[j], order, named) == 0);
+                                SinceNamed(versions[j], known[j], order, named) != 2);
         auto* g = dynamic_cast<DVDocGrpRecData*>(versions[i].record.Get());
         return (second ? 2 : 0) + (g != nullptr && g->IsCheckedOut() ? 1 : 0);
     };

@@ -791,8 +791,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomDays,
 // Days of renames by both members, as a team's day goes: every diagram and category renamed once,
 // twice or three times (or not at all), each rename by either member's program, in any order;
 // categories checked out at the backup and checked in during the day, others checked out during
-// it; on some days diagrams and categories added and deleted too. Fixed seeds, and one by hand.
-constexpr unsigned kRenameSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+// it; on some days diagrams and categories added and deleted too. Fixed seeds, and one by hand. On
+// the day of 188 the category checked out at the backup is checked in (a save that writes nothing,
+// then its record) and renamed twice: the check-in's version takes the block of the index's
+// previous version, which its save freed, and the second rename, which frees that block again,
+// leads to it as the first write since would.
+constexpr unsigned kRenameSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 188};
 
 class RenameDays : public PutBackDays, public ::testing::WithParamInterface<int> {};
 
