@@ -758,6 +758,35 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
         }
     }
     told.Settle();
+    // A version in a block that the index names as another record's, or with another length, was
+    // written since the index: the block held the version that the index names there when the index
+    // was written, and was handed out again since. So was every version of the record written after
+    // it, one in a block that the index names as the record's own with its length too (the block
+    // handed out again to a later version as long): that one is not the index's.
+    for (auto& [id, record] : records) {
+        const auto own = recordOf.find(id);
+        auto sinceTheIndex = [&](const FoundVersion& v) {
+            return v.namedLength >= 0 &&
+                   (!v.Named() || (treesRead && (own == recordOf.end() || own->second != v.namedBy)));
+        };
+        std::vector<int32_t> since;
+        for (size_t i = 0; i < record.versions.size(); ++i)
+            if (!record.known[i] && sinceTheIndex(record.versions[i]))
+                since.push_back(record.versions[i].position);
+        for (const FoundVersion& f : record.freed)
+            if (sinceTheIndex(f))
+                since.push_back(f.position);
+        for (size_t k = 0; k < since.size(); ++k) {
+            for (size_t j = 0; j < record.versions.size(); ++j) {
+                if (!record.known[j] || !told.WrittenAfter(record.versions[j].position, since[k]))
+                    continue;
+                record.known[j] = false;
+                since.push_back(record.versions[j].position);
+                if (record.indexed.Get() == record.versions[j].record.Get())
+                    record.indexed = RefCntObj();
+            }
+        }
+    }
     for (auto& [id, record] : records)
         record.choice = ChooseVersion(record.versions, record.known, record.freed, told, record.named);
     return true;
@@ -1046,14 +1075,18 @@ bool DVORSAConnection::FindNewerRecordsInTheDataFile(DVDbase& base, bool ascii, 
         alone = alone || past;
         // A record that the index knows, written again since: the version kept (or one of those
         // that nothing orders) is one that the index does not know, in a block that no entry names
-        // or that the index names with another length.
+        // or that the index names with another length; or, where the trees name the record (a
+        // b-tree file older than the record, which does not, leaves every version of it unknown),
+        // one that the index names as another record's, or one written after such a version (see
+        // ReadRecordsWhole).
         if (!past && !since) {
             bool unknown = !record.known[record.choice.kept];
             for (size_t i : record.choice.open)
                 unknown = unknown || !record.known[i];
-            since = unknown && std::any_of(of.begin(), of.end(), [](const FoundVersion& v) {
-                        return v.namedLength < 0 || (!v.namedAsData && !v.Named());
-                    });
+            const bool keyedHere = numberOf.count(id) != 0;
+            for (size_t i = 0; i < of.size() && unknown && !since; ++i)
+                since = of[i].namedLength < 0 || (!of[i].namedAsData && !of[i].Named()) ||
+                        (keyedHere && !record.known[i]);
         }
         if (!past && !since)
             continue;

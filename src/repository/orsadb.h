@@ -343,12 +343,12 @@ public:
                                   std::vector<FoundVersion>& versions, int32_t& notWhole,
                                   DVDbWriteOrder* order = nullptr, std::vector<FoundVersion>* freed = nullptr);
     // Of the versions of one record, the one to take as its current version (kept), one to keep as
-    // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of
-    // some that differ in what the user sees, those (open: the likelier to be the newest first,
-    // then a category checked out, then in the data file's order; kept is the first). known: the
-    // index names the version as it is, in the record's own entry. freed: the versions of the
-    // record that freed blocks still hold. See DVDbWriteOrder and DVDbVersionOrder for what the
-    // blocks tell.
+    // its previous (prev; versions.size(): none) and, where nothing tells which is the newest of some
+    // that differ in what the user sees, those (open: the likelier to be the newest first, then a
+    // category checked out, then in the data file's order; kept is the first). known: the index names
+    // the version as it is, in the record's own entry, and the blocks do not show it written after a
+    // version that the index cannot know (see ReadRecordsWhole). freed: the versions of the record
+    // that freed blocks still hold. See DVDbWriteOrder and DVDbVersionOrder for what the blocks tell.
     struct VersionChoice {
         size_t kept = 0;
         size_t prev = 0;
@@ -376,7 +376,10 @@ public:
     // Every record that the data file holds whole, by id, with the choice of its current version.
     // The record trees of trees (any of them null: not read) say under which number the index
     // holds each id: a version that the index names under another number is one it does not know.
-    // False when the blocks cannot be walked, or with a code pending when the files fail.
+    // So is one that the blocks show written after a version in a block that the index names as
+    // another record's, or with another length: such a block was handed out again since the index
+    // was written, and a block that the index names as the record's own, with its length, may have
+    // been too. False when the blocks cannot be walked, or with a code pending when the files fail.
     // With writeOrder, also what the blocks tell of the order in which versions were written.
     static bool ReadRecordsWhole(DVDbase& base, bool ascii, const char* counterFile,
                                  DVDiskTree* const (&trees)[kTreeCount], std::map<int32_t, RecordVersions>& records,

@@ -902,8 +902,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RenameDays, ::testing::Range(0, static_cast<int>
 // added and left checked out. (Of a diagram renamed three times, the blocks between its last two
 // versions may have been handed out and freed again since by the category's and the other
 // diagrams' versions: where nothing in the files orders them, Recover asks.) Fixed seeds, and one
-// by hand.
-constexpr unsigned kCheckOutSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+// by hand. On the day of 404 a diagram renamed three times takes the block of its backup's version
+// again, as long, after a version in a block that the index names as a category's: the question
+// names it as saved since.
+constexpr unsigned kCheckOutSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 404};
 
 class CheckOutDays : public PutBackDays, public ::testing::WithParamInterface<int> {
 protected:
