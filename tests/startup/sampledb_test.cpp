@@ -1688,7 +1688,12 @@ TEST_F(SampleProject, ARecordIndexPutBackAfterADayOfRenamesOnlyIsRecoveredWithTh
 // leave their blocks to each other's renames and the category's, and the data file may not tell
 // which of "The Vank" and "The Bank Two" came last: Recover then asks, and its default is the
 // second written since the backup, not one taken for the first. With every question answered with
-// its default, every diagram keeps its last name and the category is checked in.
+// its default, every diagram keeps its last name and the category is checked in. A day of a rename
+// alone, nothing added, is told by the block that the index names as the category's current
+// version, which the day freed with the backup's version still in it. (Renamed twice or more without
+// an add, the day hands those blocks out again to later versions of the same records, as an older
+// data file's blocks hold earlier ones: nothing tells which file is the older, and the data source
+// is refused as a data file that does not match its index.)
 TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryDefault)
 {
     prj = RefCntObj();
@@ -1698,6 +1703,7 @@ TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryD
         const char* what;
         std::vector<std::pair<const char*, const char*>> renames;   // a diagram (by its name at the backup), its new name
         bool ordered;   // the data file tells which version of each diagram is the newer
+        bool added = true;   // the day begins with a diagram added
     } cases[] = {
         {"renamed once", {{"Paying Interest", "PayInt"}}, true},
         {"renamed twice", {{"Paying Interest", "PayInt"}, {"Paying Interest", "PayIn2"}}, true},
@@ -1708,6 +1714,7 @@ TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryD
          {{"The Bank", "The Vank"}, {"Paying Interest", "PayInt"}, {"The Bank", "The Bank Two"},
           {"Paying Interest", "PayIn2"}, {"Paying Interest", "Paying Interest Daily"}},
          false},
+        {"renamed once, nothing added", {{"Paying Interest", "PayInt"}}, true, false},
     };
     const std::vector<std::vector<const char*>> subsets = {{"datasrc.ix"},
                                                            {"datasrc.ix", "datasrc.bt"},
@@ -1719,7 +1726,9 @@ TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryD
         ASSERT_NO_FATAL_FAILURE(OpenProject());
         const auto morning = TempDir::Files(dbDir);
         const auto atBackup = Documents();
-        ASSERT_NE(AddDiagram("Added"), 0);
+        if (c.added) {
+            ASSERT_NE(AddDiagram("Added"), 0);
+        }
         for (const auto& [from, to] : c.renames) {
             ASSERT_EQ(P().CheckOut(kSampleCategoryId), 0);
             RefCntObj diagram;
