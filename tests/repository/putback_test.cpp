@@ -8,7 +8,7 @@
 // Recover, where offered, with every question answered with its default, leaves every record at its
 // newest and brings back nothing that the day deleted (where nothing in the files told which of two
 // versions written since the backup is the newer, it asked, and its default is one of them, never
-// the backup's); an open without a question shows the data source as the day left it, or as the
+// the backup's, the newest offered beside it); an open without a question shows the data source as the day left it, or as the
 // backup was where its record files were put back together, or (an older record index or data
 // file that the files cannot show older) each record as it stood at some time from the backup on;
 // and the files cannot show it older only where every block that the index names holds, in the data
@@ -541,7 +541,8 @@ protected:
             }
             // Every question answered with its default: every record at its newest, nothing of the
             // morning brought back. Where Recover asked which of two versions to keep (nothing in the
-            // files told), its default is one written since the backup, the question naming it.
+            // files told), its default is one written since the backup, the question naming it and
+            // the newest.
             const std::vector<std::string> choices = QuestionTexts();
             for (const auto& [id, what] : now) {
                 if (shown.count(id) == 0 || shown.at(id) == what) {
@@ -551,8 +552,12 @@ protected:
                 const std::string& kept = shown.at(id);
                 const size_t kind = kept.find(' ');
                 const std::string named = "\"" + kept.substr(kind + 1, kept.rfind(' ') - kind - 1) + "\"";
+                // Asked, the newest among the versions offered beside the one kept: nothing in the
+                // files showed it older.
+                const std::string last = "\"" + what.substr(kind + 1, what.rfind(' ') - kind - 1) + "\"";
                 const bool asked = std::any_of(choices.begin(), choices.end(), [&](const std::string& q) {
-                    return q.rfind("The data file holds ", 0) == 0 && q.find(named) != std::string::npos;
+                    return q.rfind("The data file holds ", 0) == 0 && q.find(named) != std::string::npos &&
+                           q.find(last) != std::string::npos;
                 });
                 // Looked up, not indexed: a record added since the backup must not enter atBackup,
                 // which the later subsets compare what they show with.
@@ -901,7 +906,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RenameDays, ::testing::Range(0, static_cast<int>
 // keeps the last name of every diagram renamed once or twice and the check-out of every category
 // added and left checked out. (Of a diagram renamed three times, the blocks between its last two
 // versions may have been handed out and freed again since by the category's and the other
-// diagrams' versions: where nothing in the files orders them, Recover asks.) Fixed seeds, and one
+// diagrams' versions, and nothing else orders them: the check-ins between, which save nothing,
+// name no later session of the store, and the b-tree file names ids alone. Recover then asks, its
+// last name among the versions offered.) Fixed seeds, and one
 // by hand. On the day of 404 a diagram renamed three times takes the block of its backup's version
 // again, as long, after a version in a block that the index names as a category's: the question
 // names it as saved since.
