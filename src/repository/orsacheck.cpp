@@ -710,12 +710,16 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
     std::vector<DVDbEntry> entries;
     if (!base.Entries(entries))
         gError.Clear();
+    // The index names version v of record id as it is, in the record's own entry.
+    auto namedAsItIs = [&](int32_t id, const FoundVersion& v) {
+        const auto own = recordOf.find(id);
+        return v.Named() && (!treesRead || (own != recordOf.end() && own->second == v.namedBy));
+    };
     for (auto& [id, record] : records) {
         std::vector<bool> known(record.versions.size());
         const auto own = recordOf.find(id);
         for (size_t i = 0; i < record.versions.size(); ++i)
-            known[i] = record.versions[i].Named() &&
-                       (!treesRead || (own != recordOf.end() && own->second == record.versions[i].namedBy));
+            known[i] = namedAsItIs(id, record.versions[i]);
         record.known = known;
         if (own != recordOf.end() && own->second >= 1 && static_cast<size_t>(own->second) <= entries.size()) {
             const DVDbEntry& e = entries[static_cast<size_t>(own->second) - 1];
@@ -764,17 +768,12 @@ bool DVORSAConnection::ReadRecordsWhole(DVDbase& base, bool ascii, const char* c
     // it, one in a block that the index names as the record's own with its length too (the block
     // handed out again to a later version as long): that one is not the index's.
     for (auto& [id, record] : records) {
-        const auto own = recordOf.find(id);
-        auto sinceTheIndex = [&](const FoundVersion& v) {
-            return v.namedLength >= 0 &&
-                   (!v.Named() || (treesRead && (own == recordOf.end() || own->second != v.namedBy)));
-        };
         std::vector<int32_t> since;
         for (size_t i = 0; i < record.versions.size(); ++i)
-            if (!record.known[i] && sinceTheIndex(record.versions[i]))
+            if (record.versions[i].namedLength >= 0 && !record.known[i])
                 since.push_back(record.versions[i].position);
         for (const FoundVersion& f : record.freed)
-            if (sinceTheIndex(f))
+            if (f.namedLength >= 0 && !namedAsItIs(id, f))
                 since.push_back(f.position);
         for (size_t k = 0; k < since.size(); ++k) {
             for (size_t j = 0; j < record.versions.size(); ++j) {
