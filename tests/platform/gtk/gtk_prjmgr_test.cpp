@@ -1180,6 +1180,13 @@ TEST_F(GtkProjectManager, ACheckInRightAfterAClickOnTheCategoryIsToldAndTheListK
 
     ASSERT_EQ(std::system(("chmod -R a-w '" + db + "'").c_str()), 0);
     const Spot project = p.Menu(mgr, 20147);
+    // A click of its own, not the second of a double click (which opens or closes the row) on a
+    // machine that took the steps above within the desktop's double-click time.
+    int doubleClickMs = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+    const unsigned long clicked = p.s.release;
+    while (ServerTime() <= clicked + static_cast<unsigned long>(doubleClickMs))
+        g_usleep(20 * 1000);   // the display's clock goes on
     Click(tree.left + 40, tree.top + 8);   // the same category again
     // Project at once (the manager has the keyboard: the click opens the menu).
     const auto menuOrBox = [&](const State& q) {
