@@ -19,6 +19,7 @@ constexpr uint32_t kFirstPauseMs = 2;
 constexpr uint32_t kLongestPauseMs = 50;
 
 LockWaitAsker gAsker = nullptr;
+const DVLockWait* gAsking = nullptr;   // the wait whose question is open
 LockWaitWatcher gWatcher = nullptr;
 int32_t gPatienceMs = kPatienceMs;
 bool gCancelled = false;
@@ -37,6 +38,19 @@ int64_t NowMs()
 std::string InUseBy(const std::string& what, const std::string& account)
 {
     return what + " is in use by " + (account.empty() ? std::string("another program") : account + " in another program");
+}
+
+bool LockWaitFreed() { return gAsking != nullptr && gAsking->Freed(); }
+
+bool DVLockWait::Freed() const
+{
+    if (file_ == nullptr)
+        return false;
+    // Asked of the system, which may not tell: then it has not come free.
+    // Every byte of the range: a holder of its last byte refuses the lock as one of its first does.
+    const bool free = file_->FindLocked(at_, at_ + length_ - 1) < 0 && !ErrorPending();
+    gError.Clear();
+    return free;
 }
 
 LockWaitAsker SetLockWaitAsker(LockWaitAsker asker)
@@ -98,7 +112,8 @@ bool LockWaitCancelled(std::string* what, std::string* account)
     return gCancelled;
 }
 
-DVLockWait::DVLockWait(DVFile* file, int64_t at) : file_(file), at_(at), pauseMs_(kFirstPauseMs)
+DVLockWait::DVLockWait(DVFile* file, int64_t at, int64_t length)
+    : file_(file), at_(at), length_(length > 0 ? length : 1), pauseMs_(kFirstPauseMs)
 {
     if (gWatcher != nullptr && file != nullptr && file->GetName() != nullptr)
         gWatcher(file->GetName(), at);
@@ -151,7 +166,9 @@ bool DVLockWait::GoOn()
     else if (file_ != nullptr && file_->LockHolder(at_, &uid))
         account = AccountName(uid);
     gError.Clear();
+    gAsking = this;
     const bool retry = gAsker(what.c_str(), account.c_str());
+    gAsking = nullptr;
     gError.Clear();
     if (!retry) {
         gCancelled = true;

@@ -33,6 +33,11 @@ using LockWaitAsker = bool (*)(const char* what, const char* account);
 // Installs asker (null: none, the wait gives up unasked) and answers the one installed before.
 LockWaitAsker SetLockWaitAsker(LockWaitAsker asker);
 
+// While the asker asks about a wait: whether what the wait is for has come free (no other program
+// holds a lock on any of the bytes that it waits for now; a reservation is not told: false). The asker's box closes by itself
+// once it has, as Retry.
+bool LockWaitFreed();
+
 // How long a wait goes on before it asks, in milliseconds; tests shorten it. Answers the patience
 // it replaces; a negative value puts back the program's own.
 int32_t SetLockWaitPatience(int32_t ms);
@@ -82,9 +87,9 @@ public:
     // The account of the program that holds what is waited for, asked when the question is asked
     // (the holder may have changed since the wait began); "" when nothing tells it.
     using Holder = std::function<std::string()>;
-    // A wait for byte at of file: named as the subjects alive name it, else by the file, and its
-    // holder as the system shows it (DVFile::LockHolder).
-    DVLockWait(DVFile* file, int64_t at);
+    // A wait for the length bytes of file from at: named as the subjects alive name it, else by the
+    // file, and its holder as the system shows it (DVFile::LockHolder).
+    DVLockWait(DVFile* file, int64_t at, int64_t length = 1);
     // A wait for what names itself ("Category \"G\""), held by the program that holder names.
     DVLockWait(std::string what, Holder holder);
     // After a refused try: true, after a short pause, to try again; false when the wait is over
@@ -94,11 +99,15 @@ public:
     // The wait is over without its lock: the subjects alive learn that it gave up.
     static void GiveUp();
 
+    // Whether what the wait is for has come free (see LockWaitFreed).
+    bool Freed() const;
+
 private:
     std::string What() const;
 
     DVFile* file_ = nullptr;
     int64_t at_ = 0;
+    int64_t length_ = 1;
     std::string what_;
     Holder holder_;
     int64_t deadline_ = -1;   // when the patience is spent; -1 until the first refused try

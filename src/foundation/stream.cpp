@@ -63,7 +63,7 @@ void DVStream::LockBytesWait(int32_t offset, int32_t length)
     if (ErrorPending())
         return;
     DVFile* const file = LockedFile();
-    DVLockWait wait(file, offset);
+    DVLockWait wait(file, offset, length);
     for (;;) {
         // Each try takes the lock or is refused at once: the wait's own pauses are all its waiting,
         // and its patience is counted from the first refusal.

@@ -448,7 +448,9 @@ int OpenPrintFile(const char* path, char* why, size_t size)
 
 bool AskAboutLockWaitInBox(const char* what, const char* account)
 {
-    return xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s.", InUseBy(what, account).c_str()) == RESP_DEFAULT;
+    // The box closes by itself, as Retry, once the other program let go.
+    return xvtp_dm_post_ask_until(LockWaitFreed, "Retry", "Cancel", (InUseBy(what, account) + ".").c_str()) ==
+           RESP_DEFAULT;
 }
 
 std::string LockWaitGaveUpLine(const std::string& notDone)

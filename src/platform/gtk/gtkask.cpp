@@ -34,13 +34,24 @@ std::string ButtonLabel(const std::string& text)
     return Utf8Shown(r);
 }
 
+void OnResponse(GtkDialog*, gint, gpointer answered) { *static_cast<bool*>(answered) = true; }
+
+// Runs the box dlg until it is answered. A box whose run ends unanswered (another client of the
+// display destroyed it) closes by itself while the user may be answering it, as does one that ends
+// by itself (LookWhetherItEnds): what the user began toward it then reaches no window below
+// (ClosesByItself).
 int Run(GtkWidget* dlg)
 {
     gOpen = dlg;
     gtk_window_set_position(GTK_WINDOW(dlg), gtk_window_get_transient_for(GTK_WINDOW(dlg)) != nullptr
                                                  ? GTK_WIN_POS_CENTER_ON_PARENT
                                                  : GTK_WIN_POS_CENTER);
+    bool answered = false;
+    const gulong watch = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &answered);
     int r = gtk_dialog_run(GTK_DIALOG(dlg));
+    g_signal_handler_disconnect(dlg, watch);
+    if (!answered)
+        gtkdrv::ClosesByItself(dlg);
     gOpen = nullptr;
     return r;
 }
@@ -132,7 +143,23 @@ XvtAnswer Message(const XvtQuestion& q, GtkWindow* parent)
     return a;
 }
 
-XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
+// A box that ends by itself: looked at every tenth of a second while it is open.
+struct Ending {
+    GtkWidget* dlg;
+    bool (*ends)();
+};
+
+gboolean LookWhetherItEnds(gpointer data)
+{
+    auto* e = static_cast<Ending*>(data);
+    if (!e->ends())
+        return G_SOURCE_CONTINUE;
+    gtkdrv::ClosesByItself(e->dlg);
+    gtk_dialog_response(GTK_DIALOG(e->dlg), 1);
+    return G_SOURCE_REMOVE;
+}
+
+XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent, bool (*ends)() = nullptr)
 {
     GtkWidget* dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                             GTK_BUTTONS_NONE, "%s", Breakable(Utf8Shown(q.text)).c_str());
@@ -142,7 +169,11 @@ XvtAnswer Ask(const XvtQuestion& q, GtkWindow* parent)
         if (!q.buttons[i].empty())
             gtk_dialog_add_button(GTK_DIALOG(dlg), ButtonLabel(q.buttons[i]).c_str(), i + 1);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), 1);
+    Ending ending{dlg, ends};
+    const guint looking = ends != nullptr ? g_timeout_add(100, LookWhetherItEnds, &ending) : 0;
     int r = Run(dlg);
+    if (looking != 0 && g_main_context_find_source_by_id(nullptr, looking) != nullptr)
+        g_source_remove(looking);
     gtk_widget_destroy(dlg);
     XvtAnswer a;
     if (r >= 1 && r <= 3) {
@@ -301,6 +332,13 @@ public:
         case XvtAskKind::About: return About(q, parent);
         }
         return XvtAnswer{};
+    }
+    XvtAnswer AnswerUntil(const XvtQuestion& q, bool (*ends)()) override
+    {
+        if (q.kind != XvtAskKind::Ask)
+            return Answer(q);
+        xvtp_gtk_flush();
+        return Ask(q, reinterpret_cast<GtkWindow*>(xvtp_gtk_parent_window()), ends);
     }
 };
 

@@ -12,9 +12,16 @@
 // core refuses (the user cancelled the question, or a dialog still runs in the window) leaves the
 // window open: it shows again, made anew, with all it held. A question of GTK's own that is
 // destroyed so is answered as its close box answers it (Cancel).
+//
+// A box that closes by itself (the wait for another program's lock, once that program let go; a box
+// that another client destroyed) goes without the user, while the user may be answering it: a key or a click that the user
+// began toward it reaches no window below. The display stamps the moment that it closed; a press
+// stamped before it, or within a user's reaction to it, goes nowhere, and so does its release.
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "platform/gtk/gtkdrv.h"
@@ -69,6 +76,31 @@ GdkFilterReturn OnDisplayFilter(GdkXEvent* xevent, GdkEvent*, gpointer)
     return GDK_FILTER_CONTINUE;
 }
 
+// The display's time (ms) at which a box last closed by itself, while presses stamped up to a
+// user's reaction after it are kept from the windows; and the keys (their codes) and the buttons
+// whose press was kept, whose release is kept too.
+bool gBoxClosed = false;
+guint32 gBoxClosedAt = 0;
+// A user's reaction: half a second, or what a test sets (BRENIK_GTK_REACTION_MS: a test's steps
+// follow one another faster than a user's, and one that judges the reaction makes it outlast a
+// machine that keeps it waiting).
+constexpr guint32 kReactionMs = 500;
+guint32 gReactionMs = kReactionMs;
+std::set<guint16> gKeysKept;
+std::set<guint> gButtonsKept;
+
+// Whether a press stamped t was begun toward the box that closed by itself: before it closed, or
+// within a reaction to its closing. The first press after that ends the watch.
+bool TowardTheBox(guint32 t)
+{
+    if (!gBoxClosed)
+        return false;
+    if (static_cast<gint32>(t - gBoxClosedAt) <= static_cast<gint32>(gReactionMs))
+        return true;
+    gBoxClosed = false;
+    return false;
+}
+
 // Whether the core holds the close of w until the dialogs return (the task window's: the end of
 // the run).
 bool CloseWaitsInCore(XvtWindow* w)
@@ -82,7 +114,16 @@ bool CloseWaitsInCore(XvtWindow* w)
 
 namespace gtkdrv {
 
-void WatchForeignDestroys() { gdk_window_add_filter(nullptr, OnDisplayFilter, nullptr); }
+void WatchForeignDestroys()
+{
+    gdk_window_add_filter(nullptr, OnDisplayFilter, nullptr);
+    const char* reaction = g_getenv("BRENIK_GTK_REACTION_MS");
+    char* end = nullptr;
+    const long ms = reaction != nullptr ? std::strtol(reaction, &end, 10) : -1;
+    gReactionMs = reaction != nullptr && end != reaction && *end == '\0' && ms >= 0 && ms <= 60000
+                      ? static_cast<guint32>(ms)
+                      : kReactionMs;
+}
 
 void StopWatchingForeignDestroys() { gdk_window_remove_filter(nullptr, OnDisplayFilter, nullptr); }
 
@@ -90,6 +131,50 @@ void CloseTaken(XvtWindow* w)
 {
     if (Native* n = NativeOf(w))
         n->closing = CloseWaitsInCore(w);
+}
+
+void ClosesByItself(GtkWidget* box)
+{
+    // The display's clock is read through a window of the program that stands: the box's own, or,
+    // once another client destroyed it, the window that it stood over, else the task's.
+    GdkWindow* gw = gtk_widget_get_realized(box) ? gtk_widget_get_window(box) : nullptr;
+    GtkWindow* over = gtk_window_get_transient_for(GTK_WINDOW(box));
+    if (gw == nullptr && over != nullptr && gtk_widget_get_realized(GTK_WIDGET(over)))
+        gw = gtk_widget_get_window(GTK_WIDGET(over));
+    if (gw == nullptr && gDriver != nullptr)
+        for (auto& [win, n] : gDriver->natives)
+            if (n.top != nullptr && !n.gone && gtk_widget_get_realized(n.top)) {
+                gw = gtk_widget_get_window(n.top);
+                break;
+            }
+    if (gw == nullptr || !GDK_IS_X11_WINDOW(gw))
+        return;
+    gBoxClosedAt = gdk_x11_get_server_time(gw);
+    gBoxClosed = true;
+}
+
+bool Swallowed(const GdkEvent* e)
+{
+    switch (e->type) {
+    case GDK_KEY_PRESS:
+        if (!TowardTheBox(e->key.time))
+            return false;
+        gKeysKept.insert(e->key.hardware_keycode);
+        return true;
+    case GDK_KEY_RELEASE:
+        return gKeysKept.erase(e->key.hardware_keycode) != 0;
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+        if (!TowardTheBox(e->button.time))
+            return false;
+        gButtonsKept.insert(e->button.button);
+        return true;
+    case GDK_BUTTON_RELEASE:
+        return gButtonsKept.erase(e->button.button) != 0;
+    default:
+        return false;
+    }
 }
 
 bool ShowsAgain(XvtWindow* w, Native& n)

@@ -353,6 +353,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 // it reaches the core, which makes it once every dialog has returned.
 void OnDisplayEvent(GdkEvent* e, gpointer)
 {
+    if (Swallowed(e))
+        return;
     // What the display tells a window may change how GTK draws it (a key typed into a field, the
     // pointer over a button, the window's focus): it counts as not drawn until GTK has drawn it
     // after the event.

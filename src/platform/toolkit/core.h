@@ -67,8 +67,9 @@ struct XvtCore {
 
 XvtCore& xvtp_core();
 
-// Records the question and answers it by the responder (Cancel without one).
-XvtAnswer xvtp_ask(const XvtQuestion& q);
+// Records the question and answers it by the responder (Cancel without one); an Ask with ends given
+// ends by itself once ends answers true (XvtResponder::AnswerUntil).
+XvtAnswer xvtp_ask(const XvtQuestion& q, bool (*ends)() = nullptr);
 
 // Delivers ev to win's handler now (honouring the event mask); 0 when nobody handled it.
 long xvtp_dispatch(WINDOW win, EVENT& ev);

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <strings.h>
 
 #include "platform/os/utf8.h"
@@ -131,22 +133,37 @@ void xvt_dm_post_warning(const char* fmt, ...)
     va_end(ap);
 }
 
-ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn3, const char* fmt,
-                             ...)
+namespace {
+
+ASK_RESPONSE AskButtons(const char* btn1, const char* btn2, const char* btn3, std::string text, bool (*ends)())
 {
     XvtQuestion q;
     q.kind = XvtAskKind::Ask;
-    va_list ap;
-    va_start(ap, fmt);
-    q.text = Format(fmt, ap);
-    va_end(ap);
+    q.text = std::move(text);
     const char* b[3] = {btn1, btn2, btn3};
     for (int i = 0; i < 3; ++i)
         q.buttons[i] = b[i] != nullptr ? b[i] : "";
-    XvtAnswer a = Ask(q);
+    XvtAnswer a = xvtp_ask(q, ends);
     if (a.cancel || a.button < 1 || a.button > 3 || q.buttons[a.button - 1].empty())
         return CancelButton(q);
     return a.button;
+}
+
+}  // namespace
+
+ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn3, const char* fmt,
+                             ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = Format(fmt, ap);
+    va_end(ap);
+    return AskButtons(btn1, btn2, btn3, std::move(text), nullptr);
+}
+
+ASK_RESPONSE xvtp_dm_post_ask_until(bool (*ends)(), const char* btn1, const char* btn2, const char* text)
+{
+    return AskButtons(btn1, btn2, nullptr, text != nullptr ? text : "", ends);
 }
 
 char* xvt_dm_post_string_prompt(const char* message, char* response, int response_len)
@@ -195,14 +212,14 @@ BOOLEAN xvt_dm_post_page_setup(PRINT_RCD* rcd)
     return Ask(q).cancel ? FALSE : TRUE;
 }
 
-XvtAnswer xvtp_ask(const XvtQuestion& q)
+XvtAnswer xvtp_ask(const XvtQuestion& q, bool (*ends)())
 {
     XvtCore& c = xvtp_core();
     c.questions.push_back(q);
     if (c.responder == nullptr)
         return XvtAnswer{};
     WINDOW trapped = c.trap;
-    XvtAnswer a = c.responder->Answer(q);
+    XvtAnswer a = ends != nullptr ? c.responder->AnswerUntil(q, ends) : c.responder->Answer(q);
     xvtp_modal_ended(trapped);
     return a;
 }

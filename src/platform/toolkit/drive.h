@@ -90,6 +90,10 @@ class XvtResponder {
 public:
     virtual ~XvtResponder() = default;
     virtual XvtAnswer Answer(const XvtQuestion& q) = 0;
+    // An Ask that ends by itself once ends answers true (xvtp_dm_post_ask_until), looked at while
+    // it is open: it closes then, answered with its first button, unless the user answered first.
+    // A responder that answers at once answers as Answer does.
+    virtual XvtAnswer AnswerUntil(const XvtQuestion& q, bool (*)()) { return Answer(q); }
 };
 
 // Installs the responder (not owned; null removes it). Without one every question is answered

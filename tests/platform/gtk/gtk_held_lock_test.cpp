@@ -1,8 +1,8 @@
 // The real program while another program holds a lock of the data source and does not let go (it is
 // stopped, as in a debugger or on a suspended machine): within moments a box says what the program
 // waits for and whose program holds it, with Retry and Cancel, its windows drawn meanwhile; Cancel
-// says what was not done and leaves the files as they were; Retry once the other program let go
-// goes through.
+// says what was not done and leaves the files as they were; once the other program let go of a lock
+// of the data source's files the box closes by itself and the command goes on as after Retry.
 // - the record index's first byte held while the program starts (the box comes before any
 //   window: gtk_held_lock_startup.png) and while it opens the project; after the start's Cancel,
 //   Project List... opens the data source again;
@@ -77,8 +77,9 @@ protected:
 
 // The index's first byte held by a stopped program: the start asks before its first window,
 // naming the data source and the holder; Cancel starts without the data source and says why,
-// writing nothing. Started again, Retry once the holder ended opens it; opening the project asks
-// alike, Cancel says that it was not opened, and Retry once the holder ended opens it.
+// writing nothing. Started again, the box closes by itself once the holder ended, and the start
+// opens the data source; opening the project asks alike, Cancel says that it was not opened, and
+// once the holder ended the box goes by itself and the project opens.
 TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheIndex)
 {
     const std::string asked = "Data source \"Sample Projects\" is in use by " + who + " in another program.";
@@ -107,10 +108,10 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     Asked(p, g_get_monotonic_time());
     EXPECT_EQ(p.s.questionText, asked);
     holder.End();
-    EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
-    // The start-up's retry has the index to itself until the project list shows: held again
-    // before then, the start would ask once more.
-    ASSERT_TRUE(p.WaitFor("the project list once Retry went through", [](const State& q) {
+    // The box closes by itself once the holder let go, and the start goes on as after Retry. It has
+    // the index to itself until the project list shows: held again before then, the start would
+    // ask once more.
+    ASSERT_TRUE(p.WaitFor("the box gone by itself and the project list", [](const State& q) {
         return !q.question && q.busy == 0 && q.controls.count("Open") && q.controls.at("Open").shown;
     }));
     ASSERT_TRUE(HoldTheIndex(holder));
@@ -126,8 +127,7 @@ TEST_F(GtkHeldLock, TheStartAndTheProjectsOpeningAskAboutAStoppedHolderOfTheInde
     ASSERT_TRUE(p.ClickOpenInProjectList());
     Asked(p, g_get_monotonic_time());
     holder.End();
-    EXPECT_TRUE(p.QuestionKeys({"key", "Return"}));   // Retry
-    ASSERT_TRUE(p.WaitFor("the project manager", [](const State& q) {
+    ASSERT_TRUE(p.WaitFor("the box gone by itself and the project manager", [](const State& q) {
         return q.windows.count(Program::kManager) && q.windows.at(Program::kManager).shown;
     }));
     EXPECT_TRUE(p.Exit(Program::kManager));
@@ -291,7 +291,7 @@ protected:
 // is (gtk_held_member_data_source.png, gtk_held_member_category.png), and "another program", since
 // the system shows her none of bob's processes; so does her opening of a diagram of that category.
 // Her exit's save of the category, with bob's program holding the data source again, names the
-// data source; Retry once it let go saves and ends the run.
+// data source; once it let go the box closes by itself, and the exit saves and ends the run.
 TEST_F(GtkHeldByAMember, EachBoxSaysWhatTheStoppedProgramOfAMemberHoldsAsItIs)
 {
     Program& p = *run;
@@ -320,7 +320,7 @@ TEST_F(GtkHeldByAMember, EachBoxSaysWhatTheStoppedProgramOfAMemberHoldsAsItIs)
     StoppedProgram bob;
     ASSERT_TRUE(HoldTheDataSource(bob, kBob, "bob"));
     // File, Exit: the console's text (what the run said) is saved in the program's directory, and
-    // the wait's question answered Retry once bob's program let go.
+    // the wait's question goes by itself once bob's program let go.
     std::vector<std::string> waits;
     ASSERT_TRUE(p.Choose(accounts, 32000, 32009));
     EXPECT_TRUE(p.EndAnswering([&] {
@@ -329,7 +329,8 @@ TEST_F(GtkHeldByAMember, EachBoxSaysWhatTheStoppedProgramOfAMemberHoldsAsItIs)
         } else if (p.s.questionShows.find(" is in use by ") != std::string::npos) {
             waits.push_back(p.s.questionShows);
             EXPECT_TRUE(ShotSettled(dir + "/gtk_held_member_exit.png"));
-            bob.End();
+            bob.End();   // the box closes by itself once bob's program let go
+            return;
         }
         Xdo({"key", "Return"});
     }));
@@ -464,8 +465,8 @@ protected:
 // in the data source (a lock of the record index), or the category itself (its reservation). The
 // user's Check Out from the project manager and a diagram opened from it, and (once the category is
 // the user's) Check In each ask, and each Cancel says in a box what was not done, every file as it
-// was. A Check Out whose Retry, once bob's program has let go of the record, finds the category held
-// by it asks again, and its Cancel is told too.
+// was. A Check Out whose Retry, once bob's program has let go of the category, finds the category's
+// record held by it asks again, and its Cancel is told too.
 TEST_F(GtkStoppedMember, EachCancelOfAWaitForAnotherMembersProgramSaysWhatWasNotDone)
 {
     const std::string category = "category \"Top Level Category\"";
@@ -486,11 +487,15 @@ TEST_F(GtkStoppedMember, EachCancelOfAWaitForAnotherMembersProgramSaysWhatWasNot
         EXPECT_FALSE(p.s.windows.count(kClasses) && p.s.windows.at(kClasses).shown);
     }
     {
+        // The category's box asks until the user answers (a reservation tells nobody when it comes
+        // free); its Retry, once bob's program let go of the category and another of his holds its
+        // record, meets the record held.
         StoppedProgram record, held;
-        ASSERT_TRUE(HoldTheCategorysRecord(record, kBob, "bob"));
+        ASSERT_TRUE(HoldTheCategory(held, kBob, "bob"));
         const auto retried = [&] {
             return p.Choose(mgr, 20147, 20150) && p.WaitFor("the question of the wait", Program::QuestionTakesKeys) &&
-                   (record.End(), HoldTheCategory(held, kBob, "bob")) && p.QuestionKeys({"key", "Return"}) &&   // Retry
+                   (held.End(), HoldTheCategorysRecord(record, kBob, "bob")) &&
+                   p.QuestionKeys({"key", "Return"}) &&   // Retry
                    p.WaitFor("the question to go", [](const State& q) { return !q.question; });
         };
         // bob's programs' own files changed meanwhile (the sessions that began and ended): the files

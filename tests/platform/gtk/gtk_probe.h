@@ -823,10 +823,20 @@ inline bool InstallWithSample(const std::string& prog, const std::string& progra
 
 // The environment of a run against the sample data source: the probe file, user anna, the
 // configuration found beside the program.
-inline gchar** SampleEnv(const std::string& probe)
+// The environment that every run of the program under test starts from: the probe file, and no
+// user's reaction after a box that closes by itself (BRENIK_GTK_REACTION_MS), since a test's next
+// step follows at once what it waited for: only the presses stamped before the box went are kept
+// from the windows (the in-process tests judge the reaction).
+inline gchar** ProbedEnv(const std::string& probe)
 {
     gchar** env = g_get_environ();
     env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    return g_environ_setenv(env, "BRENIK_GTK_REACTION_MS", "0", TRUE);
+}
+
+inline gchar** SampleEnv(const std::string& probe)
+{
+    gchar** env = ProbedEnv(probe);
     env = g_environ_setenv(env, "USER", "anna", TRUE);
     return g_environ_unsetenv(env, "BRENIK_CFG");
 }
@@ -835,8 +845,7 @@ inline gchar** SampleEnv(const std::string& probe)
 // cfg (empty: the configuration found beside the program).
 inline gchar** UserEnv(const std::string& probe, const std::string& cfg)
 {
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "BRENIK_GTK_PROBE", probe.c_str(), TRUE);
+    gchar** env = ProbedEnv(probe);
     env = g_environ_setenv(env, "USER", "Jane.Doe", TRUE);
     if (cfg.empty())
         return g_environ_unsetenv(env, "BRENIK_CFG");
@@ -1746,17 +1755,19 @@ private:
 // it has the keyboard; box n is screenshot to <shot>-<n>.png. The expected boxes are each waited
 // for as long as the program takes (a failure when one does not come); after them, a box more is
 // taken while one comes within a second and a half of the one before, so that a box too many is
-// seen (a busy machine can only hide one, never make one).
+// seen (a busy machine can only hide one, never make one), up to three: a program that asks the
+// same question again at each answer is seen at that.
 inline std::vector<std::string> Boxes(Program& p, const std::string& shot, size_t expected)
 {
+    constexpr size_t kBoxesTooMany = 3;
     std::vector<std::string> said;
     for (;;) {
         if (said.size() < expected) {
             if (!p.WaitFor("box " + std::to_string(said.size() + 1) + " of " + std::to_string(expected),
                            Program::QuestionTakesKeys))
                 break;
-        } else if (!p.Poll(Program::QuestionTakesKeys, 1.5)) {
-            break;
+        } else if (said.size() >= expected + kBoxesTooMany || !p.Poll(Program::QuestionTakesKeys, 1.5)) {
+            break;   // a program that asks on and on has shown its fault by then
         }
         said.push_back(p.s.questionShows);
         EXPECT_TRUE(Shot(shot + "-" + std::to_string(said.size()) + ".png"));

@@ -19,6 +19,9 @@
 #include "platform/gtk/gtkdrv.h"
 #include "platform/toolkit/drive.h"
 
+// Last: X11's macros would clash with the names above.
+#include <gdk/gdkx.h>
+
 namespace {
 
 long TaskHandler(WINDOW, EVENT*) { return 0; }
@@ -454,6 +457,90 @@ TEST(GtkQuestions, EveryBoxAnswersReturnAndSpaceWithItsDefaultButton)
         }
     xvtp_reset();
     xvtp_gtk_stop();
+}
+
+}  // namespace
+
+namespace {
+
+bool gFreed = false;   // what the box below waits for has come
+struct Under {
+    int keys = 0;
+    int clicks = 0;
+    bool marker = false;   // the key typed once the box was long gone
+};
+Under gBelow;
+
+// A reaction that no machine's stall outlasts: the keys given as the box goes are within it.
+constexpr unsigned long kReactionMs = 2000;
+
+// A box that closes by itself over a window, as the user answers it: its wait came free (the wait
+// for another program's lock that let go: xvtp_dm_post_ask_until, answered Retry, its first
+// button), or another client of the display destroyed it (answered Cancel). The Return and the
+// click where it stood that the user gave as it went reach the window below not at all; a key typed
+// after a user's reaction to its going reaches it.
+TEST(GtkQuestions, ABoxThatClosesByItselfTakesNoKeyOrClickMeantForItIntoTheWindowBelow)
+{
+    struct Case {
+        const char* how;
+        bool destroyed;
+        ASK_RESPONSE answer;
+    };
+    for (const Case& c : {Case{"its wait came free", false, RESP_DEFAULT}, Case{"destroyed", true, RESP_2}}) {
+        SCOPED_TRACE(c.how);
+        g_setenv("BRENIK_GTK_REACTION_MS", std::to_string(kReactionMs).c_str(), TRUE);
+        ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
+        g_unsetenv("BRENIK_GTK_REACTION_MS");
+        gBelow = Under{};
+        gFreed = false;
+        RCT rect{60, 60, 460, 660};
+        WINDOW below = xvt_win_create(W_DOC, &rect, "Below", 0, xvtp_task_win(), WSF_NONE, EM_ALL,
+                                      [](WINDOW, EVENT* e) -> long {
+                                          if (e->type == E_CHAR && e->v.chr.ch == 'x')
+                                              gBelow.marker = true;
+                                          else if (e->type == E_CHAR)
+                                              ++gBelow.keys;
+                                          else if (e->type == E_MOUSE_DOWN || e->type == E_MOUSE_DBL)
+                                              ++gBelow.clicks;
+                                          return 0;
+                                      },
+                                      nullptr);
+        ASSERT_NE(below, NULL_WIN);
+        ASSERT_TRUE(gtkwin::WaitUntil([below] { return gtkwin::Active(below) && gtkwin::Settled(below); }));
+        int x = 0, y = 0;
+        gtkwin::Script user({
+            {"the box settled with the keyboard",
+             [] { return gtkwin::QuestionActive() && xvtp_gtk_settled(xvtp_gtk_open_question()); },
+             [&] {
+                 GtkWidget* box = xvtp_gtk_open_question();
+                 EXPECT_TRUE(gtkwin::RootCentre(box, &x, &y));
+                 if (c.destroyed)
+                     EXPECT_TRUE(gtkprobe::DestroyFromOutside(
+                         std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(box)))));
+                 else
+                     gFreed = true;
+             }},
+        });
+        user.Start();
+        const char* asked = "Data source \"Sample Projects\" is in use by another program.";
+        EXPECT_EQ(c.destroyed ? xvt_dm_post_ask("Retry", "Cancel", nullptr, "%s", asked)
+                              : xvtp_dm_post_ask_until([] { return gFreed; }, "Retry", "Cancel", asked),
+                  c.answer);
+        EXPECT_TRUE(user.Done());
+        // As it goes: Return, and a click where it stood, over the window below.
+        EXPECT_TRUE(gtkprobe::FakeKey("Return"));
+        EXPECT_TRUE(gtkprobe::FakeClick(x, y, 1));
+        // A key typed once the display's clock has gone past a user's reaction reaches the window,
+        // after the Return and the click, which it judges.
+        const unsigned long gone = gtkprobe::ServerTime();
+        ASSERT_TRUE(gtkwin::WaitUntil([gone] { return gtkprobe::ServerTime() > gone + kReactionMs + 100; }));
+        EXPECT_TRUE(gtkprobe::FakeKey("x"));
+        ASSERT_TRUE(gtkwin::WaitUntil([] { return gBelow.marker; })) << "the key typed later reached the window";
+        EXPECT_EQ(gBelow.keys, 0) << "a key meant for the box reached the window below";
+        EXPECT_EQ(gBelow.clicks, 0) << "a click meant for the box reached the window below";
+        xvtp_reset();
+        xvtp_gtk_stop();
+    }
 }
 
 }  // namespace
