@@ -285,8 +285,7 @@ DVDiskTree::~DVDiskTree()
         WithCodeSetAside([&] { Rollback(); });
     if (treeLocked_)
         WithCodeSetAside([&] { UnlockTree(); });
-    if (nodesHeld_)
-        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
+    LetGoNodeHead();
 }
 
 // ---- Locks, root and nodes ---------------------------------------------------------------------
@@ -858,10 +857,7 @@ int DVDiskTree::ReplayLog(char kind)
         delete[] key;
     }
     UnlockTree();
-    if (nodesHeld_) {
-        nodesHeld_ = false;
-        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
-    }
+    LetGoNodeHead();
     if (ErrorPending()) {
         WithCodeSetAside([&] { log_.SetPosition(end, 0); });
         DV_REPORT(kDebugHigh);
@@ -872,45 +868,45 @@ int DVDiskTree::ReplayLog(char kind)
     return 1;
 }
 
+bool DVDiskTree::HoldNodeHead()
+{
+    if (nodesHeld_)
+        return true;
+    nodeAlloc_.Lock();
+    if (ErrorPending()) {
+        WithCodeSetAside([&] { UnlockTree(); });
+        return false;
+    }
+    nodesHeld_ = true;
+    return true;
+}
+
+void DVDiskTree::LetGoNodeHead()
+{
+    if (!nodesHeld_)
+        return;
+    nodesHeld_ = false;
+    WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
+}
+
 bool DVDiskTree::LockForReplay()
 {
     if (logCount_ == 0)
         return true;
-    if (!LockTree())
-        return false;
     // A node that the replay frees goes to the node list, whose head it takes too.
-    if (!nodesHeld_) {
-        nodeAlloc_.Lock();
-        if (ErrorPending()) {
-            WithCodeSetAside([&] { UnlockTree(); });
-            return false;
-        }
-        nodesHeld_ = true;
-    }
-    return true;
+    return LockTree() && HoldNodeHead();
 }
 
 bool DVDiskTree::HoldWritten(bool nodes)
 {
     if (written_ && !LockTree())
         return false;
-    if (nodes && !nodesHeld_) {
-        nodeAlloc_.Lock();
-        if (ErrorPending()) {
-            WithCodeSetAside([&] { UnlockTree(); });
-            return false;
-        }
-        nodesHeld_ = true;
-    }
-    return true;
+    return !nodes || HoldNodeHead();
 }
 
 void DVDiskTree::LetGoWritten()
 {
-    if (nodesHeld_) {
-        nodesHeld_ = false;
-        WithCodeSetAside([&] { nodeAlloc_.Unlock(); });
-    }
+    LetGoNodeHead();
     UnlockTree();
 }
 

@@ -181,7 +181,11 @@ private:
     int32_t slotPos_ = 0;
     int32_t treeIndex_ = 0;
     bool treeLocked_ = false;
-    bool nodesHeld_ = false;   // the node list's head, taken by LockForReplay for the replay
+    // The node list's head, held for a replay (LockForReplay) or a rollback's put-back (HoldWritten);
+    // a failure to take it lets go of the tree's lock, pending its code.
+    bool HoldNodeHead();
+    void LetGoNodeHead();
+    bool nodesHeld_ = false;   // the node list's head, taken by HoldNodeHead
     bool written_ = false;     // see Written
     DVMemStream log_;
     DVMemStream* results_;

@@ -34,8 +34,8 @@ using LockWaitAsker = bool (*)(const char* what, const char* account);
 LockWaitAsker SetLockWaitAsker(LockWaitAsker asker);
 
 // While the asker asks about a wait: whether what the wait is for has come free (no other program
-// holds a lock on any of the bytes that it waits for now; a reservation is not told: false). The asker's box closes by itself
-// once it has, as Retry.
+// holds a lock on any of the bytes that it waits for now; a reservation is not told: false). The
+// asker's box closes by itself once it has, as Retry.
 bool LockWaitFreed();
 
 // How long a wait goes on before it asks, in milliseconds; tests shorten it. Answers the patience

@@ -92,14 +92,18 @@ int OpenPathOnly(int at, const char* name) { return openat(at, name, O_PATH | O_
 // tell it. Whoever may change the program runs as the user already: an installation that a team
 // shares (the README's one installation, the build of the account that built it) is that account's,
 // and its folders are entered as the user's own are.
+// Looked up once: the program's file stays the one that runs.
 uid_t ProgramOwner()
 {
-    const int exe = open("/proc/self/exe", O_PATH | O_CLOEXEC);
-    struct stat st;
-    const bool known = exe >= 0 && fstat(exe, &st) == 0;
-    if (exe >= 0)
-        close(exe);
-    return known ? st.st_uid : 0;
+    static const uid_t owner = [] {
+        const int exe = open("/proc/self/exe", O_PATH | O_CLOEXEC);
+        struct stat st;
+        const bool known = exe >= 0 && fstat(exe, &st) == 0;
+        if (exe >= 0)
+            close(exe);
+        return known ? st.st_uid : uid_t{0};
+    }();
+    return owner;
 }
 
 // Whether a folder owned by owner, standing in the folder open at folder, can have been put at its

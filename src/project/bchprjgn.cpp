@@ -394,8 +394,9 @@ void DVBchPrjMgrWin::GenerateSpecs()
         WalkTree(SelectedCategory(), each);
     else if (scope == 2)
         WalkTree(EntireModel(), each);
-    for (size_t k = 0; k < categories.size() && !LockWaitCancelled(); ++k)
-        WriteCategorySpecs(categories[k], file);
+    bool goesOn = !LockWaitCancelled();
+    for (size_t k = 0; k < categories.size() && goesOn; ++k)
+        goesOn = WriteCategorySpecs(categories[k], file);
     gError.Clear();
     // A wait for another program that the user cancelled gives the report up: nothing is written.
     if (TellIfLockWaitCancelled("Generate Specifications was not done")) {

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -519,15 +521,14 @@ bool DVORSAConnection::PutBack()
     // A lock that another program keeps is not waited for beyond the usual patience, nor asked
     // about: the rollback by records is there for it.
     DVLockWaitFor unasked(std::string(), /*ask=*/false);
-    // Every tree of the file takes its nodes from one list, whose head is guarded once.
+    // Every tree of the file takes its nodes from one list, whose head is guarded once (by the
+    // first tree), where the session wrote it.
     bool nodes = false;
-    for (DVDiskTree* t : trees_) {
-        if (t == nullptr)
-            continue;
-        const int64_t head = t->GetNodeHeadPosition();
+    const auto first = std::find_if(std::begin(trees_), std::end(trees_), [](DVDiskTree* t) { return t != nullptr; });
+    if (first != std::end(trees_)) {
+        const int64_t head = (*first)->GetNodeHeadPosition();
         for (const auto& [from, to] : journal_.Written(&bt_))
             nodes = nodes || (from <= head && head < to);
-        break;
     }
     bool held = true;
     for (DVDiskTree* t : trees_) {

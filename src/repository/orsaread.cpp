@@ -298,9 +298,10 @@ DVORSAConnection::VersionChoice DVORSAConnection::ChooseVersion(const std::vecto
     // Of those, where nothing tells, the one offered first (the one kept where the user is not
     // asked): the likelier to be the newer, that is, beside the second write since, another version
     // written since is taken for the first rather than the third (the fewer writes that leave these
-    // versions), whether or not it leads to the block of the index's previous version; then a category checked out (kept so, it lets nobody else change the category while
-    // its owner may still be changing it, and its owner checks it in again; kept checked in, anyone
-    // could check it out and change it under the owner's hands).
+    // versions), whether or not it leads to the block of the index's previous version; then a
+    // category checked out (kept so, it lets nobody else change the category while its owner may
+    // still be changing it, and its owner checks it in again; kept checked in, anyone could check it
+    // out and change it under the owner's hands).
     auto rank = [&](size_t i) {
         const int a = SinceNamed(versions[i], known[i], order, named);
         bool second = false;

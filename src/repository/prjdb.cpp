@@ -51,8 +51,6 @@ const char* UserName()
     return user != nullptr ? user : "";
 }
 
-// The console line that goes with a box about a record's file: the box's text, the file's full
-// path and why.
 // How the box of a command given up names its record: "The diagram "X"", "The category "X"", or
 // the name alone for another kind of record.
 std::string NamedRecord(const RefCntObj& record, const DVString& name)
@@ -63,6 +61,8 @@ std::string NamedRecord(const RefCntObj& record, const DVString& name)
     return kind + ("\"" + QuotedName(name.CStr()) + "\"");
 }
 
+// The console line that goes with a box about a record's file: the box's text, the file's full
+// path and why.
 void SayFile(const char* box, FILE_SPEC* spec, const std::string& reason)
 {
     std::unique_ptr<char[]> path(FileSpecPath(spec));

@@ -2689,6 +2689,12 @@ void GenerateFilledAndAgain(const std::string& dir, const Model& model, std::ini
         ASSERT_TRUE(c->GenerateCodeIn(dir.c_str())) << c->name;
 }
 
+// A program that prints what a second unit's Use() gives.
+const char kPrintsUse[] =
+    "#include <cstdio>\n"
+    "long long Use();\n"
+    "int main() { std::printf(\"%lld\\n\", Use()); }\n";
+
 // A plain class and a class template, each with three member templates: one with a defaulted
 // parameter that only selects it, one whose enable_if compares sizes, and an inline one whose
 // enable_if compares (typed without blanks) and names nested template arguments.
@@ -2738,8 +2744,7 @@ struct MemberTemplateModel {
                                             "b.twice(1000L) + " +
                                       box + "::wide(short(5)) + b.big(7000ULL);\n"
                                             "}\n");
-        WriteAll(dir + "/main.cc", "#include <cstdio>\nlong long Use();\n"
-                                   "int main() { std::printf(\"%lld\\n\", Use()); }\n");
+        WriteAll(dir + "/main.cc", kPrintsUse);
     }
 
     FakeCls conv, box;
@@ -2932,10 +2937,6 @@ const char kConstructorTemplatesUse[] =
     "    Vec<char> f(std::vector<long>{1, 2});\n"
     "    return a.total() + b.total() + c.total() + d.total() + e.total() + f.total();\n"
     "}\n";
-const char kConstructorTemplatesMain[] =
-    "#include <cstdio>\n"
-    "long long Use();\n"
-    "int main() { std::printf(\"%lld\\n\", Use()); }\n";
 
 // Constructor templates, from an iterator range, explicit, with enable_if defaults in their heads
 // and arguments, in a plain class and in a class template, generated, filled and generated again:
@@ -2954,7 +2955,7 @@ TEST_F(BchGen, ConstructorTemplatesCompileAndLinkWithACallersUnit)
         << headers;
     EXPECT_EQ(bodies.find("::Bag("), std::string::npos) << bodies;
     WriteAll(Path("use.cc"), kConstructorTemplatesUse);
-    WriteAll(Path("main.cc"), kConstructorTemplatesMain);
+    WriteAll(Path("main.cc"), kPrintsUse);
     for (const std::string& compiler : Compilers())
         EXPECT_EQ(BuildAndRun(dir, {"Bag.cc", "Vec.cc", "use.cc", "main.cc"}, compiler), "118\n")
             << compiler << "\n" << headers << bodies;

@@ -184,6 +184,17 @@ protected:
 
     static constexpr const char* kUsers[] = {"ann", "bob"};
 
+    // Before a backup: a second category, H, with a diagram of its own, added by bob's program;
+    // every category's id, H's last.
+    void SecondCategoryWithADiagram(std::vector<int32_t>& categories)
+    {
+        ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
+        Records at;
+        ASSERT_TRUE(List(at));
+        categories = Of(at, "category ");
+        ASSERT_EQ(P(programs[1]).AddNewDoc(DiagramRecord("sketch", categories.back()), NULL_WIN), 0);
+    }
+
     // The id of the first record that a fresh program lists as listed ("document plan "); 0: none.
     int32_t Listed(const std::string& listed)
     {
@@ -814,11 +825,8 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
     std::mt19937 random(seed);
     // Before the backup: a second category with a diagram of its own, and check-outs that stay open
     // at the backup.
-    ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
-    Records at;
-    ASSERT_TRUE(List(at));
-    const std::vector<int32_t> categories = Of(at, "category ");
-    ASSERT_EQ(P(programs[1]).AddNewDoc(DiagramRecord("sketch", categories.back()), NULL_WIN), 0);
+    std::vector<int32_t> categories;
+    ASSERT_NO_FATAL_FAILURE(SecondCategoryWithADiagram(categories));
     for (int32_t id : categories) {
         if (random() % 2 == 0) {
             const int who = static_cast<int>(random() % 2);
@@ -827,6 +835,7 @@ TEST_P(RenameDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryRecordAtItsNewest
         }
     }
     SetUser("ann");
+    Records at;
     ASSERT_TRUE(List(at));
     const bool addsAndDeletes = random() % 3 == 0;
     const std::vector<int32_t> documents = Of(at, "document ");
@@ -961,17 +970,15 @@ TEST_P(CheckOutDays, EveryFilePutBackIsJudgedAndRecoverKeepsEveryLastNameAndChec
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // Before the backup: a second category with a diagram of its own, and two check-outs open.
-    ASSERT_EQ(P(programs[1]).AddNewObj(CategoryRecord("H"), NULL_WIN), 0);
-    Records at;
-    ASSERT_TRUE(List(at));
-    const std::vector<int32_t> categories = Of(at, "category ");
-    ASSERT_EQ(P(programs[1]).AddNewDoc(DiagramRecord("sketch", categories.back()), NULL_WIN), 0);
+    std::vector<int32_t> categories;
+    ASSERT_NO_FATAL_FAILURE(SecondCategoryWithADiagram(categories));
     for (int32_t id : categories) {
         const int who = static_cast<int>(random() % 2);
         SetUser(kUsers[who]);
         EXPECT_EQ(P(programs[who]).CheckOut(id), 0);
     }
     SetUser("ann");
+    Records at;
     ASSERT_TRUE(List(at));
     const std::vector<int32_t> documents = Of(at, "document ");
     const int32_t gone = random() % 3 == 0 ? documents[random() % documents.size()] : 0;

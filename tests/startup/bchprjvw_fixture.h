@@ -90,14 +90,7 @@ protected:
         setenv("USER", "anna", 1);
         DosSetSleepPercent(1);
         xvtp_set_responder(&responder);
-        xvtp_set_idle_hook([this](WINDOW w) {
-            if (actions.empty())
-                return false;
-            auto a = actions.front();
-            actions.erase(actions.begin());
-            a(w);
-            return true;
-        });
+        ActOnIdle();
         appDir = dir.File("prog");
         MakeProgramDir(appDir);
     }
@@ -111,6 +104,18 @@ protected:
         gError.Clear();
         gUserConfig.Clear();
         gGlobalConfig.Clear();
+    }
+    // The scripted actions are taken as the modal loops wait, one at each wait, in order.
+    void ActOnIdle()
+    {
+        xvtp_set_idle_hook([this](WINDOW w) {
+            if (actions.empty())
+                return false;
+            auto a = actions.front();
+            actions.erase(actions.begin());
+            a(w);
+            return true;
+        });
     }
     // A program directory with its configuration directories, the global b-tree list and the
     // sample data source with its seeded classes.

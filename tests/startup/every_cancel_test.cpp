@@ -183,25 +183,10 @@ protected:
         xvtp_reset();
         TakeLockWaitCancel();
         gError.Clear();
-        for (const auto& [name, bytes] : TempDir::Files(db))
-            if (!pristine.count(name))
-                unlink((db + "/" + name).c_str());
-        for (const auto& [name, bytes] : pristine) {
-            FILE* f = fopen((db + "/" + name).c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-        }
+        ASSERT_TRUE(TempDir::PutBack(db, pristine));
         responder = XvtScriptedResponder();
         xvtp_set_responder(&responder);
-        xvtp_set_idle_hook([this](WINDOW w) {
-            if (actions.empty())
-                return false;
-            auto a = actions.front();
-            actions.erase(actions.begin());
-            a(w);
-            return true;
-        });
+        ActOnIdle();
         actions.clear();
         diagram.clear();
         diagramId = 0;

@@ -132,14 +132,15 @@ protected:
         EXPECT_EQ(P().AddNewObj(g, NULL_WIN), 0) << name;
         return group->GetObjId();
     }
-    // A new diagram of the sample category, as New Class Diagram adds it; its ObjId, 0 when the add
-    // was refused (the pending code is cleared).
-    int32_t AddDiagram(const std::string& name, int16_t type = kDocTypeClassDiagram)
+    // A new diagram of the category (the sample category's by default), as New Class Diagram adds
+    // it; its ObjId, 0 when the add was refused (the pending code is cleared).
+    int32_t AddDiagram(const std::string& name, int16_t type = kDocTypeClassDiagram,
+                       int32_t category = kSampleCategoryId)
     {
         auto* doc = new DVDocRecData;
         RefCntObj d(doc);
         doc->DocName = name.c_str();
-        doc->GrpId = kSampleCategoryId;
+        doc->GrpId = category;
         doc->DocType = type;
         if (P().AddNewDoc(d, NULL_WIN) != 0)
             gError.Clear();
@@ -172,13 +173,7 @@ protected:
     {
         prj = RefCntObj();
         ds.reset();
-        for (const auto& [name, bytes] : TempDir::Files(dbDir)) {
-            if (files.count(name) == 0) {
-                ASSERT_EQ(unlink((dbDir + "/" + name).c_str()), 0) << name;
-            }
-        }
-        for (const auto& [name, bytes] : files)
-            TempDir::Spit(dbDir + "/" + name, bytes);
+        ASSERT_TRUE(TempDir::PutBack(dbDir, files));
     }
     // The project directory's document and store files (doc*), by name, with their bytes.
     std::map<std::string, std::string> DocumentFiles() const
@@ -1800,12 +1795,7 @@ TEST_F(SampleProject, ACategoryAddedAndCheckedOutAfterTheBackupKeepsItsCheckOutW
         const int32_t vaults = AddCategory("Vaults");
         ASSERT_NE(vaults, 0);
         const int32_t safes = c.safes ? AddCategory("Safes") : 0;
-        auto* doc = new DVDocRecData;
-        RefCntObj d(doc);
-        doc->DocName = "In Vaults";
-        doc->GrpId = vaults;
-        doc->DocType = kDocTypeClassDiagram;
-        ASSERT_EQ(P().AddNewDoc(d, NULL_WIN), 0);
+        ASSERT_NE(AddDiagram("In Vaults", kDocTypeClassDiagram, vaults), 0);
         ASSERT_EQ(P().CheckOut(vaults), 0);
         if (c.safes) {
             ASSERT_EQ(P().CheckOut(safes), 0);

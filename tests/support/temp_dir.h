@@ -57,6 +57,22 @@ public:
         }
         return files;
     }
+    // Puts the plain files of dir back as files holds them (as Files read them): each one written
+    // whole, and every other plain file removed. False when one could not be.
+    static bool PutBack(const std::string& dir, const std::map<std::string, std::string>& files)
+    {
+        bool done = true;
+        for (const auto& [name, bytes] : Files(dir))
+            if (files.count(name) == 0)
+                done = unlink((dir + "/" + name).c_str()) == 0 && done;
+        for (const auto& [name, bytes] : files) {
+            std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            done = !out.fail() && done;
+        }
+        return done;
+    }
     // Where the files of a directory (as Files reads them) are now not as before: each file
     // changed, from the first byte that differs, each one gone and each one made; "" where none.
     static std::string Changed(const std::map<std::string, std::string>& before,

@@ -14,9 +14,10 @@
 // destroyed so is answered as its close box answers it (Cancel).
 //
 // A box that closes by itself (the wait for another program's lock, once that program let go; a box
-// that another client destroyed) goes without the user, while the user may be answering it: a key or a click that the user
-// began toward it reaches no window below. The display stamps the moment that it closed; a press
-// stamped before it, or within a user's reaction to it, goes nowhere, and so does its release.
+// that another client destroyed) goes without the user, while the user may be answering it: a key
+// or a click that the user began toward it reaches no window below. The display stamps the moment
+// that it closed; a press stamped before it, or within a user's reaction to it, goes nowhere, and
+// so does its release.
 #include <gtk/gtk.h>
 
 #include <algorithm>

@@ -261,9 +261,8 @@ void CloseTaken(XvtWindow* w);
 // Whether top-level window w (its native n) may show: true unless another client destroyed it and
 // its close still waits or is being made; once the close was refused it shows again.
 bool ShowsAgain(XvtWindow* w, Native& n);
-// The box (a question of GTK's own) closes by itself,
-// not by the user's answer: the keys and the clicks that the user began toward it are kept from the
-// window that it uncovers (see Swallowed).
+// The box (a question of GTK's own) closes by itself, not by the user's answer: the keys and the
+// clicks that the user began toward it are kept from the window that it uncovers (see Swallowed).
 void ClosesByItself(GtkWidget* box);
 // Whether the display's event e is a key or a click that the user began toward a box that has
 // since closed by itself, or the release of one: it goes to no window.

@@ -188,10 +188,6 @@ void Unsettle(GtkWidget* top)
 
 }  // namespace gtkdrv
 
-namespace {
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The probe: with BRENIK_GTK_PROBE naming a file, the driver keeps in it, line by line, what the
 // core holds and where GTK shows it on the screen, so that a test outside the process can drive
@@ -528,8 +524,8 @@ void ProbeHead(std::string* out)
 // draws it later: the typing's lines and its box (ProbePanes) tell the same moment, and a typing
 // that a key ended has none of them from then on (the window counts as not drawn until it has
 // drawn the change). A window that did not change costs a tick nothing, however much it holds (a
-// console of long lines). The edit keeps what it measured of each line while the line
-// stays, so that a change measures only the lines it changed.
+// console of long lines). The edit keeps what it measured of each line while the line stays, so
+// that a change measures only the lines it changed.
 const std::string& ProbeDrawing(XvtWindow* w, Native& n)
 {
     const unsigned long paints = RasterPaints(w);

@@ -625,7 +625,8 @@ void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 
 ASK_RESPONSE xvt_dm_post_ask(const char* btn1, const char* btn2, const char* btn3, const char* fmt,
                              ...) __attribute__((format(printf, 4, 5)));
 // xvt_dm_post_ask with two buttons and a text taken as it is, that ends by itself once ends
-// answers true: answered then with btn1, unless the user answered first (see XvtQuestion::ends).
+// answers true: answered then with btn1, unless the user answered first (see
+// XvtResponder::AnswerUntil).
 ASK_RESPONSE xvtp_dm_post_ask_until(bool (*ends)(), const char* btn1, const char* btn2, const char* text);
 // response holds the default answer on entry; answers response, or null when cancelled
 char* xvt_dm_post_string_prompt(const char* message, char* response, int response_len);

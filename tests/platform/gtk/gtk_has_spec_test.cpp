@@ -104,9 +104,9 @@ TEST_F(GtkHasRelation, TheDiagramAfterTheSpecificationsOKIsWhatViewRefreshShows)
     DiagramWindow d(r, kDiagram);
     ASSERT_TRUE(d.Find());
     Xdo({"search", "--name", std::string("^") + kDiagram + "$", "windowmove", "--sync", "640", "380"});
-    ASSERT_TRUE(r.WaitFor("the diagram window moved", [](const State& q) {
+    ASSERT_TRUE(r.WaitFor("the diagram window moved and settled", [](const State& q) {
         auto p = q.panes.find(std::string(kDiagram) + ": Canvas");
-        return p != q.panes.end() && p->second.left > 640 && p->second.top > 380;
+        return Program::Settled(q, kDiagram) && p != q.panes.end() && p->second.left > 640 && p->second.top > 380;
     }));
     ASSERT_TRUE(d.Find());
     const Pane& canvas = d.Canvas();

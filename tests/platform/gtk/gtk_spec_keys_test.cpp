@@ -152,8 +152,11 @@ TEST_F(GtkSpecKeys, AFailedGenerationSaysWhyInABoxThatFitsTheScreen)
         GtkWidget* q = xvtp_gtk_open_question();
         if (w->pressed || q == nullptr || !gtk_widget_get_mapped(q))
             return G_SOURCE_CONTINUE;
-        if ((!gtk_window_is_active(GTK_WINDOW(q)) || !xvtp_gtk_settled(q)) && g_get_monotonic_time() < w->until)
+        const bool settled = xvtp_gtk_settled(q);
+        if ((!gtk_window_is_active(GTK_WINDOW(q)) || !settled) && g_get_monotonic_time() < w->until)
             return G_SOURCE_CONTINUE;
+        // Past the deadline the box is answered all the same, so that the run goes on to say so.
+        EXPECT_TRUE(settled) << "the box stood settled by the deadline";
         GdkRectangle frame;
         gdk_window_get_frame_extents(gtk_widget_get_window(q), &frame);
         GdkWindow* root = gdk_get_default_root_window();
