@@ -23,6 +23,7 @@
 #include "platform/toolkit/drive.h"
 #include "platform/toolkit/toolkit.h"
 #include "resources/strings.h"
+#include "support/scripted_actions.h"
 #include "support/temp_dir.h"
 #include "textdoc.h"
 
@@ -156,12 +157,7 @@ protected:
     // Acts on a dialog whose modal loop waits: the next scripted action, once.
     bool OnIdle(WINDOW w)
     {
-        if (actions.empty())
-            return false;
-        auto a = actions.front();
-        actions.erase(actions.begin());
-        a(w);
-        return true;
+        return TakeNextAction(actions, w);
     }
 
     std::vector<std::string> QuestionTexts() const
@@ -191,7 +187,7 @@ protected:
     TempDir dir;
     std::string appDir;
     XvtScriptedResponder responder;
-    std::vector<std::function<void(WINDOW)>> actions;
+    ScriptedActions actions;
     FixtureApp* app = nullptr;
     WINDOW task = NULL_WIN;
 };

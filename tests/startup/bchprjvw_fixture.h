@@ -27,6 +27,7 @@
 #include "samplediagrams.h"
 #include "startup/brenik.h"
 #include "support/capture_console.h"
+#include "support/scripted_actions.h"
 #include "support/temp_dir.h"
 
 // A diagram of the project as far as the manager needs one: a file that holds its header.
@@ -108,14 +109,7 @@ protected:
     // The scripted actions are taken as the modal loops wait, one at each wait, in order.
     void ActOnIdle()
     {
-        xvtp_set_idle_hook([this](WINDOW w) {
-            if (actions.empty())
-                return false;
-            auto a = actions.front();
-            actions.erase(actions.begin());
-            a(w);
-            return true;
-        });
+        xvtp_set_idle_hook([this](WINDOW w) { return TakeNextAction(actions, w); });
     }
     // A program directory with its configuration directories, the global b-tree list and the
     // sample data source with its seeded classes.
@@ -230,7 +224,7 @@ protected:
     TempDir dir;
     std::string appDir;
     XvtScriptedResponder responder;
-    std::vector<std::function<void(WINDOW)>> actions;
+    ScriptedActions actions;
     TestBchApp* app = nullptr;
     WINDOW task = NULL_WIN;
     bool realDiagrams = false;   // for the next Start

@@ -175,6 +175,14 @@ protected:
         ds.reset();
         ASSERT_TRUE(TempDir::PutBack(dbDir, files));
     }
+    // The evening's files put back, with the files named in put as the morning had them.
+    void PutBack(const std::map<std::string, std::string>& evening, const std::map<std::string, std::string>& morning,
+                 const std::vector<const char*>& put)
+    {
+        ASSERT_NO_FATAL_FAILURE(PutBack(evening));
+        for (const char* f : put)
+            TempDir::Spit(dbDir + "/" + f, morning.at(f));
+    }
     // The project directory's document and store files (doc*), by name, with their bytes.
     std::map<std::string, std::string> DocumentFiles() const
     {
@@ -1739,9 +1747,7 @@ TEST_F(SampleProject, RenamesEachInACheckOutOfItsOwnKeepTheirLastNamesWithEveryD
         const auto evening = TempDir::Files(dbDir);
         for (const auto& put : subsets) {
             SCOPED_TRACE(::testing::PrintToString(put) + " put back");
-            ASSERT_NO_FATAL_FAILURE(PutBack(evening));
-            for (const char* f : put)
-                TempDir::Spit(dbDir + "/" + f, morning.at(f));
+            ASSERT_NO_FATAL_FAILURE(PutBack(evening, morning, put));
             CaptureConsole console;
             std::vector<std::string> asked;
             ASSERT_NO_FATAL_FAILURE(OpenAnswering(
@@ -1808,9 +1814,7 @@ TEST_F(SampleProject, ACategoryAddedAndCheckedOutAfterTheBackupKeepsItsCheckOutW
         const auto evening = TempDir::Files(dbDir);
         for (const auto& put : std::vector<std::vector<const char*>>{{"datasrc.ix"}, {"datasrc.ix", "datasrc.bt"}}) {
             SCOPED_TRACE(::testing::PrintToString(put) + " put back");
-            ASSERT_NO_FATAL_FAILURE(PutBack(evening));
-            for (const char* f : put)
-                TempDir::Spit(dbDir + "/" + f, morning.at(f));
+            ASSERT_NO_FATAL_FAILURE(PutBack(evening, morning, put));
             CaptureConsole console;
             std::vector<std::string> asked;
             ASSERT_NO_FATAL_FAILURE(OpenAnswering(
@@ -1862,9 +1866,7 @@ TEST_F(SampleProject, TheRecordFilesPutBackTogetherBesideTheEveningsBTreeFileOpe
     for (const auto& put : std::vector<std::vector<const char*>>{{"datasrc.ix", "datasrc.db"},
                                                                  {"datasrc.ix", "datasrc.db", "datasrc.ctr"}}) {
         SCOPED_TRACE(::testing::PrintToString(put) + " put back");
-        ASSERT_NO_FATAL_FAILURE(PutBack(evening));
-        for (const char* f : put)
-            TempDir::Spit(dbDir + "/" + f, morning.at(f));
+        ASSERT_NO_FATAL_FAILURE(PutBack(evening, morning, put));
         const auto files = TempDir::Files(dbDir);
         {
             CaptureConsole console;

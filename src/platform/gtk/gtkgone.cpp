@@ -13,6 +13,9 @@
 // window open: it shows again, made anew, with all it held. A question of GTK's own that is
 // destroyed so is answered as its close box answers it (Cancel).
 //
+// Until the driver has read that news, the program's own requests on the window fail at the X
+// server (BadWindow): those failures end nothing (OnDisplayError), where GDK would end the program.
+//
 // A box that closes by itself (the wait for another program's lock, once that program let go; a box
 // that another client destroyed) goes without the user, while the user may be answering it: a key
 // or a click that the user began toward it reaches no window below. The display stamps the moment
@@ -102,6 +105,26 @@ bool TowardTheBox(guint32 t)
     return false;
 }
 
+// The display's errors: GDK's own handler, which ends the program at an error that no trap of its
+// expected. A request of the program on one of its own windows that another client has destroyed
+// meanwhile (the driver asking where the window stands, GTK moving or showing it) fails with
+// BadWindow or BadDrawable before the program has read the display's news of it: the window is
+// taken as closed once the news is read (OnDisplayFilter), and the failure ends nothing. An error
+// on anything else goes to GDK's handler as before.
+XErrorHandler gGdkErrors = nullptr;
+
+int OnDisplayError(Display* xdisplay, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        // A window that GDK made for the program: looked up in GDK's own table, asking the display
+        // nothing (no request may be made from here).
+        GdkDisplay* d = gdk_x11_lookup_xdisplay(xdisplay);
+        if (d != nullptr && gdk_x11_window_lookup_for_display(d, e->resourceid) != nullptr)
+            return 0;
+    }
+    return gGdkErrors != nullptr ? gGdkErrors(xdisplay, e) : 0;
+}
+
 // Whether the core holds the close of w until the dialogs return (the task window's: the end of
 // the run).
 bool CloseWaitsInCore(XvtWindow* w)
@@ -118,6 +141,8 @@ namespace gtkdrv {
 void WatchForeignDestroys()
 {
     gdk_window_add_filter(nullptr, OnDisplayFilter, nullptr);
+    if (gGdkErrors == nullptr && GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        gGdkErrors = XSetErrorHandler(OnDisplayError);
     const char* reaction = g_getenv("BRENIK_GTK_REACTION_MS");
     char* end = nullptr;
     const long ms = reaction != nullptr ? std::strtol(reaction, &end, 10) : -1;
@@ -126,7 +151,14 @@ void WatchForeignDestroys()
                       : kReactionMs;
 }
 
-void StopWatchingForeignDestroys() { gdk_window_remove_filter(nullptr, OnDisplayFilter, nullptr); }
+void StopWatchingForeignDestroys()
+{
+    gdk_window_remove_filter(nullptr, OnDisplayFilter, nullptr);
+    if (gGdkErrors != nullptr) {
+        XSetErrorHandler(gGdkErrors);
+        gGdkErrors = nullptr;
+    }
+}
 
 void CloseTaken(XvtWindow* w)
 {

@@ -6,12 +6,14 @@
 // category closes keeping the class placed in it, which shows when it opens again; the Console that
 // holds typed text asks whether to save it in a box of its own, and Cancel there brings the Console
 // back with its text; the project manager closes; then Exit ends the run well.
+// And in this process: a window destroyed while the driver still asks the display about it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <string>
 
 #include "gtk_probe.h"
+#include "gtk_window.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -112,6 +114,38 @@ TEST_F(GtkDestroyedWindow, EachWindowDestroyedFromOutsideIsTakenAsClosed)
         return !Has(q, Program::kManager) && Shows(q, kClasses);
     }));
     EXPECT_TRUE(p.ExitSavingTheConsole(kTask, "console.txt"));
+}
+
+// A window of the program that another client destroys while the program still asks the display
+// about it, before it has read the display's news of the destruction (where the window stands, as
+// the driver and the probe ask): the request's failure ends nothing, and the window is then taken
+// as closed, its close made by its handler, with the task window going on.
+TEST(GtkDestroyedBeforeItsNews, TheProgramsRequestsOnTheWindowFailWithoutEndingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(gtkwin::StartTask());
+    RCT rect{80, 80, 480, 380};
+    const WINDOW win = xvt_win_create(W_DOC, &rect, "Destroyed Meanwhile", 0, xvtp_task_win(), WSF_CLOSE, EM_ALL,
+                                      [](WINDOW w, EVENT* e) -> long {
+                                          if (e->type == E_CLOSE)
+                                              xvt_vobj_destroy(w);
+                                          return 0;
+                                      },
+                                      nullptr);
+    ASSERT_NE(win, NULL_WIN);
+    ASSERT_TRUE(gtkwin::WaitUntil([win] { return gtkwin::Settled(win); }));
+    GtkWidget* top = xvtp_gtk_toplevel(win);
+    GdkWindow* gw = gtk_widget_get_window(top);
+    const std::string id = ManagedWindow("Destroyed Meanwhile");
+    ASSERT_FALSE(id.empty()) << StackingText(Stacking());
+    ASSERT_TRUE(DestroyFromOutside(id));
+    // Asked before any event is read: the X server answers with BadWindow.
+    int x = 0, y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    gdk_display_sync(gtk_widget_get_display(top));
+    EXPECT_TRUE(gtkwin::WaitUntil([win] { return !xvt_vobj_is_valid(win); })) << "the window taken as closed";
+    EXPECT_TRUE(xvt_vobj_is_valid(xvtp_task_win()));
+    xvtp_reset();
+    xvtp_gtk_stop();
 }
 
 }  // namespace
