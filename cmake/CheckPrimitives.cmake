@@ -96,7 +96,7 @@ set(allowed
                               DVORSAConnection::RecoveredVersion"
   "repository/orsadb.cpp: access DVFile::SetName DVORSAConnection::OpenChecked DVDataSourceIdentity::HoldFolder
                           DVDataSourceIdentity::HoldFile"
-  "repository/lcldb.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName
+  "repository/lclfile.cpp: lstat CommitReplaceSet RecoverReplaceSet RemoveLeftoverTemporaries DVFile::SetName
                           DVPrjData::StoreIdsInDoc"
   "repository/prjdb.cpp: lstat DVApp::ReadFileHeader DVFile::SetName"
   "repository/strmcntr.cpp: stat CreateWholeFile SharedFileMode DVFile::SetName"
@@ -176,7 +176,7 @@ set(exempt
   # A Check In's note: the name is a category's, which the note holds, written into the data
   # source's own query file.
   "repository/orsaconn.cpp: DVORSAConnection::NoteCheckIn"
-  "repository/prjdb.cpp: DVPrjData::TellCutCheckIn"
+  "repository/prjrsrv.cpp: DVPrjData::TellCutCheckIn"
 )
 
 # The project's own strings, which give a name as the C++ library's strings and a pointer to

@@ -579,6 +579,9 @@ private:
 // Registers the persistent classes of the local object store with the runtime.
 void RegisterLclDBClasses();
 
+// The class of the single root of a store file's image: the manager.
+inline constexpr const char* kLclDBRootClass = "DVLclObjMngr";
+
 // Frees a graph that a store file gave (every object reachable from root, whatever state its links
 // are in), without running any organisation on it.
 void FreeLoadedGraph(void* root, const char* rootClass);

@@ -67,7 +67,7 @@ const BuiltIn kStrings[] = {
     {20095, "Stream header write failed"},
     {21001, "gnrl config dvstring"},
     {21002, "dbm file stream filestrm cntstrm memstrm strmvar streamgr dbase disktree strmhdr ansifstr stralloc"},
-    {21003, "app apperr geometry viewxfrm shptool evnthdlr command document window dialog tplvlwin appl dvtxedit appcnsol evntpntr scroller timer dvdir pixmap dvpcx strmcntr dbmngr prjdb moviewin orsadb indcol dvtext lcldb"},
+    {21003, "app apperr geometry viewxfrm shptool evnthdlr command document window dialog tplvlwin appl dvtxedit appcnsol evntpntr scroller timer dvdir pixmap dvpcx strmcntr dbmngr prjdb moviewin orsadb indcol dvtext lcldb prjrsrv lclfile"},
     {21004, "shape shputil shpcolfl shpfltr shape shpcmds shpcol absrect line polypnt cmpshp NA NA NA NA shparr fstpgon shpfnctr txtshp pixshp graph"},
     {21005, "lbox lbox hierlbox"},
     {21006, "xi xiitf"},
