@@ -211,6 +211,7 @@ DVDiskTree::DVDiskTree(DVStream* stream, int32_t treeIndex, int32_t treeCount)
     counter.Write(root_.value, kMax);
     counter.Write(&root_.key[0][0], kMax * kKeySize);
     nodeSize_ = counter.GetPosition();
+    nodeAlloc_.SetNodeSize(nodeSize_);
     const int64_t width = stream_->IntWidth();
 
     stream_->SetPosition(0, 0);

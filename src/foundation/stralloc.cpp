@@ -50,9 +50,27 @@ void WriteLongAt(DVStream& s, int32_t position, int32_t value)
     s.Write(value);
 }
 
+// A batch of count pieces appended for the list at head, its first piece (at start) handed out:
+// the first piece, told to watch, or 0 when the batch could not be written.
+int32_t HandOutBatch(DVFreeListWatch* watch, int32_t head, int32_t start, int32_t size, int32_t count)
+{
+    if (ErrorPending())
+        return 0;
+    if (watch != nullptr) {
+        watch->PiecesAdded(head, start, size, count);
+        watch->PieceTaken(head, start, size);
+    }
+    return start;
+}
+
 }  // namespace
 
 // ---- DVStreamNodeAlloc ----------------------------------------------------------------------
+
+DVStreamNodeAlloc::DVStreamNodeAlloc(DVStream* stream)
+    : stream_(stream), watch_(dynamic_cast<DVFreeListWatch*>(stream))
+{
+}
 
 void DVStreamNodeAlloc::Create()
 {
@@ -98,7 +116,11 @@ int32_t DVStreamNodeAlloc::Pop(int32_t size)
     if (head != 0) {
         int32_t next = ReadLongAt(s, head);
         WriteLongAt(s, headPos_, next);
-        return ErrorPending() ? 0 : head;
+        if (ErrorPending())
+            return 0;
+        if (watch_ != nullptr)
+            watch_->PieceTaken(headPos_, head, size);
+        return head;
     }
     int32_t n = kBatchBytes / size;
     ConsolePrintf("Allocating %d nodes \n", static_cast<int>(n));
@@ -114,7 +136,7 @@ int32_t DVStreamNodeAlloc::Pop(int32_t size)
     s.WriteBytes(batch.GetBuffer(), n * size);
     if (n > 1)
         WriteLongAt(s, headPos_, start + size);
-    return ErrorPending() ? 0 : start;
+    return HandOutBatch(watch_, headPos_, start, size, n);
 }
 
 int32_t DVStreamNodeAlloc::Allocate(int32_t size)
@@ -147,6 +169,8 @@ void DVStreamNodeAlloc::Free(int32_t position)
     Lock();
     if (Recover(__LINE__))
         return;
+    if (watch_ != nullptr)
+        watch_->PieceFreed(headPos_, position, nodeSize_);
     int32_t head = ReadLongAt(*stream_, headPos_);
     if (!ErrorPending())
         WriteLongAt(*stream_, position, head);
@@ -160,7 +184,8 @@ void DVStreamNodeAlloc::Free(int32_t position)
 // ---- DVStreamAlloc --------------------------------------------------------------------------
 
 DVStreamAlloc::DVStreamAlloc(DVStream* stream, int32_t classCount, int32_t granularity)
-    : stream_(stream), longWidth_(stream->IntWidth()), classCount_(classCount), granularity_(granularity)
+    : stream_(stream), watch_(dynamic_cast<DVFreeListWatch*>(stream)), longWidth_(stream->IntWidth()),
+      classCount_(classCount), granularity_(granularity)
 {
     assert(classCount >= 0 && granularity > 0 && "DVStreamAlloc: bad class count or granularity");
 }
@@ -231,7 +256,11 @@ int32_t DVStreamAlloc::Pop(int32_t cls)
             WriteLongAt(s, head + 2 * longWidth_, 0);
         if (!ErrorPending())
             WriteLongAt(s, entry, next);
-        return ErrorPending() ? 0 : head;
+        if (ErrorPending())
+            return 0;
+        if (watch_ != nullptr)
+            watch_->PieceTaken(entry, head, BlockSize(cls));
+        return head;
     }
     int32_t b = BlockSize(cls);
     // A block larger than a batch still comes one to a batch.
@@ -250,7 +279,7 @@ int32_t DVStreamAlloc::Pop(int32_t cls)
     s.WriteBytes(batch.GetBuffer(), m * b);
     if (m > 1)
         WriteLongAt(s, entry, start + b);
-    return ErrorPending() ? 0 : start;
+    return HandOutBatch(watch_, entry, start, b, m);
 }
 
 int32_t DVStreamAlloc::Allocate(int32_t n)
@@ -320,14 +349,20 @@ void DVStreamAlloc::Push(int32_t position)
     if (!ErrorPending() && head != 0 && head >= firstBlock && head + static_cast<int64_t>(BlockSize(cls)) <= size &&
         ReadLongAt(s, head + longWidth_) == cls && !ErrorPending()) {
         const int32_t next = ReadLongAt(s, head);
-        if (!ErrorPending() && next != block)
-            WriteLongAt(s, block, next);
-        if (!ErrorPending() && next != block)
+        if (ErrorPending() || next == block)
+            return;   // second on the list already: free
+        if (watch_ != nullptr)
+            watch_->PieceFreed(entry, block, BlockSize(cls));
+        WriteLongAt(s, block, next);
+        if (!ErrorPending())
             WriteLongAt(s, head, block);
         return;
     }
-    if (!ErrorPending())
-        WriteLongAt(s, block, head);
+    if (ErrorPending())
+        return;
+    if (watch_ != nullptr)
+        watch_->PieceFreed(entry, block, BlockSize(cls));
+    WriteLongAt(s, block, head);
     if (!ErrorPending())
         WriteLongAt(s, entry, block);
 }

@@ -33,11 +33,26 @@
 
 class DVStream;
 
+// Told of every piece that a free list hands out or takes back, as it does: a stream that is also
+// a watch (a file whose session may be put back byte for byte, undostrm.h, which must then show
+// that nobody took what it gave back) is told by every allocator over it. head: the position of
+// the list's head long.
+class DVFreeListWatch {
+public:
+    virtual ~DVFreeListWatch() = default;
+    // The piece of size bytes at piece left the list.
+    virtual void PieceTaken(int32_t head, int32_t piece, int32_t size) = 0;
+    // The piece is about to go onto the list: told before anything of it is written.
+    virtual void PieceFreed(int32_t head, int32_t piece, int32_t size) = 0;
+    // count pieces of size bytes from first were appended for the list (a batch).
+    virtual void PiecesAdded(int32_t head, int32_t first, int32_t size, int32_t count) = 0;
+};
+
 class DVStreamNodeAlloc {
 public:
     static constexpr int32_t kBatchBytes = 32000;
 
-    explicit DVStreamNodeAlloc(DVStream* stream) : stream_(stream) {}
+    explicit DVStreamNodeAlloc(DVStream* stream);
     virtual ~DVStreamNodeAlloc() = default;
 
     // Makes an empty list head at the stream's current position.
@@ -50,6 +65,9 @@ public:
     void Free(int32_t position);
     void Lock();
     void Unlock();
+    // The size of the nodes that Free gives back, for the stream's watch (0: not known, and a
+    // journal that watches is then broken by a Free).
+    void SetNodeSize(int32_t size) { nodeSize_ = size; }
 
     int32_t GetHeadPosition() const { return headPos_; }
 
@@ -58,6 +76,8 @@ private:
 
     DVStream* stream_;
     int32_t headPos_ = 0;
+    DVFreeListWatch* watch_;
+    int32_t nodeSize_ = 0;
 };
 
 class DVStreamAlloc {
@@ -109,6 +129,7 @@ private:
     void Push(int32_t position);
 
     DVStream* stream_;
+    DVFreeListWatch* watch_;
     int32_t tablePos_ = 0;
     int32_t longWidth_;
     int32_t classCount_;

@@ -21,6 +21,7 @@
 #include "foundation/error.h"
 #include "foundation/lockwait.h"
 #include "foundation/reach.h"
+#include "foundation/sessundo.h"
 #include "foundation/utility.h"
 #include "foundation/wholefile.h"
 #include "framework/apperr.h"
@@ -438,7 +439,10 @@ int32_t DVORSAConnection::OpenFiles()
         DV_FAIL(kErrIO);
         return gError.GetCode();
     }
-    ForgetWrites();
+    // A session's journal begins as its files open: a look at them within the session (the
+    // counter's first look for the ids in use) opens nothing and forgets nothing of it.
+    if (!ix_.IsOpen() && !db_.IsOpen() && !bt_.IsOpen())
+        ForgetWrites();
     for (DVUndoFileStream* f : {&ix_, &db_, &bt_}) {
         f->KeepIn(&journal_);
         if (!f->IsOpen())
@@ -498,9 +502,10 @@ int DVORSAConnection::Commit()
 
 // A session given up (a wait for another program that the user cancelled, a failure) leaves every
 // file of the database as it found it, byte for byte: its journal puts back what it wrote. Where
-// another program has written there since, building on what the session wrote, the session's
-// records and index entries are rolled back one by one instead, which leaves the other's change
-// alone and every file sound.
+// another program may have built on what the session wrote (written there since, or taken a block
+// that the session freed, whatever it left), or the session wrote more than its journal keeps, the
+// session's records and index entries are rolled back one by one instead: nothing is lost, the
+// other's change stays and every file is sound, though not byte for byte as before.
 int DVORSAConnection::Rollback()
 {
     if (!PutBack()) {
@@ -516,38 +521,9 @@ int DVORSAConnection::Rollback()
 
 bool DVORSAConnection::PutBack()
 {
-    if (journal_.Empty() || journal_.Broken() || base_ == nullptr || ErrorPending())
+    if (base_ == nullptr)
         return false;
-    // A lock that another program keeps is not waited for beyond the usual patience, nor asked
-    // about: the rollback by records is there for it.
-    DVLockWaitFor unasked(std::string(), /*ask=*/false);
-    // Every tree of the file takes its nodes from one list, whose head is guarded once (by the
-    // first tree), where the session wrote it.
-    bool nodes = false;
-    const auto first = std::find_if(std::begin(trees_), std::end(trees_), [](DVDiskTree* t) { return t != nullptr; });
-    if (first != std::end(trees_)) {
-        const int64_t head = (*first)->GetNodeHeadPosition();
-        for (const auto& [from, to] : journal_.Written(&bt_))
-            nodes = nodes || (from <= head && head < to);
-    }
-    bool held = true;
-    for (DVDiskTree* t : trees_) {
-        if (t != nullptr && held) {
-            held = t->HoldWritten(nodes);
-            nodes = false;
-        }
-    }
-    held = held && base_->HoldWritten(journal_.Written(&ix_), journal_.Resized(&ix_), !journal_.Written(&db_).empty());
-    const bool done = held && journal_.StandsAsWritten() && journal_.Undo();
-    base_->LetGoWritten();
-    for (DVDiskTree* t : trees_) {
-        if (t != nullptr && done)
-            t->Restored();
-        else if (t != nullptr)
-            t->LetGoWritten();
-    }
-    if (done)
-        base_->SessionPutBack();
+    const bool done = PutBackSession({journal_, *base_, ix_, db_, trees_, kTreeCount, &bt_});
     ReportAndClear();
     return done;
 }

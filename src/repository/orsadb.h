@@ -560,9 +560,9 @@ private:
     // Inserts (insert true) or removes the record's index entries.
     int32_t ChangeEntries(DVObjRecData& r, bool insert, const char* what);
     int32_t UpdateBTrees(const RefCntObj& record);
-    // The session's rollback by its journal: every byte that it wrote put back and what it added
-    // cut off, under the locks that guard them, while the files stand as it wrote them; false
-    // (nothing written) when they do not, or a lock cannot be had.
+    // The session's rollback by its journal (PutBackSession): every byte that it wrote put back and
+    // what it added cut off, where nobody can have built on it; false (nothing written) where
+    // somebody may have, or a lock cannot be had.
     bool PutBack();
     // The session ended: its journal and what the trees noted of their writes are forgotten.
     void ForgetWrites();

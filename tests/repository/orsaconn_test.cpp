@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,7 +15,9 @@
 #include <unistd.h>
 
 #include "foundation/filestrm.h"
+#include "foundation/memstrm.h"
 #include "foundation/reach.h"
+#include "foundation/undostrm.h"
 #include "foundation/refusal.h"
 #include "foundation/utility.h"
 #include "foundation/writers.h"
@@ -744,6 +749,17 @@ TEST_F(ConnTest, ASessionGivenUpLeavesEveryFileOfTheDatabaseAsItFoundIt)
              As<DVDocGrpRecData>(g)->GrpName = "Banking";
              EXPECT_EQ(p.WriteRecord(g), 0);
          }},
+        // The counter made again within the session looks at the files that it has open.
+        {"a category renamed, then one added once the counter file was lost",
+         [&](TestProject& p) {
+             RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
+             ASSERT_NE(g.Get(), nullptr);
+             EXPECT_EQ(p.LockObj(g), 0);
+             As<DVDocGrpRecData>(g)->GrpName = "Banking";
+             EXPECT_EQ(p.WriteRecord(g), 0);
+             ASSERT_EQ(unlink((dbDir + "/datasrc.ctr").c_str()), 0);
+             EXPECT_EQ(p.InsertObj(NewGroup(p, "Loans")), 0);
+         }},
         {"a diagram reserved and its category written",
          [&](TestProject& p) {
              RefCntObj g = p.GetObj(kSampleTop, kObjTypeDocGrp);
@@ -866,6 +882,496 @@ TEST_F(ConnTest, ASessionGivenUpAfterAnotherProgramWroteKeepsTheOthersRecord)
     P(fresh).End();
     ASSERT_EQ(docs.Count(), 1);
     EXPECT_STREQ(docs.At(0)->DocName.CStr(), "Theirs");
+}
+
+// The blocks on the data file's free list of a size class (its blocks of (cls + 1) * 128 bytes, or
+// of 32000 for class 100), as the list stands.
+int FreeBlocksOfClass(const std::string& dbDir, int32_t cls)
+{
+    DVFileStream f;
+    f.SetName((dbDir + "/datasrc.db").c_str());
+    f.Open(kFileReadOnly);
+    int n = 0;
+    int32_t at = 0;
+    f.SetPosition(cls * 4, 0);
+    f.Read(at);
+    for (; at != 0 && n < 100000 && !ErrorPending(); ++n) {
+        f.SetPosition(at, 0);
+        f.Read(at);
+    }
+    f.Close();
+    return ErrorPending() ? -1 : n;
+}
+
+// A category's name that makes its record's version take a block of the size class given.
+std::string NameOfClass(int32_t cls, char fill)
+{
+    DVDocGrpRecData g;
+    g.SetObjId(1);
+    g.ParId = kSampleTop;
+    g.GrpType = 30054;
+    DVMemStream coded;
+    g.Write(coded);
+    const int32_t bare = coded.GetPosition();
+    // (coded length + the block's header of 8) div 128 is the class, up to class 100.
+    const int32_t length = cls < 100 ? cls * 128 + 56 : 12792 + 56;
+    return std::string(static_cast<size_t>(length - bare), fill);
+}
+
+std::string GroupName(TestProject& p, int32_t id)
+{
+    RefCntObj g = p.ReloadObj(id, kObjTypeDocGrp);
+    return g.Get() != nullptr ? std::string(static_cast<DVDocGrpRecData*>(g.Get())->GrpName.CStr()) : "<none>";
+}
+
+// Categories of a size class added in one session: each takes a block off the class's list.
+std::vector<RefCntObj> AddGroupsOfClass(TestProject& p, int32_t cls, int n)
+{
+    std::vector<RefCntObj> added;
+    int32_t id = 0;
+    EXPECT_EQ(p.NextIds(id, n), 0);
+    EXPECT_EQ(p.Begin(), 0);
+    for (int k = 0; k < n; ++k) {
+        auto* g = new DVDocGrpRecData;
+        added.emplace_back(g);
+        g->SetObjId(id + k);
+        g->GrpName = NameOfClass(cls, 'f').c_str();
+        g->ParId = kSampleTop;
+        g->GrpType = 30054;
+        EXPECT_EQ(p.InsertObj(added.back()), 0);
+    }
+    EXPECT_EQ(p.End(), 0);
+    return added;
+}
+
+// The free list of a size class made length blocks long: blocks given back (categories added and
+// deleted) where it is shorter, blocks taken (categories added) where it is longer.
+void ShapeFreeList(TestProject& p, const std::string& dbDir, int32_t cls, int length)
+{
+    if (FreeBlocksOfClass(dbDir, cls) < length) {
+        const auto added = AddGroupsOfClass(p, cls, length);
+        EXPECT_EQ(p.Begin(), 0);
+        for (const RefCntObj& g : added)
+            EXPECT_EQ(p.DeleteObj(g), 0);
+        EXPECT_EQ(p.End(), 0);
+    }
+    if (const int fill = FreeBlocksOfClass(dbDir, cls) - length; fill > 0)
+        AddGroupsOfClass(p, cls, fill);
+    EXPECT_EQ(FreeBlocksOfClass(dbDir, cls), length);
+}
+
+// A category R of a size class, added and renamed once (its first version kept as its previous
+// one), and X, another program's, added once, in another class.
+struct RenamedTwice {
+    RenamedTwice(TestProject& p, int32_t cls) : cls(cls), last(NameOfClass(cls, 'b'))
+    {
+        RefCntObj r = NewGroup(p, NameOfClass(cls, 'a'));
+        RefCntObj x = NewGroup(p, NameOfClass(shortClass, 'x'));
+        EXPECT_EQ(p.Begin(), 0);
+        EXPECT_EQ(p.InsertObj(r), 0);
+        EXPECT_EQ(p.InsertObj(x), 0);
+        EXPECT_EQ(p.End(), 0);
+        EXPECT_EQ(p.Begin(), 0);
+        EXPECT_EQ(p.LockObj(r), 0);
+        static_cast<DVDocGrpRecData*>(r.Get())->GrpName = last.c_str();
+        EXPECT_EQ(p.WriteRecord(r), 0);
+        EXPECT_EQ(p.End(), 0);
+        rId = r.Get()->ObjId();
+        xId = x.Get()->ObjId();
+    }
+    // The session's rename of R (as p read it), in its class; fill tells the names apart.
+    void Rename(TestProject& p, const RefCntObj& r, char fill = 'c') const
+    {
+        ASSERT_NE(r.Get(), nullptr);
+        ASSERT_EQ(p.LockObj(r), 0);
+        static_cast<DVDocGrpRecData*>(r.Get())->GrpName = NameOfClass(cls, fill).c_str();
+        ASSERT_EQ(p.WriteRecord(r), 0);
+    }
+    // The other program's committed session: X written as long as R's version, then short again.
+    // 0 when it committed.
+    int WriteXLongThenShort(TestProject& p) const
+    {
+        RefCntObj g = p.GetObj(xId, kObjTypeDocGrp);
+        if (g.Get() == nullptr || p.Begin() != 0 || p.LockObj(g) != 0)
+            return 1;
+        static_cast<DVDocGrpRecData*>(g.Get())->GrpName = NameOfClass(cls, 'd').c_str();
+        if (p.WriteRecord(g) != 0)
+            return 2;
+        static_cast<DVDocGrpRecData*>(g.Get())->GrpName = theirs.c_str();
+        if (p.WriteRecord(g) != 0)
+            return 3;
+        return p.End() == 0 ? 0 : 4;
+    }
+
+    const int32_t cls;
+    const int32_t shortClass = cls == 0 ? 1 : 0;
+    const std::string last;
+    const std::string theirs = NameOfClass(shortClass, 'e');
+    int32_t rId = 0, xId = 0;
+};
+
+// The sample project's top category's subcategories whose names begin with prefix.
+int GroupsNamed(TestProject& p, const std::string& prefix)
+{
+    DVDocGrpRecCol subs;
+    EXPECT_EQ(p.Begin(), 0);
+    EXPECT_EQ(p.GetSubGroups(subs, kSampleTop), 0);
+    p.End();
+    int n = 0;
+    for (int i = 0; i < subs.Count(); ++i)
+        n += std::string(subs.At(i)->GrpName.CStr()).rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// A data source opened anew, as another program opens it: it opens, and the two categories read as
+// named.
+void ExpectOpensHolding(int32_t rId, const std::string& r, int32_t xId, const std::string& x)
+{
+    DVORSADataSource after(DVString("Src"));
+    EXPECT_EQ(after.Open(), 1) << "the data source opens";
+    gError.Clear();
+    DVPrjRecCol projects;
+    if (after.GetPrjList(projects) == 0 && projects.Count() == 1) {
+        RefCntObj reader(new TestProject(&after, projects.RefAt(0)));
+        EXPECT_TRUE(GroupName(*static_cast<TestProject*>(reader.Get()), rId) == r) << "R as last committed";
+        EXPECT_TRUE(GroupName(*static_cast<TestProject*>(reader.Get()), xId) == x)
+            << "the other's as it committed it";
+    }
+    gError.Clear();
+}
+
+// A session renames a category R, whose versions take blocks of one size class: its new version
+// frees R's older version at once, onto that class's free list, and takes the list's head. The
+// session stands (at a wait for another program), and another program, in one committed session
+// of a process of its own, writes its own category first as long as R's version (taking the block
+// that R's older version left) and then short (freeing it again onto the same list). The session
+// is then given up. Whatever the size class and however long the list was, the data source opens
+// for every program afterwards, R reads as it was last committed, and the other's category as the
+// other committed it: where the list's head and the block's link again hold what the session wrote
+// there, the block now holds the other's discarded version, and the session is rolled back by its
+// records instead of putting back an entry that names it.
+TEST_F(ConnTest, ASessionGivenUpNeverPutsBackABlockThatAnotherProgramTookSince)
+{
+    const auto sample = DatabaseFiles(dbDir);
+    for (int32_t cls = 0; cls <= 100; ++cls) {
+        SCOPED_TRACE("size class " + std::to_string(cls));
+        for (const auto& [name, bytes] : sample)
+            TempDir::Spit(dbDir + "/" + name, bytes);
+        prj = Open();
+        const RenamedTwice records(P(), cls);
+        // The list's lengths, the longest first; the files as they were before each case are put
+        // back after it.
+        std::set<int, std::greater<int>> lengths{FreeBlocksOfClass(dbDir, cls), 3, 2, 1, 0};
+        for (int length : lengths) {
+            SCOPED_TRACE(std::to_string(length) + " blocks on the list");
+            ShapeFreeList(P(), dbDir, cls, length);
+            const auto files = DatabaseFiles(dbDir);
+
+            RefCntObj session = Open();
+            ASSERT_EQ(P(session).Begin(), 0);
+            records.Rename(P(session), P(session).GetObj(records.rId, kObjTypeDocGrp));
+            ASSERT_EQ(InChild([&] {
+                          RefCntObj other = Open();
+                          return records.WriteXLongThenShort(P(other));
+                      }),
+                      0);
+            gError.SetCode(kErrIO);
+            P(session).End();
+            gError.Clear();
+            session = nullptr;
+            ExpectOpensHolding(records.rId, records.last, records.xId, records.theirs);
+            for (const auto& [name, bytes] : files)
+                TempDir::Spit(dbDir + "/" + name, bytes);
+        }
+    }
+}
+
+// A session that writes R twice and adds two categories, given up, while another program, in a
+// process of its own, commits the same change as above before the session's first write, between
+// any two of them, or after the last: the data source opens afterwards, R reads as last committed,
+// the other's category as the other committed it, and nothing of the session's is left.
+TEST_F(ConnTest, AnotherProgramCommittingBetweenAnyTwoOfASessionsWritesKeepsItsRecord)
+{
+    const RenamedTwice records(P(), 0);
+    for (int length : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(length) + " blocks on the list");
+        ShapeFreeList(P(), dbDir, 0, length);
+        const auto files = DatabaseFiles(dbDir);
+        for (int gap = 0; gap <= 4; ++gap) {
+            SCOPED_TRACE("the other committed after the session's write " + std::to_string(gap));
+            RefCntObj mine = Open();
+            ASSERT_EQ(P(mine).Begin(), 0);
+            // Read once: a read of the project data is a session step of its own, which commits.
+            const RefCntObj r = P(mine).GetObj(records.rId, kObjTypeDocGrp);
+            for (int n = 0; n <= 4; ++n) {
+                if (n == gap) {
+                    EXPECT_EQ(InChild([&] {
+                                  RefCntObj other = Open();
+                                  return records.WriteXLongThenShort(P(other));
+                              }),
+                              0);
+                }
+                if (n == 0 || n == 2) {
+                    records.Rename(P(mine), r, n == 0 ? 'c' : 'g');
+                } else if (n == 1 || n == 3) {
+                    EXPECT_EQ(P(mine).InsertObj(NewGroup(P(mine), "Added " + std::to_string(n))), 0);
+                }
+            }
+            gError.SetCode(kErrIO);
+            P(mine).End();
+            gError.Clear();
+            mine = nullptr;
+            ExpectOpensHolding(records.rId, records.last, records.xId, records.theirs);
+            EXPECT_EQ(GroupsNamed(P(Open()), "Added "), 0) << "nothing of the session's";
+            for (const auto& [name, bytes] : files)
+                TempDir::Spit(dbDir + "/" + name, bytes);
+        }
+    }
+}
+
+// The same session, stopped before each of its writes to the files in turn (its rollback's among
+// them), while the other program commits: where the session holds no lock that the other needs,
+// the other commits in the middle of the session's change; where it does, the other gives its wait
+// up and commits nothing. Either way the data source opens afterwards as above.
+TEST_F(ConnTest, AnotherProgramCommittingBetweenAnyTwoWritesOfASessionGivenUpKeepsItsRecord)
+{
+    const RenamedTwice records(P(), 0);
+    ShapeFreeList(P(), dbDir, 0, 1);
+    const auto files = DatabaseFiles(dbDir);
+    const std::string added = "Added by the session";
+    // The session (a rename of R, a category added), stopped before its write stopAt (0: not stopped): answers the writes that it made.
+    const auto session = [&](int64_t stopAt) {
+        RefCntObj mine = Open();
+        IoSeamReset();
+        if (stopAt > 0)
+            IoSeamArm(kIoWrite, stopAt, kIoStopProcess);
+        if (P(mine).Begin() != 0)
+            return 255;
+        records.Rename(P(mine), P(mine).GetObj(records.rId, kObjTypeDocGrp));
+        P(mine).InsertObj(NewGroup(P(mine), added));
+        gError.SetCode(kErrIO);
+        P(mine).End();
+        gError.Clear();
+        return static_cast<int>(std::min<int64_t>(IoSeamCount(kIoWrite), 250));
+    };
+    const int writes = InChild([&] { return session(0); });
+    ASSERT_GT(writes, 10);
+    ASSERT_LT(writes, 250);
+    int committed = 0;
+    for (int k = 1; k <= writes; ++k) {
+        SCOPED_TRACE("the other committed before the session's write " + std::to_string(k) + " of " +
+                     std::to_string(writes));
+        for (const auto& [name, bytes] : files)
+            TempDir::Spit(dbDir + "/" + name, bytes);
+        // The other program is started first, and commits once the session stands stopped.
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        fflush(nullptr);
+        const pid_t other = fork();
+        if (other == 0) {
+            SetLockWaitPatience(20);
+            RefCntObj p = Open();
+            char c = 0;
+            if (write(ready[1], "r", 1) != 1 || read(go[0], &c, 1) != 1)
+                _exit(10);
+            _exit(records.WriteXLongThenShort(P(p)));
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        const pid_t mine = fork();
+        if (mine == 0)
+            _exit(session(k) == 255 ? 1 : 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(mine, &status, WUNTRACED), mine);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "stopped before the write";
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        const bool theirs = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        committed += theirs ? 1 : 0;
+        kill(mine, SIGCONT);
+        ASSERT_EQ(waitpid(mine, &status, 0), mine);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            close(fd);
+        ExpectOpensHolding(records.rId, records.last, records.xId,
+                           theirs ? records.theirs : NameOfClass(records.shortClass, 'x'));
+        EXPECT_EQ(GroupsNamed(P(Open()), added), 0) << "nothing of the session's";
+    }
+    EXPECT_GT(committed, 0) << "the other committed in the middle of the session's change";
+}
+
+// A session that writes more than its journal keeps (large categories added, past the journal's
+// bound of memory) is rolled back by its records: nothing of it is left for any program, nothing
+// committed before is lost and the data source opens; the room that it took stays in the files,
+// which are not byte for byte as before.
+TEST_F(ConnTest, ASessionPastItsJournalsBoundIsRolledBackByItsRecords)
+{
+    RefCntObj mine = Open();
+    const auto before = DatabaseFiles(dbDir);
+    ASSERT_EQ(P(mine).Begin(), 0);
+    int32_t id = 0;
+    const int added = static_cast<int>(DVWriteJournal::kMostBytes / 12800);
+    ASSERT_EQ(P(mine).NextIds(id, added), 0);
+    for (int k = 0; k < added; ++k) {
+        auto* g = new DVDocGrpRecData;
+        RefCntObj h(g);
+        g->SetObjId(id + k);
+        g->GrpName = ("Large " + NameOfClass(99, 'l')).c_str();
+        g->ParId = kSampleTop;
+        g->GrpType = 30054;
+        ASSERT_EQ(P(mine).InsertObj(h), 0);
+    }
+    gError.SetCode(kErrIO);
+    P(mine).End();
+    gError.Clear();
+    EXPECT_FALSE(DatabaseFiles(dbDir) == before) << "the room taken stays";
+    mine = nullptr;
+    DVORSADataSource after(DVString("Src"));
+    EXPECT_EQ(after.Open(), 1);
+    EXPECT_EQ(GroupsNamed(P(Open()), "Large "), 0);
+    EXPECT_EQ(GroupName(P(Open()), kSampleTop), "Top Level Category");
+}
+
+// Two programs at once, each in a process of its own, for as long as BRENIK_SOAK_SECONDS says (run
+// by hand; skipped without it): in each round one gives its session up at random and the other
+// commits, each renaming its own categories to names of any size class, adding and deleting some,
+// at random moments within the other's session. After each round the data source opens, every
+// category reads as its program last committed it, and what it holds is said on the console.
+//   BRENIK_SOAK_SECONDS=600 build/tests/test_repository --gtest_filter='*TwoProgramsInALoop*'
+TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
+{
+    const char* given = getenv("BRENIK_SOAK_SECONDS");
+    if (given == nullptr)
+        GTEST_SKIP() << "BRENIK_SOAK_SECONDS is not set";
+    const auto seconds = std::chrono::seconds(atoi(given));
+    const auto start = std::chrono::steady_clock::now();
+    // Each program's categories, by id: the name that it last committed.
+    using Names = std::map<int32_t, std::string>;
+    Names own[2];
+    for (int who = 0; who < 2; ++who) {
+        for (int k = 0; k < 4; ++k) {
+            RefCntObj g = NewGroup(P(), std::string(1, "ab"[who]) + std::to_string(k));
+            ASSERT_EQ(P().AddObj(g), 0);
+            own[who][g.Get()->ObjId()] = As<DVDocGrpRecData>(g)->GrpName.CStr();
+        }
+    }
+    // One round of a program: a session of a few changes with random pauses, committed or given
+    // up; its categories as they stand afterwards, one "id name" a line, through fd. A delete is
+    // committed at once, with what the session changed before it.
+    const auto round = [&](int who, unsigned seed, bool giveUp, int fd) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        Names committed = own[who];
+        Names mine = committed;
+        RefCntObj p = Open();
+        // Read before the session: a read of the project data is a session step of its own.
+        std::map<int32_t, RefCntObj> records;
+        for (const auto& [id, name] : mine)
+            records[id] = P(p).GetObj(id, kObjTypeDocGrp);
+        int code = P(p).Begin();
+        for (int step = 0, steps = 1 + pick(5); step < steps && code == 0; ++step) {
+            usleep(static_cast<useconds_t>(pick(3000)));
+            const int what = pick(4);
+            auto at = mine.begin();
+            std::advance(at, pick(static_cast<int>(mine.size())));
+            RefCntObj g = records[at->first];
+            const std::string name =
+                std::string(1, "ab"[who]) + std::to_string(pick(1000)) + std::string(NameOfClass(pick(101), 'n'));
+            if (what == 0 && mine.size() < 12) {
+                g = NewGroup(P(p), name);
+                code = P(p).InsertObj(g);
+                mine[g.Get()->ObjId()] = name;
+                records[g.Get()->ObjId()] = g;
+            } else if (what == 1 && mine.size() > 2) {
+                code = g.Get() == nullptr ? 1 : P(p).LockObj(g);
+                if (code == 0)
+                    code = P(p).DeleteObj(g);
+                mine.erase(at);
+                if (code == 0)
+                    committed = mine;
+            } else {
+                code = g.Get() == nullptr ? 1 : P(p).LockObj(g);
+                if (code == 0) {
+                    As<DVDocGrpRecData>(g)->GrpName = name.c_str();
+                    code = P(p).WriteRecord(g);
+                }
+                at->second = name;
+            }
+        }
+        if (giveUp && !ErrorPending())
+            gError.SetCode(kErrIO);
+        if (P(p).End() == 0)
+            committed = mine;
+        gError.Clear();
+        std::string said;
+        for (const auto& [id, name] : committed)
+            said += std::to_string(id) + " " + name + "\n";
+        return write(fd, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+    };
+    std::mt19937 seeds(static_cast<unsigned>(time(nullptr)));
+    int rounds = 0, givenUp = 0;
+    while (std::chrono::steady_clock::now() - start < seconds && !HasFailure()) {
+        ++rounds;
+        const auto before = DatabaseFiles(dbDir);
+        int fds[2][2];
+        pid_t pids[2];
+        const bool giveUp = seeds() % 2 == 0;
+        for (int who = 0; who < 2; ++who) {
+            ASSERT_EQ(pipe(fds[who]), 0);
+            fflush(nullptr);
+            const unsigned seed = seeds();
+            pids[who] = fork();
+            if (pids[who] == 0)
+                _exit(round(who, seed, who == 0 && giveUp, fds[who][1]));
+            close(fds[who][1]);
+        }
+        for (int who = 0; who < 2; ++who) {
+            std::string said;
+            char buf[4096];
+            for (ssize_t n; (n = read(fds[who][0], buf, sizeof buf)) > 0;)
+                said.append(buf, static_cast<size_t>(n));
+            close(fds[who][0]);
+            int status = 0;
+            waitpid(pids[who], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << who;
+            Names told;
+            std::istringstream lines(said);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t blank = line.find(' ');
+                told[std::stoi(line.substr(0, blank))] = line.substr(blank + 1);
+            }
+            own[who] = told;
+        }
+        givenUp += giveUp ? 1 : 0;
+        DVORSADataSource after(DVString("Src"));
+        EXPECT_EQ(after.Open(), 1) << "round " << rounds << ": the data source opens";
+        gError.Clear();
+        RefCntObj reader = Open();
+        int wrong = 0;
+        for (const Names& names : own) {
+            for (const auto& [id, name] : names) {
+                const std::string read = GroupName(P(reader), id);
+                if (read != name)
+                    ADD_FAILURE() << "round " << rounds << ": category " << id << " reads \"" << read.substr(0, 12)
+                                  << "\" (" << read.size() << " bytes), committed as \"" << name.substr(0, 12)
+                                  << "\" (" << name.size() << " bytes)";
+                wrong += read == name ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "round " << rounds;
+        const int categories = GroupsNamed(P(reader), "");
+        std::map<std::string, size_t> sizes;
+        for (const auto& [name, bytes] : DatabaseFiles(dbDir))
+            sizes[name] = bytes.size();
+        printf("round %d: program a %s, b committed; the data source opens; %d categories, %zu of the two "
+               "programs' as they last committed them (%d wrong); index %zu, data %zu, b-tree %zu bytes%s\n",
+               rounds, giveUp ? "gave up" : "committed", categories, own[0].size() + own[1].size(), wrong,
+               sizes["datasrc.ix"], sizes["datasrc.db"], sizes["datasrc.bt"],
+               DatabaseFiles(dbDir) == before ? ", byte for byte as before" : "");
+        fflush(stdout);
+    }
+    printf("%d rounds, %d given up\n", rounds, givenUp);
 }
 
 }  // namespace
