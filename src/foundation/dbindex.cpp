@@ -191,6 +191,9 @@ const char* DVDbIndex::EncodeEntry()
     return ErrorPending() ? nullptr : entryCoder_.GetBuffer();
 }
 
+// An entry that the index no longer holds is a record that is no more: an add that its session's
+// put-back cut off after this session had seen its number (an index entry's key, a count read
+// before), read as a free entry, as a rollback by records would have left it.
 bool DVDbIndex::ReadEntry(int32_t n)
 {
     if (ErrorPending())
@@ -201,6 +204,15 @@ bool DVDbIndex::ReadEntry(int32_t n)
         index_->ReadBytes(codingBuffer_, entrySize_);
         if (DecodeEntry(codingBuffer_))
             return true;
+        const int32_t code = gError.GetCode();
+        gError.Clear();
+        const int32_t size = index_->GetSize();
+        if (!ErrorPending() && static_cast<int64_t>(position) + entrySize_ > size) {
+            entry_ = DVDbEntry{'I', 0, 0, 0, 0, 0, 0};
+            return true;
+        }
+        gError.Clear();
+        gError.SetCode(code);
     }
     ConsolePrintf("Could not read index entry for record %ld\n", static_cast<long>(n));
     DV_REPORT(kDebugHigh);

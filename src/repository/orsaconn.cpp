@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/lockwait.h"
 #include "foundation/reach.h"
@@ -508,12 +509,22 @@ int DVORSAConnection::Commit()
 // other's change stays and every file is sound, though not byte for byte as before.
 int DVORSAConnection::Rollback()
 {
+    // What the session wrote and could not put back is said, for the administrator who finds the
+    // files changed: nothing is lost.
+    const bool wrote = !journal_.Empty();
+    const bool whole = !journal_.Broken();
     if (!PutBack()) {
         if (base_ != nullptr)
             base_->Rollback();
         for (DVDiskTree* t : trees_)
             if (t != nullptr)
                 t->Rollback();
+        if (wrote && base_ != nullptr)
+            ConsolePrintf("Session %ld was rolled back record by record, %s: nothing is lost, every record is as it "
+                          "was last committed.\n",
+                          static_cast<long>(base_->GetSessionId()),
+                          whole ? "since another program worked on the files meanwhile"
+                                : "since its undo did not keep all that it wrote");
     }
     ForgetWrites();
     return 1;

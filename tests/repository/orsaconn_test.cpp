@@ -903,6 +903,14 @@ int FreeBlocksOfClass(const std::string& dbDir, int32_t cls)
     return ErrorPending() ? -1 : n;
 }
 
+uint32_t Be32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
 // A category's name that makes its record's version take a block of the size class given.
 std::string NameOfClass(int32_t cls, char fill)
 {
@@ -1023,20 +1031,15 @@ int GroupsNamed(TestProject& p, const std::string& prefix)
     return n;
 }
 
-// A data source opened anew, as another program opens it: it opens, and the two categories read as
-// named.
-void ExpectOpensHolding(int32_t rId, const std::string& r, int32_t xId, const std::string& x)
+// A data source opened anew, as another program opens it, opens; and the two categories read as
+// named (through reader's project, which reads them again).
+void ExpectOpensHolding(TestProject& reader, int32_t rId, const std::string& r, int32_t xId, const std::string& x)
 {
     DVORSADataSource after(DVString("Src"));
     EXPECT_EQ(after.Open(), 1) << "the data source opens";
     gError.Clear();
-    DVPrjRecCol projects;
-    if (after.GetPrjList(projects) == 0 && projects.Count() == 1) {
-        RefCntObj reader(new TestProject(&after, projects.RefAt(0)));
-        EXPECT_TRUE(GroupName(*static_cast<TestProject*>(reader.Get()), rId) == r) << "R as last committed";
-        EXPECT_TRUE(GroupName(*static_cast<TestProject*>(reader.Get()), xId) == x)
-            << "the other's as it committed it";
-    }
+    EXPECT_TRUE(GroupName(reader, rId) == r) << "R as last committed";
+    EXPECT_TRUE(GroupName(reader, xId) == x) << "the other's as it committed it";
     gError.Clear();
 }
 
@@ -1067,19 +1070,22 @@ TEST_F(ConnTest, ASessionGivenUpNeverPutsBackABlockThatAnotherProgramTookSince)
             ShapeFreeList(P(), dbDir, cls, length);
             const auto files = DatabaseFiles(dbDir);
 
-            RefCntObj session = Open();
-            ASSERT_EQ(P(session).Begin(), 0);
-            records.Rename(P(session), P(session).GetObj(records.rId, kObjTypeDocGrp));
+            ASSERT_EQ(P().Begin(), 0);
+            records.Rename(P(), P().GetObj(records.rId, kObjTypeDocGrp));
             ASSERT_EQ(InChild([&] {
                           RefCntObj other = Open();
                           return records.WriteXLongThenShort(P(other));
                       }),
                       0);
+            console.Clear();
             gError.SetCode(kErrIO);
-            P(session).End();
+            P().End();
             gError.Clear();
-            session = nullptr;
-            ExpectOpensHolding(records.rId, records.last, records.xId, records.theirs);
+            EXPECT_NE(console.Text().find("was rolled back record by record, since another program worked on the "
+                                          "files meanwhile: nothing is lost"),
+                      std::string::npos)
+                << console.Text();
+            ExpectOpensHolding(P(), records.rId, records.last, records.xId, records.theirs);
             for (const auto& [name, bytes] : files)
                 TempDir::Spit(dbDir + "/" + name, bytes);
         }
@@ -1099,10 +1105,9 @@ TEST_F(ConnTest, AnotherProgramCommittingBetweenAnyTwoOfASessionsWritesKeepsItsR
         const auto files = DatabaseFiles(dbDir);
         for (int gap = 0; gap <= 4; ++gap) {
             SCOPED_TRACE("the other committed after the session's write " + std::to_string(gap));
-            RefCntObj mine = Open();
-            ASSERT_EQ(P(mine).Begin(), 0);
+            ASSERT_EQ(P().Begin(), 0);
             // Read once: a read of the project data is a session step of its own, which commits.
-            const RefCntObj r = P(mine).GetObj(records.rId, kObjTypeDocGrp);
+            const RefCntObj r = P().GetObj(records.rId, kObjTypeDocGrp);
             for (int n = 0; n <= 4; ++n) {
                 if (n == gap) {
                     EXPECT_EQ(InChild([&] {
@@ -1112,17 +1117,16 @@ TEST_F(ConnTest, AnotherProgramCommittingBetweenAnyTwoOfASessionsWritesKeepsItsR
                               0);
                 }
                 if (n == 0 || n == 2) {
-                    records.Rename(P(mine), r, n == 0 ? 'c' : 'g');
+                    records.Rename(P(), r, n == 0 ? 'c' : 'g');
                 } else if (n == 1 || n == 3) {
-                    EXPECT_EQ(P(mine).InsertObj(NewGroup(P(mine), "Added " + std::to_string(n))), 0);
+                    EXPECT_EQ(P().InsertObj(NewGroup(P(), "Added " + std::to_string(n))), 0);
                 }
             }
             gError.SetCode(kErrIO);
-            P(mine).End();
+            P().End();
             gError.Clear();
-            mine = nullptr;
-            ExpectOpensHolding(records.rId, records.last, records.xId, records.theirs);
-            EXPECT_EQ(GroupsNamed(P(Open()), "Added "), 0) << "nothing of the session's";
+            ExpectOpensHolding(P(), records.rId, records.last, records.xId, records.theirs);
+            EXPECT_EQ(GroupsNamed(P(), "Added "), 0) << "nothing of the session's";
             for (const auto& [name, bytes] : files)
                 TempDir::Spit(dbDir + "/" + name, bytes);
         }
@@ -1194,9 +1198,9 @@ TEST_F(ConnTest, AnotherProgramCommittingBetweenAnyTwoWritesOfASessionGivenUpKee
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         for (int fd : {ready[0], ready[1], go[0], go[1]})
             close(fd);
-        ExpectOpensHolding(records.rId, records.last, records.xId,
+        ExpectOpensHolding(P(), records.rId, records.last, records.xId,
                            theirs ? records.theirs : NameOfClass(records.shortClass, 'x'));
-        EXPECT_EQ(GroupsNamed(P(Open()), added), 0) << "nothing of the session's";
+        EXPECT_EQ(GroupsNamed(P(), added), 0) << "nothing of the session's";
     }
     EXPECT_GT(committed, 0) << "the other committed in the middle of the session's change";
 }
@@ -1222,9 +1226,13 @@ TEST_F(ConnTest, ASessionPastItsJournalsBoundIsRolledBackByItsRecords)
         g->GrpType = 30054;
         ASSERT_EQ(P(mine).InsertObj(h), 0);
     }
+    console.Clear();
     gError.SetCode(kErrIO);
     P(mine).End();
     gError.Clear();
+    EXPECT_NE(console.Text().find("was rolled back record by record, since its undo did not keep all that it wrote"),
+              std::string::npos)
+        << console.Text();
     EXPECT_FALSE(DatabaseFiles(dbDir) == before) << "the room taken stays";
     mine = nullptr;
     DVORSADataSource after(DVString("Src"));
@@ -1265,28 +1273,39 @@ TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
         Names committed = own[who];
         Names mine = committed;
         RefCntObj p = Open();
+        std::string did;
+        // A project that did not open (its connection refused at the check that its open makes)
+        // is not used, as the program drops it.
+        int code = gError.GetCode();
+        const bool opened = code == 0;
+        if (!opened)
+            did += "not opened: " + std::to_string(code) + "\n";
+        gError.Clear();
         // Read before the session: a read of the project data is a session step of its own.
         std::map<int32_t, RefCntObj> records;
         for (const auto& [id, name] : mine)
-            records[id] = P(p).GetObj(id, kObjTypeDocGrp);
-        int code = P(p).Begin();
+            records[id] = opened ? P(p).GetObj(id, kObjTypeDocGrp) : RefCntObj();
+        if (opened)
+            code = P(p).Begin();
         for (int step = 0, steps = 1 + pick(5); step < steps && code == 0; ++step) {
             usleep(static_cast<useconds_t>(pick(3000)));
             const int what = pick(4);
             auto at = mine.begin();
             std::advance(at, pick(static_cast<int>(mine.size())));
             RefCntObj g = records[at->first];
-            const std::string name =
-                std::string(1, "ab"[who]) + std::to_string(pick(1000)) + std::string(NameOfClass(pick(101), 'n'));
+            const int cls = pick(101);
+            const std::string name = std::string(1, "ab"[who]) + std::to_string(pick(1000)) + NameOfClass(cls, 'n');
             if (what == 0 && mine.size() < 12) {
                 g = NewGroup(P(p), name);
                 code = P(p).InsertObj(g);
                 mine[g.Get()->ObjId()] = name;
                 records[g.Get()->ObjId()] = g;
+                did += "add " + std::to_string(g.Get()->ObjId()) + " class " + std::to_string(cls);
             } else if (what == 1 && mine.size() > 2) {
                 code = g.Get() == nullptr ? 1 : P(p).LockObj(g);
                 if (code == 0)
                     code = P(p).DeleteObj(g);
+                did += "delete " + std::to_string(at->first);
                 mine.erase(at);
                 if (code == 0)
                     committed = mine;
@@ -1296,27 +1315,38 @@ TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
                     As<DVDocGrpRecData>(g)->GrpName = name.c_str();
                     code = P(p).WriteRecord(g);
                 }
+                did += "rename " + std::to_string(at->first) + " class " + std::to_string(cls);
                 at->second = name;
             }
+            did += " (record " +
+                   std::to_string(g.Get() != nullptr ? static_cast<DVObjRecData*>(g.Get())->GetRecNum() : -1) + "): " +
+                   std::to_string(code) + "\n";
         }
         if (giveUp && !ErrorPending())
             gError.SetCode(kErrIO);
-        if (P(p).End() == 0)
+        const int32_t ended = opened ? P(p).End() : code;
+        if (ended == 0)
             committed = mine;
+        did += "end: " + std::to_string(ended) + "\n";
         gError.Clear();
         std::string said;
         for (const auto& [id, name] : committed)
             said += std::to_string(id) + " " + name + "\n";
+        said += "--\n" + did + console.Text();
         return write(fd, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
     };
-    std::mt19937 seeds(static_cast<unsigned>(time(nullptr)));
-    int rounds = 0, givenUp = 0;
+    const unsigned first = static_cast<unsigned>(time(nullptr));
+    std::mt19937 seeds(first);
+    printf("seed %u\n", first);
+    int rounds = 0, givenUp = 0, byRecords = 0;
     while (std::chrono::steady_clock::now() - start < seconds && !HasFailure()) {
         ++rounds;
         const auto before = DatabaseFiles(dbDir);
         int fds[2][2];
         pid_t pids[2];
+        std::string consoles[2];
         const bool giveUp = seeds() % 2 == 0;
+        console.Clear();
         for (int who = 0; who < 2; ++who) {
             ASSERT_EQ(pipe(fds[who]), 0);
             fflush(nullptr);
@@ -1334,9 +1364,11 @@ TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
             close(fds[who][0]);
             int status = 0;
             waitpid(pids[who], &status, 0);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << who;
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << who << " ended with " << status;
             Names told;
-            std::istringstream lines(said);
+            const size_t rest = said.find("--\n");
+            consoles[who] = rest == std::string::npos ? "" : said.substr(rest + 3);
+            std::istringstream lines(said.substr(0, rest));
             for (std::string line; std::getline(lines, line);) {
                 const size_t blank = line.find(' ');
                 told[std::stoi(line.substr(0, blank))] = line.substr(blank + 1);
@@ -1344,8 +1376,17 @@ TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
             own[who] = told;
         }
         givenUp += giveUp ? 1 : 0;
+        // Each program took a session number of its own, which no rollback gives back.
+        const auto sessions = [&](const std::map<std::string, std::string>& files) {
+            const std::string& ix = files.at("datasrc.ix");
+            return ix.size() < 8 ? 0 : static_cast<int32_t>(Be32(ix, 4));
+        };
+        EXPECT_GE(sessions(DatabaseFiles(dbDir)), sessions(before) + 2) << "round " << rounds << ": session numbers";
+        const bool records = consoles[0].find("rolled back record by record") != std::string::npos;
+        byRecords += records ? 1 : 0;
         DVORSADataSource after(DVString("Src"));
-        EXPECT_EQ(after.Open(), 1) << "round " << rounds << ": the data source opens";
+        const bool opens = after.Open() == 1;
+        EXPECT_TRUE(opens) << "round " << rounds << ": the data source opens\n" << console.Text();
         gError.Clear();
         RefCntObj reader = Open();
         int wrong = 0;
@@ -1364,14 +1405,24 @@ TEST_F(ConnTest, TwoProgramsInALoopOneGivingUpAndOneCommittingAtRandom)
         std::map<std::string, size_t> sizes;
         for (const auto& [name, bytes] : DatabaseFiles(dbDir))
             sizes[name] = bytes.size();
-        printf("round %d: program a %s, b committed; the data source opens; %d categories, %zu of the two "
+        printf("round %d: program a %s, b committed; the data source %s; %d categories, %zu of the two "
                "programs' as they last committed them (%d wrong); index %zu, data %zu, b-tree %zu bytes%s\n",
-               rounds, giveUp ? "gave up" : "committed", categories, own[0].size() + own[1].size(), wrong,
+               rounds, !giveUp ? "committed" : records ? "gave up (rolled back by records)" : "gave up (put back)",
+               opens ? "opens" : "DOES NOT OPEN", categories, own[0].size() + own[1].size(), wrong,
                sizes["datasrc.ix"], sizes["datasrc.db"], sizes["datasrc.bt"],
                DatabaseFiles(dbDir) == before ? ", byte for byte as before" : "");
+        if (HasFailure()) {
+            printf("program a said:\n%s\nprogram b said:\n%s\n", consoles[0].c_str(), consoles[1].c_str());
+            if (const char* keep = getenv("BRENIK_SOAK_KEEP")) {
+                for (const auto& [name, bytes] : before)
+                    TempDir::Spit(std::string(keep) + "/before-" + name, bytes);
+                for (const auto& [name, bytes] : DatabaseFiles(dbDir))
+                    TempDir::Spit(std::string(keep) + "/after-" + name, bytes);
+            }
+        }
         fflush(stdout);
     }
-    printf("%d rounds, %d given up\n", rounds, givenUp);
+    printf("%d rounds, %d given up, %d of them rolled back by records\n", rounds, givenUp, byRecords);
 }
 
 }  // namespace
