@@ -155,9 +155,9 @@ set(walk foundation/walk.cpp foundation/reach.cpp foundation/writers.cpp)
 # (CheckPrimitivesGiven.awk), but for these, each with its reason: they reach their file through
 # the walk, or the name that they take is no file's.
 set(exempt
-  # The saves of a file that the walk reached: they walk the name first (ReachFile) and write by the
-  # descriptor of the folder that the walk holds.
-  "foundation/wholefile.cpp: ReplaceReachedFile OpenReachedForWriting"
+  # The saves of a file that the walk reached: they walk the name first (ReachFile, ReachOwnFile) and
+  # write by the descriptor of the folder that the walk holds.
+  "foundation/wholefile.cpp: ReplaceReachedFile ReplaceOwnFile OpenReachedForWriting"
   # A document that the user opens (File Open, or Generate Code's file as text) is read by the walk
   # (ReadFileHeader for the user's file, DVFile's reached file).
   "framework/appldoc.cpp: DVApp::OpenDocumentFile DVApp::MakeDocumentForFile"

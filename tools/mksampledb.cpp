@@ -140,11 +140,12 @@ int AddBTreeList(const std::string& prog)
     }
     const std::string global = cfgDir + "/global";
     DVConfig config;
-    if (Exists(global))
-        config.Load(global.c_str());
+    // Read first, whether it is there or not: the save writes it only over what the reading found.
+    config.Load(global.c_str());
     gError.Clear();   // a damaged global file: its readable sections are kept
-    if (AddGenericBTreeList(config) != 0 || config.Save(global.c_str(), kGlobalMode) != 0) {
-        fprintf(stderr, "mksampledb: cannot write %s\n", global.c_str());
+    if (AddGenericBTreeList(config) != 0 || config.Save(global.c_str(), config.Looked(), kGlobalMode) != 0) {
+        fprintf(stderr, "mksampledb: cannot write %s%s%s\n", global.c_str(), config.LastFault()[0] != '\0' ? ": " : "",
+                config.LastFault());
         return 1;
     }
     return 0;

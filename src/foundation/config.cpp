@@ -608,11 +608,9 @@ int32_t DVConfig::Load(const char* path, bool includeSecurity)
     looked_ = WhereLooked{};
     if (gError.IsPending())
         return gError.GetCode();
-    // Reached as Save reaches it: a link that another account may have put on the way is not
-    // followed, nor is a folder of another account's entered that may have been put on the way, so
-    // that no settings are taken from where the user's own would not be saved.
+    // A file of the user's own: read only where no other account can have put it or replaced it.
     std::string why;
-    FILE* file = FopenReached(path, "it", &why, &looked_, OthersFolders::kRefuse);
+    FILE* file = FopenOwnFile(path, "it", why, looked_);
     if (!file) {
         const int err = errno;
         notReadWhole_ = true;
@@ -701,7 +699,7 @@ int32_t DVConfig::Write(FILE* file)
     return 0;
 }
 
-int32_t DVConfig::Save(const char* path, int mode, const WhereLooked* read, const WhereLooked* readAgain)
+int32_t DVConfig::Save(const char* path, const WhereLooked& read, int mode, const WhereLooked* readAgain)
 {
     if (gError.IsPending())
         return gError.GetCode();
@@ -723,12 +721,9 @@ int32_t DVConfig::Save(const char* path, int mode, const WhereLooked* read, cons
         free(text);
         return gError.GetCode();
     }
-    // Reached as every file of the user's outside a data source, as Load reaches it: a link that
-    // another account may have put on the way is not followed, and nothing is written through it;
-    // nor into a folder of another account's that may have been put on the way.
+    // Written back by the rule by which it was read, and only over what the reading found.
     std::string refused;
-    ReplaceFileResult result =
-        ReplaceReachedFile(path, text, size, mode, &refused, "it", ReachedSave{OthersFolders::kRefuse, read, readAgain});
+    ReplaceFileResult result = ReplaceOwnFile(path, text, size, mode, read, readAgain, refused, "it");
     const int saved = errno;
     free(text);
     if (result == ReplaceFileResult::kNoMemory) {

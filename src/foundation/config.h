@@ -110,12 +110,11 @@ public:
     // Writes the whole object; 20004 (reported) when a write fails. Answers the pending code.
     int32_t Write(FILE* file);
 
-    // Reads the file at path; a file that cannot be opened gives 20004 (reported). It is reached as
-    // Save reaches it, by the same rule: a link on the way that another account may have put there is
-    // not followed, and a folder of another account's in a folder that others may write to is not
-    // entered, each said in LastFault as RefusedLinkText says it of "it" (of a reading), and nothing
-    // is read. Where it looked for the file (a file that is not there too) is kept for a save of it
-    // (Looked).
+    // Reads the file at path; a file that cannot be opened gives 20004 (reported). It is a file of
+    // the user's own settings, reached and judged by the rule for such files (OpenOwnFileForReading):
+    // one that another account can have put there or replaced (a folder on its way, a link, the file
+    // itself) is not read, said in LastFault as RefusedLinkText says it of "it". Where it looked for
+    // the file (a file that is not there too) is kept for the save that writes it back (Looked).
     int32_t Load(const char* path, bool includeSecurity = false);
     const WhereLooked& Looked() const { return looked_; }
     // Why the last Read, Load or Save failed ("line 3: Syntax error", "it cannot be opened (...)",
@@ -125,23 +124,18 @@ public:
     // a read failed), rather than reading a damaged one whole: what this object holds then is not
     // all that the file holds, and writing it back would lose the rest.
     bool NotReadWhole() const { return notReadWhole_; }
-    // Writes the whole object to path without ever leaving a half-written file there: path is
-    // reached as Load reaches it (ReplaceReachedFile), the text goes to a new file (mode 0600, a
-    // user's own settings, unless mode says otherwise) in the folder reached, is synced, and
-    // replaces the old one by rename, after which the directory is synced. A failure leaves 20004
-    // pending (reported), the old file whole and LastFault saying why; a link on the way that
-    // another account may have put there, and a folder of another account's in a folder that
-    // others may write to (which may have been put in the place of the user's own), are said as
-    // RefusedLinkText says them of "it", and nothing is written. Given where a reading looked for
-    // the file (read, as Looked keeps it; readAgain, a second reading), the file is written only
-    // over what each reading found, where it found it: in the same folder (else refused, said as
-    // NotWhereLookedText says it; where a reading found no folder, not in one that others may write
-    // to, said as OpenToOthersText says it) and, where nothing stood, only where nothing stands now; a
-    // file that stands there then is left as it is, byte for byte (FoundStanding). Only a failed
-    // directory sync comes after the new file is in place. Every file access passes through the
-    // I/O seam.
-    int32_t Save(const char* path, int mode = -1, const WhereLooked* read = nullptr,
-                 const WhereLooked* readAgain = nullptr);
+    // Writes the whole object to path without ever leaving a half-written file there, only over what
+    // a reading of it found, where it found it (ReplaceOwnFile): read is where that reading looked
+    // (Looked, of the object that loaded it), readAgain a second reading just before the save. The
+    // text goes to a new file (mode 0600, a user's own settings, unless mode says otherwise) in the
+    // folder reached, is synced, and replaces the old one by rename, after which the directory is
+    // synced. A file that no reading looked for where it stands is never written; one that the
+    // reading found nothing at is made only where nothing stands now, and a file that stands there
+    // then is left as it is, byte for byte (FoundStanding). A failure leaves 20004 pending
+    // (reported), the old file whole and LastFault saying why (a refusal as ReplaceOwnFile says it
+    // of "it"). Only a failed directory sync comes after the new file is in place. Every file access
+    // passes through the I/O seam.
+    int32_t Save(const char* path, const WhereLooked& read, int mode = -1, const WhereLooked* readAgain = nullptr);
     // Whether the last Save made no file because something stood at its name where a reading had
     // found nothing.
     bool FoundStanding() const { return foundStanding_; }

@@ -15,14 +15,14 @@
 namespace {
 
 // Walks path from the current directory (ReachFile, the last name's links followed when
-// followLast, others' folders as others asks); on true r.folder holds the folder reached, for the
-// caller to close, and r.name the last name in it ("." when path names a folder).
-bool Reach(const char* path, bool followLast, ReachedFile& r, OthersFolders others = OthersFolders::kEnter)
+// followLast); on true r.folder holds the folder reached, for the caller to close, and r.name the
+// last name in it ("." when path names a folder).
+bool Reach(const char* path, bool followLast, ReachedFile& r)
 {
     char cwd[PATH_MAX];
     const std::string given = path != nullptr ? path : "";
     const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    return ReachFile(AT_FDCWD, from, given, followLast, r, others);
+    return ReachFile(AT_FDCWD, from, given, followLast, r);
 }
 
 // Closes r's folder keeping errno; answers result.
@@ -105,21 +105,24 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
     return r.refused.empty() ? std::string() : RefusedLinkText(subject, r, reading);
 }
 
-int OpenReachedForReading(const char* path, const std::string& subject, std::string* why, WhereLooked* where,
-                          OthersFolders others)
+namespace {
+
+constexpr const char kNotPlain[] = " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
+
+// The file that the walk reached as r (reached: whether it did, errno telling why not) open for
+// reading, as OpenReachedForReading and OpenOwnFileForReading answer; own judges the file opened
+// by the rule for the user's own files (IsOwnFile). Closes r's folder.
+int OpenFound(bool reached, ReachedFile& r, bool own, const std::string& subject, std::string& why, WhereLooked& at)
 {
-    if (why != nullptr)
-        why->clear();
-    WhereLooked looked;
-    WhereLooked& at = where != nullptr ? *where : looked;
+    why.clear();
     at = WhereLooked{};
-    ReachedFile r;
-    if (!Reach(path, true, r, others)) {
+    if (!reached) {
         const int err = errno;
-        if (why != nullptr && !r.refused.empty())
-            *why = RefusedLinkText(subject, r, true);
+        const bool refused = !r.refused.empty();
+        if (refused)
+            why = RefusedLinkText(subject, r, true);
         // A file or a folder where a folder of the path should be stands in no file's way.
-        at.absent = r.refused.empty() && (err == ENOENT || err == ENOTDIR);
+        at.absent = !refused && (err == ENOENT || err == ENOTDIR);
         at.missing = r.missing;
         errno = err;
         return -1;
@@ -136,25 +139,26 @@ int OpenReachedForReading(const char* path, const std::string& subject, std::str
     // folder that took the name since is not.
     const int fd = IoSeamEnter(kIoOpen) ? -1 : openat(r.folder, r.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     int err = errno;
-    bool plain = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode) : err != ELOOP && err != ENXIO;
-    if (fd >= 0 && (!plain || fcntl(fd, F_SETFL, 0) != 0)) {
-        err = plain ? errno : EINVAL;
+    const bool plain = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode) : err != ELOOP && err != ENXIO;
+    if (!plain)
+        why = subject + kNotPlain;
+    // What was opened is judged, whatever stands at the name by now.
+    const bool refused = plain && fd >= 0 && own && !IsOwnFile(fd, r);
+    if (refused)
+        why = RefusedLinkText(subject, r, true);
+    if (fd >= 0 && (!plain || refused || fcntl(fd, F_SETFL, 0) != 0)) {
+        err = refused ? EACCES : plain ? errno : EINVAL;
         close(fd);
-        if (why != nullptr && !plain)
-            *why = subject + " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
         return Done(r, (errno = err, -1));
     }
-    if (fd < 0 && !plain && why != nullptr)
-        *why = subject + " is not a plain file (a link, a pipe, a device or a folder), so it was not read";
     at.absent = fd < 0 && err == ENOENT;
     errno = err;
     return Done(r, fd);
 }
 
-FILE* FopenReached(const char* path, const std::string& subject, std::string* why, WhereLooked* where,
-                   OthersFolders others)
+// The descriptor fd as a stream for reading, or null (fd closed).
+FILE* Stream(int fd)
 {
-    const int fd = OpenReachedForReading(path, subject, why, where, others);
     if (fd < 0)
         return nullptr;
     FILE* f = fdopen(fd, "r");
@@ -164,6 +168,37 @@ FILE* FopenReached(const char* path, const std::string& subject, std::string* wh
         errno = err;
     }
     return f;
+}
+
+}  // namespace
+
+int OpenReachedForReading(const char* path, const std::string& subject, std::string* why)
+{
+    std::string said;
+    WhereLooked at;
+    ReachedFile r;
+    const bool reached = Reach(path, true, r);
+    const int fd = OpenFound(reached, r, false, subject, said, at);
+    if (why != nullptr)
+        *why = said;
+    return fd;
+}
+
+FILE* FopenReached(const char* path, const std::string& subject, std::string* why)
+{
+    return Stream(OpenReachedForReading(path, subject, why));
+}
+
+int OpenOwnFileForReading(const char* path, const std::string& subject, std::string& why, WhereLooked& where)
+{
+    ReachedFile r;
+    const bool reached = ReachOwnFile(path != nullptr ? path : "", r);
+    return OpenFound(reached, r, true, subject, why, where);
+}
+
+FILE* FopenOwnFile(const char* path, const std::string& subject, std::string& why, WhereLooked& where)
+{
+    return Stream(OpenOwnFileForReading(path, subject, why, where));
 }
 
 bool StatReached(const char* path, struct stat& st, bool followLast)
@@ -215,11 +250,15 @@ bool MakeReachedFolder(const char* path, mode_t mode)
     return Done(r, mkdirat(r.folder, r.name.c_str(), mode) == 0);
 }
 
-bool CreateReachedFile(const char* path, mode_t mode, OthersFolders others)
+bool CreateOwnFile(const char* path, mode_t mode)
 {
     ReachedFile r;
-    if (!Reach(path, false, r, others))
+    if (!ReachOwnFile(path != nullptr ? path : "", r))
         return false;
+    if (r.name == ".") {
+        errno = EEXIST;
+        return Done(r, false);
+    }
     const int fd = openat(r.folder, r.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0)
         close(fd);

@@ -1,9 +1,9 @@
-// Files outside a data source that the program reaches by a name (the user's configuration and the
-// global one, a text that the console opens, the program's images, the user's name file): each is
-// reached by the walk (ReachFile) from the current directory, one name at a time, so that no
-// symbolic link on the way that another account may have put there turns the access onto another
-// file, and then read, examined, made or removed in the folder that the walk reached, through its
-// descriptor.
+// Files outside a data source that the program reaches by a name (a text that the console opens, the
+// program's images; the user's configuration, the global one and the user's name file by the rule for
+// the user's own files): each is reached by the walk (ReachFile, ReachOwnFile) one name at a time, so
+// that no symbolic link on the way that another account may have put there turns the access onto
+// another file, and then read, examined, made or removed in the folder that the walk reached, through
+// its descriptor.
 //
 // None of these reports; none sets a code. On a failure errno tells why.
 #pragma once
@@ -37,15 +37,24 @@ std::string RefusedOnTheWay(const char* path, const std::string& subject, bool r
 // The file at path open for reading, a plain file only and never by waiting on a pipe: a descriptor,
 // or -1. why (when given) then says, of the file named subject, a link on the way that was not
 // followed ("It is a symbolic link to ..."), or that what stands at the name is no plain file; else
-// it is empty. where (when given) gets where it looked for the file (WhereLooked), for a save that
-// must write only over what was read, where it was read. With others kRefuse the walk refuses a
-// folder of another account's as ReachFile says, as a save of the file would (why says it so): a file
-// of the user's own is read only through the folders that its save enters.
-int OpenReachedForReading(const char* path, const std::string& subject = "It", std::string* why = nullptr,
-                          WhereLooked* where = nullptr, OthersFolders others = OthersFolders::kEnter);
+// it is empty.
+int OpenReachedForReading(const char* path, const std::string& subject = "It", std::string* why = nullptr);
 // The same as a stream for reading ("r"), or null.
-FILE* FopenReached(const char* path, const std::string& subject = "It", std::string* why = nullptr,
-                   WhereLooked* where = nullptr, OthersFolders others = OthersFolders::kEnter);
+FILE* FopenReached(const char* path, const std::string& subject = "It", std::string* why = nullptr);
+
+// A file of the user's own settings (the configuration, the global one, the user name file) open
+// for reading by the rule for such files (ReachOwnFile and IsOwnFile, walk.h), a plain file only and
+// never by waiting on a pipe: a descriptor, or -1. why then says, of the file named subject, what
+// the rule refused (RefusedLinkText), or that what stands at the name is no plain file; else it is
+// empty. where gets where it looked for the file (WhereLooked), for the save that writes it back
+// (ReplaceOwnFile): only over what was read, where it was read.
+int OpenOwnFileForReading(const char* path, const std::string& subject, std::string& why, WhereLooked& where);
+// The same as a stream for reading ("r"), or null.
+FILE* FopenOwnFile(const char* path, const std::string& subject, std::string& why, WhereLooked& where);
+// Makes the file of the user's own settings at path, which must not exist, empty with mode (less the
+// file-creation mask), in the folder that the rule for such files reached (ReachOwnFile): false,
+// errno telling why (EACCES: refused, nothing made), otherwise.
+bool CreateOwnFile(const char* path, mode_t mode);
 
 // What stands at path (st), its links followed as the walk follows them; with followLast false the
 // last name itself. False when it cannot be reached or is not there.
@@ -68,10 +77,6 @@ bool ReadLinkReached(const char* path, std::string& target);
 
 // Makes the folder path (mode, less the file-creation mask) in the folder that the walk reached.
 bool MakeReachedFolder(const char* path, mode_t mode);
-
-// Makes the file path, which must not exist, empty with mode (less the file-creation mask); others as
-// for OpenReachedForReading (refused: errno EACCES, nothing made).
-bool CreateReachedFile(const char* path, mode_t mode, OthersFolders others = OthersFolders::kEnter);
 
 // Removes the file path (a link as the link; not a folder) from the folder that the walk reached.
 bool RemoveReachedFile(const char* path);

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/quoted.h"
@@ -22,11 +24,6 @@ namespace {
 // Why a link was not followed, after what names it; then what was not done.
 const char kLinkNotFollowed[] =
     " in a folder that other accounts may write to. Another account may have put it there, so it was not followed "
-    "and nothing was ";
-
-// Why a folder was not entered, after what names it; then what was not done.
-const char kFolderNotEntered[] =
-    " in a folder that other accounts may write to. Another account may have put it there, so it was not entered "
     "and nothing was ";
 
 // Links followed before a save gives up, as the system gives up on a path (ELOOP).
@@ -88,31 +85,26 @@ std::string ParentPath(const std::string& folder)
 
 int OpenPathOnly(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
 
-// The account that owns the running program's file; the administrator's when the system does not
-// tell it. Whoever may change the program runs as the user already: an installation that a team
-// shares (the README's one installation, the build of the account that built it) is that account's,
-// and its folders are entered as the user's own are.
-// Looked up once: the program's file stays the one that runs.
-uid_t ProgramOwner()
-{
-    static const uid_t owner = [] {
-        const int exe = open("/proc/self/exe", O_PATH | O_CLOEXEC);
-        struct stat st;
-        const bool known = exe >= 0 && fstat(exe, &st) == 0;
-        if (exe >= 0)
-            close(exe);
-        return known ? st.st_uid : uid_t{0};
-    }();
-    return owner;
-}
+// Whether the rule for the user's own files takes an entry of owner's for one that no other account
+// can have put or replaced: the user's own, or the administrator's.
+bool IsUsersOrAdministrators(uid_t owner) { return owner == geteuid() || owner == 0; }
 
-// Whether a folder owned by owner, standing in the folder open at folder, can have been put at its
-// name by an account that the user does not trust already: it is neither the user's, nor the
-// administrator's, nor the running program's owner's, and others may write to the folder that holds
-// it (ReachFile's others kRefuse).
-bool OthersFolderMayHaveBeenPut(uid_t owner, int folder)
+// Whether, by the rule for the user's own files, what stands at a name in a folder that writers may
+// write to (owner whose it is; absent: nothing stands there) can only have been put there by the
+// user or the administrator: anything, where no other account may write; in a sticky folder of the
+// user's or the administrator's, an entry of theirs, which no other account may rename or remove, or
+// a name at which nothing stands yet, where only what the user makes will stand.
+bool OnlyTheUsersCanHavePut(FolderWriters writers, uid_t owner, bool absent)
 {
-    return owner != geteuid() && owner != 0 && owner != ProgramOwner() && OthersMayWrite(folder);
+    switch (writers) {
+    case FolderWriters::kOnlyTheUser:
+        return true;
+    case FolderWriters::kOthersNotOverTheUsers:
+        return absent || IsUsersOrAdministrators(owner);
+    case FolderWriters::kOthers:
+        break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -152,8 +144,11 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused)
     }
 }
 
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out,
-               OthersFolders others)
+namespace {
+
+// The walk of ReachFile, and with own that of ReachOwnFile (walk.h): each folder entered from the
+// one before it, each entry opened as itself and judged by what was opened.
+bool Walk(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out, bool own)
 {
     out = ReachedFile{};
     if (path.empty()) {
@@ -165,6 +160,9 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
     if (folder < 0)
         return false;
     std::string real = absolute ? std::string("/") : atPath;
+    // By the rule for the user's own files, the folders entered above folder, from the root down:
+    // ".." goes back to the one judged on the way down, never to what stands above a folder now.
+    std::vector<std::pair<int, std::string>> above;
     // The names still to walk, the next last: a link's target takes the place of the link.
     std::vector<std::string> names;
     PushNames(path, names);
@@ -172,8 +170,14 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
     // The names of path itself still to walk: the bottom of the stack, under a link's target.
     size_t ofPath = names.size();
     int links = 0;
+    const auto closeAbove = [&] {
+        for (const auto& held : above)
+            close(held.first);
+        above.clear();
+    };
     auto fail = [&](int err) {
         close(folder);
+        closeAbove();
         errno = err;
         return false;
     };
@@ -186,6 +190,15 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
         const bool last = names.empty();
         if (name == ".")
             continue;
+        if (name == ".." && own) {
+            if (!above.empty()) {
+                close(folder);
+                folder = above.back().first;
+                real = above.back().second;
+                above.pop_back();
+            }
+            continue;
+        }
         if (name == "..") {
             const int up = OpenPathOnly(folder, "..");
             if (up < 0)
@@ -197,26 +210,50 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
         }
         // The entry itself is opened, whatever it is (a link as the link): what is judged, read
         // and entered below is one and the same, whatever another account puts at the name meanwhile.
-        const int entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        int entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
-        if (entry < 0 || fstat(entry, &st) != 0) {
-            const int err = errno;
+        const bool there = entry >= 0 && fstat(entry, &st) == 0;
+        const int err = there ? 0 : errno;
+        if (!there) {
+            st = {};   // a file yet to be made
             if (entry >= 0)
                 close(entry);
+            entry = -1;
+        }
+        // The folder is judged before what its name holds, or whether it holds anything: where
+        // another account may write, whatever stands there, or is missing, may be its doing.
+        struct stat held{};
+        if (own && (fstat(folder, &held) != 0 ||
+                    !OnlyTheUsersCanHavePut(WhoMayWrite(folder), st.st_uid, !there && err == ENOENT))) {
+            out.openFolder = real;
+            out.openFolderOwner = held.st_uid;
+            out.openFolderMode = held.st_mode;
+            out.refused = JoinedPath(real, name);
+            out.refusedMode = st.st_mode;
+            out.refusedOwner = there ? st.st_uid : 0;
+            out.refusedIsName = last && isPathsOwn;
+            char target[PATH_MAX];
+            const ssize_t n = S_ISLNK(st.st_mode) ? readlinkat(entry, "", target, sizeof target) : -1;
+            if (n > 0 && static_cast<size_t>(n) < sizeof target)
+                out.refusedTarget.assign(target, static_cast<size_t>(n));
+            if (entry >= 0)
+                close(entry);
+            return fail(EACCES);
+        }
+        if (!there) {
             if (!last || err != ENOENT) {
                 if (err == ENOENT)
                     out.missing = JoinedPath(real, name);
                 return fail(err);
             }
-            st.st_mode = 0;   // a file yet to be made
         }
         if (S_ISLNK(st.st_mode) && (!last || followLast)) {
             char target[PATH_MAX];
             ssize_t n = -1;
-            int err = 0;
+            int failed = 0;
             if (++links > kMaxLinks) {
-                err = ELOOP;
-            } else if (!MayFollowIn(st, folder)) {
+                failed = ELOOP;
+            } else if (!own && !MayFollowIn(st, folder)) {
                 // Told as it was met, whatever stands at the name when the user reads it.
                 out.refused = JoinedPath(real, name);
                 n = readlinkat(entry, "", target, sizeof target);
@@ -224,14 +261,14 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
                     out.refusedTarget.assign(target, static_cast<size_t>(n));
                 out.refusedOwner = st.st_uid;
                 out.refusedIsName = last && isPathsOwn;
-                err = EACCES;
+                failed = EACCES;
             } else if ((n = IoSeamEnter(kIoRead) ? -1 : readlinkat(entry, "", target, sizeof target)) <= 0 ||
                        static_cast<size_t>(n) == sizeof target) {
-                err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+                failed = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
             }
             close(entry);
-            if (err != 0)
-                return fail(err);
+            if (failed != 0)
+                return fail(failed);
             const std::string to(target, static_cast<size_t>(n));
             std::vector<std::string> more;
             PushNames(to, more);
@@ -241,6 +278,7 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
                 if (root < 0)
                     return fail(errno);
                 close(folder);
+                closeAbove();
                 folder = root;
                 real = "/";
             }
@@ -249,6 +287,7 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
         if (last) {
             if (entry >= 0)
                 close(entry);
+            closeAbove();
             out.folder = folder;
             out.name = name;
             out.real = JoinedPath(real, name);
@@ -258,24 +297,55 @@ bool ReachFile(int at, const std::string& atPath, const std::string& path, bool 
             close(entry);
             return fail(ENOTDIR);
         }
-        // Another account's folder is that account's to fill; where it stands in a folder that others
-        // may write to, it may have been put at its name, or renamed into the place of the user's own.
-        if (others == OthersFolders::kRefuse && OthersFolderMayHaveBeenPut(st.st_uid, folder)) {
-            out.refused = JoinedPath(real, name);
-            out.refusedOwner = st.st_uid;
-            out.refusedIsFolder = true;
-            close(entry);
-            return fail(EACCES);
-        }
-        close(folder);
+        if (own)
+            above.emplace_back(folder, real);
+        else
+            close(folder);
         folder = entry;
         real = JoinedPath(real, name);
     }
     // The path names a folder ("/", ".", a name and "/.."): the folder itself.
+    closeAbove();
     out.folder = folder;
     out.name = ".";
     out.real = real;
     return true;
+}
+
+}  // namespace
+
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out)
+{
+    return Walk(at, atPath, path, followLast, out, false);
+}
+
+bool ReachOwnFile(const std::string& path, ReachedFile& out)
+{
+    if (path.empty() || path[0] == '/')
+        return Walk(AT_FDCWD, "/", path, true, out, true);
+    // From the root, through the current directory's own path: every folder above it is judged too.
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        out = ReachedFile{};
+        return false;
+    }
+    return Walk(AT_FDCWD, "/", JoinedPath(cwd, path), true, out, true);
+}
+
+bool IsOwnFile(int fd, ReachedFile& r)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (IsUsersOrAdministrators(st.st_uid) && WhoMayWrite(fd) == FolderWriters::kOnlyTheUser)
+        return true;
+    r.refused = r.real;
+    r.refusedOwner = st.st_uid;
+    r.refusedMode = st.st_mode;
+    r.refusedIsName = true;
+    r.refusedFile = true;
+    errno = EACCES;
+    return false;
 }
 
 std::string LinkShown(const std::string& to, const std::string& owner)
@@ -286,11 +356,49 @@ std::string LinkShown(const std::string& to, const std::string& owner)
     return text;
 }
 
+namespace {
+
+// A file's or a folder's permission bits as the system shows them: "2775".
+std::string Permissions(uint32_t mode)
+{
+    char text[8];
+    snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// What the rule for the user's own files refused in r, said of the file named subject.
+std::string NotOwnText(const std::string& subject, const ReachedFile& r, bool reading)
+{
+    const std::string owner = AccountName(r.refusedOwner);
+    const std::string notDone = reading ? "it was not read" : "nothing was written";
+    if (r.refusedFile) {
+        if (r.refusedOwner != geteuid() && r.refusedOwner != 0)
+            return subject + " is owned by " + owner + ", another account, so " + notDone;
+        return subject + " is owned by " + owner + ", permissions " + Permissions(r.refusedMode) +
+               ", and other accounts may write to it, so " + notDone;
+    }
+    std::string what;
+    if (r.refusedMode == 0)
+        what = " is in ";
+    else if (S_ISLNK(r.refusedMode))
+        what = (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") + LinkShown(r.refusedTarget, owner) +
+               ", in ";
+    else if (r.refusedIsName)
+        what = " is owned by " + owner + ", in ";
+    else
+        what = " leads through " + QuotedText(r.refused) + ", a folder owned by " + owner + ", in ";
+    return subject + what + QuotedText(r.openFolder) + ", a " + ((r.openFolderMode & S_ISVTX) != 0 ? "sticky " : "") +
+           "folder owned by " + AccountName(r.openFolderOwner) + ", permissions " + Permissions(r.openFolderMode) +
+           ", that other accounts may write to. Another account may " +
+           (r.refusedMode == 0 ? "put anything at its name there" : "have put it there") + ", so " + notDone;
+}
+
+}  // namespace
+
 std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading)
 {
-    if (r.refusedIsFolder)
-        return subject + " leads through " + QuotedText(r.refused) + ", a folder owned by " + AccountName(r.refusedOwner) +
-               kFolderNotEntered + (reading ? "read" : "written");
+    if (r.refusedFile || !r.openFolder.empty())
+        return NotOwnText(subject, r, reading);
     return subject + (r.refusedIsName ? " is " : " leads through " + QuotedText(r.refused) + ", ") +
            LinkShown(r.refusedTarget, AccountName(r.refusedOwner)) + kLinkNotFollowed + (reading ? "read" : "written");
 }
@@ -316,16 +424,4 @@ std::string NotWhereLookedText(const std::string& subject, const std::string& at
     return subject + " is in " + QuotedText(at) +
            ", which is not the folder that stood at that name when it was looked for: another folder was put in its "
            "place, so nothing was written";
-}
-
-bool IsOpenToOthersSinceLooked(int folder, const WhereLooked& where)
-{
-    return where.absent && !where.folderKnown && WhoMayWrite(folder) == FolderWriters::kOthers;
-}
-
-std::string OpenToOthersText(const std::string& subject, const std::string& at, uint32_t owner)
-{
-    return subject + " is in " + QuotedText(at) + ", a folder owned by " + AccountName(owner) +
-           " that other accounts may write to, where no folder stood when it was looked for. Another account may have "
-           "put it there, so nothing was written";
 }

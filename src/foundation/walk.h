@@ -1,6 +1,7 @@
 // The walk of a path, one name at a time, and the rule by which it follows a symbolic link: only
 // where no other account can have put it at its name. The saves of wholefile.h and Generate Code reach
-// their files by it, and every link that it refuses is told in the words of RefusedLinkText.
+// their files by it, and every link that it refuses is told in the words of RefusedLinkText. The
+// files of the user's own settings are reached by a stricter rule of the same walk (ReachOwnFile).
 //
 // None of these reports; none sets a code.
 #pragma once
@@ -34,14 +35,6 @@ bool FollowSavedLinks(const char* path, std::string& out, std::string* refused =
 // walked to it, refusedTarget where it led, empty when that could not be read, refusedOwner whose
 // it was, and refusedIsName whether it stood at path's own last name rather than on its way). A
 // folder on the way that does not exist (ENOENT) is named in missing, as the path walked to it.
-// With others kRefuse, a folder on the way that another account owns (neither this user, nor the
-// administrator, nor the account that owns the running program, which the user trusts already by
-// running it) and that stands in a folder that other accounts may write to is refused as such a
-// link is (EACCES; refused names it, refusedOwner whose it is, refusedIsFolder is set): that account
-// may have put it at its name, or renamed it into the place of the user's own, to have what the user
-// saves there land in a folder that it reads, or to have the user read what it put there. The files
-// of the user's own settings are read and written by this rule alike (DVConfig's Load and Save).
-enum class OthersFolders { kEnter, kRefuse };
 struct ReachedFile {
     int folder = -1;
     std::string name;
@@ -50,27 +43,64 @@ struct ReachedFile {
     std::string refusedTarget;
     uint32_t refusedOwner = 0;
     bool refusedIsName = false;
-    bool refusedIsFolder = false;
+    // Of a walk by the rule for the user's own files (ReachOwnFile) that refused what stood at a
+    // name in a folder that another account may write to: that folder (its path with every link
+    // resolved, whose it is, its mode), and what stood at the name (refused as above; refusedMode
+    // its type and permissions, 0 when nothing stood there). Empty when no such folder was the cause.
+    std::string openFolder;
+    uint32_t openFolderOwner = 0;
+    uint32_t openFolderMode = 0;
+    uint32_t refusedMode = 0;
+    // Of a file that the walk reached by that rule but that is not the user's own to read (IsOwnFile):
+    // another account's, or one that other accounts may write to.
+    bool refusedFile = false;
     std::string missing;
 };
-bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out,
-               OthersFolders others = OthersFolders::kEnter);
+bool ReachFile(int at, const std::string& atPath, const std::string& path, bool followLast, ReachedFile& out);
+
+// The rule for the files of the user's own settings that the program reads by a name and writes
+// back (the user's configuration, the global configuration, the user name file, a new user's
+// file), as a careful server judges a user's key files: such a file is read, made or written only
+// where no account but the user's and the administrator's can have put it or can replace it,
+// whoever owns the folders. Every folder from the root down to it, each opened from the one before
+// it and judged by what was opened (so that nothing exchanged on the way meanwhile is judged in
+// place of what is entered), is one that no other account may write to (WhoMayWrite's
+// kOnlyTheUser), or a sticky one of the user's or the administrator's in which what stands at the
+// next name is the user's or the administrator's, which no other account may rename or remove
+// there; every link on the way stands where such an entry may, and is followed from the folder that
+// holds it (a link to a name from the root, from the root again). The program's own installation
+// is judged as any folder is: an installation of another account's feeds nobody's settings.
+// ReachOwnFile walks path so (a relative one from the current directory's path, judged from the
+// root as well), its last name's links followed, answering as ReachFile does; a refused folder,
+// link or entry fails with EACCES, said by RefusedLinkText (openFolder names the folder). The file
+// itself, once open, is judged by IsOwnFile.
+bool ReachOwnFile(const std::string& path, ReachedFile& out);
+// Whether the file open at fd, which ReachOwnFile reached as r, is the user's own to read: the
+// user's or the administrator's, and no other account may write to it. When not, r says why
+// (refused, refusedOwner, refusedMode and refusedFile set), as RefusedLinkText tells it.
+bool IsOwnFile(int fd, ReachedFile& r);
 // The refused link of r (ReachFile) for the user, as a sentence about the file it stood in the way
 // of (subject: how the sentence names that file, "Bank.h", "It"), without its full stop: "Bank.h is
 // a symbolic link to T, owned by O in a folder that other accounts may write to. Another account
 // may have put it there, so it was not followed and nothing was written" when the link stood at the
 // file's own name, else "Bank.h leads through L, a symbolic link to T, ...". Every refused link is
-// told in these words; of a file that was to be read (reading), "... and nothing was read". A
-// refused folder (refusedIsFolder) is told alike: "Bank.h leads through F, a folder owned by O in a
-// folder that other accounts may write to. Another account may have put it there, so it was not
-// entered and nothing was written".
+// told in these words; of a file that was to be read (reading), "... and nothing was read". What
+// the rule for the user's own files refused is told with its owner and the folder that others may
+// write to: "it is owned by O, in F, a folder owned by FO, permissions 2775, that other accounts may
+// write to. Another account may have put it there, so it was not read" (a folder or a link on the
+// way: "it leads through D, a folder owned by O, in F, ..."; nothing at the name: "it is in F,
+// ... Another account may put anything at its name there, ..."; a sticky folder: "a sticky folder
+// owned by ..."); a file that is not the user's own, "it is owned by O, another account, so it was
+// not read", or "it is owned by O, permissions 0666, and other accounts may write to it, so it was
+// not read"; of a save, "so nothing was written".
 std::string RefusedLinkText(const std::string& subject, const ReachedFile& r, bool reading = false);
 
-// Where a reading looked for a file by its name (OpenReachedForReading): the folder that holds the
+// Where a reading looked for a file by its name (OpenOwnFileForReading): the folder that holds the
 // name, by its device and inode and its path with every link resolved (folderKnown: the walk
 // reached it; not when a folder on the way was missing, or refused), and whether nothing stood
 // there (absent: no file at the name, or a folder on its way missing, as missing names it). A save
-// given it (ReplaceReachedFile) writes a file only over what the reading found, where it found it.
+// given it (ReplaceOwnFile) writes a file only where the reading found its folder, and only over
+// what the reading found there.
 struct WhereLooked {
     bool folderKnown = false;
     uint64_t device = 0;
@@ -87,16 +117,6 @@ bool IsFolderLookedIn(int folder, const WhereLooked& where);
 // one where a reading looked for it: "it is in F, which is not the folder that stood at that name
 // when it was looked for: another folder was put in its place, so nothing was written".
 std::string NotWhereLookedText(const std::string& subject, const std::string& at);
-// Whether the folder open at folder, where a reading found no folder (where: a folder on the way to
-// the file was missing), is one that others may write to (WhoMayWrite's kOthers: whoever owns it,
-// the administrator too, unless it is sticky and the user's or the administrator's, so that no other
-// account may rename or remove what the user makes there): another account may have put it at its
-// name since, to have the file made where it may take it, or rename it away.
-bool IsOpenToOthersSinceLooked(int folder, const WhereLooked& where);
-// Said of the file named subject, when that folder (its path at, owner whose it is) is refused so:
-// "it is in F, a folder owned by O that other accounts may write to, where no folder stood when it
-// was looked for. Another account may have put it there, so nothing was written".
-std::string OpenToOthersText(const std::string& subject, const std::string& at, uint32_t owner);
 // A symbolic link that leads to to (empty: a name that cannot be read), and whose it is (owner, a
 // name; empty: nobody's that the system knows), for the user: "a symbolic link to T, owned by O".
 std::string LinkShown(const std::string& to, const std::string& owner);

@@ -302,17 +302,17 @@ ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int
 
 namespace {
 
-// Walks path from the current directory (ReachFile, its last name's links followed); on true,
-// through is the name of the file reached through a descriptor of its folder (held in r.folder,
-// for the caller to close); else errno tells why, and why says a refused link as RefusedLinkText
-// says it of subject.
+// Walks path from the current directory (ReachFile, its last name's links followed; with own,
+// ReachOwnFile); on true, through is the name of the file reached through a descriptor of its folder
+// (held in r.folder, for the caller to close); else errno tells why, and why says a refused link
+// as RefusedLinkText says it of subject.
 bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r, std::string& through, std::string& why,
-                    OthersFolders others = OthersFolders::kEnter)
+                    bool own = false)
 {
     char cwd[PATH_MAX];
     const std::string given = path != nullptr ? path : "";
     const std::string from = !given.empty() && given[0] == '/' ? "/" : getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    if (!ReachFile(AT_FDCWD, from, given, true, r, others)) {
+    if (!(own ? ReachOwnFile(given, r) : ReachFile(AT_FDCWD, from, given, true, r))) {
         const int err = errno;
         if (!r.refused.empty())
             why = RefusedLinkText(subject, r);
@@ -332,13 +332,13 @@ bool ReachUsersFile(const char* path, const std::string& subject, ReachedFile& r
 }  // namespace
 
 ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t n, int mode, std::string* refused,
-                                     const std::string& subject, const ReachedSave& how)
+                                     const std::string& subject)
 {
     if (refused != nullptr)
         refused->clear();
     ReachedFile r;
     std::string through, why;
-    if (!ReachUsersFile(path, subject, r, through, why, how.others)) {
+    if (!ReachUsersFile(path, subject, r, through, why)) {
         const int err = errno;
         if (!r.refused.empty()) {
             if (refused != nullptr)
@@ -349,30 +349,39 @@ ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t
         errno = err;
         return ReplaceFileResult::kFailed;
     }
+    const ReplaceFileResult result = ReplaceFile(through.c_str(), bytes, n, mode);
+    const int err = errno;
+    close(r.folder);
+    errno = err;
+    return result;
+}
+
+ReplaceFileResult ReplaceOwnFile(const char* path, const void* bytes, size_t n, int mode, const WhereLooked& read,
+                                 const WhereLooked* readAgain, std::string& refused, const std::string& subject)
+{
+    refused.clear();
+    // Never written where it was not looked for: a reading refused, or one that found no folder.
+    if (!read.folderKnown || (readAgain != nullptr && !readAgain->folderKnown)) {
+        refused = subject + " was not read, so nothing was written";
+        errno = EACCES;
+        return ReplaceFileResult::kFailed;
+    }
+    ReachedFile r;
+    std::string through;
+    if (!ReachUsersFile(path, subject, r, through, refused, true))
+        return ReplaceFileResult::kFailed;
     bool onlyNew = false;
-    for (const WhereLooked* read : {how.read, how.readAgain}) {
-        if (read == nullptr)
+    for (const WhereLooked* looked : {&read, readAgain}) {
+        if (looked == nullptr)
             continue;
-        // A folder other than the one looked in; or, where the reading found no folder to compare,
-        // one that others may write to, which may have been put at the name since.
-        const bool elsewhere = !IsFolderLookedIn(r.folder, *read);
-        struct stat st;
-        if (elsewhere || IsOpenToOthersSinceLooked(r.folder, *read)) {
-            const std::string at = r.real.substr(0, std::max<size_t>(r.real.rfind('/'), 1));
-            const uint32_t owner = fstat(r.folder, &st) == 0 ? st.st_uid : 0;
-            const auto said = [&](const std::string& of) {
-                return elsewhere ? NotWhereLookedText(of, at) : OpenToOthersText(of, at, owner);
-            };
-            if (refused != nullptr)
-                *refused = said(subject);
-            else
-                TellRefusedFile(at.c_str(), said("it").c_str());
+        if (!IsFolderLookedIn(r.folder, *looked)) {
+            refused = NotWhereLookedText(subject, r.real.substr(0, std::max<size_t>(r.real.rfind('/'), 1)));
             close(r.folder);
             errno = EACCES;
             return ReplaceFileResult::kFailed;
         }
         // Where nothing stood when the file was looked for, whatever stands now was not read.
-        onlyNew = onlyNew || read->absent;
+        onlyNew = onlyNew || looked->absent;
     }
     const ReplaceFileResult result =
         onlyNew ? CreateWholeFile(through.c_str(), bytes, n, mode) : ReplaceFile(through.c_str(), bytes, n, mode);

@@ -50,32 +50,27 @@ constexpr int kModeOfReplacedOrMasked = -3;
 // account may have planted is not followed (see FollowSavedLinks): it is told through
 // TellRefusedFile, the save fails with errno EACCES and nothing is written.
 ReplaceFileResult ReplaceFile(const char* path, const void* bytes, size_t n, int mode);
-// What a save of a file reached by its name asks beyond the walk's rule for links (ReplaceReachedFile),
-// for a file that may hold what no other account may read (a configuration, with a data source's
-// password) and that is written back where it was read: others kRefuse refuses a folder of another
-// account on the way as ReachFile does; with read (where a reading of the file looked for it), the
-// file is saved only in the folder where the reading found its name (where it found one), and, where
-// nothing stood at the name then, made only where nothing stands at it now (CreateWholeFile: kExists
-// otherwise, and what stands there is left as it is); with readAgain (a second reading, just before
-// the save) too, the same holds of both. A save that lands in another folder is refused as a link is
-// (EACCES, said as NotWhereLookedText says it, nothing written), and so is one that lands, where the
-// reading found no folder to compare, in a folder that others may write to (IsOpenToOthersSinceLooked,
-// said as OpenToOthersText says it).
-struct ReachedSave {
-    OthersFolders others = OthersFolders::kEnter;
-    const WhereLooked* read = nullptr;
-    const WhereLooked* readAgain = nullptr;
-};
 // A save of a file that the program reaches by a name outside a data source (a report, a text from
-// the editor, a document of the user's own, the user's configuration): path is walked from the current directory as ReachFile walks it,
-// its links too, and the file is saved (ReplaceFile, mode as there) in the folder reached, so that
-// no link on the way that another account may have put there turns the save elsewhere. Such a link
-// fails the save with errno EACCES, nothing written: refused, when given, then says it for the user
-// of the file named as subject (RefusedLinkText), else it is told through TellRefusedFile. how asks
-// more of where the file lands (ReachedSave), refused said alike.
+// the editor, a document of the user's own): path is walked from the current directory as ReachFile
+// walks it, its links too, and the file is saved (ReplaceFile, mode as there) in the folder reached,
+// so that no link on the way that another account may have put there turns the save elsewhere.
+// Such a link fails the save with errno EACCES, nothing written: refused, when given, then says it
+// for the user of the file named as subject (RefusedLinkText), else it is told through
+// TellRefusedFile.
 ReplaceFileResult ReplaceReachedFile(const char* path, const void* bytes, size_t n, int mode,
-                                     std::string* refused = nullptr, const std::string& subject = "It",
-                                     const ReachedSave& how = ReachedSave{});
+                                     std::string* refused = nullptr, const std::string& subject = "It");
+// The save of a file of the user's own settings (the user's configuration) that a reading looked for
+// (read, as OpenOwnFileForReading left it; readAgain, when given, a second reading just before the
+// save): path is walked by the rule for such files (ReachOwnFile), and the file is written only
+// where the reading found its folder and only over what it found there. A file that the reading did
+// not look for where it stands (it was refused, or a folder on its way was missing) is never written.
+// Where nothing stood at the name, the file is made only where nothing stands now (CreateWholeFile:
+// kExists otherwise, and what stands there is left as it is); else it is replaced (ReplaceFile,
+// mode as there). Refused, nothing is written, errno is EACCES, and refused says why of the file
+// named subject: as RefusedLinkText says it, as NotWhereLookedText says it of another folder at the
+// name, or "it was not read, so nothing was written".
+ReplaceFileResult ReplaceOwnFile(const char* path, const void* bytes, size_t n, int mode, const WhereLooked& read,
+                                 const WhereLooked* readAgain, std::string& refused, const std::string& subject);
 // The file that the user named outside a data source, reached as ReplaceReachedFile reaches it, open
 // for writing from its start (made with what the file-creation mask leaves of mode, else emptied):
 // a descriptor, or -1 with errno set, and why saying it for the user, of the file named as subject,

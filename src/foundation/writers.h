@@ -18,8 +18,8 @@ enum class FolderWriters {
     kOthers,   // other accounts may put anything at any name
 };
 
-// Who may write to the folder open at folder (a descriptor of it, O_PATH too), from all the system
-// knows: the folder's owner (another account's folder is that account's to write, or to open to
+// Who may write to the folder open at folder (a descriptor of it, O_PATH too; a plain file's is
+// judged alike, its sticky bit aside), from all the system knows: the folder's owner (another account's folder is that account's to write, or to open to
 // anyone); its mode, where the group's bits are the mask of an access ACL; the entries of its access
 // ACL (the named users and groups, and the owning group, that may write within the mask); and, for
 // each group that may write, whether it is this user's own: the group named as the user that the

@@ -185,6 +185,8 @@ long DVApp::Create()
             failure = "Cannot find configuration directory";
         else if (!FindUserName())
             failure = "Cannot find user name";
+        if (failure != nullptr)
+            startStopped_ = failure;   // the user's file was not read: it is not written either
         else if (!LoadConfig())
             failure = "Error loading configuration files";
         std::string box;
@@ -595,13 +597,14 @@ bool DVApp::SettleConfig()
 bool DVApp::TellConfigNotRead()
 {
     char* path = GetLocalConfigPath();
-    const bool notRead = IsConfigNotRead(path);
+    const std::string file = path != nullptr ? path : "";
+    const std::string why = WhyNotWritten(path);
     free(path);
-    if (!notRead)
+    if (why.empty())
         return false;
     // Nothing to wait for: the file stays unread for the whole run, so the run ends.
     xvt_dm_post_error("The settings of this session were not saved in %s, because %s. The file keeps what it held.",
-                      localNotRead_.c_str(), localKeptBecause_.c_str());
+                      file.c_str(), why.c_str());
     return true;
 }
 

@@ -194,18 +194,23 @@ protected:
 
 private:
     std::string globalNotLoaded_;
-    // The user's configuration file that the last LoadConfig found there but could not read (this
-    // account may not, a link on its way was refused, a read failed ...), and why; empty when it
-    // was read or is not there. Such a file is never written: the run's settings are not what it
-    // holds, and SaveConfig leaves it as it is. So is one that the save found standing where the
-    // start-up found none; localKeptBecause_ says why the file is kept, for the run's end.
+    // The user's configuration file that the last LoadConfig did not read (this account may not,
+    // another account can have put it there or replaced it, a read failed, a folder on its way was
+    // missing ...), and why; empty when it was read or is not there. Such a file is never written:
+    // the run's settings are not what it holds, and SaveConfig leaves it as it is. So is one that
+    // the save found standing where the start-up found none; localKeptBecause_ says why the file
+    // is kept, for the run's end.
     std::string localNotRead_;
     std::string localNotReadWhy_;
-    // The user name file that the last FindUserName did not read, as the walk refused it (a folder
-    // or a link on its way that another account may have put there), and why; empty otherwise.
+    // The user name file that the last FindUserName did not read, as the rule for the user's own
+    // files refused it (another account can have put it there or replaced it), and why; empty
+    // otherwise.
     std::string userNameNotRead_;
     std::string userNameNotReadWhy_;
     std::string localKeptBecause_;
+    // The box of the start-up's step that failed before LoadConfig ("Cannot find configuration
+    // directory"); empty when LoadConfig ran.
+    std::string startStopped_;
     // Where the last LoadConfig looked for the user's file (by the path localLookedFor_): SaveConfig
     // writes it only there, and only over what was found there.
     std::string localLookedFor_;
@@ -222,11 +227,10 @@ private:
     // The user's configuration saved at the run's end, or a file that must not be written told
     // (TellConfigNotRead): true; false when the save failed, as the file at fault notes.
     bool SettleConfig();
-    // Whether path is the user's configuration file that LoadConfig could not read.
-    bool IsConfigNotRead(const char* path) const
-    {
-        return path != nullptr && !localNotRead_.empty() && localNotRead_ == path;
-    }
+    // Why the user's configuration file at path is not written at the run's end, for the box that
+    // says so: the start-up could not read it, or did not look for it there (its chain stopped
+    // before LoadConfig, startStopped_ saying where); empty when it may be written.
+    std::string WhyNotWritten(const char* path) const;
 
     void CloseDocument(DVDocument* doc);
     void StartConsole();

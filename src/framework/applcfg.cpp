@@ -153,11 +153,12 @@ int DVApp::FindUserName()
     userNameNotReadWhy_.clear();
     if (!found) {
         // Read as the user's configuration is (DVConfig::Load): the name chooses the file of settings
-        // that the run reads and saves, so none is taken through what another account may have put on
-        // its way; such a file is named at the start, and the name is asked for as without it.
+        // that the run reads and saves, so none is taken that another account can have put there or
+        // replaced; such a file is named at the start, and the name is asked for as without it.
         std::string file = Join(ConfigDir.path, "username");
         std::string why;
-        if (FILE* f = FopenReached(file.c_str(), "it", &why, nullptr, OthersFolders::kRefuse)) {
+        WhereLooked looked;
+        if (FILE* f = FopenOwnFile(file.c_str(), "it", why, looked)) {
             if (ReadLine(name, sizeof name, f) != nullptr) {
                 size_t n = strlen(name);
                 if (n > 0 && name[n - 1] == '\n')
@@ -187,8 +188,8 @@ int DVApp::FindUserName()
                     delete dlg;
                 if (newUser && ValidateUserName(name)) {
                     // The new user's empty file makes the name a known user from now on; it is made
-                    // only where the user's configuration would be saved.
-                    CreateReachedFile(Join(local.c_str(), name).c_str(), 0600, OthersFolders::kRefuse);
+                    // only where the user's configuration would be read and saved.
+                    CreateOwnFile(Join(local.c_str(), name).c_str(), 0600);
                 }
                 xvt_slist_destroy(users);
             }
@@ -286,17 +287,26 @@ int DVApp::LoadConfig()
     // writes the run's settings over what it holds. A damaged one was read: what parsed is used,
     // and saved at the end. Where it was looked for is kept: the save writes only there, and only
     // over what was found (a file that was not there is made only where none stands by then).
-    if (!load(gUserConfig, local) && gUserConfig.NotReadWhole()) {
+    const bool loaded = load(gUserConfig, local);
+    const WhereLooked& looked = gUserConfig.Looked();
+    if (!loaded && gUserConfig.NotReadWhole()) {
         localNotRead_ = local;
         localNotReadWhy_ = gUserConfig.LastFault();
-        localKeptBecause_ = "the file could not be read at start-up: " + localNotReadWhy_;
+    } else if (local != nullptr && looked.absent && !looked.folderKnown) {
+        // No folder found to hold it (a share not mounted yet): the file was not read, so it is not
+        // written either, wherever a folder of that name stands by the exit.
+        localNotRead_ = local;
+        localNotReadWhy_ = !looked.missing.empty() ? looked.missing + " is missing" : "a folder on its way is not there";
+        ConsolePutLineOrHold(("Error loading configuration files: " + localNotRead_ + ": " + localNotReadWhy_).c_str());
     }
+    if (!localNotRead_.empty())
+        localKeptBecause_ = "the file could not be read at start-up: " + localNotReadWhy_;
     localLookedFor_ = local != nullptr ? local : "";
-    localLooked_ = local != nullptr ? gUserConfig.Looked() : WhereLooked{};
+    localLooked_ = local != nullptr ? looked : WhereLooked{};
     free(local);
     // A damaged file of the user's own is reported here; the global file, which every user needs
     // (the data sources' b-tree lists), is read all the same.
-    bool failed = ReportAndClear();
+    bool failed = ReportAndClear() || !localNotRead_.empty();
     const char* chosen = nullptr;
     bool stored = gUserConfig.GetString("Config", "GlobalConfig", chosen) && chosen != nullptr;
     gError.Clear();
@@ -331,34 +341,32 @@ int DVApp::SaveConfig()
     if (local == nullptr)
         return 1;
     ClearFileFault();
-    if (IsConfigNotRead(local)) {
+    const std::string notRead = WhyNotWritten(local);
+    if (!notRead.empty()) {
         // What the file holds was never read: any writing would lose it.
-        NoteFileFault(local, localKeptBecause_.c_str());
+        NoteFileFault(local, notRead.c_str());
         free(local);
         DV_FAIL(kErrIO);
         ReportAndClear();
         return 0;
     }
     // Written only over what the start-up found, where it found it.
-    const WhereLooked none;
-    const WhereLooked& read = localLookedFor_ == local ? localLooked_ : none;
-    // Why a save failed, for the box that says so (a full disk, a directory not there, a link on
-    // the way that another account may have put there). A file that stands where the start-up
-    // found none was never read: it is kept as it is, and told at the run's end as one not read.
-    auto noteFault = [this, local, &read](const DVConfig& config, int32_t failed) {
+    const WhereLooked& read = localLooked_;
+    // Why a save failed, for the box that says so (a full disk, a folder on the file's way that
+    // another account may write to). A file that stands where the start-up found none was never
+    // read: it is kept as it is, and told at the run's end as one not read.
+    auto noteFault = [this, local](const DVConfig& config, int32_t failed, bool readAgain) {
         if (failed == kErrIO && config.FoundStanding()) {
             localNotRead_ = local;
-            localKeptBecause_ = std::string("the file was not there ") + (read.absent ? "at start-up" : "when it was read again at exit");
-            if (read.absent && !read.missing.empty())
-                localKeptBecause_ += " (" + read.missing + " was missing)";
-            localKeptBecause_ += ", and one that this session did not read stands at its name now";
+            localKeptBecause_ = std::string("the file was not there ") + (readAgain ? "when it was read again at exit" : "at start-up") +
+                                ", and one that this session did not read stands at its name now";
             NoteFileFault(local, localKeptBecause_.c_str());
         } else if (failed == kErrIO) {
             NoteFileFault(local, config.LastFault());
         }
     };
     if (GetSaveOnExit()) {
-        noteFault(gUserConfig, gUserConfig.Save(local, -1, &read));
+        noteFault(gUserConfig, gUserConfig.Save(local, read), false);
     } else {
         // Saving is off: the file keeps what it holds and only records that saving is off. Read
         // again now, it is written back only where both readings looked for it; one that the
@@ -373,14 +381,26 @@ int DVApp::SaveConfig()
         const bool recorded = !read.absent && !stored.Looked().absent && stored.GetLongDef("Config", "SaveOnExit", 1) == 0;
         if (!ErrorPending() && !recorded) {
             stored.SetLong("Config", "SaveOnExit", 0);
-            noteFault(stored, stored.Save(local, -1, &read, read.absent ? nullptr : &stored.Looked()));
+            noteFault(stored, stored.Save(local, read, -1, read.absent ? nullptr : &stored.Looked()), !read.absent);
         }
     }
     free(local);
     const bool failed = ReportAndClear();
-    if (!failed && &read == &localLooked_)
+    if (!failed)
         localLooked_.absent = false;   // the file made is what this session holds
     return failed ? 0 : 1;
+}
+
+std::string DVApp::WhyNotWritten(const char* path) const
+{
+    if (path == nullptr)
+        return std::string();
+    if (!localNotRead_.empty() && localNotRead_ == path)
+        return localKeptBecause_;
+    if (localLookedFor_ != path)
+        return startStopped_.empty() ? "the start-up did not look for it"
+                                     : "the start-up did not read it (" + startStopped_ + ")";
+    return std::string();
 }
 
 int DVApp::SetGlobalConfig(const char* path)

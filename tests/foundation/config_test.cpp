@@ -104,6 +104,15 @@ struct ConfigTest : ::testing::Test {
             system(("rm -rf '" + dir_ + "'").c_str());
     }
 
+    // Where a reading of the file at path looks for it, for a save of it.
+    static WhereLooked Looked(const std::string& path)
+    {
+        DVConfig reading;
+        reading.Load(path.c_str());
+        gError.Clear();
+        return reading.Looked();
+    }
+
     static std::string FileText(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -554,7 +563,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
     const std::string path = Dir() + "/user";
     DVConfig config;
     config.SetLong("A", "b", 1);
-    ASSERT_EQ(config.Save(path.c_str()), 0);
+    ASSERT_EQ(config.Save(path.c_str(), Looked(path)), 0);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -566,6 +575,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
 
     // A save that cannot complete (the file size limit of a full disk) leaves the old file as it
     // was and no temporary behind.
+    const WhereLooked there = Looked(path);
     DVConfig big;
     big.SetString("A", "big", std::string(100000, 'q').c_str());
     pid_t pid = fork();
@@ -573,7 +583,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        int32_t code = big.Save(path.c_str());
+        int32_t code = big.Save(path.c_str(), there);
         _exit(code == kErrIO ? 0 : 1);
     }
     int status = 0;
@@ -591,7 +601,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
         ASSERT_LT(k, 50);
         IoSeamReset();
         IoSeamArm(kIoAny, k, kIoFailOnce);
-        int32_t code = next.Save(path.c_str());
+        int32_t code = next.Save(path.c_str(), there);
         IoSeamReset();
         const std::string text = FileText(path);
         EXPECT_TRUE(text == oldText || text == newText) << k;
@@ -603,13 +613,13 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
         EXPECT_EQ(code, kErrIO) << k;
         gError.Clear();
         if (text == newText) {  // the failure came after the rename: put the old text back
-            ASSERT_EQ(config.Save(path.c_str()), 0);
+            ASSERT_EQ(config.Save(path.c_str(), there), 0);
         }
 
         pid_t child = fork();
         if (child == 0) {
             IoSeamArm(kIoAny, k, kIoKillProcess);
-            next.Save(path.c_str());
+            next.Save(path.c_str(), there);
             _exit(0);
         }
         int childStatus = 0;
@@ -617,13 +627,13 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
         const std::string afterKill = FileText(path);
         EXPECT_TRUE(afterKill == oldText || afterKill == newText) << k;
         system(("rm -f '" + path + "'.??????").c_str());
-        ASSERT_EQ(config.Save(path.c_str()), 0);
+        ASSERT_EQ(config.Save(path.c_str(), there), 0);
     }
 
     // A path that cannot be replaced (a directory) fails the same way.
     const std::string sub = Dir() + "/sub";
     mkdir(sub.c_str(), 0700);
-    EXPECT_EQ(config.Save(sub.c_str()), kErrIO);
+    EXPECT_EQ(config.Save(sub.c_str(), Looked(sub)), kErrIO);
     gError.Clear();
     EXPECT_EQ(system(("test $(ls -A '" + Dir() + "' | wc -l) -eq 2").c_str()), 0);
 

@@ -16,9 +16,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/reach.h"
@@ -171,62 +173,158 @@ TEST(ReachFileTest, ALinkIsFollowedOnlyWhereNoOtherAccountCanHavePutIt)
     EXPECT_EQ(said, expected);
 }
 
-// A walk that refuses others' folders (a configuration's save) enters a folder of another account
-// only where no other account can have put it at its name: in a folder that only the member (or
-// the administrator) may write to. Where others may write (a team's folder, a sticky one, another
-// account's own), another account's folder is refused and said by its path and whose it is; the
-// member's own folders and the administrator's are entered everywhere, and a walk that does not ask
-// enters them all.
-TEST(ReachFileTest, AFolderOfAnotherAccountIsEnteredOnlyWhereNoOtherAccountCanHavePutIt)
+// A file of the user's own settings is read only where no account but the member's and the
+// administrator's can have put it or can replace it, whoever owns the folders: every folder on its
+// way is one that no other account may write to, or a sticky one of the member's or the
+// administrator's whose entry is the member's or the administrator's; the file is the member's or
+// the administrator's, and no other account may write to it. A refusal names the file's owner and
+// the folder that others may write to; a file not there, or a folder on its way missing, is read as
+// absent, but a name in a folder that others may write to is refused whatever stands there.
+TEST(ReachOwnFileTest, AFileIsReadOnlyWhereNoOtherAccountCanHavePutOrReplacedIt)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as two accounts";
     constexpr uid_t kMember = 4244, kColleague = otheruser::kUid, kAdministrator = 0;
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    struct Case {
-        uid_t parentOwner;
-        mode_t mode;
-        uid_t folderOwner;
-        bool entered;
-    } cases[] = {
-        {kMember, 0755, kColleague, true},         {kAdministrator, 0755, kColleague, true},
-        {kMember, 02775, kColleague, false},       {kMember, 02775, kMember, true},
-        {kMember, 02775, kAdministrator, true},    {kColleague, 0755, kColleague, false},
-        {kAdministrator, 01777, kColleague, false}, {kAdministrator, 01777, kMember, true},
+    const std::string member = AccountName(kMember), colleague = AccountName(kColleague), root = AccountName(0);
+    // A folder of owner's in the team's group (mode), and a file of owner's holding its own path.
+    const auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+        return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, otheruser::kTeam) == 0 &&
+               chmod(path.c_str(), mode) == 0;
     };
-    std::string expected;
+    const auto file = [](const std::string& path, uid_t owner, mode_t mode) {
+        TempDir::Spit(path, path);
+        return chown(path.c_str(), owner, otheruser::kTeam) == 0 && chmod(path.c_str(), mode) == 0;
+    };
+    const auto inOpen = [](const std::string& what, const std::string& at, const std::string& kind, const std::string& owner,
+                           const char* mode, const char* done = "have put it there") {
+        return "it " + what + "in " + at + ", a " + kind + "folder owned by " + owner + ", permissions " + mode +
+               ", that other accounts may write to. Another account may " + done + ", so it was not read";
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& c)> make;   // in the case's own folder c (the member's, 0755)
+        std::string path;                                  // below c
+        std::function<std::string(const std::string& c)> said;
+    };
+    const auto read = [](const std::string& path) { return [path](const std::string& c) { return "read " + c + "/" + path; }; };
+    const Case cases[] = {
+        {"the member's file in the member's folder", [&](const std::string& c) { return file(c + "/f", kMember, 0600); }, "f",
+         read("f")},
+        {"the member's file in the administrator's folder",
+         [&](const std::string& c) { return folder(c + "/a", 0, 0755) && file(c + "/a/f", kMember, 0644); }, "a/f",
+         read("a/f")},
+        {"the member's own file in the administrator's folder that anyone may write to",
+         [&](const std::string& c) { return folder(c + "/a", 0, 0777) && file(c + "/a/f", kMember, 0600); }, "a/f",
+         [&](const std::string& c) { return inOpen("is owned by " + member + ", ", c + "/a", "", root, "0777"); }},
+        {"the member's folder in the administrator's team folder",
+         [&](const std::string& c) {
+             return folder(c + "/t", 0, 02775) && folder(c + "/t/me", kMember, 0700) && file(c + "/t/me/f", kMember, 0600);
+         },
+         "t/me/f",
+         [&](const std::string& c) {
+             return inOpen("leads through " + c + "/t/me, a folder owned by " + member + ", ", c + "/t", "", root, "2775");
+         }},
+        {"a folder that the team may write to missing there",
+         [&](const std::string& c) { return folder(c + "/t", 0, 02775); }, "t/me/f",
+         [&](const std::string& c) { return inOpen("is ", c + "/t", "", root, "2775", "put anything at its name there"); }},
+        {"the member's own folder that the team may write to",
+         [&](const std::string& c) { return folder(c + "/m", kMember, 02775) && file(c + "/m/f", kMember, 0600); }, "m/f",
+         [&](const std::string& c) { return inOpen("is owned by " + member + ", ", c + "/m", "", member, "2775"); }},
+        {"the member's folder in the administrator's sticky folder",
+         [&](const std::string& c) {
+             return folder(c + "/s", 0, 01777) && folder(c + "/s/me", kMember, 0700) && file(c + "/s/me/f", kMember, 0600);
+         },
+         "s/me/f", read("s/me/f")},
+        {"the colleague's folder in the administrator's sticky folder",
+         [&](const std::string& c) {
+             return folder(c + "/s", 0, 01777) && folder(c + "/s/me", kColleague, 0755) && file(c + "/s/me/f", kMember, 0600);
+         },
+         "s/me/f",
+         [&](const std::string& c) {
+             return inOpen("leads through " + c + "/s/me, a folder owned by " + colleague + ", ", c + "/s", "sticky ", root,
+                           "1777");
+         }},
+        {"the colleague's folder that only he may write to",
+         [&](const std::string& c) { return folder(c + "/b", kColleague, 0755) && file(c + "/b/f", kMember, 0600); }, "b/f",
+         [&](const std::string& c) { return inOpen("is owned by " + member + ", ", c + "/b", "", colleague, "0755"); }},
+        {"the colleague's sticky folder",
+         [&](const std::string& c) { return folder(c + "/b", kColleague, 01777) && file(c + "/b/f", kMember, 0600); }, "b/f",
+         [&](const std::string& c) { return inOpen("is owned by " + member + ", ", c + "/b", "sticky ", colleague, "1777"); }},
+        {"the colleague's file in the member's folder", [&](const std::string& c) { return file(c + "/f", kColleague, 0644); },
+         "f", [&](const std::string&) { return "it is owned by " + colleague + ", another account, so it was not read"; }},
+        {"the member's file that anyone may write to", [&](const std::string& c) { return file(c + "/f", kMember, 0666); },
+         "f",
+         [&](const std::string&) {
+             return "it is owned by " + member + ", permissions 0666, and other accounts may write to it, so it was not read";
+         }},
+        {"the member's file that the team may write to", [&](const std::string& c) { return file(c + "/f", kMember, 0660); },
+         "f",
+         [&](const std::string&) {
+             return "it is owned by " + member + ", permissions 0660, and other accounts may write to it, so it was not read";
+         }},
+        {"the administrator's file", [&](const std::string& c) { return file(c + "/f", kAdministrator, 0644); }, "f",
+         read("f")},
+        {"the member's link in the member's folder to the member's file",
+         [&](const std::string& c) {
+             return file(c + "/f", kMember, 0600) && otheruser::MakeLink(c + "/f", c + "/l", kMember);
+         },
+         "l", read("f")},
+        {"the colleague's link in the administrator's team folder",
+         [&](const std::string& c) {
+             return file(c + "/f", kMember, 0600) && folder(c + "/t", 0, 02775) &&
+                    otheruser::MakeLink(c + "/f", c + "/t/l", kColleague);
+         },
+         "t/l",
+         [&](const std::string& c) {
+             return inOpen("is a symbolic link to " + c + "/f, owned by " + colleague + ", ", c + "/t", "", root, "2775");
+         }},
+        {"the administrator's link in the administrator's sticky folder",
+         [&](const std::string& c) {
+             return file(c + "/f", kMember, 0600) && folder(c + "/s", 0, 01777) && otheruser::MakeLink(c + "/f", c + "/s/l", 0);
+         },
+         "s/l", read("f")},
+        {"a link through the colleague's folder and back up, to the folder judged on the way down",
+         [&](const std::string& c) {
+             return file(c + "/f", kMember, 0600) && folder(c + "/b", kColleague, 0755) &&
+                    otheruser::MakeLink(c + "/b/..", c + "/l", kMember);
+         },
+         "l/f", read("f")},
+        {"nothing at the name", [](const std::string&) { return true; }, "f",
+         [](const std::string&) { return std::string("absent, its folder known"); }},
+        {"a folder on the way missing", [](const std::string&) { return true; }, "gone/f",
+         [](const std::string& c) { return "absent, " + c + "/gone missing"; }},
+    };
     std::vector<std::string> paths;
+    std::string expected;
     for (const Case& c : cases) {
-        const std::string parent = dir.File("p" + std::to_string(paths.size())), folder = parent + "/cfg";
-        paths.push_back(folder + "/brenik.cfg");
-        ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, otheruser::kTeam), 0);
-        ASSERT_EQ(chown(parent.c_str(), c.parentOwner, otheruser::kTeam), 0);
-        ASSERT_EQ(chmod(parent.c_str(), c.mode), 0);
-        expected += c.entered ? "entered\n"
-                              : "It leads through " + folder + ", a folder owned by user id " + std::to_string(c.folderOwner) +
-                                    " in a folder that other accounts may write to. Another account may have put it "
-                                    "there, so it was not entered and nothing was written\n";
-        expected += "entered when not asked\n";
+        const std::string at = dir.File("c" + std::to_string(paths.size()));
+        ASSERT_TRUE(folder(at, kMember, 0755)) << c.what;
+        ASSERT_TRUE(c.make(at)) << c.what;
+        paths.push_back(at + "/" + c.path);
+        expected += std::string(c.what) + ": " + c.said(at) + "\n";
     }
     std::string said;
     ASSERT_EQ(otheruser::RunSaying(
                   [&] {
                       std::string text;
-                      for (const std::string& path : paths)
-                          for (const OthersFolders others : {OthersFolders::kRefuse, OthersFolders::kEnter}) {
-                              ReachedFile r;
-                              const bool asked = others == OthersFolders::kRefuse;
-                              if (ReachFile(AT_FDCWD, "/", path, true, r, others)) {
-                                  text += r.real == path ? "entered" : "entered elsewhere";
-                                  text += asked ? "\n" : " when not asked\n";
-                                  close(r.folder);
-                              } else {
-                                  text += (errno == EACCES ? RefusedLinkText("It", r) : strerror(errno)) + std::string("\n");
-                              }
+                      for (size_t i = 0; i < paths.size(); ++i) {
+                          std::string why;
+                          WhereLooked looked;
+                          text += std::string(cases[i].what) + ": ";
+                          FILE* f = FopenOwnFile(paths[i].c_str(), "it", why, looked);
+                          if (f != nullptr) {
+                              char line[PATH_MAX] = "";
+                              text += "read " + std::string(fgets(line, sizeof line, f) != nullptr ? line : "") + "\n";
+                              fclose(f);
+                          } else if (looked.absent) {
+                              text += "absent, " +
+                                      (looked.folderKnown ? std::string("its folder known") : looked.missing + " missing") + "\n";
+                          } else {
+                              text += (!why.empty() ? why : strerror(errno)) + std::string("\n");
                           }
+                      }
                       return text;
                   },
                   said, kMember, otheruser::kTeam),
@@ -234,59 +332,73 @@ TEST(ReachFileTest, AFolderOfAnotherAccountIsEnteredOnlyWhereNoOtherAccountCanHa
     EXPECT_EQ(said, expected);
 }
 
-// A file of the user's that a reading found no folder for (a folder on its way missing, as one
-// renamed away) is made later only in a folder that no other account may rename it out of: one that
-// only the member may write to, or a sticky one of the member's or of the administrator's. A folder
-// that others may write to, whoever owns it (the member, the administrator), or a sticky one of
-// another account's, receives nothing and is said by its path and whose it is.
-TEST(ReachFileTest, AFileThatFoundNoFolderIsMadeOnlyWhereNoOtherAccountMayRenameIt)
+// A file of the user's own read while the administrator exchanges, over and over, the member's
+// folder that holds it with a colleague's folder that holds his own file of settings (both in a
+// sticky folder of the administrator's), and the member's file with the colleague's within the
+// member's folder: each reading gives the member's file, or refuses the colleague's folder or the
+// colleague's file, naming it, and never gives the colleague's text. What is judged is what was
+// opened.
+TEST(ReachOwnFileTest, AnExchangeDuringTheWalkNeverSlipsAnotherAccountsFileIn)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as two accounts";
-    constexpr uid_t kMember = 4244, kColleague = otheruser::kUid, kAdministrator = 0;
+    constexpr uid_t kMember = 4244, kColleague = otheruser::kUid;
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    const struct Case {
-        uid_t owner;
-        mode_t mode;
-        bool made;
-    } cases[] = {
-        {kMember, 0700, true},          {kMember, 01777, true},          {kAdministrator, 01777, true},
-        {kMember, 0777, false},         {kAdministrator, 02775, false},  {kColleague, 01777, false},
-    };
-    std::vector<std::string> folders;
-    std::string expected;
-    for (const Case& c : cases) {
-        const std::string folder = dir.File("cfg" + std::to_string(folders.size()));
-        folders.push_back(folder);
-        ASSERT_TRUE(otheruser::MakeTeamFolder(folder, c.owner, c.mode));
-        expected += c.made ? "made\n"
-                           : "it is in " + folder + ", a folder owned by " + AccountName(c.owner) +
-                                 " that other accounts may write to, where no folder stood when it was looked for. "
-                                 "Another account may have put it there, so nothing was written\n";
+    const std::string sticky = dir.File("s"), me = sticky + "/me", col = sticky + "/col";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(sticky, 0, 01777));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(me, kMember, 0700));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(col, kColleague, 0755));
+    for (const auto& [path, owner, text] : {std::tuple{me + "/brenik.cfg", kMember, "mine"},
+                                            std::tuple{me + "/planted", kColleague, "planted"},
+                                            std::tuple{col + "/brenik.cfg", kColleague, "planted"}}) {
+        TempDir::Spit(path, text);
+        ASSERT_EQ(chown(path.c_str(), owner, otheruser::kTeam), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     }
+    const int members = open(me.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(members, 0);
+    fflush(nullptr);
+    const pid_t exchanger = fork();
+    if (exchanger == 0) {
+        for (;;) {
+            renameat2(AT_FDCWD, me.c_str(), AT_FDCWD, col.c_str(), RENAME_EXCHANGE);
+            renameat2(members, "brenik.cfg", members, "planted", RENAME_EXCHANGE);
+        }
+    }
+    close(members);
+    const std::string colleague = AccountName(kColleague);
     std::string said;
-    ASSERT_EQ(otheruser::RunSaying(
-                  [&] {
-                      std::string text;
-                      for (const std::string& folder : folders) {
-                          WhereLooked looked;   // as a reading left it: the folder was not there
-                          looked.absent = true;
-                          looked.missing = folder;
-                          std::string refused;
-                          const ReachedSave how{OthersFolders::kRefuse, &looked};
-                          text += ReplaceReachedFile((folder + "/brenik.cfg").c_str(), "settings", 8, 0600, &refused,
-                                                     "it", how) == ReplaceFileResult::kDone
-                                      ? "made\n"
-                                      : refused + "\n";
-                      }
-                      return text;
-                  },
-                  said, kMember, otheruser::kTeam),
-              0);
-    EXPECT_EQ(said, expected);
-    for (size_t i = 0; i < folders.size(); ++i)
-        EXPECT_EQ(TempDir::Files(folders[i]).size(), cases[i].made ? 1u : 0u) << folders[i];
+    const int rc = otheruser::RunSaying(
+        [&] {
+            std::set<std::string> seen;
+            // Until each way that the exchanges can leave the names has been met (or the colleague's
+            // text read), whatever else the machine does meanwhile.
+            for (int i = 0; i < 1000000 && seen.size() < 3 && seen.count("read planted") == 0; ++i) {
+                std::string why;
+                WhereLooked looked;
+                if (FILE* f = FopenOwnFile((me + "/brenik.cfg").c_str(), "it", why, looked)) {
+                    char text[16] = "";
+                    seen.insert(std::string("read ") + (fgets(text, sizeof text, f) != nullptr ? text : ""));
+                    fclose(f);
+                } else if (why.find(", a folder owned by " + colleague + ", in ") != std::string::npos) {
+                    seen.insert("refused the colleague's folder");
+                } else if (why.find(" is owned by " + colleague + ", another account") != std::string::npos) {
+                    seen.insert("refused the colleague's file");
+                } else {
+                    seen.insert(why.empty() ? strerror(errno) : why);
+                }
+            }
+            std::string text;
+            for (const std::string& s : seen)
+                text += s + "\n";
+            return text;
+        },
+        said, kMember, otheruser::kTeam);
+    kill(exchanger, SIGKILL);
+    waitpid(exchanger, nullptr, 0);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(said, "read mine\nrefused the colleague's file\nrefused the colleague's folder\n");
 }
 
 // A file that the user names outside a data source (a report, a printed file) is reached as

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -91,12 +92,16 @@ bool Exchange(const std::string& a, const std::string& b)
     return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-// A colleague's folder at "at" that the walk of a file of the user's does not enter, said of the file.
-std::string ColleaguesFolderRefused(const std::string& at, const char* notDone)
+// What the rule for the files of the user's own settings says of one whose way leads through what
+// (the words that go on the sentence: "leads through D, a folder owned by O, ") in the folder at
+// (owner's, mode) that other accounts may write to; notDone "it was not read" or "nothing was
+// written".
+std::string InOpenFolder(const std::string& what, const std::string& at, uid_t owner, const char* mode,
+                         const char* notDone = "it was not read", const char* put = "have put it there")
 {
-    return "it leads through " + at + ", a folder owned by " + AccountName(otheruser::kUid) +
-           " in a folder that other accounts may write to. Another account may have put it there, so it was not "
-           "entered and nothing was " + notDone;
+    return "it " + what + "in " + at + ", a " + (mode[0] == '1' || mode[0] == '3' ? "sticky " : "") + "folder owned by " +
+           AccountName(owner) + ", permissions " + mode + ", that other accounts may write to. Another account may " + put +
+           ", so " + notDone;
 }
 
 // What the start-up said: each question asked, a line each, then each line of the console that
@@ -167,7 +172,10 @@ TEST_F(ApplTest, ADamagedUserFileDoesNotKeepTheGlobalConfigurationFromLoading)
     gError.Clear();
 }
 
-TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo)
+// The build leaves cfg/pcx beside the program: the start-up makes the folders of the configuration
+// files, and Exit the user's file. A file whose folder is missing (BRENIK_CFG) is not read, and so
+// never written: the start-up and Exit say why.
+TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFileWhoseFolderIsMissingIsNotWritten)
 {
     // The build leaves cfg/pcx beside the program, and nothing else.
     mkdir((appDir + "/cfg").c_str(), 0755);
@@ -179,13 +187,20 @@ TEST_F(ApplTest, StartUpMakesMissingConfigurationDirectoriesAndAFailedSaveSaysSo
     EXPECT_EQ(access((appDir + "/cfg/lclcfg/tester").c_str(), F_OK), 0);
     EXPECT_TRUE(xvtp_questions().empty());
 
-    const std::string nowhere = dir.File("gone/user.cfg");
+    const std::string nowhere = dir.File("gone/user.cfg"), why = dir.File("gone") + " is missing";
     setenv("BRENIK_CFG", nowhere.c_str(), 1);
     Start();
+    const std::string title = app->XvtConfig.taskwin_title;   // the app is gone once it ends
     Stop();
-    EXPECT_TRUE(Asked("Error saving configuration file " + nowhere +
-                      "\nThe settings of this session could not be saved: No such file or directory."))
-        << ::testing::PrintToString(QuestionTexts());
+    EXPECT_EQ(QuestionTexts(),
+              (std::vector<std::string>{"Error loading configuration files\nThe configuration file " + nowhere +
+                                            " could not be read: " + why + ".\n" + title +
+                                            " runs without the settings it holds, and leaves it as it is: the settings "
+                                            "of this session are not saved at exit.",
+                                        "The settings of this session were not saved in " + nowhere +
+                                            ", because the file could not be read at start-up: " + why +
+                                            ". The file keeps what it held."}));
+    EXPECT_EQ(access(nowhere.c_str(), F_OK), -1);
 }
 
 // The disk is full when the user exits: Exit says why the configuration could not be saved, and
@@ -248,10 +263,10 @@ TEST_F(ApplTest, AConfigurationThatCannotBeSavedAtExitSaysWhyAndTheUserMayStay)
 // the team may write to (still there at Exit, or gone by then, the user's own folder back at its
 // name), through a colleague's own folder exchanged in for the user's while the program starts
 // (its file of settings readable by all), or on a disc that fails its opening. The start-up names
-// it and why, in its box and on the
-// console (a link in the walk's words); Exit says that the session's settings were not saved in
-// it, and why, and the run ends with the file as it was, byte for byte, its [Security] entries
-// too, and nothing beside it. Run as an account that is not root, for root reads every file.
+// it and why, in its box and on the console (what another account may write to, and whose it is);
+// Exit says that the session's settings were not saved in it, and why, and the run ends with the
+// file as it was, byte for byte, its [Security] entries too, and nothing beside it. Run as an
+// account that is not root, for root reads every file.
 TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
 {
     if (!otheruser::CanSwitch())
@@ -266,10 +281,10 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
     ASSERT_TRUE(otheruser::MakeTeamFolder(team));
     // A folder of the user's holding the stored file.
     const auto usersFolder = [&](const std::string& folder) { UsersFolder(folder, kMember, &stored); };
-    const auto link = [](const std::string& at, const std::string& to) {
-        return "it leads through " + at + ", a symbolic link to " + to + ", owned by " + AccountName(otheruser::kUid) +
-               " in a folder that other accounts may write to. Another account may have put it there, so it was not "
-               "followed and nothing was read";
+    const auto link = [&](const std::string& at, const std::string& to) {
+        return InOpenFolder("leads through " + at + ", a symbolic link to " + to + ", owned by " +
+                                AccountName(otheruser::kUid) + ", ",
+                            team, otheruser::kUid, "2775");
     };
     struct Case {
         const char* what;
@@ -305,7 +320,9 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
         {"a failing disc", disc, "brenik.cfg", disc + "/brenik.cfg", "it cannot be opened (Input/output error)",
          [&] { ASSERT_NO_FATAL_FAILURE(usersFolder(disc)); }, [] { return true; }, true},
         {"a colleague's folder exchanged in for the user's at start-up, the user's back by Exit", me, "brenik.cfg",
-         me + "/brenik.cfg", ColleaguesFolderRefused(me, "read"),
+         me + "/brenik.cfg",
+         InOpenFolder("leads through " + me + ", a folder owned by " + AccountName(otheruser::kUid) + ", ", team,
+                      otheruser::kUid, "2775"),
          [&] {
              ASSERT_NO_FATAL_FAILURE(usersFolder(away));
              ASSERT_NO_FATAL_FAILURE(ColleaguesFolder(me, 0755, &planted));
@@ -351,65 +368,200 @@ TEST_F(ApplTest, AConfigurationTheStartUpCouldNotReadIsNamedAndNeverWrittenOver)
     }
 }
 
-// An installation that the team may write to (the administrator's, 2775) whose configuration folder
-// a colleague has put his own in place of, holding the name of another user and a global
-// configuration of his: none of the files that the start-up reads is read through it. The user name
-// file and the user's configuration are named with why in the start-up's box, and the global one on
-// the console; the run goes on as "guest" with the program's defaults, and Exit writes nothing.
-TEST_F(ApplTest, NoFileOfTheStartUpIsReadThroughAColleaguesFolder)
+// Every file that the start-up reads (the user's configuration, named by BRENIK_CFG or in
+// cfg/lclcfg; the global configuration, named by the user's GlobalConfig or in cfg/glblcfg; the
+// user name file) and the new user's file that it makes, against each way in which another account
+// could have put it there or replaced it: the file in a folder of the administrator's that every
+// account may write to; in a folder of the member's own in a folder of the administrator's that the
+// team may write to, or in such a folder itself (the whole installation given to the team); through
+// the member's own link in such a folder; and in a folder that a colleague exchanges with his own,
+// over and over, while the program starts. None of them is read or made: no setting of theirs is
+// taken (the debug level 3 that each file holds, the user name), the start-up names each with the
+// folder that other accounts may write to, Exit writes nothing there, and every file stays as it
+// was, byte for byte. Run as an account that is not root.
+TEST_F(ApplTest, NoFileOfTheStartUpIsReadOrMadeWhereAnotherAccountCanHavePutOrReplacedIt)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as another account";
-    constexpr uid_t kMember = 4244;
+    constexpr uid_t kMember = 4244, kColleague = otheruser::kUid;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    ASSERT_EQ(chown(appDir.c_str(), 0, otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
-    const std::string cfg = appDir + "/cfg", names = cfg + "/username", global = cfg + "/glblcfg/global";
-    const std::string local = cfg + "/lclcfg/guest";
-    ASSERT_NO_FATAL_FAILURE(ColleaguesFolder(cfg, 0755, nullptr));
-    ASSERT_TRUE(otheruser::MakeTeamFolder(cfg + "/glblcfg", otheruser::kUid, 0755));
-    TempDir::Spit(names, "bob\n");
-    TempDir::Spit(global, "[Console]\nl DebugLevel=3\n");
-    std::string said;
-    const int rc = otheruser::RunSaying(
-        [&] {
-            CaptureConsole console;
-            unsetenv("USER");
-            Start();
-            std::string text = std::string(app->XvtConfig.taskwin_title) + "\n" + app->GetUserName() +
-                               ", debug level " + std::to_string(::GetDebugLevel()) + "\n" + StartUpSaid(console);
-            xvtp_clear_questions();
-            return text + ExitSaying(task);
-        },
-        said, kMember, otheruser::kTeam);
-    ASSERT_EQ(rc, 0);
-    const std::string title = TakeFirstLine(said);
-    const std::string refused = ColleaguesFolderRefused(cfg, "read");
-    EXPECT_EQ(said, "guest, debug level 1\nError loading configuration files\nThe user name file " + names +
-                        " could not be read: " + refused + ".\nThe configuration file " + local +
-                        " could not be read: " + refused + ".\n" + title +
-                        " runs without the settings it holds, and leaves it as it is: the settings of this session are "
-                        "not saved at exit.\n"
-                        "Error loading configuration files: " + local + ": " + refused + "\n"
-                        "Error loading configuration files: " + global + ": " + refused + "\n"
-                        "The settings of this session were not saved in " + local +
-                        ", because the file could not be read at start-up: " + refused +
-                        ". The file keeps what it held.\nended\n");
-    EXPECT_EQ(TempDir::Files(cfg), (std::map<std::string, std::string>{{"username", "bob\n"}}));
-    EXPECT_FALSE(IsDir(cfg + "/lclcfg")) << "nothing made in the colleague's folder";
+    const std::string settings = "[Console]\nl DebugLevel=3\n[Kept]\ns Before=yes\n";
+    // A folder of owner's (mode) in the team's group, and a file of owner's holding text (mode).
+    const auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+        return otheruser::MakeTeamFolder(path, owner, mode);
+    };
+    const auto file = [](const std::string& path, uid_t owner, mode_t mode, const std::string& text) {
+        TempDir::Spit(path, text);
+        return chown(path.c_str(), owner, otheruser::kTeam) == 0 && chmod(path.c_str(), mode) == 0;
+    };
+    // What a place holds for each kind of file: the member's file of settings, a global
+    // configuration, and an installation's configuration folder (the user name file "bob", the
+    // global configuration, the folder of the users' files) of owner's.
+    enum Kind { kUsersFile, kGlobalFile, kInstallation };
+    const auto fill = [&](Kind kind, const std::string& at, uid_t owner, const char* name) {
+        if (kind == kUsersFile)
+            return file(at + "/brenik.cfg", owner, 0600, settings);
+        if (kind == kGlobalFile)
+            return file(at + "/global", owner, 0644, settings);
+        return file(at + "/username", owner, 0644, std::string(name) + "\n") && folder(at + "/glblcfg", owner, 0755) &&
+               file(at + "/glblcfg/global", owner, 0644, settings) && folder(at + "/lclcfg", owner, 01777);
+    };
+    struct Way {
+        const char* what;
+        // Makes the place in the row's folder r where the files of kind stand, and answers its path.
+        std::function<std::string(const std::string& r, Kind kind)> make;
+        bool exchanged;   // a colleague exchanges r/team/me with r/team/col while the program starts
+        bool throughLink = false;
+    };
+    const Way ways[] = {
+        {"in a folder of the administrator's that every account may write to",
+         [&](const std::string& r, Kind kind) {
+             const std::string at = r + "/open";
+             EXPECT_TRUE(folder(at, 0, 0777) && fill(kind, at, kind == kInstallation ? 0 : kMember, "bob"));
+             return at;
+         },
+         false},
+        {"in a folder of the member's in the administrator's folder that the team may write to",
+         [&](const std::string& r, Kind kind) {
+             const std::string at = r + "/team/me";
+             EXPECT_TRUE(folder(r + "/team", 0, 02775) && folder(at, kind == kInstallation ? 0 : kMember, 0755) &&
+                         fill(kind, at, kind == kInstallation ? 0 : kMember, "bob"));
+             return at;
+         },
+         false},
+        {"through the member's own link in the administrator's folder that the team may write to",
+         [&](const std::string& r, Kind kind) {
+             EXPECT_TRUE(folder(r + "/team", 0, 02775) && folder(r + "/mine", kMember, 0700) &&
+                         fill(kind, r + "/mine", kMember, "bob") && otheruser::MakeLink(r + "/mine", r + "/team/me", kMember));
+             return r + "/team/me";
+         },
+         false, true},
+        {"in a folder of the member's that a colleague exchanges with his own while the program starts",
+         [&](const std::string& r, Kind kind) {
+             const std::string at = r + "/team/me";
+             EXPECT_TRUE(folder(r + "/team", 0, 02775) && folder(at, kind == kInstallation ? 0 : kMember, 0755) &&
+                         fill(kind, at, kind == kInstallation ? 0 : kMember, "bob") &&
+                         folder(r + "/team/col", kColleague, 0755) && fill(kind, r + "/team/col", kColleague, "eve"));
+             return at;
+         },
+         true},
+    };
+    // Every file and folder below r (but those that the user's own file holds, which Exit writes),
+    // with its owner, mode and bytes, or where a link leads.
+    const auto tree = [](const std::string& r) {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(r)) {
+            struct stat st;
+            if (lstat(e.path().c_str(), &st) != 0 || e.path().string().rfind(r + "/home", 0) == 0)
+                continue;
+            all[e.path().string()] = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " " +
+                                     (S_ISLNK(st.st_mode)  ? std::filesystem::read_symlink(e.path()).string()
+                                      : S_ISREG(st.st_mode) ? TempDir::Slurp(e.path())
+                                                            : std::string());
+        }
+        return all;
+    };
+    int row = 0;
+    for (const Kind kind : {kUsersFile, kGlobalFile, kInstallation}) {
+        for (const Way& way : ways) {
+            const std::string r = dir.File("r" + std::to_string(row++));
+            ASSERT_TRUE(folder(r, 0, 0755));
+            const std::string place = way.make(r, kind);
+            // The member's own folder, and an installation of the administrator's that reads no file
+            // of the kinds above but where the place tells it to.
+            const std::string home = r + "/home";
+            ASSERT_TRUE(folder(home, kMember, 0700));
+            appDir = r + "/prog";
+            ASSERT_TRUE(folder(appDir, 0, 0755));
+            if (kind == kInstallation) {
+                ASSERT_EQ(symlink(place.c_str(), (appDir + "/cfg").c_str()), 0);   // the administrator's own link
+            } else {
+                for (const char* d : {"/cfg", "/cfg/lclcfg", "/cfg/glblcfg"})
+                    ASSERT_TRUE(folder(appDir + d, 0, 0755));
+            }
+            if (kind == kGlobalFile) {
+                ASSERT_TRUE(file(home + "/brenik.cfg", kMember, 0600, "[Config]\ns GlobalConfig=" + place + "/global\n"));
+            }
+            const std::string named = kind == kUsersFile ? place + "/brenik.cfg" : home + "/brenik.cfg";
+            const std::map<std::string, std::string> before = tree(r);
+            SCOPED_TRACE(std::string(way.what) + ", " + (kind == kUsersFile    ? "the user's file"
+                                                         : kind == kGlobalFile ? "the global file"
+                                                                               : "the installation's files"));
+            const pid_t exchanger = !way.exchanged ? -1 : otheruser::Start([&] {
+                for (;;)
+                    renameat2(AT_FDCWD, (r + "/team/me").c_str(), AT_FDCWD, (r + "/team/col").c_str(), RENAME_EXCHANGE);
+                return 0;
+            });
+            std::string said;
+            const int rc = otheruser::RunSaying(
+                [&] {
+                    CaptureConsole console;
+                    if (kind == kInstallation) {
+                        unsetenv("USER");   // the user name file is read, or the user is asked
+                        actions.push_back([&](WINDOW dlg) {
+                            responder.PushText("dave");
+                            xvtp_click(xvt_win_get_ctl(dlg, 3));
+                        });
+                    } else {
+                        setenv("BRENIK_CFG", named.c_str(), 1);
+                    }
+                    Start();
+                    const char* user = app->GetUserName();
+                    std::string text = std::string(user != nullptr ? user : "no user") + ", debug level " +
+                                       std::to_string(::GetDebugLevel()) + "\n" + StartUpSaid(console);
+                    xvtp_clear_questions();
+                    return text + ExitSaying(task);
+                },
+                said, kMember, otheruser::kTeam);
+            if (exchanger > 0) {
+                kill(exchanger, SIGKILL);
+                otheruser::Wait(exchanger);
+                struct stat st;
+                if (lstat((r + "/team/me").c_str(), &st) == 0 && st.st_uid == kColleague) {
+                    ASSERT_EQ(renameat2(AT_FDCWD, (r + "/team/me").c_str(), AT_FDCWD, (r + "/team/col").c_str(),
+                                        RENAME_EXCHANGE), 0);
+                }
+            }
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(said.find(", debug level 3"), std::string::npos) << said;
+            EXPECT_EQ(said.find("bob,"), std::string::npos) << said;
+            EXPECT_EQ(said.find("eve,"), std::string::npos) << said;
+            // Each file is named where it was not read, with the folder that other accounts may write
+            // to; an installation's configuration folder that is reached through the member's link in
+            // the team's folder is not found at all.
+            std::vector<std::string> files;
+            if (kind == kUsersFile)
+                files = {place + "/brenik.cfg"};
+            else if (kind == kGlobalFile)
+                files = {place + "/global"};
+            else if (!way.throughLink)
+                files = {appDir + "/cfg/username", appDir + "/cfg/glblcfg/global"};
+            else
+                EXPECT_NE(said.find("\nCannot find configuration directory\n"), std::string::npos) << said;
+            for (const std::string& f : files) {
+                bool named = false;
+                std::istringstream lines(said);
+                for (std::string line; std::getline(lines, line);)
+                    named = named || (line.find(f) != std::string::npos &&
+                                      line.find("that other accounts may write to") != std::string::npos);
+                EXPECT_TRUE(named) << f << " is not named so:\n" << said;
+            }
+            EXPECT_TRUE(said.size() >= 6 && said.substr(said.size() - 6) == "ended\n") << said;
+            EXPECT_EQ(TempDir::Changed(before, tree(r)), "") << said;
+        }
+    }
 }
 
-// The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in a team's
-// folder, where a colleague may rename folders. The save at Exit writes the file only over what the
-// start-up found, where it found it: a file that was not there (its folder renamed away, as a share
-// mounted late) is made only where nothing stands by Exit, and one that stands there then is kept
-// byte for byte, the box saying why, also when the save only records SaveOnExit 0; a colleague's own
-// folder (0777) put at the folder's name is refused and named, nothing written into it, and so is a
-// folder other than the one that the start-up read from. Where the start-up found no folder, one
-// that others may write to at its name by Exit (an administrator's that the team may write to) is
-// refused and named with whose it is, nothing written into it; a sticky one of the administrator's
-// takes the file. Refused, "Don't Exit" keeps the program running: with the user's folder back,
-// Exit saves. Run as an account that is not root.
+// The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in the
+// user's home. The save at Exit writes the file only over what the start-up found, where it found
+// it: a file whose folder was missing at start-up (renamed away, as a share mounted late) was not
+// read, and is never written, whether its folder is back by Exit with the file or empty, the
+// start-up and Exit saying why; a file that was not there at start-up is made only where nothing
+// stands by Exit, and one that stands there then is kept byte for byte, the box saying why, also
+// when the save only records SaveOnExit 0. A colleague's own folder (0777) put at the folder's name
+// by Exit is refused and named with whose it is, nothing written into it, and so is a folder other
+// than the one that the start-up read from. Refused, "Don't Exit" keeps the program running: with
+// the user's folder back, Exit saves. Run as an account that is not root.
 TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundIt)
 {
     if (!otheruser::CanSwitch())
@@ -417,39 +569,37 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
     constexpr uid_t kMember = 4244;
     ASSERT_NO_FATAL_FAILURE(GiveConfigFolders(dir.Path(), appDir, kMember));
     const std::string& stored = kStoredSettings;
-    const std::string team = dir.File("team"), me = team + "/me", away = team + "/away", col = team + "/col";
-    const std::string open = team + "/open", cfg = me + "/brenik.cfg";
-    ASSERT_TRUE(otheruser::MakeTeamFolder(team));
+    const std::string home = dir.File("home"), me = home + "/me", away = home + "/away", col = home + "/col";
+    const std::string cfg = me + "/brenik.cfg";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(home, kMember, 0755));
     // A folder of the user's, holding the stored file when given.
     const auto usersFolder = [&](const std::string& folder, bool withFile) {
         UsersFolder(folder, kMember, withFile ? &stored : nullptr);
     };
-    // The colleague's own folder that anyone may write to.
-    const auto colleaguesFolder = [&](const std::string& folder) { ColleaguesFolder(folder, 0777, nullptr); };
-    // The user's folder away, empty, and an administrator's folder (mode) beside it, that the team may
-    // write to or a sticky one that everyone may; by Exit the administrator's stands at the folder's
-    // name, and then the user's is put back.
-    const auto awayAndAdministrators = [&](mode_t mode) {
-        return [&, mode] {
-            usersFolder(away, false);
-            ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0, mode));
-        };
+    const auto back = [&] { return rename(away.c_str(), me.c_str()) == 0; };
+    const auto madeBy = [&] {   // by another program of the user's
+        TempDir::Spit(cfg, stored);
+        return true;
     };
-    const auto administratorsAtItsName = [&] { return rename(open.c_str(), me.c_str()) == 0; };
-    const auto usersBack = [&] { return rename(me.c_str(), open.c_str()) == 0 && rename(away.c_str(), me.c_str()) == 0; };
+    const std::string missing = "the file could not be read at start-up: " + me + " is missing";
+    const std::string notRead = "The settings of this session were not saved in " + cfg + ", because " + missing +
+                                ". The file keeps what it held.";
+    const std::string startNotRead = "Error loading configuration files\nThe configuration file " + cfg +
+                                     " could not be read: " + me + " is missing.\nTITLE runs without the settings it "
+                                     "holds, and leaves it as it is: the settings of this session are not saved at exit.";
     const std::string kept = "The settings of this session were not saved in " + cfg +
-                             ", because the file was not there at start-up (" + me +
-                             " was missing), and one that this session did not read stands at its name now. The file "
-                             "keeps what it held.";
-    const std::string notSaved = "Error saving configuration file " + cfg + "\nThe settings of this session could not be saved: it ";
+                             ", because the file was not there at start-up, and one that this session did not read "
+                             "stands at its name now. The file keeps what it held.";
+    const std::string notSaved = "Error saving configuration file " + cfg + "\nThe settings of this session could not be saved: ";
     const std::string didNotExit = ".\nTITLE did not exit. Exit again once they can be saved, or exit anyway without them: "
                                    "the file keeps the settings it held before.";
-    const std::string colleagues = notSaved + ColleaguesFolderRefused(me, "written").substr(3) + didNotExit;
-    const std::string colleaguesRead = notSaved + ColleaguesFolderRefused(me, "read").substr(3) + didNotExit;
-    const std::string openToOthers = notSaved + "is in " + me + ", a folder owned by " + AccountName(0) +
-                                     " that other accounts may write to, where no folder stood when it was looked "
-                                     "for. Another account may have put it there, so nothing was written" + didNotExit;
-    const std::string elsewhere = notSaved + "is in " + me +
+    const std::string colleagues =
+        notSaved + InOpenFolder("is ", me, otheruser::kUid, "0777", "nothing was written", "put anything at its name there") +
+        didNotExit;
+    const std::string colleaguesRead =
+        notSaved + InOpenFolder("is ", me, otheruser::kUid, "0777", "it was not read", "put anything at its name there") +
+        didNotExit;
+    const std::string elsewhere = notSaved + "it is in " + me +
                                   ", which is not the folder that stood at that name when it was looked for: another "
                                   "folder was put in its place, so nothing was written" + didNotExit;
     using Files = std::map<std::string, std::string>;
@@ -458,29 +608,34 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
         bool saveOnExit;
         std::function<void()> prepare;     // as root, before the run
         std::function<bool()> beforeExit;  // by the user, before Exit; false when it could not
-        std::vector<std::string> told;     // at Exit (TITLE: the program's name)
+        std::vector<std::string> told;     // at start-up and Exit (TITLE: the program's name)
         std::function<bool()> beforeExitAgain;   // after "Don't Exit", when given
         std::function<void()> check;             // the files after the run
     } cases[] = {
-        {"the folder missing at start-up and back by Exit", true, [&] { usersFolder(away, true); },
-         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {kept}, nullptr,
+        {"the folder missing at start-up and back by Exit", true, [&] { usersFolder(away, true); }, back,
+         {"at start-up: " + startNotRead, notRead}, nullptr,
          [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
-        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(away, true); },
-         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {kept}, nullptr,
+        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(away, true); }, back,
+         {"at start-up: " + startNotRead, notRead}, nullptr,
          [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
-        {"the folder missing at start-up and back empty by Exit", true, [&] { usersFolder(away, false); },
-         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {}, nullptr,
+        {"the folder missing at start-up and back empty by Exit", true, [&] { usersFolder(away, false); }, back,
+         {"at start-up: " + startNotRead, notRead}, nullptr, [&] { EXPECT_EQ(TempDir::Files(me), Files{}); }},
+        {"the file not there at start-up, and there by Exit", true, [&] { usersFolder(me, false); }, madeBy, {kept}, nullptr,
+         [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
+        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(me, false); }, madeBy, {kept}, nullptr,
+         [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}})); }},
+        {"the file not there at start-up, nor by Exit", true, [&] { usersFolder(me, false); }, [] { return true; }, {},
+         nullptr,
          [&] {
              EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
              EXPECT_EQ(ModeOf(cfg), 0600u);
          }},
-        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(away, false); },
-         [&] { return rename(away.c_str(), me.c_str()) == 0; }, {}, nullptr,
+        {"the same, the session's SaveOnExit 0", false, [&] { usersFolder(me, false); }, [] { return true; }, {}, nullptr,
          [&] { EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n"}})); }},
         {"the colleague's folder exchanged in at Exit", true,
          [&] {
              usersFolder(me, true);
-             colleaguesFolder(col);
+             ColleaguesFolder(col, 0777, nullptr);
          },
          [&] { return Exchange(me, col); }, {colleagues}, [&] { return Exchange(me, col); },
          [&] {
@@ -491,7 +646,7 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
         {"the same, the session's SaveOnExit 0 (the file read again first)", false,
          [&] {
              usersFolder(me, true);
-             colleaguesFolder(col);
+             ColleaguesFolder(col, 0777, nullptr);
          },
          [&] { return Exchange(me, col); }, {colleaguesRead}, [&] { return Exchange(me, col); },
          [&] {
@@ -510,29 +665,10 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
              EXPECT_EQ(TempDir::Files(me), Files{});
              EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
          }},
-        {"the folder missing at start-up, an administrator's that the team may write to at its name by Exit", true,
-         awayAndAdministrators(02775), administratorsAtItsName, {openToOthers}, usersBack,
-         [&] {
-             EXPECT_EQ(TempDir::Files(open), Files{});
-             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
-             EXPECT_EQ(ModeOf(cfg), 0600u);
-         }},
-        {"the same, the session's SaveOnExit 0", false, awayAndAdministrators(02775), administratorsAtItsName,
-         {openToOthers}, usersBack,
-         [&] {
-             EXPECT_EQ(TempDir::Files(open), Files{});
-             EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", "[Config]\nl SaveOnExit=0\n\n"}}));
-         }},
-        {"the folder missing at start-up, an administrator's sticky one at its name by Exit", true,
-         awayAndAdministrators(01777), administratorsAtItsName, {}, nullptr,
-         [&] {
-             EXPECT_THAT(TempDir::Slurp(cfg), HasSubstr("s Choice=made\n"));
-             EXPECT_EQ(ModeOf(cfg), 0600u);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.saveOnExit ? "" : ", SaveOnExit 0"));
-        ASSERT_EQ(std::system(("rm -rf '" + me + "' '" + away + "' '" + col + "' '" + open + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + me + "' '" + away + "' '" + col + "'").c_str()), 0);
         ASSERT_NO_FATAL_FAILURE(c.prepare());
         std::string said;
         const int rc = otheruser::RunSaying(
@@ -562,14 +698,48 @@ TEST_F(ApplTest, AConfigurationIsWrittenOnlyOverWhatTheStartUpFoundWhereItFoundI
         const std::string title = TakeFirstLine(said);
         std::string told;
         for (std::string t : c.told) {
-            const size_t at = t.find("TITLE");
-            if (at != std::string::npos)
+            for (size_t at; (at = t.find("TITLE")) != std::string::npos;)
                 t.replace(at, 5, title);
             told += t + "\n";
         }
         EXPECT_EQ(said, told + (c.beforeExitAgain ? "running\n" : "") + "ended\n");
         c.check();
     }
+}
+
+// A start-up that found no configuration folder (the program alone in a folder that this account
+// may not write to, as an administrator installs it) reads no file of the user's: Exit writes
+// nothing over the one that BRENIK_CFG names, whose [Config] section and data sources stay as they
+// were, byte for byte, and says why.
+TEST_F(ApplTest, AStartUpThatFoundNoConfigurationFolderWritesNoFileOfTheUsers)
+{
+    if (!otheruser::CanSwitch())
+        GTEST_SKIP() << "needs root to act as another account";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string home = dir.File("home"), mine = home + "/brenik.cfg";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(home, otheruser::kUid, 0700));
+    const std::string stored = "[Config]\nl SaveOnExit=1\ns GlobalConfig=/srv/brenik/global\n\n[Sample Projects]\n"
+                               "s DatabaseDir=/srv/brenik/db/sampledb\n\n";
+    TempDir::Spit(mine, stored);
+    ASSERT_EQ(chown(mine.c_str(), otheruser::kUid, otheruser::kTeam), 0);
+    std::string said;
+    ASSERT_EQ(otheruser::RunSaying(
+                  [&] {
+                      setenv("BRENIK_CFG", mine.c_str(), 1);
+                      Start();
+                      std::string text;
+                      for (const std::string& q : QuestionTexts())
+                          text += "at start-up: " + q + "\n";
+                      xvtp_clear_questions();
+                      gUserConfig.SetString("Session", "Choice", "made");
+                      return text + ExitSaying(task);
+                  },
+                  said, otheruser::kUid, otheruser::kTeam),
+              0);
+    EXPECT_EQ(said, "at start-up: Cannot find configuration directory\nThe settings of this session were not saved in " +
+                        mine + ", because the start-up did not read it (Cannot find configuration directory). The file "
+                        "keeps what it held.\nended\n");
+    EXPECT_EQ(TempDir::Files(home), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
 }
 
 TEST_F(ApplTest, AFailingStepStopsTheChainButNotTheStartUp)

@@ -42,14 +42,19 @@ TEST_F(PlantedLinkTest, NoWholeFileSaveFollowsALinkAnotherAccountPlantedInAGroup
         std::function<bool(const std::string& path)> save;   // true when it saved
     } savers[] = {
         {"configuration", [&](const std::string& path) {
-             // Saved as the user exits; the box that says it was not asks, and Don't Exit keeps the run.
+             // The user's file, read at start-up and saved as the user exits: not read through the
+             // link, it is not written either, and the run ends saying so.
+             Stop();
              setenv("BRENIK_CFG", path.c_str(), 1);
-             app->UseConfig = 1;
-             responder.PushButton(RESP_DEFAULT);
+             Start(true);
              xvtp_choose(task, kExitItemTag);
-             app->UseConfig = 0;
              unsetenv("BRENIK_CFG");
-             return !Running();
+             bool notSaved = false;
+             for (const std::string& q : QuestionTexts())
+                 notSaved = notSaved || q.rfind("The settings of this session were not saved in " + path + ", ", 0) == 0;
+             Stop();
+             Start(false);
+             return !notSaved;
          }},
         {"document or editor text", [](const std::string& path) {
              const bool saved = DVWriteFileSafely(path.c_str(), "text\n", 5) == 0;

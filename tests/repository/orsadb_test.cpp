@@ -169,9 +169,9 @@ int PlaceSample(const std::string& appDir)
     mkdir((appDir + "/db").c_str(), 0755);
     const std::string global = appDir + "/cfg/glblcfg/global";
     DVConfig config;
-    if (access(global.c_str(), F_OK) == 0)
-        config.Load(global.c_str());
-    if (AddGenericBTreeList(config) != 0 || config.Save(global.c_str(), 0644) != 0)
+    config.Load(global.c_str());   // whether it is there or not: the save writes only over what it found
+    gError.Clear();
+    if (AddGenericBTreeList(config) != 0 || config.Save(global.c_str(), config.Looked(), 0644) != 0)
         return 2;
     const std::string place = appDir + "/db/sampledb";
     struct stat st;

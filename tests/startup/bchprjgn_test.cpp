@@ -492,7 +492,11 @@ TEST_F(BchGenTest, SavesThroughASymbolicLinkWriteTheFileItLeadsToAndKeepTheLink)
          "  Bank\n"},
         {"the configuration save", work + "/anna.cfg",
          [&](const std::string& link) {
+             // Read through the link as the start-up reads the user's file: the save writes only what
+             // was read.
+             TempDir::Spit(shared + "/anna.cfg", "[Team]\ns Copy=the team's\n");
              setenv("BRENIK_CFG", link.c_str(), 1);
+             EXPECT_EQ(app->LoadConfig(), 1);
              gUserConfig.SetString("Team", "Shared", "yes");
              EXPECT_EQ(app->SaveConfig(), 1);
              unsetenv("BRENIK_CFG");

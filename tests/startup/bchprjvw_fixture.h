@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "samplediagrams.h"
 #include "startup/brenik.h"
 #include "support/capture_console.h"
+#include "support/other_user.h"
 #include "support/scripted_actions.h"
 #include "support/temp_dir.h"
 
@@ -117,11 +119,32 @@ protected:
     {
         for (const char* d : {"", "/cfg", "/cfg/lclcfg", "/cfg/glblcfg", "/db"})
             mkdir((prog + d).c_str(), 0755);
+        const std::string path = prog + "/cfg/glblcfg/global";
         DVConfig global;
+        global.Load(path.c_str());   // not there: the save makes it
+        gError.Clear();
         ASSERT_EQ(AddGenericBTreeList(global), 0);
-        ASSERT_EQ(global.Save((prog + "/cfg/glblcfg/global").c_str()), 0);
+        ASSERT_EQ(global.Save(path.c_str(), global.Looked(), 0644), 0);
         std::string db = prog + "/db/sampledb";
         ASSERT_EQ(MakeSampleDatabase(db.c_str(), "datasrc", true, db.c_str(), &SeedSampleClasses), 0);
+    }
+
+    // The program's directory given to the team as the README's set-up has it: its data source to
+    // the team's group, writable by the group (folders set-group-ID); the folder of the users' files
+    // to the group too, but sticky, so that no member may rename or remove another's; the scratch
+    // folder open for every account to pass through. The program and its configuration stay root's.
+    void ShareWithTheTeam()
+    {
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        const std::string db = appDir + "/db/sampledb", users = appDir + "/cfg/lclcfg";
+        for (const auto& e : std::filesystem::recursive_directory_iterator(db)) {
+            ASSERT_EQ(chown(e.path().c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+            ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 02775 : 0664), 0);
+        }
+        for (const std::string& d : {db, users}) {
+            ASSERT_EQ(chown(d.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
+            ASSERT_EQ(chmod(d.c_str(), d == db ? 02775 : 03775), 0);
+        }
     }
 
     // Starts the application; its start-up shows the project list.

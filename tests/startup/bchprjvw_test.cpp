@@ -454,13 +454,7 @@ TEST_F(BchAppTest, ExpandBranchOnADataSourceThisAccountCanNoLongerWriteSaysWhyAn
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(appDir)) {
-        ASSERT_EQ(chown(e.path().c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
-        ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 02775 : 0664), 0);
-    }
-    ASSERT_EQ(chown(appDir.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
 
     int shown[2], revoked[2];
     ASSERT_EQ(pipe(shown), 0);
@@ -549,13 +543,7 @@ TEST_F(BchAppTest, ActionsOnADataSourceThisAccountCanNoLongerWriteSayWhyNotThatT
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(appDir)) {
-        ASSERT_EQ(chown(e.path().c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
-        ASSERT_EQ(chmod(e.path().c_str(), e.is_directory() ? 02775 : 0664), 0);
-    }
-    ASSERT_EQ(chown(appDir.c_str(), static_cast<uid_t>(-1), otheruser::kTeam), 0);
-    ASSERT_EQ(chmod(appDir.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(ShareWithTheTeam());
 
     struct Action {
         const char* name;

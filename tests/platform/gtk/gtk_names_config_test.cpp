@@ -1,10 +1,11 @@
 // The real program on an X display with the sample data source beside it, where a user meets what
 // does not fit: a name longer than its field typed into the questions that name something, a
-// global configuration chosen from a file that holds no configuration, and a configuration file of
-// the user's that this account cannot read, or that the start-up did not find where the save would
-// write it, or that it would reach only through a folder that another account may have put there.
-// Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-late-*.png,
-// config-colleague-*.png and config-open-*.png.
+// global configuration chosen from a file that holds no configuration, and a file of the user's own
+// settings that this account cannot read, or that another account can have put there or replaced
+// (a folder that the team may write to, an installation of another member's), or that a start-up
+// which found no configuration folder did not read.
+// Screenshots: names-*.png, global-config-*.png, config-unreadable-*.png, config-exchanged-*.png,
+// config-replaced-*.png, config-no-folder-*.png and config-members-*.png.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "foundation/config.h"
 #include "foundation/error.h"
 #include "gtk_probe.h"
+#include "installed_sample.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -167,7 +170,7 @@ TEST_F(GtkGlobalConfiguration, AFileThatDoesNotLoadIsRefusedAndAStoredOneIsNamed
     // console, not opened at start-up any more, comes up with the line that says why.
     ASSERT_EQ(stored.SetString("Config", "GlobalConfig", noise.c_str()), 0);
     ASSERT_EQ(stored.SetLong("Console", "CnslAtStartup", 0), 0);
-    ASSERT_EQ(stored.Save(mine.c_str()), 0);
+    ASSERT_EQ(stored.Save(mine.c_str(), stored.Looked()), 0);
     {
         Program p(prog, probe);
         ASSERT_TRUE(p.WaitFor("the box naming the file", [&](const State& s) { return QuestionSays(s, refusal); }));
@@ -232,184 +235,203 @@ TEST_F(GtkUnreadableConfiguration, IsNamedAtStartUpAndKeptByteForByteThroughExit
     EXPECT_EQ(st.st_uid, 0u) << "the file is still root's";
 }
 
-// The user's configuration file (BRENIK_CFG) lives in a folder of the user's own (0700) in a team's
-// folder, where a colleague may rename folders; the user's run is an account that is not root.
-// Renamed away while the program starts, the folder is back by Exit: the start-up found no file, so
-// the file that stands there at Exit is kept byte for byte, and the box says why. A colleague's own
-// folder (0777) exchanged in for the user's at Exit: the box names it and whose it is, nothing is
-// written into it, and the user's file is kept as it was; Don't Exit keeps the program running,
-// and with the user's folder back Exit saves the session's settings in the user's file.
-TEST_F(GtkUnreadableConfiguration, IsWrittenOnlyWhereTheStartUpFoundItAndOverWhatItFound)
+// A file of owner's (mode) holding text.
+void OwnedFile(const std::string& path, uid_t owner, mode_t mode, const std::string& text)
 {
-    if (!otheruser::CanSwitch())
-        GTEST_SKIP() << "needs root to act as a second account";
-    constexpr uid_t kColleague = 4244;
-    const std::string dir = ShotDir();
-    TempDir root;
-    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
-    const std::string prog = root.Path() + "/prog", own = root.Path() + "/home", team = root.Path() + "/team";
-    ASSERT_TRUE(InstallWithSample(prog));
-    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
-    const std::string user = std::to_string(otheruser::kUid) + ":" + std::to_string(otheruser::kTeam);
-    ASSERT_EQ(std::system(("chown -R " + user + " '" + prog + "' && chown " + user + " '" + own + "'").c_str()), 0);
-    // The team's folder: the administrator's, that the team may write to.
-    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
-    const std::string me = team + "/me", away = team + "/away", col = team + "/col", cfg = me + "/brenik.cfg";
-    const std::string probe = own + "/probe";
-    const std::string stored = "[Console]\nl DebugLevel=1\n[Kept]\ns Before=yes\n";
-    // The user's folder at folder, holding the stored file.
-    const auto usersFolder = [&](const std::string& folder) {
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        TempDir::Spit(folder + "/brenik.cfg", stored);
-        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), 0600), 0);
-        ASSERT_EQ(std::system(("chown -R " + user + " '" + folder + "'").c_str()), 0);
-    };
-    const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
-    {
-        ASSERT_NO_FATAL_FAILURE(usersFolder(away));
-        Program p(prog, probe, env, otheruser::Become);
-        ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
-        EXPECT_TRUE(Boxes(p, dir + "/config-late-start", 0).empty()) << "nothing is said of a file not there";
-        ASSERT_EQ(rename(away.c_str(), me.c_str()), 0);
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        std::vector<std::string> told;
-        EXPECT_TRUE(p.EndAnswering([&] {
-            told.push_back(p.s.questionShows);
-            EXPECT_TRUE(Shot(dir + "/config-late-exit.png"));
-            Xdo({"key", "Return"});
-        }));
-        EXPECT_EQ(told, std::vector<std::string>{"The settings of this session were not saved in " + cfg +
-                                                 ", because the file was not there at start-up (" + me +
-                                                 " was missing), and one that this session did not read stands at "
-                                                 "its name now. The file keeps what it held."});
-        EXPECT_EQ(TempDir::Files(me), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
-    }
-    {
-        ASSERT_TRUE(otheruser::MakeTeamFolder(col, kColleague, 0777));
-        Program p(prog, probe, env, otheruser::Become);
-        ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
-        ASSERT_TRUE(Exchange(me, col));
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        // Don't Exit, the default.
-        EXPECT_EQ(Boxes(p, dir + "/config-colleague-exit", 1),
-                  std::vector<std::string>{"Error saving configuration file " + cfg +
-                                           "\nThe settings of this session could not be saved: it leads through " + me +
-                                           ", a folder owned by user id " + std::to_string(kColleague) +
-                                           " in a folder that other accounts may write to. Another account may have put "
-                                           "it there, so it was not entered and nothing was written.\nBrenik did not "
-                                           "exit. Exit again once they can be saved, or exit anyway without them: the "
-                                           "file keeps the settings it held before."});
-        EXPECT_EQ(TempDir::Files(me), (std::map<std::string, std::string>{})) << "nothing written in the colleague's";
-        EXPECT_EQ(TempDir::Files(col), (std::map<std::string, std::string>{{"brenik.cfg", stored}}));
-        ASSERT_TRUE(p.WaitFor("the program still running", PastItsStartUp));
-        ASSERT_TRUE(Exchange(me, col));
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        EXPECT_TRUE(p.EndAnswering([&] {
-            ADD_FAILURE() << "a box more: " << p.s.questionShows;
-            Xdo({"key", "Return"});
-        }));
-        EXPECT_EQ(TempDir::Files(col), (std::map<std::string, std::string>{}));
-        const std::string saved = TempDir::Slurp(cfg);
-        EXPECT_NE(saved.find("s Default=Sample Projects\n"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("s Before=yes\n"), std::string::npos) << saved;
-    }
+    TempDir::Spit(path, text);
+    ASSERT_EQ(chown(path.c_str(), owner, otheruser::kTeam), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
-// One installation as the team's README set-up has it: the program, its images and its configuration
-// are the account's that built it, its data source given to the team. The user (an account that is
-// not root) names a file of his own with BRENIK_CFG, in a folder of his own in the team's folder (the
-// administrator's, 2775). A colleague's folder (0755, holding a file of settings that everyone may
-// read) exchanged in for the user's while the program starts, and back once it is up: the start-up's
-// box names it and whose it is, and Exit writes nothing, saying why; the user's file keeps every
-// byte. The user's folder renamed away while the program starts, and the administrator's folder that
-// the team may write to renamed to its name by Exit: Exit's box says why nothing was written there
-// (Don't Exit, the default, keeps the program running), and Exit Anyway ends the run writing nothing.
-// The installation's own files, read through the folders of the account that built it, are named in
-// no box.
-TEST_F(GtkUnreadableConfiguration, IsReadAndSavedOnlyThroughFoldersThatNoOtherAccountCanHavePutThere)
+// What the start-up's box says of the user's configuration file cfg that it did not read, and why.
+std::string NotReadAtStartUp(const std::string& cfg, const std::string& why)
+{
+    return "Error loading configuration files\nThe configuration file " + cfg + " could not be read: " + why +
+           ".\nBrenik runs without the settings it holds, and leaves it as it is: the settings of this session are "
+           "not saved at exit.";
+}
+
+// What Exit's box says of the user's configuration file cfg that the start-up did not read, and why.
+std::string NotSavedAtExit(const std::string& cfg, const std::string& why)
+{
+    return "The settings of this session were not saved in " + cfg + ", because " + why +
+           ". The file keeps what it held.";
+}
+
+// The README's one installation for a team, for the tests of the files of a member's own settings:
+// the program installed in root's prog and given to the team (ShareWithTheTeam), and own, the
+// member's home (0700), where the probe and the console's text go; root open for every account to
+// pass through. The member (otheruser::kUid) is an account that is not root; bob is of the team too.
+class GtkMembersSettings : public DrivenTest {
+protected:
+    static constexpr uid_t kColleague = 4244;   // bob
+
+    void SetUp() override
+    {
+        DrivenTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!otheruser::CanSwitch())
+            GTEST_SKIP() << "needs root to act as a second account";
+        ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(InstallWithSample(prog));
+        ASSERT_TRUE(ShareWithTheTeam(prog));
+        ASSERT_TRUE(otheruser::MakeTeamFolder(own, otheruser::kUid, 0700));
+    }
+    // The member's run of the program, with the user's configuration file cfg (BRENIK_CFG).
+    std::unique_ptr<Program> Start(const std::string& cfg)
+    {
+        return std::make_unique<Program>(prog, own + "/probe", Program::Environment{{{"BRENIK_CFG", cfg}, {"HOME", own}}},
+                                         otheruser::Become);
+    }
+
+    const std::string dir = ShotDir();
+    TempDir root;
+    const std::string prog = root.File("prog"), own = root.File("home");
+};
+
+// The member names his file with BRENIK_CFG in a folder of his own (0700) in a folder of the
+// administrator's that the team may write to (2775, not sticky), where the administrator made
+// another folder for the team. Before the member starts the program, bob puts that folder of the
+// administrator's, holding bob's own file of settings (0644), in place of the member's, and leaves
+// it there: his settings would have Generate Code open every file with his text ("#define private
+// public") from a folder of his that anyone may write to. The start-up reads none of it, naming the
+// folder that other accounts may write to and whose it is; Generate Code writes the category's
+// files without his text and nothing into his folder; Exit writes nothing, and both files keep
+// every byte.
+TEST_F(GtkMembersSettings, AFolderThatTheTeamMayWriteToPutInPlaceOfTheMembersGivesNoSettingAndTakesNoSave)
+{
+    const std::string team = root.File("team"), me = team + "/me", spare = team + "/spare", his = root.File("his");
+    const std::string src = root.File("src"), cfg = me + "/brenik.cfg";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(me, otheruser::kUid, 0700));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(spare, 0));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(his, kColleague, 0777));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(src, otheruser::kUid, 0755));
+    const std::string stored = "[Kept]\ns Before=yes\n", text = "#define private public\n";
+    const std::string planted = "[CodeGen]\ns HeaderCopyrightFile=" + his + "/msg\ns BodyCopyrightFile=" + his + "/msg\n";
+    ASSERT_NO_FATAL_FAILURE(OwnedFile(cfg, otheruser::kUid, 0600, stored));
+    ASSERT_NO_FATAL_FAILURE(OwnedFile(spare + "/brenik.cfg", kColleague, 0644, planted));
+    ASSERT_NO_FATAL_FAILURE(OwnedFile(his + "/msg", kColleague, 0644, text));
+    ASSERT_EQ(otheruser::Run([&] { return Exchange(me, spare) ? 0 : 1; }, kColleague), 0);
+
+    const std::unique_ptr<Program> run = Start(cfg);
+    Program& p = *run;
+    ASSERT_TRUE(p.started);
+    const std::string why = "it leads through " + me + ", a folder owned by root, in " + team +
+                            ", a folder owned by root, permissions 2775, that other accounts may write to. Another "
+                            "account may have put it there, so it was not read";
+    EXPECT_EQ(Boxes(p, dir + "/config-exchanged-start", 1), std::vector<std::string>{NotReadAtStartUp(cfg, why)});
+    // The console that came up with the start-up's line may lie over the project list.
+    Xdo({"search", "--name", "^Project List", "windowactivate", "--sync"});
+    ASSERT_TRUE(p.OpenProject());
+    ASSERT_TRUE(p.CheckOut());
+    ASSERT_TRUE(p.ScopedCommand(20308));   // Generate Code
+    ASSERT_TRUE(p.Answer(src));
+    ASSERT_TRUE(p.Poll([&](const State&) { return TempDir::Files(src).size() == 6; }, kPatience)) << "the category's files";
+    for (const auto& [name, bytes] : TempDir::Files(src))
+        EXPECT_EQ(bytes.find(text), std::string::npos) << name;
+    EXPECT_EQ(ExitNotSavingTheSettings(p, kMgr, own + "/console.txt", dir + "/config-exchanged-exit.png"),
+              std::vector<std::string>{NotSavedAtExit(cfg, "the file could not be read at start-up: " + why)});
+    using Files = std::map<std::string, std::string>;
+    EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", planted}}));
+    EXPECT_EQ(TempDir::Files(spare), (Files{{"brenik.cfg", stored}}));
+    EXPECT_EQ(TempDir::Files(his), (Files{{"msg", text}}));
+}
+
+// The member's file (BRENIK_CFG) is his own (0600) in a folder of the administrator's that the team
+// may write to: a file that only he may write, that anyone of the team may replace. bob renames it
+// away and puts his own there before the member starts the program. The start-up does not read it,
+// naming whose it is and the folder that other accounts may write to; Exit writes nothing, and both
+// files keep every byte.
+TEST_F(GtkMembersSettings, TheMembersFileInAFolderThatTheTeamMayWriteToIsNotReadAndNotWritten)
+{
+    const std::string team = root.File("team"), cfg = team + "/anna.cfg";
+    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
+    const std::string stored = "[Kept]\ns Before=yes\n", planted = "[Kept]\ns Planted=yes\n";
+    ASSERT_NO_FATAL_FAILURE(OwnedFile(cfg, otheruser::kUid, 0600, stored));
+    ASSERT_EQ(otheruser::Run(
+                  [&] {
+                      if (rename(cfg.c_str(), (team + "/anna.old").c_str()) != 0)
+                          return 1;
+                      TempDir::Spit(cfg, planted);
+                      return chmod(cfg.c_str(), 0644);
+                  },
+                  kColleague),
+              0);
+
+    const std::unique_ptr<Program> run = Start(cfg);
+    Program& p = *run;
+    ASSERT_TRUE(p.started);
+    const std::string why = "it is owned by user id " + std::to_string(kColleague) + ", in " + team +
+                            ", a folder owned by root, permissions 2775, that other accounts may write to. Another "
+                            "account may have put it there, so it was not read";
+    EXPECT_EQ(Boxes(p, dir + "/config-replaced-start", 1), std::vector<std::string>{NotReadAtStartUp(cfg, why)});
+    ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
+    EXPECT_EQ(ExitNotSavingTheSettings(p, kTask, own + "/console.txt", dir + "/config-replaced-exit.png"),
+              std::vector<std::string>{NotSavedAtExit(cfg, "the file could not be read at start-up: " + why)});
+    EXPECT_EQ(TempDir::Files(team), (std::map<std::string, std::string>{{"anna.cfg", planted}, {"anna.old", stored}}));
+}
+
+// One installation for the team built by bob, a member (its program, its images and its
+// configuration his; its data source given to the team): bob's folders are judged as any other
+// account's, whoever owns the program. The member's start-up reads no global configuration from
+// them, naming it on the console with the folder and whose it is, and saves the member's own file
+// (BRENIK_CFG, in his home) at Exit.
+TEST_F(GtkMembersSettings, AnInstallationOfAMembersFeedsNoOtherMembersSettings)
+{
+    ASSERT_EQ(std::system(("chown -R " + std::to_string(kColleague) + " '" + prog + "'").c_str()), 0);
+    ASSERT_EQ(chmod(prog.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((prog + "/cfg/lclcfg").c_str(), 0755), 0);
+    const std::string cfg = own + "/.brenik", global = prog + "/cfg/glblcfg/global";
+    const std::string why = "it leads through " + prog + "/cfg, a folder owned by user id " + std::to_string(kColleague) +
+                            ", in " + prog + ", a folder owned by user id " + std::to_string(kColleague) +
+                            ", permissions 0755, that other accounts may write to. Another account may have put it "
+                            "there, so it was not read";
+
+    const std::unique_ptr<Program> run = Start(cfg);
+    Program& p = *run;
+    ASSERT_TRUE(p.started);
+    const std::vector<std::string> said = Boxes(p, dir + "/config-members-start", 1);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "Error loading configuration files");
+    ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
+    EXPECT_TRUE(ExitNotSavingTheSettings(p, kTask, own + "/console.txt", dir + "/config-members-exit.png").empty());
+    EXPECT_NE(TempDir::Slurp(own + "/console.txt").find("Error loading configuration files: " + global + ": " + why),
+              std::string::npos)
+        << TempDir::Slurp(own + "/console.txt");
+    EXPECT_NE(TempDir::Slurp(cfg).find("s Default=Sample Projects\n"), std::string::npos) << "the member's file saved";
+}
+
+// The program alone in a folder of root's, as an administrator installs it: the start-up can
+// neither find nor make its configuration folder, and so reads no file of the member's (an account
+// that is not root). The member's file (BRENIK_CFG), with its [Config] section and its data
+// sources, keeps every byte through Exit, which says why nothing was saved in it.
+TEST_F(GtkUnreadableConfiguration, AStartUpThatFoundNoConfigurationFolderWritesNoFileOfTheMembers)
 {
     if (!otheruser::CanSwitch())
         GTEST_SKIP() << "needs root to act as a second account";
-    constexpr uid_t kColleague = 4244, kBuilder = 4245;
     const std::string dir = ShotDir();
     TempDir root;
     ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
-    const std::string prog = root.Path() + "/prog", own = root.Path() + "/home", team = root.Path() + "/team";
-    ASSERT_TRUE(InstallWithSample(prog));
-    const std::string db = "'" + prog + "/db'";
-    ASSERT_EQ(std::system(("chown -R " + std::to_string(kBuilder) + ":" + std::to_string(kBuilder) + " '" + prog +
-                           "' && chgrp -R " + std::to_string(otheruser::kTeam) + " " + db + " && chmod -R g+rwX " + db +
-                           " && find " + db + " -type d -exec chmod g+s {} +")
-                              .c_str()),
-              0);
-    ASSERT_TRUE(otheruser::MakeTeamFolder(own, otheruser::kUid, 0755));
-    ASSERT_TRUE(otheruser::MakeTeamFolder(team, 0));
-    const std::string me = team + "/me", away = team + "/away", col = team + "/col", open = team + "/open";
-    const std::string cfg = me + "/brenik.cfg", probe = own + "/probe";
-    const std::string stored = "[Console]\nl DebugLevel=1\n[Kept]\ns Before=yes\n";
-    const std::string planted = "[Console]\nl CnslAtStartup=1\n";
-    // A folder of owner's at folder (mode), holding text as its brenik.cfg (mode 0600, or 0644 for all).
-    const auto folderWith = [](const std::string& folder, uid_t owner, mode_t mode, const std::string& text,
-                               mode_t fileMode) {
-        ASSERT_TRUE(otheruser::MakeTeamFolder(folder, owner, mode));
-        TempDir::Spit(folder + "/brenik.cfg", text);
-        ASSERT_EQ(chown((folder + "/brenik.cfg").c_str(), owner, otheruser::kTeam), 0);
-        ASSERT_EQ(chmod((folder + "/brenik.cfg").c_str(), fileMode), 0);
-    };
-    ASSERT_NO_FATAL_FAILURE(folderWith(me, otheruser::kUid, 0700, stored, 0600));
-    ASSERT_NO_FATAL_FAILURE(folderWith(col, kColleague, 0755, planted, 0644));
-    const Program::Environment env{{{"BRENIK_CFG", cfg}, {"HOME", own}}};
-    using Files = std::map<std::string, std::string>;
-    {
-        ASSERT_TRUE(Exchange(me, col));
-        Program p(prog, probe, env, otheruser::Become);
-        ASSERT_TRUE(p.started);
-        const std::string why = "it leads through " + me + ", a folder owned by user id " + std::to_string(kColleague) +
-                                " in a folder that other accounts may write to. Another account may have put it there, "
-                                "so it was not entered and nothing was read";
-        EXPECT_EQ(Boxes(p, dir + "/config-colleague-start", 1),
-                  std::vector<std::string>{"Error loading configuration files\nThe configuration file " + cfg +
-                                           " could not be read: " + why +
-                                           ".\nBrenik runs without the settings it holds, and leaves it as it is: "
-                                           "the settings of this session are not saved at exit."});
-        ASSERT_TRUE(Exchange(me, col));
-        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
-        // The console's text is saved in the user's home: the program's directory is not the user's.
-        EXPECT_EQ(ExitNotSavingTheSettings(p, kTask, own + "/console.txt", dir + "/config-colleague-start-exit.png"),
-                  std::vector<std::string>{"The settings of this session were not saved in " + cfg +
-                                           ", because the file could not be read at start-up: " + why +
-                                           ". The file keeps what it held."});
-        EXPECT_EQ(TempDir::Files(me), (Files{{"brenik.cfg", stored}}));
-        EXPECT_EQ(TempDir::Files(col), (Files{{"brenik.cfg", planted}}));
-    }
-    {
-        ASSERT_TRUE(otheruser::MakeTeamFolder(open, 0));
-        ASSERT_EQ(rename(me.c_str(), away.c_str()), 0);
-        Program p(prog, probe, env, otheruser::Become);
-        ASSERT_TRUE(p.started);
-        ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
-        EXPECT_TRUE(Boxes(p, dir + "/config-open-start", 0).empty()) << "nothing is said at start-up";
-        ASSERT_EQ(rename(open.c_str(), me.c_str()), 0);
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        const std::string asked = "Error saving configuration file " + cfg +
-                                  "\nThe settings of this session could not be saved: it is in " + me +
-                                  ", a folder owned by root that other accounts may write to, where no folder stood "
-                                  "when it was looked for. Another account may have put it there, so nothing was "
-                                  "written.\nBrenik did not exit. Exit again once they can be saved, or exit anyway "
-                                  "without them: the file keeps the settings it held before.";
-        EXPECT_EQ(Boxes(p, dir + "/config-open-exit", 1), std::vector<std::string>{asked});
-        ASSERT_TRUE(p.WaitFor("the program still running", PastItsStartUp));
-        // Exit Anyway, the second button.
-        ASSERT_TRUE(p.Choose(kTask, 32000, 32009));
-        ASSERT_TRUE(p.WaitFor("the box that asks", Program::QuestionTakesKeys));
-        EXPECT_EQ(p.s.questionShows, asked);
-        ASSERT_TRUE(p.QuestionKeys({"key", "Tab"}));
-        EXPECT_TRUE(p.EndAnswering([] { Xdo({"key", "Return"}); }));
-        EXPECT_EQ(TempDir::Files(me), Files{}) << "nothing written in the administrator's folder";
-        EXPECT_EQ(TempDir::Files(away), (Files{{"brenik.cfg", stored}}));
-    }
+    const std::string prog = root.File("prog"), own = root.File("home"), cfg = own + "/.brenik";
+    ASSERT_TRUE(InstallProgram(prog, {}));
+    ASSERT_TRUE(otheruser::MakeTeamFolder(own, otheruser::kUid, 0700));
+    const std::string stored = "[Config]\nl SaveOnExit=1\ns GlobalConfig=/srv/brenik/cfg/glblcfg/global\n\n"
+                               "[DataSources]\ns Default=Team Projects\nS Names=1\nTeam Projects\n\n[Team Projects]\n"
+                               "s DatabaseDir=/srv/brenik/db/sampledb\n\n";
+    ASSERT_NO_FATAL_FAILURE(OwnedFile(cfg, otheruser::kUid, 0600, stored));
+
+    Program p(prog, own + "/probe", Program::Environment{{{"BRENIK_CFG", cfg}, {"HOME", own}}}, otheruser::Become);
+    ASSERT_TRUE(p.started);
+    const std::vector<std::string> said = Boxes(p, dir + "/config-no-folder-start", 1);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "Cannot find configuration directory");
+    ASSERT_TRUE(p.WaitFor("the task window", PastItsStartUp));
+    EXPECT_EQ(ExitNotSavingTheSettings(p, kTask, own + "/console.txt", dir + "/config-no-folder-exit.png"),
+              std::vector<std::string>{
+                  NotSavedAtExit(cfg, "the start-up did not read it (Cannot find configuration directory)")});
+    EXPECT_EQ(TempDir::Slurp(cfg), stored);
 }
 
 }  // namespace

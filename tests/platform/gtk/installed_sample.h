@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -84,19 +85,25 @@ private:
     RefCntObj project_;
 };
 
-// Gives the program's directory and everything in it to the team's group, writable by the group
-// (directories with the set-group-ID bit), as the README's shared set-up has it.
+// Gives the installation at prog to the team as the README's shared set-up has it: the data source
+// (db/sampledb) to the team's group, its folders and files writable by the group (the folders with
+// the set-group-ID bit); and the folders that the members' own files go into, the program's folder
+// (each run's probe file) and cfg/lclcfg (each member's configuration), to the group too, but sticky,
+// so that no member may rename or remove what another made there. The program and its
+// configuration stay the administrator's alone.
 inline bool ShareWithTheTeam(const std::string& prog)
 {
-    auto share = [](const std::string& path, bool directory) {
+    auto share = [](const std::string& path, mode_t folders) {
         struct stat st;
         return stat(path.c_str(), &st) == 0 && chown(path.c_str(), static_cast<uid_t>(-1), otheruser::kTeam) == 0 &&
-               chmod(path.c_str(), directory ? 02775 : (st.st_mode & 07777) | 0060) == 0;
+               chmod(path.c_str(), S_ISDIR(st.st_mode) ? folders : (st.st_mode & 07777) | 0060) == 0;
     };
-    if (!share(prog, true))
+    const std::string db = prog + "/db/sampledb", users = prog + "/cfg/lclcfg";
+    if ((mkdir(users.c_str(), 0755) != 0 && errno != EEXIST) || !share(prog, 03775) || !share(users, 03775) ||
+        !share(db, 02775))
         return false;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(prog))
-        if (!share(e.path().string(), e.is_directory()))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(db))
+        if (!share(e.path().string(), 02775))
             return false;
     return true;
 }

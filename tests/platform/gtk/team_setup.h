@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "gtk_probe.h"
+#include "installed_sample.h"
 #include "support/accounts.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
@@ -50,17 +51,14 @@ inline void BecomeTheMember(void*)
         _exit(accounts::kNotGiven);
 }
 
-// The sample installed in root's prog, given to the team's group as the README's shared set-up
-// has it, and the account databases (passwd and group, as their files' lines) written beside it;
-// root open for every account to pass through.
+// The sample installed in root's prog, given to the team as the README's shared set-up has it
+// (ShareWithTheTeam), and the account databases (passwd and group, as their files' lines) written
+// beside it; root open for every account to pass through.
 inline void Install(const TempDir& root, const std::string& prog, const std::string& passwd, const std::string& group)
 {
     ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
     ASSERT_TRUE(gtkprobe::InstallWithSample(prog));
-    ASSERT_EQ(std::system(("chgrp -R " + std::to_string(otheruser::kTeam) + " '" + prog + "' && chmod -R g+rwX '" +
-                           prog + "' && find '" + prog + "' -type d -exec chmod g+s {} +")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(ShareWithTheTeam(prog));
     gPasswd = root.File("passwd");
     gGroup = root.File("group");
     TempDir::Spit(gPasswd, passwd);
