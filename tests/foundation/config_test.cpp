@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "foundation/dvarray.h"
 #include "foundation/error.h"
+#include "foundation/writers.h"
 #include "platform/os/ioseam.h"
 #include "support/capture_console.h"
 #include "support/comma_locale.h"
@@ -639,6 +641,63 @@ TEST_F(ConfigTest, SaveReplacesTheFileWholeWithOwnerOnlyMode)
 
     EXPECT_EQ(loaded.Load((Dir() + "/missing").c_str()), kErrIO);
     gError.Clear();
+}
+
+// A save writes the file only over what a reading of it found, where it found it, and only where
+// the rule for the user's own files holds then: never where no reading looked (none, or one whose
+// folder was missing), nor where other accounts may write by then, nor over a file that stands
+// where the reading found none. Each refusal leaves what stands there byte for byte and says why.
+TEST_F(ConfigTest, ASaveWritesOnlyOverWhatAReadingFoundWhereTheRuleHolds)
+{
+    const std::string me = AccountName(geteuid()), notRead = "it was not read, so nothing was written";
+    for (const char* d : {"/c", "/d", "/e"})
+        mkdir((Dir() + d).c_str(), 0700);
+    for (const char* f : {"/c/user", "/e/user"})
+        std::ofstream(Dir() + f) << "[Old]\nl v=1\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<WhereLooked()> read;   // the reading, and what changes after it
+        std::string fault;                   // empty: saved
+    } cases[] = {
+        {"no reading", Dir() + "/a/user", [] { return WhereLooked{}; }, notRead},
+        {"a reading whose folder was missing", Dir() + "/b/user",
+         [&] {
+             const WhereLooked looked = Looked(Dir() + "/b/user");
+             mkdir((Dir() + "/b").c_str(), 0700);
+             return looked;
+         },
+         notRead},
+        {"a folder that others may write to by the save", Dir() + "/c/user",
+         [&] {
+             const WhereLooked looked = Looked(Dir() + "/c/user");
+             chmod((Dir() + "/c").c_str(), 0777);
+             return looked;
+         },
+         "it is owned by " + me + ", in " + Dir() + "/c, a folder owned by " + me +
+             ", permissions 0777, that other accounts may write to. Another account may have put it there, so "
+             "nothing was written"},
+        {"a file made where the reading found none", Dir() + "/d/user",
+         [&] {
+             const WhereLooked looked = Looked(Dir() + "/d/user");
+             std::ofstream(Dir() + "/d/user") << "made since\n";
+             return looked;
+         },
+         "it was not there when it was looked for, and something stands at its name now"},
+        {"the file that the reading found", Dir() + "/e/user", [&] { return Looked(Dir() + "/e/user"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WhereLooked read = c.read();
+        const std::string before = FileText(c.file);
+        DVConfig config;
+        config.SetLong("New", "v", 2);
+        const int32_t code = config.Save(c.file.c_str(), read);
+        gError.Clear();
+        EXPECT_EQ(code, c.fault.empty() ? 0 : kErrIO);
+        EXPECT_EQ(config.LastFault(), c.fault);
+        EXPECT_EQ(FileText(c.file), c.fault.empty() ? "[New]\nl v=2\n\n" : before);
+    }
 }
 
 }  // namespace
